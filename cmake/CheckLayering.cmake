@@ -1,0 +1,97 @@
+# Fails when a source file includes a header of a library above its own, or includes X11, cairo or
+# Pango outside the platform layer's .cpp files.
+# Usage: cmake -DSOURCE_DIR=<src> -P CheckLayering.cmake
+
+# Each library folder and the folders its files may include from. The first matching prefix wins,
+# so deeper folders come before their parents.
+set(layers
+  "Platform/System|Platform/System"
+  "Platform/Classes|Platform/System;Platform/Classes"
+  "Platform/Graphics|Platform/System;Platform/Classes;Platform/Graphics"
+  "Platform/Windows|Platform/System;Platform/Classes;Platform/Graphics;Platform/Windows"
+  "Platform/Controls|Platform"
+  "ZRL/Base|Platform;ZRL/Base"
+  "ZRL/Graphics|Platform;ZRL/Base;ZRL/Graphics"
+  "ZRL/UI/Controls|Platform;ZRL/Base;ZRL/Graphics;ZRL/UI"
+  "ZRL/UI|Platform;ZRL/Base;ZRL/Graphics;ZRL/UI/"
+  "Pack|Platform;ZRL;Pack"
+  "WQB|Platform;ZRL;WQB"
+  "ThemeEditor|Platform;ZRL;Pack;WQB;ThemeEditor"
+)
+set(project_roots "Platform/" "ZRL/" "Pack/" "WQB/" "ThemeEditor/")
+
+function(layer_of path out_allowed)
+  foreach(entry IN LISTS layers)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 prefix)
+    if(path MATCHES "^${prefix}/")
+      list(SUBLIST parts 1 -1 allowed)
+      set(${out_allowed} "${allowed}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out_allowed} "" PARENT_SCOPE)
+endfunction()
+
+# True when the include names a folder in the allowed list. An entry ending in "/" allows only
+# that exact folder (ZRL/UI/ may include ZRL/UI/X.h but not ZRL/UI/Controls/Y.h).
+function(include_allowed inc allowed out)
+  foreach(a IN LISTS allowed)
+    if(a MATCHES "/$")
+      if(inc MATCHES "^${a}[^/]+$")
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    elseif(inc MATCHES "^${a}/")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(violations "")
+foreach(file IN LISTS files)
+  layer_of("${file}" allowed)
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(inc "${CMAKE_MATCH_1}")
+    if(inc MATCHES "^(X11/|cairo|pango|glib)")
+      set(ok FALSE)
+      if(inc MATCHES "^X11/")
+        if(file MATCHES "^Platform/Windows/X11/.*\\.cpp$")
+          set(ok TRUE)
+        endif()
+      elseif(file MATCHES "^Platform/.*\\.cpp$")
+        set(ok TRUE)
+      endif()
+      if(NOT ok)
+        list(APPEND violations "${file}: system header <${inc}> outside the platform layer's sources")
+      endif()
+      continue()
+    endif()
+    set(is_project FALSE)
+    foreach(root IN LISTS project_roots)
+      if(inc MATCHES "^${root}")
+        set(is_project TRUE)
+      endif()
+    endforeach()
+    if(is_project)
+      include_allowed("${inc}" "${allowed}" ok)
+      if(NOT ok)
+        list(APPEND violations "${file}: includes \"${inc}\" from a library above it")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Layering violations:\n  ${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "Layering: ${count} files checked, no violations")

@@ -1,0 +1,56 @@
+#include "Platform/System/Exceptions.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "Platform/System/Unicode.h"
+
+Exception::Exception(UnicodeString AMessage) : FMessage(std::move(AMessage)), FWhat(UTF8Encode(FMessage)) {}
+
+Exception::Exception(UnicodeString AMessage, std::exception_ptr AInner)
+    : FMessage(std::move(AMessage)), FWhat(UTF8Encode(FMessage)), FInner(std::move(AInner)) {}
+
+void Exception::SetMessage(UnicodeString AMessage) {
+  FMessage = std::move(AMessage);
+  FWhat = UTF8Encode(FMessage);
+}
+
+UnicodeString ExceptionMessage(const std::exception_ptr& AException) {
+  if (!AException) return {};
+  try {
+    std::rethrow_exception(AException);
+  } catch (const Exception& E) {
+    return E.Message();
+  } catch (const std::bad_alloc&) {
+    return u"Out of memory";
+  } catch (const std::exception& E) {
+    return UTF8ToString(E.what());
+  } catch (...) {
+    return u"Unknown exception";
+  }
+}
+
+UnicodeString InnermostExceptionMessage(const std::exception_ptr& AException) {
+  std::exception_ptr current = AException;
+  for (;;) {
+    try {
+      if (current) std::rethrow_exception(current);
+      return {};
+    } catch (const Exception& E) {
+      if (!E.InnerException()) return E.Message();
+      current = E.InnerException();
+    } catch (...) {
+      return ExceptionMessage(current);
+    }
+  }
+}
+
+void RaiseLastOSError() { RaiseLastOSError(errno); }
+
+void RaiseLastOSError(int AErrorCode) {
+  char buffer[256];
+  // GNU strerror_r may return a static string instead of filling the buffer.
+  const char* text = strerror_r(AErrorCode, buffer, sizeof buffer);
+  throw EOSError(u"System Error.  Code: " + UTF8ToString(std::to_string(AErrorCode)) + u".\n" + UTF8ToString(text),
+                 AErrorCode);
+}

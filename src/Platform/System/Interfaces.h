@@ -1,0 +1,94 @@
+#pragma once
+// Counted interface references and the Supports queries.
+//
+//   IRef<IFooListener> listener = Supports<IFooListener>(someObject);
+//   if (listener) listener->Changed();
+//
+// An IRef calls _AddRef when it takes an interface and _Release when it lets go; for the uncounted
+// classes both do nothing, for counted ones the last release frees the object.
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "Platform/System/Object.h"
+
+template <class I>
+class IRef {
+ public:
+  IRef() noexcept = default;
+  IRef(std::nullptr_t) noexcept {}
+  // Takes a reference of its own to AIntf.
+  IRef(I* AIntf) noexcept : FIntf(AIntf) {
+    if (FIntf) FIntf->_AddRef();
+  }
+  IRef(const IRef& AOther) noexcept : IRef(AOther.FIntf) {}
+  IRef(IRef&& AOther) noexcept : FIntf(std::exchange(AOther.FIntf, nullptr)) {}
+  template <class J, class = std::enable_if_t<std::is_convertible_v<J*, I*>>>
+  IRef(const IRef<J>& AOther) noexcept : IRef(static_cast<I*>(AOther.get())) {}
+  ~IRef() {
+    if (FIntf) FIntf->_Release();
+  }
+  IRef& operator=(IRef AOther) noexcept {
+    std::swap(FIntf, AOther.FIntf);
+    return *this;
+  }
+
+  // Wraps a pointer whose reference the caller already holds (as a successful query hands out).
+  static IRef Adopt(I* AIntf) noexcept {
+    IRef ref;
+    ref.FIntf = AIntf;
+    return ref;
+  }
+
+  I* get() const noexcept { return FIntf; }
+  I* operator->() const noexcept { return FIntf; }
+  explicit operator bool() const noexcept { return FIntf != nullptr; }
+  void reset() noexcept { IRef().swap(*this); }
+  void swap(IRef& AOther) noexcept { std::swap(FIntf, AOther.FIntf); }
+
+  friend bool operator==(const IRef& A, const IRef& B) noexcept { return A.FIntf == B.FIntf; }
+  friend bool operator==(const IRef& A, std::nullptr_t) noexcept { return A.FIntf == nullptr; }
+
+ private:
+  I* FIntf = nullptr;
+};
+
+namespace InterfaceDetail {
+template <class I>
+IRef<I> Query(IInterface* AIntf) {
+  void* result = nullptr;
+  if (!AIntf || AIntf->QueryInterface(I::IID, &result) != S_OK) return {};
+  return IRef<I>::Adopt(static_cast<I*>(result));
+}
+}  // namespace InterfaceDetail
+
+// Asks an object or an interface for the interface I; empty when it does not answer it. An object
+// that implements IInterface is asked through its QueryInterface (which may answer for others),
+// any other object through its class's interface table.
+template <class I, class T>
+IRef<I> Supports(T* AInstance) {
+  if (!AInstance) return {};
+  if constexpr (std::is_base_of_v<TObject, T>) {
+    if constexpr (std::is_base_of_v<IInterface, T>) {
+      return InterfaceDetail::Query<I>(static_cast<IInterface*>(AInstance));
+    } else {
+      if (auto* unknown = dynamic_cast<IInterface*>(static_cast<TObject*>(AInstance)))
+        return InterfaceDetail::Query<I>(unknown);
+      void* result = nullptr;
+      if (!static_cast<TObject*>(AInstance)->GetInterface(I::IID, &result)) return {};
+      return IRef<I>::Adopt(static_cast<I*>(result));
+    }
+  } else {
+    static_assert(std::is_base_of_v<IInterface, T>, "Supports needs an object or an interface");
+    return InterfaceDetail::Query<I>(static_cast<IInterface*>(AInstance));
+  }
+}
+
+template <class I, class J>
+IRef<I> Supports(const IRef<J>& AIntf) {
+  return Supports<I>(AIntf.get());
+}
+
+// The object behind an interface, or nullptr when it is not one of ours.
+inline TObject* InterfaceObject(IInterface* AIntf) noexcept { return dynamic_cast<TObject*>(AIntf); }

@@ -1,0 +1,224 @@
+#pragma once
+// The object model: TObject with its class information, interfaces answered by GUID, and the
+// rules by which objects are made and freed.
+//
+//   class TShape : public TObject {
+//     ZRL_CLASS(TShape, TObject)
+//    public: ...
+//   };
+//   ZRL_IMPLEMENT_CLASS(TShape)                 // in the .cpp; interfaces follow the name:
+//   ZRL_IMPLEMENT_CLASS(TListener, IInterface, IFooListener)
+//
+// Objects are made with Construct<T>(...) (which runs AfterConstruction) and freed with Free(obj)
+// (which runs BeforeDestruction, then deletes). Owning fields hold a TOwned<T>.
+
+#include <span>
+#include <type_traits>
+#include <utility>
+
+#include "Platform/System/Guid.h"
+#include "Platform/System/Types.h"
+
+class TObject;
+struct TClassInfo;
+using TClass = const TClassInfo*;
+
+// One interface a class implements: its identifier and how an object of the class hands it out.
+// Get adds a reference (as every successful query does) and answers the interface pointer.
+struct TInterfaceEntry {
+  TGUID IID;
+  void* (*Get)(TObject* AObject);
+};
+
+// What a class knows of itself at run time. One constant instance per class.
+struct TClassInfo {
+  const char16_t* Name;
+  TClass Parent;                                // nullptr only for TObject
+  std::span<const TInterfaceEntry> Interfaces;  // those the class itself declares
+
+  UnicodeString ClassName() const { return Name; }
+  // True for the class itself and for every class derived from AClass.
+  bool InheritsFrom(TClass AClass) const noexcept;
+  // The entry for IID in this class or the nearest ancestor that declares it.
+  const TInterfaceEntry* FindInterface(const TGUID& AIID) const noexcept;
+};
+
+// The root of every interface. Interfaces derive from it virtually, so an object has one IInterface
+// however many interfaces it implements; the implementing base class supplies the three methods.
+class IInterface {
+ public:
+  static constexpr TGUID IID = StringToGUID("{00000000-0000-0000-C000-000000000046}");
+
+  // On S_OK, *AObj holds the interface asked for, with one reference added for the caller.
+  virtual HRESULT QueryInterface(const TGUID& AIID, void** AObj) = 0;
+  virtual int32_t _AddRef() = 0;
+  virtual int32_t _Release() = 0;
+
+ protected:
+  ~IInterface() = default;  // never deleted through an interface: the object's owner or count does it
+};
+
+// Declares an interface's GUID inside its class body.
+#define ZRL_INTERFACE_ID(Guid) \
+ public:                       \
+  static constexpr TGUID IID = StringToGUID(Guid);
+
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+
+  static TClass StaticClass() noexcept;
+  virtual TClass ClassType() const noexcept { return StaticClass(); }
+  UnicodeString ClassName() const { return ClassType()->Name; }
+  TClass ClassParent() const noexcept { return ClassType()->Parent; }
+  bool InheritsFrom(TClass AClass) const noexcept { return ClassType()->InheritsFrom(AClass); }
+  template <class T>
+  bool Is() const noexcept {
+    return InheritsFrom(T::StaticClass());
+  }
+
+  // Run by Construct after the constructor, and by Free before the destructor. BeforeDestruction may
+  // raise to refuse the destruction; the object then stays alive.
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+
+  virtual bool Equals(const TObject* AObj) const { return AObj == this; }
+  virtual int32_t GetHashCode() const;
+  virtual UnicodeString ToString() const { return ClassName(); }
+
+  // Looks AIID up in the interface tables of the class and its ancestors; on success *AObj holds the
+  // interface with a reference added. The base of every QueryInterface.
+  bool GetInterface(const TGUID& AIID, void** AObj);
+};
+
+// Runs BeforeDestruction, then deletes. Nothing for nullptr. When BeforeDestruction raises, the
+// exception propagates and the object is not deleted.
+void Free(TObject* AObject);
+
+// Clears the variable first, then frees the object it held.
+template <class T>
+void FreeAndNil(T*& AObject) {
+  T* object = AObject;
+  AObject = nullptr;
+  Free(object);
+}
+
+// Makes an object and runs its AfterConstruction. An exception from either deletes the object.
+template <class T, class... TArgs>
+T* Construct(TArgs&&... AArgs) {
+  static_assert(std::is_base_of_v<TObject, T>);
+  T* object = new T(std::forward<TArgs>(AArgs)...);
+  try {
+    object->AfterConstruction();
+  } catch (...) {
+    delete object;
+    throw;
+  }
+  return object;
+}
+
+// An owning field: frees its object through Free. Move-only. The destructor cannot raise, so an
+// object whose BeforeDestruction refuses destruction there is left alone; call Free() where that
+// refusal must reach the caller.
+template <class T>
+class TOwned {
+ public:
+  TOwned() noexcept = default;
+  TOwned(std::nullptr_t) noexcept {}
+  explicit TOwned(T* AObject) noexcept : FObject(AObject) {}
+  TOwned(TOwned&& AOther) noexcept : FObject(AOther.release()) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  TOwned(TOwned<U>&& AOther) noexcept : FObject(AOther.release()) {}
+  TOwned& operator=(TOwned&& AOther) {
+    if (this != &AOther) reset(AOther.release());
+    return *this;
+  }
+  TOwned(const TOwned&) = delete;
+  TOwned& operator=(const TOwned&) = delete;
+  ~TOwned() {
+    try {
+      ::Free(FObject);
+    } catch (...) {
+    }
+  }
+
+  T* get() const noexcept { return FObject; }
+  T* operator->() const noexcept { return FObject; }
+  T& operator*() const noexcept { return *FObject; }
+  explicit operator bool() const noexcept { return FObject != nullptr; }
+
+  // Gives the object up without freeing it.
+  T* release() noexcept { return std::exchange(FObject, nullptr); }
+  // Frees the object held (a raise propagates, the field is then already cleared) and takes AObject.
+  void reset(T* AObject = nullptr) {
+    T* old = std::exchange(FObject, AObject);
+    ::Free(old);
+  }
+  // Frees the object; when BeforeDestruction raises, the field keeps it.
+  void Free() {
+    if (!FObject) return;
+    ::Free(FObject);
+    FObject = nullptr;
+  }
+
+ private:
+  T* FObject = nullptr;
+};
+
+template <class T, class... TArgs>
+TOwned<T> MakeOwned(TArgs&&... AArgs) {
+  return TOwned<T>(Construct<T>(std::forward<TArgs>(AArgs)...));
+}
+
+// Interface tables, built by the class macros below.
+namespace ObjectDetail {
+template <class C, class I>
+void* GetInterfaceOf(TObject* AObject) {
+  I* intf = static_cast<I*>(static_cast<C*>(AObject));
+  intf->_AddRef();
+  return intf;
+}
+}  // namespace ObjectDetail
+
+template <class C, class... I>
+std::span<const TInterfaceEntry> ClassInterfaceTable() noexcept {
+  if constexpr (sizeof...(I) == 0) {
+    return {};
+  } else {
+    static constexpr TInterfaceEntry table[] = {{I::IID, &ObjectDetail::GetInterfaceOf<C, I>}...};
+    return table;
+  }
+}
+
+// In the class body: the class's run-time identity. Leaves the body in the private section.
+#define ZRL_CLASS(Cls, Parent)                                              \
+ public:                                                                    \
+  using inherited = Parent;                                                 \
+  static TClass StaticClass() noexcept;                                     \
+  TClass ClassType() const noexcept override { return StaticClass(); }     \
+                                                                            \
+ private:
+
+// In the .cpp: the class information, with the interfaces the class itself implements.
+#define ZRL_IMPLEMENT_CLASS(Cls, ...)                                                       \
+  TClass Cls::StaticClass() noexcept {                                                      \
+    static const TClassInfo info{u"" #Cls, Cls::inherited::StaticClass(),                  \
+                                 ClassInterfaceTable<Cls __VA_OPT__(, ) __VA_ARGS__>()};    \
+    return &info;                                                                           \
+  }
+
+// For class templates, whose information lives in the header: declare `using inherited = ...;`
+// first (a parent's template arguments would not pass through a macro), then this.
+#define ZRL_TEMPLATE_CLASS(Cls, ...)                                                          \
+ public:                                                                                      \
+  static TClass StaticClass() noexcept {                                                      \
+    static const TClassInfo info{u"" #Cls, inherited::StaticClass(),                          \
+                                 ClassInterfaceTable<Cls __VA_OPT__(, ) __VA_ARGS__>()};      \
+    return &info;                                                                             \
+  }                                                                                           \
+  TClass ClassType() const noexcept override { return StaticClass(); }                        \
+                                                                                              \
+ private:
