@@ -3,8 +3,7 @@
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckLayering.cmake
 
 # Each library folder and the folders its files may include from (comma-separated). The first
-# matching prefix wins,
-# so deeper folders come before their parents.
+# matching prefix wins, so deeper folders come before their parents.
 set(layers
   "Platform/System|Platform/System"
   "Platform/Classes|Platform/System,Platform/Classes"
