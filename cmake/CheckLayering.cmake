@@ -2,27 +2,28 @@
 # Pango outside the platform layer's .cpp files.
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckLayering.cmake
 
-# Each library folder and the folders its files may include from. The first matching prefix wins,
-# so deeper folders come before their parents.
+# Each library folder and the folders its files may include from (comma-separated). The first
+# matching prefix wins, so deeper folders come before their parents.
 set(layers
   "Platform/System|Platform/System"
-  "Platform/Classes|Platform/System;Platform/Classes"
-  "Platform/Graphics|Platform/System;Platform/Classes;Platform/Graphics"
-  "Platform/Windows|Platform/System;Platform/Classes;Platform/Graphics;Platform/Windows"
+  "Platform/Classes|Platform/System,Platform/Classes"
+  "Platform/Graphics|Platform/System,Platform/Classes,Platform/Graphics"
+  "Platform/Windows|Platform/System,Platform/Classes,Platform/Graphics,Platform/Windows"
   "Platform/Controls|Platform"
-  "ZRL/Base|Platform;ZRL/Base"
-  "ZRL/Graphics|Platform;ZRL/Base;ZRL/Graphics"
-  "ZRL/UI/Controls|Platform;ZRL/Base;ZRL/Graphics;ZRL/UI"
-  "ZRL/UI|Platform;ZRL/Base;ZRL/Graphics;ZRL/UI/"
-  "Pack|Platform;ZRL;Pack"
-  "WQB|Platform;ZRL;WQB"
-  "ThemeEditor|Platform;ZRL;Pack;WQB;ThemeEditor"
+  "ZRL/Base|Platform,ZRL/Base"
+  "ZRL/Graphics|Platform,ZRL/Base,ZRL/Graphics"
+  "ZRL/UI/Controls|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI"
+  "ZRL/UI|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI/"
+  "Pack|Platform,ZRL,Pack"
+  "WQB|Platform,ZRL,WQB"
+  "ThemeEditor|Platform,ZRL,Pack,WQB,ThemeEditor"
 )
 set(project_roots "Platform/" "ZRL/" "Pack/" "WQB/" "ThemeEditor/")
 
 function(layer_of path out_allowed)
   foreach(entry IN LISTS layers)
     string(REPLACE "|" ";" parts "${entry}")
+    string(REPLACE "," ";" parts "${parts}")
     list(GET parts 0 prefix)
     if(path MATCHES "^${prefix}/")
       list(SUBLIST parts 1 -1 allowed)

@@ -17,6 +17,10 @@ inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 
+// A window of the platform layer; nullptr stands for the screen (or "no window").
+struct TPlatformWindow;
+using HWND = TPlatformWindow*;
+
 struct TPoint {
   int32_t X = 0;
   int32_t Y = 0;

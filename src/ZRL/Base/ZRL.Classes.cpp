@@ -1,0 +1,209 @@
+#include "ZRL/Base/ZRL.Classes.h"
+
+#include <cassert>
+#include <climits>
+#include <string>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Unicode.h"
+
+ZRL_IMPLEMENT_CLASS(TZRLInterfacedObject, IInterface)
+ZRL_IMPLEMENT_CLASS(TZRLUnknownObject, IInterface)
+ZRL_IMPLEMENT_CLASS(TZRLUnknownPersistent, IInterface)
+ZRL_IMPLEMENT_CLASS(TZRLCollectionItem, IInterface, IZRLObjectLinksSupport)
+ZRL_IMPLEMENT_CLASS(TZRLCollection, IInterface, IZRLUpdateLock)
+ZRL_IMPLEMENT_CLASS(TZRLLockablePersistent, IZRLUpdateLock)
+ZRL_IMPLEMENT_CLASS(TZRLComponent, IZRLObjectLinksSupport)
+
+namespace {
+HRESULT QueryByTable(TObject* AObject, const TGUID& AIID, void** AObj) {
+  return AObject->GetInterface(AIID, AObj) ? S_OK : E_NOINTERFACE;
+}
+}  // namespace
+
+// TZRLInterfacedObject
+
+HRESULT TZRLInterfacedObject::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
+
+int32_t TZRLInterfacedObject::_AddRef() { return ++FRefCount; }
+
+int32_t TZRLInterfacedObject::_Release() {
+  const int32_t count = --FRefCount;
+  if (count == 0) Free(this);
+  return count;
+}
+
+void TZRLInterfacedObject::AfterConstruction() { --FRefCount; }
+
+void TZRLInterfacedObject::BeforeDestruction() {
+  if (FRefCount.load() != 0) throw Exception(u"Invalid Pointer");
+  TObject::BeforeDestruction();
+}
+
+// The uncounted bases
+
+HRESULT TZRLUnknownObject::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
+
+HRESULT TZRLUnknownPersistent::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
+
+void TZRLUnknownPersistent::BeforeDestruction() {
+  FIsDestroying = true;
+  TPersistent::BeforeDestruction();
+}
+
+HRESULT TZRLCollectionItem::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
+
+void TZRLCollectionItem::BeforeDestruction() {
+  FIsDestroying = true;
+  TCollectionItem::BeforeDestruction();
+  TZRLObjectLinks::Release(this);
+}
+
+// TZRLCollection
+
+HRESULT TZRLCollection::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
+
+void TZRLCollection::BeginUpdate() { ++FUpdateCount; }
+
+void TZRLCollection::EndUpdate() {
+  assert(FUpdateCount > 0 && "EndUpdate without BeginUpdate");
+  --FUpdateCount;
+  if (FUpdateCount == 0 && FHasChanges) Update(nullptr);
+}
+
+void TZRLCollection::CancelUpdate() {
+  FHasChanges = false;
+  EndUpdate();
+}
+
+void TZRLCollection::Update(TCollectionItem* AItem) {
+  FHasChanges = true;
+  if (FUpdateCount == 0) {
+    FHasChanges = false;
+    DoUpdate(AItem);
+  }
+}
+
+// TZRLLockablePersistent
+
+void TZRLLockablePersistent::Assign(TPersistent* ASource) {
+  if (ASource == this) return;
+  BeginUpdate();
+  try {
+    DoAssign(ASource);
+  } catch (...) {
+    EndUpdate();  // what was copied so far is still reported
+    throw;
+  }
+  EndUpdate();
+}
+
+void TZRLLockablePersistent::DoAssign(TPersistent* ASource) {
+  if (ASource) ASource->AssignTo(this);
+}
+
+void TZRLLockablePersistent::BeginUpdate() { ++FLockCount; }
+
+void TZRLLockablePersistent::EndUpdate() {
+  // Unpaired calls are a caller's bug: the counter would go negative and swallow every later change.
+  assert(FLockCount > 0 && "EndUpdate without BeginUpdate");
+  --FLockCount;
+  if (FLockCount == 0 && !FChanges.IsEmpty()) Changed(FChanges);
+}
+
+void TZRLLockablePersistent::CancelUpdate() {
+  FChanges.Clear();
+  EndUpdate();
+}
+
+void TZRLLockablePersistent::Changed(TZRLPersistentChanges AChanges) {
+  FChanges += AChanges;
+  if (FLockCount == 0) {
+    const TZRLPersistentChanges changes = FChanges;
+    FChanges.Clear();  // before the call, so a raising DoChanged does not deliver them twice
+    DoChanged(changes);
+  }
+}
+
+// TZRLComponent
+
+void TZRLComponent::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  RemoveFreeNotifications();
+  TZRLObjectLinks::Release(this);
+}
+
+// Helpers
+
+void zrCallNotifyEvent(TObject* ASender, const TNotifyEvent& AEvent) {
+  if (AEvent.Assigned()) AEvent(ASender);
+}
+
+void zrCallProgressEvent(TObject* ASender, const TZRLProgressEvent& AEvent, int64_t APosition, int64_t ATotal) {
+  if (AEvent.Assigned())
+    AEvent(ASender, static_cast<float>(static_cast<double>(APosition) / static_cast<double>(ATotal) * 100.0));
+}
+
+bool zrSetComponentField(TComponent*& AField, TComponent* ANotifier, TComponent* AValue) {
+  if (AField == AValue) return false;
+  if (AField) {
+    AField->RemoveFreeNotification(ANotifier);
+    AField = nullptr;
+  }
+  if (AValue) {
+    AField = AValue;
+    AValue->FreeNotification(ANotifier);
+  }
+  return true;
+}
+
+namespace {
+bool IsIdentifierChar(char16_t C) {
+  return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C >= u'0' && C <= u'9') || C == u'_';
+}
+
+char16_t AsciiUpper(char16_t C) { return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C; }
+
+bool SameTextAscii(const UnicodeString& A, const UnicodeString& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (AsciiUpper(A[i]) != AsciiUpper(B[i])) return false;
+  return true;
+}
+
+bool StartsWithText(const UnicodeString& AText, const UnicodeString& APrefix) {
+  return AText.size() >= APrefix.size() && SameTextAscii(AText.substr(0, APrefix.size()), APrefix);
+}
+
+bool NameTakenBelow(const TComponent* ARoot, const UnicodeString& AName) {
+  for (int32_t i = 0; i < ARoot->ComponentCount(); ++i) {
+    const TComponent* child = ARoot->Components(i);
+    if (SameTextAscii(child->Name(), AName) || NameTakenBelow(child, AName)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void zrMakeUniqueComponentName(TComponent* AComponent, const UnicodeString& APrefix, const UnicodeString& ABaseName,
+                               UnicodeString& AName) {
+  TComponent* root = AComponent;
+  while (root->Owner()) root = root->Owner();
+
+  // Only ASCII letters, digits and "_" survive; UTF-16 text has no lead bytes to pair up.
+  UnicodeString base;
+  for (char16_t c : ABaseName)
+    if (IsIdentifierChar(c)) base.push_back(c);
+  if (base.empty() || (base[0] >= u'0' && base[0] <= u'9')) {
+    UnicodeString className = AComponent->ClassName();
+    if (!APrefix.empty() && StartsWithText(className, APrefix))
+      className.erase(0, APrefix.size());
+    else if (!className.empty() && className[0] == u'T')
+      className.erase(0, 1);
+    base = className + base;
+  }
+
+  for (int32_t counter = ABaseName.empty() ? 1 : 0;; ++counter) {
+    AName = counter > 0 ? base + UTF8ToString(std::to_string(counter)) : base;
+    if (!NameTakenBelow(root, AName) || counter == INT32_MAX) return;
+  }
+}

@@ -1,0 +1,187 @@
+#include "Platform/Classes/Component.h"
+
+#include <algorithm>
+
+#include "Platform/System/Exceptions.h"
+
+ZRL_IMPLEMENT_CLASS(TComponent, IInterface)
+
+namespace {
+bool IsIdentifier(const UnicodeString& AName) {
+  if (AName.empty()) return false;
+  auto isLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0x80; };
+  if (!isLetter(AName[0])) return false;
+  return std::all_of(AName.begin() + 1, AName.end(), [&](char16_t c) { return isLetter(c) || (c >= u'0' && c <= u'9'); });
+}
+
+// Component names are identifiers: they compare with ASCII case folding.
+bool SameName(const UnicodeString& A, const UnicodeString& B) {
+  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+}
+
+void EraseFirst(std::vector<TComponent*>& AList, TComponent* AItem) {
+  auto it = std::find(AList.begin(), AList.end(), AItem);
+  if (it != AList.end()) AList.erase(it);
+}
+}  // namespace
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  RemoveFreeNotifications();
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::BeforeDestruction() {
+  if (!FComponentState.Contains(csDestroying)) Destroying();
+}
+
+HRESULT TComponent::QueryInterface(const TGUID& AIID, void** AObj) {
+  return GetInterface(AIID, AObj) ? S_OK : E_NOINTERFACE;
+}
+
+int32_t TComponent::ComponentIndex() const {
+  if (!FOwner) return -1;
+  const auto& list = FOwner->FComponents;
+  return static_cast<int32_t>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TComponent::SetComponentIndex(int32_t AValue) {
+  if (!FOwner) return;
+  auto& list = FOwner->FComponents;
+  const int32_t current = ComponentIndex();
+  if (current < 0) return;
+  AValue = std::clamp(AValue, 0, static_cast<int32_t>(list.size()) - 1);
+  if (AValue == current) return;
+  list.erase(list.begin() + current);
+  list.insert(list.begin() + AValue, this);
+}
+
+TComponent* TComponent::FindComponent(const UnicodeString& AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (SameName(c->FName, AName)) return c;
+  return nullptr;
+}
+
+void TComponent::SetName(const UnicodeString& ANewName) {
+  if (FName == ANewName) return;
+  if (!ANewName.empty() && !IsIdentifier(ANewName))
+    throw EComponentError(u"'" + ANewName + u"' is not a valid component name");
+  if (FOwner)
+    FOwner->ValidateRename(this, FName, ANewName);
+  else
+    ValidateRename(nullptr, FName, ANewName);
+  FName = ANewName;
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& ACurName, const UnicodeString& ANewName) {
+  if (AComponent && !SameName(ACurName, ANewName) && AComponent->FOwner == this && FindComponent(ANewName))
+    throw EComponentError(u"A component named " + ANewName + u" already exists");
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  ValidateRename(AComponent, u"", AComponent->FName);
+  Insert(AComponent);
+  if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+  Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  Notification(AComponent, opRemove);
+  Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+  AComponent->FOwner = nullptr;
+  EraseFirst(FComponents, AComponent);
+}
+
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) {
+    TComponent* instance = FComponents.back();
+    // A component that others watch must be removed through the owner so that they hear of it.
+    if (instance->FComponentState.Contains(csFreeNotification) ||
+        (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
+      RemoveComponent(instance);
+    else
+      Remove(instance);
+    try {
+      Free(instance);
+    } catch (...) {
+      // A child that refuses to go is already out of the list; its destruction error must not stop
+      // the owner's.
+    }
+  }
+}
+
+void TComponent::Destroying() {
+  if (FComponentState.Contains(csDestroying)) return;
+  FComponentState.Include(csDestroying);
+  for (TComponent* c : FComponents) c->Destroying();
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // A notified child may free siblings: walk down and re-clamp the index after each call.
+  int32_t i = ComponentCount() - 1;
+  while (i >= 0) {
+    FComponents[static_cast<size_t>(i)]->Notification(AComponent, AOperation);
+    --i;
+    if (i >= ComponentCount()) i = ComponentCount() - 1;
+  }
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  // Components of one owner hear of each other through the owner anyway.
+  if (!FOwner || AComponent->FOwner != FOwner) {
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+      FFreeNotifies.push_back(AComponent);
+      AComponent->FreeNotification(this);
+    }
+  }
+  FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  RemoveNotification(AComponent);
+  AComponent->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent* AComponent) {
+  EraseFirst(FFreeNotifies, AComponent);
+  if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotifications() {
+  // Each partner's Notification unhooks both sides, which shrinks the list.
+  while (!FFreeNotifies.empty()) {
+    TComponent* partner = FFreeNotifies.back();
+    const size_t before = FFreeNotifies.size();
+    partner->Notification(this, opRemove);
+    if (FFreeNotifies.size() == before && !FFreeNotifies.empty() && FFreeNotifies.back() == partner)
+      RemoveFreeNotification(partner);  // an override that did not pass the call on to the base
+  }
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::SetDesigning(bool AValue, bool ASetChildren) {
+  if (AValue)
+    FComponentState.Include(csDesigning);
+  else
+    FComponentState.Exclude(csDesigning);
+  if (ASetChildren)
+    for (TComponent* c : FComponents) c->SetDesigning(AValue);
+}

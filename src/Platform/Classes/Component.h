@@ -1,0 +1,91 @@
+#pragma once
+// TComponent: named objects in an ownership tree. An owner frees the components it owns; components
+// that refer to each other across owners register free notifications so that each hears when the
+// other goes (Notification with opRemove).
+
+#include <vector>
+
+#include "Platform/Classes/Persistent.h"
+#include "Platform/System/Interfaces.h"
+#include "Platform/System/Sets.h"
+
+enum TOperation : uint8_t { opInsert, opRemove };
+
+enum TComponentStateItem : uint8_t {
+  csLoading,
+  csReading,
+  csWriting,
+  csDestroying,
+  csDesigning,
+  csAncestor,
+  csUpdating,
+  csFixups,
+  csFreeNotification,
+  csInline,
+  csDesignInstance
+};
+using TComponentState = TSet<TComponentStateItem>;
+
+class TComponent : public TPersistent, public virtual IInterface {
+  ZRL_CLASS(TComponent, TPersistent)
+
+ public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+  void BeforeDestruction() override;
+
+  // IInterface without reference counting: the owner decides the lifetime.
+  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
+
+  TComponent* Owner() const noexcept { return FOwner; }
+  int32_t ComponentCount() const noexcept { return static_cast<int32_t>(FComponents.size()); }
+  TComponent* Components(int32_t AIndex) const { return FComponents.at(static_cast<size_t>(AIndex)); }
+  // Position in the owner's list; -1 without an owner.
+  int32_t ComponentIndex() const;
+  void SetComponentIndex(int32_t AValue);
+  // The owned component of that name (compared ignoring case), or nullptr.
+  TComponent* FindComponent(const UnicodeString& AName) const;
+
+  const UnicodeString& Name() const noexcept { return FName; }
+  // Raises EComponentError for a name that is not an identifier or is taken within the owner.
+  virtual void SetName(const UnicodeString& ANewName);
+  intptr_t Tag() const noexcept { return FTag; }
+  void SetTag(intptr_t AValue) noexcept { FTag = AValue; }
+  TComponentState ComponentState() const noexcept { return FComponentState; }
+
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  // Frees every owned component, the last first.
+  void DestroyComponents();
+  // Marks this component and everything it owns as being destroyed.
+  void Destroying();
+
+  // Asks AComponent to tell this one when it goes, and the other way round.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
+ protected:
+  // Called for components inserted into or removed from the owner tree, and for free notifications.
+  // The base forgets a removed partner and passes the call on to every owned component.
+  virtual void Notification(TComponent* AComponent, TOperation AOperation);
+  // Tells every free-notification partner that this component goes, which unhooks both sides.
+  void RemoveFreeNotifications();
+  virtual void ValidateRename(TComponent* AComponent, const UnicodeString& ACurName, const UnicodeString& ANewName);
+  virtual void Loaded();
+  void SetDesigning(bool AValue, bool ASetChildren = true);
+  TPersistent* GetOwner() const override { return FOwner; }
+
+ private:
+  void Insert(TComponent* AComponent);
+  void Remove(TComponent* AComponent);
+  void RemoveNotification(TComponent* AComponent);
+
+  TComponent* FOwner = nullptr;
+  UnicodeString FName;
+  intptr_t FTag = 0;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+  TComponentState FComponentState;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// TPersistent: objects that can copy themselves into one another (Assign / AssignTo).
+
+#include "Platform/System/Object.h"
+
+class TFiler;  // component streaming, where it is needed
+
+class TPersistent : public TObject {
+  ZRL_CLASS(TPersistent, TObject)
+
+ public:
+  // Copies Source into this object. The base asks Source to copy itself (AssignTo); when neither
+  // side knows the other, EConvertError "Cannot assign a <source> to a <this>".
+  virtual void Assign(TPersistent* ASource);
+  // Copies this object into ADest; the base raises the conversion error.
+  virtual void AssignTo(TPersistent* ADest);
+  // The dotted path of the object within its owners ("Form1.Button1.Font").
+  virtual UnicodeString GetNamePath() const;
+
+ protected:
+  virtual void DefineProperties(TFiler* /*AFiler*/) {}
+  virtual TPersistent* GetOwner() const { return nullptr; }
+  [[noreturn]] void AssignError(TPersistent* ASource);
+};
