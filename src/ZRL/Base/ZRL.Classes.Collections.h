@@ -28,6 +28,8 @@
 #include "Platform/System/Delegates.h"
 #include "Platform/System/Generics.h"
 #include "Platform/System/Interfaces.h"
+#include "Platform/System/SyncObjs.h"
+#include "ZRL/Base/ZRL.Threading.h"
 
 namespace ZRLCollectionsDetail {
 // EArgumentOutOfRangeException "Argument out of range".
@@ -590,4 +592,157 @@ class TZRLObjectList<void> : public TZRLList<void> {
 
  private:
   bool FOwnsObjects;
+};
+
+// Observer interfaces, called back under a lock and typed by the interface each caller wants.
+// Listeners may add and remove listeners (also themselves) from inside a callback on the same thread.
+template <class T>
+using TZRLListenerListEnumProc = std::function<void(T* AListener)>;
+
+class TZRLListenerList : public TObject {
+  ZRL_CLASS(TZRLListenerList, TObject)
+
+ public:
+  explicit TZRLListenerList(int32_t AInitialCapacity = 0);
+  // Fires no OnChange; the listeners are released.
+  ~TZRLListenerList() override;
+
+  // Appends AListener, also when it is already there (it is then called twice).
+  void Add(const IRef<IInterface>& AListener);
+  // Removes the first occurrence of AListener; OnChange fires when there was one.
+  void Remove(IInterface* AListener);
+  // As Remove; nothing when AList is nullptr, so owners may call it on a list they already freed.
+  static void Remove(TZRLListenerList* AList, IInterface* AListener) {
+    if (AList) AList->Remove(AListener);
+  }
+  // Releases every listener; OnChange fires once when there were any.
+  void Clear();
+  // True when some listener answers AIID.
+  bool Contains(const TGUID& AIID);
+
+  // Calls AProc for every listener.
+  void Enum(const TZRLListenerListEnumProc<IInterface>& AProc) { Enum<IInterface>(AProc); }
+  // Calls AProc for every listener that answers T, with that interface. The lock is held throughout.
+  // A listener that removes itself during its call does not make the next one be skipped; one added
+  // during the run is called in the same run.
+  template <class T>
+  void Enum(const TZRLListenerListEnumProc<T>& AProc);
+
+  // Without the lock.
+  int32_t Count() const noexcept { return FData->Count(); }
+  // For callers that group several operations.
+  TZRLCriticalSection& Lock() noexcept { return FLock; }
+  const TNotifyEvent& OnChange() const noexcept { return FOnChange; }
+  void SetOnChange(const TNotifyEvent& AValue) { FOnChange = AValue; }
+
+ private:
+  void DataNotify(TObject* ASender, const IRef<IInterface>& AItem, TCollectionNotification AAction);
+  void AttachChangeHandler(bool AAttach);
+  int32_t IndexOf(IInterface* AListener) const;
+
+  TZRLCriticalSection FLock;
+  TOwned<TZRLInterfaceList> FData;
+  IInterface* FEnumerable = nullptr;  // the listener being called back; cleared when it removes itself
+  TNotifyEvent FOnChange;
+};
+
+template <class T>
+void TZRLListenerList::Enum(const TZRLListenerListEnumProc<T>& AProc) {
+  TZRLCriticalSectionGuard guard(FLock);
+  // A callback may run another enumeration; the outer one gets its current listener back.
+  struct TRestore {
+    IInterface*& Field;
+    IInterface* Saved;
+    ~TRestore() { Field = Saved; }
+  } restore{FEnumerable, FEnumerable};
+  int32_t i = 0;
+  while (i < FData->Count()) {
+    const IRef<IInterface> listener = FData->GetItem(i);  // keeps it alive while it is called
+    FEnumerable = listener.get();
+    if constexpr (std::is_same_v<T, IInterface>) {
+      AProc(listener.get());
+    } else if (const IRef<T> typed = Supports<T>(listener)) {
+      AProc(typed.get());
+    }
+    if (FEnumerable) ++i;  // else it removed itself: the next listener now stands at i
+  }
+}
+
+// A TZRLList<T> for several threads, behind a read-write lock: exclusive for both by default, or
+// many readers and one writer (CreateMultiReadExclusiveWrite).
+template <class T>
+class TZRLThreadList : public TObject {
+ public:
+  using inherited = TObject;
+  ZRL_TEMPLATE_CLASS(TZRLThreadList)
+
+ public:
+  using TEnumProc = std::function<void(const T& AValue)>;
+
+  TZRLThreadList() : TZRLThreadList(IRef<IReadWriteSync>(Construct<TSimpleRWSync>())) {}
+  explicit TZRLThreadList(IRef<IReadWriteSync> ASync) : FList(MakeOwned<TZRLList<T>>()), FLock(std::move(ASync)) {}
+  static TOwned<TZRLThreadList> CreateMultiReadExclusiveWrite(int32_t /*AUnused*/) {
+    return MakeOwned<TZRLThreadList>(IRef<IReadWriteSync>(Construct<TMultiReadExclusiveWriteSynchronizer>()));
+  }
+
+  void Add(const T& AValue) {
+    TWriteGuard guard(*this);
+    FList->Add(AValue);
+  }
+  // Removes the first equal item.
+  void Remove(const T& AValue) {
+    TWriteGuard guard(*this);
+    FList->Remove(AValue);
+  }
+  void Clear() {
+    TWriteGuard guard(*this);
+    FList->Clear();
+  }
+  bool Contains(const T& AValue) {
+    TReadGuard guard(*this);
+    return FList->Contains(AValue);
+  }
+  // The item at AIndex; False, with AValue untouched, for an invalid index.
+  bool Read(int32_t AIndex, T& AValue) {
+    TReadGuard guard(*this);
+    if (!FList->IsValid(AIndex)) return false;
+    AValue = FList->GetItem(AIndex);
+    return true;
+  }
+  // AProc for the items that were there when the enumeration began.
+  void Enum(const TEnumProc& AProc) {
+    TReadGuard guard(*this);
+    const int32_t count = FList->Count();
+    for (int32_t i = 0; i < count && i < FList->Count(); ++i) AProc(FList->GetItem(i));
+  }
+  // Without the lock: may be stale.
+  int32_t Count() const noexcept { return FList->Count(); }
+
+  TZRLList<T>* BeginRead() {
+    FLock->BeginRead();
+    return FList.get();
+  }
+  void EndRead() { FLock->EndRead(); }
+  TZRLList<T>* BeginWrite() {
+    FLock->BeginWrite();
+    return FList.get();
+  }
+  void EndWrite() { FLock->EndWrite(); }
+  TZRLList<T>* LockList() { return BeginWrite(); }
+  void UnlockList() { EndWrite(); }
+
+ private:
+  struct TReadGuard {
+    explicit TReadGuard(TZRLThreadList& AOwner) : Owner(AOwner) { Owner.BeginRead(); }
+    ~TReadGuard() { Owner.EndRead(); }
+    TZRLThreadList& Owner;
+  };
+  struct TWriteGuard {
+    explicit TWriteGuard(TZRLThreadList& AOwner) : Owner(AOwner) { Owner.BeginWrite(); }
+    ~TWriteGuard() { Owner.EndWrite(); }
+    TZRLThreadList& Owner;
+  };
+
+  TOwned<TZRLList<T>> FList;
+  IRef<IReadWriteSync> FLock;
 };
