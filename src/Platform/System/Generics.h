@@ -21,9 +21,10 @@
 #include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Sets.h"
 
-// What happened to an item of a collection. Generic containers report cnAdded, cnExtracted and
-// cnRemoved; TCollection reports cnAdded, cnExtracting and cnDeleting.
-enum TCollectionNotification : uint8_t { cnAdding, cnAdded, cnExtracting, cnExtracted, cnDeleting, cnRemoved };
+// What happened to an item of a collection. TCollection reports cnAdded, cnExtracting and cnDeleting
+// (the first three ordinals, as before the generic containers shared the type); generic containers
+// report cnAdded, cnExtracted and cnRemoved.
+enum TCollectionNotification : uint8_t { cnAdded, cnExtracting, cnDeleting, cnAdding, cnExtracted, cnRemoved };
 
 template <class T>
 using TCollectionNotifyEvent = TMethod<void(TObject* Sender, const T& Item, TCollectionNotification Action)>;
