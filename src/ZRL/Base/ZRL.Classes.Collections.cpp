@@ -7,7 +7,15 @@ void ZRLCollectionsDetail::RaiseArgumentOutOfRange() { throw EArgumentOutOfRange
 
 void ZRLCollectionsDetail::RaiseOutOfMemory() { throw EOutOfMemory(u"Out of memory"); }
 
+void ZRLCollectionsDetail::RaiseListError(const char16_t* AMessage) { throw EListError(AMessage); }
+
+void ZRLCollectionsDetail::RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
+
+void ZRLCollectionsDetail::RaiseException(const UnicodeString& AMessage) { throw Exception(AMessage); }
+
 ZRL_IMPLEMENT_CLASS(TZRLInterfaceList)
+ZRL_IMPLEMENT_CLASS(TZRLObjectDictionary)
+ZRL_IMPLEMENT_CLASS(TZRLStringsMap)
 
 // The untyped lists: their names without the template's "<void>".
 

@@ -5,7 +5,11 @@
 //   TZRLList<>, TZRLObjectList<>      the older untyped lists over the platform's TList, with a change
 //                                     event and an owning mode;
 //   TZRLListenerList                  observer interfaces, called back under a lock;
-//   TZRLThreadList<T>                 a TZRLList<T> behind a read-write lock.
+//   TZRLThreadList<T>                 a TZRLList<T> behind a read-write lock;
+//   TZRLDictionary<K,V>               a hash map (open addressing, linear probing), and on it the
+//                                     two-way TZRLMap, the class map TZRLClassMap<T> (a value serves
+//                                     a class and its descendants) and the first-in first-out value
+//                                     cache TZRLValueCacheManager<K,V>.
 //
 // Notifications: with an OnNotify handler (or an owning object list) every item that enters a list is
 // reported cnAdded and every item that leaves it cnRemoved (or cnExtracted when it is handed back to the
@@ -29,6 +33,7 @@
 #include "Platform/System/Generics.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/SyncObjs.h"
+#include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Base/ZRL.Threading.h"
 
 namespace ZRLCollectionsDetail {
@@ -36,6 +41,16 @@ namespace ZRLCollectionsDetail {
 [[noreturn]] void RaiseArgumentOutOfRange();
 // EOutOfMemory "Out of memory".
 [[noreturn]] void RaiseOutOfMemory();
+// EListError AMessage.
+[[noreturn]] void RaiseListError(const char16_t* AMessage);
+// EInvalidCast "Invalid class typecast".
+[[noreturn]] void RaiseInvalidCast();
+// Exception AMessage.
+[[noreturn]] void RaiseException(const UnicodeString& AMessage);
+
+// The element types a container can own: pointers to objects.
+template <class T>
+inline constexpr bool IsObjectPointer = std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
 }  // namespace ZRLCollectionsDetail
 
 // Moves and clears ranges of a list's storage.
@@ -745,4 +760,604 @@ class TZRLThreadList : public TObject {
 
   TOwned<TZRLList<T>> FList;
   IRef<IReadWriteSync> FLock;
+};
+
+template <class K, class V>
+using TZRLPairEnum = std::function<void(const K& Key, const V& Value)>;
+
+template <class K, class V>
+class TZRLMap;
+
+// A hash map kept in one table of slots: open addressing with linear probing, a power-of-two
+// capacity (at least 4) that doubles when three quarters are used, the key's hash stored in its slot
+// (compared before the keys are), and removal by shifting the following entries back, so no
+// tombstones slow lookups down. Slot order is not insertion order.
+//
+// With doOwnsKeys / doOwnsValues (object pointers only) the dictionary frees the keys / values it
+// reports cnRemoved; extracted ones go to the caller unfreed.
+template <class K, class V>
+class TZRLDictionary : public TEnumerable<TPair<K, V>> {
+ public:
+  using inherited = TEnumerable<TPair<K, V>>;
+  ZRL_TEMPLATE_CLASS(TZRLDictionary)
+
+ public:
+  struct TItem {
+    int32_t HashCode = -1;  // -1: an empty slot, holding the default key and value
+    K Key{};
+    V Value{};
+  };
+  using TItemArray = std::vector<TItem>;
+
+  class TEnumerator : public ::TEnumerator<TPair<K, V>> {
+   public:
+    using inherited = ::TEnumerator<TPair<K, V>>;
+    ZRL_TEMPLATE_CLASS(TEnumerator)
+
+   public:
+    explicit TEnumerator(const TZRLDictionary* AOwner) : FOwner(AOwner) {}
+
+   protected:
+    TPair<K, V> DoGetCurrent() override {
+      const TItem& item = FOwner->FItems[static_cast<size_t>(FIndex)];
+      return {item.Key, item.Value};
+    }
+    bool DoMoveNext() override {
+      FIndex = FOwner->NextUsedSlot(FIndex + 1);
+      return FIndex < FOwner->Capacity();
+    }
+
+   private:
+    const TZRLDictionary* FOwner;
+    int32_t FIndex = -1;
+  };
+
+  // Without a comparer the default comparison of K is used. ACapacity < 0 raises "Argument out of
+  // range"; owning keys or values that are not objects raises "Invalid class typecast".
+  TZRLDictionary() : TZRLDictionary(TDictionaryOwnerships{}, 0, nullptr) {}
+  explicit TZRLDictionary(int32_t ACapacity, IRef<IEqualityComparer<K>> AComparer = nullptr)
+      : TZRLDictionary(TDictionaryOwnerships{}, ACapacity, std::move(AComparer)) {}
+  explicit TZRLDictionary(IRef<IEqualityComparer<K>> AComparer)
+      : TZRLDictionary(TDictionaryOwnerships{}, 0, std::move(AComparer)) {}
+  TZRLDictionary(TDictionaryOwnerships AOwnerships, IRef<IEqualityComparer<K>> AComparer)
+      : TZRLDictionary(AOwnerships, 0, std::move(AComparer)) {}
+  explicit TZRLDictionary(TDictionaryOwnerships AOwnerships, int32_t ACapacity = 0,
+                          IRef<IEqualityComparer<K>> AComparer = nullptr)
+      : FComparer(std::move(AComparer)), FOwnerships(AOwnerships) {
+    if (ACapacity < 0) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+    if ((AOwnerships.Contains(doOwnsKeys) && !ZRLCollectionsDetail::IsObjectPointer<K>) ||
+        (AOwnerships.Contains(doOwnsValues) && !ZRLCollectionsDetail::IsObjectPointer<V>))
+      ZRLCollectionsDetail::RaiseInvalidCast();
+    SetCapacity(ACapacity);
+  }
+  // Freed without Free (a dictionary held by value): owned keys and values still go, unreported.
+  ~TZRLDictionary() override {
+    if constexpr (ZRLCollectionsDetail::IsObjectPointer<K> || ZRLCollectionsDetail::IsObjectPointer<V>) {
+      for (TItem& item : FItems) {
+        if (item.HashCode == -1) continue;
+        try {
+          if constexpr (ZRLCollectionsDetail::IsObjectPointer<K>)
+            if (FOwnerships.Contains(doOwnsKeys)) ::Free(item.Key);
+          if constexpr (ZRLCollectionsDetail::IsObjectPointer<V>)
+            if (FOwnerships.Contains(doOwnsValues)) ::Free(item.Value);
+        } catch (...) {
+        }
+      }
+    }
+  }
+  // Empties the dictionary first, so every pair is reported (and owned keys and values are freed).
+  void BeforeDestruction() override {
+    Clear(false);
+    inherited::BeforeDestruction();
+  }
+
+  // Raises EListError "Duplicates not allowed" when the key is present.
+  void Add(const K& AKey, const V& AValue) { DoAdd(AKey, AValue, TAddMode::Add); }
+  // False, and nothing changed, when the key is present.
+  bool AddIfAbsent(const K& AKey, const V& AValue) { return DoAdd(AKey, AValue, TAddMode::IfAbsent); }
+  // Adds, or replaces the value of a present key (the old value reported cnRemoved, the new one cnAdded).
+  void AddOrSetValue(const K& AKey, const V& AValue) { DoAdd(AKey, AValue, TAddMode::OrSet); }
+
+  // Raises EListError "Item not found" for an absent key.
+  const V& GetItem(const K& AKey) const {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (!found.Found) ZRLCollectionsDetail::RaiseListError(u"Item not found");
+    return FItems[static_cast<size_t>(found.Slot)].Value;
+  }
+  const V& operator[](const K& AKey) const { return GetItem(AKey); }
+  // Replaces the value of a present key; "Item not found" for an absent one.
+  void SetItem(const K& AKey, const V& AValue) {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (!found.Found) ZRLCollectionsDetail::RaiseListError(u"Item not found");
+    Replace(found.Slot, AValue);
+  }
+
+  // False, with the default value, when the key is absent.
+  bool TryGetValue(const K& AKey, V& AValue) const {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (!found.Found) {
+      AValue = V{};
+      return false;
+    }
+    AValue = FItems[static_cast<size_t>(found.Slot)].Value;
+    return true;
+  }
+  bool ContainsKey(const K& AKey) const { return Search(AKey, HashOf(AKey)).Found; }
+  // A scan of every slot with the default comparison of V.
+  bool ContainsValue(const V& AValue) const {
+    for (const TItem& item : FItems)
+      if (item.HashCode != -1 && TDefaultComparison<V>::Equals(item.Value, AValue)) return true;
+    return false;
+  }
+
+  // Removes the pair, reported cnRemoved; nothing when the key is absent.
+  void Remove(const K& AKey) {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (found.Found) RemoveSlot(found.Slot, cnRemoved);
+  }
+  // Takes the pair out, reported cnExtracted (nothing is freed), and answers its value; False with
+  // the default value when the key is absent.
+  bool TryExtract(const K& AKey, V& AValue) {
+    TPair<K, V> pair;
+    const bool found = TryExtractPair(AKey, pair);
+    AValue = std::move(pair.Value);
+    return found;
+  }
+  // Extracts the pair of the lowest used slot; False with default key and value when empty.
+  bool TryExtractFirst(K& AKey, V& AValue) {
+    const int32_t slot = NextUsedSlot(0);
+    if (slot >= Capacity()) {
+      AKey = K{};
+      AValue = V{};
+      return false;
+    }
+    TPair<K, V> pair = RemoveSlot(slot, cnExtracted);
+    AKey = std::move(pair.Key);
+    AValue = std::move(pair.Value);
+    return true;
+  }
+
+  // Empties the dictionary, reporting each pair cnRemoved in slot order; keeps the table only when
+  // asked to.
+  virtual void Clear(bool AKeepCapacity = false) {
+    TItemArray old(AKeepCapacity ? FItems.size() : 0);
+    old.swap(FItems);  // handlers that look at the dictionary find it empty already
+    FCount = 0;
+    if (!AKeepCapacity) FGrowThreshold = 0;
+    for (TItem& item : old) {
+      if (item.HashCode == -1) continue;
+      item.HashCode = -1;
+      KeyNotify(item.Key, cnRemoved);
+      ValueNotify(item.Value, cnRemoved);
+    }
+  }
+  void TrimExcess() { SetCapacity(FCount + 1); }
+
+  // AProc(Key, Value) for every pair in slot order. The dictionary must not change meanwhile.
+  virtual void Enum(const TZRLPairEnum<K, V>& AProc) const {
+    for (const TItem& item : FItems)
+      if (item.HashCode != -1) AProc(item.Key, item.Value);
+  }
+
+  int32_t Count() const noexcept { return FCount; }
+  int32_t Capacity() const noexcept { return static_cast<int32_t>(FItems.size()); }
+  // Below Count raises "Argument out of range"; 0 drops the table; otherwise the smallest power of
+  // two from 4 up that holds AValue.
+  virtual void SetCapacity(int32_t AValue) {
+    if (AValue < FCount) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+    if (AValue == 0) {
+      Rehash(0);
+      return;
+    }
+    int64_t capacity = 4;
+    while (capacity < AValue) capacity *= 2;
+    if (capacity > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+    Rehash(static_cast<int32_t>(capacity));
+  }
+
+  const TCollectionNotifyEvent<K>& OnKeyNotify() const noexcept { return FOnKeyNotify; }
+  void SetOnKeyNotify(const TCollectionNotifyEvent<K>& AValue) { FOnKeyNotify = AValue; }
+  const TCollectionNotifyEvent<V>& OnValueNotify() const noexcept { return FOnValueNotify; }
+  void SetOnValueNotify(const TCollectionNotifyEvent<V>& AValue) { FOnValueNotify = AValue; }
+
+  // for (const auto& item : dictionary) ... item.Key, item.Value: the pairs in slot order.
+  struct TSentinel {};
+  class TIterator {
+   public:
+    TIterator(const TZRLDictionary* AOwner, int32_t ASlot) : FOwner(AOwner), FSlot(AOwner->NextUsedSlot(ASlot)) {}
+    const TItem& operator*() const { return FOwner->FItems[static_cast<size_t>(FSlot)]; }
+    TIterator& operator++() {
+      FSlot = FOwner->NextUsedSlot(FSlot + 1);
+      return *this;
+    }
+    bool operator==(TSentinel) const { return FSlot >= FOwner->Capacity(); }
+
+   private:
+    const TZRLDictionary* FOwner;
+    int32_t FSlot;
+  };
+  TIterator begin() const { return TIterator(this, 0); }
+  TSentinel end() const { return {}; }
+
+ protected:
+  TEnumerator* DoGetEnumerator() const override { return new TEnumerator(this); }
+  virtual void KeyNotify(const K& AKey, TCollectionNotification AAction) {
+    if (FOnKeyNotify.Assigned()) FOnKeyNotify(this, AKey, AAction);
+    if constexpr (ZRLCollectionsDetail::IsObjectPointer<K>)
+      if (AAction == cnRemoved && FOwnerships.Contains(doOwnsKeys)) ::Free(AKey);
+  }
+  virtual void ValueNotify(const V& AValue, TCollectionNotification AAction) {
+    if (FOnValueNotify.Assigned()) FOnValueNotify(this, AValue, AAction);
+    if constexpr (ZRLCollectionsDetail::IsObjectPointer<V>)
+      if (AAction == cnRemoved && FOwnerships.Contains(doOwnsValues)) ::Free(AValue);
+  }
+
+ private:
+  template <class, class>
+  friend class TZRLMap;
+
+  enum class TAddMode : uint8_t { Add, IfAbsent, OrSet };
+  struct TSearch {
+    int32_t Slot;  // where the key is, or the empty slot where it would go; -1 without a table
+    bool Found;
+  };
+
+  // The stored form of the key's hash: 0..2^31-1, never the empty mark -1.
+  int32_t HashOf(const K& AKey) const {
+    const int32_t hash = FComparer ? FComparer->GetHashCode(AKey) : TDefaultComparison<K>::GetHashCode(AKey);
+    return static_cast<int32_t>(((static_cast<uint32_t>(hash) & 0x7FFFFFFFu) + 1) & 0x7FFFFFFFu);
+  }
+
+  TSearch Search(const K& AKey, int32_t AHash) const {
+    if (FComparer)
+      return SearchWith(AKey, AHash, [this](const K& A, const K& B) { return FComparer->Equals(A, B); });
+    return SearchWith(AKey, AHash, [](const K& A, const K& B) { return TDefaultComparison<K>::Equals(A, B); });
+  }
+
+  template <class TEquals>
+  TSearch SearchWith(const K& AKey, int32_t AHash, TEquals AEquals) const {
+    if (FItems.empty()) return {-1, false};
+    const size_t mask = FItems.size() - 1;
+    // The table is never full (it grows at three quarters), so an empty slot ends every probe run.
+    for (size_t slot = static_cast<size_t>(AHash) & mask;; slot = (slot + 1) & mask) {
+      const TItem& item = FItems[slot];
+      if (item.HashCode == -1) return {static_cast<int32_t>(slot), false};
+      if (item.HashCode == AHash && AEquals(item.Key, AKey)) return {static_cast<int32_t>(slot), true};
+    }
+  }
+
+  int32_t NextUsedSlot(int32_t AFrom) const {
+    int32_t slot = AFrom;
+    while (slot < Capacity() && FItems[static_cast<size_t>(slot)].HashCode == -1) ++slot;
+    return slot;
+  }
+
+  bool IsInTable(const void* AAddress) const noexcept {
+    const std::less<const void*> before;
+    return !FItems.empty() && !before(AAddress, FItems.data()) && before(AAddress, FItems.data() + FItems.size());
+  }
+
+  bool DoAdd(const K& AKey, const V& AValue, TAddMode AMode) {
+    if (FCount >= FGrowThreshold) {
+      if (IsInTable(&AKey) || IsInTable(&AValue)) {
+        const K key = AKey;  // the table is about to move
+        const V value = AValue;
+        return DoAdd(key, value, AMode);
+      }
+      Grow();
+    }
+    const int32_t hash = HashOf(AKey);
+    const TSearch found = Search(AKey, hash);
+    if (found.Found) {
+      if (AMode == TAddMode::Add) ZRLCollectionsDetail::RaiseListError(u"Duplicates not allowed");
+      if (AMode == TAddMode::IfAbsent) return false;
+      Replace(found.Slot, AValue);
+      return true;
+    }
+    TItem& item = FItems[static_cast<size_t>(found.Slot)];
+    item.Key = AKey;
+    item.Value = AValue;
+    item.HashCode = hash;
+    ++FCount;
+    KeyNotify(AKey, cnAdded);
+    ValueNotify(AValue, cnAdded);
+    return true;
+  }
+
+  void Replace(int32_t ASlot, const V& AValue) {
+    V& slotValue = FItems[static_cast<size_t>(ASlot)].Value;
+    V old = std::move(slotValue);
+    slotValue = AValue;
+    ValueNotify(old, cnRemoved);
+    ValueNotify(AValue, cnAdded);
+  }
+
+  bool TryExtractPair(const K& AKey, TPair<K, V>& APair) {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (!found.Found) {
+      APair = {};
+      return false;
+    }
+    APair = RemoveSlot(found.Slot, cnExtracted);
+    return true;
+  }
+
+  // Empties ASlot and shifts back the entries of its probe run that may move, then reports the
+  // stored key and the value. Answers the pair taken out.
+  TPair<K, V> RemoveSlot(int32_t ASlot, TCollectionNotification AAction) {
+    const size_t mask = FItems.size() - 1;
+    TItem& removed = FItems[static_cast<size_t>(ASlot)];
+    TPair<K, V> pair{std::move(removed.Key), std::move(removed.Value)};
+    removed.HashCode = -1;
+    size_t gap = static_cast<size_t>(ASlot);
+    for (size_t slot = (gap + 1) & mask;; slot = (slot + 1) & mask) {
+      TItem& item = FItems[slot];
+      if (item.HashCode == -1) break;
+      // The entry may stay when its home lies cyclically in (gap, slot]: moving it before its home
+      // would hide it from lookups.
+      const size_t home = static_cast<size_t>(item.HashCode) & mask;
+      const bool stays = gap < slot ? (gap < home && home <= slot) : (home > gap || home <= slot);
+      if (stays) continue;
+      FItems[gap] = std::move(item);
+      item.HashCode = -1;
+      gap = slot;
+    }
+    FItems[gap] = TItem{};
+    --FCount;
+    KeyNotify(pair.Key, AAction);
+    ValueNotify(pair.Value, AAction);
+    return pair;
+  }
+
+  void Grow() { Rehash(std::max(Capacity() * 2, 4)); }
+
+  // A new table of ACapacity slots; every pair goes to the first free slot from its home, in the
+  // order of the old slots. Nothing is reported.
+  void Rehash(int32_t ACapacity) {
+    if (ACapacity == Capacity()) return;
+    if (ACapacity < 0) ZRLCollectionsDetail::RaiseOutOfMemory();
+    TItemArray items;
+    try {
+      items.resize(static_cast<size_t>(ACapacity));
+    } catch (const std::bad_alloc&) {
+      ZRLCollectionsDetail::RaiseOutOfMemory();
+    } catch (const std::length_error&) {
+      ZRLCollectionsDetail::RaiseOutOfMemory();
+    }
+    const size_t mask = items.size() - 1;
+    for (TItem& item : FItems) {
+      if (item.HashCode == -1) continue;
+      size_t slot = static_cast<size_t>(item.HashCode) & mask;
+      while (items[slot].HashCode != -1) slot = (slot + 1) & mask;
+      items[slot] = std::move(item);
+    }
+    FItems.swap(items);
+    FGrowThreshold = ACapacity / 2 + ACapacity / 4;
+  }
+
+  IRef<IEqualityComparer<K>> FComparer;  // nullptr: the default comparison, called directly
+  int32_t FCount = 0;
+  int32_t FGrowThreshold = 0;
+  TItemArray FItems;
+  TDictionaryOwnerships FOwnerships;
+  TCollectionNotifyEvent<K> FOnKeyNotify;
+  TCollectionNotifyEvent<V> FOnValueNotify;
+};
+
+class TZRLObjectDictionary : public TZRLDictionary<TObject*, TObject*> {
+  ZRL_CLASS(TZRLObjectDictionary, TZRLDictionary)
+
+ public:
+  using TZRLDictionary<TObject*, TObject*>::TZRLDictionary;
+};
+
+// A one-to-one map that finds the value of a key and the key of a value. The ownerships apply to
+// the key-to-value direction.
+template <class K, class V>
+class TZRLMap : public TZRLUnknownObject {
+ public:
+  using inherited = TZRLUnknownObject;
+  ZRL_TEMPLATE_CLASS(TZRLMap)
+
+ public:
+  TZRLMap(IRef<IEqualityComparer<K>> AComparerKey, IRef<IEqualityComparer<V>> AComparerValue,
+          TDictionaryOwnerships AOwnerships = {}, int32_t ACapacity = 0)
+      : FKeyToValue(MakeOwned<TZRLDictionary<K, V>>(AOwnerships, ACapacity, std::move(AComparerKey))),
+        FValueToKey(MakeOwned<TZRLDictionary<V, K>>(ACapacity, std::move(AComparerValue))) {}
+  explicit TZRLMap(int32_t ACapacity, TDictionaryOwnerships AOwnerships = {})
+      : TZRLMap(nullptr, nullptr, AOwnerships, ACapacity) {}
+  explicit TZRLMap(TDictionaryOwnerships AOwnerships = {}) : TZRLMap(nullptr, nullptr, AOwnerships, 0) {}
+
+  void BeforeDestruction() override {
+    Clear();
+    inherited::BeforeDestruction();
+  }
+
+  // Maps both ways. When the key or the value is already mapped ("Duplicates not allowed"), the map
+  // is left as it was.
+  void Add(const K& AKey, const V& AValue) {
+    FKeyToValue->Add(AKey, AValue);
+    try {
+      FValueToKey->Add(AValue, AKey);
+    } catch (...) {
+      TPair<K, V> undone;
+      FKeyToValue->TryExtractPair(AKey, undone);
+      throw;
+    }
+  }
+
+  // Exception "This value was not found in map" when absent.
+  V GetValue(const K& AKey) const {
+    V value{};
+    if (!TryGetValue(AKey, value)) ZRLCollectionsDetail::RaiseException(u"This value was not found in map");
+    return value;
+  }
+  K GetKey(const V& AValue) const {
+    K key{};
+    if (!TryGetKey(AValue, key)) ZRLCollectionsDetail::RaiseException(u"This value was not found in map");
+    return key;
+  }
+  bool TryGetValue(const K& AKey, V& AValue) const { return FKeyToValue->TryGetValue(AKey, AValue); }
+  bool TryGetKey(const V& AValue, K& AKey) const { return FValueToKey->TryGetValue(AValue, AKey); }
+
+  // Removes the pair from both directions; the key and the value are reported cnRemoved (and freed
+  // when owned) once the map is consistent.
+  void DeleteByKey(const K& AKey) {
+    TPair<K, V> pair;
+    if (!FKeyToValue->TryExtractPair(AKey, pair)) return;
+    FValueToKey->Remove(pair.Value);
+    ReportRemoved(pair);
+  }
+  // The mirror image of DeleteByKey: the pair is looked up by its value.
+  void DeleteByValue(const V& AValue) {
+    TPair<V, K> mirrored;
+    if (!FValueToKey->TryExtractPair(AValue, mirrored)) return;
+    TPair<K, V> pair;
+    if (!FKeyToValue->TryExtractPair(mirrored.Value, pair)) return;
+    ReportRemoved(pair);
+  }
+
+  void Clear() {
+    FKeyToValue->Clear(false);
+    FValueToKey->Clear(false);
+  }
+  void Enum(const TZRLPairEnum<K, V>& AProc) const { FKeyToValue->Enum(AProc); }
+  int32_t Count() const noexcept { return FKeyToValue->Count(); }
+
+ private:
+  void ReportRemoved(const TPair<K, V>& APair) {
+    FKeyToValue->KeyNotify(APair.Key, cnRemoved);
+    FKeyToValue->ValueNotify(APair.Value, cnRemoved);
+  }
+
+  TOwned<TZRLDictionary<K, V>> FKeyToValue;
+  TOwned<TZRLDictionary<V, K>> FValueToKey;
+};
+
+class TZRLStringsMap : public TZRLMap<UnicodeString, UnicodeString> {
+  ZRL_CLASS(TZRLStringsMap, TZRLMap)
+
+ public:
+  using TZRLMap<UnicodeString, UnicodeString>::TZRLMap;
+};
+
+// Values by class: a value registered for a class also serves its descendants that have none.
+template <class T>
+class TZRLClassMap : public TZRLUnknownObject {
+ public:
+  using inherited = TZRLUnknownObject;
+  ZRL_TEMPLATE_CLASS(TZRLClassMap)
+
+ public:
+  TZRLClassMap() : FData(MakeOwned<TZRLDictionary<TClass, T>>()) {}
+
+  void Add(TClass AClass, const T& AValue) { FData->Add(AClass, AValue); }
+  void AddOrSetValue(TClass AClass, const T& AValue) { FData->AddOrSetValue(AClass, AValue); }
+  void Remove(TClass AClass) { FData->Remove(AClass); }
+
+  // The value of AClass or of its nearest ancestor that has one.
+  bool TryGetValue(TClass AClass, T& AValue) const {
+    for (TClass c = AClass; c; c = c->Parent)
+      if (FData->TryGetValue(c, AValue)) return true;
+    AValue = T{};
+    return false;
+  }
+  bool TryGetValue(const TObject* AObject, T& AValue) const {
+    if (!AObject) {
+      AValue = T{};
+      return false;
+    }
+    return TryGetValue(AObject->ClassType(), AValue);
+  }
+  // Exception "Value for the <class name> class was not found" when neither the class nor an
+  // ancestor has a value.
+  T GetItem(TClass AClass) const {
+    T value{};
+    if (!TryGetValue(AClass, value))
+      ZRLCollectionsDetail::RaiseException(u"Value for the " + AClass->ClassName() + u" class was not found");
+    return value;
+  }
+  T operator[](TClass AClass) const { return GetItem(AClass); }
+
+ private:
+  TOwned<TZRLDictionary<TClass, T>> FData;
+};
+
+// A cache of ACapacity values that forgets the oldest one first: reading a value does not keep it
+// longer. Every value that leaves the cache (evicted, removed, cleared, or still there when the cache
+// is freed) goes through DoRemove and OnRemove.
+template <class K, class V>
+class TZRLValueCacheManager : public TObject {
+ public:
+  using inherited = TObject;
+  ZRL_TEMPLATE_CLASS(TZRLValueCacheManager)
+
+ public:
+  using TRemoveEvent = TMethod<void(TObject* Sender, const V& AValue)>;
+
+  // ACapacity below 1 raises "Argument out of range".
+  explicit TZRLValueCacheManager(int32_t ACapacity, IRef<IEqualityComparer<K>> AEqualityComparer = nullptr)
+      : FCapacity(ACapacity),
+        FComparer(AEqualityComparer ? AEqualityComparer : TEqualityComparer<K>::Default()),
+        FData(MakeOwned<TZRLDictionary<K, V>>(ACapacity, std::move(AEqualityComparer))) {
+    if (ACapacity < 1) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+    FQueue.resize(static_cast<size_t>(ACapacity));
+    FData->SetOnValueNotify(MethodOf<&TZRLValueCacheManager::DataValueNotify>(this));
+  }
+  ~TZRLValueCacheManager() override {
+    FData->SetOnValueNotify(nullptr);  // the overrides of DoRemove are gone by now
+  }
+  // Reports the remaining values while the overrides of DoRemove can still run.
+  void BeforeDestruction() override {
+    FData->Clear(false);
+    inherited::BeforeDestruction();
+  }
+
+  // Evicts the oldest entry when the cache is full, then adds the pair; a key already cached raises
+  // "Duplicates not allowed" (after the eviction).
+  void Add(const K& AKey, const V& AValue) {
+    TPair<K, bool>& entry = FQueue[static_cast<size_t>(FQueueCursor)];
+    if (entry.Value) {
+      FData->Remove(entry.Key);
+      entry = {};
+    }
+    FData->Add(AKey, AValue);
+    entry = {AKey, true};
+    FQueueCursor = (FQueueCursor + 1) % FCapacity;
+  }
+  bool Get(const K& AKey, V& AValue) const { return FData->TryGetValue(AKey, AValue); }
+  void Remove(const K& AKey) {
+    for (TPair<K, bool>& entry : FQueue) {
+      if (!entry.Value || !FComparer->Equals(entry.Key, AKey)) continue;
+      FData->Remove(entry.Key);
+      entry = {};
+      return;
+    }
+  }
+  void Clear() {
+    FData->Clear(true);
+    std::fill(FQueue.begin(), FQueue.end(), TPair<K, bool>{});
+    FQueueCursor = 0;
+  }
+
+  int32_t Capacity() const noexcept { return FCapacity; }
+  const TRemoveEvent& OnRemove() const noexcept { return FOnRemove; }
+  void SetOnRemove(const TRemoveEvent& AValue) { FOnRemove = AValue; }
+
+ protected:
+  virtual void DoRemove(const V& AValue) {
+    if (FOnRemove.Assigned()) FOnRemove(this, AValue);
+  }
+
+ private:
+  void DataValueNotify(TObject* /*ASender*/, const V& AValue, TCollectionNotification AAction) {
+    if (AAction == cnRemoved) DoRemove(AValue);
+  }
+
+  int32_t FCapacity;
+  IRef<IEqualityComparer<K>> FComparer;
+  TOwned<TZRLDictionary<K, V>> FData;
+  std::vector<TPair<K, bool>> FQueue;  // the keys in the order they were added; Value marks a used entry
+  int32_t FQueueCursor = 0;
+  TRemoveEvent FOnRemove;
 };
