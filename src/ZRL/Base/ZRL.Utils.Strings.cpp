@@ -143,6 +143,17 @@ UnicodeString zrUTF8ToUnicode(std::string_view S) {
   return result;
 }
 
+TEncoding* zrDetectEncoding(TStream* AStream, TEncoding* ADefaultEncoding) {
+  uint8_t bytes[3];
+  const int64_t start = AStream->Position();
+  const int32_t read = std::max(AStream->Read(bytes, sizeof bytes), 0);
+  // Marks are looked for in whatever could be read: an empty UTF-16 text is its 2-byte mark alone.
+  TEncoding* encoding = nullptr;
+  const int32_t mark = TEncoding::GetBufferEncoding(std::span(bytes, static_cast<size_t>(read)), encoding, ADefaultEncoding);
+  AStream->SetPosition(start + mark);
+  return encoding;
+}
+
 bool zrHasUnicodeChars(std::u16string_view S) noexcept {
   return std::any_of(S.begin(), S.end(), [](Char C) { return C >= 127; });
 }

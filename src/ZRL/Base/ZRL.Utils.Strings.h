@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Classes/Streams.h"
+#include "Platform/System/Encoding.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/StringBuilder.h"
@@ -28,6 +30,10 @@ std::string zrUnicodeToUTF8(std::u16string_view S);
 // an encoded surrogate, a code above U+10FFFF) gives the empty string. Characters beyond the 16-bit
 // range become surrogate pairs.
 UnicodeString zrUTF8ToUnicode(std::string_view S);
+// The encoding named by a byte order mark at AStream's position, which is then left just after the
+// mark; without one ADefaultEncoding (the system's 8-bit code page when nil), the position unchanged.
+// A stream that holds only a UTF-16 mark is recognised too.
+TEncoding* zrDetectEncoding(TStream* AStream, TEncoding* ADefaultEncoding);
 // Some character has a code of 127 or above.
 bool zrHasUnicodeChars(std::u16string_view S) noexcept;
 // An optional "-" and one or more of "0".."9", nothing else; the value wraps instead of failing.

@@ -53,6 +53,36 @@ TEST(Strings, AnsiConversionFollowsTheSystemCodePage) {
   EXPECT_TRUE(zrHasUnicodeChars(u"é"));
 }
 
+TEST(Strings, DetectEncodingFromTheByteOrderMark) {
+  struct Case {
+    const char* Name;
+    TBytes Bytes;
+    int64_t Start;
+    TEncoding* Default;
+    TEncoding* Expected;
+    int64_t Position;  // afterwards
+  } cases[] = {
+      {"UTF-8 mark", {0xEF, 0xBB, 0xBF, 'a'}, 0, nullptr, TEncoding::UTF8(), 3},
+      {"UTF-16LE mark", {0xFF, 0xFE, 'a', 0}, 0, nullptr, TEncoding::Unicode(), 2},
+      {"UTF-16BE mark", {0xFE, 0xFF, 0, 'a'}, 0, nullptr, TEncoding::BigEndianUnicode(), 2},
+      {"mark after the start", {'x', 0xEF, 0xBB, 0xBF}, 1, nullptr, TEncoding::UTF8(), 4},
+      {"no mark", {'a', 'b', 'c'}, 0, nullptr, TEncoding::ANSI(), 0},
+      {"no mark, default given", {'a', 'b', 'c'}, 0, TEncoding::UTF8(), TEncoding::UTF8(), 0},
+      {"two bytes of text", {'a', 'b'}, 0, nullptr, TEncoding::ANSI(), 0},
+      {"cut-off UTF-8 mark", {0xEF, 0xBB}, 0, nullptr, TEncoding::ANSI(), 0},
+      {"empty", {}, 0, TEncoding::Unicode(), TEncoding::Unicode(), 0},
+      // An empty UTF-16 text saved with its mark must read back as UTF-16.
+      {"UTF-16LE mark alone", {0xFF, 0xFE}, 0, nullptr, TEncoding::Unicode(), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TBytesStream> stream = MakeOwned<TBytesStream>(c.Bytes);
+    stream->SetPosition(c.Start);
+    EXPECT_EQ(zrDetectEncoding(stream.get(), c.Default), c.Expected);
+    EXPECT_EQ(stream->Position(), c.Position);
+  }
+}
+
 TEST(Strings, IntegerTextWithoutOverflowCheck) {
   struct Case {
     std::u16string_view Text;
