@@ -470,9 +470,10 @@ TZRLSearchString::TZRLSearchString(const UnicodeString& AMask, bool AIgnoreCase)
 }
 
 void TZRLSearchString::SetIgnoreCase(bool AValue) {
+  TZRLCriticalSectionGuard guard(*FLock);  // recursive: SetValue takes it again
   if (AValue == FIgnoreCase) return;
   FIgnoreCase = AValue;
-  SetValue(FValue);
+  SetValue(UnicodeString(FValue));
 }
 
 void TZRLSearchString::SetValue(const UnicodeString& AValue) {
