@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/StringUtils.h"
 
 ZRL_IMPLEMENT_CLASS(TComponent, IInterface)
 
@@ -12,12 +13,6 @@ bool IsIdentifier(const UnicodeString& AName) {
   auto isLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0x80; };
   if (!isLetter(AName[0])) return false;
   return std::all_of(AName.begin() + 1, AName.end(), [&](char16_t c) { return isLetter(c) || (c >= u'0' && c <= u'9'); });
-}
-
-// Component names are identifiers: they compare with ASCII case folding.
-bool SameName(const UnicodeString& A, const UnicodeString& B) {
-  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
 }
 
 void EraseFirst(std::vector<TComponent*>& AList, TComponent* AItem) {
@@ -65,7 +60,7 @@ void TComponent::SetComponentIndex(int32_t AValue) {
 TComponent* TComponent::FindComponent(const UnicodeString& AName) const {
   if (AName.empty()) return nullptr;
   for (TComponent* c : FComponents)
-    if (SameName(c->FName, AName)) return c;
+    if (SameText(c->FName, AName)) return c;
   return nullptr;
 }
 
@@ -81,7 +76,7 @@ void TComponent::SetName(const UnicodeString& ANewName) {
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& ACurName, const UnicodeString& ANewName) {
-  if (AComponent && !SameName(ACurName, ANewName) && AComponent->FOwner == this && FindComponent(ANewName))
+  if (AComponent && !SameText(ACurName, ANewName) && AComponent->FOwner == this && FindComponent(ANewName))
     throw EComponentError(u"A component named " + ANewName + u" already exists");
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 
 template <class E, size_t MaxElements = 64>
 class TSet {
@@ -68,6 +69,13 @@ class TSet {
   // The elements in ordinal order: for (E e : set) ...
   class Iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = E;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const E*;
+    using reference = E;
+
+    constexpr Iterator() noexcept = default;
     constexpr Iterator(const TSet* ASet, size_t AIndex) noexcept : FSet(ASet), FIndex(AIndex) { Skip(); }
     constexpr E operator*() const noexcept { return static_cast<E>(FIndex); }
     constexpr Iterator& operator++() noexcept {
@@ -75,14 +83,19 @@ class TSet {
       Skip();
       return *this;
     }
+    constexpr Iterator operator++(int) noexcept {
+      Iterator old = *this;
+      ++*this;
+      return old;
+    }
     friend constexpr bool operator==(const Iterator& A, const Iterator& B) noexcept { return A.FIndex == B.FIndex; }
 
    private:
     constexpr void Skip() noexcept {
       while (FIndex < MaxElements && !(FSet->FWords[FIndex / 64] >> (FIndex % 64) & 1)) ++FIndex;
     }
-    const TSet* FSet;
-    size_t FIndex;
+    const TSet* FSet = nullptr;
+    size_t FIndex = 0;
   };
   constexpr Iterator begin() const noexcept { return Iterator(this, 0); }
   constexpr Iterator end() const noexcept { return Iterator(this, MaxElements); }

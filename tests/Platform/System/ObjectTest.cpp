@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Platform/System/Interfaces.h"
+#include <stdexcept>
+#include <vector>
+
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Interfaces.h"
 
 namespace {
 class IGreeter : public virtual IInterface {
@@ -10,15 +13,150 @@ class IGreeter : public virtual IInterface {
   virtual UnicodeString Greet() = 0;
 };
 
-class TBase : public TObject {
-  ZRL_CLASS(TBase, TObject)
+class IOther : public virtual IInterface {
+  ZRL_INTERFACE_ID("{A1B2C3D4-0001-0002-0003-000000000002}")
 };
-ZRL_IMPLEMENT_CLASS(TBase)
+
+// A counted implementation, written out here so the test does not depend on the library's bases.
+class TGreeter : public TObject, public virtual IGreeter {
+  ZRL_CLASS(TGreeter, TObject)
+ public:
+  explicit TGreeter(std::vector<UnicodeString>* ALog) : FLog(ALog) {}
+  ~TGreeter() override { FLog->push_back(u"destroyed"); }
+  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override {
+    return GetInterface(AIID, AObj) ? S_OK : E_NOINTERFACE;
+  }
+  int32_t _AddRef() override { return ++FCount; }
+  int32_t _Release() override {
+    const int32_t count = --FCount;
+    if (count == 0) Free(this);
+    return count;
+  }
+  UnicodeString Greet() override { return u"hello"; }
+  void AfterConstruction() override { FLog->push_back(u"after construction"); }
+  void BeforeDestruction() override {
+    FLog->push_back(u"before destruction");
+    if (FRefuse) throw Exception(u"refused");
+  }
+  int32_t FCount = 0;
+  bool FRefuse = false;
+
+ private:
+  std::vector<UnicodeString>* FLog;
+};
+ZRL_IMPLEMENT_CLASS(TGreeter, IInterface, IGreeter)
+
+class TLoudGreeter : public TGreeter {
+  ZRL_CLASS(TLoudGreeter, TGreeter)
+ public:
+  using TGreeter::TGreeter;
+};
+ZRL_IMPLEMENT_CLASS(TLoudGreeter)
+
+class TPlain : public TObject {
+  ZRL_CLASS(TPlain, TObject)
+ public:
+  void AfterConstruction() override {
+    if (throwOnAfter) throw std::runtime_error("after");
+  }
+  static inline bool throwOnAfter = false;
+};
+ZRL_IMPLEMENT_CLASS(TPlain)
 }  // namespace
 
-TEST(ObjectModel, Smoke) {
-  TOwned<TBase> b = MakeOwned<TBase>();
-  EXPECT_EQ(b->ClassName(), u"TBase");
-  EXPECT_TRUE(b->InheritsFrom(TObject::StaticClass()));
-  EXPECT_FALSE(Supports<IGreeter>(b.get()));
+TEST(ObjectModel, ClassInformationFollowsTheHierarchy) {
+  std::vector<UnicodeString> log;
+  TOwned<TLoudGreeter> loud = MakeOwned<TLoudGreeter>(&log);
+  EXPECT_EQ(loud->ClassName(), u"TLoudGreeter");
+  EXPECT_EQ(loud->ClassParent(), TGreeter::StaticClass());
+  EXPECT_EQ(TGreeter::StaticClass()->Parent, TObject::StaticClass());
+  EXPECT_TRUE(loud->InheritsFrom(TGreeter::StaticClass()));
+  EXPECT_TRUE(loud->Is<TObject>());
+  EXPECT_FALSE(loud->Is<TPlain>());
+  TObject* asObject = loud.get();
+  EXPECT_EQ(asObject->ClassType(), TLoudGreeter::StaticClass());
+  EXPECT_EQ(asObject->ToString(), u"TLoudGreeter");
+}
+
+TEST(ObjectModel, InterfacesAreFoundInAncestorTablesAndCounted) {
+  std::vector<UnicodeString> log;
+  auto* greeter = Construct<TLoudGreeter>(&log);
+  greeter->FCount = 1;  // the test's own reference
+  {
+    IRef<IGreeter> g = Supports<IGreeter>(static_cast<TObject*>(greeter));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Greet(), u"hello");
+    EXPECT_EQ(greeter->FCount, 2);
+    IRef<IGreeter> copy = g;
+    EXPECT_EQ(greeter->FCount, 3);
+    EXPECT_FALSE(Supports<IOther>(g));
+    EXPECT_TRUE(Supports<IInterface>(g));
+    EXPECT_EQ(InterfaceObject(g.get()), greeter);
+  }
+  EXPECT_EQ(greeter->FCount, 1);
+  greeter->_Release();  // the last reference frees the object
+  EXPECT_EQ(log.back(), u"destroyed");
+}
+
+TEST(ObjectModel, FreeRunsBeforeDestructionAndMayBeRefused) {
+  std::vector<UnicodeString> log;
+  auto* greeter = Construct<TGreeter>(&log);
+  EXPECT_EQ(log, std::vector<UnicodeString>({u"after construction"}));
+  greeter->FRefuse = true;
+  EXPECT_THROW(Free(greeter), Exception);
+  EXPECT_EQ(log.back(), u"before destruction");  // still alive
+  greeter->FRefuse = false;
+  TGreeter* variable = greeter;
+  FreeAndNil(variable);
+  EXPECT_EQ(variable, nullptr);
+  EXPECT_EQ(log.back(), u"destroyed");
+  Free(nullptr);  // nothing
+}
+
+TEST(ObjectModel, OwnedPointerFreesAndKeepsARefusingObject) {
+  std::vector<UnicodeString> log;
+  TOwned<TGreeter> owned = MakeOwned<TGreeter>(&log);
+  owned->FRefuse = true;
+  EXPECT_THROW(owned.Free(), Exception);
+  ASSERT_TRUE(owned);  // the refusal leaves the object in the field
+  owned->FRefuse = false;
+  TOwned<TGreeter> moved = std::move(owned);
+  EXPECT_FALSE(owned);
+  moved.reset();
+  EXPECT_EQ(log.back(), u"destroyed");
+}
+
+TEST(ObjectModel, ConstructDeletesTheObjectWhenAfterConstructionRaises) {
+  TPlain::throwOnAfter = true;
+  EXPECT_THROW(Construct<TPlain>(), std::runtime_error);  // ASan reports a leak if it is not deleted
+  TPlain::throwOnAfter = false;
+}
+
+TEST(ObjectModel, GuidLiteralsParse) {
+  constexpr TGUID g = StringToGUID("{7D4A7E68-7D1A-4D48-915D-287DC1D0EE9C}");
+  EXPECT_EQ(g.D1, 0x7D4A7E68u);
+  EXPECT_EQ(g.D2, 0x7D1A);
+  EXPECT_EQ(g.D3, 0x4D48);
+  EXPECT_EQ(g.D4[0], 0x91);
+  EXPECT_EQ(g.D4[7], 0x9C);
+  EXPECT_FALSE(g == IInterface::IID);
+}
+
+TEST(Exceptions, InnermostMessageOfAChain) {
+  std::exception_ptr caught;
+  try {
+    try {
+      throw EReadError(u"Stream read error");
+    } catch (...) {
+      throw EConvertError(u"Could not load the skin", std::current_exception());
+    }
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Could not load the skin");
+    EXPECT_EQ(UnicodeString(E.ClassName()), u"EConvertError");
+    EXPECT_STREQ(E.what(), "Could not load the skin");
+    caught = std::current_exception();
+  }
+  EXPECT_EQ(ExceptionMessage(caught), u"Could not load the skin");
+  EXPECT_EQ(InnermostExceptionMessage(caught), u"Stream read error");
+  EXPECT_EQ(InnermostExceptionMessage(std::make_exception_ptr(std::runtime_error("plain"))), u"plain");
 }

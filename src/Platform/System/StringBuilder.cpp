@@ -1,0 +1,45 @@
+#include "Platform/System/StringBuilder.h"
+
+#include <charconv>
+
+ZRL_IMPLEMENT_CLASS(TStringBuilder)
+
+namespace {
+template <class TInteger>
+void AppendDecimal(UnicodeString& AText, TInteger AValue) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof(digits), AValue);
+  AText.append(digits, result.ptr);
+}
+}  // namespace
+
+TStringBuilder::TStringBuilder(int32_t ACapacity) { SetCapacity(ACapacity); }
+
+TStringBuilder& TStringBuilder::Append(std::u16string_view AValue) {
+  FText.append(AValue);
+  return *this;
+}
+
+TStringBuilder& TStringBuilder::Append(Char AValue) {
+  FText.push_back(AValue);
+  return *this;
+}
+
+TStringBuilder& TStringBuilder::Append(Char AValue, int32_t ARepeatCount) {
+  if (ARepeatCount > 0) FText.append(static_cast<size_t>(ARepeatCount), AValue);
+  return *this;
+}
+
+TStringBuilder& TStringBuilder::Append(int32_t AValue) {
+  AppendDecimal(FText, AValue);
+  return *this;
+}
+
+TStringBuilder& TStringBuilder::Append(int64_t AValue) {
+  AppendDecimal(FText, AValue);
+  return *this;
+}
+
+void TStringBuilder::SetCapacity(int32_t ACapacity) {
+  if (ACapacity > 0) FText.reserve(static_cast<size_t>(ACapacity));
+}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Classes/Collection.h"
+#include "Platform/System/Exceptions.h"
+
+namespace {
+class TNamedItem : public TCollectionItem {
+  ZRL_CLASS(TNamedItem, TCollectionItem)
+ public:
+  using TCollectionItem::TCollectionItem;
+  UnicodeString Text;
+  void SetText(const UnicodeString& AValue) {
+    Text = AValue;
+    Changed(false);
+  }
+  void Assign(TPersistent* ASource) override {
+    if (auto* source = dynamic_cast<TNamedItem*>(ASource)) {
+      SetText(source->Text);
+      return;
+    }
+    TCollectionItem::Assign(ASource);
+  }
+};
+ZRL_IMPLEMENT_CLASS(TNamedItem)
+
+// Logs every call of the change hook and every notification.
+class TLoggedCollection : public TCollection {
+  ZRL_CLASS(TLoggedCollection, TCollection)
+ public:
+  TLoggedCollection() : TCollection(CollectionItemClass<TNamedItem>()) {}
+  std::vector<std::string> Log;
+
+ protected:
+  void Update(TCollectionItem* AItem) override { Log.push_back(AItem ? "update item" : "update all"); }
+  void Notify(TCollectionItem*, TCollectionNotification AAction) override {
+    static const char* names[] = {"added", "extracting", "deleting"};
+    Log.push_back(names[AAction]);
+  }
+};
+ZRL_IMPLEMENT_CLASS(TLoggedCollection)
+
+using Log = std::vector<std::string>;
+}  // namespace
+
+TEST(Collection, EveryAddRemoveAndChangeReachesTheHook) {
+  TOwned<TLoggedCollection> c = MakeOwned<TLoggedCollection>();
+  auto* a = static_cast<TNamedItem*>(c->Add());
+  auto* b = static_cast<TNamedItem*>(c->Add());
+  EXPECT_EQ(c->Log, Log({"added", "update all", "added", "update all"}));
+  EXPECT_EQ(a->ID(), 0);
+  EXPECT_EQ(b->ID(), 1);
+  EXPECT_EQ(b->GetNamePath(), u"TLoggedCollection[1]");
+  c->Log.clear();
+  b->SetText(u"x");
+  b->SetIndex(0);
+  EXPECT_EQ(c->Items(0), b);
+  c->Delete(1);
+  EXPECT_EQ(c->Log, Log({"update item", "update all", "deleting", "extracting", "update all"}));
+  EXPECT_THROW(c->Items(5), EListError);
+}
+
+TEST(Collection, UpdatesSilenceTheHookUntilTheEnd) {
+  TOwned<TLoggedCollection> c = MakeOwned<TLoggedCollection>();
+  c->BeginUpdate();
+  static_cast<TNamedItem*>(c->Add())->SetText(u"a");
+  c->Add();
+  c->Clear();
+  EXPECT_EQ(c->Log, Log({"added", "added", "extracting", "extracting"}));
+  c->EndUpdate();
+  EXPECT_EQ(c->Log.back(), "update all");
+}
+
+TEST(Collection, AssignCopiesItemByItem) {
+  TOwned<TLoggedCollection> source = MakeOwned<TLoggedCollection>();
+  static_cast<TNamedItem*>(source->Add())->SetText(u"one");
+  static_cast<TNamedItem*>(source->Add())->SetText(u"two");
+  TOwned<TLoggedCollection> copy = MakeOwned<TLoggedCollection>();
+  copy->Add();
+  copy->Assign(source.get());
+  ASSERT_EQ(copy->Count(), 2);
+  EXPECT_EQ(static_cast<TNamedItem*>(copy->Items(1))->Text, u"two");
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Platform/Classes/Component.h"
+#include "Platform/System/Exceptions.h"
+
+namespace {
+// Records the notifications it receives and forgets a watched component that goes.
+class TWatcher : public TComponent {
+  ZRL_CLASS(TWatcher, TComponent)
+ public:
+  using TComponent::TComponent;
+  std::vector<std::pair<TComponent*, TOperation>> Received;
+  TComponent* Watched = nullptr;
+  void Watch(TComponent* AComponent) {
+    Watched = AComponent;
+    AComponent->FreeNotification(this);
+  }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    TComponent::Notification(AComponent, AOperation);
+    Received.emplace_back(AComponent, AOperation);
+    if (AOperation == opRemove && AComponent == Watched) Watched = nullptr;
+  }
+};
+ZRL_IMPLEMENT_CLASS(TWatcher)
+}  // namespace
+
+TEST(Component, OwnerFreesWhatItOwnsAndHearsInsertions) {
+  TOwned<TWatcher> owner = MakeOwned<TWatcher>(nullptr);
+  auto* child = Construct<TComponent>(owner.get());
+  auto* grandChild = Construct<TComponent>(child);
+  EXPECT_EQ(owner->ComponentCount(), 1);
+  EXPECT_EQ(child->Owner(), owner.get());
+  EXPECT_EQ(grandChild->ComponentIndex(), 0);
+  ASSERT_EQ(owner->Received.size(), 1u);
+  EXPECT_EQ(owner->Received[0], std::make_pair(static_cast<TComponent*>(child), opInsert));
+
+  Free(child);  // leaves its owner and takes the grandchild along (ASan checks the rest)
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  EXPECT_EQ(owner->Received.back(), std::make_pair(static_cast<TComponent*>(child), opRemove));
+}
+
+TEST(Component, FreeNotificationReachesWatchersInOtherTrees) {
+  TOwned<TComponent> treeA = MakeOwned<TComponent>(nullptr);
+  TOwned<TComponent> treeB = MakeOwned<TComponent>(nullptr);
+  auto* watcher = Construct<TWatcher>(treeA.get());
+  auto* target = Construct<TComponent>(treeB.get());
+  watcher->Watch(target);
+  EXPECT_TRUE(target->ComponentState().Contains(csFreeNotification));
+  Free(target);
+  EXPECT_EQ(watcher->Watched, nullptr);
+
+  // A watcher that goes first unhooks itself: the target no longer knows it.
+  auto* target2 = Construct<TComponent>(treeB.get());
+  watcher->Watch(target2);
+  Free(watcher);
+  EXPECT_FALSE(target2->ComponentState().Contains(csFreeNotification));
+}
+
+TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase) {
+  TOwned<TComponent> owner = MakeOwned<TComponent>(nullptr);
+  auto* first = Construct<TComponent>(owner.get());
+  auto* second = Construct<TComponent>(owner.get());
+  first->SetName(u"Button1");
+  EXPECT_EQ(owner->FindComponent(u"BUTTON1"), first);
+  try {
+    second->SetName(u"button1");
+    FAIL() << "duplicate name accepted";
+  } catch (const EComponentError& E) {
+    EXPECT_EQ(E.Message(), u"A component named button1 already exists");
+  }
+  try {
+    second->SetName(u"1st");
+    FAIL() << "invalid name accepted";
+  } catch (const EComponentError& E) {
+    EXPECT_EQ(E.Message(), u"'1st' is not a valid component name");
+  }
+  first->SetName(u"BUTTON1");  // a new spelling of its own name is no clash
+  EXPECT_EQ(first->Name(), u"BUTTON1");
+  second->SetName(u"_Label2");
+  EXPECT_EQ(owner->FindComponent(u"_label2"), second);
+}
+
+TEST(Persistent, AssignWithoutAConversionRaisesNamingBothClasses) {
+  TOwned<TComponent> a = MakeOwned<TComponent>(nullptr);
+  TOwned<TComponent> b = MakeOwned<TComponent>(nullptr);
+  try {
+    a->Assign(b.get());
+    FAIL();
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), u"Cannot assign a TComponent to a TComponent");
+  }
+  try {
+    a->Assign(nullptr);
+    FAIL();
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), u"Cannot assign a nil to a TComponent");
+  }
+}
