@@ -1,33 +1,10 @@
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
-#include <string>
-
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace {
-
-// Puts the process under a time zone for the test's duration.
-class TTimeZoneGuard {
- public:
-  explicit TTimeZoneGuard(const char* AZone) {
-    if (const char* old = std::getenv("TZ")) FOld = old;
-    ::setenv("TZ", AZone, 1);
-    ::tzset();
-  }
-  ~TTimeZoneGuard() {
-    if (FOld)
-      ::setenv("TZ", FOld->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> FOld;
-};
 
 TDateTime At(uint16_t AYear, uint16_t AMonth, uint16_t ADay, uint16_t AHour, uint16_t AMinute, uint16_t AMilliSecond = 0) {
   TDateTime value = 0;
