@@ -22,8 +22,73 @@ function(skineditor_tests target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${target} ${sources})
+  # Shared test helpers are included as "Support/...".
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")
+endfunction()
+
+# skineditor_resources(<target> FOLDER <folder> FUNCTION <name>)
+# Builds the files of <folder>/<TYPE>/ into a static library whose function `HINST <name>() noexcept`
+# answers their table (the layout is described in res/README.md). Each file becomes a C++ array at
+# build time, so editing one recompiles only that one.
+set(SKINEDITOR_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake")
+function(skineditor_resources target)
+  cmake_parse_arguments(ARG "" "FOLDER;FUNCTION" "" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${ARG_FOLDER}/*/*")
+  set(generated_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  set(sources "")
+  set(declarations "")
+  set(pointers "")
+  set(seen "")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH relative "${ARG_FOLDER}" "${file}")
+    get_filename_component(type "${relative}" DIRECTORY)
+    get_filename_component(file_name "${relative}" NAME)
+    get_filename_component(name "${relative}" NAME_WLE)
+    # Only upper-case folders hold resources; anything else (notes, generators) stays out.
+    if(NOT type MATCHES "^[A-Z0-9_]+$" OR file_name MATCHES "^\\.")
+      continue()
+    endif()
+    if(NOT name MATCHES "^[A-Za-z0-9_.-]+$")
+      message(FATAL_ERROR "Resource ${relative}: names may hold only letters, digits, '_', '.' and '-'")
+    endif()
+    string(TOUPPER "${type}/${name}" key)
+    if(key IN_LIST seen)
+      message(FATAL_ERROR "Resource ${relative}: another file already has the name ${type}/${name}")
+    endif()
+    list(APPEND seen "${key}")
+    string(MD5 digest "${relative}")
+    string(SUBSTRING "${digest}" 0 16 digest)
+    set(symbol "${target}_${digest}")
+    set(output "${generated_dir}/${digest}.cpp")
+    add_custom_command(OUTPUT "${output}"
+      COMMAND "${CMAKE_COMMAND}" "-DINPUT=${file}" "-DOUTPUT=${output}" "-DSYMBOL=${symbol}"
+              "-DTYPE=${type}" "-DNAME=${name}" -P "${SKINEDITOR_EMBED_SCRIPT}"
+      DEPENDS "${file}" "${SKINEDITOR_EMBED_SCRIPT}"
+      COMMENT "Embedding resource ${relative}" VERBATIM)
+    list(APPEND sources "${output}")
+    string(APPEND declarations "extern const TResourceEntry ${symbol};\n")
+    string(APPEND pointers "    &${symbol},\n")
+  endforeach()
+  if(pointers)
+    set(module "constexpr const TResourceEntry* kEntries[] = {\n${pointers}};\nconstexpr TResourceModule kModule{kEntries};")
+  else()
+    set(module "constexpr TResourceModule kModule{};")
+  endif()
+  file(GENERATE OUTPUT "${generated_dir}/Table.cpp" CONTENT
+"// Generated from ${ARG_FOLDER}; do not edit.
+#include \"Platform/Classes/Resources.h\"
+
+${declarations}
+namespace {
+${module}
+}  // namespace
+
+HINST ${ARG_FUNCTION}() noexcept { return &kModule; }
+")
+  add_library(${target} STATIC "${generated_dir}/Table.cpp" ${sources})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
 endfunction()

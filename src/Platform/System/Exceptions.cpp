@@ -47,10 +47,13 @@ UnicodeString InnermostExceptionMessage(const std::exception_ptr& AException) {
 
 void RaiseLastOSError() { RaiseLastOSError(errno); }
 
-void RaiseLastOSError(int AErrorCode) {
+UnicodeString SysErrorMessage(int AErrorCode) {
   char buffer[256];
   // GNU strerror_r may return a static string instead of filling the buffer.
-  const char* text = strerror_r(AErrorCode, buffer, sizeof buffer);
-  throw EOSError(u"System Error.  Code: " + UTF8ToString(std::to_string(AErrorCode)) + u".\n" + UTF8ToString(text),
+  return UTF8ToString(strerror_r(AErrorCode, buffer, sizeof buffer));
+}
+
+void RaiseLastOSError(int AErrorCode) {
+  throw EOSError(u"System Error.  Code: " + UTF8ToString(std::to_string(AErrorCode)) + u".\n" + SysErrorMessage(AErrorCode),
                  AErrorCode);
 }

@@ -95,6 +95,8 @@ class EOSError : public Exception {
   int FErrorCode;
 };
 
+// The system's text for an errno value.
+UnicodeString SysErrorMessage(int AErrorCode);
 // EOSError for the calling thread's errno, with the system's text for it.
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseLastOSError(int AErrorCode);

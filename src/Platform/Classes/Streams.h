@@ -1,0 +1,198 @@
+#pragma once
+// Streams: the abstract byte stream and its memory, handle and file forms.
+//
+// Positions and sizes are 64-bit. Read and Write move at most ACount bytes and answer how many they
+// moved; ReadBuffer and WriteBuffer move all of them or raise. Integers in streams are little-endian.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <type_traits>
+
+#include "Platform/System/Object.h"
+#include "Platform/System/Types.h"
+
+enum TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
+
+// Whether a stream that wraps another frees it.
+enum TStreamOwnership : uint8_t { soReference, soOwned };
+
+class TStream : public TObject {
+  ZRL_CLASS(TStream, TObject)
+ public:
+  virtual int32_t Read(void* ABuffer, int32_t ACount) = 0;
+  virtual int32_t Write(const void* ABuffer, int32_t ACount) = 0;
+  // The new position from the start, or -1 when the stream cannot seek there.
+  virtual int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) = 0;
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t AValue) { Seek(AValue, soBeginning); }
+  // By default found by seeking to the end and back; -1 for a stream that cannot seek.
+  virtual int64_t Size();
+  // Raises ENotSupportedException unless the stream can be resized.
+  virtual void SetSize(int64_t ANewSize);
+
+  // Read or write exactly ACount bytes: EReadError "Stream read error" when the stream ends first,
+  // EWriteError "Stream write error" when it takes fewer.
+  void ReadBuffer(void* ABuffer, int64_t ACount);
+  void WriteBuffer(const void* ABuffer, int64_t ACount);
+
+  // Copies ACount bytes from ASource's position; with ACount 0 (or less), the whole of ASource from
+  // its start. Answers the bytes copied.
+  int64_t CopyFrom(TStream* ASource, int64_t ACount);
+
+  template <class T>
+    requires std::is_integral_v<T>
+  T ReadLittleEndian() {
+    uint8_t bytes[sizeof(T)];
+    ReadBuffer(bytes, sizeof bytes);
+    std::make_unsigned_t<T> value = 0;
+    for (size_t i = sizeof(T); i-- > 0;) value = static_cast<std::make_unsigned_t<T>>((value << 8) | bytes[i]);
+    return static_cast<T>(value);
+  }
+
+  template <class T>
+    requires std::is_integral_v<T>
+  void WriteLittleEndian(T AValue) {
+    uint8_t bytes[sizeof(T)];
+    auto value = static_cast<std::make_unsigned_t<T>>(AValue);
+    for (size_t i = 0; i < sizeof(T); ++i, value = static_cast<std::make_unsigned_t<T>>(value >> 8))
+      bytes[i] = static_cast<uint8_t>(value);
+    WriteBuffer(bytes, sizeof bytes);
+  }
+
+  // The stream's own lock, for readers that share one stream between threads (each holds it for a
+  // seek and read together). Recursive, so a holder may call code that takes it again.
+  std::recursive_mutex& Monitor() noexcept { return FMonitor; }
+
+ private:
+  std::recursive_mutex FMonitor;
+};
+
+// A stream over an open file descriptor that it does not close. Failing system calls raise
+// EOSError with the system's reason, except Seek, which answers -1.
+class THandleStream : public TStream {
+  ZRL_CLASS(THandleStream, TStream)
+ public:
+  explicit THandleStream(int AHandle) : FHandle(AHandle) {}
+
+  int Handle() const noexcept { return FHandle; }
+
+  int32_t Read(void* ABuffer, int32_t ACount) override;
+  int32_t Write(const void* ABuffer, int32_t ACount) override;
+  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
+  // Truncates or extends the file (with zeros) and leaves the position at the new end.
+  void SetSize(int64_t ANewSize) override;
+
+ protected:
+  int FHandle;
+};
+
+// File open modes: the low two bits are the access, bits 4 to 7 the sharing, and fmCreate replaces
+// the file (opened for reading and writing). Linux has no mandatory sharing: the share flags are
+// accepted and not enforced.
+inline constexpr uint16_t fmOpenRead = 0x0000;
+inline constexpr uint16_t fmOpenWrite = 0x0001;
+inline constexpr uint16_t fmOpenReadWrite = 0x0002;
+inline constexpr uint16_t fmShareCompat = 0x0000;
+inline constexpr uint16_t fmShareExclusive = 0x0010;
+inline constexpr uint16_t fmShareDenyWrite = 0x0020;
+inline constexpr uint16_t fmShareDenyRead = 0x0030;
+inline constexpr uint16_t fmShareDenyNone = 0x0040;
+inline constexpr uint16_t fmCreate = 0xFF00;
+
+// A named file. Raises EFCreateError 'Cannot create file "%s". %s' or EFOpenError
+// 'Cannot open file "%s". %s' with the system's reason; a folder is not a file.
+class TFileStream : public THandleStream {
+  ZRL_CLASS(TFileStream, THandleStream)
+ public:
+  TFileStream(const UnicodeString& AFileName, uint16_t AMode);
+  ~TFileStream() override;
+
+  const UnicodeString& FileName() const noexcept { return FFileName; }
+
+ private:
+  UnicodeString FFileName;
+};
+
+// A stream over one block of memory. Subclasses decide who owns the block and whether it can grow.
+class TCustomMemoryStream : public TStream {
+  ZRL_CLASS(TCustomMemoryStream, TStream)
+ public:
+  void* Memory() const noexcept { return FMemory; }
+
+  int32_t Read(void* ABuffer, int32_t ACount) override;
+  // Any position may be set, also before the start or past the end; reading there gives nothing.
+  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
+  int64_t Size() override { return FSize; }
+
+  void SaveToStream(TStream* AStream);
+  void SaveToFile(const UnicodeString& AFileName);
+
+ protected:
+  void SetPointer(void* AMemory, int64_t ASize) noexcept;
+
+  void* FMemory = nullptr;
+  int64_t FSize = 0;
+  int64_t FPosition = 0;
+};
+
+// A growable block that the stream owns. Bytes added past the old end (by SetSize or by writing
+// after a gap) are zero.
+class TMemoryStream : public TCustomMemoryStream {
+  ZRL_CLASS(TMemoryStream, TCustomMemoryStream)
+ public:
+  TMemoryStream() = default;
+  ~TMemoryStream() override;
+
+  int32_t Write(const void* ABuffer, int32_t ACount) override;
+  // Keeps the position unless it was past the new end, which then becomes the position.
+  void SetSize(int64_t ANewSize) override;
+
+  // The bytes reserved; never less than the size (a smaller request reserves the size).
+  int64_t Capacity() const noexcept { return FCapacity; }
+  void SetCapacity(int64_t ANewCapacity);
+  void Clear();
+
+  // Replaces the content with the whole of AStream (read from its start).
+  void LoadFromStream(TStream* AStream);
+  void LoadFromFile(const UnicodeString& AFileName);
+
+ protected:
+  // Moves the block to ANewCapacity bytes (0 frees it) and answers it; may raise ANewCapacity.
+  virtual void* Realloc(int64_t& ANewCapacity);
+
+ private:
+  int64_t FCapacity = 0;
+};
+
+// A memory stream whose block is a byte array; Bytes() may be longer than Size() (it holds the
+// whole capacity).
+class TBytesStream : public TMemoryStream {
+  ZRL_CLASS(TBytesStream, TMemoryStream)
+ public:
+  explicit TBytesStream(TBytes ABytes = {});
+  ~TBytesStream() override;
+
+  const TBytes& Bytes() const noexcept { return FBytes; }
+
+ protected:
+  void* Realloc(int64_t& ANewCapacity) override;
+
+ private:
+  TBytes FBytes;
+};
+
+// Reads a block of memory owned by someone else, who keeps it alive as long as the stream.
+// Writing or resizing raises EWriteError.
+class TReadOnlyMemoryStream : public TCustomMemoryStream {
+  ZRL_CLASS(TReadOnlyMemoryStream, TCustomMemoryStream)
+ public:
+  TReadOnlyMemoryStream(const void* AMemory, int64_t ASize);
+
+  int32_t Write(const void* ABuffer, int32_t ACount) override;
+  void SetSize(int64_t ANewSize) override;
+
+ protected:
+  TReadOnlyMemoryStream() = default;
+};

@@ -1,0 +1,171 @@
+#include "ZRL/Base/ZRL.Hashes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Platform/System/StringUtils.h"
+
+namespace {
+// lookup3 by Bob Jenkins (public domain), the little-endian byte-order form "hashlittle".
+constexpr uint32_t Rotate(uint32_t X, int K) { return (X << K) | (X >> (32 - K)); }
+
+void Mix(uint32_t& A, uint32_t& B, uint32_t& C) {
+  A -= C; A ^= Rotate(C, 4);  C += B;
+  B -= A; B ^= Rotate(A, 6);  A += C;
+  C -= B; C ^= Rotate(B, 8);  B += A;
+  A -= C; A ^= Rotate(C, 16); C += B;
+  B -= A; B ^= Rotate(A, 19); A += C;
+  C -= B; C ^= Rotate(B, 4);  B += A;
+}
+
+void Final(uint32_t& A, uint32_t& B, uint32_t& C) {
+  C ^= B; C -= Rotate(B, 14);
+  A ^= C; A -= Rotate(C, 11);
+  B ^= A; B -= Rotate(A, 25);
+  C ^= B; C -= Rotate(B, 16);
+  A ^= C; A -= Rotate(C, 4);
+  B ^= A; B -= Rotate(A, 14);
+  C ^= B; C -= Rotate(B, 24);
+}
+
+// Up to four bytes as a little-endian word; missing bytes count as zero.
+uint32_t LittleEndianWord(const uint8_t* P, size_t ACount) {
+  uint32_t word = 0;
+  for (size_t i = 0; i < ACount && i < 4; ++i) word |= static_cast<uint32_t>(P[i]) << (8 * i);
+  return word;
+}
+
+uint32_t HashLittle(const uint8_t* AKey, size_t ALength, uint32_t AInitVal) {
+  uint32_t a, b, c;
+  a = b = c = 0xdeadbeef + static_cast<uint32_t>(ALength) + AInitVal;
+  while (ALength > 12) {
+    a += LittleEndianWord(AKey, 4);
+    b += LittleEndianWord(AKey + 4, 4);
+    c += LittleEndianWord(AKey + 8, 4);
+    Mix(a, b, c);
+    ALength -= 12;
+    AKey += 12;
+  }
+  if (ALength == 0) return c;
+  a += LittleEndianWord(AKey, ALength);
+  if (ALength > 4) b += LittleEndianWord(AKey + 4, ALength - 4);
+  if (ALength > 8) c += LittleEndianWord(AKey + 8, ALength - 8);
+  Final(a, b, c);
+  return c;
+}
+
+constexpr TZRLHashCRC32::TCRC32Table MakeCRC32Table() {
+  TZRLHashCRC32::TCRC32Table table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t crc = i << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    table[i] = crc;
+  }
+  return table;
+}
+
+constexpr int32_t kStreamBlockSize = 256;
+constexpr int32_t kElfIgnoreCaseLength = 64;
+}  // namespace
+
+// Feeding
+
+void ZRLHashDetail::FeedBlock(const void* AData, int64_t ASize, const TFeed& AFeed) {
+  const auto* data = static_cast<const uint8_t*>(AData);
+  while (ASize > 0) {
+    const auto piece = static_cast<int32_t>(std::min<int64_t>(ASize, std::numeric_limits<int32_t>::max()));
+    AFeed(data, piece);
+    data += piece;
+    ASize -= piece;
+  }
+}
+
+void ZRLHashDetail::FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed) {
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
+    const int64_t position = memory->Position();
+    const int64_t size = memory->Size();
+    if (position >= 0 && position < size)
+      FeedBlock(static_cast<const uint8_t*>(memory->Memory()) + position, size - position, AFeed);
+    memory->Seek(0, soEnd);
+    return;
+  }
+  // A stream that cannot seek answers -1 for its size: it is read until it runs dry.
+  const int64_t size = AStream->Size();
+  uint8_t block[kStreamBlockSize];
+  for (;;) {
+    int32_t wanted = kStreamBlockSize;
+    if (size >= 0) {
+      const int64_t position = AStream->Position();
+      if (position >= size) break;
+      wanted = static_cast<int32_t>(std::min<int64_t>(wanted, size - position));
+    }
+    const int32_t done = AStream->Read(block, wanted);
+    if (done > 0) {
+      AFeed(block, done);
+      if (size > 0) zrCallProgressEvent(nullptr, AProgressEvent, AStream->Position(), size);
+    }
+    // A truncated file or a drained pipe must end the loop, not spin on it.
+    if (done < wanted) break;
+  }
+}
+
+// TZRLHashBobJenkins
+
+void TZRLHashBobJenkins::Update(uint32_t& AState, const void* AData, int32_t ASize) {
+  AState = HashLittle(static_cast<const uint8_t*>(AData), static_cast<size_t>(std::max(ASize, 0)), AState);
+}
+
+// TZRLHashCRC32
+
+const TZRLHashCRC32::TCRC32Table& TZRLHashCRC32::DefaultTable() noexcept {
+  static constexpr TCRC32Table table = MakeCRC32Table();
+  return table;
+}
+
+void TZRLHashCRC32::Initialize(TState& AState, int32_t ABase, PCRC32Table ATable) noexcept {
+  AState.Value = static_cast<uint32_t>(ABase);
+  AState.Table = ATable ? ATable : &DefaultTable();
+}
+
+void TZRLHashCRC32::Update(TState& AState, const void* AData, int32_t ASize) noexcept {
+  UpdateCore(AState.Value, AData, ASize, *AState.Table);
+}
+
+void TZRLHashCRC32::UpdateCore(uint32_t& AAccumulator, const void* AData, int32_t ASize,
+                               const TCRC32Table& ATable) noexcept {
+  const auto* data = static_cast<const uint8_t*>(AData);
+  uint32_t crc = AAccumulator;
+  for (int32_t i = 0; i < ASize; ++i) crc = ATable[(crc >> 24) ^ data[i]] ^ (crc << 8);
+  AAccumulator = crc;
+}
+
+// TZRLHashMD5
+
+void TZRLHashMD5::Finalize(TState& AState, TMD5Byte16& AHash) {
+  const TState digest = std::move(AState);
+  AHash = digest->Finish();
+}
+
+// ELF hash
+
+uint32_t zrElfHash(const UnicodeString& S, bool AIgnoreCase) {
+  return zrElfHash(S.data(), static_cast<int32_t>(S.size()), AIgnoreCase);
+}
+
+uint32_t zrElfHash(const Char* S, int32_t ALength, bool AIgnoreCase) {
+  UnicodeString upper;
+  if (AIgnoreCase) {
+    upper = AnsiUpperCase(std::u16string_view(S, static_cast<size_t>(std::clamp(ALength, 0, kElfIgnoreCaseLength))));
+    S = upper.data();
+    ALength = static_cast<int32_t>(upper.size());
+  }
+  uint32_t h = 0;
+  for (int32_t i = 0; i < ALength; ++i) {
+    h = (h << 4) + S[i];
+    const uint32_t g = h & 0xF0000000u;
+    if (g != 0) h ^= g >> 24;
+    h &= ~g;
+  }
+  return h;
+}
