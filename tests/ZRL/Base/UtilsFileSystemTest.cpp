@@ -10,7 +10,8 @@
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
-#include "TestSupport.h"
+#include "Support/TempFolder.h"
+#include "Support/TimeZone.h"
 #include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
@@ -132,7 +133,8 @@ TEST(FileNames, ExpandResolvesRelativePartsOnly) {
 class FileSystem : public ::testing::Test {
  protected:
   TTempFolder FFolder;
-  std::string Name(const std::string& ARelative) const { return FFolder.Path() + ARelative; }
+  std::string Name(const std::string& ARelative) const { return FFolder.Path().string() + "/" + ARelative; }
+  std::string Root() const { return Name(""); }
 };
 
 TEST_F(FileSystem, AttributesSizesAndDeletion) {
@@ -188,16 +190,16 @@ TEST_F(FileSystem, EnumerationListsSubFoldersFirstAndDoesNotFollowLinks) {
   ::symlink("../../sub2", Name("sub1/deep/up").c_str());  // and one sideways
 
   std::vector<std::string> seen;
-  zrEnumFiles(U(FFolder.Path()), u"*.png;", {ffoFile, ffoFolder},
+  zrEnumFiles(U(Root()), u"*.png;", {ffoFile, ffoFolder},
               [&](TZRLFindFileInfo* AInfo) { seen.push_back(UTF8Encode(AInfo->FullFileName())); }, true);
-  const std::string& root = FFolder.Path();
+  const std::string root = Root();
   const std::vector<std::string> expected = {root + "sub1/deep/up",  root + "sub1/deep/y.png", root + "sub1/deep",
                                              root + "sub1/x.png",    root + "a.png",            root + "c.PNG",
                                              root + "loop",          root + "sub1",             root + "sub2"};
   EXPECT_EQ(seen, expected);
 
   seen.clear();
-  zrEnumFiles(U(FFolder.Path()), u"", {ffoFile},
+  zrEnumFiles(U(Root()), u"", {ffoFile},
               [&](TZRLFindFileInfo* AInfo) { seen.push_back(UTF8Encode(AInfo->FileName())); }, false);
   EXPECT_EQ(seen, (std::vector<std::string>{"a.png", "b.txt", "c.PNG"}));
 }
@@ -233,7 +235,7 @@ TEST_F(FileSystem, EnumerationIntoAStringReceiver) {
   WriteFile(Name("b.png"), "");
   WriteFile(Name("a.txt"), "");
   TCollector collector;
-  zrEnumFiles(U(FFolder.Path()), u"*.png;", &collector);
+  zrEnumFiles(U(Root()), u"*.png;", &collector);
   EXPECT_EQ(collector.Items, std::vector<UnicodeString>{U(Name("b.png"))});
 }
 
