@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Platform/Classes/Streams.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/StringUtils.h"
 #include "Platform/System/Unicode.h"
@@ -313,6 +314,10 @@ UnicodeString zrExpandFileName(std::u16string_view AFileName) {
   for (std::u16string_view part : parts) (result += u'/') += part;
   if (result.empty() || full.ends_with(u'/')) result += u'/';
   return result;
+}
+
+int zrFileCreateHandle(std::u16string_view AFileName, uint16_t AMode, uint32_t) {
+  return FileOpenHandle(UnicodeString(AFileName), AMode);
 }
 
 UnicodeString zrGetCurrentDir() {
