@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "Platform/Classes/Persistent.h"
+#include "Platform/System/Generics.h"
 
 class TCollection;
 class TCollectionItem;
-
-enum TCollectionNotification : uint8_t { cnAdded, cnExtracting, cnDeleting };
 
 // The class of a collection's items and how to make one.
 struct TCollectionItemClass {

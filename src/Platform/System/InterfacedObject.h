@@ -1,0 +1,24 @@
+#pragma once
+// TInterfacedObject: the platform's reference-counted object. Its last interface reference frees it.
+// Make it with Construct: the count starts at 1 so that references taken inside the constructor
+// cannot free it, and AfterConstruction takes that 1 away.
+
+#include <atomic>
+
+#include "Platform/System/Interfaces.h"
+
+class TInterfacedObject : public TObject, public virtual IInterface {
+  ZRL_CLASS(TInterfacedObject, TObject)
+
+ public:
+  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
+  int32_t _AddRef() override;
+  int32_t _Release() override;
+  void AfterConstruction() override;
+  // Raises EInvalidPointer "Invalid Pointer" while references remain: the object stays alive.
+  void BeforeDestruction() override;
+  int32_t RefCount() const noexcept { return FRefCount.load(); }
+
+ private:
+  std::atomic<int32_t> FRefCount{1};
+};

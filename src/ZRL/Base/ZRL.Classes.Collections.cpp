@@ -1,0 +1,141 @@
+#include "ZRL/Base/ZRL.Classes.Collections.h"
+
+#include "Platform/System/Exceptions.h"
+#include "ZRL/Base/ZRL.Classes.h"
+
+void ZRLCollectionsDetail::RaiseArgumentOutOfRange() { throw EArgumentOutOfRangeException(u"Argument out of range"); }
+
+void ZRLCollectionsDetail::RaiseOutOfMemory() { throw EOutOfMemory(u"Out of memory"); }
+
+void ZRLCollectionsDetail::RaiseListError(const char16_t* AMessage) { throw EListError(AMessage); }
+
+void ZRLCollectionsDetail::RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
+
+void ZRLCollectionsDetail::RaiseException(const UnicodeString& AMessage) { throw Exception(AMessage); }
+
+ZRL_IMPLEMENT_CLASS(TZRLInterfaceList)
+ZRL_IMPLEMENT_CLASS(TZRLObjectDictionary)
+ZRL_IMPLEMENT_CLASS(TZRLStringsMap)
+
+// The untyped lists: their names without the template's "<void>".
+
+TClass TZRLList<void>::StaticClass() noexcept {
+  static const TClassInfo info{u"TZRLList", TList::StaticClass(), {}};
+  return &info;
+}
+
+void TZRLList<void>::Exchange(int32_t AIndex1, int32_t AIndex2) {
+  TList::Exchange(AIndex1, AIndex2);
+  DoChanged();
+}
+
+bool TZRLList<void>::ChangePlace(int32_t AOldIndex, int32_t ANewIndex) {
+  if (!IsValid(AOldIndex) || !IsValid(ANewIndex)) return false;
+  Move(AOldIndex, ANewIndex);
+  DoChanged();
+  return true;
+}
+
+void TZRLList<void>::EnsureCapacity(int32_t ACount) {
+  const int64_t needed = int64_t{Count()} + ACount;
+  if (needed > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  if (needed > Capacity()) SetCapacity(static_cast<int32_t>(needed));
+}
+
+void TZRLList<void>::Notify(void* APtr, TListNotification AAction) {
+  TList::Notify(APtr, AAction);
+  DoChanged();
+}
+
+TClass TZRLObjectList<void>::StaticClass() noexcept {
+  static const TClassInfo info{u"TZRLObjectList", TZRLList<void>::StaticClass(), {}};
+  return &info;
+}
+
+TZRLObjectList<void>::~TZRLObjectList() {
+  if (!FOwnsObjects) return;
+  for (int32_t i = 0; i < Count(); ++i) try {
+      Free(GetItem(i));
+    } catch (...) {
+    }
+}
+
+TObject* TZRLObjectList<void>::Extract(int32_t AIndex) { return static_cast<TObject*>(ExtractAt(AIndex)); }
+
+void TZRLObjectList<void>::Notify(void* APtr, TListNotification AAction) {
+  if (FOwnsObjects && AAction == lnDeleted) Free(static_cast<TObject*>(APtr));
+  TZRLList<void>::Notify(APtr, AAction);
+}
+
+// TZRLListenerList
+
+ZRL_IMPLEMENT_CLASS(TZRLListenerList)
+
+TZRLListenerList::TZRLListenerList(int32_t AInitialCapacity)
+    : FLock(this, u"TZRLListenerList"), FData(MakeOwned<TZRLInterfaceList>()) {
+  AttachChangeHandler(true);
+  if (AInitialCapacity > 0) FData->SetCapacity(AInitialCapacity);
+}
+
+TZRLListenerList::~TZRLListenerList() {
+  AttachChangeHandler(false);
+  // Released while the list and its lock still exist: a listener may remove itself as it goes.
+  try {
+    FData->Clear();
+  } catch (...) {
+  }
+}
+
+void TZRLListenerList::AttachChangeHandler(bool AAttach) {
+  FData->SetOnNotify(AAttach ? MethodOf<&TZRLListenerList::DataNotify>(this) : TCollectionNotifyEvent<IRef<IInterface>>());
+}
+
+void TZRLListenerList::DataNotify(TObject* /*ASender*/, const IRef<IInterface>& /*AItem*/,
+                                  TCollectionNotification /*AAction*/) {
+  zrCallNotifyEvent(this, FOnChange);
+}
+
+int32_t TZRLListenerList::IndexOf(IInterface* AListener) const {
+  // By pointer: a temporary reference to a listener nobody holds would free it.
+  for (int32_t i = 0; i < FData->Count(); ++i)
+    if (FData->GetItem(i).get() == AListener) return i;
+  return -1;
+}
+
+void TZRLListenerList::Add(const IRef<IInterface>& AListener) {
+  TZRLCriticalSectionGuard guard(FLock);
+  FData->Add(AListener);
+}
+
+void TZRLListenerList::Remove(IInterface* AListener) {
+  TZRLCriticalSectionGuard guard(FLock);
+  if (AListener == FEnumerable) FEnumerable = nullptr;
+  const int32_t index = IndexOf(AListener);
+  if (index >= 0) FData->Delete(index);
+}
+
+void TZRLListenerList::Clear() {
+  TZRLCriticalSectionGuard guard(FLock);
+  if (FData->Count() == 0) return;
+  AttachChangeHandler(false);
+  try {
+    FData->SetCapacity(0);
+  } catch (...) {
+    AttachChangeHandler(true);
+    throw;
+  }
+  AttachChangeHandler(true);
+  zrCallNotifyEvent(this, FOnChange);
+}
+
+bool TZRLListenerList::Contains(const TGUID& AIID) {
+  TZRLCriticalSectionGuard guard(FLock);
+  for (IRef<IInterface> listener : *FData) {
+    void* answer = nullptr;
+    if (listener && listener->QueryInterface(AIID, &answer) == S_OK) {
+      listener->_Release();  // counts are kept per object: this balances the query's reference
+      return true;
+    }
+  }
+  return false;
+}

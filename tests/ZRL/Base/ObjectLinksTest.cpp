@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Unicode.h"
+#include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
+
+namespace {
+using TLog = std::vector<std::string>;
+
+class IShape : public virtual IInterface {
+  ZRL_INTERFACE_ID("{9D3C7A10-4B62-4E8F-A5D1-7C0B2E6F8A93}")
+ public:
+  virtual std::string ShapeName() = 0;
+};
+
+// A library component that answers IShape itself.
+class TShapeComponent : public TZRLComponent, public virtual IShape {
+  ZRL_CLASS(TShapeComponent, TZRLComponent)
+
+ public:
+  explicit TShapeComponent(std::string AName) : TZRLComponent(nullptr), FShapeName(std::move(AName)) {}
+  std::string ShapeName() override { return FShapeName; }
+
+ private:
+  std::string FShapeName;
+};
+ZRL_IMPLEMENT_CLASS(TShapeComponent, IShape)
+
+// A counted extension that answers IShape.
+class TShapeExtension : public TZRLInterfacedObject, public virtual IShape {
+  ZRL_CLASS(TShapeExtension, TZRLInterfacedObject)
+
+ public:
+  TShapeExtension(TLog& ALog, std::string AName) : FLog(ALog), FShapeName(std::move(AName)) {}
+  ~TShapeExtension() override { FLog.push_back("free " + FShapeName); }
+  std::string ShapeName() override { return FShapeName; }
+
+ private:
+  TLog& FLog;
+  std::string FShapeName;
+};
+ZRL_IMPLEMENT_CLASS(TShapeExtension, IShape)
+
+class TRemoveListener : public TZRLInterfacedObject, public virtual IZRLObjectRemoveNotify {
+  ZRL_CLASS(TRemoveListener, TZRLInterfacedObject)
+
+ public:
+  TRemoveListener(TLog& ALog, std::string AName, std::function<void(TObject*)> AOnRemoving = {})
+      : FLog(ALog), FName(std::move(AName)), FOnRemoving(std::move(AOnRemoving)) {}
+  void Removing(TObject* AObject) override {
+    FLog.push_back(FName + " hears " + UTF8Encode(AObject->ClassName()));
+    if (FOnRemoving) FOnRemoving(AObject);
+  }
+
+ private:
+  TLog& FLog;
+  std::string FName;
+  std::function<void(TObject*)> FOnRemoving;
+};
+ZRL_IMPLEMENT_CLASS(TRemoveListener, IZRLObjectRemoveNotify)
+
+class TPlainObject : public TObject {
+  ZRL_CLASS(TPlainObject, TObject)
+};
+ZRL_IMPLEMENT_CLASS(TPlainObject)
+
+std::string ShapeOf(TObject* AObject) {
+  IRef<IShape> shape = TZRLObjectLinks::GetExtension<IShape>(AObject);
+  return shape ? shape->ShapeName() : "none";
+}
+}  // namespace
+
+TEST(ObjectLinks, WeakReferenceIsClearedWhenTheObjectGoes) {
+  // A library component releases itself; a plain component is watched through a free notification.
+  TComponent* libraryField = nullptr;
+  TComponent* plainField = nullptr;
+  TComponent* secondPlainField = nullptr;
+  auto* library = Construct<TZRLComponent>(nullptr);
+  auto* plain = Construct<TComponent>(nullptr);
+  TZRLObjectLinks::RegisterWeakReference(library, libraryField);
+  TZRLObjectLinks::RegisterWeakReference(plain, plainField);
+  TZRLObjectLinks::RegisterWeakReference(plain, secondPlainField);
+  EXPECT_EQ(libraryField, library);
+  EXPECT_EQ(plainField, plain);
+
+  Free(library);
+  EXPECT_EQ(libraryField, nullptr);
+  Free(plain);
+  EXPECT_EQ(plainField, nullptr);
+  EXPECT_EQ(secondPlainField, nullptr);
+}
+
+TEST(ObjectLinks, UnregisteredWeakReferenceIsLeftAlone) {
+  TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
+  TZRLComponent* field = nullptr;
+  TZRLObjectLinks::UnregisterWeakReference(field);  // holding nothing: nothing happens
+  TZRLObjectLinks::RegisterWeakReference(component.get(), field);
+  TZRLObjectLinks::UnregisterWeakReference(field);
+  EXPECT_EQ(field, nullptr);
+
+  TZRLComponent sentinel(nullptr);
+  field = &sentinel;  // reused for something else: the release must not touch it
+  component.reset();
+  EXPECT_EQ(field, &sentinel);
+}
+
+TEST(ObjectLinks, ObjectThatCannotReleaseItsLinksIsRefused) {
+  TOwned<TPlainObject> plain = MakeOwned<TPlainObject>();
+  TPlainObject* field = nullptr;
+  try {
+    TZRLObjectLinks::RegisterWeakReference(plain.get(), field);
+    FAIL() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Object must implement the IZRLObjectLinksSupport interface");
+  }
+  EXPECT_EQ(field, nullptr);
+  TLog log;
+  EXPECT_THROW(TZRLObjectLinks::RegisterExtension(plain.get(), Construct<TShapeExtension>(log, "x")), Exception);
+  EXPECT_EQ(log, (TLog{"free x"}));  // the refused extension was not kept
+}
+
+TEST(ObjectLinks, RemoveListenersAreCalledNewestFirst) {
+  TLog log;
+  TOwned<TZRLComponent> first = MakeOwned<TZRLComponent>(nullptr);
+  TOwned<TZRLComponent> second = MakeOwned<TZRLComponent>(nullptr);
+  auto* a = Construct<TRemoveListener>(log, "a");
+  auto* b = Construct<TRemoveListener>(log, "b");
+  IRef<IZRLObjectRemoveNotify> keepA(a), keepB(b);
+  TZRLObjectLinks::RegisterRemoveListener(first.get(), a);
+  TZRLObjectLinks::RegisterRemoveListener(first.get(), b);
+  TZRLObjectLinks::RegisterRemoveListener(second.get(), a);
+  TZRLObjectLinks::RegisterRemoveListener(second.get(), b);
+
+  TZRLObjectLinks::UnregisterRemoveListener(b, nullptr);  // from every object
+  TZRLObjectLinks::UnregisterRemoveListener(b, nullptr);  // no longer anywhere: nothing
+  first.reset();
+  EXPECT_EQ(log, (TLog{"a hears TZRLComponent"}));
+
+  log.clear();
+  TZRLObjectLinks::RegisterRemoveListener(second.get(), b);
+  second.reset();
+  EXPECT_EQ(log, (TLog{"b hears TZRLComponent", "a hears TZRLComponent"}));
+}
+
+TEST(ObjectLinks, RaisingListenerDoesNotStopTheRelease) {
+  TLog log;
+  TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
+  TComponent* field = nullptr;
+  TZRLObjectLinks::RegisterWeakReference(component.get(), field);
+  TZRLObjectLinks::RegisterExtension(component.get(), static_cast<IShape*>(Construct<TShapeExtension>(log, "ext")));
+  TZRLObjectLinks::RegisterRemoveListener(component.get(), Construct<TRemoveListener>(log, "a"));
+  TZRLObjectLinks::RegisterRemoveListener(
+      component.get(), Construct<TRemoveListener>(log, "b", [](TObject*) { throw Exception(u"b failed"); }));
+  TZRLObjectLinks::RegisterRemoveListener(
+      component.get(), Construct<TRemoveListener>(log, "c", [](TObject*) { throw Exception(u"c failed"); }));
+
+  try {
+    TZRLObjectLinks::Release(component.get());
+    FAIL() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"c failed");  // the first one raised
+  }
+  EXPECT_EQ(field, nullptr);
+  EXPECT_EQ(log, (TLog{"c hears TZRLComponent", "b hears TZRLComponent", "a hears TZRLComponent", "free ext"}));
+
+  log.clear();
+  component.reset();  // the links are gone: nothing more happens
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(ObjectLinks, ListenerMayUseTheRegistryWhileTheObjectIsReleased) {
+  TLog log;
+  TOwned<TZRLComponent> witness = MakeOwned<TZRLComponent>(nullptr);
+  TComponent* field = nullptr;
+  TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
+  TZRLObjectLinks::RegisterRemoveListener(component.get(), Construct<TRemoveListener>(log, "a", [&](TObject*) {
+                                            TZRLObjectLinks::RegisterWeakReference(witness.get(), field);
+                                          }));
+  component.reset();
+  EXPECT_EQ(field, witness.get());
+  witness.reset();
+  EXPECT_EQ(field, nullptr);
+}
+
+TEST(ObjectLinks, ExtensionsComeBeforeBridgesAndTheNewestWins) {
+  TLog log;
+  TOwned<TZRLComponent> host = MakeOwned<TZRLComponent>(nullptr);
+  TOwned<TShapeComponent> square = MakeOwned<TShapeComponent>("square");
+  TOwned<TShapeComponent> circle = MakeOwned<TShapeComponent>("circle");
+  EXPECT_EQ(ShapeOf(host.get()), "none");
+
+  TZRLObjectLinks::RegisterBridge(host.get(), square.get());
+  TZRLObjectLinks::RegisterBridge(host.get(), circle.get());
+  EXPECT_EQ(ShapeOf(host.get()), "circle");  // the bridge made last
+
+  auto* older = Construct<TShapeExtension>(log, "older");
+  auto* newer = Construct<TShapeExtension>(log, "newer");
+  TZRLObjectLinks::RegisterExtension(host.get(), static_cast<IShape*>(older));
+  TZRLObjectLinks::RegisterExtension(host.get(), static_cast<IShape*>(newer));
+  EXPECT_EQ(ShapeOf(host.get()), "newer");
+  TZRLObjectLinks::UnregisterExtension(host.get(), static_cast<IShape*>(newer));
+  EXPECT_EQ(log, (TLog{"free newer"}));
+  EXPECT_EQ(ShapeOf(host.get()), "older");
+  TZRLObjectLinks::UnregisterExtension(host.get(), static_cast<IShape*>(older));
+  EXPECT_EQ(ShapeOf(host.get()), "circle");
+
+  // A bridged object's own extensions do not count for the host.
+  TZRLObjectLinks::UnregisterBridge(host.get(), circle.get());
+  TZRLObjectLinks::RegisterExtension(square.get(), static_cast<IShape*>(Construct<TShapeExtension>(log, "inner")));
+  EXPECT_EQ(ShapeOf(host.get()), "square");
+  TZRLObjectLinks::UnregisterBridge(host.get(), square.get());
+  EXPECT_EQ(ShapeOf(host.get()), "none");
+  EXPECT_EQ(ShapeOf(square.get()), "inner");
+  EXPECT_EQ(ShapeOf(circle.get()), "none");
+}
+
+TEST(ObjectLinks, ReleasingOneSideOfABridgeLeavesTheOtherRegistered) {
+  TLog log;
+  TOwned<TZRLComponent> host = MakeOwned<TZRLComponent>(nullptr);
+  TOwned<TShapeComponent> square = MakeOwned<TShapeComponent>("square");
+  TZRLObjectLinks::RegisterBridge(host.get(), square.get());
+  TZRLObjectLinks::RegisterRemoveListener(host.get(), Construct<TRemoveListener>(log, "a"));
+  EXPECT_EQ(ShapeOf(host.get()), "square");
+
+  square.reset();
+  EXPECT_EQ(ShapeOf(host.get()), "none");
+  EXPECT_TRUE(log.empty());
+  host.reset();  // still registered: its listener hears it
+  EXPECT_EQ(log, (TLog{"a hears TZRLComponent"}));
+}
