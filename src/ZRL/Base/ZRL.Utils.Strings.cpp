@@ -8,6 +8,7 @@
 #include "Platform/System/Encoding.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Math.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/StringUtils.h"
 #include "Platform/System/Unicode.h"
 #include "ZRL/Base/ZRL.Parsers.h"
@@ -441,6 +442,34 @@ UnicodeString TZRLTimeFormat::FormatCore(double ATimeInSeconds, TZRLFormatTimePa
   return result;
 }
 
+bool TZRLTimeFormat::Parse(std::u16string_view S, float& ATimeInSeconds) {
+  double time = -1;  // stays negative only when a negative number was given
+  const auto add = [&time](double ASeconds) { time = std::max(time, 0.0) + ASeconds; };
+  int32_t value;
+  std::u16string_view rest = S;
+  const size_t dot = rest.rfind(u'.');
+  if (dot != npos && TryStrToInt(rest.substr(dot + 1), value)) {
+    add(value * 0.001);
+    rest = rest.substr(0, dot);
+  }
+  size_t colon = rest.rfind(u':');
+  if (colon != npos && TryStrToInt(rest.substr(colon + 1), value)) {
+    add(value);
+    rest = rest.substr(0, colon);
+    colon = rest.rfind(u':');
+    if (colon != npos && TryStrToInt(rest.substr(colon + 1), value)) {
+      add(value * 60.0);
+      add(StrToIntDef(rest.substr(0, colon), 0) * 3600.0);
+    } else {
+      add(StrToIntDef(rest, 0) * 60.0);
+    }
+  } else {
+    add(StrToIntDef(rest, 0));
+  }
+  ATimeInSeconds = static_cast<float>(time);
+  return time >= 0;
+}
+
 // TZRLStringBuilderManager
 
 TStringBuilder* TZRLStringBuilderManager::Get(int32_t ACapacity) {
@@ -487,6 +516,11 @@ void TZRLSearchString::SetValue(const UnicodeString& AValue) {
   }
   zrExplodeString(FIgnoreCase ? AnsiUpperCase(AValue) : AValue, std::u16string_view(&FSeparator, 1), FMask);
   FMaskResult.assign(FMask.size(), false);
+}
+
+bool TZRLSearchString::ValueIsNumeric() const {
+  int32_t value;
+  return TryStrToInt(FValue, value);
 }
 
 void TZRLSearchString::BeginComparing() {

@@ -106,6 +106,9 @@ class TZRLTimeFormat {
   // AFormatString: "parts;delimiter;flags", parts as letters Z S M H D, delimiter ":" when missing,
   // flag Z for zero suppression.
   static UnicodeString FormatEx(float ATimeInSeconds, std::u16string_view AFormatString);
+  // "[[hours:]minutes:]seconds[.milliseconds]"; the digits after "." count whole milliseconds, so
+  // "1:02:03.5" is 3723.005 s. A part that is not a number counts 0. False for a negative time.
+  static bool Parse(std::u16string_view S, float& ATimeInSeconds);
 
  private:
   static UnicodeString FormatCore(double ATimeInSeconds, TZRLFormatTimeParts AParts,
@@ -154,6 +157,8 @@ class TZRLSearchString : public TObject {
   void SetSeparator(Char AValue) noexcept { FSeparator = AValue; }
   const UnicodeString& Value() const noexcept { return FValue; }
   void SetValue(const UnicodeString& AValue);
+  // The value is an integer text (a record number, say).
+  bool ValueIsNumeric() const;
 
   void BeginComparing();
   void AddToCompare(std::u16string_view S);

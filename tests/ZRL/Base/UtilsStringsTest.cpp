@@ -350,6 +350,34 @@ TEST(Strings, TimeFormatString) {
   }
 }
 
+TEST(Strings, TimeParse) {
+  struct Case {
+    std::u16string_view Text;
+    bool Valid;
+    float Seconds;
+  } cases[] = {
+      {u"1:02:03.5", true, 3723.005f},  // the digits after the point count milliseconds
+      {u".5", true, 0.005f},
+      {u"1.250", true, 1.25f},
+      {u"02:03", true, 123},
+      {u"2:00:00", true, 7200},
+      {u"45", true, 45},
+      {u"1:xx", true, 0},  // not a number: counts 0
+      {u"", true, 0},
+      {u"-5", false, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.Text));
+    float seconds = -99;
+    EXPECT_EQ(TZRLTimeFormat::Parse(c.Text, seconds), c.Valid);
+    EXPECT_FLOAT_EQ(seconds, c.Seconds);
+  }
+  // What FormatEx writes (whole milliseconds shown) reads back.
+  float seconds;
+  ASSERT_TRUE(TZRLTimeFormat::Parse(TZRLTimeFormat::FormatEx(3723.25f, u"HMSZ"), seconds));
+  EXPECT_FLOAT_EQ(seconds, 3723.25f);
+}
+
 TEST(Strings, SearchStringNeedsEveryWord) {
   TOwned<TZRLSearchString> search = MakeOwned<TZRLSearchString>();
   EXPECT_TRUE(search->Empty());
@@ -359,6 +387,7 @@ TEST(Strings, SearchStringNeedsEveryWord) {
 
   search->SetValue(u"rock live");
   EXPECT_FALSE(search->Empty());
+  EXPECT_FALSE(search->ValueIsNumeric());
   EXPECT_TRUE(search->Compare(u"Live at the ROCK hall"));
   EXPECT_FALSE(search->Compare(u"rock hall"));
 
@@ -377,6 +406,10 @@ TEST(Strings, SearchStringNeedsEveryWord) {
   // Two separators in a row give an empty word, which always matches.
   search->SetValue(u"a  b");
   EXPECT_TRUE(search->Compare(u"ab"));
+
+  search->SetValue(u"42");
+  EXPECT_TRUE(search->ValueIsNumeric());
+  EXPECT_TRUE(search->Compare(u"track 42"));
 
   search->SetValue(u"Rock");
   search->SetIgnoreCase(false);
