@@ -146,9 +146,10 @@ void TList::Put(int32_t AIndex, void* AItem) {
   if (AItem) Notify(AItem, lnAdded);
 }
 
-void TList::Grow() {
-  const int32_t capacity = Capacity();
-  const int32_t delta = capacity > 64 ? capacity / 4 : (capacity > 8 ? 16 : 4);
-  if (capacity > INT32_MAX - delta) throw EOutOfMemory(u"Out of memory");
-  SetCapacity(capacity + delta);
+void TList::Grow() { SetCapacity(GrowListCapacity(Capacity())); }
+
+int32_t GrowListCapacity(int32_t ACapacity) {
+  const int32_t delta = ACapacity > 64 ? ACapacity / 4 : (ACapacity > 8 ? 16 : 4);
+  if (ACapacity > INT32_MAX - delta) throw EOutOfMemory(u"Out of memory");
+  return ACapacity + delta;
 }

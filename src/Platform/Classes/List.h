@@ -9,6 +9,10 @@
 
 #include "Platform/System/Object.h"
 
+// The capacity a full list grows to: 4 more up to 8 items, 16 more up to 64, then a quarter more.
+// Raises EOutOfMemory "Out of memory" past the 32-bit range.
+int32_t GrowListCapacity(int32_t ACapacity);
+
 enum TListNotification : uint8_t { lnAdded, lnExtracted, lnDeleted };
 
 // < 0, 0 or > 0, as for a sort.
