@@ -131,6 +131,21 @@ struct TDefaultComparison<IRef<I>> {
   static int32_t GetHashCode(const IRef<I>& AValue) { return TDefaultComparison<I*>::GetHashCode(AValue.get()); }
 };
 
+// Method pointers compare by object and member function, as their equality does.
+template <class S>
+struct TDefaultComparison<TMethod<S>> {
+  static int32_t Compare(const TMethod<S>& ALeft, const TMethod<S>& ARight) {
+    const std::compare_three_way order;
+    if (ALeft.Data() != ARight.Data()) return GenericsDetail::Sign(order(ALeft.Data(), ARight.Data()));
+    return GenericsDetail::Sign(order(ALeft.Code(), ARight.Code()));
+  }
+  static bool Equals(const TMethod<S>& ALeft, const TMethod<S>& ARight) { return ALeft == ARight; }
+  static int32_t GetHashCode(const TMethod<S>& AValue) {
+    return GenericsDetail::MixBits(reinterpret_cast<uintptr_t>(AValue.Data()) * 31 +
+                                   reinterpret_cast<uintptr_t>(AValue.Code()));
+  }
+};
+
 namespace GenericsDetail {
 // The default comparer object of one element type. Never counted and never freed, so containers made
 // at any time (also during static destruction) may hold it.

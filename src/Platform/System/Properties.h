@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "Platform/System/Delegates.h"
+#include "Platform/System/FormatSettings.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/TypeInfo.h"
@@ -132,8 +133,10 @@ Variant GetPropValue(TObject* AInstance, const UnicodeString& APropName, bool AP
 // Writes AValue converted to the property's type: numbers into integer properties are truncated
 // toward zero and range-checked; a text into an enumeration names the value; a text into a set is
 // its text form, a number its ordinal; a Boolean into an enumeration is 0 or 1; an object or Empty
-// into a class property.
+// into a class property. Texts and numbers meet with ASettings (the invariant settings when none
+// are given).
 void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue);
+void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue, const TFormatSettings& ASettings);
 void SetPropValue(TObject* AInstance, const UnicodeString& APropName, const Variant& AValue);
 
 // Enumerations by name; an unknown name raises EPropertyConvertError "Invalid property element: %s".
