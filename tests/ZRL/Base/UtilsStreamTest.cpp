@@ -6,6 +6,7 @@
 
 #include "Platform/System/Exceptions.h"
 #include "Support/ExpectRaises.h"
+#include "Support/TempFolder.h"
 
 namespace {
 
@@ -120,4 +121,24 @@ TEST(StreamCopy, WholeSizedAndFromAPosition) {
   zrStreamCopyFrom(&target, &source, 2, 8);
   EXPECT_EQ(Content(target), "012345678945689");
   EXPECT_THROW(zrStreamCopyFrom(&target, &source, 5, 8), EReadError);
+}
+
+TEST(StreamFiles, OpenForReadAndCreateForWrite) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"out.bin");
+  {
+    TOwned<TZRLBufferedFileStream> writer = zrStreamCreateForWrite(name);
+    Write(*writer, "payload");
+    writer->Flush();
+  }
+  TOwned<TZRLBufferedFileStream> reader = zrStreamOpenForRead(name);
+  EXPECT_EQ(zrStreamReadAnsiChars(reader.get(), 7), "payload");
+  EXPECT_THROW(zrStreamOpenForRead(folder.File(u"missing")), EFOpenError);
+
+  TOwned<TZRLBufferedFileStream> stream;
+  EXPECT_FALSE(zrStreamTryOpenForRead(folder.File(u"missing"), stream));
+  EXPECT_FALSE(zrStreamTryCreateForWrite(folder.File(u"no/such/folder.bin"), stream));
+  EXPECT_FALSE(stream);
+  EXPECT_TRUE(zrStreamTryOpenForRead(name, stream));
+  EXPECT_EQ(stream->Size(), 7);
 }
