@@ -4,6 +4,8 @@
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
+#include "Platform/System/Unicode.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
 
 namespace {
 
@@ -68,6 +70,29 @@ TOwned<TZRLBufferedFileStream> zrStreamCreateForWrite(const UnicodeString& AFile
 
 bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream) {
   return TryMake([&] { return zrStreamCreateForWrite(AFileName); }, AStream);
+}
+
+UnicodeString zrStreamReadText(TStream* AStream, TEncoding* ADefaultEncoding, TEncoding*& AEncoding) {
+  AEncoding = zrDetectEncoding(AStream, ADefaultEncoding);
+  TBytes bytes;
+  const int64_t size = AStream->Size();
+  if (size >= 0) {
+    bytes = ReadBytes(AStream, size - AStream->Position());
+  } else {  // a stream that cannot tell its size: read until it ends
+    uint8_t block[65536];
+    for (int32_t done; (done = AStream->Read(block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + done);
+  }
+  if (bytes.empty()) return {};
+  if (AEncoding->CodePage() == TEncoding::CP_UTF8) {
+    UnicodeString text;
+    if (TryUTF8ToString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), text)) return text;
+    return TEncoding::ANSI()->GetString(bytes);
+  }
+  try {
+    return AEncoding->GetString(bytes);
+  } catch (const EEncodingError&) {
+    return TEncoding::ANSI()->GetString(bytes);
+  }
 }
 
 void zrStreamBeginWriteChunk(TStream* AStream, uint32_t AChunkID, int64_t& APosition) {

@@ -37,6 +37,12 @@ bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBuffer
 void zrStreamBeginWriteChunk(TStream* AStream, uint32_t AChunkID, int64_t& APosition);
 void zrStreamEndWriteChunk(TStream* AStream, int64_t APosition);
 
+// The rest of the stream as text. A byte order mark (UTF-8, UTF-16LE or UTF-16BE; a UTF-16 mark is
+// recognised even when it is all the stream holds) is skipped and names the encoding; without one
+// the encoding is ADefaultEncoding, or the system's 8-bit code page when that is nil. AEncoding
+// tells which. Bytes that are not valid in the encoding are read in the 8-bit code page instead;
+// an odd last byte of UTF-16 is dropped.
+UnicodeString zrStreamReadText(TStream* AStream, TEncoding* ADefaultEncoding, TEncoding*& AEncoding);
 // ACount UTF-16 code units (2 bytes each) / ACount bytes; empty for 0 or less.
 UnicodeString zrStreamReadWideChars(TStream* AStream, int32_t ACount);
 std::string zrStreamReadAnsiChars(TStream* AStream, int32_t ACount);
