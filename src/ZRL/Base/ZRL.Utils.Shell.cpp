@@ -1,12 +1,16 @@
 #include "ZRL/Base/ZRL.Utils.Shell.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Classes/Streams.h"
+#include "Platform/System/Encoding.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/Unicode.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
+#include "ZRL/Base/ZRL.Utils.Stream.h"
 
 namespace {
 // Starts the program and returns without waiting for it: True once it runs.
@@ -21,32 +25,32 @@ UnicodeString Environment(const char* AName) {
   return value ? UTF8ToString(value) : UnicodeString();
 }
 
-// The key of a special folder in user-dirs.dirs; nullptr for HOME itself or for none.
-bool XdgKeyOf(int32_t ACSIDL, const char16_t*& AKey) {
+// A special folder's key in user-dirs.dirs ("" for the home folder itself); nothing for a number
+// without an XDG counterpart.
+std::optional<std::u16string_view> XdgKeyOf(int32_t ACSIDL) {
   switch (ACSIDL) {
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: AKey = u"XDG_DESKTOP_DIR"; return true;
-    case CSIDL_PERSONAL: AKey = u"XDG_DOCUMENTS_DIR"; return true;
-    case CSIDL_MYMUSIC: AKey = u"XDG_MUSIC_DIR"; return true;
-    case CSIDL_MYVIDEO: AKey = u"XDG_VIDEOS_DIR"; return true;
-    case CSIDL_MYPICTURES: AKey = u"XDG_PICTURES_DIR"; return true;
-    case CSIDL_TEMPLATES: AKey = u"XDG_TEMPLATES_DIR"; return true;
-    case CSIDL_PROFILE: AKey = nullptr; return true;
-    default: return false;
+    case CSIDL_DESKTOPDIRECTORY: return u"XDG_DESKTOP_DIR";
+    case CSIDL_PERSONAL: return u"XDG_DOCUMENTS_DIR";
+    case CSIDL_MYMUSIC: return u"XDG_MUSIC_DIR";
+    case CSIDL_MYVIDEO: return u"XDG_VIDEOS_DIR";
+    case CSIDL_MYPICTURES: return u"XDG_PICTURES_DIR";
+    case CSIDL_TEMPLATES: return u"XDG_TEMPLATES_DIR";
+    case CSIDL_PROFILE: return u"";
+    default: return std::nullopt;
   }
 }
 
 UnicodeString ReadTextFile(const UnicodeString& AFileName) {
   if (!zrFileExists(AFileName)) return {};
   TFileStream stream(AFileName, fmOpenRead | fmShareDenyNone);
-  std::string bytes(static_cast<size_t>(stream.Size()), '\0');
-  stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  return UTF8ToString(bytes);
+  TEncoding* encoding = nullptr;
+  return zrStreamReadText(&stream, TEncoding::UTF8(), encoding);
 }
 
 // The folder user-dirs.dirs names for AKey (lines KEY="$HOME/Music" or KEY="/abs/path"), or, as
 // xdg-user-dir answers, $HOME/Desktop for the desktop and $HOME for the others.
-UnicodeString XdgUserDir(const UnicodeString& AHome, const char16_t* AKey) {
+UnicodeString XdgUserDir(const UnicodeString& AHome, std::u16string_view AKey) {
   UnicodeString config = Environment("XDG_CONFIG_HOME");
   if (config.empty()) config = AHome + u"/.config";
   const UnicodeString text = ReadTextFile(config + u"/user-dirs.dirs");
@@ -61,7 +65,7 @@ UnicodeString XdgUserDir(const UnicodeString& AHome, const char16_t* AKey) {
     if (value.starts_with(u"$HOME")) return AHome + UnicodeString(value.substr(5));
     if (value.starts_with(u"/")) return UnicodeString(value);
   }
-  return UnicodeString(AKey) == u"XDG_DESKTOP_DIR" ? AHome + u"/Desktop" : AHome;
+  return AKey == u"XDG_DESKTOP_DIR" ? AHome + u"/Desktop" : AHome;
 }
 }  // namespace
 
@@ -89,10 +93,10 @@ bool zrShellOpenWebAddress(const UnicodeString& AAddress) {
 
 UnicodeString zrShellGetSpecialFolder(int32_t ACSIDL) {
   try {
-    const char16_t* key = nullptr;
     const UnicodeString home = Environment("HOME");
-    if (!home.empty() && XdgKeyOf(ACSIDL, key)) {
-      const UnicodeString folder = key ? XdgUserDir(home, key) : home;
+    const std::optional<std::u16string_view> key = XdgKeyOf(ACSIDL);
+    if (!home.empty() && key) {
+      const UnicodeString folder = key->empty() ? home : XdgUserDir(home, *key);
       if (zrDirectoryExists(folder)) return zrIncludeTrailingPathDelimiter(folder);
     }
   } catch (...) {
