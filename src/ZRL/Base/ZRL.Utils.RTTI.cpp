@@ -3,16 +3,10 @@
 #include <cmath>
 
 #include "Platform/System/Exceptions.h"
-#include "Platform/System/FormatSettings.h"
 #include "Platform/System/NumberText.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
 
 namespace {
-// Stored and shown values never depend on the user's locale.
-const TFormatSettings& TextSettings() {
-  static const TFormatSettings settings = TFormatSettings::Invariant();
-  return settings;
-}
-
 void CheckWritable(PPropInfo APropInfo) {
   if (!APropInfo->IsWritable()) throw EPropReadOnly(u"The " + APropInfo->Name + u" is read only");
 }
@@ -125,7 +119,7 @@ Variant TRTTI::GetPropValueAsVariant(TObject* AObject, const UnicodeString& ANam
 bool TRTTI::GetPropValue(TObject* AObject, PPropInfo APropInfo, UnicodeString& AValue) {
   AValue.clear();
   if (!APropInfo) return false;
-  AValue = VarToStr(GetPropValueAsVariant(AObject, APropInfo, true), TextSettings());
+  AValue = VarToStr(GetPropValueAsVariant(AObject, APropInfo, true), InvariantFormatSettings());
   return true;
 }
 
@@ -137,7 +131,7 @@ UnicodeString TRTTI::GetPropValue(TObject* AObject, PPropInfo APropInfo) {
 
 UnicodeString TRTTI::GetPropValue(TObject* AObject, const UnicodeString& AName) {
   if (!AObject) return {};
-  return VarToStr(GetPropValueAsVariant(AObject, AName, true), TextSettings());
+  return VarToStr(GetPropValueAsVariant(AObject, AName, true), InvariantFormatSettings());
 }
 
 void TRTTI::SetEnumPropValue(TObject* AObject, PPropInfo APropInfo, const UnicodeString& AValue) {
@@ -157,7 +151,7 @@ void TRTTI::SetPropValue(TObject* AObject, PPropInfo APropInfo, const UnicodeStr
   if (!APropInfo) return;
   CheckWritable(APropInfo);
   if (APropInfo->PropType->Kind == tkEnumeration) SetEnumPropValue(AObject, APropInfo, AValue);
-  else ::SetPropValue(AObject, APropInfo, AValue, TextSettings());
+  else ::SetPropValue(AObject, APropInfo, AValue, InvariantFormatSettings());
 }
 
 void TRTTI::SetPropValue(TObject* AObject, const UnicodeString& AName, const UnicodeString& AValue) {
@@ -171,7 +165,7 @@ void TRTTI::SetPropValueAsVariant(TObject* AObject, PPropInfo APropInfo, const V
     const bool truth = AValue.IsOrdinal() ? AValue.AsBoolean() : std::trunc(AValue.AsDouble()) != 0;
     SetOrdProp(AObject, APropInfo, truth ? 1 : 0);
   } else {
-    ::SetPropValue(AObject, APropInfo, AValue, TextSettings());
+    ::SetPropValue(AObject, APropInfo, AValue, InvariantFormatSettings());
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing published properties by name, as the object inspector, the property editors
-// and the design commands do: values as text (always with the invariant format settings, so they
-// never depend on the user's locale) or as Variants, and dotted paths such as "Font.Size".
+// and the design commands do: values as text (always with InvariantFormatSettings, passed to each
+// conversion, so they never depend on the user's locale and no process-wide setting changes) or as
+// Variants, and dotted paths such as "Font.Size".
 
 #include <span>
 
