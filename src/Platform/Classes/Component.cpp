@@ -3,9 +3,15 @@
 #include <algorithm>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Properties.h"
 #include "Platform/System/StringUtils.h"
 
 ZRL_IMPLEMENT_CLASS(TComponent, IInterface)
+
+void TComponent::PublishProperties(TClassPublisher<TComponent>& P) {
+  P.Property(u"Name", &TComponent::Name, &TComponent::SetName).Stored(false);  // streams write it apart
+  P.Property(u"Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+}
 
 namespace {
 bool IsIdentifier(const UnicodeString& AName) {

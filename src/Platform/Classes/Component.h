@@ -28,8 +28,12 @@ using TComponentState = TSet<TComponentStateItem>;
 
 class TComponent : public TPersistent, public virtual IInterface {
   ZRL_CLASS(TComponent, TPersistent)
+  ZRL_PUBLISHED(TComponent)
 
  public:
+  // The class registry makes components with their owner.
+  using FactorySignature = TFactorySignature<TComponent*>;
+
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
   void BeforeDestruction() override;

@@ -14,7 +14,7 @@ const TInterfaceEntry* TClassInfo::FindInterface(const TGUID& AIID) const noexce
 }
 
 TClass TObject::StaticClass() noexcept {
-  static const TClassInfo info{u"TObject", nullptr, {}};
+  static const TClassInfo info = ObjectDetail::MakeClassInfo<TObject>(u"TObject", nullptr, &info);
   return &info;
 }
 

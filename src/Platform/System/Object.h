@@ -11,17 +11,36 @@
 //
 // Objects are made with Construct<T>(...) (which runs AfterConstruction) and freed with Free(obj)
 // (which runs BeforeDestruction, then deletes). Owning fields hold a TOwned<T>.
+//
+// A class with published properties says so in its body with ZRL_PUBLISHED(Cls) and lists them in
+// its .cpp (see Properties.h). A class that the class registry may create by name gets a factory
+// by itself: the root of its hierarchy names the constructor arguments in FactorySignature.
 
 #include <span>
 #include <type_traits>
 #include <utility>
 
 #include "Platform/System/Guid.h"
+#include "Platform/System/TypeInfo.h"
 #include "Platform/System/Types.h"
 
 class TObject;
 struct TClassInfo;
 using TClass = const TClassInfo*;
+class TPropertyTable;
+template <class C>
+class TClassPublisher;
+
+// The constructor arguments with which the class registry makes objects of a hierarchy.
+template <class... TParams>
+struct TFactorySignature {};
+
+// How the class registry makes an object of a class: the function, typed by the signature that
+// Signature identifies. Empty for abstract classes and those without such a constructor.
+struct TClassFactory {
+  const void* Signature = nullptr;
+  void (*Function)() = nullptr;
+};
 
 // One interface a class implements: its identifier and how an object of the class hands it out.
 // Get adds a reference (as every successful query does) and answers the interface pointer.
@@ -30,11 +49,17 @@ struct TInterfaceEntry {
   void* (*Get)(TObject* AObject);
 };
 
-// What a class knows of itself at run time. One constant instance per class.
+// What a class knows of itself at run time. One constant instance per class, built by the
+// class's StaticClass() on first use.
 struct TClassInfo {
   const char16_t* Name;
   TClass Parent;                                // nullptr only for TObject
   std::span<const TInterfaceEntry> Interfaces;  // those the class itself declares
+  TTypeInfo ClassTypeInfo;                      // the type of a property holding such objects
+  TClassFactory Factory;
+  // Lists the properties the class itself publishes; nullptr when it publishes none. The class's
+  // property table (Properties.h) is built from it on first use.
+  void (*Publish)(TPropertyTable& ATable) = nullptr;
 
   UnicodeString ClassName() const { return Name; }
   // True for the class itself and for every class derived from AClass.
@@ -65,6 +90,8 @@ class IInterface {
 
 class TObject {
  public:
+  using FactorySignature = TFactorySignature<>;
+
   TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
@@ -175,6 +202,10 @@ TOwned<T> MakeOwned(TArgs&&... AArgs) {
 
 // Interface tables, built by the class macros below.
 namespace ObjectDetail {
+// One address per constructor signature tells the factories' signatures apart.
+template <class... TParams>
+inline const char SignatureTag = 0;
+
 template <class C, class I>
 void* GetInterfaceOf(TObject* AObject) {
   I* intf = static_cast<I*>(static_cast<C*>(AObject));
@@ -193,6 +224,43 @@ std::span<const TInterfaceEntry> ClassInterfaceTable() noexcept {
   }
 }
 
+namespace ObjectDetail {
+template <class C, class... TParams>
+TObject* CreateObject(TParams... AParams) {
+  return Construct<C>(std::forward<TParams>(AParams)...);
+}
+
+template <class C, class... TParams>
+TClassFactory FactoryOf(TFactorySignature<TParams...>* /*ASignature*/) {
+  if constexpr (!std::is_abstract_v<C> && std::is_constructible_v<C, TParams...>) {
+    return {&SignatureTag<TParams...>, reinterpret_cast<void (*)()>(&CreateObject<C, TParams...>)};
+  } else {
+    return {};
+  }
+}
+
+// Whether C itself (not an ancestor) declares PublishProperties for C.
+template <class C>
+concept DeclaresPublish = requires { static_cast<void (*)(TClassPublisher<C>&)>(&C::PublishProperties); };
+
+template <class C>
+void Publish(TPropertyTable& ATable) {
+  TClassPublisher<C> publisher(ATable);
+  C::PublishProperties(publisher);
+}
+
+template <class C, class... I>
+TClassInfo MakeClassInfo(const char16_t* AName, TClass AParent, TClass ASelf) {
+  TClassInfo info{AName, AParent, ClassInterfaceTable<C, I...>(), {}, {}, nullptr};
+  info.ClassTypeInfo.Kind = tkClass;
+  info.ClassTypeInfo.Name = AName;
+  info.ClassTypeInfo.ClassType = ASelf;
+  info.Factory = FactoryOf<C>(static_cast<typename C::FactorySignature*>(nullptr));
+  if constexpr (DeclaresPublish<C>) info.Publish = &Publish<C>;
+  return info;
+}
+}  // namespace ObjectDetail
+
 // In the class body: the class's run-time identity. Leaves the body in the private section.
 #define ZRL_CLASS(Cls, Parent)                                              \
  public:                                                                    \
@@ -202,23 +270,31 @@ std::span<const TInterfaceEntry> ClassInterfaceTable() noexcept {
                                                                             \
  private:
 
+// In the class body, after ZRL_CLASS: the class publishes properties, listed in its .cpp by
+// `void Cls::PublishProperties(TClassPublisher<Cls>& P) { P.Property(...); ... }`.
+#define ZRL_PUBLISHED(Cls)                                   \
+ public:                                                     \
+  static void PublishProperties(TClassPublisher<Cls>& P);    \
+                                                             \
+ private:
+
 // In the .cpp: the class information, with the interfaces the class itself implements.
-#define ZRL_IMPLEMENT_CLASS(Cls, ...)                                                       \
-  TClass Cls::StaticClass() noexcept {                                                      \
-    static const TClassInfo info{u"" #Cls, Cls::inherited::StaticClass(),                  \
-                                 ClassInterfaceTable<Cls __VA_OPT__(, ) __VA_ARGS__>()};    \
-    return &info;                                                                           \
+#define ZRL_IMPLEMENT_CLASS(Cls, ...)                                                                   \
+  TClass Cls::StaticClass() noexcept {                                                                  \
+    static const TClassInfo info = ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(        \
+        u"" #Cls, Cls::inherited::StaticClass(), &info);                                                \
+    return &info;                                                                                       \
   }
 
 // For class templates, whose information lives in the header: declare `using inherited = ...;`
 // first (a parent's template arguments would not pass through a macro), then this.
-#define ZRL_TEMPLATE_CLASS(Cls, ...)                                                          \
- public:                                                                                      \
-  static TClass StaticClass() noexcept {                                                      \
-    static const TClassInfo info{u"" #Cls, inherited::StaticClass(),                          \
-                                 ClassInterfaceTable<Cls __VA_OPT__(, ) __VA_ARGS__>()};      \
-    return &info;                                                                             \
-  }                                                                                           \
-  TClass ClassType() const noexcept override { return StaticClass(); }                        \
-                                                                                              \
+#define ZRL_TEMPLATE_CLASS(Cls, ...)                                                                    \
+ public:                                                                                                \
+  static TClass StaticClass() noexcept {                                                                \
+    static const TClassInfo info = ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(        \
+        u"" #Cls, inherited::StaticClass(), &info);                                                     \
+    return &info;                                                                                       \
+  }                                                                                                     \
+  TClass ClassType() const noexcept override { return StaticClass(); }                                  \
+                                                                                                        \
  private:

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "Platform/Classes/Component.h"
+#include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Properties.h"
 
 namespace {
 // Records the notifications it receives and forgets a watched component that goes.
@@ -82,6 +84,21 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase) {
   EXPECT_EQ(first->Name(), u"BUTTON1");
   second->SetName(u"_Label2");
   EXPECT_EQ(owner->FindComponent(u"_label2"), second);
+}
+
+TEST(Component, MadeByClassWithItsOwnerAndPublishesNameAndTag) {
+  TComponent root(nullptr);
+  TComponent* made = CreateObject<TComponent>(TWatcher::StaticClass(), &root);
+  EXPECT_TRUE(made->Is<TWatcher>());
+  EXPECT_EQ(made->Owner(), &root);
+
+  SetPropValue(made, u"Name", u"Watcher1");
+  SetPropValue(made, u"Tag", 42);
+  EXPECT_EQ(made->Name(), u"Watcher1");
+  EXPECT_EQ(GetPropValue(made, u"Tag").VarType(), varInt64);
+  EXPECT_EQ(made->Tag(), 42);
+  EXPECT_FALSE(IsStoredProp(made, GetPropInfo(made, u"Name")));
+  EXPECT_THROW(SetPropValue(made, u"Name", u"not a name"), EComponentError);
 }
 
 TEST(Persistent, AssignWithoutAConversionRaisesNamingBothClasses) {

@@ -1,0 +1,136 @@
+#include "Platform/System/DecimalDigits.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+// ASignificant digits of a positive finite value in scientific notation, correctly rounded (an
+// exact half goes to even). Answers the digits and the exponent of their first one.
+std::string ScientificDigits(double AMagnitude, int ASignificant, int& AExponent) {
+  char text[800];  // a double has at most 767 significant decimal digits
+  const auto end = std::to_chars(text, text + sizeof text, AMagnitude, std::chars_format::scientific,
+                                 ASignificant - 1).ptr;
+  const char* e = std::find(static_cast<const char*>(text), static_cast<const char*>(end), 'e');
+  std::string digits(1, text[0]);
+  if (e - text > 2) digits.append(static_cast<const char*>(text) + 2, e);
+  const char* exponent = e + 1;
+  if (*exponent == '+') ++exponent;
+  std::from_chars(exponent, end, AExponent);
+  return digits;
+}
+
+void AppendDigits(UnicodeString& AOut, const std::string& ADigits) { AOut.append(ADigits.begin(), ADigits.end()); }
+}  // namespace
+
+TDecimalDigits TDecimalDigits::Of(double AValue) {
+  TDecimalDigits result;
+  if (AValue == 0) return result;
+  result.Negative = AValue < 0;
+  const double magnitude = std::fabs(AValue);
+  int exponent = 0;
+  result.Digits = ScientificDigits(magnitude, kSignificantDigits, exponent);
+  // to_chars breaks an exact tie at the 16th digit to even; we round it away from zero. A tie
+  // shows as a 16th digit of 5 with nothing but zeros after it in the exact expansion.
+  int wideExponent = 0;
+  std::string wide = ScientificDigits(magnitude, kSignificantDigits + 1, wideExponent);
+  if (wide.back() == '5') {
+    int exactExponent = 0;
+    const std::string exact = ScientificDigits(magnitude, 780, exactExponent);
+    if (exact.find_first_not_of('0', kSignificantDigits + 1) == std::string::npos) {
+      result.Digits = std::move(wide);
+      exponent = wideExponent;
+    }
+  }
+  result.Exponent = exponent + 1;
+  result.RoundToLength(kSignificantDigits);
+  return result;
+}
+
+void TDecimalDigits::RoundToLength(int ACount) {
+  if (ACount < static_cast<int>(Digits.size())) {
+    const bool up = ACount >= 0 && Digits[ACount] >= '5';
+    Digits.resize(std::max(ACount, 0));
+    if (up) {
+      while (!Digits.empty() && Digits.back() == '9') Digits.pop_back();
+      if (Digits.empty()) {
+        // Nothing kept, or only nines: the value carries into a new leading place.
+        Digits = "1";
+        Exponent += 1;
+      } else {
+        ++Digits.back();
+      }
+    }
+  }
+  while (!Digits.empty() && Digits.back() == '0') Digits.pop_back();
+  if (Digits.empty()) Exponent = 0;
+}
+
+std::string TDecimalDigits::IntegerDigits() const {
+  if (Exponent <= 0) return {};
+  std::string result = Digits.substr(0, static_cast<size_t>(Exponent));
+  result.append(static_cast<size_t>(Exponent) - result.size(), '0');
+  return result;
+}
+
+char TDecimalDigits::DecimalDigit(int AIndex) const {
+  const int place = Exponent + AIndex;
+  return place >= 0 && place < static_cast<int>(Digits.size()) ? Digits[place] : '0';
+}
+
+int TDecimalDigits::DecimalCount() const { return std::max(0, static_cast<int>(Digits.size()) - Exponent); }
+
+UnicodeString NonFiniteText(double AValue) {
+  if (std::isnan(AValue)) return u"NAN";
+  if (std::isinf(AValue)) return AValue < 0 ? u"-INF" : u"INF";
+  return {};
+}
+
+UnicodeString GeneralFloatText(double AValue, int APrecision, Char ADecimalSeparator) {
+  if (!std::isfinite(AValue)) return NonFiniteText(AValue);
+  TDecimalDigits decimal = TDecimalDigits::Of(AValue);
+  decimal.RoundToLength(APrecision);
+  if (decimal.IsZero()) return u"0";
+  UnicodeString out = decimal.Negative ? u"-" : u"";
+  if (decimal.Exponent > APrecision || decimal.Exponent < -3) {
+    out += static_cast<Char>(decimal.Digits[0]);
+    if (decimal.Digits.size() > 1) {
+      out += ADecimalSeparator;
+      AppendDigits(out, decimal.Digits.substr(1));
+    }
+    const int exponent = decimal.Exponent - 1;
+    out += u'E';
+    if (exponent < 0) out += u'-';
+    AppendDigits(out, std::to_string(std::abs(exponent)));
+    return out;
+  }
+  const std::string integer = decimal.IntegerDigits();
+  AppendDigits(out, integer.empty() ? "0" : integer);
+  const int decimals = decimal.DecimalCount();
+  if (decimals > 0) {
+    out += ADecimalSeparator;
+    for (int i = 0; i < decimals; ++i) out += static_cast<Char>(decimal.DecimalDigit(i));
+  }
+  return out;
+}
+
+UnicodeString GroupedDigits(const std::string& ADigits, Char AThousandSeparator) {
+  UnicodeString out;
+  for (size_t i = 0; i < ADigits.size(); ++i) {
+    if (i > 0 && AThousandSeparator != u'\0' && (ADigits.size() - i) % 3 == 0) out += AThousandSeparator;
+    out += static_cast<Char>(ADigits[i]);
+  }
+  return out;
+}
+
+UnicodeString FixedDigitsText(const TDecimalDigits& ADecimal, int ADecimals, Char ADecimalSeparator,
+                              Char AThousandSeparator) {
+  const std::string integer = ADecimal.IntegerDigits();
+  UnicodeString out = GroupedDigits(integer.empty() ? "0" : integer, AThousandSeparator);
+  if (ADecimals > 0) {
+    out += ADecimalSeparator;
+    for (int i = 0; i < ADecimals; ++i) out += static_cast<Char>(ADecimal.DecimalDigit(i));
+  }
+  return out;
+}

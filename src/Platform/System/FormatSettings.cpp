@@ -1,0 +1,117 @@
+#include "Platform/System/FormatSettings.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <climits>
+#include <mutex>
+#include <optional>
+
+#include "Platform/System/Unicode.h"
+
+namespace {
+// A separator is one UTF-16 character; anything else leaves AFallback in place.
+Char SeparatorOf(const std::string& AText, Char AFallback) {
+  const UnicodeString text = UTF8ToString(AText);
+  return text.size() == 1 ? text[0] : AFallback;
+}
+
+bool Said(int AValue) { return AValue != CHAR_MAX && AValue >= 0; }
+
+uint8_t CurrencyFormatOf(bool APrecedes, bool ASpace) {
+  if (APrecedes) return ASpace ? 2 : 0;
+  return ASpace ? 3 : 1;
+}
+
+// The negative layout for where the symbol goes, whether a space parts it from the number, and
+// where the sign goes (0 parentheses, 1 before all, 2 after all, 3 before the symbol, 4 after it).
+uint8_t NegCurrFormatOf(bool APrecedes, bool ASpace, int ASignPosition) {
+  static constexpr uint8_t kLayouts[2][2][5] = {
+      // symbol after the number: no space, space
+      {{4, 5, 7, 6, 7}, {15, 8, 10, 13, 10}},
+      // symbol before the number: no space, space
+      {{0, 1, 3, 1, 2}, {14, 9, 11, 9, 12}},
+  };
+  if (ASignPosition < 0 || ASignPosition > 4) ASignPosition = 1;
+  return kLayouts[APrecedes][ASpace][ASignPosition];
+}
+
+std::string LangInfoText(nl_item AItem, locale_t ALocale) {
+  const char* text = nl_langinfo_l(AItem, ALocale);
+  return text ? text : "";
+}
+
+// The numeric items answer a one-byte string whose byte is the number.
+int LangInfoNumber(nl_item AItem, locale_t ALocale) {
+  const char* text = nl_langinfo_l(AItem, ALocale);
+  return text ? static_cast<signed char>(text[0]) : CHAR_MAX;
+}
+
+class TUserFormatSettingsService {
+ public:
+  TFormatSettings Get() {
+    std::lock_guard lock(FLock);
+    if (!FSettings) FSettings = TFormatSettings::FromLocale("");
+    return *FSettings;
+  }
+  void Set(const TFormatSettings& ASettings) {
+    std::lock_guard lock(FLock);
+    FSettings = ASettings;
+  }
+
+ private:
+  std::mutex FLock;
+  std::optional<TFormatSettings> FSettings;
+};
+
+TUserFormatSettingsService& UserSettingsService() {
+  static TUserFormatSettingsService service;
+  return service;
+}
+}  // namespace
+
+TFormatSettings TFormatSettings::Invariant() { return {}; }
+
+TFormatSettings TFormatSettings::FromConventions(const TLocaleConventions& AConventions) {
+  TFormatSettings result;
+  result.DecimalSeparator = SeparatorOf(AConventions.DecimalPoint, u'.');
+  result.ThousandSeparator = SeparatorOf(AConventions.ThousandsSeparator, u'\0');
+  result.CurrencyString = UTF8ToString(AConventions.CurrencySymbol);
+  if (Said(AConventions.FracDigits)) result.CurrencyDecimals = static_cast<uint8_t>(AConventions.FracDigits);
+  const bool positivePrecedes =
+      !Said(AConventions.PositiveSymbolPrecedes) || AConventions.PositiveSymbolPrecedes != 0;
+  const bool positiveSpace = Said(AConventions.PositiveSeparatedBySpace) && AConventions.PositiveSeparatedBySpace != 0;
+  result.CurrencyFormat = CurrencyFormatOf(positivePrecedes, positiveSpace);
+  const bool negativePrecedes = Said(AConventions.NegativeSymbolPrecedes)
+                                    ? AConventions.NegativeSymbolPrecedes != 0
+                                    : positivePrecedes;
+  const bool negativeSpace = Said(AConventions.NegativeSeparatedBySpace)
+                                 ? AConventions.NegativeSeparatedBySpace != 0
+                                 : positiveSpace;
+  const int signPosition = Said(AConventions.NegativeSignPosition) ? AConventions.NegativeSignPosition : 1;
+  result.NegCurrFormat = NegCurrFormatOf(negativePrecedes, negativeSpace, signPosition);
+  return result;
+}
+
+TFormatSettings TFormatSettings::FromLocale(const std::string& ALocaleName) {
+  // A locale object of our own: reading it leaves the process's locale alone and is thread-safe.
+  locale_t locale = newlocale(LC_NUMERIC_MASK | LC_MONETARY_MASK, ALocaleName.c_str(), static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return Invariant();
+  TLocaleConventions conventions{
+      .DecimalPoint = LangInfoText(RADIXCHAR, locale),
+      .ThousandsSeparator = LangInfoText(THOUSEP, locale),
+      .CurrencySymbol = LangInfoText(CURRENCY_SYMBOL, locale),
+      .FracDigits = LangInfoNumber(FRAC_DIGITS, locale),
+      .PositiveSymbolPrecedes = LangInfoNumber(P_CS_PRECEDES, locale),
+      .PositiveSeparatedBySpace = LangInfoNumber(P_SEP_BY_SPACE, locale),
+      .NegativeSymbolPrecedes = LangInfoNumber(N_CS_PRECEDES, locale),
+      .NegativeSeparatedBySpace = LangInfoNumber(N_SEP_BY_SPACE, locale),
+      .NegativeSignPosition = LangInfoNumber(N_SIGN_POSN, locale),
+  };
+  freelocale(locale);
+  return FromConventions(conventions);
+}
+
+TFormatSettings UserFormatSettings() { return UserSettingsService().Get(); }
+
+void SetUserFormatSettingsForTesting(const TFormatSettings& ASettings) { UserSettingsService().Set(ASettings); }

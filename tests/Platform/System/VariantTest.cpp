@@ -1,0 +1,340 @@
+// The rules of docs/variant.md, one row per rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
+
+#include "Platform/System/Object.h"
+#include "Platform/System/Unicode.h"
+#include "Platform/System/Variant.h"
+
+namespace {
+// How a row ends when it does not give a value.
+enum class TRaise { Nothing, TypeCast, Overflow, InvalidOp, ZeroDivide, InvalidFloat, DivByZero };
+
+struct TOutcome {
+  Variant Value;
+  TRaise Raise = TRaise::Nothing;
+  template <class T>
+    requires std::constructible_from<Variant, T>
+  TOutcome(T AValue) : Value(std::move(AValue)) {}
+  TOutcome(TRaise ARaise) : Raise(ARaise) {}
+};
+
+const char* RaiseName(TRaise ARaise) {
+  switch (ARaise) {
+    case TRaise::Nothing: return "nothing";
+    case TRaise::TypeCast: return "EVariantTypeCastError";
+    case TRaise::Overflow: return "EVariantOverflowError";
+    case TRaise::InvalidOp: return "EVariantInvalidOpError";
+    case TRaise::ZeroDivide: return "EZeroDivide";
+    case TRaise::InvalidFloat: return "EInvalidOp";
+    case TRaise::DivByZero: return "EDivByZero";
+  }
+  return "?";
+}
+
+std::string Describe(const Variant& V) {
+  std::string text = UTF8Encode(VarTypeAsText(V.VarType()));
+  if (V.IsEmpty() || V.IsNull()) return text;
+  if (V.IsObject()) return text + " " + std::to_string(reinterpret_cast<uintptr_t>(V.AsObject()));
+  if (V.IsStr()) return text + " \"" + UTF8Encode(V.AsString()) + "\"";
+  if (V.VarType() == varUInt64) return text + " " + std::to_string(V.AsUInt64());
+  if (V.IsOrdinal()) return text + " " + std::to_string(V.AsInt64());
+  return text + " " + std::to_string(V.AsDouble());
+}
+
+// Same type and same value (Null and Empty are only a type).
+bool Same(const Variant& A, const Variant& B) {
+  if (A.VarType() != B.VarType()) return false;
+  if (A.IsEmpty() || A.IsNull()) return true;
+  if (A.IsObject()) return A.AsObject() == B.AsObject();
+  if (A.IsStr()) return A.AsString() == B.AsString();
+  if (A.VarType() == varUInt64) return A.AsUInt64() == B.AsUInt64();
+  if (A.IsOrdinal()) return A.AsInt64() == B.AsInt64();
+  if (A.VarType() == varCurrency) return A.AsCurrency() == B.AsCurrency();
+  const double a = A.AsDouble(), b = B.AsDouble();
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+TRaise Run(const std::function<Variant()>& AAction, Variant& AResult) {
+  try {
+    AResult = AAction();
+    return TRaise::Nothing;
+  } catch (const EVariantTypeCastError&) {
+    return TRaise::TypeCast;
+  } catch (const EVariantOverflowError&) {
+    return TRaise::Overflow;
+  } catch (const EVariantInvalidOpError&) {
+    return TRaise::InvalidOp;
+  } catch (const EZeroDivide&) {
+    return TRaise::ZeroDivide;
+  } catch (const EInvalidOp&) {
+    return TRaise::InvalidFloat;
+  } catch (const EDivByZero&) {
+    return TRaise::DivByZero;
+  }
+}
+
+void Expect(const std::function<Variant()>& AAction, const TOutcome& AExpected, const std::string& ARow) {
+  Variant result;
+  const TRaise raised = Run(AAction, result);
+  if (AExpected.Raise != TRaise::Nothing || raised != TRaise::Nothing) {
+    EXPECT_EQ(RaiseName(raised), std::string(RaiseName(AExpected.Raise))) << ARow;
+    return;
+  }
+  EXPECT_TRUE(Same(result, AExpected.Value)) << ARow << ": got " << Describe(result) << ", expected "
+                                             << Describe(AExpected.Value);
+}
+
+Variant Cy(int64_t AScaled) { return Currency::FromScaled(AScaled); }
+Variant Date(double ADays) { return Variant::FromDateTime(ADays); }
+
+class TThing : public TObject {
+  ZRL_CLASS(TThing, TObject)
+
+ public:
+  UnicodeString ToString() const override { return u"a thing"; }
+};
+ZRL_IMPLEMENT_CLASS(TThing)
+
+TThing thing1, thing2;
+TObject* const obj1 = &thing1;
+TObject* const obj2 = &thing2;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+}  // namespace
+
+TEST(Variant, Conversions) {
+  struct {
+    Variant Value;
+    TVarType Target;
+    TOutcome Expected;
+  } const rows[] = {
+      // Empty is the zero of every type; Null converts to nothing but Null.
+      {Variant(), varInteger, 0},
+      {Variant(), varDouble, 0.0},
+      {Variant(), varBoolean, false},
+      {Variant(), varUString, u""},
+      {Variant(), varObject, static_cast<TObject*>(nullptr)},
+      {Variant::Null(), varInteger, TRaise::TypeCast},
+      {Variant::Null(), varUString, TRaise::TypeCast},
+      {Variant::Null(), varNull, Variant::Null()},
+      // Booleans: True is -1 as a number.
+      {true, varInteger, -1},
+      {true, varDouble, -1.0},
+      {true, varUString, u"True"},
+      {false, varUString, u"False"},
+      // Floats to integers round half to even and must fit.
+      {2.5, varInteger, 2},
+      {3.5, varInteger, 4},
+      {-2.5, varInteger, -2},
+      {2.4999, varInteger, 2},
+      {1e10, varInteger, TRaise::Overflow},
+      {1e10, varInt64, int64_t{10000000000}},
+      {kNaN, varInteger, TRaise::Overflow},
+      {1e39, varSingle, TRaise::Overflow},
+      // Any number that is not 0 is True.
+      {0.7, varBoolean, true},
+      {0.0, varBoolean, false},
+      {-3, varBoolean, true},
+      // Integers keep their value or raise.
+      {int64_t{5000000000}, varInteger, TRaise::Overflow},
+      {std::numeric_limits<uint64_t>::max(), varInt64, TRaise::Overflow},
+      {-1, varLongWord, TRaise::Overflow},
+      {-1, varUInt64, TRaise::Overflow},
+      {300, varByte, TRaise::Overflow},
+      {-128, varShortInt, int8_t{-128}},
+      {4294967295u, varInt64, int64_t{4294967295}},
+      // Currency has four decimals; floats round to them half to even.
+      {Cy(25000), varInteger, 2},
+      {Cy(35000), varInteger, 4},
+      {Cy(12345), varDouble, 1.2345},
+      {1.23456, varCurrency, Cy(12346)},
+      {7, varCurrency, Cy(70000)},
+      {1e15, varCurrency, TRaise::Overflow},
+      // Dates are days.
+      {Date(2.5), varDouble, 2.5},
+      {3, varDate, Date(3)},
+      // Object references are neither numbers nor texts; as text they show the object.
+      {obj1, varInteger, TRaise::TypeCast},
+      {obj1, varBoolean, TRaise::TypeCast},
+      {obj1, varUString, u"a thing"},
+      {static_cast<TObject*>(nullptr), varUString, u""},
+      {5, varObject, TRaise::TypeCast},
+  };
+  for (const auto& row : rows)
+    Expect([&] { return row.Value.AsType(row.Target); }, row.Expected,
+           Describe(row.Value) + " as " + UTF8Encode(VarTypeAsText(row.Target)));
+
+  EXPECT_EQ(VarToStr(Variant::Null()), u"");
+}
+
+TEST(Variant, Arithmetic) {
+  constexpr int32_t maxInt = std::numeric_limits<int32_t>::max();
+  constexpr int32_t minInt = std::numeric_limits<int32_t>::min();
+  constexpr int64_t maxInt64 = std::numeric_limits<int64_t>::max();
+  constexpr int64_t minInt64 = std::numeric_limits<int64_t>::min();
+  constexpr uint64_t maxUInt64 = std::numeric_limits<uint64_t>::max();
+  const auto add = [](const Variant& A, const Variant& B) { return A + B; };
+  const auto sub = [](const Variant& A, const Variant& B) { return A - B; };
+  const auto mul = [](const Variant& A, const Variant& B) { return A * B; };
+  const auto div = [](const Variant& A, const Variant& B) { return A / B; };
+  using TBinary = std::function<Variant(const Variant&, const Variant&)>;
+  struct {
+    const char* Operator;
+    TBinary Operation;
+    Variant A, B;
+    TOutcome Expected;
+  } const rows[] = {
+      // Integers stay Integer and grow to Int64 when the result does not fit.
+      {"+", add, 2, 3, 5},
+      {"+", add, maxInt, 1, int64_t{2147483648}},
+      {"-", sub, minInt, 1, int64_t{-2147483649}},
+      {"*", mul, 65536, 65536, int64_t{4294967296}},
+      {"+", add, uint8_t{200}, uint8_t{100}, 300},
+      {"+", add, 4294967295u, 1, int64_t{4294967296}},
+      {"+", add, int64_t{1}, 1, int64_t{2}},
+      {"+", add, maxInt64, 1, TRaise::Overflow},
+      {"*", mul, maxUInt64, 2, TRaise::Overflow},
+      {"+", add, maxUInt64, 0, maxUInt64},
+      {"-", sub, uint64_t{1}, 2, int64_t{-1}},
+      // Booleans count as -1 and 0; Empty as 0, or as "" beside a text.
+      {"+", add, true, 1, 0},
+      {"+", add, Variant(), 5, 5},
+      {"+", add, Variant(), Variant(), 0},
+      {"+", add, u"ab", Variant(), u"ab"},
+      // Two texts are joined.
+      {"+", add, u"ab", u"cd", u"abcd"},
+      // A float makes the result Double; Single too.
+      {"+", add, 1, 0.5, 1.5},
+      {"+", add, 0.5f, 0.25f, 0.75},
+      {"*", mul, 3, 0.5, 1.5},
+      // Currency stays exact.
+      {"+", add, Cy(15000), 1, Cy(25000)},
+      {"*", mul, Cy(15000), Cy(15000), Cy(22500)},
+      {"*", mul, Cy(1), Cy(5000), Cy(0)},  // 0.00005 rounds to the even 0.0000
+      {"+", add, Cy(15000), 0.25, 1.75},
+      // A date plus or minus days is a date; the difference of two dates is days.
+      {"+", add, Date(10), 1, Date(11)},
+      {"+", add, 1.5, Date(10), Date(11.5)},
+      {"-", sub, Date(11), Date(10), 1.0},
+      {"*", mul, Date(2), 2, 4.0},
+      // Null wins; objects cannot compute.
+      {"+", add, Variant::Null(), 1, Variant::Null()},
+      {"*", mul, u"ab", Variant::Null(), Variant::Null()},
+      {"+", add, obj1, 1, TRaise::InvalidOp},
+      {"+", add, u"ab", obj1, TRaise::InvalidOp},
+      // Division is always Double.
+      {"/", div, 7, 2, 3.5},
+      {"/", div, 6, 3, 2.0},
+      {"/", div, 1, 0, TRaise::ZeroDivide},
+      {"/", div, 0, 0, TRaise::InvalidFloat},
+      // Integer division and remainder truncate toward zero, on the operands' integer values.
+      {"div", VarIntDiv, 7, 2, 3},
+      {"div", VarIntDiv, -7, 2, -3},
+      {"mod", VarMod, -7, 2, -1},
+      {"mod", VarMod, 7, -2, 1},
+      {"div", VarIntDiv, 7.5, 2, 4},  // 7.5 rounds to 8
+      {"div", VarIntDiv, 7, 0, TRaise::DivByZero},
+      {"mod", VarMod, 7, 0, TRaise::DivByZero},
+      {"div", VarIntDiv, minInt64, -1, TRaise::Overflow},
+      {"div", VarIntDiv, int64_t{10}, 3, int64_t{3}},
+      // Logic: two Booleans give a Boolean, anything else the bits of the integers.
+      {"and", VarAnd, true, false, false},
+      {"or", VarOr, true, false, true},
+      {"xor", VarXor, true, true, false},
+      {"and", VarAnd, 12, 10, 8},
+      {"or", VarOr, 12, 3, 15},
+      {"xor", VarXor, 12, 10, 6},
+      {"and", VarAnd, true, 3, 3},
+      {"and", VarAnd, Variant::Null(), true, Variant::Null()},
+  };
+  for (const auto& row : rows)
+    Expect([&] { return row.Operation(row.A, row.B); }, row.Expected,
+           Describe(row.A) + " " + row.Operator + " " + Describe(row.B));
+}
+
+TEST(Variant, UnaryOperations) {
+  const auto neg = [](const Variant& A) { return -A; };
+  using TUnary = std::function<Variant(const Variant&)>;
+  struct {
+    const char* Operator;
+    TUnary Operation;
+    Variant A;
+    TOutcome Expected;
+  } const rows[] = {
+      {"-", neg, 5, -5},
+      {"-", neg, std::numeric_limits<int32_t>::min(), int64_t{2147483648}},
+      {"-", neg, std::numeric_limits<int64_t>::min(), TRaise::Overflow},
+      {"-", neg, uint64_t{5}, int64_t{-5}},
+      {"-", neg, 1.5, -1.5},
+      {"-", neg, 1.5f, -1.5f},
+      {"-", neg, Cy(15000), Cy(-15000)},
+      {"-", neg, Date(2), Date(-2)},
+      {"-", neg, true, 1},
+      {"-", neg, Variant(), 0},
+      {"-", neg, Variant::Null(), Variant::Null()},
+      {"-", neg, obj1, TRaise::InvalidOp},
+      {"not", VarNot, true, false},
+      {"not", VarNot, 0, -1},
+      {"not", VarNot, 5, -6},
+      {"not", VarNot, uint64_t{0}, std::numeric_limits<uint64_t>::max()},
+      {"not", VarNot, Variant::Null(), Variant::Null()},
+      {"not", VarNot, obj1, TRaise::InvalidOp},
+  };
+  for (const auto& row : rows)
+    Expect([&] { return row.Operation(row.A); }, row.Expected, std::string(row.Operator) + " " + Describe(row.A));
+}
+
+TEST(Variant, Comparison) {
+  struct {
+    Variant A, B;
+    TVariantRelationship Expected;
+    TRaise Raise = TRaise::Nothing;
+  } const rows[] = {
+      // Empty and Null equal only themselves, and are not less or greater than anything.
+      {Variant(), Variant(), vrEqual},
+      {Variant::Null(), Variant::Null(), vrEqual},
+      {Variant(), Variant::Null(), vrNotEqual},
+      {Variant::Null(), 0, vrNotEqual},
+      {0, Variant(), vrNotEqual},
+      {Variant(), u"", vrNotEqual},
+      // Numbers by value, whatever their types.
+      {1, 2, vrLessThan},
+      {2, 1.5, vrGreaterThan},
+      {uint8_t{5}, int64_t{5}, vrEqual},
+      {std::numeric_limits<uint64_t>::max(), int64_t{-1}, vrGreaterThan},
+      {Cy(15000), 1.5, vrEqual},
+      {Date(3), 3, vrEqual},
+      {kNaN, 1, vrNotEqual},
+      {kNaN, kNaN, vrNotEqual},
+      // Booleans as -1 and 0.
+      {true, false, vrLessThan},
+      {true, -1, vrEqual},
+      // Texts ordinally, by UTF-16 code unit.
+      {u"abc", u"abd", vrLessThan},
+      {u"B", u"a", vrLessThan},
+      {u"ab", u"ab", vrEqual},
+      // Object references by identity only.
+      {obj1, obj1, vrEqual},
+      {obj1, obj2, vrNotEqual},
+      {obj1, Variant(), vrNotEqual},
+      {obj1, 1, vrNotEqual, TRaise::InvalidOp},
+      {u"x", obj1, vrNotEqual, TRaise::InvalidOp},
+  };
+  for (const auto& row : rows) {
+    const std::string name = Describe(row.A) + " vs " + Describe(row.B);
+    if (row.Raise != TRaise::Nothing) {
+      Expect(
+          [&] {
+            VarCompareValue(row.A, row.B);
+            return Variant();
+          },
+          row.Raise, name);
+    } else {
+      EXPECT_EQ(VarCompareValue(row.A, row.B), row.Expected) << name;
+    }
+  }
+}
