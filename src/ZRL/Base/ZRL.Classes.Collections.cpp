@@ -14,13 +14,14 @@ void ZRLCollectionsDetail::RaiseInvalidCast() { throw EInvalidCast(u"Invalid cla
 void ZRLCollectionsDetail::RaiseException(const UnicodeString& AMessage) { throw Exception(AMessage); }
 
 ZRL_IMPLEMENT_CLASS(TZRLInterfaceList)
+ZRL_IMPLEMENT_CLASS(TZRLVariantList)
 ZRL_IMPLEMENT_CLASS(TZRLObjectDictionary)
 ZRL_IMPLEMENT_CLASS(TZRLStringsMap)
 
 // The untyped lists: their names without the template's "<void>".
 
 TClass TZRLList<void>::StaticClass() noexcept {
-  static const TClassInfo info{u"TZRLList", TList::StaticClass(), {}};
+  static const TClassInfo info = ObjectDetail::MakeClassInfo<TZRLList<void>>(u"TZRLList", TList::StaticClass(), &info);
   return &info;
 }
 
@@ -48,7 +49,8 @@ void TZRLList<void>::Notify(void* APtr, TListNotification AAction) {
 }
 
 TClass TZRLObjectList<void>::StaticClass() noexcept {
-  static const TClassInfo info{u"TZRLObjectList", TZRLList<void>::StaticClass(), {}};
+  static const TClassInfo info =
+      ObjectDetail::MakeClassInfo<TZRLObjectList<void>>(u"TZRLObjectList", TZRLList<void>::StaticClass(), &info);
   return &info;
 }
 

@@ -548,6 +548,13 @@ class TZRLInterfaceList : public TZRLList<IRef<IInterface>> {
   using TZRLList<IRef<IInterface>>::TZRLList;
 };
 
+class TZRLVariantList : public TZRLList<Variant> {
+  ZRL_CLASS(TZRLVariantList, TZRLList<Variant>)
+
+ public:
+  using TZRLList<Variant>::TZRLList;
+};
+
 // The untyped list: the platform's TList with OnChanged after every reported change, exchange and
 // ChangePlace. Index errors are TList's EListError.
 template <>
