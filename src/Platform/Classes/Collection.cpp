@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 
 ZRL_IMPLEMENT_CLASS(TCollectionItem)
@@ -11,7 +12,7 @@ ZRL_IMPLEMENT_CLASS(TCollection)
 
 namespace {
 [[noreturn]] void ListIndexError(int32_t AIndex) {
-  throw EListError(u"List index out of bounds (" + UTF8ToString(std::to_string(AIndex)) + u")");
+  throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
 }
 }  // namespace
 
@@ -47,7 +48,7 @@ void TCollectionItem::SetDisplayName(const UnicodeString& /*AValue*/) { Changed(
 
 UnicodeString TCollectionItem::GetNamePath() const {
   if (!FCollection) return ClassName();
-  return FCollection->GetNamePath() + u"[" + UTF8ToString(std::to_string(Index())) + u"]";
+  return FCollection->GetNamePath() + u"[" + IntToStr(Index()) + u"]";
 }
 
 void TCollectionItem::Changed(bool AAllItems) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Generics.h"
 #include "Platform/System/Unicode.h"
 
@@ -13,7 +14,7 @@ ZRL_IMPLEMENT_CLASS(TList)
 
 void TList::Error(const char16_t* AMessage, int32_t AData) {
   UnicodeString message = AMessage;
-  const UnicodeString data = UTF8ToString(std::to_string(AData));
+  const UnicodeString data = IntToStr(AData);
   message.replace(message.find(u"%d"), 2, data);
   throw EListError(message);
 }

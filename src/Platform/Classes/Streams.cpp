@@ -41,21 +41,24 @@ int AccessFlags(uint16_t AMode) {
     default: return -1;
   }
 }
-
-// Opens a file (never a folder, which open() would accept for reading). Answers 0 or the errno value.
-int OpenFile(const UnicodeString& AFileName, int AFlags, int& AHandle) {
-  if (AFlags == -1) return EINVAL;
-  AHandle = ::open(UTF8Encode(AFileName).c_str(), AFlags | O_CLOEXEC, 0666);
-  if (AHandle < 0) return errno;
-  struct stat info;
-  if (::fstat(AHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(AHandle);
-    AHandle = -1;
-    return EISDIR;
-  }
-  return 0;
-}
 }  // namespace
+
+int FileOpenHandle(const UnicodeString& AFileName, uint16_t AMode) {
+  const int flags = (AMode & fmCreate) == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : AccessFlags(AMode);
+  if (flags == -1) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int handle = ::open(UTF8Encode(AFileName).c_str(), flags | O_CLOEXEC, 0666);
+  if (handle < 0) return -1;
+  struct stat info;
+  if (::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {  // open() accepts a folder for reading
+    ::close(handle);
+    errno = EISDIR;
+    return -1;
+  }
+  return handle;
+}
 
 // TStream
 
@@ -142,11 +145,10 @@ void THandleStream::SetSize(int64_t ANewSize) {
 // TFileStream
 
 TFileStream::TFileStream(const UnicodeString& AFileName, uint16_t AMode) : THandleStream(-1), FFileName(AFileName) {
-  const bool create = (AMode & fmCreate) == fmCreate;
-  const int error = OpenFile(AFileName, create ? O_RDWR | O_CREAT | O_TRUNC : AccessFlags(AMode), FHandle);
-  if (error == 0) return;
-  const UnicodeString reason = SysErrorMessage(error);
-  if (create) throw EFCreateError(u"Cannot create file \"" + AFileName + u"\". " + reason);
+  FHandle = FileOpenHandle(AFileName, AMode);
+  if (FHandle >= 0) return;
+  const UnicodeString reason = SysErrorMessage(errno);
+  if ((AMode & fmCreate) == fmCreate) throw EFCreateError(u"Cannot create file \"" + AFileName + u"\". " + reason);
   throw EFOpenError(u"Cannot open file \"" + AFileName + u"\". " + reason);
 }
 

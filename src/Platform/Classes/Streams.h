@@ -101,6 +101,10 @@ inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
 inline constexpr uint16_t fmCreate = 0xFF00;
 
+// Opens AFileName with a mode (fmCreate creates or replaces it, for reading and writing); never a
+// folder. Answers the descriptor, opened close-on-exec, or -1 with errno set.
+int FileOpenHandle(const UnicodeString& AFileName, uint16_t AMode);
+
 // A named file. Raises EFCreateError 'Cannot create file "%s". %s' or EFOpenError
 // 'Cannot open file "%s". %s' with the system's reason; a folder is not a file.
 class TFileStream : public THandleStream {

@@ -1,4 +1,5 @@
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -54,6 +55,6 @@ UnicodeString SysErrorMessage(int AErrorCode) {
 }
 
 void RaiseLastOSError(int AErrorCode) {
-  throw EOSError(u"System Error.  Code: " + UTF8ToString(std::to_string(AErrorCode)) + u".\n" + SysErrorMessage(AErrorCode),
+  throw EOSError(u"System Error.  Code: " + IntToStr(AErrorCode) + u".\n" + SysErrorMessage(AErrorCode),
                  AErrorCode);
 }

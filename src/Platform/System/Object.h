@@ -279,10 +279,13 @@ TClassInfo MakeClassInfo(const char16_t* AName, TClass AParent, TClass ASelf) {
  private:
 
 // In the .cpp: the class information, with the interfaces the class itself implements.
-#define ZRL_IMPLEMENT_CLASS(Cls, ...)                                                                   \
+#define ZRL_IMPLEMENT_CLASS(Cls, ...) ZRL_IMPLEMENT_CLASS_NAMED(Cls, #Cls __VA_OPT__(, ) __VA_ARGS__)
+
+// The same under another name, for a template specialisation that goes by its template's name.
+#define ZRL_IMPLEMENT_CLASS_NAMED(Cls, Name, ...)                                                       \
   TClass Cls::StaticClass() noexcept {                                                                  \
     static const TClassInfo info = ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(        \
-        u"" #Cls, Cls::inherited::StaticClass(), &info);                                                \
+        u"" Name, Cls::inherited::StaticClass(), &info);                                                \
     return &info;                                                                                       \
   }
 

@@ -173,3 +173,5 @@ bool IsDigit(Char C) noexcept {
   if (C < 256) return C >= u'0' && C <= u'9';
   return !U16_IS_SURROGATE(C) && u_charType(C) == U_DECIMAL_DIGIT_NUMBER;
 }
+
+int32_t DigitValue(Char C) noexcept { return IsDigit(C) ? u_charDigitValue(C) : -1; }

@@ -52,3 +52,5 @@ UnicodeString StringOfChar(Char C, int32_t ACount);
 
 // A decimal digit: "0".."9" below code 256, the Unicode decimal-digit category above.
 bool IsDigit(Char C) noexcept;
+// The value 0..9 of such a digit; -1 for any other character.
+int32_t DigitValue(Char C) noexcept;

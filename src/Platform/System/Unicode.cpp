@@ -1,5 +1,7 @@
 #include "Platform/System/Unicode.h"
 
+#include <utility>
+
 namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
@@ -12,17 +14,18 @@ void AppendCodePoint(UnicodeString& AOut, char32_t ACode) {
     AOut.push_back(static_cast<char16_t>(0xDC00 + (ACode & 0x3FF)));
   }
 }
-}  // namespace
 
-UnicodeString UTF8ToString(std::string_view AText) {
-  UnicodeString out;
-  out.reserve(AText.size());
+// The one UTF-8 decoder. Lenient: each malformed sequence becomes U+FFFD. Strict: the first one
+// stops the decoding and the answer is false.
+bool DecodeUTF8(std::string_view AText, bool AStrict, UnicodeString& AOut) {
+  AOut.clear();
+  AOut.reserve(AText.size());
   const auto* p = reinterpret_cast<const unsigned char*>(AText.data());
   const auto* end = p + AText.size();
   while (p < end) {
     const unsigned char lead = *p;
     if (lead < 0x80) {
-      out.push_back(lead);
+      AOut.push_back(lead);
       ++p;
       continue;
     }
@@ -36,7 +39,8 @@ UnicodeString UTF8ToString(std::string_view AText) {
     } else if (lead >= 0xF0 && lead <= 0xF4) {
       length = 4, code = lead & 0x07, minimum = 0x10000;
     } else {
-      out.push_back(kReplacement);  // stray continuation byte or a lead that cannot start a sequence
+      if (AStrict) return false;
+      AOut.push_back(kReplacement);  // stray continuation byte or a lead that cannot start a sequence
       ++p;
       continue;
     }
@@ -46,14 +50,29 @@ UnicodeString UTF8ToString(std::string_view AText) {
       ++taken;
     }
     if (taken < length || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      out.push_back(kReplacement);
+      if (AStrict) return false;
+      AOut.push_back(kReplacement);
       p += taken;  // the bytes read belong to the broken sequence; the next one starts fresh
       continue;
     }
-    AppendCodePoint(out, code);
+    AppendCodePoint(AOut, code);
     p += length;
   }
+  return true;
+}
+}  // namespace
+
+UnicodeString UTF8ToString(std::string_view AText) {
+  UnicodeString out;
+  DecodeUTF8(AText, false, out);
   return out;
+}
+
+bool TryUTF8ToString(std::string_view AText, UnicodeString& AResult) {
+  UnicodeString out;
+  if (!DecodeUTF8(AText, true, out)) return false;
+  AResult = std::move(out);
+  return true;
 }
 
 std::string UTF8Encode(std::u16string_view AText) {

@@ -20,10 +20,7 @@ ZRL_IMPLEMENT_CLASS(TZRLStringsMap)
 
 // The untyped lists: their names without the template's "<void>".
 
-TClass TZRLList<void>::StaticClass() noexcept {
-  static const TClassInfo info = ObjectDetail::MakeClassInfo<TZRLList<void>>(u"TZRLList", TList::StaticClass(), &info);
-  return &info;
-}
+ZRL_IMPLEMENT_CLASS_NAMED(TZRLList<void>, "TZRLList")
 
 void TZRLList<void>::Exchange(int32_t AIndex1, int32_t AIndex2) {
   TList::Exchange(AIndex1, AIndex2);
@@ -48,11 +45,7 @@ void TZRLList<void>::Notify(void* APtr, TListNotification AAction) {
   DoChanged();
 }
 
-TClass TZRLObjectList<void>::StaticClass() noexcept {
-  static const TClassInfo info =
-      ObjectDetail::MakeClassInfo<TZRLObjectList<void>>(u"TZRLObjectList", TZRLList<void>::StaticClass(), &info);
-  return &info;
-}
+ZRL_IMPLEMENT_CLASS_NAMED(TZRLObjectList<void>, "TZRLObjectList")
 
 TZRLObjectList<void>::~TZRLObjectList() {
   if (!FOwnsObjects) return;

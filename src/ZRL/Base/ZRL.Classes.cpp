@@ -5,7 +5,9 @@
 #include <string>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLInterfacedObject, IInterface)
 ZRL_IMPLEMENT_CLASS(TZRLUnknownObject, IInterface)
@@ -162,23 +164,14 @@ bool IsIdentifierChar(char16_t C) {
   return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C >= u'0' && C <= u'9') || C == u'_';
 }
 
-char16_t AsciiUpper(char16_t C) { return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C; }
-
-bool SameTextAscii(const UnicodeString& A, const UnicodeString& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i)
-    if (AsciiUpper(A[i]) != AsciiUpper(B[i])) return false;
-  return true;
-}
-
 bool StartsWithText(const UnicodeString& AText, const UnicodeString& APrefix) {
-  return AText.size() >= APrefix.size() && SameTextAscii(AText.substr(0, APrefix.size()), APrefix);
+  return AText.size() >= APrefix.size() && zrSameText(std::u16string_view(AText).substr(0, APrefix.size()), APrefix);
 }
 
 bool NameTakenBelow(const TComponent* ARoot, const UnicodeString& AName) {
   for (int32_t i = 0; i < ARoot->ComponentCount(); ++i) {
     const TComponent* child = ARoot->Components(i);
-    if (SameTextAscii(child->Name(), AName) || NameTakenBelow(child, AName)) return true;
+    if (zrSameText(child->Name(), AName) || NameTakenBelow(child, AName)) return true;
   }
   return false;
 }
@@ -203,7 +196,7 @@ void zrMakeUniqueComponentName(TComponent* AComponent, const UnicodeString& APre
   }
 
   for (int32_t counter = ABaseName.empty() ? 1 : 0;; ++counter) {
-    AName = counter > 0 ? base + UTF8ToString(std::to_string(counter)) : base;
+    AName = counter > 0 ? base + IntToStr(counter) : base;
     if (!NameTakenBelow(root, AName) || counter == INT32_MAX) return;
   }
 }

@@ -10,6 +10,7 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
+#include "Support/ExpectRaises.h"
 #include "Support/TempFolder.h"
 
 namespace {
@@ -27,16 +28,6 @@ void WriteText(TStream& AStream, std::string_view AText) {
 std::string FileContent(const std::filesystem::path& APath) {
   std::ifstream file(APath, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
-}
-
-template <class E>
-void ExpectRaises(const std::function<void()>& AAction, std::u16string_view AMessage) {
-  try {
-    AAction();
-    ADD_FAILURE() << "nothing was raised";
-  } catch (const E& error) {
-    EXPECT_EQ(error.Message(), AMessage);
-  }
 }
 
 // Hands over at most three bytes per call, as a pipe or a socket may.

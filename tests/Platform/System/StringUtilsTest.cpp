@@ -97,15 +97,23 @@ TEST(StringUtils, StringReplaceFlags) {
   }
 }
 
-TEST(StringUtils, DigitTest) {
-  EXPECT_TRUE(IsDigit(u'0'));
-  EXPECT_TRUE(IsDigit(u'9'));
-  EXPECT_FALSE(IsDigit(u'a'));
-  EXPECT_FALSE(IsDigit(u'\u00B2'));  // superscript two is not a decimal digit
-  EXPECT_TRUE(IsDigit(u'\u0663'));   // Arabic-Indic three
-  EXPECT_TRUE(IsDigit(u'\uFF15'));   // full-width five
-  EXPECT_FALSE(IsDigit(u'\u2163'));  // Roman numeral four is a letter number
-  EXPECT_FALSE(IsDigit(u'\xD835'));
+TEST(StringUtils, DecimalDigits) {
+  struct Case {
+    Char C;
+    int32_t Value;  // -1: not a decimal digit
+  } cases[] = {
+      {u'0', 0},       {u'9', 9},        {u'a', -1},
+      {u'\u00B2', -1},  // superscript two is not a decimal digit
+      {u'\u0663', 3},   // Arabic-Indic three
+      {u'\uFF15', 5},   // full-width five
+      {u'\u2163', -1},  // Roman numeral four is a letter number
+      {u'\xD835', -1},  // half of a surrogate pair
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.C));
+    EXPECT_EQ(IsDigit(c.C), c.Value >= 0);
+    EXPECT_EQ(DigitValue(c.C), c.Value);
+  }
 }
 
 TEST(StringUtils, StringOfChar) {

@@ -1,0 +1,51 @@
+#pragma once
+// Routines over streams: copying, little-endian values, length-prefixed strings, chunks with a
+// size written afterwards, text with byte-order-mark detection, and opening files for reading or
+// writing through the buffered file stream.
+//
+// Every read raises EReadError "Stream read error" when the stream ends before the bytes asked for.
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/Classes/Streams.h"
+#include "Platform/System/Encoding.h"
+#include "Platform/System/Types.h"
+
+class TZRLBufferedFileStream;
+
+// The whole of ASource, from its start.
+void zrStreamCopy(TStream* ATarget, TStream* ASource);
+// ASize bytes from ASource's position; nothing when ASize is 0 or less. A memory stream target
+// reserves room for them first.
+void zrStreamCopy(TStream* ATarget, TStream* ASource, int64_t ASize);
+void zrStreamCopyFrom(TStream* ATarget, TStream* ASource, int64_t ASize, int64_t APosition);
+
+// A chunk: a 32-bit ID, a 32-bit payload size and the payload. Begin writes the ID and a
+// placeholder size and gives the position of the first payload byte; End, after the payload,
+// writes its size into the placeholder and leaves the stream at the chunk's end. A payload of
+// 2,147,483,647 bytes or more, or a stream moved back before APosition, raises EInvalidOperation
+// "StreamEndWriteChunk: <size>, <position>, <APosition>".
+void zrStreamBeginWriteChunk(TStream* AStream, uint32_t AChunkID, int64_t& APosition);
+void zrStreamEndWriteChunk(TStream* AStream, int64_t APosition);
+
+// ACount UTF-16 code units (2 bytes each) / ACount bytes; empty for 0 or less.
+UnicodeString zrStreamReadWideChars(TStream* AStream, int32_t ACount);
+std::string zrStreamReadAnsiChars(TStream* AStream, int32_t ACount);
+// An unsigned 16-bit count, then that many UTF-16 code units / bytes.
+UnicodeString zrStreamReadString(TStream* AStream);
+std::string zrStreamReadShortAnsiString(TStream* AStream);
+uint16_t zrStreamReadWord(TStream* AStream);
+
+void zrStreamWriteWord(TStream* AStream, uint16_t AValue);
+void zrStreamWriteInteger(TStream* AStream, int32_t AValue);
+// The bytes alone (no length, no terminator); answers their number.
+int32_t zrStreamWriteBytes(TStream* AStream, const TBytes& ABytes);
+int32_t zrStreamWriteAnsiString(TStream* AStream, const std::string& S);
+// S in AEncoding, or as UTF-16 code units when AEncoding is nil; no byte order mark. Answers the
+// bytes written.
+int32_t zrStreamWriteText(TStream* AStream, const UnicodeString& S, TEncoding* AEncoding);
+// The length as an unsigned 16-bit count, then the code units. A text longer than 65,535 keeps
+// only the low 16 bits of its length, and only that many code units are written: callers with
+// longer texts must not use this form. Answers 2 + 2 * that count, cut to 16 bits.
+uint16_t zrStreamWriteString(TStream* AStream, const UnicodeString& S);

@@ -1,0 +1,45 @@
+#include "Platform/System/DateTime.h"
+
+#include <array>
+
+#include <gtest/gtest.h>
+
+TEST(DateTime, EncodesAndDecodesAcrossTheEpochs) {
+  struct TCase {
+    uint16_t Year, Month, Day, Hour, Minute, Second, MilliSecond;
+    TDateTime Value;
+  };
+  const TCase cases[] = {
+      {1899, 12, 30, 0, 0, 0, 0, 0.0},
+      {1899, 12, 30, 6, 0, 0, 0, 0.25},
+      {1899, 12, 29, 6, 0, 0, 0, -1.25},  // before the base day the time still runs forward
+      {1970, 1, 1, 0, 0, 0, 0, 25569.0},
+      {2000, 2, 29, 12, 0, 0, 0, 36585.5},
+      {2024, 3, 31, 23, 59, 59, 999, 45382.0 + 86399999.0 / 86400000.0},
+  };
+  for (const TCase& c : cases) {
+    TDateTime value = -99;
+    ASSERT_TRUE(TryEncodeDateTime(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.MilliSecond, value));
+    EXPECT_DOUBLE_EQ(value, c.Value) << c.Year << "-" << c.Month << "-" << c.Day;
+    uint16_t y, mo, d, h, mi, s, ms;
+    DecodeDateTime(c.Value, y, mo, d, h, mi, s, ms);
+    EXPECT_EQ((std::array<uint16_t, 7>{y, mo, d, h, mi, s, ms}),
+              (std::array<uint16_t, 7>{c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.MilliSecond}));
+  }
+}
+
+TEST(DateTime, RejectsPartsOutOfRange) {
+  TDateTime value = 7;
+  EXPECT_FALSE(TryEncodeDateTime(1900, 2, 29, 0, 0, 0, 0, value));  // not a leap year
+  EXPECT_FALSE(TryEncodeDateTime(2023, 13, 1, 0, 0, 0, 0, value));
+  EXPECT_FALSE(TryEncodeDateTime(0, 1, 1, 0, 0, 0, 0, value));
+  EXPECT_FALSE(TryEncodeDateTime(2023, 1, 1, 24, 0, 0, 0, value));
+  EXPECT_FALSE(TryEncodeDateTime(2023, 1, 1, 0, 0, 0, 1000, value));
+  EXPECT_EQ(value, 7);
+}
+
+TEST(DateTime, UnixMillisecondsRoundTrip) {
+  EXPECT_EQ(DateTimeToUnixMilliseconds(25569.5), 43200000);
+  for (int64_t ms : {int64_t{0}, int64_t{1711846800123}, int64_t{-2209161600000} - 1, int64_t{-2209161600000} - 86400000 * 3 / 2})
+    EXPECT_EQ(DateTimeToUnixMilliseconds(UnixMillisecondsToDateTime(ms)), ms);
+}

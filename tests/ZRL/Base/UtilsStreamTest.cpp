@@ -1,0 +1,123 @@
+#include "ZRL/Base/ZRL.Utils.Stream.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/System/Exceptions.h"
+#include "Support/ExpectRaises.h"
+
+namespace {
+
+std::string Content(TMemoryStream& AStream) {
+  return std::string(static_cast<const char*>(AStream.Memory()), static_cast<size_t>(AStream.Size()));
+}
+
+void Write(TStream& AStream, const std::string& AText) {
+  AStream.WriteBuffer(AText.data(), static_cast<int64_t>(AText.size()));
+}
+
+}  // namespace
+
+TEST(StreamChunks, BackPatchTheSizeAndEndAfterThePayload) {
+  TMemoryStream stream;
+  int64_t position = -1;
+  zrStreamBeginWriteChunk(&stream, 0x44434241, position);
+  EXPECT_EQ(position, 8);
+  Write(stream, "0123456789");
+  zrStreamEndWriteChunk(&stream, position);
+  EXPECT_EQ(stream.Position(), 18);
+  EXPECT_EQ(Content(stream), std::string("ABCD\x0A\0\0\0" "0123456789", 18));
+
+  // Nested: the outer size covers the inner chunk's header and payload.
+  TMemoryStream nested;
+  Write(nested, "xy");
+  int64_t outer = 0;
+  int64_t inner = 0;
+  zrStreamBeginWriteChunk(&nested, 1, outer);
+  zrStreamBeginWriteChunk(&nested, 2, inner);
+  Write(nested, "abc");
+  zrStreamEndWriteChunk(&nested, inner);
+  Write(nested, "de");
+  zrStreamEndWriteChunk(&nested, outer);
+  EXPECT_EQ(nested.Position(), nested.Size());
+  EXPECT_EQ(Content(nested), std::string("xy" "\1\0\0\0\x0D\0\0\0" "\2\0\0\0\3\0\0\0abc" "de", 23));
+}
+
+TEST(StreamChunks, RefuseSizesThatDoNotFit) {
+  TMemoryStream stream;
+  int64_t position = 0;
+  zrStreamBeginWriteChunk(&stream, 7, position);
+  stream.SetPosition(position + 2147483647);  // positions beyond the data are allowed in memory streams
+  ExpectRaises<EInvalidOperation>([&] { zrStreamEndWriteChunk(&stream, position); },
+                                  u"StreamEndWriteChunk: 2147483647, 2147483655, 8");
+  stream.SetPosition(3);
+  ExpectRaises<EInvalidOperation>([&] { zrStreamEndWriteChunk(&stream, position); }, u"StreamEndWriteChunk: -5, 3, 8");
+  EXPECT_EQ(Content(stream), std::string("\7\0\0\0\0\0\0\0", 8));  // the placeholder is untouched
+}
+
+TEST(StreamStrings, LengthPrefixedFormsRoundTrip) {
+  TMemoryStream stream;
+  EXPECT_EQ(zrStreamWriteString(&stream, u"h\u00e9"), 6);
+  zrStreamWriteWord(&stream, 3);
+  EXPECT_EQ(zrStreamWriteAnsiString(&stream, "abc"), 3);
+  zrStreamWriteInteger(&stream, -2);
+  EXPECT_EQ(zrStreamWriteBytes(&stream, {1, 2}), 2);
+  EXPECT_EQ(zrStreamWriteText(&stream, u"\u00e9", TEncoding::UTF8()), 2);
+  EXPECT_EQ(zrStreamWriteText(&stream, u"\u00e9", nullptr), 2);
+  EXPECT_EQ(Content(stream), std::string("\2\0h\0\xE9\0" "\3\0abc" "\xFE\xFF\xFF\xFF" "\1\2" "\xC3\xA9" "\xE9\0", 21));
+
+  stream.SetPosition(0);
+  EXPECT_EQ(zrStreamReadString(&stream), u"h\u00e9");
+  EXPECT_EQ(zrStreamReadShortAnsiString(&stream), "abc");
+  stream.SetPosition(15);
+  EXPECT_EQ(zrStreamReadAnsiChars(&stream, 2), "\1\2");
+  EXPECT_EQ(zrStreamReadAnsiChars(&stream, 0), "");
+  EXPECT_EQ(zrStreamReadWideChars(&stream, -1), u"");
+  stream.SetPosition(19);
+  EXPECT_EQ(zrStreamReadWideChars(&stream, 1), u"\u00e9");
+}
+
+TEST(StreamStrings, LongTextKeepsTheLow16BitsOfItsLength) {
+  TMemoryStream stream;
+  UnicodeString text(70000, u'a');
+  text[4463] = u'z';
+  EXPECT_EQ(zrStreamWriteString(&stream, text), 8930);
+  EXPECT_EQ(stream.Size(), 2 + 2 * 4464);
+  stream.SetPosition(0);
+  const UnicodeString back = zrStreamReadString(&stream);
+  EXPECT_EQ(back.size(), 4464u);
+  EXPECT_EQ(back.back(), u'z');
+}
+
+TEST(StreamStrings, ReadsPastTheEndRaise) {
+  TMemoryStream stream;
+  Write(stream, std::string("\xFF\xFF" "ab", 4));  // a count far beyond the data
+  stream.SetPosition(0);
+  ExpectRaises<EReadError>([&] { zrStreamReadString(&stream); }, u"Stream read error");
+  stream.SetPosition(0);
+  ExpectRaises<EReadError>([&] { zrStreamReadShortAnsiString(&stream); }, u"Stream read error");
+  stream.SetPosition(3);
+  ExpectRaises<EReadError>([&] { zrStreamReadWord(&stream); }, u"Stream read error");
+  stream.SetPosition(0);
+  ExpectRaises<EReadError>([&] { zrStreamReadWideChars(&stream, 0x7FFFFFFF); }, u"Stream read error");
+}
+
+TEST(StreamCopy, WholeSizedAndFromAPosition) {
+  TMemoryStream source;
+  Write(source, "0123456789");
+  TMemoryStream target;
+  zrStreamCopy(&target, &source);  // from the start, wherever the source stood
+  EXPECT_EQ(Content(target), "0123456789");
+
+  source.SetPosition(4);
+  zrStreamCopy(&target, &source, 3);
+  EXPECT_EQ(Content(target), "0123456789456");
+  zrStreamCopy(&target, &source, 0);
+  zrStreamCopy(&target, &source, -5);
+  EXPECT_EQ(target.Size(), 13);
+
+  zrStreamCopyFrom(&target, &source, 2, 8);
+  EXPECT_EQ(Content(target), "012345678945689");
+  EXPECT_THROW(zrStreamCopyFrom(&target, &source, 5, 8), EReadError);
+}
