@@ -59,15 +59,22 @@ const TKeys<K>& KeysFor(int64_t ACount) {
   return keys;
 }
 
-template <class K>
+// With AStringComparer the keys are compared by a case-sensitive TZRLStringComparer (a Bob Jenkins
+// hash behind an interface) instead of the default comparison.
+template <class K, bool AStringComparer = false>
 class TZRLDictionaryAdapter {
  public:
-  TZRLDictionaryAdapter() : FMap(MakeOwned<TZRLDictionary<K, int32_t>>()) {}
+  TZRLDictionaryAdapter() : FMap(MakeOwned<TZRLDictionary<K, int32_t>>(Comparer())) {}
   void Insert(const K& AKey, int32_t AValue) { FMap->Add(AKey, AValue); }
   bool Find(const K& AKey, int32_t& AValue) const { return FMap->TryGetValue(AKey, AValue); }
   void Remove(const K& AKey) { FMap->Remove(AKey); }
 
  private:
+  static IRef<IEqualityComparer<K>> Comparer() {
+    if constexpr (AStringComparer) return Construct<TZRLStringComparer>(false);
+    return nullptr;
+  }
+
   TOwned<TZRLDictionary<K, int32_t>> FMap;
 };
 
@@ -153,3 +160,13 @@ DICTIONARY_BENCHMARKS(Remove, int32_t, "integer")
 DICTIONARY_BENCHMARKS(Insert, UnicodeString, "string")
 DICTIONARY_BENCHMARKS(Lookup, UnicodeString, "string")
 DICTIONARY_BENCHMARKS(Remove, UnicodeString, "string")
+
+// Compared in the table with std::unordered_map on the same keys (the "string" rows).
+#define STRING_COMPARER_BENCHMARK(Op)                                                           \
+  BENCHMARK(Op<UnicodeString, TZRLDictionaryAdapter<UnicodeString, true>>)                      \
+      ->Name(#Op "/string (TZRLStringComparer)/TZRLDictionary")                                 \
+      ->Apply(Sizes);
+
+STRING_COMPARER_BENCHMARK(Insert)
+STRING_COMPARER_BENCHMARK(Lookup)
+STRING_COMPARER_BENCHMARK(Remove)

@@ -152,5 +152,6 @@ bool TZRLStringComparer::Equals(const UnicodeString& ALeft, const UnicodeString&
 }
 
 int32_t TZRLStringComparer::GetHashCode(const UnicodeString& AValue) {
-  return TZRLHashBobJenkins::Calculate(FIgnoreCase ? AnsiUpperCase(AValue) : AValue, nullptr);
+  if (FIgnoreCase) return TZRLHashBobJenkins::Calculate(AnsiUpperCase(AValue), nullptr);
+  return TZRLHashBobJenkins::Calculate(AValue, nullptr);
 }
