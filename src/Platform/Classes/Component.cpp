@@ -42,10 +42,6 @@ void TComponent::BeforeDestruction() {
   if (!FComponentState.Contains(csDestroying)) Destroying();
 }
 
-HRESULT TComponent::QueryInterface(const TGUID& AIID, void** AObj) {
-  return GetInterface(AIID, AObj) ? S_OK : E_NOINTERFACE;
-}
-
 int32_t TComponent::ComponentIndex() const {
   if (!FOwner) return -1;
   const auto& list = FOwner->FComponents;

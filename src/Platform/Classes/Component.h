@@ -26,7 +26,7 @@ enum TComponentStateItem : uint8_t {
 };
 using TComponentState = TSet<TComponentStateItem>;
 
-class TComponent : public TPersistent, public virtual IInterface {
+class TComponent : public TNoRefCount<TPersistent> {
   ZRL_CLASS(TComponent, TPersistent)
   ZRL_PUBLISHED(TComponent)
 
@@ -37,11 +37,6 @@ class TComponent : public TPersistent, public virtual IInterface {
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
   void BeforeDestruction() override;
-
-  // IInterface without reference counting: the owner decides the lifetime.
-  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
 
   TComponent* Owner() const noexcept { return FOwner; }
   int32_t ComponentCount() const noexcept { return static_cast<int32_t>(FComponents.size()); }

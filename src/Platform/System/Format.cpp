@@ -99,7 +99,7 @@ class TFormatter {
         ++i;
         continue;
       }
-      out += Specifier(i);
+      out += Directive(i);
     }
     return out;
   }
@@ -141,8 +141,8 @@ class TFormatter {
     return value;
   }
 
-  // One specifier after its "%": the text it stands for, padded to its width.
-  UnicodeString Specifier(size_t& AIndex) {
+  // One directive after its "%": the text it stands for, padded to its width.
+  UnicodeString Directive(size_t& AIndex) {
     int32_t width = Number(AIndex);
     if (AIndex < FFormat.size() && FFormat[AIndex] == u':') {
       if (width < 0) RaiseInvalid();

@@ -1,9 +1,9 @@
 #pragma once
-// Format: text with "%" specifiers filled from a list of arguments of any of the basic kinds,
+// Format: text with "%" directives filled from a list of arguments of any of the basic kinds,
 //   Format(u"%s has %d items (%.1f%%)", {Name, Count, Share})
-// Specifiers are "%" [index ":"] ["-"] [width] ["." precision] type, where index, width and
+// Directives are "%" [index ":"] ["-"] [width] ["." precision] type, where index, width and
 // precision may be "*" (taken from the next argument) and type is one of d u x e f g n m p s
-// (either case). docs/number-text.md states the rules. A bad specifier or an argument of the wrong
+// (either case). docs/number-text.md states the rules. A bad directive or an argument of the wrong
 // kind raises EConvertError "Format '<format>' invalid or incompatible with argument"; running out
 // of arguments raises EConvertError "No argument for format '<format>'".
 

@@ -92,3 +92,17 @@ IRef<I> Supports(const IRef<J>& AIntf) {
 
 // The object behind an interface, or nullptr when it is not one of ours.
 inline TObject* InterfaceObject(IInterface* AIntf) noexcept { return dynamic_cast<TObject*>(AIntf); }
+
+// Answers IInterface from the class's interface table without counting references: whoever owns
+// such an object frees it, and interface references never do. Stands between a class and its base:
+//   class TZRLUnknownObject : public TNoRefCount<TObject> { ZRL_CLASS(TZRLUnknownObject, TObject) ... };
+template <class TBase>
+class TNoRefCount : public TBase, public virtual IInterface {
+ public:
+  using TBase::TBase;
+  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override {
+    return this->GetInterface(AIID, AObj) ? S_OK : E_NOINTERFACE;
+  }
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
+};

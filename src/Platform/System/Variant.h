@@ -15,13 +15,11 @@
 #include <variant>
 
 #include "Platform/System/Currency.h"
+#include "Platform/System/DateTime.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Types.h"
 
 class TObject;
-
-// Days since 1899-12-30; the fraction is the time of day.
-using TDateTime = double;
 
 // The type of a variant's value. The numbers are those of the runtime the stored data comes from.
 enum TVarType : uint16_t {

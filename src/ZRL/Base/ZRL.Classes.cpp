@@ -9,7 +9,7 @@
 #include "Platform/System/Unicode.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 
-ZRL_IMPLEMENT_CLASS(TZRLInterfacedObject, IInterface)
+ZRL_IMPLEMENT_CLASS(TZRLInterfacedObject)
 ZRL_IMPLEMENT_CLASS(TZRLUnknownObject, IInterface)
 ZRL_IMPLEMENT_CLASS(TZRLUnknownPersistent, IInterface)
 ZRL_IMPLEMENT_CLASS(TZRLCollectionItem, IInterface, IZRLObjectLinksSupport)
@@ -17,43 +17,12 @@ ZRL_IMPLEMENT_CLASS(TZRLCollection, IInterface, IZRLUpdateLock)
 ZRL_IMPLEMENT_CLASS(TZRLLockablePersistent, IZRLUpdateLock)
 ZRL_IMPLEMENT_CLASS(TZRLComponent, IZRLObjectLinksSupport)
 
-namespace {
-HRESULT QueryByTable(TObject* AObject, const TGUID& AIID, void** AObj) {
-  return AObject->GetInterface(AIID, AObj) ? S_OK : E_NOINTERFACE;
-}
-}  // namespace
-
-// TZRLInterfacedObject
-
-HRESULT TZRLInterfacedObject::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
-
-int32_t TZRLInterfacedObject::_AddRef() { return ++FRefCount; }
-
-int32_t TZRLInterfacedObject::_Release() {
-  const int32_t count = --FRefCount;
-  if (count == 0) Free(this);
-  return count;
-}
-
-void TZRLInterfacedObject::AfterConstruction() { --FRefCount; }
-
-void TZRLInterfacedObject::BeforeDestruction() {
-  if (FRefCount.load() != 0) throw Exception(u"Invalid Pointer");
-  TObject::BeforeDestruction();
-}
-
 // The uncounted bases
-
-HRESULT TZRLUnknownObject::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
-
-HRESULT TZRLUnknownPersistent::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
 
 void TZRLUnknownPersistent::BeforeDestruction() {
   FIsDestroying = true;
   TPersistent::BeforeDestruction();
 }
-
-HRESULT TZRLCollectionItem::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
 
 void TZRLCollectionItem::BeforeDestruction() {
   FIsDestroying = true;
@@ -62,8 +31,6 @@ void TZRLCollectionItem::BeforeDestruction() {
 }
 
 // TZRLCollection
-
-HRESULT TZRLCollection::QueryInterface(const TGUID& AIID, void** AObj) { return QueryByTable(this, AIID, AObj); }
 
 void TZRLCollection::BeginUpdate() { ++FUpdateCount; }
 

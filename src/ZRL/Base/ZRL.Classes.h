@@ -2,12 +2,11 @@
 // The base classes of the library: how objects answer interfaces (with or without a reference
 // count), how changes are batched under update locks, and how dying objects release their links.
 
-#include <atomic>
-
 #include "Platform/Classes/Collection.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/Classes/Persistent.h"
 #include "Platform/System/Delegates.h"
+#include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Sets.h"
 #include "ZRL/Base/ZRL.ObjectLinks.h"
@@ -22,42 +21,21 @@ class IZRLUpdateLock : public virtual IInterface {
   virtual void EndUpdate() = 0;
 };
 
-// A reference-counted object: freed when the last interface reference goes. Make it with Construct
-// (the count starts at 1 so that references taken inside the constructor cannot free it, and
-// AfterConstruction takes that 1 away).
-class TZRLInterfacedObject : public TObject, public virtual IInterface {
-  ZRL_CLASS(TZRLInterfacedObject, TObject)
-
- public:
-  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
-  int32_t _AddRef() override;
-  int32_t _Release() override;
-  void AfterConstruction() override;
-  // Raises "Invalid Pointer" while references remain: the object stays alive.
-  void BeforeDestruction() override;
-  int32_t RefCount() const noexcept { return FRefCount.load(); }
-
- private:
-  std::atomic<int32_t> FRefCount{1};
+// A reference-counted object: freed when the last interface reference goes (see TInterfacedObject:
+// make it with Construct; freeing it while referenced raises "Invalid Pointer").
+class TZRLInterfacedObject : public TInterfacedObject {
+  ZRL_CLASS(TZRLInterfacedObject, TInterfacedObject)
 };
 
 // Objects that answer interfaces without a count: whoever made them frees them.
-class TZRLUnknownObject : public TObject, public virtual IInterface {
+class TZRLUnknownObject : public TNoRefCount<TObject> {
   ZRL_CLASS(TZRLUnknownObject, TObject)
-
- public:
-  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
 };
 
-class TZRLUnknownPersistent : public TPersistent, public virtual IInterface {
+class TZRLUnknownPersistent : public TNoRefCount<TPersistent> {
   ZRL_CLASS(TZRLUnknownPersistent, TPersistent)
 
  public:
-  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
   void BeforeDestruction() override;
   // Set as destruction begins: descendants skip notifications and repaints then.
   bool IsDestroying() const noexcept { return FIsDestroying; }
@@ -66,14 +44,11 @@ class TZRLUnknownPersistent : public TPersistent, public virtual IInterface {
   bool FIsDestroying = false;
 };
 
-class TZRLCollectionItem : public TCollectionItem, public virtual IZRLObjectLinksSupport {
+class TZRLCollectionItem : public TNoRefCount<TCollectionItem>, public virtual IZRLObjectLinksSupport {
   ZRL_CLASS(TZRLCollectionItem, TCollectionItem)
 
  public:
-  using TCollectionItem::TCollectionItem;
-  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
+  using TNoRefCount::TNoRefCount;
   void BeforeDestruction() override;
   bool IsDestroying() const noexcept { return FIsDestroying; }
 
@@ -82,14 +57,11 @@ class TZRLCollectionItem : public TCollectionItem, public virtual IZRLObjectLink
 };
 
 // A collection whose item changes collapse into one DoUpdate(nullptr) while an update is open.
-class TZRLCollection : public TCollection, public virtual IZRLUpdateLock {
+class TZRLCollection : public TNoRefCount<TCollection>, public virtual IZRLUpdateLock {
   ZRL_CLASS(TZRLCollection, TCollection)
 
  public:
-  using TCollection::TCollection;
-  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
+  using TNoRefCount::TNoRefCount;
 
   void BeginUpdate() override;
   void EndUpdate() override;

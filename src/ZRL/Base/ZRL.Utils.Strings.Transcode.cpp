@@ -1,10 +1,15 @@
 #include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/StringUtils.h"
 #include "Platform/System/Unicode.h"
+#include "ZRL/Base/ZRL.Classes.Streams.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
 
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -65,7 +70,7 @@ UnicodeString TZRLHexcode::EncodeString(std::u16string_view AValue) {
 }
 
 UnicodeString TZRLHexcode::EncodeFile(const UnicodeString& AFileName) {
-  TFileStream file(AFileName, fmOpenRead | fmShareDenyNone);
+  TZRLFileStream file(AFileName, fmOpenRead | fmShareDenyNone);
   return Encode(&file);
 }
 
@@ -105,4 +110,64 @@ UnicodeString TZRLHexcode::DecodeString(std::u16string_view ACode) {
   TBytes bytes;
   if (!DecodeBytes(ACode, bytes)) return {};
   return UTF8ToString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+namespace {
+struct TTranslitLetter {
+  Char Letter;
+  std::u16string_view Latin;
+};
+
+// In the order of the alphabet, which decides between letters that share a Latin form.
+constexpr TTranslitLetter kTranslitTable[] = {
+    {u'а', u"a"},  {u'б', u"b"},   {u'в', u"v"},  {u'г', u"g"},  {u'д', u"d"},  {u'е', u"e"},  {u'ё', u"yo"},
+    {u'ж', u"zh"}, {u'з', u"z"},   {u'и', u"i"},  {u'й', u"i'"}, {u'к', u"k"},  {u'л', u"l"},  {u'м', u"m"},
+    {u'н', u"n"},  {u'о', u"o"},   {u'п', u"p"},  {u'р', u"r"},  {u'с', u"s"},  {u'т', u"t"},  {u'у', u"u"},
+    {u'ф', u"f"},  {u'х', u"h"},   {u'ц', u"ts"}, {u'ч', u"ch"}, {u'ш', u"sh"}, {u'щ', u"sch"}, {u'ь', u"'"},
+    {u'ы', u"y"},  {u'ъ', u"'"},   {u'э', u"e"},  {u'ю', u"yu"}, {u'я', u"ya"},
+};
+constexpr size_t kLongestLatin = 3;
+
+bool IsUpperCase(Char C) { return AnsiLowerCase(std::u16string_view(&C, 1))[0] != C; }
+}  // namespace
+
+UnicodeString TZRLTranslit::Encode(std::u16string_view S) {
+  UnicodeString out;
+  out.reserve(S.size());
+  for (const Char c : S) {
+    const Char lower = AnsiLowerCase(std::u16string_view(&c, 1))[0];
+    const auto* entry = std::find_if(std::begin(kTranslitTable), std::end(kTranslitTable),
+                                     [lower](const TTranslitLetter& AEntry) { return AEntry.Letter == lower; });
+    if (entry == std::end(kTranslitTable)) out += c;
+    else if (lower != c) out += zrCapitalizeFirst(entry->Latin);
+    else out += entry->Latin;
+  }
+  return out;
+}
+
+UnicodeString TZRLTranslit::Decode(std::u16string_view S) {
+  UnicodeString out;
+  out.reserve(S.size());
+  size_t i = 0;
+  while (i < S.size()) {
+    const TTranslitLetter* match = nullptr;
+    size_t length = std::min(kLongestLatin, S.size() - i);
+    for (; length > 0; --length) {
+      const std::u16string_view piece = S.substr(i, length);
+      for (const TTranslitLetter& entry : kTranslitTable) {
+        if (zrSameText(piece, entry.Latin)) {
+          match = &entry;
+          break;
+        }
+      }
+      if (match) break;
+    }
+    if (!match) {
+      out += S[i++];
+      continue;
+    }
+    out += IsUpperCase(S[i]) ? AnsiUpperCase(std::u16string_view(&match->Letter, 1))[0] : match->Letter;
+    i += length;
+  }
+  return out;
 }

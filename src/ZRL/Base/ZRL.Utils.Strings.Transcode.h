@@ -36,3 +36,17 @@ class TZRLHexcode {
   // The decoded bytes read as UTF-8; empty for code that does not decode.
   static UnicodeString DecodeString(std::u16string_view ACode);
 };
+
+// Russian letters to Latin ones and back. Each of the 33 letters has one Latin form ("ж" is "zh",
+// "щ" is "sch", "й" is "i'", "ь" and "ъ" are both an apostrophe); other characters are kept.
+class TZRLTranslit {
+ public:
+  TZRLTranslit() = delete;
+
+  // An upper-case letter gives its Latin form with the first letter in upper case ("Ж" is "Zh").
+  static UnicodeString Encode(std::u16string_view S);
+  // At each place the longest Latin form that matches (three characters, then two, then one,
+  // ignoring case) becomes its letter; the first letter of the alphabet wins a tie, so "e" is "е"
+  // and the apostrophe "ь". The letter is upper case when the first character it came from is.
+  static UnicodeString Decode(std::u16string_view S);
+};

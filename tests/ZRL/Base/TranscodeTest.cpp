@@ -118,3 +118,50 @@ TEST(Hexcode, EncodesWholeStreamsAndFiles) {
   EXPECT_EQ(TZRLHexcode::EncodeFile(name), u"ABCDEF");
   EXPECT_THROW(TZRLHexcode::EncodeFile(folder.File(u"missing.bin")), EFOpenError);
 }
+
+TEST(Translit, EncodeGivesLatinForms) {
+  struct TCase {
+    std::u16string_view Text;
+    std::u16string_view Latin;
+  };
+  const TCase cases[] = {
+      {u"Щука", u"Schuka"},
+      {u"Жук", u"Zhuk"},
+      {u"ЖУК", u"ZhUK"},  // each upper-case letter capitalises only its own form
+      {u"Ёлка", u"Yolka"},
+      {u"йод Йод", u"i'od I'od"},
+      {u"объём", u"ob'yom"},
+      {u"подъезд", u"pod'ezd"},
+      {u"эхо", u"eho"},
+      {u"Hello, мир! 42", u"Hello, mir! 42"},
+      {u"ЦАРЬ", u"TsAR'"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UTF8Encode(c.Text));
+    EXPECT_EQ(TZRLTranslit::Encode(c.Text), c.Latin);
+  }
+}
+
+TEST(Translit, DecodeTakesTheLongestFormAndTheFirstLetter) {
+  struct TCase {
+    std::u16string_view Latin;
+    std::u16string_view Text;
+  };
+  const TCase cases[] = {
+      {u"Schuka", u"Щука"},
+      {u"Yo", u"Ё"},
+      {u"yolka", u"ёлка"},
+      {u"ZH", u"Ж"},   // the case of the first character decides
+      {u"zH", u"ж"},
+      {u"i'od", u"йод"},
+      {u"ob'yom", u"обьём"},  // "b'" is not a form: "b", then the apostrophe is "ь"
+      {u"eho", u"ехо"},       // "e" is "е", never "э"
+      {u"shch", u"шч"},
+      {u"Hello, 42!", u"Хелло, 42!"},
+      {u"Жук", u"Жук"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UTF8Encode(c.Latin));
+    EXPECT_EQ(TZRLTranslit::Decode(c.Latin), c.Text);
+  }
+}
