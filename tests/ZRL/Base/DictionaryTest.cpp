@@ -9,25 +9,11 @@
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
+#include "Support/Tracked.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Hashes.h"
 
 namespace {
-using TLog = std::vector<std::string>;
-
-class TTracked : public TObject {
-  ZRL_CLASS(TTracked, TObject)
-
- public:
-  TTracked(TLog& ALog, std::string AName) : FLog(ALog), FName(std::move(AName)) {}
-  ~TTracked() override { FLog.push_back("free " + FName); }
-  const std::string& Name() const { return FName; }
-
- private:
-  TLog& FLog;
-  std::string FName;
-};
-ZRL_IMPLEMENT_CLASS(TTracked)
 
 // Integer keys with a hash chosen by the test, to force collisions and runs that wrap around.
 class TChosenHash : public TEqualityComparer<int> {

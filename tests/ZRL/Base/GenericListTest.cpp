@@ -6,26 +6,11 @@
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
+#include "Support/Tracked.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Classes.h"
 
 namespace {
-using TLog = std::vector<std::string>;
-
-// An object that writes its destruction into a log.
-class TTracked : public TObject {
-  ZRL_CLASS(TTracked, TObject)
-
- public:
-  TTracked(TLog& ALog, std::string AName) : FLog(ALog), FName(std::move(AName)) {}
-  ~TTracked() override { FLog.push_back("free " + FName); }
-  const std::string& Name() const { return FName; }
-
- private:
-  TLog& FLog;
-  std::string FName;
-};
-ZRL_IMPLEMENT_CLASS(TTracked)
 
 const char* ActionName(TCollectionNotification AAction) {
   switch (AAction) {
