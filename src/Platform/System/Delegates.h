@@ -52,6 +52,8 @@ class TMethod<R(TArgs...)> {
 
   // The object the method is called on (the callable's state for FromCallable).
   void* Data() const noexcept { return FData; }
+  // Identifies the member function (one address per function; one for all callables).
+  const void* Code() const noexcept { return FCode; }
   // Same member function, whatever the object.
   bool SameCode(const TMethod& AOther) const noexcept {
     return FCode == AOther.FCode && (FCode != &CallableTag || FData == AOther.FData);

@@ -20,6 +20,7 @@
 #include "Platform/System/Delegates.h"
 #include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Sets.h"
+#include "Platform/System/Variant.h"
 
 // What happened to an item of a collection. TCollection reports cnAdded, cnExtracting and cnDeleting
 // (the first three ordinals, as before the generic containers shared the type); generic containers
@@ -129,6 +130,68 @@ struct TDefaultComparison<IRef<I>> {
   }
   static bool Equals(const IRef<I>& ALeft, const IRef<I>& ARight) { return ALeft.get() == ARight.get(); }
   static int32_t GetHashCode(const IRef<I>& AValue) { return TDefaultComparison<I*>::GetHashCode(AValue.get()); }
+};
+
+// Method pointers compare by object and member function, as their equality does.
+template <class S>
+struct TDefaultComparison<TMethod<S>> {
+  static int32_t Compare(const TMethod<S>& ALeft, const TMethod<S>& ARight) {
+    const std::compare_three_way order;
+    if (ALeft.Data() != ARight.Data()) return GenericsDetail::Sign(order(ALeft.Data(), ARight.Data()));
+    return GenericsDetail::Sign(order(ALeft.Code(), ARight.Code()));
+  }
+  static bool Equals(const TMethod<S>& ALeft, const TMethod<S>& ARight) { return ALeft == ARight; }
+  static int32_t GetHashCode(const TMethod<S>& AValue) {
+    return GenericsDetail::MixBits(reinterpret_cast<uintptr_t>(AValue.Data()) * 31 +
+                                   reinterpret_cast<uintptr_t>(AValue.Code()));
+  }
+};
+
+// Variants compare as VarCompareValue does. Values it cannot order still get a stable order, so
+// that searching and sorting never fail: Empty, then Null, then the other values, then object
+// references (by address); NaN after the numbers; a text that is no number after the numbers. They
+// hash by their numeric value (texts that are no number by their text), so that values of different
+// types that compare equal hash equal.
+template <>
+struct TDefaultComparison<Variant> {
+  static int32_t Compare(const Variant& ALeft, const Variant& ARight) {
+    const int leftRank = Rank(ALeft);
+    const int rightRank = Rank(ARight);
+    if (leftRank != rightRank) return leftRank < rightRank ? -1 : 1;
+    if (ALeft.IsObject()) return TDefaultComparison<TObject*>::Compare(ALeft.AsObject(), ARight.AsObject());
+    try {
+      switch (VarCompareValue(ALeft, ARight)) {
+        case vrEqual: return 0;
+        case vrLessThan: return -1;
+        case vrGreaterThan: return 1;
+        case vrNotEqual: {  // a NaN is involved
+          const bool leftNaN = IsNaN(ALeft);
+          return leftNaN == IsNaN(ARight) ? 0 : (leftNaN ? 1 : -1);
+        }
+      }
+    } catch (const EVariantError&) {
+      // a text that is no number against a number
+    }
+    if (ALeft.IsStr() != ARight.IsStr()) return ALeft.IsStr() ? 1 : -1;
+    return GenericsDetail::Sign(ALeft.VarType() <=> ARight.VarType());
+  }
+  static bool Equals(const Variant& ALeft, const Variant& ARight) { return Compare(ALeft, ARight) == 0; }
+  static int32_t GetHashCode(const Variant& AValue) {
+    if (AValue.IsEmpty() || AValue.IsNull()) return Rank(AValue);
+    if (AValue.IsObject()) return TDefaultComparison<TObject*>::GetHashCode(AValue.AsObject());
+    try {
+      const double number = AValue.AsDouble();
+      return TDefaultComparison<double>::GetHashCode(number == 0 ? 0.0 : number);  // -0 equals 0
+    } catch (const EVariantError&) {
+      return TDefaultComparison<UnicodeString>::GetHashCode(AValue.AsString());
+    }
+  }
+
+ private:
+  static int Rank(const Variant& AValue) noexcept {
+    return AValue.IsEmpty() ? 0 : (AValue.IsNull() ? 1 : (AValue.IsObject() ? 3 : 2));
+  }
+  static bool IsNaN(const Variant& AValue) { return AValue.IsFloat() && AValue.AsDouble() != AValue.AsDouble(); }
 };
 
 namespace GenericsDetail {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/StringUtils.h"
 
 using Int128 = __int128;
@@ -129,12 +130,14 @@ void WriteOrdinal(TObject* AInstance, PPropInfo APropInfo, Int128 AValue) {
   Write(AInstance, APropInfo, static_cast<int64_t>(AValue));
 }
 
-// A Variant's value as an ordinal: integers exactly, everything else read as a number and
-// truncated toward zero.
-Int128 TruncatedOrdinal(const Variant& AValue) {
+// A Variant's value as an ordinal: integers and integer texts exactly, everything else read as a
+// number and truncated toward zero.
+Int128 TruncatedOrdinal(const Variant& AValue, const TFormatSettings& ASettings) {
   if (AValue.VarType() == varUInt64) return AValue.AsUInt64();
   if (AValue.IsOrdinal()) return AValue.AsInt64();
-  const double number = std::trunc(AValue.AsDouble());
+  int64_t integer = 0;
+  if (AValue.IsStr() && TryStrToInt64(AValue.AsString(), integer)) return integer;
+  const double number = std::trunc(AValue.AsDouble(ASettings));
   if (!(number >= -9223372036854775808.0 && number < 18446744073709551616.0)) throw ERangeError(u"Range check error");
   return static_cast<Int128>(number);
 }
@@ -209,36 +212,40 @@ Variant GetPropValue(TObject* AInstance, const UnicodeString& APropName, bool AP
 }
 
 void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue) {
+  SetPropValue(AInstance, APropInfo, AValue, TFormatSettings::Invariant());
+}
+
+void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue, const TFormatSettings& ASettings) {
   CheckInstance(AInstance, APropInfo);
   const PTypeInfo type = APropInfo->PropType;
   switch (type->Kind) {
     case tkInteger:
     case tkInt64:
-      WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue));
+      WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
     case tkChar:
     case tkWChar:
       if (AValue.IsStr() && AValue.AsString().size() == 1) WriteOrdinal(AInstance, APropInfo, AValue.AsString()[0]);
-      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue));
+      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
     case tkEnumeration:
       if (AValue.IsStr()) SetEnumProp(AInstance, APropInfo, AValue.AsString());
       else if (AValue.VarType() == varBoolean) WriteOrdinal(AInstance, APropInfo, AValue.AsBoolean() ? 1 : 0);
-      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue));
+      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
     case tkSet:
       if (AValue.IsStr()) SetSetProp(AInstance, APropInfo, AValue.AsString());
-      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue));
+      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
     case tkFloat:
-      if (type->FloatType == ftSingle) Write(AInstance, APropInfo, static_cast<double>(AValue.AsType(varSingle).AsDouble()));
-      else Write(AInstance, APropInfo, AValue.AsDouble());
+      if (type->FloatType == ftSingle) Write(AInstance, APropInfo, Variant(AValue.AsDouble(ASettings)).AsType(varSingle).AsDouble());
+      else Write(AInstance, APropInfo, AValue.AsDouble(ASettings));
       break;
     case tkString:
     case tkLString:
     case tkWString:
     case tkUString:
-      Write(AInstance, APropInfo, VarToStr(AValue));
+      Write(AInstance, APropInfo, VarToStr(AValue, ASettings));
       break;
     case tkClass:
       SetObjectProp(AInstance, APropInfo, AValue.AsObject());

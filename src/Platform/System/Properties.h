@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "Platform/System/Delegates.h"
+#include "Platform/System/FormatSettings.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/TypeInfo.h"
@@ -132,8 +133,10 @@ Variant GetPropValue(TObject* AInstance, const UnicodeString& APropName, bool AP
 // Writes AValue converted to the property's type: numbers into integer properties are truncated
 // toward zero and range-checked; a text into an enumeration names the value; a text into a set is
 // its text form, a number its ordinal; a Boolean into an enumeration is 0 or 1; an object or Empty
-// into a class property.
+// into a class property. Texts and numbers meet with ASettings (the invariant settings when none
+// are given).
 void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue);
+void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue, const TFormatSettings& ASettings);
 void SetPropValue(TObject* AInstance, const UnicodeString& APropName, const Variant& AValue);
 
 // Enumerations by name; an unknown name raises EPropertyConvertError "Invalid property element: %s".
@@ -307,18 +310,21 @@ class TClassPublisher {
     };
     if constexpr (!std::is_null_pointer_v<S>) {
       info.Setter = [AGetter, ASetter, AIndex](TObject* AInstance, const Variant& AValue) {
-        C* instance = static_cast<C*>(AInstance);
-        T value = PropertyDetail::FromCarrier<T>(AValue);
-        if constexpr (PropertyDetail::IsSetType<T>) {
-          // Elements from 32 up have no bit in the ordinal: they keep their current state.
-          const T low32 = T::FromOrdinal(UINT32_MAX);
-          value = (T(Get(AGetter, instance, AIndex)) - low32) + (value * low32);
-        }
-        if constexpr (std::is_invocable_v<S, C*, int32_t, T>) std::invoke(ASetter, instance, AIndex, value);
-        else std::invoke(ASetter, instance, value);
+        Set(AGetter, ASetter, static_cast<C*>(AInstance), AIndex, PropertyDetail::FromCarrier<T>(AValue));
       };
     }
     return TPropertyBuilder<C>(FTable.Add(std::move(info)));
+  }
+
+  template <class G, class S, class T>
+  static void Set([[maybe_unused]] G AGetter, S ASetter, C* AInstance, [[maybe_unused]] int32_t AIndex, T AValue) {
+    if constexpr (PropertyDetail::IsSetType<T>) {
+      // Elements from 32 up have no bit in the ordinal: they keep their current state.
+      const T low32 = T::FromOrdinal(UINT32_MAX);
+      AValue = (T(Get(AGetter, AInstance, AIndex)) - low32) + (AValue * low32);
+    }
+    if constexpr (std::is_invocable_v<S, C*, int32_t, T>) std::invoke(ASetter, AInstance, AIndex, AValue);
+    else std::invoke(ASetter, AInstance, AValue);
   }
 
   TPropertyTable& FTable;

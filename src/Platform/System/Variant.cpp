@@ -1,9 +1,11 @@
 #include "Platform/System/Variant.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/StringUtils.h"
 
@@ -47,15 +49,90 @@ const TStorage& StorageOf(const Variant& V) noexcept { return VariantAccess::Sto
 
 // ---- Text forms ------------------------------------------------------------------------------
 
-std::optional<Int128> TextToInteger(const UnicodeString& /*AText*/) { return std::nullopt; }
-std::optional<double> TextToFloat(const UnicodeString& /*AText*/) { return std::nullopt; }
+const TFormatSettings& Invariant() {
+  static const TFormatSettings settings = TFormatSettings::Invariant();
+  return settings;
+}
+
+std::optional<Int128> TextToInteger(const UnicodeString& AText) {
+  int64_t value = 0;
+  if (TryStrToInt64(AText, value)) return value;
+  return std::nullopt;
+}
+
+std::optional<double> TextToFloat(const UnicodeString& AText, const TFormatSettings& ASettings) {
+  double value = 0;
+  if (TryStrToFloat(AText, value, ASettings)) return value;
+  return std::nullopt;
+}
 
 // "True" and "False" in any case, else a number: not 0 is True.
 std::optional<bool> TextToBoolean(const UnicodeString& AText) {
   if (SameText(AText, u"True")) return true;
   if (SameText(AText, u"False")) return false;
-  if (const std::optional<double> number = TextToFloat(AText)) return *number != 0;
+  if (const std::optional<double> number = TextToFloat(AText, Invariant())) return *number != 0;
   return std::nullopt;
+}
+
+// Reads exactly ACount digits at APosition.
+bool ReadDigits(std::u16string_view AText, size_t APosition, size_t ACount, uint16_t& AValue) {
+  if (APosition + ACount > AText.size()) return false;
+  AValue = 0;
+  for (size_t i = APosition; i < APosition + ACount; ++i) {
+    if (AText[i] < u'0' || AText[i] > u'9') return false;
+    AValue = static_cast<uint16_t>(AValue * 10 + (AText[i] - u'0'));
+  }
+  return true;
+}
+
+// The form DateText writes: "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss".
+std::optional<double> TextToDate(std::u16string_view AText) {
+  uint16_t year, month, day, hour = 0, minute = 0, second = 0;
+  const bool date = (AText.size() == 10 || AText.size() == 19) && ReadDigits(AText, 0, 4, year) && AText[4] == u'-' &&
+                    ReadDigits(AText, 5, 2, month) && AText[7] == u'-' && ReadDigits(AText, 8, 2, day);
+  if (!date) return std::nullopt;
+  if (AText.size() == 19 && !(AText[10] == u' ' && ReadDigits(AText, 11, 2, hour) && AText[13] == u':' &&
+                              ReadDigits(AText, 14, 2, minute) && AText[16] == u':' && ReadDigits(AText, 17, 2, second)))
+    return std::nullopt;
+  TDateTime value = 0;
+  if (!TryEncodeDateTime(year, month, day, hour, minute, second, 0, value)) return std::nullopt;
+  return value;
+}
+
+UnicodeString Padded(uint16_t AValue, size_t ADigits) {
+  UnicodeString text = IntToStr(AValue);
+  return UnicodeString(ADigits > text.size() ? ADigits - text.size() : 0, u'0') + text;
+}
+
+// "yyyy-mm-dd hh:nn:ss", the time left out at midnight: the same whatever the user's locale.
+UnicodeString DateText(TDateTime AValue) {
+  uint16_t year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(AValue, year, month, day, hour, minute, second, millisecond);
+  UnicodeString text = Padded(year, 4) + u"-" + Padded(month, 2) + u"-" + Padded(day, 2);
+  if (hour || minute || second) text += u" " + Padded(hour, 2) + u":" + Padded(minute, 2) + u":" + Padded(second, 2);
+  return text;
+}
+
+// The shortest text that reads back as the same Single.
+UnicodeString SingleText(float AValue, const TFormatSettings& ASettings) {
+  if (!std::isfinite(AValue)) return FloatToStr(AValue, ASettings);
+  char digits[32];
+  const auto written = std::to_chars(digits, digits + sizeof digits, AValue);
+  // The double nearest to those (at most nine) digits prints as them with 15 significant digits.
+  double shortest = AValue;
+  std::from_chars(digits, written.ptr, shortest);
+  return FloatToStr(shortest, ASettings);
+}
+
+// Up to four decimals, no trailing zeros.
+UnicodeString CurrencyText(Currency AValue, const TFormatSettings& ASettings) {
+  const bool negative = AValue.Scaled < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(AValue.Scaled) : static_cast<uint64_t>(AValue.Scaled);
+  UnicodeString text = (negative ? u"-" : u"") + IntToStr(magnitude / Currency::Scale);
+  UnicodeString fraction = Padded(static_cast<uint16_t>(magnitude % Currency::Scale), 4);
+  while (!fraction.empty() && fraction.back() == u'0') fraction.pop_back();
+  if (!fraction.empty()) text += ASettings.DecimalSeparator + fraction;
+  return text;
 }
 
 // ---- Numbers -----------------------------------------------------------------------------------
@@ -116,7 +193,7 @@ Int128 IntegerValue(const Variant& V, TVarType ATarget) {
           return RoundCurrency(v);
         } else if constexpr (std::is_same_v<T, UnicodeString>) {
           if (const std::optional<Int128> number = TextToInteger(v)) return *number;
-          if (const std::optional<double> number = TextToFloat(v))
+          if (const std::optional<double> number = TextToFloat(v, Invariant()))
             if (const std::optional<Int128> rounded = RoundHalfEven(*number)) return *rounded;
           CastError(from, ATarget);
         } else {
@@ -133,7 +210,7 @@ T IntegralValue(const Variant& V, TVarType ATarget) {
   return static_cast<T>(value);
 }
 
-double DoubleValue(const Variant& V, TVarType ATarget) {
+double DoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings) {
   if (const std::optional<Int128> ordinal = OrdinalValue(StorageOf(V))) return static_cast<double>(*ordinal);
   const TVarType from = V.VarType();
   return std::visit(
@@ -148,7 +225,9 @@ double DoubleValue(const Variant& V, TVarType ATarget) {
         } else if constexpr (std::is_same_v<T, Currency>) {
           return v.ToDouble();
         } else if constexpr (std::is_same_v<T, UnicodeString>) {
-          if (const std::optional<double> number = TextToFloat(v)) return *number;
+          if (ATarget == varDate)
+            if (const std::optional<double> date = TextToDate(v)) return *date;
+          if (const std::optional<double> number = TextToFloat(v, ASettings)) return *number;
           CastError(from, ATarget);
         } else {
           CastError(from, ATarget);
@@ -218,29 +297,42 @@ int32_t Variant::AsInteger() const { return IntegralValue<int32_t>(*this, varInt
 uint32_t Variant::AsCardinal() const { return IntegralValue<uint32_t>(*this, varLongWord); }
 int64_t Variant::AsInt64() const { return IntegralValue<int64_t>(*this, varInt64); }
 uint64_t Variant::AsUInt64() const { return IntegralValue<uint64_t>(*this, varUInt64); }
-double Variant::AsDouble() const { return DoubleValue(*this, varDouble); }
-TDateTime Variant::AsDateTime() const { return DoubleValue(*this, varDate); }
+double Variant::AsDouble() const { return DoubleValue(*this, varDouble, Invariant()); }
+double Variant::AsDouble(const TFormatSettings& ASettings) const { return DoubleValue(*this, varDouble, ASettings); }
+TDateTime Variant::AsDateTime() const { return DoubleValue(*this, varDate, Invariant()); }
 
 Currency Variant::AsCurrency() const {
   if (const Currency* currency = std::get_if<Currency>(&FValue)) return *currency;
   if (const std::optional<Int128> ordinal = OrdinalValue(FValue)) return CurrencyFromInteger(*ordinal, VarType());
-  return CurrencyFromDouble(DoubleValue(*this, varCurrency), VarType());
+  return CurrencyFromDouble(DoubleValue(*this, varCurrency, Invariant()), VarType());
 }
 
-UnicodeString Variant::AsString() const {
+UnicodeString Variant::AsString() const { return AsString(Invariant()); }
+
+UnicodeString Variant::AsString(const TFormatSettings& ASettings) const {
   return std::visit(
-      [this](const auto& v) -> UnicodeString {
+      [&](const auto& v) -> UnicodeString {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
           return {};
+        } else if constexpr (std::is_same_v<T, TNull>) {
+          CastError(varNull, varUString);
         } else if constexpr (std::is_same_v<T, bool>) {
           return v ? u"True" : u"False";
+        } else if constexpr (std::is_integral_v<T>) {
+          return IntToStr(v);
+        } else if constexpr (std::is_same_v<T, float>) {
+          return SingleText(v, ASettings);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return FloatToStr(v, ASettings);
+        } else if constexpr (std::is_same_v<T, Currency>) {
+          return CurrencyText(v, ASettings);
+        } else if constexpr (std::is_same_v<T, TDate>) {
+          return DateText(v.Value);
         } else if constexpr (std::is_same_v<T, UnicodeString>) {
           return v;
-        } else if constexpr (std::is_same_v<T, TObject*>) {
-          return v ? v->ToString() : UnicodeString();
         } else {
-          CastError(VarType(), varUString);
+          return v ? v->ToString() : UnicodeString();
         }
       },
       FValue);
@@ -266,7 +358,7 @@ Variant Variant::AsType(TVarType AVarType) const {
     case varInt64: return AsInt64();
     case varUInt64: return AsUInt64();
     case varSingle: {
-      const double value = DoubleValue(*this, AVarType);
+      const double value = DoubleValue(*this, AVarType, Invariant());
       if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
         ConvertOverflow(VarType(), AVarType);
       return static_cast<float>(value);
@@ -303,7 +395,11 @@ UnicodeString VarTypeAsText(TVarType AVarType) {
   return u"Unknown";
 }
 
-UnicodeString VarToStr(const Variant& AValue) { return AValue.IsNull() ? UnicodeString() : AValue.AsString(); }
+UnicodeString VarToStr(const Variant& AValue) { return VarToStr(AValue, Invariant()); }
+
+UnicodeString VarToStr(const Variant& AValue, const TFormatSettings& ASettings) {
+  return AValue.IsNull() ? UnicodeString() : AValue.AsString(ASettings);
+}
 
 // ---- Arithmetic ------------------------------------------------------------------------------------
 

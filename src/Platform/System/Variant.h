@@ -15,13 +15,12 @@
 #include <variant>
 
 #include "Platform/System/Currency.h"
+#include "Platform/System/DateTime.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/FormatSettings.h"
 #include "Platform/System/Types.h"
 
 class TObject;
-
-// Days since 1899-12-30; the fraction is the time of day.
-using TDateTime = double;
 
 // The type of a variant's value. The numbers are those of the runtime the stored data comes from.
 enum TVarType : uint16_t {
@@ -93,15 +92,18 @@ class Variant {
 
   // Conversions. Each raises EVariantTypeCastError for a value that has no such form (Null, an
   // object, a text that is no number) and EVariantOverflowError for one outside the target's range.
+  // Texts and numbers meet with the invariant format settings unless settings are given.
   bool AsBoolean() const;
   int32_t AsInteger() const;
   uint32_t AsCardinal() const;
   int64_t AsInt64() const;
   uint64_t AsUInt64() const;
   double AsDouble() const;
+  double AsDouble(const TFormatSettings& ASettings) const;
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
   UnicodeString AsString() const;
+  UnicodeString AsString(const TFormatSettings& ASettings) const;
   // The object referred to; nullptr for Empty.
   TObject* AsObject() const;
   // The value converted to AVarType.
@@ -140,6 +142,7 @@ class Variant {
 UnicodeString VarTypeAsText(TVarType AVarType);
 // The value as text, with Null giving an empty text instead of an error.
 UnicodeString VarToStr(const Variant& AValue);
+UnicodeString VarToStr(const Variant& AValue, const TFormatSettings& ASettings);
 
 // Arithmetic. Null in, Null out; two texts joined by +; the result type by the rules of
 // docs/variant.md.

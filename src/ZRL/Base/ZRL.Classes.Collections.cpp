@@ -1,7 +1,10 @@
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/StringUtils.h"
 #include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.Hashes.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
 
 void ZRLCollectionsDetail::RaiseArgumentOutOfRange() { throw EArgumentOutOfRangeException(u"Argument out of range"); }
 
@@ -14,6 +17,7 @@ void ZRLCollectionsDetail::RaiseInvalidCast() { throw EInvalidCast(u"Invalid cla
 void ZRLCollectionsDetail::RaiseException(const UnicodeString& AMessage) { throw Exception(AMessage); }
 
 ZRL_IMPLEMENT_CLASS(TZRLInterfaceList)
+ZRL_IMPLEMENT_CLASS(TZRLVariantList)
 ZRL_IMPLEMENT_CLASS(TZRLObjectDictionary)
 ZRL_IMPLEMENT_CLASS(TZRLStringsMap)
 
@@ -132,4 +136,22 @@ bool TZRLListenerList::Contains(const TGUID& AIID) {
     }
   }
   return false;
+}
+
+// TZRLStringComparer
+
+ZRL_IMPLEMENT_CLASS(TZRLStringComparer)
+
+int32_t TZRLStringComparer::Compare(const UnicodeString& ALeft, const UnicodeString& ARight) {
+  return zrCompareStrings(ALeft, ARight, FIgnoreCase);
+}
+
+bool TZRLStringComparer::Equals(const UnicodeString& ALeft, const UnicodeString& ARight) {
+  if (ALeft.size() != ARight.size()) return false;
+  return FIgnoreCase ? AnsiUpperCase(ALeft) == AnsiUpperCase(ARight) : ALeft == ARight;
+}
+
+int32_t TZRLStringComparer::GetHashCode(const UnicodeString& AValue) {
+  if (FIgnoreCase) return TZRLHashBobJenkins::Calculate(AnsiUpperCase(AValue), nullptr);
+  return TZRLHashBobJenkins::Calculate(AValue, nullptr);
 }

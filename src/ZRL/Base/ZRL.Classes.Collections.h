@@ -9,7 +9,8 @@
 //   TZRLDictionary<K,V>               a hash map (open addressing, linear probing), and on it the
 //                                     two-way TZRLMap, the class map TZRLClassMap<T> (a value serves
 //                                     a class and its descendants) and the first-in first-out value
-//                                     cache TZRLValueCacheManager<K,V>.
+//                                     cache TZRLValueCacheManager<K,V>;
+//   TZRLStringComparer                the comparer of string-keyed maps, with or without case.
 //
 // Notifications: with an OnNotify handler (or an owning object list) every item that enters a list is
 // reported cnAdded and every item that leaves it cnRemoved (or cnExtracted when it is handed back to the
@@ -546,6 +547,13 @@ class TZRLInterfaceList : public TZRLList<IRef<IInterface>> {
 
  public:
   using TZRLList<IRef<IInterface>>::TZRLList;
+};
+
+class TZRLVariantList : public TZRLList<Variant> {
+  ZRL_CLASS(TZRLVariantList, TZRLList<Variant>)
+
+ public:
+  using TZRLList<Variant>::TZRLList;
 };
 
 // The untyped list: the platform's TList with OnChanged after every reported change, exchange and
@@ -1360,4 +1368,28 @@ class TZRLValueCacheManager : public TObject {
   std::vector<TPair<K, bool>> FQueue;  // the keys in the order they were added; Value marks a used entry
   int32_t FQueueCursor = 0;
   TRemoveEvent FOnRemove;
+};
+
+// Orders texts in the user's locale and compares and hashes them for string-keyed maps. Ignoring
+// case, equality and hash both work on the upper-cased text, so keys that are equal always hash
+// equal; with case, texts are equal when their UTF-16 code units are.
+class TZRLStringComparer : public TInterfacedObject,
+                           public virtual IComparer<UnicodeString>,
+                           public virtual IEqualityComparer<UnicodeString> {
+  ZRL_CLASS(TZRLStringComparer, TInterfacedObject)
+
+ public:
+  using TObject::Equals;
+  using TObject::GetHashCode;
+
+  explicit TZRLStringComparer(bool AIgnoreCase) : FIgnoreCase(AIgnoreCase) {}
+
+  int32_t Compare(const UnicodeString& ALeft, const UnicodeString& ARight) override;
+  bool Equals(const UnicodeString& ALeft, const UnicodeString& ARight) override;
+  // The Bob Jenkins hash of the text's UTF-16 code units (upper-cased first when ignoring case).
+  int32_t GetHashCode(const UnicodeString& AValue) override;
+  bool IgnoreCase() const noexcept { return FIgnoreCase; }
+
+ private:
+  bool FIgnoreCase;
 };

@@ -8,11 +8,14 @@
 #include <mutex>
 
 #include "Platform/System/Exceptions.h"
+#include "ZRL/Base/ZRL.FastCode.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLSubStream)
 ZRL_IMPLEMENT_CLASS(TZRLHGlobalReadOnlyStream)
 ZRL_IMPLEMENT_CLASS(TZRLFileStream)
+ZRL_IMPLEMENT_CLASS(TZRLCustomBufferedFileStream)
+ZRL_IMPLEMENT_CLASS(TZRLBufferedFileStream)
 
 // TZRLSubStream
 
@@ -91,4 +94,131 @@ int64_t TZRLFileStream::Size() {
   struct stat info {};
   if (::fstat(FHandle, &info) != 0) RaiseLastOSError();
   return info.st_size;
+}
+
+// TZRLCustomBufferedFileStream
+
+TZRLCustomBufferedFileStream::TZRLCustomBufferedFileStream(const UnicodeString& AFileName, uint16_t AMode)
+    : TZRLFileStream(AFileName, AMode) {}
+
+int32_t TZRLCustomBufferedFileStream::BufferSizeFor(int32_t ARequested) noexcept {
+  return ARequested < MinBufferSize ? DefaultBufferSize : ARequested;
+}
+
+int32_t TZRLCustomBufferedFileStream::Read(void*, int32_t) { throw ENotSupportedException(ClassName()); }
+
+int32_t TZRLCustomBufferedFileStream::Write(const void*, int32_t) { throw ENotSupportedException(ClassName()); }
+
+int64_t TZRLCustomBufferedFileStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
+  const int64_t base = AOrigin == soBeginning ? 0 : AOrigin == soCurrent ? FBufferPosition : Size();
+  FBufferPosition = std::clamp<int64_t>(base + AOffset, 0, Size());
+  return FBufferPosition;
+}
+
+int64_t TZRLCustomBufferedFileStream::Size() {
+  if (FNativeSize < 0) FNativeSize = TZRLFileStream::Size();
+  return FNativeSize;
+}
+
+void TZRLCustomBufferedFileStream::SetSize(int64_t ANewSize) {
+  Flush();
+  if (::ftruncate(FHandle, static_cast<off_t>(ANewSize)) != 0) RaiseLastOSError();
+  FNativeSize = -1;
+  FBufferPosition = std::min(FBufferPosition, ANewSize);
+}
+
+// TZRLBufferedFileStream
+
+TZRLBufferedFileStream::TZRLBufferedFileStream(const UnicodeString& AFileName, uint16_t AMode, int32_t ABufferSize)
+    : TZRLCustomBufferedFileStream(AFileName, AMode), FBuffer(MakeOwned<TZRLByteBuffer>(BufferSizeFor(ABufferSize))) {
+  Refill();
+}
+
+TZRLBufferedFileStream::~TZRLBufferedFileStream() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void TZRLBufferedFileStream::Flush() {
+  if (!FBufferModified) return;
+  THandleStream::Seek(FBufferAllocationBase, soBeginning);
+  const uint8_t* data = FBuffer->Data();
+  for (int32_t left = FBuffer->Used(); left > 0;) {
+    const int32_t done = THandleStream::Write(data, left);  // raises EOSError when the system refuses
+    if (done <= 0) throw EWriteError(u"Stream write error");
+    data += done;
+    left -= done;
+  }
+  FBufferModified = false;
+  FNativeSize = -1;
+}
+
+void TZRLBufferedFileStream::Refill() {
+  Flush();
+  FBufferAllocationBase = FBufferPosition;
+  THandleStream::Seek(FBufferAllocationBase, soBeginning);
+  int32_t filled = 0;
+  while (filled < FBuffer->Size()) {
+    const int32_t done = THandleStream::Read(FBuffer->Data() + filled, FBuffer->Size() - filled);
+    if (done <= 0) break;
+    filled += done;
+  }
+  FBuffer->SetUsed(filled);
+}
+
+void TZRLBufferedFileStream::DropBuffer() {
+  Flush();
+  FBuffer->SetUsed(0);
+  FBufferAllocationBase = FBufferPosition;
+}
+
+int32_t TZRLBufferedFileStream::Read(void* ABuffer, int32_t ACount) {
+  auto* target = static_cast<uint8_t*>(ABuffer);
+  int32_t done = 0;
+  while (done < ACount) {
+    // Half-open: at the end of the valid bytes the buffer has nothing more to give.
+    if (FBufferPosition < FBufferAllocationBase || FBufferPosition >= BufferEnd()) {
+      Refill();
+      if (FBuffer->Used() == 0) break;  // the end of the file
+    }
+    const auto offset = static_cast<int32_t>(FBufferPosition - FBufferAllocationBase);
+    const int32_t count = std::min(FBuffer->Used() - offset, ACount - done);
+    zrFastMove(FBuffer->Data() + offset, target + done, count);
+    FBufferPosition += count;
+    done += count;
+  }
+  return done;
+}
+
+int32_t TZRLBufferedFileStream::Write(const void* ABuffer, int32_t ACount) {
+  const auto* source = static_cast<const uint8_t*>(ABuffer);
+  int32_t done = 0;
+  while (done < ACount) {
+    // The write must start inside the valid bytes or right after them, and before the buffer's
+    // end; anywhere else the buffer is loaded at the position first, so that the file's bytes
+    // around the write are kept.
+    if (FBufferPosition < FBufferAllocationBase || FBufferPosition > BufferEnd() ||
+        FBufferPosition >= FBufferAllocationBase + FBuffer->Size())
+      Refill();
+    const auto offset = static_cast<int32_t>(FBufferPosition - FBufferAllocationBase);
+    const int32_t count = std::min(FBuffer->Size() - offset, ACount - done);
+    zrFastMove(source + done, FBuffer->Data() + offset, count);
+    FBuffer->SetUsed(std::max(FBuffer->Used(), offset + count));
+    FBufferModified = true;
+    FBufferPosition += count;
+    done += count;
+  }
+  return done;
+}
+
+int64_t TZRLBufferedFileStream::Size() {
+  const int64_t size = TZRLCustomBufferedFileStream::Size();
+  return FBufferModified ? std::max(size, BufferEnd()) : size;
+}
+
+void TZRLBufferedFileStream::SetSize(int64_t ANewSize) {
+  DropBuffer();
+  TZRLCustomBufferedFileStream::SetSize(ANewSize);
 }

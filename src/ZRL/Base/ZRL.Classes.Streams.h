@@ -7,6 +7,7 @@
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Types.h"
+#include "ZRL/Base/ZRL.Classes.ByteBuffer.h"
 
 // A read-only window of ASize bytes at AOffset of a source stream. Several windows on one source
 // may be read from different threads: each read holds the source's monitor while it seeks and reads.
@@ -74,4 +75,68 @@ class TZRLFileStream : public THandleStream {
   TZRLFileStream(int AHandle, UnicodeString AFileName);
 
   UnicodeString FFileName;
+};
+
+// A file stream read and written through one large buffer. Subclasses keep the buffer; this class
+// keeps the logical position and the file's size, and refuses to be read or written itself.
+class TZRLCustomBufferedFileStream : public TZRLFileStream {
+  ZRL_CLASS(TZRLCustomBufferedFileStream, TZRLFileStream)
+
+ public:
+  static constexpr int32_t DefaultBufferSize = 262144;
+  static constexpr int32_t MinBufferSize = 1024;
+
+  // Both raise ENotSupportedException with the class name.
+  int32_t Read(void* ABuffer, int32_t ACount) override;
+  int32_t Write(const void* ABuffer, int32_t ACount) override;
+  // From the start, the position or the size; the result is limited to 0 .. Size, so the
+  // position never passes the end.
+  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
+  // The file's size, asked once and kept until the file changes.
+  int64_t Size() override;
+  // Writes the buffer back first; the position is kept unless it was past the new end.
+  void SetSize(int64_t ANewSize) override;
+  // Writes what the buffer holds of changes to the file. Raises (EOSError, or EWriteError for a
+  // write that takes nothing) when the file does not take all of it; the changes stay buffered.
+  // Writers must flush before they report a file as saved: freeing the stream writes quietly.
+  virtual void Flush() {}
+
+ protected:
+  TZRLCustomBufferedFileStream(const UnicodeString& AFileName, uint16_t AMode);
+  // The size a buffer gets: ARequested, or DefaultBufferSize when that is below MinBufferSize.
+  static int32_t BufferSizeFor(int32_t ARequested) noexcept;
+
+  int64_t FNativeSize = -1;  // -1: not known
+  int64_t FBufferAllocationBase = 0;
+  int64_t FBufferPosition = 0;
+};
+
+// The buffer holds the file's bytes from FBufferAllocationBase on, Used() of them valid. Reads and
+// writes inside it are memory copies; a write lands only inside or right after the valid bytes, so
+// whatever the buffer writes back is the file's own bytes or new ones, never stale memory.
+class TZRLBufferedFileStream : public TZRLCustomBufferedFileStream {
+  ZRL_CLASS(TZRLBufferedFileStream, TZRLCustomBufferedFileStream)
+
+ public:
+  TZRLBufferedFileStream(const UnicodeString& AFileName, uint16_t AMode, int32_t ABufferSize = DefaultBufferSize);
+  // Writes back quietly what was not flushed; a failure there is lost, hence Flush.
+  ~TZRLBufferedFileStream() override;
+
+  int32_t Read(void* ABuffer, int32_t ACount) override;
+  int32_t Write(const void* ABuffer, int32_t ACount) override;
+  int64_t Size() override;
+  void SetSize(int64_t ANewSize) override;
+  void Flush() override;
+
+  int32_t BufferSize() const noexcept { return FBuffer->Size(); }
+
+ private:
+  // Writes the buffer back when modified, then loads it from the file at the logical position.
+  void Refill();
+  // Empties the buffer (after writing it back).
+  void DropBuffer();
+  int64_t BufferEnd() const noexcept { return FBufferAllocationBase + FBuffer->Used(); }
+
+  TOwned<TZRLByteBuffer> FBuffer;
+  bool FBufferModified = false;
 };

@@ -4,7 +4,10 @@
 #include <numeric>
 
 #include "Platform/Classes/Margins.h"
+#include "Platform/System/Exceptions.h"
 #include "Platform/System/Math.h"
+#include "Platform/System/Properties.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
 
 int32_t zrCeilDiv(int32_t A, int32_t B) noexcept {
   if (A <= 0 || B == 0) return 0;
@@ -164,4 +167,262 @@ void zrRectSplitByMargins(const TRect& R, const TRect& AMargins, const TRect& AS
 bool zrIsUnstretchedPart(int32_t APart, TZRLStretchMode AMode) noexcept {
   if (AMode == isCenter) return APart == 8;
   return APart == 0 || APart == 2 || APart == 6 || APart == 7;
+}
+
+// ---- Scale factor -----------------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TZRLScaleFactor)
+
+TZRLScaleFactor::TZRLScaleFactor(TNotifyEvent AChangeEvent) : TZRLScaleFactor(nullptr, std::move(AChangeEvent)) {}
+
+TZRLScaleFactor::TZRLScaleFactor(TPersistent* AOwner, TNotifyEvent AChangeEvent) : FOwner(AOwner) {
+  ListenerAdd(std::move(AChangeEvent));
+}
+
+void TZRLScaleFactor::Assign(int32_t ANumerator, int32_t ADenominator) {
+  zrReduceFraction(ANumerator, ADenominator);
+  if (ANumerator == FNumerator && ADenominator == FDenominator) return;
+  FNumerator = ANumerator;
+  FDenominator = ADenominator;
+  if (!FListeners) return;
+  // The listeners as they are now: one may remove itself (even the last, which frees the list)
+  // while it is called.
+  const std::vector<TNotifyEvent> listeners = FListeners->ToArray();
+  for (const TNotifyEvent& listener : listeners) listener(this);
+}
+
+void TZRLScaleFactor::Assign(const TZRLScaleFactor* ASource) { Assign(ASource->Numerator(), ASource->Denominator()); }
+
+void TZRLScaleFactor::AssignSilent(int32_t ANumerator, int32_t ADenominator) {
+  FNumerator = ANumerator;
+  FDenominator = ADenominator;
+}
+
+void TZRLScaleFactor::Change(int32_t ANumerator, int32_t ADenominator) {
+  Assign(ANumerator * FNumerator, ADenominator * FDenominator);
+}
+
+TZRLScaleFactor* TZRLScaleFactor::Clone() const {
+  TZRLScaleFactor* clone = Construct<TZRLScaleFactor>(TNotifyEvent());
+  clone->Assign(this);
+  return clone;
+}
+
+int32_t TZRLScaleFactor::Apply(int32_t V) const noexcept {
+  return FNumerator == FDenominator ? V : MulDiv(V, FNumerator, FDenominator);
+}
+
+TPoint TZRLScaleFactor::Apply(const TPoint& V) const noexcept { return {Apply(V.X), Apply(V.Y)}; }
+
+TSize TZRLScaleFactor::Apply(const TSize& V) const noexcept {
+  if (!Assigned()) return V;
+  const TPoint scaled = zrPointScale(TPoint(V.cx, V.cy), FNumerator, FDenominator);
+  return {scaled.X, scaled.Y};
+}
+
+TRect TZRLScaleFactor::Apply(const TRect& V) const noexcept {
+  return Assigned() ? zrRectScaleXY(V, FNumerator, FDenominator, FNumerator, FDenominator) : V;
+}
+
+float TZRLScaleFactor::ApplyF(float V) const noexcept { return FNumerator * V / FDenominator; }
+
+int32_t TZRLScaleFactor::Revert(int32_t V) const noexcept {
+  return FNumerator == FDenominator ? V : MulDiv(V, FDenominator, FNumerator);
+}
+
+TPoint TZRLScaleFactor::Revert(const TPoint& V) const noexcept { return {Revert(V.X), Revert(V.Y)}; }
+
+TSize TZRLScaleFactor::Revert(const TSize& V) const noexcept {
+  if (!Assigned()) return V;
+  const TPoint scaled = zrPointScale(TPoint(V.cx, V.cy), FDenominator, FNumerator);
+  return {scaled.X, scaled.Y};
+}
+
+TRect TZRLScaleFactor::Revert(const TRect& V) const noexcept {
+  return Assigned() ? zrRectScaleXY(V, FDenominator, FNumerator, FDenominator, FNumerator) : V;
+}
+
+void TZRLScaleFactor::ListenerAdd(TNotifyEvent AEvent) {
+  if (!AEvent.Assigned()) return;
+  if (!FListeners) FListeners = MakeOwned<TZRLList<TNotifyEvent>>();
+  FListeners->Add(std::move(AEvent));
+}
+
+void TZRLScaleFactor::ListenerRemove(TNotifyEvent AEvent) {
+  if (!FListeners) return;
+  FListeners->Remove(AEvent);
+  if (FListeners->Count() == 0) FListeners.reset();
+}
+
+// ---- Size and four-side properties --------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TZRLSize)
+
+void TZRLSize::PublishProperties(TClassPublisher<TZRLSize>& P) {
+  P.Property(u"Width", &TZRLSize::Width, &TZRLSize::SetWidth).Stored(&TZRLSize::IsWidthStored);
+  P.Property(u"Height", &TZRLSize::Height, &TZRLSize::SetHeight).Stored(&TZRLSize::IsHeightStored);
+  P.Property(u"All", &TZRLSize::All, &TZRLSize::SetAll);
+}
+
+TZRLSize::TZRLSize(TNotifyEvent AChangeEvent) : FOnChange(std::move(AChangeEvent)) {}
+
+TZRLSize::TZRLSize(TNotifyEvent AChangeEvent, const TSize& ADefaultValue)
+    : FDefaultValue(ADefaultValue), FOnChange(std::move(AChangeEvent)) {}
+
+void TZRLSize::Assign(TPersistent* ASource) {
+  if (ASource && ASource->Is<TZRLSize>()) SetValue(static_cast<TZRLSize*>(ASource)->Value());
+}
+
+void TZRLSize::Reset() { SetValue(FDefaultValue); }
+
+UnicodeString TZRLSize::ToString() const { return zrSizeToString(FValue); }
+
+void TZRLSize::SetWidth(int32_t AValue) {
+  if (AValue != FValue.cx) SetValue({AValue, FValue.cy});
+}
+
+void TZRLSize::SetHeight(int32_t AValue) {
+  if (AValue != FValue.cy) SetValue({FValue.cx, AValue});
+}
+
+void TZRLSize::SetAll(int32_t AValue) { SetValue({AValue, AValue}); }
+
+void TZRLSize::SetValue(const TSize& AValue) {
+  TSize value = AValue;
+  DoValidate(value);
+  if (value == FValue) return;
+  FValue = value;
+  DoChanged();
+}
+
+void TZRLSize::DoChanged() { zrCallNotifyEvent(this, FOnChange); }
+
+void TZRLSize::DoValidate(TSize& AValue) {
+  AValue.cx = std::max(AValue.cx, 0);
+  AValue.cy = std::max(AValue.cy, 0);
+  if (FOnValidate.Assigned()) FOnValidate(this, AValue);
+}
+
+ZRL_IMPLEMENT_CLASS(TZRLRect)
+
+void TZRLRect::PublishProperties(TClassPublisher<TZRLRect>& P) {
+  const char16_t* const sides[] = {u"Left", u"Top", u"Right", u"Bottom"};
+  for (int32_t i = 0; i < 4; ++i) P.Indexed(sides[i], i, &TZRLRect::Side, &TZRLRect::SetSide).Stored(&TZRLRect::IsSideStored);
+  P.Property(u"All", &TZRLRect::All, &TZRLRect::SetAll);
+}
+
+namespace {
+// The side of a rectangle by index: 0 left, 1 top, 2 right, 3 bottom.
+template <class R>
+auto& SideOf(R& ARect, int32_t AIndex) {
+  switch (AIndex) {
+    case 0: return ARect.Left;
+    case 1: return ARect.Top;
+    case 2: return ARect.Right;
+    case 3: return ARect.Bottom;
+  }
+  throw EArgumentOutOfRangeException(u"Argument out of range");
+}
+}  // namespace
+
+TZRLRect::TZRLRect(TNotifyEvent AChangeEvent) : FOnChange(std::move(AChangeEvent)) {}
+
+TZRLRect::TZRLRect(TNotifyEvent AChangeEvent, const TRect& ADefaultValue)
+    : FDefaultValue(ADefaultValue), FOnChange(std::move(AChangeEvent)) {}
+
+void TZRLRect::Assign(TPersistent* ASource) {
+  if (ASource && ASource->Is<TZRLRect>()) SetValue(static_cast<TZRLRect*>(ASource)->Value());
+}
+
+void TZRLRect::Reset() { SetValue(FDefaultValue); }
+
+UnicodeString TZRLRect::ToString() const { return zrRectToString(FValue); }
+
+int32_t TZRLRect::Side(int32_t AIndex) const { return SideOf(FValue, AIndex); }
+
+void TZRLRect::SetSide(int32_t AIndex, int32_t AValue) {
+  TRect value = FValue;
+  int32_t& side = SideOf(value, AIndex);
+  if (side == AValue) return;
+  side = AValue;
+  SetValue(value);
+}
+
+int32_t TZRLRect::All() const noexcept {
+  const bool same = FValue.Left == FValue.Top && FValue.Top == FValue.Right && FValue.Right == FValue.Bottom;
+  return same ? FValue.Left : 0;
+}
+
+void TZRLRect::SetAll(int32_t AValue) { SetValue({AValue, AValue, AValue, AValue}); }
+
+void TZRLRect::SetValue(const TRect& AValue) {
+  TRect value = AValue;
+  DoValidate(value);
+  if (value == FValue) return;
+  FValue = value;
+  DoChanged();
+}
+
+void TZRLRect::DoChanged() { zrCallNotifyEvent(this, FOnChange); }
+
+void TZRLRect::DoValidate(TRect& AValue) {
+  if (FOnValidate.Assigned()) FOnValidate(this, AValue);
+}
+
+bool TZRLRect::IsSideStored(int32_t AIndex) const {
+  return Side(AIndex) != SideOf(FDefaultValue, AIndex);
+}
+
+// ---- Auto-size calculator -------------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TZRLAutoSizeItem)
+ZRL_IMPLEMENT_CLASS(TZRLAutoSizeCalculator)
+
+void TZRLAutoSizeCalculator::Add(int32_t ASize, int32_t AMinSize, int32_t AMaxSize, bool ACanResize) {
+  TOwned<TZRLAutoSizeItem> item = MakeOwned<TZRLAutoSizeItem>();
+  item->MinSize = AMinSize;
+  item->MaxSize = !ACanResize ? AMinSize : AMaxSize != 0 ? AMaxSize : INT32_MAX;
+  item->Size = std::max(ASize, AMinSize);
+  inherited::Add(item.get());
+  item.release();
+}
+
+void TZRLAutoSizeCalculator::Add(int32_t AMinSize, int32_t AMaxSize, bool ACanResize) {
+  Add(AMinSize, AMinSize, AMaxSize, ACanResize);
+}
+
+void TZRLAutoSizeCalculator::Calculate() {
+  const auto freeSpace = [this] {
+    int64_t used = 0;
+    for (TZRLAutoSizeItem* item : *this) used += item->Size;
+    return static_cast<int64_t>(FAvailableSize) - used;
+  };
+
+  // Growth in proportion to the items' sizes while every item can get a unit.
+  for (int64_t previous = 0;;) {
+    const int64_t free = freeSpace();
+    if (free < Count()) break;
+    for (TZRLAutoSizeItem* item : *this) {
+      const int64_t grown = int64_t{item->Size} + MulDiv(item->Size, static_cast<int32_t>(free), FAvailableSize);
+      item->Size = static_cast<int32_t>(std::min<int64_t>(grown, item->MaxSize));
+    }
+    if (free == 0 || free == previous) break;
+    previous = free;
+  }
+
+  // The rest one unit at a time, from the last item backwards, within the items' limits.
+  for (int64_t previous = 0;;) {
+    int64_t free = freeSpace();
+    const int32_t step = free > 0 ? 1 : free < 0 ? -1 : 0;
+    for (int32_t i = Count() - 1; step != 0 && i >= 0 && free != 0; --i) {
+      TZRLAutoSizeItem* item = GetItem(i);
+      const int64_t size = int64_t{item->Size} + step;
+      if (size >= item->MinSize && size <= item->MaxSize) {
+        item->Size = static_cast<int32_t>(size);
+        free -= step;
+      }
+    }
+    if (free == 0 || free == previous) break;
+    previous = free;
+  }
 }

@@ -3,9 +3,128 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <cerrno>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
+#include "Platform/System/Unicode.h"
+
 TZRLWindowsVersion& TZRLWindowsVersion::Current() noexcept {
   static TZRLWindowsVersion version;
   return version;
+}
+
+const TFormatSettings& InvariantFormatSettings() {
+  static const TFormatSettings settings = TFormatSettings::Invariant();
+  return settings;
+}
+
+namespace {
+
+// The parts of AText between commas, at most AMaxParts of them: text after the last one's comma
+// is dropped.
+std::vector<std::u16string_view> SplitAtCommas(std::u16string_view AText, size_t AMaxParts) {
+  std::vector<std::u16string_view> parts;
+  while (parts.size() < AMaxParts) {
+    const size_t comma = AText.find(u',');
+    parts.push_back(AText.substr(0, comma));
+    if (comma == std::u16string_view::npos) break;
+    AText.remove_prefix(comma + 1);
+  }
+  return parts;
+}
+
+// The integers of a text form, AMaxParts of them; missing or invalid ones are 0.
+std::vector<int32_t> ReadIntegers(std::u16string_view AText, size_t AMaxParts) {
+  std::vector<int32_t> values(AMaxParts, 0);
+  const std::vector<std::u16string_view> parts = SplitAtCommas(AText, AMaxParts);
+  for (size_t i = 0; i < parts.size(); ++i) values[i] = StrToIntDef(parts[i], 0);
+  return values;
+}
+
+UnicodeString JoinIntegers(std::initializer_list<int32_t> AValues) {
+  UnicodeString text;
+  for (int32_t value : AValues) {
+    if (!text.empty()) text += u',';
+    text += IntToStr(value);
+  }
+  return text;
+}
+
+// The style bits of the text form, in their own order (not the set's).
+constexpr std::pair<TFontStyle, int32_t> kStyleBits[] = {{fsItalic, 1}, {fsBold, 2}, {fsUnderline, 4}, {fsStrikeOut, 8}};
+
+}  // namespace
+
+UnicodeString zrSizeToString(const TSize& ASize) { return JoinIntegers({ASize.cx, ASize.cy}); }
+
+UnicodeString zrRectToString(const TRect& ARect) {
+  return JoinIntegers({ARect.Left, ARect.Top, ARect.Right, ARect.Bottom});
+}
+
+TSize zrStringToSize(std::u16string_view AText) {
+  const std::vector<int32_t> v = ReadIntegers(AText, 2);
+  return {v[0], v[1]};
+}
+
+TRect zrStringToRect(std::u16string_view AText) {
+  const std::vector<int32_t> v = ReadIntegers(AText, 4);
+  return {v[0], v[1], v[2], v[3]};
+}
+
+UnicodeString zrFontToString(const TFont* AFont) {
+  int32_t style = 0;
+  for (const auto& [element, bit] : kStyleBits)
+    if (AFont->Style().Contains(element)) style |= bit;
+  return AFont->Name() + u',' + JoinIntegers({static_cast<int32_t>(AFont->Color()), AFont->Height(), style});
+}
+
+void zrStringToFont(std::u16string_view AText, TFont* AFont) {
+  const std::vector<std::u16string_view> parts = SplitAtCommas(AText, 4);
+  const auto number = [&](size_t AIndex) { return AIndex < parts.size() ? StrToIntDef(parts[AIndex], 0) : 0; };
+  TFontStyles style;
+  for (const auto& [element, bit] : kStyleBits)
+    if ((number(3) & bit) != 0) style += element;
+  AFont->SetName(UnicodeString(parts[0]));
+  AFont->SetColor(static_cast<TColor>(number(1)));
+  AFont->SetHeight(number(2));
+  AFont->SetStyle(style);
+}
+
+TZRLFileSizeUnits& TZRLFileSizeUnits::Current() noexcept {
+  static TZRLFileSizeUnits units;
+  return units;
+}
+
+UnicodeString zrFormatFileSize(int64_t ASize, bool AAllowGigabytes) {
+  constexpr uint64_t kKilobyte = 1024;
+  constexpr uint64_t kMegabyte = kKilobyte * 1024;
+  constexpr uint64_t kGigabyte = kMegabyte * 1024;
+  // The magnitude in unsigned arithmetic, so that even the most negative size has one.
+  const uint64_t size = ASize < 0 ? 0 - static_cast<uint64_t>(ASize) : static_cast<uint64_t>(ASize);
+  const UnicodeString sign = ASize < 0 ? u"-" : u"";
+  const TZRLFileSizeUnits& units = TZRLFileSizeUnits::Current();
+  if (size < kKilobyte) return sign + IntToStr(size) + u' ' + units.Bytes;
+  const auto scaled = [&](uint64_t AUnit, const UnicodeString& AName) {
+    return sign + FormatFloat(u"0.00", static_cast<double>(size) / static_cast<double>(AUnit), UserFormatSettings()) +
+           u' ' + AName;
+  };
+  if (size < kMegabyte) return scaled(kKilobyte, units.Kilobytes);
+  if (size >= kGigabyte && AAllowGigabytes) return scaled(kGigabyte, units.Gigabytes);
+  return scaled(kMegabyte, units.Megabytes);
+}
+
+UnicodeString zrFormatTwoDigits(int32_t AValue) {
+  return AValue >= 0 && AValue <= 9 ? u"0" + IntToStr(AValue) : IntToStr(AValue);
+}
+
+UnicodeString zrFormatFloat(std::u16string_view AFormat, Char ADecimalSeparator, double AValue) {
+  TFormatSettings settings = UserFormatSettings();
+  settings.DecimalSeparator = ADecimalSeparator;
+  return FormatFloat(AFormat, AValue, settings);
 }
 
 int64_t zrQueryPerformanceCounter() noexcept {
@@ -51,3 +170,48 @@ TDateTime zrUTCToLocalTime(TDateTime ADateTime) noexcept {
 }
 
 void zrTrimWorkingSet() noexcept { ::malloc_trim(0); }
+
+TProcessResult TProcessHelper::Run(const UnicodeString& ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
+                                   TStream* AErrorData) {
+  TProcessOptions options;
+  options.WaitForExit = AOptions.Contains(eoWaitForTerminate);
+  const auto into = [](TStream* AStream) -> TProcessDataEvent {
+    if (!AStream) return nullptr;
+    return [AStream](const uint8_t* AData, size_t ACount) { AStream->WriteBuffer(AData, static_cast<int64_t>(ACount)); };
+  };
+  options.OnOutput = into(AOutputData);
+  options.OnError = into(AErrorData);
+  return ExecuteProcess(SplitCommandLine(ACmdLine), options);
+}
+
+bool TProcessHelper::Execute(const UnicodeString& ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
+                             TStream* AErrorData, TProcessInformation* AProcessInfo, int32_t* AExitCode) {
+  const TProcessResult result = Run(ACmdLine, AOptions, AOutputData, AErrorData);
+  if (!result.Started) {
+    errno = result.ErrorCode;
+    return false;
+  }
+  if (AProcessInfo) AProcessInfo->ProcessId = result.ProcessId;
+  if (AExitCode && AOptions.Contains(eoWaitForTerminate)) *AExitCode = result.ExitCode;
+  return true;
+}
+
+bool TProcessHelper::Execute(const UnicodeString& ACmdLine, IStringReceiver* ALog, TExecuteOptions AOptions) {
+  if (ALog) ALog->Receive(u"Executing: " + ACmdLine);
+  TBytesStream output;
+  TBytesStream error;
+  const TProcessResult result = Run(ACmdLine, AOptions, &output, &error);
+  if (ALog) {
+    const auto text = [](TBytesStream& AStream) {
+      return UTF8ToString(
+          std::string_view(reinterpret_cast<const char*>(AStream.Bytes().data()), static_cast<size_t>(AStream.Size())));
+    };
+    if (result.Started) {
+      ALog->Receive(text(output));
+      ALog->Receive(text(error));
+    } else {
+      ALog->Receive(SysErrorMessage(result.ErrorCode));
+    }
+  }
+  return result.Started;
+}

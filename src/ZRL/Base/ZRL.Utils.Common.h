@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/Font.h"
 #include "Platform/System/DateTime.h"
+#include "Platform/System/FormatSettings.h"
 #include "Platform/System/Interfaces.h"
+#include "Platform/System/Process.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
 
@@ -53,6 +57,41 @@ inline bool IsWin11OrLater() noexcept { return TZRLWindowsVersion::Current().IsW
 // The name the drawing code uses for the same flag.
 inline bool IsWin11() noexcept { return IsWin11OrLater(); }
 
+// The settings every number stored as text is written and read with ("." as decimal separator).
+const TFormatSettings& InvariantFormatSettings();
+
+// Text forms as the settings files store them.
+// "<width>,<height>" and "<left>,<top>,<right>,<bottom>".
+UnicodeString zrSizeToString(const TSize& ASize);
+UnicodeString zrRectToString(const TRect& ARect);
+// The comma-separated integers in order; a missing or invalid one (and any beyond) counts as 0.
+TSize zrStringToSize(std::u16string_view AText);
+TRect zrStringToRect(std::u16string_view AText);
+// "<name>,<colour>,<height>,<style>": the colour as a decimal integer, the style as the sum of
+// 1 italic, 2 bold, 4 underline and 8 strike-out.
+UnicodeString zrFontToString(const TFont* AFont);
+// Name, colour, height and style from the text cut at its first three commas (the fourth part ends
+// at a fourth comma); a number that is not an integer counts as 0.
+void zrStringToFont(std::u16string_view AText, TFont* AFont);
+
+// The unit names zrFormatFileSize shows; replaceable by translations.
+struct TZRLFileSizeUnits {
+  UnicodeString Bytes = u"B";
+  UnicodeString Kilobytes = u"KB";
+  UnicodeString Megabytes = u"MB";
+  UnicodeString Gigabytes = u"GB";
+
+  static TZRLFileSizeUnits& Current() noexcept;
+};
+
+// For the user: "1023 B", "1.50 KB", "2.00 GB" (or "2048.00 MB" without AAllowGigabytes), in the
+// user's format settings; a negative size gets a "-" in front.
+UnicodeString zrFormatFileSize(int64_t ASize, bool AAllowGigabytes);
+// The decimal text, with a "0" in front for 0 .. 9.
+UnicodeString zrFormatTwoDigits(int32_t AValue);
+// FormatFloat in the user's settings, with ADecimalSeparator in place of theirs.
+UnicodeString zrFormatFloat(std::u16string_view AFormat, Char ADecimalSeparator, double AValue);
+
 // The high-resolution counter: ticks of a monotonic clock at zrPerformanceFrequency per second.
 // Ten million keeps tick arithmetic in milliseconds far from 64-bit overflow.
 inline constexpr int64_t zrPerformanceFrequency = 10000000;
@@ -75,3 +114,29 @@ bool zrGetInterface(TObject* AObject, IRef<I>& AIntf) {
 void zrTrimWorkingSet() noexcept;
 
 inline constexpr TZRLBoolean zrToZRLBoolean(bool AValue) noexcept { return AValue ? TZRLBoolean::True : TZRLBoolean::False; }
+
+struct TProcessInformation {
+  int32_t ProcessId = 0;
+};
+
+// Running other programs. The command line is split into arguments by the Windows quoting rules and
+// the program started directly, never through a shell. Linux has no wait for a program to become
+// ready for input: a started program counts as ready at once, and eoShowGUI changes nothing.
+class TProcessHelper {
+ public:
+  // True when the program was started. With eoWaitForTerminate the call returns when it has ended:
+  // its output and error output are written to AOutputData and AErrorData when given, and its exit
+  // code is stored in AExitCode (a program ended by a signal gives 128 + the signal number).
+  // Without it the program runs on and is reaped when it ends. When the program cannot be started,
+  // errno holds the reason.
+  static bool Execute(const UnicodeString& ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
+                      TStream* AErrorData, TProcessInformation* AProcessInfo = nullptr, int32_t* AExitCode = nullptr);
+  // Logs "Executing: " and the command line to ALog (which may be nil), runs it capturing both
+  // outputs, then logs the output text and the error text (UTF-8), or the system's reason when the
+  // program could not be started. A started program counts as success whatever its exit code.
+  static bool Execute(const UnicodeString& ACmdLine, IStringReceiver* ALog, TExecuteOptions AOptions);
+
+ private:
+  static TProcessResult Run(const UnicodeString& ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
+                            TStream* AErrorData);
+};

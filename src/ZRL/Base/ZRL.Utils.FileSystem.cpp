@@ -435,6 +435,7 @@ void zrEnumFiles(std::u16string_view APath, std::u16string_view AExts, TZRLFindF
 }
 
 void zrEnumFiles(std::u16string_view APath, std::u16string_view AExts, IStringReceiver* AReceiver) {
+  if (!AReceiver) return;
   zrEnumFiles(
       APath, AExts, {ffoFile}, [AReceiver](TZRLFindFileInfo* AInfo) { AReceiver->Receive(AInfo->FullFileName()); },
       false);

@@ -3,7 +3,9 @@
 #include <limits>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
 
 namespace {
 
@@ -19,8 +21,6 @@ TBytes ReadBytes(TStream* AStream, int64_t ACount) {
 }
 
 UnicodeString CodeUnits(const TBytes& ABytes) { return TEncoding::Unicode()->GetString(ABytes); }
-
-UnicodeString Decimal(int64_t AValue) { return UTF8ToString(std::to_string(AValue)); }
 
 }  // namespace
 
@@ -43,6 +43,58 @@ void zrStreamCopyFrom(TStream* ATarget, TStream* ASource, int64_t ASize, int64_t
   zrStreamCopy(ATarget, ASource, ASize);
 }
 
+namespace {
+template <class F>
+bool TryMake(F AMake, TOwned<TZRLBufferedFileStream>& AStream) {
+  try {
+    AStream = AMake();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+}  // namespace
+
+TOwned<TZRLBufferedFileStream> zrStreamOpenForRead(const UnicodeString& AFileName) {
+  return MakeOwned<TZRLBufferedFileStream>(AFileName, fmOpenRead | fmShareDenyNone,
+                                           TZRLBufferedFileStream::DefaultBufferSize);
+}
+
+bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream) {
+  return TryMake([&] { return zrStreamOpenForRead(AFileName); }, AStream);
+}
+
+TOwned<TZRLBufferedFileStream> zrStreamCreateForWrite(const UnicodeString& AFileName) {
+  return MakeOwned<TZRLBufferedFileStream>(AFileName, fmCreate, TZRLBufferedFileStream::DefaultBufferSize);
+}
+
+bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream) {
+  return TryMake([&] { return zrStreamCreateForWrite(AFileName); }, AStream);
+}
+
+UnicodeString zrStreamReadText(TStream* AStream, TEncoding* ADefaultEncoding, TEncoding*& AEncoding) {
+  AEncoding = zrDetectEncoding(AStream, ADefaultEncoding);
+  TBytes bytes;
+  const int64_t size = AStream->Size();
+  if (size >= 0) {
+    bytes = ReadBytes(AStream, size - AStream->Position());
+  } else {  // a stream that cannot tell its size: read until it ends
+    uint8_t block[65536];
+    for (int32_t done; (done = AStream->Read(block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + done);
+  }
+  if (bytes.empty()) return {};
+  if (AEncoding->CodePage() == TEncoding::CP_UTF8) {
+    UnicodeString text;
+    if (TryUTF8ToString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), text)) return text;
+    return TEncoding::ANSI()->GetString(bytes);
+  }
+  try {
+    return AEncoding->GetString(bytes);
+  } catch (const EEncodingError&) {
+    return TEncoding::ANSI()->GetString(bytes);
+  }
+}
+
 void zrStreamBeginWriteChunk(TStream* AStream, uint32_t AChunkID, int64_t& APosition) {
   AStream->WriteLittleEndian<uint32_t>(AChunkID);
   AStream->WriteLittleEndian<uint32_t>(0);
@@ -54,8 +106,8 @@ void zrStreamEndWriteChunk(TStream* AStream, int64_t APosition) {
   const int64_t size = position - APosition;
   // A negative size would be written as a huge one and corrupt the chunk as surely as an oversized one.
   if (size < 0 || size >= std::numeric_limits<int32_t>::max())
-    throw EInvalidOperation(u"StreamEndWriteChunk: " + Decimal(size) + u", " + Decimal(position) + u", " +
-                            Decimal(APosition));
+    throw EInvalidOperation(u"StreamEndWriteChunk: " + IntToStr(size) + u", " + IntToStr(position) + u", " +
+                            IntToStr(APosition));
   AStream->SetPosition(APosition - 4);
   AStream->WriteLittleEndian<uint32_t>(static_cast<uint32_t>(size));
   AStream->SetPosition(APosition + size);

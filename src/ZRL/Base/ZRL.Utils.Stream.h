@@ -11,8 +11,7 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Encoding.h"
 #include "Platform/System/Types.h"
-
-class TZRLBufferedFileStream;
+#include "ZRL/Base/ZRL.Classes.Streams.h"
 
 // The whole of ASource, from its start.
 void zrStreamCopy(TStream* ATarget, TStream* ASource);
@@ -20,6 +19,15 @@ void zrStreamCopy(TStream* ATarget, TStream* ASource);
 // reserves room for them first.
 void zrStreamCopy(TStream* ATarget, TStream* ASource, int64_t ASize);
 void zrStreamCopyFrom(TStream* ATarget, TStream* ASource, int64_t ASize, int64_t APosition);
+
+// A buffered file stream (262,144-byte buffer) on an existing file, for reading while others may
+// read and write it. Raises EFOpenError when it cannot be opened; the "try" form answers False.
+TOwned<TZRLBufferedFileStream> zrStreamOpenForRead(const UnicodeString& AFileName);
+bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream);
+// The same on a file created or replaced, held exclusively. The writer must Flush before it reports
+// the file as written.
+TOwned<TZRLBufferedFileStream> zrStreamCreateForWrite(const UnicodeString& AFileName);
+bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream);
 
 // A chunk: a 32-bit ID, a 32-bit payload size and the payload. Begin writes the ID and a
 // placeholder size and gives the position of the first payload byte; End, after the payload,
@@ -29,6 +37,12 @@ void zrStreamCopyFrom(TStream* ATarget, TStream* ASource, int64_t ASize, int64_t
 void zrStreamBeginWriteChunk(TStream* AStream, uint32_t AChunkID, int64_t& APosition);
 void zrStreamEndWriteChunk(TStream* AStream, int64_t APosition);
 
+// The rest of the stream as text. A byte order mark (UTF-8, UTF-16LE or UTF-16BE; a UTF-16 mark is
+// recognised even when it is all the stream holds) is skipped and names the encoding; without one
+// the encoding is ADefaultEncoding, or the system's 8-bit code page when that is nil. AEncoding
+// tells which. Bytes that are not valid in the encoding are read in the 8-bit code page instead;
+// an odd last byte of UTF-16 is dropped.
+UnicodeString zrStreamReadText(TStream* AStream, TEncoding* ADefaultEncoding, TEncoding*& AEncoding);
 // ACount UTF-16 code units (2 bytes each) / ACount bytes; empty for 0 or less.
 UnicodeString zrStreamReadWideChars(TStream* AStream, int32_t ACount);
 std::string zrStreamReadAnsiChars(TStream* AStream, int32_t ACount);

@@ -277,6 +277,28 @@ TEST(Properties, WriteConvertsAndChecksTheRange) {
   EXPECT_EQ(shape.Caption(), u"");
 }
 
+TEST(Properties, TextMeetsNumbersWithTheGivenSettings) {
+  TShape shape;
+  SetPropValue(&shape, u"Scale", u"2.5");  // the invariant settings
+  EXPECT_EQ(shape.Scale(), 2.5f);
+  SetPropValue(&shape, u"Width", u"-7.9");
+  EXPECT_EQ(shape.Width(), -7);
+  SetPropValue(&shape, u"Mask", u"4294967295");
+  EXPECT_EQ(shape.Mask(), 4294967295u);
+  EXPECT_THROW(SetPropValue(&shape, u"Scale", u"2,5"), EVariantTypeCastError);
+
+  TFormatSettings comma = TFormatSettings::Invariant();
+  comma.DecimalSeparator = u',';
+  PPropInfo scale = GetPropInfo(&shape, u"Scale");
+  SetPropValue(&shape, scale, u"0,25", comma);
+  EXPECT_EQ(shape.Scale(), 0.25f);
+  SetPropValue(&shape, GetPropInfo(&shape, u"Caption"), 1.5, comma);
+  EXPECT_EQ(shape.Caption(), u"1,5");
+  EXPECT_EQ(VarToStr(GetPropValue(&shape, scale)), u"0.25");
+  EXPECT_THROW(SetPropValue(&shape, scale, 1e300), EVariantOverflowError);
+  EXPECT_EQ(shape.Scale(), 0.25f);
+}
+
 TEST(Properties, ObjectsAreCheckedAgainstThePropertyClass) {
   TGroup group;
   TShape shape;

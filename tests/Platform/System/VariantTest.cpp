@@ -163,12 +163,52 @@ TEST(Variant, Conversions) {
       {obj1, varUString, u"a thing"},
       {static_cast<TObject*>(nullptr), varUString, u""},
       {5, varObject, TRaise::TypeCast},
+      // Texts are read as numbers (invariant settings): integer texts exactly, float texts rounded.
+      {u"12", varInteger, 12},
+      {u"$FF", varInteger, 255},
+      {u"2.5", varInteger, 2},
+      {u"3.5", varInteger, 4},
+      {u"abc", varInteger, TRaise::TypeCast},
+      {u"1.5", varDouble, 1.5},
+      {u"1,5", varDouble, TRaise::TypeCast},
+      {u"1.23456", varCurrency, Cy(12346)},
+      {u"true", varBoolean, true},
+      {u"FALSE", varBoolean, false},
+      {u"0", varBoolean, false},
+      {u"0.5", varBoolean, true},
+      {u"yes", varBoolean, TRaise::TypeCast},
+      {u"2024-02-29", varDate, Date(45351)},
+      {u"2024-02-29 06:00:00", varDate, Date(45351.25)},
+      {u"3.5", varDate, Date(3.5)},
+      {u"2024-02-30", varDate, TRaise::TypeCast},
+      // Numbers as text: exact, "." as decimal separator, Single at its own precision.
+      {42, varUString, u"42"},
+      {int64_t{-5000000000}, varUString, u"-5000000000"},
+      {std::numeric_limits<uint64_t>::max(), varUString, u"18446744073709551615"},
+      {1.5, varUString, u"1.5"},
+      {1e20, varUString, u"1E20"},
+      {0.1f, varUString, u"0.1"},
+      {Cy(15000), varUString, u"1.5"},
+      {Cy(-12345), varUString, u"-1.2345"},
+      {Cy(70000), varUString, u"7"},
+      {Date(45351.25), varUString, u"2024-02-29 06:00:00"},
+      {Date(45351), varUString, u"2024-02-29"},
   };
   for (const auto& row : rows)
     Expect([&] { return row.Value.AsType(row.Target); }, row.Expected,
            Describe(row.Value) + " as " + UTF8Encode(VarTypeAsText(row.Target)));
 
   EXPECT_EQ(VarToStr(Variant::Null()), u"");
+}
+
+TEST(Variant, TextWithGivenSettings) {
+  TFormatSettings comma = TFormatSettings::Invariant();
+  comma.DecimalSeparator = u',';
+  EXPECT_EQ(Variant(1.5).AsString(comma), u"1,5");
+  EXPECT_EQ(VarToStr(Cy(15000), comma), u"1,5");
+  EXPECT_EQ(Variant(u"1,5").AsDouble(comma), 1.5);
+  EXPECT_THROW(Variant(u"1.5").AsDouble(comma), EVariantTypeCastError);
+  EXPECT_EQ(Variant(u"1.5").AsDouble(), 1.5);  // without settings: the invariant ones
 }
 
 TEST(Variant, Arithmetic) {
@@ -250,6 +290,13 @@ TEST(Variant, Arithmetic) {
       {"xor", VarXor, 12, 10, 6},
       {"and", VarAnd, true, 3, 3},
       {"and", VarAnd, Variant::Null(), true, Variant::Null()},
+      // A text operand is read as a number (Double), or as an integer for the integer operations.
+      {"+", add, u"1", 2, 3.0},
+      {"-", sub, u"10", u"4", 6.0},
+      {"*", mul, u"2", u"3", 6.0},
+      {"+", add, u"abc", 1, TRaise::TypeCast},
+      {"div", VarIntDiv, u"7", 2, 3},
+      {"and", VarAnd, u"12", 10, 8},
   };
   for (const auto& row : rows)
     Expect([&] { return row.Operation(row.A, row.B); }, row.Expected,
@@ -276,6 +323,7 @@ TEST(Variant, UnaryOperations) {
       {"-", neg, true, 1},
       {"-", neg, Variant(), 0},
       {"-", neg, Variant::Null(), Variant::Null()},
+      {"-", neg, u"1.5", -1.5},
       {"-", neg, obj1, TRaise::InvalidOp},
       {"not", VarNot, true, false},
       {"not", VarNot, 0, -1},
@@ -317,6 +365,13 @@ TEST(Variant, Comparison) {
       {u"abc", u"abd", vrLessThan},
       {u"B", u"a", vrLessThan},
       {u"ab", u"ab", vrEqual},
+      {u"10", u"9", vrLessThan},
+      // A text against a number is read as a number, against a Boolean as a Boolean.
+      {u"10", 9, vrGreaterThan},
+      {9.5, u"10", vrLessThan},
+      {u"True", true, vrEqual},
+      {u"0", false, vrEqual},
+      {u"abc", 1, vrNotEqual, TRaise::TypeCast},
       // Object references by identity only.
       {obj1, obj1, vrEqual},
       {obj1, obj2, vrNotEqual},

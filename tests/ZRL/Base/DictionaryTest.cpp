@@ -8,24 +8,12 @@
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Unicode.h"
+#include "Support/Tracked.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Hashes.h"
 
 namespace {
-using TLog = std::vector<std::string>;
-
-class TTracked : public TObject {
-  ZRL_CLASS(TTracked, TObject)
-
- public:
-  TTracked(TLog& ALog, std::string AName) : FLog(ALog), FName(std::move(AName)) {}
-  ~TTracked() override { FLog.push_back("free " + FName); }
-  const std::string& Name() const { return FName; }
-
- private:
-  TLog& FLog;
-  std::string FName;
-};
-ZRL_IMPLEMENT_CLASS(TTracked)
 
 // Integer keys with a hash chosen by the test, to force collisions and runs that wrap around.
 class TChosenHash : public TEqualityComparer<int> {
@@ -379,4 +367,43 @@ TEST(Map, DeletingAPairFreesTheOwnedKeyAndValue) {
   log.clear();
   map.reset();
   EXPECT_EQ(log, (TLog{"free k3", "free v3"}));
+}
+
+TEST(StringComparer, KeysEqualIgnoringCaseAlwaysHashEqual) {
+  IRef<TZRLStringComparer> ignoringCase(Construct<TZRLStringComparer>(true));
+  IRef<TZRLStringComparer> withCase(Construct<TZRLStringComparer>(false));
+  // Pairs whose case differs, also beyond ASCII (final and medial sigma upper-case alike), and
+  // letters that collation ignoring case takes as equal although they upper-case apart (full-width).
+  const UnicodeString texts[] = {u"abc", u"ABC", u"aBc", u"abcd", u"Äpfel", u"äPFEL", u"ΣΟΦΟΣ", u"σοφος", u"σοφοσ",
+                                 u"ß", u"SS", u"", u"Ａ", u"A", u"ᵃ", u"ａ"};
+  for (const UnicodeString& a : texts) {
+    for (const UnicodeString& b : texts) {
+      if (ignoringCase->Equals(a, b)) {
+        EXPECT_EQ(ignoringCase->GetHashCode(a), ignoringCase->GetHashCode(b)) << UTF8Encode(a) << " " << UTF8Encode(b);
+      }
+      EXPECT_EQ(withCase->Equals(a, b), a == b);
+      if (a.size() != b.size()) {
+        EXPECT_FALSE(ignoringCase->Equals(a, b));
+      }
+    }
+  }
+  EXPECT_TRUE(ignoringCase->Equals(u"abc", u"ABC"));
+  EXPECT_TRUE(ignoringCase->Equals(u"ΣΟΦΟΣ", u"σοφος"));
+  EXPECT_FALSE(ignoringCase->Equals(u"ß", u"SS"));
+  EXPECT_NE(withCase->GetHashCode(u"abc"), withCase->GetHashCode(u"ABC"));
+  EXPECT_EQ(withCase->GetHashCode(u"abc"), TZRLHashBobJenkins::Calculate(UnicodeString(u"abc"), nullptr));
+  EXPECT_EQ(ignoringCase->Compare(u"abc", u"ABC"), 0);
+  EXPECT_LT(ignoringCase->Compare(u"apple", u"Banana"), 0);
+  EXPECT_LT(withCase->Compare(u"apple", u"banana"), 0);
+
+  TOwned<TZRLDictionary<UnicodeString, int>> names =
+      MakeOwned<TZRLDictionary<UnicodeString, int>>(IRef<IEqualityComparer<UnicodeString>>(ignoringCase.get()));
+  names->Add(u"Caption", 1);
+  names->Add(u"Äpfel", 2);
+  int value = 0;
+  EXPECT_TRUE(names->TryGetValue(u"CAPTION", value));
+  EXPECT_EQ(value, 1);
+  EXPECT_TRUE(names->TryGetValue(u"äpfel", value));
+  EXPECT_EQ(value, 2);
+  EXPECT_THROW(names->Add(u"caption", 3), EListError);
 }

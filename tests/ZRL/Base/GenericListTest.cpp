@@ -6,26 +6,11 @@
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
+#include "Support/Tracked.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Classes.h"
 
 namespace {
-using TLog = std::vector<std::string>;
-
-// An object that writes its destruction into a log.
-class TTracked : public TObject {
-  ZRL_CLASS(TTracked, TObject)
-
- public:
-  TTracked(TLog& ALog, std::string AName) : FLog(ALog), FName(std::move(AName)) {}
-  ~TTracked() override { FLog.push_back("free " + FName); }
-  const std::string& Name() const { return FName; }
-
- private:
-  TLog& FLog;
-  std::string FName;
-};
-ZRL_IMPLEMENT_CLASS(TTracked)
 
 const char* ActionName(TCollectionNotification AAction) {
   switch (AAction) {
@@ -382,4 +367,36 @@ TEST(UntypedList, OwningObjectListFreesBeforeOnChangedAndExtractsUnfreed) {
 
   EXPECT_THROW(list->GetItem(0), EListError);
   EXPECT_THROW(list->SetItem(0, nullptr), EListError);
+}
+
+TEST(VariantList, ComparesAsVariantsDoAndNeverFailsOnMixedValues) {
+  TOwned<TZRLVariantList> list = MakeOwned<TZRLVariantList>();
+  list->Add(Variant(u"abc"));
+  list->Add(Variant());
+  list->Add(Variant(2.5));
+  list->Add(Variant::Null());
+  list->Add(Variant(int64_t{3}));
+  list->Add(Variant());
+  EXPECT_EQ(list->IndexOf(Variant(3.0)), 4);  // numbers are equal by value, whatever their types
+  EXPECT_EQ(list->IndexOf(Variant(7)), -1);   // passing "abc", which is no number, does not fail
+
+  list->Pack();  // only the Empty values go; Null is a value
+  ASSERT_EQ(list->Count(), 4);
+  list->Sort();
+  EXPECT_TRUE(list->GetItem(0).IsNull());
+  EXPECT_EQ(list->GetItem(1).AsDouble(), 2.5);
+  EXPECT_EQ(list->GetItem(2).AsInteger(), 3);
+  EXPECT_EQ(list->GetItem(3).AsString(), u"abc");
+  int index = -1;
+  EXPECT_TRUE(list->BinarySearch(Variant(3), index));
+  EXPECT_EQ(index, 2);
+
+  TOwned<TZRLDictionary<Variant, int>> byValue = MakeOwned<TZRLDictionary<Variant, int>>();
+  byValue->Add(Variant(5), 1);
+  byValue->Add(Variant(u"five"), 2);
+  int found = 0;
+  EXPECT_TRUE(byValue->TryGetValue(Variant(5.0), found));  // equal values hash equal
+  EXPECT_EQ(found, 1);
+  EXPECT_TRUE(byValue->TryGetValue(Variant(u"five"), found));
+  EXPECT_EQ(found, 2);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <latch>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -232,4 +234,33 @@ TEST(ObjectLinks, ReleasingOneSideOfABridgeLeavesTheOtherRegistered) {
   EXPECT_TRUE(log.empty());
   host.reset();  // still registered: its listener hears it
   EXPECT_EQ(log, (TLog{"a hears TZRLComponent"}));
+}
+
+TEST(ObjectLinks, BridgedObjectsReleasedOnTwoThreadsAtOnce) {
+  // Each release edits the other's bridge list; a third thread reads them meanwhile.
+  for (int round = 0; round < 200; ++round) {
+    auto* left = Construct<TShapeComponent>("left");
+    auto* right = Construct<TShapeComponent>("right");
+    TOwned<TZRLComponent> observer = MakeOwned<TZRLComponent>(nullptr);
+    TZRLObjectLinks::RegisterBridge(left, right);
+    TZRLObjectLinks::RegisterBridge(left, observer.get());
+    TZRLObjectLinks::RegisterBridge(right, observer.get());
+    std::latch start(3);
+    std::thread freeLeft([&] {
+      start.arrive_and_wait();
+      Free(left);
+    });
+    std::thread freeRight([&] {
+      start.arrive_and_wait();
+      Free(right);
+    });
+    std::thread reader([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < 20; ++i) ShapeOf(observer.get());
+    });
+    freeLeft.join();
+    freeRight.join();
+    reader.join();
+    EXPECT_EQ(ShapeOf(observer.get()), "none");
+  }
 }

@@ -1,8 +1,16 @@
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "Platform/System/NumberText.h"
+#include "Platform/System/Unicode.h"
 #include "Support/TimeZone.h"
+#include "ZRL/Base/ZRL.Classes.h"
 
 namespace {
 
@@ -50,4 +58,153 @@ TEST(WindowsVersion, BehavesAsWindows10AndTestsCanSwitchToWindows11) {
   TZRLWindowsVersion::Current().IsWin11OrLater = true;
   EXPECT_TRUE(IsWin11());
   TZRLWindowsVersion::Current() = saved;
+}
+
+TEST(TextForms, SizeAndRect) {
+  EXPECT_EQ(zrSizeToString({640, -480}), u"640,-480");
+  EXPECT_EQ(zrRectToString({1, 2, 30, 40}), u"1,2,30,40");
+  struct TCase {
+    std::u16string_view Text;
+    TRect Rect;
+    TSize Size;
+  };
+  const TCase cases[] = {
+      {u"1,2,30,40", {1, 2, 30, 40}, {1, 2}},
+      {u"1,2", {1, 2, 0, 0}, {1, 2}},            // missing parts are 0
+      {u"5", {5, 0, 0, 0}, {5, 0}},
+      {u"", {}, {}},
+      {u"1,x,3,4.5", {1, 0, 3, 0}, {1, 0}},      // invalid parts are 0
+      {u"-7,$10,3,4,99", {-7, 16, 3, 4}, {-7, 16}},  // parts beyond the last are ignored
+      {u",,,8", {0, 0, 0, 8}, {0, 0}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(zrStringToRect(c.Text), c.Rect) << UTF8Encode(c.Text);
+    EXPECT_EQ(zrStringToSize(c.Text), c.Size) << UTF8Encode(c.Text);
+  }
+}
+
+TEST(TextForms, Font) {
+  TFont font;
+  font.SetName(u"Segoe UI");
+  font.SetColor(TColor{0});
+  font.SetHeight(-12);
+  font.SetStyle({fsBold, fsUnderline});
+  EXPECT_EQ(zrFontToString(&font), u"Segoe UI,0,-12,6");
+  font.SetStyle({fsItalic, fsStrikeOut});
+  font.SetColor(TColor{0x0000FF});
+  EXPECT_EQ(zrFontToString(&font), u"Segoe UI,255,-12,9");
+
+  struct TCase {
+    std::u16string_view Text;
+    UnicodeString Name;
+    int32_t Color, Height;
+    TFontStyles Style;
+  };
+  const TCase cases[] = {
+      {u"Arial,255,-13,3", u"Arial", 255, -13, {fsItalic, fsBold}},
+      {u"Arial,12,14,15,junk", u"Arial", 12, 14, {fsBold, fsItalic, fsUnderline, fsStrikeOut}},
+      {u"Arial,red,1.5,x", u"Arial", 0, 0, {}},  // not integers
+      {u"Courier New", u"Courier New", 0, 0, {}},
+      {u"Tahoma,1,2,20", u"Tahoma", 1, 2, {fsUnderline}},  // bits above 8 mean nothing
+  };
+  for (const TCase& c : cases) {
+    TFont parsed;
+    parsed.SetStyle({fsBold});
+    zrStringToFont(c.Text, &parsed);
+    EXPECT_EQ(parsed.Name(), c.Name) << UTF8Encode(c.Text);
+    EXPECT_EQ(static_cast<int32_t>(parsed.Color()), c.Color) << UTF8Encode(c.Text);
+    EXPECT_EQ(parsed.Height(), c.Height) << UTF8Encode(c.Text);
+    EXPECT_EQ(parsed.Style(), c.Style) << UTF8Encode(c.Text);
+  }
+}
+
+TEST(NumberDisplay, FileSizesInTheUsersSettings) {
+  const TFormatSettings saved = UserFormatSettings();
+  TFormatSettings user = TFormatSettings::Invariant();
+  user.DecimalSeparator = u',';
+  user.ThousandSeparator = u'.';
+  SetUserFormatSettingsForTesting(user);
+  struct TCase {
+    int64_t Size;
+    bool AllowGigabytes;
+    std::u16string_view Expected;
+  };
+  const TCase cases[] = {
+      {0, true, u"0 B"},
+      {1023, true, u"1023 B"},
+      {1024, true, u"1,00 KB"},
+      {1536, true, u"1,50 KB"},
+      {1048575, true, u"1024,00 KB"},
+      {1048576, true, u"1,00 MB"},
+      {1073741823, true, u"1024,00 MB"},
+      {1073741824, true, u"1,00 GB"},
+      {2147483648, true, u"2,00 GB"},
+      {2147483648, false, u"2048,00 MB"},
+      {-2048, true, u"-2,00 KB"},
+      {INT64_MIN, true, u"-8589934592,00 GB"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(zrFormatFileSize(c.Size, c.AllowGigabytes), c.Expected) << c.Size;
+
+  TZRLFileSizeUnits& units = TZRLFileSizeUnits::Current();
+  const TZRLFileSizeUnits english = units;
+  units.Kilobytes = u"Ko";
+  EXPECT_EQ(zrFormatFileSize(2048, true), u"2,00 Ko");
+  units = english;
+
+  EXPECT_EQ(zrFormatFloat(u"0.000", u'|', 3.14159), u"3|142");
+  SetUserFormatSettingsForTesting(saved);
+}
+
+TEST(NumberDisplay, TwoDigitsAndThreeStateBooleans) {
+  EXPECT_EQ(zrFormatTwoDigits(7), u"07");
+  EXPECT_EQ(zrFormatTwoDigits(0), u"00");
+  EXPECT_EQ(zrFormatTwoDigits(10), u"10");
+  EXPECT_EQ(zrFormatTwoDigits(-3), u"-3");
+  EXPECT_EQ(zrToZRLBoolean(false), TZRLBoolean::False);
+  EXPECT_EQ(zrToZRLBoolean(true), TZRLBoolean::True);
+  EXPECT_EQ(InvariantFormatSettings().DecimalSeparator, u'.');
+}
+
+namespace {
+const UnicodeString kProbe = UTF8ToString(PROCESS_PROBE);
+
+class TLog : public TZRLUnknownObject, public IStringReceiver {
+ public:
+  void Receive(const UnicodeString& S) override { Lines.push_back(S); }
+  std::vector<UnicodeString> Lines;
+};
+
+std::string Text(TBytesStream& AStream) {
+  return std::string(reinterpret_cast<const char*>(AStream.Bytes().data()), static_cast<size_t>(AStream.Size()));
+}
+}  // namespace
+
+TEST(ProcessHelper, CapturesBothOutputsAndTheExitCode) {
+  TBytesStream output;
+  TBytesStream error;
+  TProcessInformation info;
+  int32_t exitCode = -1;
+  ASSERT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\" out 70000 err 5 echo \"a b\" \"x;y|z\"",
+                                      {eoWaitForTerminate}, &output, &error, &info, &exitCode));
+  EXPECT_EQ(Text(output), std::string(70000, 'o') + "a b\nx;y|z\n");
+  EXPECT_EQ(Text(error), "eeeee");
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_GT(info.ProcessId, 0);
+
+  ASSERT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\" exit 7", {eoWaitForTerminate}, nullptr, nullptr,
+                                      nullptr, &exitCode));
+  EXPECT_EQ(exitCode, 7);
+  EXPECT_FALSE(TProcessHelper::Execute(u"no-such-program-of-ours --help", {eoWaitForTerminate}, &output, nullptr));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(ProcessHelper, LogsTheCommandAndItsOutput) {
+  TLog log;
+  EXPECT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\" out 2 err 2 exit 3", &log, {eoWaitForTerminate}));
+  EXPECT_EQ(log.Lines, (std::vector<UnicodeString>{u"Executing: \"" + kProbe + u"\" out 2 err 2 exit 3", u"oo", u"ee"}));
+
+  TLog failed;
+  EXPECT_FALSE(TProcessHelper::Execute(u"no-such-program-of-ours", &failed, {eoWaitForTerminate}));
+  EXPECT_EQ(failed.Lines, (std::vector<UnicodeString>{u"Executing: no-such-program-of-ours", u"No such file or directory"}));
+  EXPECT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\"", nullptr, {eoWaitForTerminate}));
 }

@@ -6,6 +6,7 @@
 
 #include "Platform/System/Exceptions.h"
 #include "Support/ExpectRaises.h"
+#include "Support/TempFolder.h"
 
 namespace {
 
@@ -120,4 +121,62 @@ TEST(StreamCopy, WholeSizedAndFromAPosition) {
   zrStreamCopyFrom(&target, &source, 2, 8);
   EXPECT_EQ(Content(target), "012345678945689");
   EXPECT_THROW(zrStreamCopyFrom(&target, &source, 5, 8), EReadError);
+}
+
+TEST(StreamFiles, OpenForReadAndCreateForWrite) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"out.bin");
+  {
+    TOwned<TZRLBufferedFileStream> writer = zrStreamCreateForWrite(name);
+    Write(*writer, "payload");
+    writer->Flush();
+  }
+  TOwned<TZRLBufferedFileStream> reader = zrStreamOpenForRead(name);
+  EXPECT_EQ(zrStreamReadAnsiChars(reader.get(), 7), "payload");
+  EXPECT_THROW(zrStreamOpenForRead(folder.File(u"missing")), EFOpenError);
+
+  TOwned<TZRLBufferedFileStream> stream;
+  EXPECT_FALSE(zrStreamTryOpenForRead(folder.File(u"missing"), stream));
+  EXPECT_FALSE(zrStreamTryCreateForWrite(folder.File(u"no/such/folder.bin"), stream));
+  EXPECT_FALSE(stream);
+  EXPECT_TRUE(zrStreamTryOpenForRead(name, stream));
+  EXPECT_EQ(stream->Size(), 7);
+}
+
+TEST(StreamText, DetectsTheMarkAndFallsBackForInvalidBytes) {
+  TEncoding* const ansi = TEncoding::ANSI();
+  TEncoding* const utf8 = TEncoding::UTF8();
+  TEncoding* const utf16 = TEncoding::Unicode();
+  TEncoding* const utf16be = TEncoding::BigEndianUnicode();
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    TEncoding* Default;
+    UnicodeString Text;
+    TEncoding* Encoding;
+  };
+  const TCase cases[] = {
+      {"UTF-8 mark", "\xEF\xBB\xBFh\xC3\xA9", nullptr, u"h\u00e9", utf8},
+      {"UTF-16LE mark", std::string("\xFF\xFEh\0\xE9\0", 6), utf8, u"h\u00e9", utf16},
+      {"UTF-16BE mark", std::string("\xFE\xFF\0h", 4), nullptr, u"h", utf16be},
+      {"UTF-16LE mark alone", "\xFF\xFE", utf8, u"", utf16},
+      {"UTF-16BE mark alone", "\xFE\xFF", nullptr, u"", utf16be},
+      {"odd last byte", std::string("\xFF\xFE" "A\0B", 5), nullptr, u"A", utf16},
+      {"no mark, no default", "abc", nullptr, u"abc", ansi},
+      {"no mark, UTF-8 default", "h\xC3\xA9", utf8, u"h\u00e9", utf8},
+      {"invalid UTF-8 read as 8-bit", "h\xE9t\xE9", utf8, u"h\u00e9t\u00e9", utf8},
+      {"part of a UTF-8 mark", "\xEF\xBB", nullptr, u"\u00ef\u00bb", ansi},
+      {"one byte", "A", utf16be, u"", utf16be},
+      {"empty", "", nullptr, u"", ansi},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMemoryStream stream;
+    Write(stream, "skip" + c.Bytes);
+    stream.SetPosition(4);
+    TEncoding* encoding = nullptr;
+    EXPECT_EQ(zrStreamReadText(&stream, c.Default, encoding), c.Text);
+    EXPECT_EQ(encoding, c.Encoding);
+    EXPECT_EQ(stream.Position(), stream.Size());
+  }
 }

@@ -1,0 +1,3 @@
+#include "Platform/Graphics/Font.h"
+
+ZRL_IMPLEMENT_CLASS(TFont)

@@ -1,0 +1,113 @@
+#include "ZRL/Base/ZRL.Utils.Shell.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Classes/Streams.h"
+#include "Platform/System/Encoding.h"
+#include "Platform/System/Process.h"
+#include "Platform/System/Unicode.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
+#include "ZRL/Base/ZRL.Utils.Stream.h"
+
+namespace {
+// Starts the program and returns without waiting for it: True once it runs.
+bool Launch(const std::vector<UnicodeString>& AArguments) {
+  TProcessOptions options;
+  options.WaitForExit = false;
+  return ExecuteProcess(AArguments, options).Started;
+}
+
+UnicodeString Environment(const char* AName) {
+  const char* value = std::getenv(AName);
+  return value ? UTF8ToString(value) : UnicodeString();
+}
+
+// A special folder's key in user-dirs.dirs ("" for the home folder itself); nothing for a number
+// without an XDG counterpart.
+std::optional<std::u16string_view> XdgKeyOf(int32_t ACSIDL) {
+  switch (ACSIDL) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY: return u"XDG_DESKTOP_DIR";
+    case CSIDL_PERSONAL: return u"XDG_DOCUMENTS_DIR";
+    case CSIDL_MYMUSIC: return u"XDG_MUSIC_DIR";
+    case CSIDL_MYVIDEO: return u"XDG_VIDEOS_DIR";
+    case CSIDL_MYPICTURES: return u"XDG_PICTURES_DIR";
+    case CSIDL_TEMPLATES: return u"XDG_TEMPLATES_DIR";
+    case CSIDL_PROFILE: return u"";
+    default: return std::nullopt;
+  }
+}
+
+UnicodeString ReadTextFile(const UnicodeString& AFileName) {
+  if (!zrFileExists(AFileName)) return {};
+  TFileStream stream(AFileName, fmOpenRead | fmShareDenyNone);
+  TEncoding* encoding = nullptr;
+  return zrStreamReadText(&stream, TEncoding::UTF8(), encoding);
+}
+
+// The folder user-dirs.dirs names for AKey (lines KEY="$HOME/Music" or KEY="/abs/path"), or, as
+// xdg-user-dir answers, $HOME/Desktop for the desktop and $HOME for the others.
+UnicodeString XdgUserDir(const UnicodeString& AHome, std::u16string_view AKey) {
+  UnicodeString config = Environment("XDG_CONFIG_HOME");
+  if (config.empty()) config = AHome + u"/.config";
+  const UnicodeString text = ReadTextFile(config + u"/user-dirs.dirs");
+  const UnicodeString prefix = UnicodeString(AKey) + u"=\"";
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(u'\n', start);
+    if (end == UnicodeString::npos) end = text.size();
+    const std::u16string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (!line.starts_with(prefix) || !line.ends_with(u"\"")) continue;
+    std::u16string_view value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (value.starts_with(u"$HOME")) return AHome + UnicodeString(value.substr(5));
+    if (value.starts_with(u"/")) return UnicodeString(value);
+  }
+  return AKey == u"XDG_DESKTOP_DIR" ? AHome + u"/Desktop" : AHome;
+}
+}  // namespace
+
+bool zrShellExecute(const UnicodeString& AFileName, const UnicodeString& AParameters) {
+  if (AFileName.empty()) return false;
+  try {
+    if (AParameters.empty()) return Launch({u"xdg-open", AFileName});
+    // A document opener takes no parameters: with them, the file is a program to start. The first
+    // word only stands in for the program name, whose splitting rule differs from the arguments'.
+    std::vector<UnicodeString> arguments = SplitCommandLine(u"program " + AParameters);
+    arguments[0] = AFileName;
+    return Launch(arguments);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool zrShellOpen(const UnicodeString& AFileName) { return zrShellExecute(AFileName, {}); }
+
+bool zrShellOpenWebAddress(const UnicodeString& AAddress) {
+  if (AAddress.empty()) return false;
+  if (AAddress.find(u"//") != UnicodeString::npos || zrDirectoryExists(AAddress)) return zrShellOpen(AAddress);
+  return zrShellOpen(u"http://" + AAddress);
+}
+
+UnicodeString zrShellGetSpecialFolder(int32_t ACSIDL) {
+  try {
+    const UnicodeString home = Environment("HOME");
+    const std::optional<std::u16string_view> key = XdgKeyOf(ACSIDL);
+    if (!home.empty() && key) {
+      const UnicodeString folder = key->empty() ? home : XdgUserDir(home, *key);
+      if (zrDirectoryExists(folder)) return zrIncludeTrailingPathDelimiter(folder);
+    }
+  } catch (...) {
+    // An unreadable settings file counts as no folder.
+  }
+  return zrIncludeTrailingPathDelimiter(zrGetTempPath());
+}
+
+UnicodeString zrShellGetMusicFolder() { return zrShellGetSpecialFolder(CSIDL_MYMUSIC); }
+
+bool zrShellResolveLink(const UnicodeString& /*ALinkFileName*/, UnicodeString& ATarget) {
+  ATarget.clear();
+  return false;
+}
