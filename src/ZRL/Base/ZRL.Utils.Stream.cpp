@@ -1,6 +1,15 @@
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <memory>
+#include <random>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
@@ -70,6 +79,59 @@ TOwned<TZRLBufferedFileStream> zrStreamCreateForWrite(const UnicodeString& AFile
 
 bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream) {
   return TryMake([&] { return zrStreamCreateForWrite(AFileName); }, AStream);
+}
+
+namespace {
+// The file a save replaces: the target of a symbolic link, else the name itself.
+std::string ReplacedFile(const UnicodeString& AFileName) {
+  const std::string name = UTF8Encode(AFileName);
+  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(name.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : name;
+}
+
+// Creates an empty file beside ATarget under a name nobody holds; its name, or empty when the
+// folder takes no new file.
+std::string CreateFileBeside(const std::string& ATarget) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".~%08x", static_cast<unsigned>(random()));
+    std::string name = ATarget + suffix;
+    const int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle >= 0) {
+      ::close(handle);
+      return name;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+}  // namespace
+
+bool zrStreamTryReplaceFile(const UnicodeString& AFileName, const std::function<void(TStream* AStream)>& AWriter) {
+  const std::string target = ReplacedFile(AFileName);
+  const std::string temporary = CreateFileBeside(target);
+  if (temporary.empty()) return false;
+  try {
+    TOwned<TZRLBufferedFileStream> stream;
+    if (!zrStreamTryCreateForWrite(UTF8ToString(temporary), stream)) {
+      ::unlink(temporary.c_str());
+      return false;
+    }
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(stream->Handle(), (old.st_mode & 07777) | S_IWUSR);
+    AWriter(stream.get());
+    stream->Flush();
+    if (::fsync(stream->Handle()) != 0) RaiseLastOSError();
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 UnicodeString zrStreamReadText(TStream* AStream, TEncoding* ADefaultEncoding, TEncoding*& AEncoding) {

@@ -6,6 +6,7 @@
 // Every read raises EReadError "Stream read error" when the stream ends before the bytes asked for.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Platform/Classes/Streams.h"
@@ -28,6 +29,13 @@ bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedF
 // the file as written.
 TOwned<TZRLBufferedFileStream> zrStreamCreateForWrite(const UnicodeString& AFileName);
 bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream);
+// Saves a file so that it replaces AFileName only when complete: AWriter fills a new file in the
+// same folder, which is flushed to the disk and then renamed over AFileName. A symbolic link keeps
+// naming the file it named; the new file keeps the old one's permissions, made writable by its
+// owner (so a read-only file is replaced too). False, with AFileName untouched, when the new file
+// cannot be created or renamed. Exceptions of AWriter or of the flush propagate; the new file is
+// removed and AFileName stays as it was.
+bool zrStreamTryReplaceFile(const UnicodeString& AFileName, const std::function<void(TStream* AStream)>& AWriter);
 
 // A chunk: a 32-bit ID, a 32-bit payload size and the payload. Begin writes the ID and a
 // placeholder size and gives the position of the first payload byte; End, after the payload,

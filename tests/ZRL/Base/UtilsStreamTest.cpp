@@ -1,5 +1,8 @@
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -141,6 +144,43 @@ TEST(StreamFiles, OpenForReadAndCreateForWrite) {
   EXPECT_FALSE(stream);
   EXPECT_TRUE(zrStreamTryOpenForRead(name, stream));
   EXPECT_EQ(stream->Size(), 7);
+}
+
+TEST(StreamFiles, ReplaceAFileOnlyWhenTheNewOneIsComplete) {
+  namespace fs = std::filesystem;
+  TTempFolder folder;
+  const fs::path file = folder.Path() / "list.txt";
+  const fs::path link = folder.Path() / "link.txt";
+  std::ofstream(file) << "old";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  fs::create_symlink(file, link);
+  const auto content = [&] {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto entries = [&] { return std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()); };
+
+  // Through the link, over a read-only file: the link stays, the file gets the old permissions
+  // made writable by its owner.
+  EXPECT_TRUE(zrStreamTryReplaceFile(folder.File(u"link.txt"), [](TStream* AStream) { Write(*AStream, "new"); }));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(content(), "new");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A writer that fails halfway leaves the old file and nothing beside it.
+  EXPECT_THROW(zrStreamTryReplaceFile(folder.File(u"list.txt"),
+                                      [](TStream* AStream) {
+                                        Write(*AStream, "half");
+                                        throw EWriteError(u"Stream write error");
+                                      }),
+               EWriteError);
+  EXPECT_EQ(content(), "new");
+  EXPECT_EQ(entries(), 2);
+
+  EXPECT_FALSE(zrStreamTryReplaceFile(folder.File(u"no/such/folder.txt"), [](TStream*) {}));
+  EXPECT_TRUE(zrStreamTryReplaceFile(folder.File(u"fresh.txt"), [](TStream* AStream) { Write(*AStream, "x"); }));
+  EXPECT_EQ(fs::file_size(folder.Path() / "fresh.txt"), 1u);
+  EXPECT_EQ(entries(), 3);
 }
 
 TEST(StreamText, DetectsTheMarkAndFallsBackForInvalidBytes) {
