@@ -1,0 +1,379 @@
+#include "ZRL/Base/ZRL.Classes.StringList.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "Platform/Classes/List.h"
+#include "Platform/System/Exceptions.h"
+#include "ZRL/Base/ZRL.Utils.Stream.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
+
+ZRL_IMPLEMENT_CLASS(TZRLStringList, IStringReceiver, IZRLUpdateLock)
+
+namespace {
+constexpr Char LineSeparator = u'\u2028';
+
+[[noreturn]] void RaiseOutOfMemory() { throw EOutOfMemory(u"Out of memory"); }
+
+// Runs AWork inside the list's update lock; the lock is closed also when AWork raises.
+template <class TWork>
+auto Locked(TZRLStringList& AList, TWork&& AWork) {
+  AList.BeginUpdate();
+  try {
+    if constexpr (std::is_void_v<decltype(AWork())>) {
+      AWork();
+      AList.EndUpdate();
+    } else {
+      auto result = AWork();
+      AList.EndUpdate();
+      return result;
+    }
+  } catch (...) {
+    AList.EndUpdate();
+    throw;
+  }
+}
+}  // namespace
+
+TZRLStringList::TZRLStringList(const UnicodeString& AText, bool ASplitText) {
+  if (ASplitText) {
+    SetText(AText);
+  } else {
+    SetCapacity(1);
+    Add(AText);
+  }
+}
+
+void TZRLStringList::BeforeDestruction() {
+  TZRLUnknownPersistent::BeforeDestruction();
+  Clear();
+}
+
+// ---- Copying ----
+
+void TZRLStringList::Assign(TPersistent* ASource) {
+  auto* source = dynamic_cast<TZRLStringList*>(ASource);
+  // Clearing first would empty the source when it is this list.
+  if (!source || source == this) return;
+  Locked(*this, [&] {
+    Clear();
+    Append(source);
+  });
+}
+
+TOwned<TZRLStringList> TZRLStringList::Clone() const {
+  auto clone = MakeOwned<TZRLStringList>();
+  clone->Append(this);
+  return clone;
+}
+
+void TZRLStringList::Append(const TZRLStringList* ASource) {
+  Locked(*this, [&] {
+    // Counted once: ASource may be this list, growing as it is read. The room reserved here keeps
+    // its items in place while they are copied.
+    const int32_t count = ASource->FCount;
+    EnsureCapacity(count);
+    for (int32_t i = 0; i < count; ++i) {
+      const TZRLStringListItem& item = ASource->FList[static_cast<size_t>(i)];
+      Add(item.FString, item.FObject, item.FInterface);
+    }
+  });
+}
+
+// ---- Adding and removing ----
+
+int32_t TZRLStringList::Add(const UnicodeString& S, TObject* AObject, const IRef<IInterface>& AInterface) {
+  const int32_t index = FCount;
+  Insert(index, S, AObject, AInterface);
+  return index;
+}
+
+int32_t TZRLStringList::Add(const UnicodeString& S, intptr_t AObject) {
+  return Add(S, reinterpret_cast<TObject*>(AObject));
+}
+
+void TZRLStringList::Insert(int32_t Index, const UnicodeString& S, TObject* AObject,
+                            const IRef<IInterface>& AInterface) {
+  if (Index < 0 || Index > FCount) return;
+  Locked(*this, [&] {
+    // The new item is made before the list grows: S may be one of this list's own strings.
+    TZRLStringListItem item{AInterface, AObject, S};
+    if (FCount == FCapacity) SetCapacity(GrowListCapacity(FCapacity));
+    FList.insert(FList.begin() + Index, std::move(item));
+    ++FCount;
+  });
+}
+
+bool TZRLStringList::DeleteRange(int32_t AIndex, int32_t ACount) {
+  if (!IsValid(AIndex) || ACount <= 0 || int64_t{AIndex} + ACount > FCount) return false;
+  Locked(*this, [&] {
+    FList.erase(FList.begin() + AIndex, FList.begin() + AIndex + ACount);
+    FCount -= ACount;
+  });
+  return true;
+}
+
+int32_t TZRLStringList::Remove(const UnicodeString& S) {
+  const int32_t index = IndexOf(S);
+  if (index >= 0) Delete(index);
+  return index;
+}
+
+int32_t TZRLStringList::Remove(TObject* AObject) {
+  const int32_t index = IndexOfObject(AObject);
+  if (index >= 0) Delete(index);
+  return index;
+}
+
+int32_t TZRLStringList::Remove(uintptr_t AObject) { return Remove(reinterpret_cast<TObject*>(AObject)); }
+
+void TZRLStringList::Clear() {
+  Locked(*this, [&] {
+    DeleteAll();
+    SetCapacity(0);
+  });
+}
+
+int32_t TZRLStringList::Pack() {
+  return Locked(*this, [&] {
+    int32_t deleted = 0;
+    for (int32_t i = FCount - 1; i >= 0; --i) {
+      if (FList[static_cast<size_t>(i)].FString.empty()) {
+        Delete(i);
+        ++deleted;
+      }
+    }
+    return deleted;
+  });
+}
+
+int32_t TZRLStringList::RemoveDuplicates() {
+  return Locked(*this, [&] {
+    int32_t deleted = 0;
+    for (int32_t i = FCount - 1; i > 0; --i) {
+      if (IndexOf(FList[static_cast<size_t>(i)].FString) < i) {
+        Delete(i);
+        ++deleted;
+      }
+    }
+    return deleted;
+  });
+}
+
+void TZRLStringList::TrimLines() {
+  Locked(*this, [&] {
+    for (TZRLStringListItem& item : FList) item.FString = zrTrim(item.FString);
+  });
+}
+
+void TZRLStringList::Exchange(int32_t Index1, int32_t Index2) {
+  if (!IsValid(Index1) || !IsValid(Index2) || Index1 == Index2) return;
+  std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]);
+}
+
+void TZRLStringList::EnsureCapacity(int32_t ACount) {
+  const int64_t needed = int64_t{FCount} + ACount;
+  if (needed > INT32_MAX) RaiseOutOfMemory();
+  if (needed > FCapacity) SetCapacity(static_cast<int32_t>(needed));
+}
+
+void TZRLStringList::SetCapacity(int32_t AValue) {
+  const int32_t capacity = std::max(FCount, AValue);
+  if (capacity == FCapacity) return;
+  // A block of exactly that size; the items move into it as values.
+  std::vector<TZRLStringListItem> block;
+  try {
+    block.reserve(static_cast<size_t>(capacity));
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory();
+  } catch (const std::length_error&) {
+    RaiseOutOfMemory();
+  }
+  block.insert(block.end(), std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.end()));
+  FList.swap(block);
+  FCapacity = capacity;
+}
+
+// ---- Reading ----
+
+UnicodeString TZRLStringList::GetString(int32_t AIndex) const {
+  return IsValid(AIndex) ? FList[static_cast<size_t>(AIndex)].FString : UnicodeString();
+}
+
+TObject* TZRLStringList::GetObject(int32_t AIndex) const {
+  return IsValid(AIndex) ? FList[static_cast<size_t>(AIndex)].FObject : nullptr;
+}
+
+IRef<IInterface> TZRLStringList::GetInterface(int32_t AIndex) const {
+  return IsValid(AIndex) ? FList[static_cast<size_t>(AIndex)].FInterface : nullptr;
+}
+
+void TZRLStringList::SetString(int32_t AIndex, const UnicodeString& AValue) {
+  if (IsValid(AIndex)) FList[static_cast<size_t>(AIndex)].FString = AValue;
+}
+
+void TZRLStringList::SetObject(int32_t AIndex, TObject* AObject) {
+  if (IsValid(AIndex)) FList[static_cast<size_t>(AIndex)].FObject = AObject;
+}
+
+void TZRLStringList::SetInterface(int32_t AIndex, const IRef<IInterface>& AInterface) {
+  if (IsValid(AIndex)) FList[static_cast<size_t>(AIndex)].FInterface = AInterface;
+}
+
+int32_t TZRLStringList::IndexOf(const UnicodeString& S) const {
+  for (int32_t i = 0; i < FCount; ++i) {
+    if (zrCompareStrings(FList[static_cast<size_t>(i)].FString, S, FIgnoryCase) == 0) return i;
+  }
+  return -1;
+}
+
+int32_t TZRLStringList::IndexOfObject(const TObject* AObject) const {
+  for (int32_t i = 0; i < FCount; ++i) {
+    if (FList[static_cast<size_t>(i)].FObject == AObject) return i;
+  }
+  return -1;
+}
+
+int32_t TZRLStringList::IndexOfName(std::u16string_view AName) const {
+  for (int32_t i = FCount - 1; i >= 0; --i) {
+    const UnicodeString& S = FList[static_cast<size_t>(i)].FString;
+    if (S.size() > AName.size() && S[AName.size()] == FDelimiter && zrBeginsWith(S, AName, FIgnoryCase)) return i;
+  }
+  return -1;
+}
+
+UnicodeString TZRLStringList::GetName(int32_t AIndex) const {
+  const UnicodeString S = GetString(AIndex);
+  const size_t delimiter = S.find(FDelimiter);
+  return delimiter == UnicodeString::npos ? UnicodeString() : S.substr(0, delimiter);
+}
+
+UnicodeString TZRLStringList::GetValue(int32_t AIndex) const {
+  const UnicodeString S = GetString(AIndex);
+  const size_t delimiter = S.find(FDelimiter);
+  return delimiter == UnicodeString::npos ? S : S.substr(delimiter + 1);
+}
+
+UnicodeString TZRLStringList::GetValueFromName(std::u16string_view S) const { return GetValue(IndexOfName(S)); }
+
+void TZRLStringList::SetValueFromName(const UnicodeString& AName, const UnicodeString& AValue) {
+  UnicodeString pair = AName + FDelimiter + AValue;
+  const int32_t index = IndexOfName(AName);
+  if (index >= 0) {
+    SetString(index, pair);
+  } else {
+    Add(pair);
+  }
+}
+
+// ---- Text ----
+
+UnicodeString TZRLStringList::GetDelimitedText(std::u16string_view ADelimiter, bool AAddTrailingDelimiter) const {
+  if (FCount == 0) return {};
+  const int64_t delimiters = AAddTrailingDelimiter ? FCount : FCount - 1;
+  uint64_t length = static_cast<uint64_t>(delimiters) * ADelimiter.size();
+  for (const TZRLStringListItem& item : FList) length += item.FString.size();
+  if (length > INT32_MAX) RaiseOutOfMemory();
+
+  UnicodeString result;
+  result.reserve(static_cast<size_t>(length));
+  for (int32_t i = 0; i < FCount; ++i) {
+    result += FList[static_cast<size_t>(i)].FString;
+    if (i < delimiters) result += ADelimiter;
+  }
+  return result;
+}
+
+void TZRLStringList::SetDelimitedText(std::u16string_view AText, Char ADelimiter) {
+  Locked(*this, [&] {
+    Clear();
+    if (AText.empty()) return;
+    if (AText.back() == ADelimiter) AText.remove_suffix(1);
+    zrExplodeString(AText, std::u16string_view(&ADelimiter, 1), [this](const Char* AStart, const Char* AFinish) {
+      Add(UnicodeString(AStart, AFinish));
+      return true;
+    });
+  });
+}
+
+void TZRLStringList::SetText(std::u16string_view Value) {
+  Locked(*this, [&] {
+    Clear();
+    const size_t length = Value.size();
+    size_t lineStart = 0;
+    size_t i = 0;
+    while (i < length) {
+      const Char C = Value[i];
+      if (C != u'\r' && C != u'\n' && C != LineSeparator) {
+        ++i;
+        continue;
+      }
+      Add(UnicodeString(Value.substr(lineStart, i - lineStart)));
+      // One break: U+2028, CR, LF, in that order, each at most once.
+      if (Value[i] == LineSeparator) ++i;
+      if (i < length && Value[i] == u'\r') ++i;
+      if (i < length && Value[i] == u'\n') ++i;
+      lineStart = i;
+    }
+    if (lineStart < length) Add(UnicodeString(Value.substr(lineStart)));
+  });
+}
+
+// ---- Files and streams ----
+
+void TZRLStringList::SaveToStream(TStream* AStream, TEncoding* AEncoding) {
+  TEncoding* encoding = AEncoding ? AEncoding : TEncoding::Unicode();
+  zrStreamWriteBytes(AStream, encoding->GetPreamble());
+  zrStreamWriteText(AStream, Text(), encoding);
+}
+
+void TZRLStringList::LoadFromStream(TStream* AStream, TEncoding* AEncoding) {
+  if (AStream->Size() == 0) {
+    Clear();
+    return;
+  }
+  TEncoding* found = nullptr;
+  SetText(zrStreamReadText(AStream, AEncoding, found));
+}
+
+bool TZRLStringList::LoadFromFile(const UnicodeString& AFileName, TEncoding* AEncoding) {
+  TOwned<TZRLBufferedFileStream> stream;
+  if (!zrStreamTryOpenForRead(AFileName, stream)) return false;
+  LoadFromStream(stream.get(), AEncoding);
+  return true;
+}
+
+void TZRLStringList::LoadFromResource(HINST AInstance, const UnicodeString& AName, const Char* AType) {
+  TResourceStream stream(AInstance, AName, AType);
+  LoadFromStream(&stream, nullptr);
+}
+
+bool TZRLStringList::SaveToFile(const UnicodeString& AFile, TEncoding* AEncoding) {
+  return zrStreamTryReplaceFile(AFile, [&](TStream* AStream) { SaveToStream(AStream, AEncoding); });
+}
+
+// ---- Sorting ----
+
+void TZRLStringList::Sort() {
+  Sort([](const TZRLStringListItem& Item1,
+          const TZRLStringListItem& Item2) { return zrCompareStrings(Item1.FString, Item2.FString, false); },
+       true);
+}
+
+void TZRLStringList::Sort(const TZRLStringListCompareProc& ACompareProc, bool /*UseThreading*/) {
+  if (FCount < 2) return;
+  std::stable_sort(FList.begin(), FList.end(),
+                   [&ACompareProc](const TZRLStringListItem& Item1, const TZRLStringListItem& Item2) {
+                     return ACompareProc(Item1, Item2) < 0;
+                   });
+}
+
+void TZRLStringList::SortLogical() {
+  Sort([](const TZRLStringListItem& Item1,
+          const TZRLStringListItem& Item2) { return zrLogicalCompare(Item1.FString, Item2.FString, true); },
+       FCount > 1000);
+}
