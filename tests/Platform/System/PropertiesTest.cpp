@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Support/ExpectRaises.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/Properties.h"
@@ -117,15 +118,6 @@ std::vector<UnicodeString> Names(const TPropList& AList) {
   return names;
 }
 
-template <class E, class F>
-UnicodeString MessageOf(F AAction) {
-  try {
-    AAction();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return u"(nothing raised)";
-}
 }  // namespace
 
 TEST(TypeInfo, NamedTypesKeepTheirIdentity) {
@@ -267,9 +259,8 @@ TEST(Properties, WriteConvertsAndChecksTheRange) {
   EXPECT_THROW(SetPropValue(&shape, u"Kind", 4), ERangeError);
   EXPECT_THROW(SetPropValue(&shape, u"Visible", 2), ERangeError);
   EXPECT_EQ(shape.Alpha(), 7);
-  EXPECT_EQ(MessageOf<EPropertyConvertError>([&] { SetPropValue(&shape, u"Kind", u"skHexagon"); }),
-            u"Invalid property element: skHexagon");
-  EXPECT_EQ(MessageOf<EPropertyError>([&] { SetPropValue(&shape, u"Height", 1); }), u"Property Height does not exist");
+  ExpectRaises<EPropertyConvertError>([&] { SetPropValue(&shape, u"Kind", u"skHexagon"); }, u"Invalid property element: skHexagon");
+  ExpectRaises<EPropertyError>([&] { SetPropValue(&shape, u"Height", 1); }, u"Property Height does not exist");
 
   SetPropValue(&shape, u"Scale", 0.5);
   EXPECT_EQ(shape.Scale(), 0.5f);
@@ -341,8 +332,7 @@ TEST(Properties, SetsAsOrdinalAndText) {
   SetPropValue(&shape, channels, static_cast<uint32_t>(0x80000001u));
   EXPECT_EQ(shape.Channels(), (TChannels{ch0, ch31, ch35}));
 
-  EXPECT_EQ(MessageOf<EPropertyConvertError>([&] { SetSetProp(&shape, channels, u"ch1,ch40"); }),
-            u"Invalid property element: ch40");
+  ExpectRaises<EPropertyConvertError>([&] { SetSetProp(&shape, channels, u"ch1,ch40"); }, u"Invalid property element: ch40");
   EXPECT_EQ(shape.Channels(), (TChannels{ch0, ch31, ch35}));
   EXPECT_EQ(StringToSet(channels->PropType, u"ch2 ch0"), 0b101u);
   EXPECT_EQ(SetToString(channels->PropType, 0, true), u"[]");
@@ -384,9 +374,8 @@ TEST(ClassRegistry, FindsAndMakesClassesByName) {
   EXPECT_EQ(GetClass(u"tleaf"), TLeaf::StaticClass());
   EXPECT_EQ(FindClass(u"TShape"), TShape::StaticClass());
   EXPECT_EQ(GetClass(u"TNode"), nullptr);
-  EXPECT_EQ(MessageOf<EClassNotFound>([] { FindClass(u"TNode"); }), u"Class TNode not found");
-  EXPECT_EQ(MessageOf<EFilerError>([] { RegisterClass(other::TShape::StaticClass()); }),
-            u"A class named TShape already exists");
+  ExpectRaises<EClassNotFound>([] { FindClass(u"TNode"); }, u"Class TNode not found");
+  ExpectRaises<EFilerError>([] { RegisterClass(other::TShape::StaticClass()); }, u"A class named TShape already exists");
 
   TNode* leaf = CreateObject<TNode>(FindClass(u"TLeaf"), u"first");
   EXPECT_EQ(leaf->ClassType(), TLeaf::StaticClass());

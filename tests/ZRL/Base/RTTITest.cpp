@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Support/ExpectRaises.h"
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/FormatSettings.h"
 #include "ZRL/Base/ZRL.Utils.RTTI.h"
@@ -85,16 +86,6 @@ void TWidget::PublishProperties(TClassPublisher<TWidget>& P) {
   P.Event<TNotifyEvent>(u"OnClick");
 }
 
-template <class E, class F>
-UnicodeString MessageOf(F AAction) {
-  try {
-    AAction();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return u"(nothing raised)";
-}
-
 PPropInfo Prop(const UnicodeString& AName) { return GetPropInfo(TWidget::StaticClass(), AName); }
 }  // namespace
 
@@ -122,7 +113,7 @@ TEST(RTTI, ResolvePathFollowsObjectProperties) {
   for (const auto& e : errors) {
     object = &outer;
     path = e.Path;
-    EXPECT_EQ(MessageOf<EPropertyError>([&] { TRTTI::ResolvePath(object, path, {mvPublished}); }), e.Message);
+    ExpectRaises<EPropertyError>([&] { TRTTI::ResolvePath(object, path, {mvPublished}); }, e.Message);
     EXPECT_EQ(object, &outer);
     EXPECT_EQ(path, e.Path);
   }
@@ -183,8 +174,7 @@ TEST(RTTI, EnumerationsByNameOrOrdinal) {
   TRTTI::SetPropValue(&widget, u"Fill", u"2");
   EXPECT_EQ(widget.Fill(), fHatch);
   for (const char16_t* bad : {u"fStripes", u"3", u"-1"}) {
-    EXPECT_EQ(MessageOf<EPropertyConvertError>([&] { TRTTI::SetPropValue(&widget, u"Fill", bad); }),
-              u"Can't set \"" + UnicodeString(bad) + u"\" to \"Fill\"");
+    ExpectRaises<EPropertyConvertError>([&] { TRTTI::SetPropValue(&widget, u"Fill", bad); }, u"Can't set \"" + UnicodeString(bad) + u"\" to \"Fill\"");
     EXPECT_EQ(widget.Fill(), fHatch);
   }
 }
@@ -234,9 +224,8 @@ TEST(RTTI, StoredReadOnlyAndLookup) {
   EXPECT_FALSE(TRTTI::IsStored(&widget, Prop(u"OnClick")));  // an event
   EXPECT_TRUE(TRTTI::IsStored(&widget, Prop(u"Mask")));      // no default: always
 
-  EXPECT_EQ(MessageOf<EPropReadOnly>([&] { TRTTI::SetPropValue(&widget, u"Area", u"4"); }), u"The Area is read only");
-  EXPECT_EQ(MessageOf<EPropReadOnly>([&] { TRTTI::SetPropValueAsVariant(&widget, u"Area", 4); }),
-            u"The Area is read only");
+  ExpectRaises<EPropReadOnly>([&] { TRTTI::SetPropValue(&widget, u"Area", u"4"); }, u"The Area is read only");
+  ExpectRaises<EPropReadOnly>([&] { TRTTI::SetPropValueAsVariant(&widget, u"Area", 4); }, u"The Area is read only");
   EXPECT_EQ(widget.Width(), 3);
 
   TPropList list;
@@ -255,5 +244,5 @@ TEST(RTTI, StoredReadOnlyAndLookup) {
   EXPECT_EQ(TRTTI::GetPropInfo(&widget, u"Depth", {mvPublished}), nullptr);
   EXPECT_NE(TRTTI::GetPropInfo(&widget, u"Depth", {mvPublished, mvPublic}), nullptr);
   EXPECT_EQ(TRTTI::GetPropInfo(&widget, u"Width", {mvPublic}), nullptr);  // published, not asked for
-  EXPECT_EQ(MessageOf<EInvalidOperation>([] { TRTTI::GetType(nullptr); }), u"The nil has no RTTI info");
+  ExpectRaises<EInvalidOperation>([] { TRTTI::GetType(nullptr); }, u"The nil has no RTTI info");
 }
