@@ -127,7 +127,8 @@ class TZRLStringList : public TZRLUnknownPersistent, public virtual IStringRecei
   // ---- Sorting ----
   // By the strings in the locale's order, case-sensitively.
   void Sort();
-  // Stable: items that compare equal keep their order.
+  // Stable: items that compare equal keep their order. For now every sort runs on the calling
+  // thread, whatever UseThreading asks.
   void Sort(const TZRLStringListCompareProc& ACompareProc, bool UseThreading);
   // Natural order ignoring case: "item2" before "item10".
   void SortLogical();
