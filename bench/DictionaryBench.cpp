@@ -150,7 +150,7 @@ void Sizes(benchmark::internal::Benchmark* ABenchmark) {
 }  // namespace
 
 // Names: operation/key/map/N, read by scripts/bench.
-#define DICTIONARY_BENCHMARKS(Op, K, KeyName)                                                           \
+#define DICTIONARY_BENCHMARKS(Op, K, KeyName)                                                        \
   BENCHMARK(Op<K, TZRLDictionaryAdapter<K>>)->Name(#Op "/" KeyName "/TZRLDictionary")->Apply(Sizes); \
   BENCHMARK(Op<K, TStdAdapter<K>>)->Name(#Op "/" KeyName "/std::unordered_map")->Apply(Sizes);
 
@@ -162,9 +162,9 @@ DICTIONARY_BENCHMARKS(Lookup, UnicodeString, "string")
 DICTIONARY_BENCHMARKS(Remove, UnicodeString, "string")
 
 // Compared in the table with std::unordered_map on the same keys (the "string" rows).
-#define STRING_COMPARER_BENCHMARK(Op)                                                           \
-  BENCHMARK(Op<UnicodeString, TZRLDictionaryAdapter<UnicodeString, true>>)                      \
-      ->Name(#Op "/string (TZRLStringComparer)/TZRLDictionary")                                 \
+#define STRING_COMPARER_BENCHMARK(Op)                                      \
+  BENCHMARK(Op<UnicodeString, TZRLDictionaryAdapter<UnicodeString, true>>) \
+      ->Name(#Op "/string (TZRLStringComparer)/TZRLDictionary")            \
       ->Apply(Sizes);
 
 STRING_COMPARER_BENCHMARK(Insert)

@@ -45,8 +45,8 @@ void Exercise(const UnicodeString& AText, const TFormatSettings& ASettings) {
   const UnicodeString name = u"name";
   try {
     Format(AText,
-           {42, int64_t{-7}, std::numeric_limits<uint64_t>::max(), 1.5, -1e300, std::numeric_limits<double>::quiet_NaN(),
-            name, u"text", Char(u'c'), true, nullptr, 3, 0.0005},
+           {42, int64_t{-7}, std::numeric_limits<uint64_t>::max(), 1.5, -1e300,
+            std::numeric_limits<double>::quiet_NaN(), name, u"text", Char(u'c'), true, nullptr, 3, 0.0005},
            ASettings);
   } catch (const EConvertError&) {
   }

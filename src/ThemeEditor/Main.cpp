@@ -4,7 +4,8 @@
 #include <cstdio>
 
 int main() {
-  std::puts("Tavu Skin Editor: the editor is not built yet. Only its core library exists; "
-            "run scripts/test to build and test it.");
+  std::puts(
+      "Tavu Skin Editor: the editor is not built yet. Only its core library exists; "
+      "run scripts/test to build and test it.");
   return 0;
 }

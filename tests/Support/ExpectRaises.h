@@ -1,10 +1,10 @@
 #pragma once
 // Checks that an action raises an exception of class E with exactly the message given.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "Platform/System/Unicode.h"
 

@@ -16,9 +16,12 @@ void TComponent::PublishProperties(TClassPublisher<TComponent>& P) {
 namespace {
 bool IsIdentifier(const UnicodeString& AName) {
   if (AName.empty()) return false;
-  auto isLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0x80; };
+  auto isLetter = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0x80;
+  };
   if (!isLetter(AName[0])) return false;
-  return std::all_of(AName.begin() + 1, AName.end(), [&](char16_t c) { return isLetter(c) || (c >= u'0' && c <= u'9'); });
+  return std::all_of(AName.begin() + 1, AName.end(),
+                     [&](char16_t c) { return isLetter(c) || (c >= u'0' && c <= u'9'); });
 }
 
 void EraseFirst(std::vector<TComponent*>& AList, TComponent* AItem) {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "Platform/System/Exceptions.h"
-#include "Platform/System/NumberText.h"
 #include "Platform/System/Generics.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 
 ZRL_IMPLEMENT_CLASS(TList)

@@ -197,7 +197,8 @@ int32_t TMemoryStream::Write(const void* ABuffer, int32_t ACount) {
   if (end > FSize) {
     if (end > FCapacity) SetCapacity(std::max(end, FCapacity + FCapacity / 4));
     // A write after a gap leaves zeros in the gap, never old heap contents.
-    if (FPosition > FSize) std::memset(static_cast<uint8_t*>(FMemory) + FSize, 0, static_cast<size_t>(FPosition - FSize));
+    if (FPosition > FSize)
+      std::memset(static_cast<uint8_t*>(FMemory) + FSize, 0, static_cast<size_t>(FPosition - FSize));
     FSize = end;
   }
   std::memcpy(static_cast<uint8_t*>(FMemory) + FPosition, ABuffer, static_cast<size_t>(ACount));
@@ -211,7 +212,8 @@ void TMemoryStream::SetSize(int64_t ANewSize) {
   // Capacity never drops below the size, so shrink the size first.
   FSize = std::min(FSize, ANewSize);
   SetCapacity(ANewSize);
-  if (ANewSize > oldSize) std::memset(static_cast<uint8_t*>(FMemory) + oldSize, 0, static_cast<size_t>(ANewSize - oldSize));
+  if (ANewSize > oldSize)
+    std::memset(static_cast<uint8_t*>(FMemory) + oldSize, 0, static_cast<size_t>(ANewSize - oldSize));
   FSize = ANewSize;
   if (FPosition > ANewSize) FPosition = ANewSize;
 }
@@ -242,8 +244,7 @@ void TMemoryStream::LoadFromFile(const UnicodeString& AFileName) {
 }
 
 void* TMemoryStream::Realloc(int64_t& ANewCapacity) {
-  if (ANewCapacity > 0 && ANewCapacity != FSize)
-    ANewCapacity = (ANewCapacity + kMemoryDelta - 1) & ~(kMemoryDelta - 1);
+  if (ANewCapacity > 0 && ANewCapacity != FSize) ANewCapacity = (ANewCapacity + kMemoryDelta - 1) & ~(kMemoryDelta - 1);
   if (ANewCapacity == FCapacity) return FMemory;
   if (ANewCapacity == 0) {
     std::free(FMemory);
@@ -277,8 +278,6 @@ TReadOnlyMemoryStream::TReadOnlyMemoryStream(const void* AMemory, int64_t ASize)
   SetPointer(const_cast<void*>(AMemory), ASize);
 }
 
-int32_t TReadOnlyMemoryStream::Write(const void*, int32_t) {
-  throw EWriteError(u"Cannot write to a read-only stream");
-}
+int32_t TReadOnlyMemoryStream::Write(const void*, int32_t) { throw EWriteError(u"Cannot write to a read-only stream"); }
 
 void TReadOnlyMemoryStream::SetSize(int64_t) { throw EWriteError(u"Cannot write to a read-only stream"); }

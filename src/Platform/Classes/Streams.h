@@ -42,8 +42,7 @@ class TStream : public TObject {
   int64_t CopyFrom(TStream* ASource, int64_t ACount);
 
   template <class T>
-    requires std::is_integral_v<T>
-  T ReadLittleEndian() {
+  requires std::is_integral_v<T> T ReadLittleEndian() {
     uint8_t bytes[sizeof(T)];
     ReadBuffer(bytes, sizeof bytes);
     std::make_unsigned_t<T> value = 0;
@@ -52,7 +51,7 @@ class TStream : public TObject {
   }
 
   template <class T>
-    requires std::is_integral_v<T>
+  requires std::is_integral_v<T>
   void WriteLittleEndian(T AValue) {
     uint8_t bytes[sizeof(T)];
     auto value = static_cast<std::make_unsigned_t<T>>(AValue);

@@ -26,8 +26,7 @@ TClass FindClass(const UnicodeString& AClassName);
 // and EInvalidOperation when it cannot be made (abstract, or no such constructor).
 template <class TRoot, class... TArgs>
 TRoot* CreateObject(TClass AClass, TArgs&&... AArgs) {
-  if (!AClass || !AClass->InheritsFrom(TRoot::StaticClass()))
-    throw EInvalidCast(u"Invalid class typecast");
+  if (!AClass || !AClass->InheritsFrom(TRoot::StaticClass())) throw EInvalidCast(u"Invalid class typecast");
   return [&]<class... TParams>(TFactorySignature<TParams...>*) -> TRoot* {
     if (AClass->Factory.Signature != &ObjectDetail::SignatureTag<TParams...>)
       throw EInvalidOperation(u"Cannot create an instance of " + AClass->ClassName());

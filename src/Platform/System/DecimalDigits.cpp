@@ -10,8 +10,8 @@ namespace {
 // exact half goes to even). Answers the digits and the exponent of their first one.
 std::string ScientificDigits(double AMagnitude, int ASignificant, int& AExponent) {
   char text[800];  // a double has at most 767 significant decimal digits
-  const auto end = std::to_chars(text, text + sizeof text, AMagnitude, std::chars_format::scientific,
-                                 ASignificant - 1).ptr;
+  const auto end =
+      std::to_chars(text, text + sizeof text, AMagnitude, std::chars_format::scientific, ASignificant - 1).ptr;
   const char* e = std::find(static_cast<const char*>(text), static_cast<const char*>(end), 'e');
   std::string digits(1, text[0]);
   if (e - text > 2) digits.append(static_cast<const char*>(text) + 2, e);

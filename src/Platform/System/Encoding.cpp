@@ -55,7 +55,8 @@ class TMBCSEncoding final : public TEncoding {
     const int32_t written =
         ucnv_fromUChars(converter.get(), reinterpret_cast<char*>(out.data()), static_cast<int32_t>(out.size()),
                         S.data(), static_cast<int32_t>(S.size()), &error);
-    if (U_FAILURE(error)) throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page.");
+    if (U_FAILURE(error))
+      throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page.");
     out.resize(static_cast<size_t>(written));
     return out;
   }
@@ -69,7 +70,8 @@ class TMBCSEncoding final : public TEncoding {
     const int32_t written =
         ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()),
                       reinterpret_cast<const char*>(ABytes.data()), static_cast<int32_t>(ABytes.size()), &error);
-    if (U_FAILURE(error)) throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page.");
+    if (U_FAILURE(error))
+      throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page.");
     out.resize(static_cast<size_t>(written));
     return out;
   }

@@ -1,9 +1,9 @@
 #include "Platform/System/Exceptions.h"
-#include "Platform/System/NumberText.h"
 
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 
 Exception::Exception(UnicodeString AMessage) : FMessage(std::move(AMessage)), FWhat(UTF8Encode(FMessage)) {}
@@ -55,6 +55,5 @@ UnicodeString SysErrorMessage(int AErrorCode) {
 }
 
 void RaiseLastOSError(int AErrorCode) {
-  throw EOSError(u"System Error.  Code: " + IntToStr(AErrorCode) + u".\n" + SysErrorMessage(AErrorCode),
-                 AErrorCode);
+  throw EOSError(u"System Error.  Code: " + IntToStr(AErrorCode) + u".\n" + SysErrorMessage(AErrorCode), AErrorCode);
 }

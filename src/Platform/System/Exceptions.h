@@ -34,10 +34,10 @@ UnicodeString ExceptionMessage(const std::exception_ptr& AException);
 UnicodeString InnermostExceptionMessage(const std::exception_ptr& AException);
 
 // Declares an exception class that takes its base's constructors and answers its own name.
-#define ZRL_EXCEPTION_CLASS(Name, Base)                                         \
-  class Name : public Base {                                                    \
-   public:                                                                      \
-    using Base::Base;                                                           \
+#define ZRL_EXCEPTION_CLASS(Name, Base)                                       \
+  class Name : public Base {                                                  \
+   public:                                                                    \
+    using Base::Base;                                                         \
     const char16_t* ClassName() const noexcept override { return u"" #Name; } \
   }
 

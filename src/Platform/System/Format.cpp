@@ -66,17 +66,20 @@ UnicodeString ExponentText(const TDecimalDigits& AValue, int32_t APrecision, Cha
 // The currency layouts: "$" stands for the currency string, "1" for the amount.
 UnicodeString CurrencyText(const UnicodeString& AAmount, bool ANegative, const TFormatSettings& ASettings) {
   static constexpr std::u16string_view kPositive[] = {u"$1", u"1$", u"$ 1", u"1 $"};
-  static constexpr std::u16string_view kNegative[] = {u"($1)", u"-$1",  u"$-1",  u"$1-",  u"(1$)",  u"-1$",
-                                                      u"1-$",  u"1$-",  u"-1 $", u"-$ 1", u"1 $-",  u"$ 1-",
+  static constexpr std::u16string_view kNegative[] = {u"($1)", u"-$1",  u"$-1",   u"$1-",  u"(1$)", u"-1$",
+                                                      u"1-$",  u"1$-",  u"-1 $",  u"-$ 1", u"1 $-", u"$ 1-",
                                                       u"$ -1", u"1- $", u"($ 1)", u"(1 $)"};
   const std::u16string_view layout =
       ANegative ? kNegative[ASettings.NegCurrFormat < std::size(kNegative) ? ASettings.NegCurrFormat : 0]
                 : kPositive[ASettings.CurrencyFormat < std::size(kPositive) ? ASettings.CurrencyFormat : 0];
   UnicodeString out;
   for (const Char c : layout) {
-    if (c == u'$') out += ASettings.CurrencyString;
-    else if (c == u'1') out += AAmount;
-    else out += c;
+    if (c == u'$')
+      out += ASettings.CurrencyString;
+    else if (c == u'1')
+      out += AAmount;
+    else
+      out += c;
   }
   return out;
 }
@@ -127,9 +130,8 @@ class TFormatter {
       ++AIndex;
       const TVarRec& arg = TakeArgument();
       if (!arg.IsInteger()) RaiseInvalid();
-      const bool inRange = arg.Kind() == TVarRec::vtUInt64
-                               ? arg.AsUInt64() <= kMaxFieldSize
-                               : arg.AsInteger() >= 0 && arg.AsInteger() <= kMaxFieldSize;
+      const bool inRange = arg.Kind() == TVarRec::vtUInt64 ? arg.AsUInt64() <= kMaxFieldSize
+                                                           : arg.AsInteger() >= 0 && arg.AsInteger() <= kMaxFieldSize;
       if (!inRange) RaiseInvalid();
       return static_cast<int32_t>(arg.Kind() == TVarRec::vtUInt64 ? arg.AsUInt64() : arg.AsInteger());
     }
@@ -163,8 +165,8 @@ class TFormatter {
     }
     if (AIndex >= FFormat.size()) RaiseInvalid();
     const Char type = FFormat[AIndex++];
-    UnicodeString text = Convert(type >= u'a' && type <= u'z' ? static_cast<Char>(type - 32) : type, TakeArgument(),
-                                 precision);
+    UnicodeString text =
+        Convert(type >= u'a' && type <= u'z' ? static_cast<Char>(type - 32) : type, TakeArgument(), precision);
     if (width > 0 && text.size() < static_cast<size_t>(width)) {
       text.insert(leftJustify ? text.size() : 0, width - text.size(), u' ');
     }
@@ -194,27 +196,30 @@ class TFormatter {
         return IntToHex(reinterpret_cast<uintptr_t>(AArg.AsPointer()), 2 * sizeof(void*));
       case u'S': {
         UnicodeString text;
-        if (AArg.Kind() == TVarRec::vtUnicodeString) text = AArg.AsText();
-        else if (AArg.Kind() == TVarRec::vtWideChar) text = UnicodeString(1, AArg.AsChar());
-        else RaiseInvalid();
+        if (AArg.Kind() == TVarRec::vtUnicodeString)
+          text = AArg.AsText();
+        else if (AArg.Kind() == TVarRec::vtWideChar)
+          text = UnicodeString(1, AArg.AsChar());
+        else
+          RaiseInvalid();
         if (APrecision >= 0 && text.size() > static_cast<size_t>(APrecision)) text.resize(APrecision);
         return text;
       }
-      default:
-        RaiseInvalid();
+      default: RaiseInvalid();
     }
   }
 
   UnicodeString FloatText(Char AType, double AValue, int32_t APrecision) const {
     if (!std::isfinite(AValue)) return NonFiniteText(AValue);
-    const int32_t significant =
-        APrecision < 0 ? TDecimalDigits::kSignificantDigits : std::clamp(APrecision, 1, TDecimalDigits::kSignificantDigits);
+    const int32_t significant = APrecision < 0 ? TDecimalDigits::kSignificantDigits
+                                               : std::clamp(APrecision, 1, TDecimalDigits::kSignificantDigits);
     if (AType == u'G') return GeneralFloatText(AValue, significant, FSettings.DecimalSeparator);
     TDecimalDigits value = TDecimalDigits::Of(AValue);
     if (AType == u'E') return ExponentText(value, significant, FSettings.DecimalSeparator);
 
     const int32_t defaultDecimals = AType == u'M' ? FSettings.CurrencyDecimals : 2;
-    const int32_t decimals = APrecision < 0 ? std::min(defaultDecimals, kMaxDecimals) : std::min(APrecision, kMaxDecimals);
+    const int32_t decimals =
+        APrecision < 0 ? std::min(defaultDecimals, kMaxDecimals) : std::min(APrecision, kMaxDecimals);
     value.RoundToDecimals(decimals);
     const bool negative = value.Negative && !value.IsZero();
     const Char separator = AType == u'F' ? u'\0' : FSettings.ThousandSeparator;

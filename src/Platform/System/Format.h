@@ -50,7 +50,8 @@ class TVarRec {
   TVarRec(Char AValue) : FKind(vtWideChar), FChar(AValue) {}
   TVarRec(const UnicodeString& AValue) : FKind(vtUnicodeString), FText(AValue) {}
   TVarRec(std::u16string_view AValue) : FKind(vtUnicodeString), FText(AValue) {}
-  TVarRec(const char16_t* AValue) : FKind(vtUnicodeString), FText(AValue ? std::u16string_view(AValue) : std::u16string_view()) {}
+  TVarRec(const char16_t* AValue)
+      : FKind(vtUnicodeString), FText(AValue ? std::u16string_view(AValue) : std::u16string_view()) {}
   TVarRec(const void* AValue) : FKind(vtPointer), FPointer(AValue) {}
   TVarRec(std::nullptr_t) : FKind(vtPointer), FPointer(nullptr) {}
   // 8-bit text and characters have no place here: convert them at the boundary first.

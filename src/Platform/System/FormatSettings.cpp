@@ -78,16 +78,13 @@ TFormatSettings TFormatSettings::FromConventions(const TLocaleConventions& AConv
   result.ThousandSeparator = SeparatorOf(AConventions.ThousandsSeparator, u'\0');
   result.CurrencyString = UTF8ToString(AConventions.CurrencySymbol);
   if (Said(AConventions.FracDigits)) result.CurrencyDecimals = static_cast<uint8_t>(AConventions.FracDigits);
-  const bool positivePrecedes =
-      !Said(AConventions.PositiveSymbolPrecedes) || AConventions.PositiveSymbolPrecedes != 0;
+  const bool positivePrecedes = !Said(AConventions.PositiveSymbolPrecedes) || AConventions.PositiveSymbolPrecedes != 0;
   const bool positiveSpace = Said(AConventions.PositiveSeparatedBySpace) && AConventions.PositiveSeparatedBySpace != 0;
   result.CurrencyFormat = CurrencyFormatOf(positivePrecedes, positiveSpace);
-  const bool negativePrecedes = Said(AConventions.NegativeSymbolPrecedes)
-                                    ? AConventions.NegativeSymbolPrecedes != 0
-                                    : positivePrecedes;
-  const bool negativeSpace = Said(AConventions.NegativeSeparatedBySpace)
-                                 ? AConventions.NegativeSeparatedBySpace != 0
-                                 : positiveSpace;
+  const bool negativePrecedes =
+      Said(AConventions.NegativeSymbolPrecedes) ? AConventions.NegativeSymbolPrecedes != 0 : positivePrecedes;
+  const bool negativeSpace =
+      Said(AConventions.NegativeSeparatedBySpace) ? AConventions.NegativeSeparatedBySpace != 0 : positiveSpace;
   const int signPosition = Said(AConventions.NegativeSignPosition) ? AConventions.NegativeSignPosition : 1;
   result.NegCurrFormat = NegCurrFormatOf(negativePrecedes, negativeSpace, signPosition);
   return result;

@@ -15,9 +15,12 @@ void AppendDigits(UnicodeString& AOut, std::string_view ADigits) { AOut.append(A
 
 int DigitValue(Char AChar, unsigned ABase) {
   int value = -1;
-  if (AChar >= u'0' && AChar <= u'9') value = AChar - u'0';
-  else if (AChar >= u'A' && AChar <= u'F') value = AChar - u'A' + 10;
-  else if (AChar >= u'a' && AChar <= u'f') value = AChar - u'a' + 10;
+  if (AChar >= u'0' && AChar <= u'9')
+    value = AChar - u'0';
+  else if (AChar >= u'A' && AChar <= u'F')
+    value = AChar - u'A' + 10;
+  else if (AChar >= u'a' && AChar <= u'f')
+    value = AChar - u'a' + 10;
   return value >= 0 && static_cast<unsigned>(value) < ABase ? value : -1;
 }
 
@@ -61,9 +64,8 @@ bool ParseInteger(std::u16string_view AText, T& AValue) {
 
 bool SameAsciiText(std::u16string_view AText, std::u16string_view AUpperCase) {
   return AText.size() == AUpperCase.size() &&
-         std::equal(AText.begin(), AText.end(), AUpperCase.begin(), [](Char A, Char B) {
-           return (A >= u'a' && A <= u'z' ? static_cast<Char>(A - 32) : A) == B;
-         });
+         std::equal(AText.begin(), AText.end(), AUpperCase.begin(),
+                    [](Char A, Char B) { return (A >= u'a' && A <= u'z' ? static_cast<Char>(A - 32) : A) == B; });
 }
 
 // Appends a run of ASCII digits from AText at APosition to AOut; answers how many there were.
@@ -288,9 +290,7 @@ UnicodeString TFloatPicture::Render(const TShownDigits& ADigits, const TFormatSe
   int decimalIndex = 0;
   for (const TToken& token : FTokens) {
     switch (token.Mark) {
-      case TMark::Literal:
-        out += token.Text;
-        break;
+      case TMark::Literal: out += token.Text; break;
       case TMark::IntegerDigit: {
         placeLeadingDigits(FIntegerPlaceholders);
         const int place = FIntegerPlaceholders - 1 - integerIndex++;
@@ -311,8 +311,10 @@ UnicodeString TFloatPicture::Render(const TShownDigits& ADigits, const TFormatSe
       case TMark::Exponent: {
         placeLeadingDigits(0);
         out += token.Text;
-        if (ADigits.Exponent < 0) out += u'-';
-        else if (token.AlwaysSign) out += u'+';
+        if (ADigits.Exponent < 0)
+          out += u'-';
+        else if (token.AlwaysSign)
+          out += u'+';
         const std::string digits = std::to_string(std::abs(ADigits.Exponent));
         out.append(static_cast<size_t>(std::max(0, token.MinDigits - static_cast<int>(digits.size()))), u'0');
         AppendDigits(out, digits);
@@ -435,7 +437,8 @@ UnicodeString FormatFloat(std::u16string_view AFormat, double AValue, const TFor
 
   TDecimalDigits value = TDecimalDigits::Of(AValue);
   size_t section = sectionFor(value.IsZero() ? 2 : value.Negative ? 1 : 0);
-  if (sections[section].empty()) return GeneralFloatText(AValue, TDecimalDigits::kSignificantDigits, ASettings.DecimalSeparator);
+  if (sections[section].empty())
+    return GeneralFloatText(AValue, TDecimalDigits::kSignificantDigits, ASettings.DecimalSeparator);
   TFloatPicture picture(sections[section]);
   TFloatPicture::TShownDigits digits = picture.Digits(value);
   if (digits.Zero && !value.IsZero()) {

@@ -241,7 +241,9 @@ TClassFactory FactoryOf(TFactorySignature<TParams...>* /*ASignature*/) {
 
 // Whether C itself (not an ancestor) declares PublishProperties for C.
 template <class C>
-concept DeclaresPublish = requires { static_cast<void (*)(TClassPublisher<C>&)>(&C::PublishProperties); };
+concept DeclaresPublish = requires {
+  static_cast<void (*)(TClassPublisher<C>&)>(&C::PublishProperties);
+};
 
 template <class C>
 void Publish(TPropertyTable& ATable) {
@@ -262,42 +264,42 @@ TClassInfo MakeClassInfo(const char16_t* AName, TClass AParent, TClass ASelf) {
 }  // namespace ObjectDetail
 
 // In the class body: the class's run-time identity. Leaves the body in the private section.
-#define ZRL_CLASS(Cls, Parent)                                              \
- public:                                                                    \
-  using inherited = Parent;                                                 \
-  static TClass StaticClass() noexcept;                                     \
-  TClass ClassType() const noexcept override { return StaticClass(); }     \
-                                                                            \
+#define ZRL_CLASS(Cls, Parent)                                         \
+ public:                                                               \
+  using inherited = Parent;                                            \
+  static TClass StaticClass() noexcept;                                \
+  TClass ClassType() const noexcept override { return StaticClass(); } \
+                                                                       \
  private:
 
 // In the class body, after ZRL_CLASS: the class publishes properties, listed in its .cpp by
 // `void Cls::PublishProperties(TClassPublisher<Cls>& P) { P.Property(...); ... }`.
-#define ZRL_PUBLISHED(Cls)                                   \
- public:                                                     \
-  static void PublishProperties(TClassPublisher<Cls>& P);    \
-                                                             \
+#define ZRL_PUBLISHED(Cls)                                \
+ public:                                                  \
+  static void PublishProperties(TClassPublisher<Cls>& P); \
+                                                          \
  private:
 
 // In the .cpp: the class information, with the interfaces the class itself implements.
 #define ZRL_IMPLEMENT_CLASS(Cls, ...) ZRL_IMPLEMENT_CLASS_NAMED(Cls, #Cls __VA_OPT__(, ) __VA_ARGS__)
 
 // The same under another name, for a template specialisation that goes by its template's name.
-#define ZRL_IMPLEMENT_CLASS_NAMED(Cls, Name, ...)                                                       \
-  TClass Cls::StaticClass() noexcept {                                                                  \
-    static const TClassInfo info = ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(        \
-        u"" Name, Cls::inherited::StaticClass(), &info);                                                \
-    return &info;                                                                                       \
+#define ZRL_IMPLEMENT_CLASS_NAMED(Cls, Name, ...)                                                                    \
+  TClass Cls::StaticClass() noexcept {                                                                               \
+    static const TClassInfo info =                                                                                   \
+        ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(u"" Name, Cls::inherited::StaticClass(), &info); \
+    return &info;                                                                                                    \
   }
 
 // For class templates, whose information lives in the header: declare `using inherited = ...;`
 // first (a parent's template arguments would not pass through a macro), then this.
-#define ZRL_TEMPLATE_CLASS(Cls, ...)                                                                    \
- public:                                                                                                \
-  static TClass StaticClass() noexcept {                                                                \
-    static const TClassInfo info = ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(        \
-        u"" #Cls, inherited::StaticClass(), &info);                                                     \
-    return &info;                                                                                       \
-  }                                                                                                     \
-  TClass ClassType() const noexcept override { return StaticClass(); }                                  \
-                                                                                                        \
+#define ZRL_TEMPLATE_CLASS(Cls, ...)                                                                            \
+ public:                                                                                                        \
+  static TClass StaticClass() noexcept {                                                                        \
+    static const TClassInfo info =                                                                              \
+        ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(u"" #Cls, inherited::StaticClass(), &info); \
+    return &info;                                                                                               \
+  }                                                                                                             \
+  TClass ClassType() const noexcept override { return StaticClass(); }                                          \
+                                                                                                                \
  private:

@@ -26,8 +26,10 @@ TPropInfo& TPropertyTable::Add(TPropInfo AInfo) {
   while (position < FProperties.size() && !SameText(FProperties[position]->Name, AInfo.Name)) ++position;
   AInfo.NameIndex = static_cast<int32_t>(position);
   TPropInfo& added = FOwn.emplace_back(std::move(AInfo));
-  if (position < FProperties.size()) FProperties[position] = &added;
-  else FProperties.push_back(&added);
+  if (position < FProperties.size())
+    FProperties[position] = &added;
+  else
+    FProperties.push_back(&added);
   return added;
 }
 
@@ -123,9 +125,8 @@ void WriteOrdinal(TObject* AInstance, PPropInfo APropInfo, Int128 AValue) {
     Write(AInstance, APropInfo, static_cast<int64_t>(static_cast<uint32_t>(AValue) & SetElementBits(type)));
     return;
   }
-  const bool inRange = type->OrdType == otUQWord
-                           ? AValue >= 0 && AValue <= static_cast<Int128>(UINT64_MAX)
-                           : AValue >= type->MinValue && AValue <= type->MaxValue;
+  const bool inRange = type->OrdType == otUQWord ? AValue >= 0 && AValue <= static_cast<Int128>(UINT64_MAX)
+                                                 : AValue >= type->MinValue && AValue <= type->MaxValue;
   if (!inRange) throw ERangeError(u"Range check error");
   Write(AInstance, APropInfo, static_cast<int64_t>(AValue));
 }
@@ -174,8 +175,7 @@ Variant GetPropValue(TObject* AInstance, PPropInfo APropInfo, bool APreferString
       if (type->OrdType == otULong) return static_cast<uint32_t>(GetOrdProp(AInstance, APropInfo));
       return static_cast<int32_t>(GetOrdProp(AInstance, APropInfo));
     case tkChar:
-    case tkWChar:
-      return static_cast<int32_t>(GetOrdProp(AInstance, APropInfo));
+    case tkWChar: return static_cast<int32_t>(GetOrdProp(AInstance, APropInfo));
     case tkEnumeration: {
       const int64_t ordinal = GetOrdProp(AInstance, APropInfo);
       if (APreferStrings) return GetEnumName(type, ordinal);
@@ -198,12 +198,9 @@ Variant GetPropValue(TObject* AInstance, PPropInfo APropInfo, bool APreferString
     case tkWString:
     case tkUString:
     case tkClass:
-    case tkVariant:
-      return Read(AInstance, APropInfo);
-    case tkMethod:
-      return UnicodeString(type->Name);
-    default:
-      InvalidPropertyType(APropInfo);
+    case tkVariant: return Read(AInstance, APropInfo);
+    case tkMethod: return UnicodeString(type->Name);
+    default: InvalidPropertyType(APropInfo);
   }
 }
 
@@ -220,41 +217,41 @@ void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue
   const PTypeInfo type = APropInfo->PropType;
   switch (type->Kind) {
     case tkInteger:
-    case tkInt64:
-      WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
-      break;
+    case tkInt64: WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings)); break;
     case tkChar:
     case tkWChar:
-      if (AValue.IsStr() && AValue.AsString().size() == 1) WriteOrdinal(AInstance, APropInfo, AValue.AsString()[0]);
-      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
+      if (AValue.IsStr() && AValue.AsString().size() == 1)
+        WriteOrdinal(AInstance, APropInfo, AValue.AsString()[0]);
+      else
+        WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
     case tkEnumeration:
-      if (AValue.IsStr()) SetEnumProp(AInstance, APropInfo, AValue.AsString());
-      else if (AValue.VarType() == varBoolean) WriteOrdinal(AInstance, APropInfo, AValue.AsBoolean() ? 1 : 0);
-      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
+      if (AValue.IsStr())
+        SetEnumProp(AInstance, APropInfo, AValue.AsString());
+      else if (AValue.VarType() == varBoolean)
+        WriteOrdinal(AInstance, APropInfo, AValue.AsBoolean() ? 1 : 0);
+      else
+        WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
     case tkSet:
-      if (AValue.IsStr()) SetSetProp(AInstance, APropInfo, AValue.AsString());
-      else WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
+      if (AValue.IsStr())
+        SetSetProp(AInstance, APropInfo, AValue.AsString());
+      else
+        WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
     case tkFloat:
-      if (type->FloatType == ftSingle) Write(AInstance, APropInfo, Variant(AValue.AsDouble(ASettings)).AsType(varSingle).AsDouble());
-      else Write(AInstance, APropInfo, AValue.AsDouble(ASettings));
+      if (type->FloatType == ftSingle)
+        Write(AInstance, APropInfo, Variant(AValue.AsDouble(ASettings)).AsType(varSingle).AsDouble());
+      else
+        Write(AInstance, APropInfo, AValue.AsDouble(ASettings));
       break;
     case tkString:
     case tkLString:
     case tkWString:
-    case tkUString:
-      Write(AInstance, APropInfo, VarToStr(AValue, ASettings));
-      break;
-    case tkClass:
-      SetObjectProp(AInstance, APropInfo, AValue.AsObject());
-      break;
-    case tkVariant:
-      Write(AInstance, APropInfo, AValue);
-      break;
-    default:
-      InvalidPropertyType(APropInfo);
+    case tkUString: Write(AInstance, APropInfo, VarToStr(AValue, ASettings)); break;
+    case tkClass: SetObjectProp(AInstance, APropInfo, AValue.AsObject()); break;
+    case tkVariant: Write(AInstance, APropInfo, AValue); break;
+    default: InvalidPropertyType(APropInfo);
   }
 }
 
@@ -325,22 +322,15 @@ bool IsDefaultPropValue(TObject* AInstance, PPropInfo APropInfo) {
     case tkChar:
     case tkWChar:
     case tkEnumeration:
-    case tkSet:
-      return APropInfo->Default && GetOrdProp(AInstance, APropInfo) == *APropInfo->Default;
-    case tkInt64:
-      return GetOrdProp(AInstance, APropInfo) == APropInfo->Default.value_or(0);
-    case tkFloat:
-      return Read(AInstance, APropInfo).AsDouble() == 0;
+    case tkSet: return APropInfo->Default && GetOrdProp(AInstance, APropInfo) == *APropInfo->Default;
+    case tkInt64: return GetOrdProp(AInstance, APropInfo) == APropInfo->Default.value_or(0);
+    case tkFloat: return Read(AInstance, APropInfo).AsDouble() == 0;
     case tkString:
     case tkLString:
     case tkWString:
-    case tkUString:
-      return Read(AInstance, APropInfo).AsString().empty();
-    case tkVariant:
-      return Read(AInstance, APropInfo).IsEmpty();
-    case tkClass:
-      return GetObjectProp(AInstance, APropInfo) == nullptr;
-    default:
-      return true;  // events and kinds without a value hold nothing to store
+    case tkUString: return Read(AInstance, APropInfo).AsString().empty();
+    case tkVariant: return Read(AInstance, APropInfo).IsEmpty();
+    case tkClass: return GetObjectProp(AInstance, APropInfo) == nullptr;
+    default: return true;  // events and kinds without a value hold nothing to store
   }
 }

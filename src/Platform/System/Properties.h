@@ -48,9 +48,9 @@ inline constexpr int32_t NoIndex = INT32_MIN;
 struct TPropInfo {
   UnicodeString Name;
   PTypeInfo PropType = nullptr;
-  TClass Owner = nullptr;      // the class that publishes it (the last one that redeclared it)
-  int32_t Index = NoIndex;     // passed to indexed accessors
-  int32_t NameIndex = 0;       // position in the owner's list, ancestors' properties first
+  TClass Owner = nullptr;   // the class that publishes it (the last one that redeclared it)
+  int32_t Index = NoIndex;  // passed to indexed accessors
+  int32_t NameIndex = 0;    // position in the owner's list, ancestors' properties first
   TMemberVisibility Visibility = mvPublished;
   // Ordinal properties: the value that streaming leaves out. Without one the value is always
   // written; the other kinds count 0, empty and nil as their default.
@@ -236,8 +236,7 @@ class TPropertyBuilder {
   // A member function answering whether the value is stored; an indexed property's function may
   // take the index.
   template <class F>
-    requires std::is_member_function_pointer_v<F>
-  TPropertyBuilder& Stored(F AFunction) {
+  requires std::is_member_function_pointer_v<F> TPropertyBuilder& Stored(F AFunction) {
     if constexpr (std::is_invocable_r_v<bool, F, C*, int32_t>) {
       FInfo.StoredFunction = [AFunction, index = FInfo.Index](TObject* AInstance) {
         return std::invoke(AFunction, static_cast<C*>(AInstance), index);
@@ -294,8 +293,10 @@ class TClassPublisher {
  private:
   template <class G>
   static decltype(auto) Get(G AGetter, C* AInstance, int32_t AIndex) {
-    if constexpr (std::is_invocable_v<G, C*, int32_t>) return std::invoke(AGetter, AInstance, AIndex);
-    else return std::invoke(AGetter, AInstance);
+    if constexpr (std::is_invocable_v<G, C*, int32_t>)
+      return std::invoke(AGetter, AInstance, AIndex);
+    else
+      return std::invoke(AGetter, AInstance);
   }
 
   template <class G, class S>
@@ -323,8 +324,10 @@ class TClassPublisher {
       const T low32 = T::FromOrdinal(UINT32_MAX);
       AValue = (T(Get(AGetter, AInstance, AIndex)) - low32) + (AValue * low32);
     }
-    if constexpr (std::is_invocable_v<S, C*, int32_t, T>) std::invoke(ASetter, AInstance, AIndex, AValue);
-    else std::invoke(ASetter, AInstance, AValue);
+    if constexpr (std::is_invocable_v<S, C*, int32_t, T>)
+      std::invoke(ASetter, AInstance, AIndex, AValue);
+    else
+      std::invoke(ASetter, AInstance, AValue);
   }
 
   TPropertyTable& FTable;

@@ -52,9 +52,15 @@ class TSet {
   }
   constexpr void Clear() noexcept { FWords = {}; }
 
-  constexpr TSet operator+(const TSet& B) const noexcept { return Combine(B, [](uint64_t x, uint64_t y) { return x | y; }); }
-  constexpr TSet operator-(const TSet& B) const noexcept { return Combine(B, [](uint64_t x, uint64_t y) { return x & ~y; }); }
-  constexpr TSet operator*(const TSet& B) const noexcept { return Combine(B, [](uint64_t x, uint64_t y) { return x & y; }); }
+  constexpr TSet operator+(const TSet& B) const noexcept {
+    return Combine(B, [](uint64_t x, uint64_t y) { return x | y; });
+  }
+  constexpr TSet operator-(const TSet& B) const noexcept {
+    return Combine(B, [](uint64_t x, uint64_t y) { return x & ~y; });
+  }
+  constexpr TSet operator*(const TSet& B) const noexcept {
+    return Combine(B, [](uint64_t x, uint64_t y) { return x & y; });
+  }
   constexpr TSet operator+(E AElement) const noexcept { return TSet(*this).Include(AElement); }
   constexpr TSet operator-(E AElement) const noexcept { return TSet(*this).Exclude(AElement); }
   constexpr TSet& operator+=(const TSet& B) noexcept { return *this = *this + B; }

@@ -72,9 +72,8 @@ UCollator* ThreadCollator(bool AIgnoreCase) {
 }
 
 int32_t Collate(std::u16string_view S1, std::u16string_view S2, bool AIgnoreCase) {
-  const UCollationResult result =
-      ucol_strcoll(ThreadCollator(AIgnoreCase), S1.data(), static_cast<int32_t>(S1.size()), S2.data(),
-                   static_cast<int32_t>(S2.size()));
+  const UCollationResult result = ucol_strcoll(ThreadCollator(AIgnoreCase), S1.data(), static_cast<int32_t>(S1.size()),
+                                               S2.data(), static_cast<int32_t>(S2.size()));
   return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
@@ -142,8 +141,8 @@ int32_t Pos(std::u16string_view ASubStr, std::u16string_view S, int32_t AOffset)
   return found == std::u16string_view::npos ? 0 : static_cast<int32_t>(found + 1);
 }
 
-UnicodeString StringReplace(std::u16string_view S, std::u16string_view AOldPattern,
-                            std::u16string_view ANewPattern, TReplaceFlags AFlags) {
+UnicodeString StringReplace(std::u16string_view S, std::u16string_view AOldPattern, std::u16string_view ANewPattern,
+                            TReplaceFlags AFlags) {
   if (AOldPattern.empty()) return UnicodeString(S);
   const bool ignoreCase = AFlags.Contains(rfIgnoreCase);
   // Matches are found in upper-cased copies of the same length and cut from S itself.

@@ -44,8 +44,8 @@ using TReplaceFlags = TSet<TReplaceFlag, 8>;
 
 // Replaces the first (or, with rfReplaceAll, every) AOldPattern; rfIgnoreCase matches through
 // AnsiUpperCase. An empty AOldPattern leaves S unchanged.
-UnicodeString StringReplace(std::u16string_view S, std::u16string_view AOldPattern,
-                            std::u16string_view ANewPattern, TReplaceFlags AFlags);
+UnicodeString StringReplace(std::u16string_view S, std::u16string_view AOldPattern, std::u16string_view ANewPattern,
+                            TReplaceFlags AFlags);
 
 // ACount copies of C; empty for ACount <= 0.
 UnicodeString StringOfChar(Char C, int32_t ACount);

@@ -15,10 +15,8 @@ bool TTypeInfo::IsOrdinal() const noexcept {
     case tkWChar:
     case tkEnumeration:
     case tkSet:
-    case tkInt64:
-      return true;
-    default:
-      return false;
+    case tkInt64: return true;
+    default: return false;
   }
 }
 

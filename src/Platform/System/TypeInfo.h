@@ -71,7 +71,9 @@ struct TTypeInfo {
   TFloatType FloatType = ftDouble;      // floats: the storage
 
   bool IsOrdinal() const noexcept;
-  bool IsUnsigned() const noexcept { return OrdType == otUByte || OrdType == otUWord || OrdType == otULong || OrdType == otUQWord; }
+  bool IsUnsigned() const noexcept {
+    return OrdType == otUByte || OrdType == otUWord || OrdType == otULong || OrdType == otUQWord;
+  }
   // Whether AValue lies within MinValue..MaxValue, read with the type's signedness.
   bool InRange(int64_t AValue) const noexcept;
 };
@@ -104,21 +106,20 @@ PTypeInfo ZRLTypeInfo(UnicodeString*);
 #define ZRL_DECLARE_TYPE_INFO(Type) PTypeInfo ZRLTypeInfo(Type*)
 
 // Defines an enumeration's type information with its value names in ordinal order, from 0.
-#define ZRL_IMPLEMENT_ENUM(Enum, ...)                                                    \
-  PTypeInfo ZRLTypeInfo(Enum*) {                                                         \
-    static constexpr const char16_t* names[] = {__VA_ARGS__};                            \
-    static const TTypeInfo info = TypeInfoDetail::MakeEnum<Enum>(u"" #Enum, names);      \
-    return &info;                                                                        \
+#define ZRL_IMPLEMENT_ENUM(Enum, ...)                                               \
+  PTypeInfo ZRLTypeInfo(Enum*) {                                                    \
+    static constexpr const char16_t* names[] = {__VA_ARGS__};                       \
+    static const TTypeInfo info = TypeInfoDetail::MakeEnum<Enum>(u"" #Enum, names); \
+    return &info;                                                                   \
   }
 
 // Defines the type information of a subrange: a distinct type whose values are those of Base from
 // First to Last, with Base's names (and ordinals).
-#define ZRL_IMPLEMENT_ENUM_SUBRANGE(Subrange, Base, First, Last)                                     \
-  PTypeInfo ZRLTypeInfo(Subrange*) {                                                                  \
-    static const TTypeInfo info = TypeInfoDetail::MakeSubrange<Subrange>(u"" #Subrange,              \
-                                                                         ZRLTypeInfo(static_cast<Base*>(nullptr)), \
-                                                                         First, Last);                \
-    return &info;                                                                                     \
+#define ZRL_IMPLEMENT_ENUM_SUBRANGE(Subrange, Base, First, Last)                                                      \
+  PTypeInfo ZRLTypeInfo(Subrange*) {                                                                                  \
+    static const TTypeInfo info =                                                                                     \
+        TypeInfoDetail::MakeSubrange<Subrange>(u"" #Subrange, ZRLTypeInfo(static_cast<Base*>(nullptr)), First, Last); \
+    return &info;                                                                                                     \
   }
 
 namespace TypeInfoDetail {
@@ -157,7 +158,9 @@ TTypeInfo MakeSubrange(const char16_t* AName, PTypeInfo ABase, B AFirst, B ALast
 }
 
 template <class T>
-concept HasDeclaredTypeInfo = requires { ZRLTypeInfo(static_cast<T*>(nullptr)); };
+concept HasDeclaredTypeInfo = requires {
+  ZRLTypeInfo(static_cast<T*>(nullptr));
+};
 
 template <class T>
 struct IsSet : std::false_type {};

@@ -61,9 +61,7 @@ struct TRect {
   constexpr TPoint BottomRight() const { return {Right, Bottom}; }
   // Empty when it covers no pixel (also when inverted).
   constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  constexpr bool Contains(TPoint P) const {
-    return P.X >= Left && P.X < Right && P.Y >= Top && P.Y < Bottom;
-  }
+  constexpr bool Contains(TPoint P) const { return P.X >= Left && P.X < Right && P.Y >= Top && P.Y < Bottom; }
   friend constexpr bool operator==(const TRect&, const TRect&) = default;
 };
 

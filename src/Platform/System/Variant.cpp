@@ -39,8 +39,8 @@ const TStorage& StorageOf(const Variant& V) noexcept { return VariantAccess::Sto
 }
 
 [[noreturn]] void ConvertOverflow(TVarType AFrom, TVarType ATo) {
-  throw EVariantOverflowError(u"Overflow while converting variant of type (" + VarTypeAsText(AFrom) +
-                              u") into type (" + VarTypeAsText(ATo) + u")");
+  throw EVariantOverflowError(u"Overflow while converting variant of type (" + VarTypeAsText(AFrom) + u") into type (" +
+                              VarTypeAsText(ATo) + u")");
 }
 
 [[noreturn]] void ArithmeticOverflow() { throw EVariantOverflowError(u"Variant overflow"); }
@@ -91,8 +91,9 @@ std::optional<double> TextToDate(std::u16string_view AText) {
   const bool date = (AText.size() == 10 || AText.size() == 19) && ReadDigits(AText, 0, 4, year) && AText[4] == u'-' &&
                     ReadDigits(AText, 5, 2, month) && AText[7] == u'-' && ReadDigits(AText, 8, 2, day);
   if (!date) return std::nullopt;
-  if (AText.size() == 19 && !(AText[10] == u' ' && ReadDigits(AText, 11, 2, hour) && AText[13] == u':' &&
-                              ReadDigits(AText, 14, 2, minute) && AText[16] == u':' && ReadDigits(AText, 17, 2, second)))
+  if (AText.size() == 19 &&
+      !(AText[10] == u' ' && ReadDigits(AText, 11, 2, hour) && AText[13] == u':' && ReadDigits(AText, 14, 2, minute) &&
+        AText[16] == u':' && ReadDigits(AText, 17, 2, second)))
     return std::nullopt;
   TDateTime value = 0;
   if (!TryEncodeDateTime(year, month, day, hour, minute, second, 0, value)) return std::nullopt;
@@ -167,9 +168,12 @@ std::optional<Int128> OrdinalValue(const TStorage& AValue) noexcept {
   return std::visit(
       [](const auto& v) -> std::optional<Int128> {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) return v ? -1 : 0;
-        else if constexpr (std::is_integral_v<T>) return static_cast<Int128>(v);
-        else return std::nullopt;
+        if constexpr (std::is_same_v<T, bool>)
+          return v ? -1 : 0;
+        else if constexpr (std::is_integral_v<T>)
+          return static_cast<Int128>(v);
+        else
+          return std::nullopt;
       },
       AValue);
 }
@@ -185,8 +189,10 @@ Int128 IntegerValue(const Variant& V, TVarType ATarget) {
           return 0;
         } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, TDate>) {
           double d;
-          if constexpr (std::is_same_v<T, TDate>) d = v.Value;
-          else d = v;
+          if constexpr (std::is_same_v<T, TDate>)
+            d = v.Value;
+          else
+            d = v;
           if (const std::optional<Int128> rounded = RoundHalfEven(d)) return *rounded;
           ConvertOverflow(from, ATarget);
         } else if constexpr (std::is_same_v<T, Currency>) {
@@ -256,9 +262,9 @@ Variant Variant::Null() noexcept { return VariantAccess::Make(TNull{}); }
 Variant Variant::FromDateTime(TDateTime AValue) noexcept { return VariantAccess::Make(TDate{AValue}); }
 
 TVarType Variant::VarType() const noexcept {
-  static constexpr TVarType types[] = {varEmpty,  varNull,   varBoolean, varShortInt, varByte,     varSmallint,
-                                       varWord,   varInteger, varLongWord, varInt64,  varUInt64,   varSingle,
-                                       varDouble, varCurrency, varDate,  varUString, varObject};
+  static constexpr TVarType types[] = {varEmpty,  varNull,     varBoolean,  varShortInt, varByte,   varSmallint,
+                                       varWord,   varInteger,  varLongWord, varInt64,    varUInt64, varSingle,
+                                       varDouble, varCurrency, varDate,     varUString,  varObject};
   static_assert(std::size(types) == std::variant_size_v<TStorage>);
   return types[FValue.index()];
 }
@@ -498,11 +504,9 @@ Variant BinaryOperation(TOperator AOperator, const Variant& A, const Variant& B)
     return A.AsString() + B.AsString();
 
   switch (AOperator) {
-    case TOperator::Divide:
-      return DivideAsDouble(A, B);
+    case TOperator::Divide: return DivideAsDouble(A, B);
     case TOperator::IntDivide:
-    case TOperator::Modulus:
-      return IntegerOperation(AOperator, A, B);
+    case TOperator::Modulus: return IntegerOperation(AOperator, A, B);
     case TOperator::And:
     case TOperator::Or:
     case TOperator::Xor:
@@ -511,8 +515,7 @@ Variant BinaryOperation(TOperator AOperator, const Variant& A, const Variant& B)
         return AOperator == TOperator::And ? (a && b) : AOperator == TOperator::Or ? (a || b) : (a != b);
       }
       return IntegerOperation(AOperator, A, B);
-    default:
-      break;
+    default: break;
   }
 
   const TRank rankA = RankOf(A), rankB = RankOf(B);
@@ -592,7 +595,8 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
     if (!A.IsObject() || !B.IsObject()) InvalidOp();
     return A.AsObject() == B.AsObject() ? vrEqual : vrNotEqual;
   }
-  if (A.IsStr() && B.IsStr()) return Relate(std::get<UnicodeString>(StorageOf(A)), std::get<UnicodeString>(StorageOf(B)));
+  if (A.IsStr() && B.IsStr())
+    return Relate(std::get<UnicodeString>(StorageOf(A)), std::get<UnicodeString>(StorageOf(B)));
   // A text against a Boolean is read as a Boolean, against any other value as a number.
   if (A.VarType() == varBoolean || B.VarType() == varBoolean)
     if (A.IsStr() || B.IsStr()) return Relate(Variant(A.AsBoolean()).AsInteger(), Variant(B.AsBoolean()).AsInteger());

@@ -61,13 +61,13 @@ class Variant {
   static Variant FromDateTime(TDateTime AValue) noexcept;
 
   template <class B>
-    requires std::same_as<B, bool>
-  Variant(B AValue) noexcept : FValue(AValue) {}
+  requires std::same_as<B, bool> Variant(B AValue)
+  noexcept : FValue(AValue) {}
   // Integers keep their size and signedness: int8_t is ShortInt, uint32_t is LongWord...
   template <std::integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
-             !std::same_as<I, char16_t> && !std::same_as<I, char32_t> && !std::same_as<I, wchar_t>)
-  Variant(I AValue) noexcept : FValue(Exact(AValue)) {}
+  requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
+           !std::same_as<I, char16_t> && !std::same_as<I, char32_t> && !std::same_as<I, wchar_t>) Variant(I AValue)
+  noexcept : FValue(Exact(AValue)) {}
   Variant(float AValue) noexcept : FValue(AValue) {}
   Variant(double AValue) noexcept : FValue(AValue) {}
   Variant(Currency AValue) noexcept : FValue(AValue) {}
@@ -76,8 +76,8 @@ class Variant {
   Variant(std::nullptr_t) = delete;  // say which: Variant() or Variant(static_cast<TObject*>(nullptr))
   // A reference to an object (not owned); nullptr is an object reference to no object.
   template <class T>
-    requires std::is_base_of_v<TObject, T>
-  Variant(T* AObject) noexcept : FValue(static_cast<TObject*>(AObject)) {}
+  requires std::is_base_of_v<TObject, T> Variant(T* AObject)
+  noexcept : FValue(static_cast<TObject*>(AObject)) {}
 
   TVarType VarType() const noexcept;
   bool IsEmpty() const noexcept { return FValue.index() == 0; }
@@ -122,15 +122,23 @@ class Variant {
   template <class I>
   static auto Exact(I AValue) noexcept {
     if constexpr (std::is_signed_v<I>) {
-      if constexpr (sizeof(I) == 1) return static_cast<int8_t>(AValue);
-      else if constexpr (sizeof(I) == 2) return static_cast<int16_t>(AValue);
-      else if constexpr (sizeof(I) == 4) return static_cast<int32_t>(AValue);
-      else return static_cast<int64_t>(AValue);
+      if constexpr (sizeof(I) == 1)
+        return static_cast<int8_t>(AValue);
+      else if constexpr (sizeof(I) == 2)
+        return static_cast<int16_t>(AValue);
+      else if constexpr (sizeof(I) == 4)
+        return static_cast<int32_t>(AValue);
+      else
+        return static_cast<int64_t>(AValue);
     } else {
-      if constexpr (sizeof(I) == 1) return static_cast<uint8_t>(AValue);
-      else if constexpr (sizeof(I) == 2) return static_cast<uint16_t>(AValue);
-      else if constexpr (sizeof(I) == 4) return static_cast<uint32_t>(AValue);
-      else return static_cast<uint64_t>(AValue);
+      if constexpr (sizeof(I) == 1)
+        return static_cast<uint8_t>(AValue);
+      else if constexpr (sizeof(I) == 2)
+        return static_cast<uint16_t>(AValue);
+      else if constexpr (sizeof(I) == 4)
+        return static_cast<uint32_t>(AValue);
+      else
+        return static_cast<uint64_t>(AValue);
     }
   }
 

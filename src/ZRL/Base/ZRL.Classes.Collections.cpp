@@ -85,7 +85,8 @@ TZRLListenerList::~TZRLListenerList() {
 }
 
 void TZRLListenerList::AttachChangeHandler(bool AAttach) {
-  FData->SetOnNotify(AAttach ? MethodOf<&TZRLListenerList::DataNotify>(this) : TCollectionNotifyEvent<IRef<IInterface>>());
+  FData->SetOnNotify(AAttach ? MethodOf<&TZRLListenerList::DataNotify>(this)
+                             : TCollectionNotifyEvent<IRef<IInterface>>());
 }
 
 void TZRLListenerList::DataNotify(TObject* /*ASender*/, const IRef<IInterface>& /*AItem*/,

@@ -51,7 +51,7 @@ namespace ZRLCollectionsDetail {
 
 // The element types a container can own: pointers to objects.
 template <class T>
-inline constexpr bool IsObjectPointer = std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
+inline constexpr bool IsObjectPointer = std::is_pointer_v<T>&& std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
 }  // namespace ZRLCollectionsDetail
 
 // Moves and clears ranges of a list's storage.
@@ -96,7 +96,8 @@ class TZRLMoveArrayManager final : public TZRLArrayManager<T> {
   // The byte count can pass 2 GiB for large lists, so this is memmove itself rather than zrFastMove.
   static void MoveBytes(const T* ASource, T* ADest, int32_t ACount) {
     if (ACount > 0 && ASource != ADest)
-      std::memmove(static_cast<void*>(ADest), static_cast<const void*>(ASource), static_cast<size_t>(ACount) * sizeof(T));
+      std::memmove(static_cast<void*>(ADest), static_cast<const void*>(ASource),
+                   static_cast<size_t>(ACount) * sizeof(T));
   }
 };
 
@@ -119,7 +120,8 @@ class TZRLManagedArrayManager final : public TZRLArrayManager<T> {
   }
   void Move(std::vector<T>& AFromArray, std::vector<T>& AToArray, int32_t AFromIndex, int32_t AToIndex,
             int32_t ACount) override {
-    if (ACount > 0) std::move(AFromArray.data() + AFromIndex, AFromArray.data() + AFromIndex + ACount, AToArray.data() + AToIndex);
+    if (ACount > 0)
+      std::move(AFromArray.data() + AFromIndex, AFromArray.data() + AFromIndex + ACount, AToArray.data() + AToIndex);
   }
   void Finalize(std::vector<T>& AArray, int32_t AIndex, int32_t ACount) override {
     if (ACount > 0) std::fill_n(AArray.data() + AIndex, ACount, T{});
@@ -421,7 +423,8 @@ class TZRLList : public TEnumerable<T> {
     } catch (const std::length_error&) {
       ZRLCollectionsDetail::RaiseOutOfMemory();
     }
-    items.insert(items.end(), std::make_move_iterator(FItems.begin()), std::make_move_iterator(FItems.begin() + FCount));
+    items.insert(items.end(), std::make_move_iterator(FItems.begin()),
+                 std::make_move_iterator(FItems.begin() + FCount));
     items.resize(static_cast<size_t>(ACapacity));
     FItems.swap(items);
   }
@@ -1017,8 +1020,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   }
 
   TSearch Search(const K& AKey, int32_t AHash) const {
-    if (FComparer)
-      return SearchWith(AKey, AHash, [this](const K& A, const K& B) { return FComparer->Equals(A, B); });
+    if (FComparer) return SearchWith(AKey, AHash, [this](const K& A, const K& B) { return FComparer->Equals(A, B); });
     return SearchWith(AKey, AHash, [](const K& A, const K& B) { return TDefaultComparison<K>::Equals(A, B); });
   }
 

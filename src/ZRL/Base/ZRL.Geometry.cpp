@@ -117,17 +117,13 @@ TSize zrFitSize(const TSize& AArea, int32_t AContentWidth, int32_t AContentHeigh
   auto fullWidth = [&] { return TSize(AArea.cx, static_cast<int32_t>(Round(AContentHeight * ratioW))); };
   auto fullHeight = [&] { return TSize(static_cast<int32_t>(Round(AContentWidth * ratioH)), AArea.cy); };
   switch (AMode) {
-    case 1:
-      return AArea;
-    case 2:
-      return ratioH >= ratioW ? fullWidth() : fullHeight();
+    case 1: return AArea;
+    case 2: return ratioH >= ratioW ? fullWidth() : fullHeight();
     case 3:
       if (std::min(ratioW, ratioH) >= 1) return {AContentWidth, AContentHeight};
       return ratioH > ratioW ? fullWidth() : fullHeight();
-    case 4:
-      return ratioH < ratioW ? fullWidth() : fullHeight();
-    default:
-      return {AContentWidth, AContentHeight};
+    case 4: return ratioH < ratioW ? fullWidth() : fullHeight();
+    default: return {AContentWidth, AContentHeight};
   }
 }
 
@@ -307,7 +303,8 @@ ZRL_IMPLEMENT_CLASS(TZRLRect)
 
 void TZRLRect::PublishProperties(TClassPublisher<TZRLRect>& P) {
   const char16_t* const sides[] = {u"Left", u"Top", u"Right", u"Bottom"};
-  for (int32_t i = 0; i < 4; ++i) P.Indexed(sides[i], i, &TZRLRect::Side, &TZRLRect::SetSide).Stored(&TZRLRect::IsSideStored);
+  for (int32_t i = 0; i < 4; ++i)
+    P.Indexed(sides[i], i, &TZRLRect::Side, &TZRLRect::SetSide).Stored(&TZRLRect::IsSideStored);
   P.Property(u"All", &TZRLRect::All, &TZRLRect::SetAll);
 }
 
@@ -369,9 +366,7 @@ void TZRLRect::DoValidate(TRect& AValue) {
   if (FOnValidate.Assigned()) FOnValidate(this, AValue);
 }
 
-bool TZRLRect::IsSideStored(int32_t AIndex) const {
-  return Side(AIndex) != SideOf(FDefaultValue, AIndex);
-}
+bool TZRLRect::IsSideStored(int32_t AIndex) const { return Side(AIndex) != SideOf(FDefaultValue, AIndex); }
 
 // ---- Auto-size calculator -------------------------------------------------------------------------
 

@@ -11,22 +11,41 @@ namespace {
 constexpr uint32_t Rotate(uint32_t X, int K) { return (X << K) | (X >> (32 - K)); }
 
 void Mix(uint32_t& A, uint32_t& B, uint32_t& C) {
-  A -= C; A ^= Rotate(C, 4);  C += B;
-  B -= A; B ^= Rotate(A, 6);  A += C;
-  C -= B; C ^= Rotate(B, 8);  B += A;
-  A -= C; A ^= Rotate(C, 16); C += B;
-  B -= A; B ^= Rotate(A, 19); A += C;
-  C -= B; C ^= Rotate(B, 4);  B += A;
+  A -= C;
+  A ^= Rotate(C, 4);
+  C += B;
+  B -= A;
+  B ^= Rotate(A, 6);
+  A += C;
+  C -= B;
+  C ^= Rotate(B, 8);
+  B += A;
+  A -= C;
+  A ^= Rotate(C, 16);
+  C += B;
+  B -= A;
+  B ^= Rotate(A, 19);
+  A += C;
+  C -= B;
+  C ^= Rotate(B, 4);
+  B += A;
 }
 
 void Final(uint32_t& A, uint32_t& B, uint32_t& C) {
-  C ^= B; C -= Rotate(B, 14);
-  A ^= C; A -= Rotate(C, 11);
-  B ^= A; B -= Rotate(A, 25);
-  C ^= B; C -= Rotate(B, 16);
-  A ^= C; A -= Rotate(C, 4);
-  B ^= A; B -= Rotate(A, 14);
-  C ^= B; C -= Rotate(B, 24);
+  C ^= B;
+  C -= Rotate(B, 14);
+  A ^= C;
+  A -= Rotate(C, 11);
+  B ^= A;
+  B -= Rotate(A, 25);
+  C ^= B;
+  C -= Rotate(B, 16);
+  A ^= C;
+  A -= Rotate(C, 4);
+  B ^= A;
+  B -= Rotate(A, 14);
+  C ^= B;
+  C -= Rotate(B, 24);
 }
 
 // Up to four bytes as a little-endian word; missing bytes count as zero.

@@ -48,7 +48,8 @@ class TZRLObjectLinks {
   template <class T>
   static void RegisterWeakReference(std::type_identity_t<T>* AObject, T*& AField) {
     static_assert(std::is_base_of_v<TObject, T>, "weak references point to objects");
-    AddWeakReference(AObject, TZRLWeakReference{&AField, [](void* AAddress) { *static_cast<T**>(AAddress) = nullptr; }});
+    AddWeakReference(AObject,
+                     TZRLWeakReference{&AField, [](void* AAddress) { *static_cast<T**>(AAddress) = nullptr; }});
     AField = AObject;
   }
   // Forgets the first record of AField in the links of the object it holds, and clears the field

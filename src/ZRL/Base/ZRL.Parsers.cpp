@@ -15,8 +15,7 @@ bool Contains(std::u16string_view ASet, Char C) noexcept { return ASet.find(C) !
 class TSetsOverride {
  public:
   TSetsOverride(std::u16string_view& ADelimiters, std::u16string_view& AQuotes, std::u16string_view& ASpaces)
-      : FDelimiters(ADelimiters), FQuotes(AQuotes), FSpaces(ASpaces),
-        FSaved{ADelimiters, AQuotes, ASpaces} {}
+      : FDelimiters(ADelimiters), FQuotes(AQuotes), FSpaces(ASpaces), FSaved{ADelimiters, AQuotes, ASpaces} {}
   ~TSetsOverride() {
     FDelimiters = FSaved[0];
     FQuotes = FSaved[1];

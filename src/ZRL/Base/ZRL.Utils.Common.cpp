@@ -55,7 +55,8 @@ UnicodeString JoinIntegers(std::initializer_list<int32_t> AValues) {
 }
 
 // The style bits of the text form, in their own order (not the set's).
-constexpr std::pair<TFontStyle, int32_t> kStyleBits[] = {{fsItalic, 1}, {fsBold, 2}, {fsUnderline, 4}, {fsStrikeOut, 8}};
+constexpr std::pair<TFontStyle, int32_t> kStyleBits[] = {
+    {fsItalic, 1}, {fsBold, 2}, {fsUnderline, 4}, {fsStrikeOut, 8}};
 
 }  // namespace
 
@@ -130,12 +131,15 @@ UnicodeString zrFormatFloat(std::u16string_view AFormat, Char ADecimalSeparator,
 int64_t zrQueryPerformanceCounter() noexcept {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * zrPerformanceFrequency + now.tv_nsec / (1000000000 / zrPerformanceFrequency);
+  return static_cast<int64_t>(now.tv_sec) * zrPerformanceFrequency +
+         now.tv_nsec / (1000000000 / zrPerformanceFrequency);
 }
 
 // The frequency is a whole multiple of 1,000, so both conversions divide exactly and never need
 // a product larger than their result.
-int64_t zrMillisecondsToTicks(int64_t AMilliseconds) noexcept { return AMilliseconds * (zrPerformanceFrequency / 1000); }
+int64_t zrMillisecondsToTicks(int64_t AMilliseconds) noexcept {
+  return AMilliseconds * (zrPerformanceFrequency / 1000);
+}
 
 int64_t zrTicksToMilliseconds(int64_t ATicks) noexcept { return ATicks / (zrPerformanceFrequency / 1000); }
 
@@ -177,7 +181,8 @@ TProcessResult TProcessHelper::Run(const UnicodeString& ACmdLine, TExecuteOption
   options.WaitForExit = AOptions.Contains(eoWaitForTerminate);
   const auto into = [](TStream* AStream) -> TProcessDataEvent {
     if (!AStream) return nullptr;
-    return [AStream](const uint8_t* AData, size_t ACount) { AStream->WriteBuffer(AData, static_cast<int64_t>(ACount)); };
+    return
+        [AStream](const uint8_t* AData, size_t ACount) { AStream->WriteBuffer(AData, static_cast<int64_t>(ACount)); };
   };
   options.OnOutput = into(AOutputData);
   options.OnError = into(AErrorData);

@@ -113,7 +113,9 @@ bool zrGetInterface(TObject* AObject, IRef<I>& AIntf) {
 // Hands memory the heap no longer uses back to the system.
 void zrTrimWorkingSet() noexcept;
 
-inline constexpr TZRLBoolean zrToZRLBoolean(bool AValue) noexcept { return AValue ? TZRLBoolean::True : TZRLBoolean::False; }
+inline constexpr TZRLBoolean zrToZRLBoolean(bool AValue) noexcept {
+  return AValue ? TZRLBoolean::True : TZRLBoolean::False;
+}
 
 struct TProcessInformation {
   int32_t ProcessId = 0;

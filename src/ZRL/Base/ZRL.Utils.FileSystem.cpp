@@ -292,11 +292,11 @@ bool zrFindFile(std::u16string_view AFileName, UnicodeString& AFullName, int64_t
 }
 
 UnicodeString zrExpandFileName(std::u16string_view AFileName) {
-  const bool relativeParts = AFileName.find(u"./") != std::u16string_view::npos ||
-                             AFileName == u"." || AFileName == u".." || AFileName.ends_with(u"/.") ||
-                             AFileName.ends_with(u"/..");
+  const bool relativeParts = AFileName.find(u"./") != std::u16string_view::npos || AFileName == u"." ||
+                             AFileName == u".." || AFileName.ends_with(u"/.") || AFileName.ends_with(u"/..");
   if (!relativeParts) return UnicodeString(AFileName);
-  UnicodeString full = AFileName.starts_with(u'/') ? UnicodeString(AFileName) : zrGetCurrentDir() + UnicodeString(AFileName);
+  UnicodeString full =
+      AFileName.starts_with(u'/') ? UnicodeString(AFileName) : zrGetCurrentDir() + UnicodeString(AFileName);
   std::vector<std::u16string_view> parts;
   std::u16string_view rest = full;
   while (!rest.empty()) {

@@ -84,10 +84,8 @@ bool TRTTI::IsString(PPropInfo APropInfo) {
     case tkString:
     case tkLString:
     case tkWString:
-    case tkUString:
-      return true;
-    default:
-      return false;
+    case tkUString: return true;
+    default: return false;
   }
 }
 
@@ -150,8 +148,10 @@ void TRTTI::SetEnumPropValue(TObject* AObject, PPropInfo APropInfo, const Unicod
 void TRTTI::SetPropValue(TObject* AObject, PPropInfo APropInfo, const UnicodeString& AValue) {
   if (!APropInfo) return;
   CheckWritable(APropInfo);
-  if (APropInfo->PropType->Kind == tkEnumeration) SetEnumPropValue(AObject, APropInfo, AValue);
-  else ::SetPropValue(AObject, APropInfo, AValue, InvariantFormatSettings());
+  if (APropInfo->PropType->Kind == tkEnumeration)
+    SetEnumPropValue(AObject, APropInfo, AValue);
+  else
+    ::SetPropValue(AObject, APropInfo, AValue, InvariantFormatSettings());
 }
 
 void TRTTI::SetPropValue(TObject* AObject, const UnicodeString& AName, const UnicodeString& AValue) {

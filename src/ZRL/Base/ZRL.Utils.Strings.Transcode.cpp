@@ -120,11 +120,11 @@ struct TTranslitLetter {
 
 // In the order of the alphabet, which decides between letters that share a Latin form.
 constexpr TTranslitLetter kTranslitTable[] = {
-    {u'а', u"a"},  {u'б', u"b"},   {u'в', u"v"},  {u'г', u"g"},  {u'д', u"d"},  {u'е', u"e"},  {u'ё', u"yo"},
-    {u'ж', u"zh"}, {u'з', u"z"},   {u'и', u"i"},  {u'й', u"i'"}, {u'к', u"k"},  {u'л', u"l"},  {u'м', u"m"},
-    {u'н', u"n"},  {u'о', u"o"},   {u'п', u"p"},  {u'р', u"r"},  {u'с', u"s"},  {u'т', u"t"},  {u'у', u"u"},
-    {u'ф', u"f"},  {u'х', u"h"},   {u'ц', u"ts"}, {u'ч', u"ch"}, {u'ш', u"sh"}, {u'щ', u"sch"}, {u'ь', u"'"},
-    {u'ы', u"y"},  {u'ъ', u"'"},   {u'э', u"e"},  {u'ю', u"yu"}, {u'я', u"ya"},
+    {u'а', u"a"},  {u'б', u"b"}, {u'в', u"v"},  {u'г', u"g"},  {u'д', u"d"},  {u'е', u"e"},   {u'ё', u"yo"},
+    {u'ж', u"zh"}, {u'з', u"z"}, {u'и', u"i"},  {u'й', u"i'"}, {u'к', u"k"},  {u'л', u"l"},   {u'м', u"m"},
+    {u'н', u"n"},  {u'о', u"o"}, {u'п', u"p"},  {u'р', u"r"},  {u'с', u"s"},  {u'т', u"t"},   {u'у', u"u"},
+    {u'ф', u"f"},  {u'х', u"h"}, {u'ц', u"ts"}, {u'ч', u"ch"}, {u'ш', u"sh"}, {u'щ', u"sch"}, {u'ь', u"'"},
+    {u'ы', u"y"},  {u'ъ', u"'"}, {u'э', u"e"},  {u'ю', u"yu"}, {u'я', u"ya"},
 };
 constexpr size_t kLongestLatin = 3;
 
@@ -138,9 +138,12 @@ UnicodeString TZRLTranslit::Encode(std::u16string_view S) {
     const Char lower = AnsiLowerCase(std::u16string_view(&c, 1))[0];
     const auto* entry = std::find_if(std::begin(kTranslitTable), std::end(kTranslitTable),
                                      [lower](const TTranslitLetter& AEntry) { return AEntry.Letter == lower; });
-    if (entry == std::end(kTranslitTable)) out += c;
-    else if (lower != c) out += zrCapitalizeFirst(entry->Latin);
-    else out += entry->Latin;
+    if (entry == std::end(kTranslitTable))
+      out += c;
+    else if (lower != c)
+      out += zrCapitalizeFirst(entry->Latin);
+    else
+      out += entry->Latin;
   }
   return out;
 }

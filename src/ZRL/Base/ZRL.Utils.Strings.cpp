@@ -88,8 +88,7 @@ struct TTimePartUnit {
   int64_t Seconds;
 };
 // Largest first, as they are written.
-constexpr TTimePartUnit kTimeUnits[] = {
-    {ftpDays, 86400}, {ftpHours, 3600}, {ftpMinutes, 60}, {ftpSeconds, 1}};
+constexpr TTimePartUnit kTimeUnits[] = {{ftpDays, 86400}, {ftpHours, 3600}, {ftpMinutes, 60}, {ftpSeconds, 1}};
 
 // The builders waiting for reuse. The slots are only ever swapped atomically, so a builder is never
 // handed to two callers.
@@ -150,7 +149,8 @@ TEncoding* zrDetectEncoding(TStream* AStream, TEncoding* ADefaultEncoding) {
   const int32_t read = std::max(AStream->Read(bytes, sizeof bytes), 0);
   // Marks are looked for in whatever could be read: an empty UTF-16 text is its 2-byte mark alone.
   TEncoding* encoding = nullptr;
-  const int32_t mark = TEncoding::GetBufferEncoding(std::span(bytes, static_cast<size_t>(read)), encoding, ADefaultEncoding);
+  const int32_t mark =
+      TEncoding::GetBufferEncoding(std::span(bytes, static_cast<size_t>(read)), encoding, ADefaultEncoding);
   AStream->SetPosition(start + mark);
   return encoding;
 }
@@ -283,12 +283,14 @@ int32_t zrExplodeString(std::u16string_view AText, std::u16string_view ADelimite
   });
 }
 
-int32_t zrExplodeString(std::u16string_view AText, std::u16string_view ADelimiters, const TZRLExplodeStringProc& AProc) {
+int32_t zrExplodeString(std::u16string_view AText, std::u16string_view ADelimiters,
+                        const TZRLExplodeStringProc& AProc) {
   if (AText.empty()) return 0;
   int32_t count = 0;
   size_t start = 0;
   for (;;) {
-    const size_t end = ADelimiters.size() == 1 ? AText.find(ADelimiters[0], start) : AText.find_first_of(ADelimiters, start);
+    const size_t end =
+        ADelimiters.size() == 1 ? AText.find(ADelimiters[0], start) : AText.find_first_of(ADelimiters, start);
     const size_t finish = end == npos ? AText.size() : end;
     ++count;
     if (!AProc(AText.data() + start, AText.data() + finish) || end == npos) return count;
@@ -306,8 +308,8 @@ int32_t zrExplodeStringAsIntegerArray(std::u16string_view AText, Char ADelimiter
   return stored;
 }
 
-UnicodeString zrStringReplace(std::u16string_view AText, std::u16string_view ASearch,
-                              std::u16string_view AReplacement, bool AIgnoreCase, bool AWholeWords) {
+UnicodeString zrStringReplace(std::u16string_view AText, std::u16string_view ASearch, std::u16string_view AReplacement,
+                              bool AIgnoreCase, bool AWholeWords) {
   if (ASearch.empty()) return UnicodeString(AText);
   // Occurrences are found in upper-cased copies of the same length; the pieces kept come from AText.
   const UnicodeString upperText = AIgnoreCase ? AnsiUpperCase(AText) : UnicodeString();
@@ -369,7 +371,8 @@ UnicodeString zrCapitalizeFirst(std::u16string_view S) {
 
 // TZRLTimeFormat
 
-UnicodeString TZRLTimeFormat::Format(int64_t ATimeInMilliSeconds, TZRLFormatTimeParts AParts, bool ASuppressZeroValues) {
+UnicodeString TZRLTimeFormat::Format(int64_t ATimeInMilliSeconds, TZRLFormatTimeParts AParts,
+                                     bool ASuppressZeroValues) {
   return FormatCore(static_cast<double>(ATimeInMilliSeconds) / 1000, AParts, u":", ASuppressZeroValues);
 }
 
@@ -483,7 +486,8 @@ TStringBuilder* TZRLStringBuilderManager::Get(int32_t ACapacity) {
 void TZRLStringBuilderManager::Release(TStringBuilder*& ABuilder) noexcept {
   TStringBuilder* builder = std::exchange(ABuilder, nullptr);
   if (!builder) return;
-  if (builder->Capacity() < TStringBuilderPool::MaxPooledCapacity) builder = TStringBuilderPool::Instance().Put(builder);
+  if (builder->Capacity() < TStringBuilderPool::MaxPooledCapacity)
+    builder = TStringBuilderPool::Instance().Put(builder);
   Free(builder);
 }
 

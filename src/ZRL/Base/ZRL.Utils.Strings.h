@@ -65,8 +65,7 @@ int32_t zrLogicalCompare(const Char* P1, const Char* P2, int32_t L1, int32_t L2,
 // Building and editing.
 // Splits at every character of ADelimiters: one part more than there are delimiters in AText.
 // Answers the number of parts; for an empty AText 0, with AParts holding one empty part.
-int32_t zrExplodeString(std::u16string_view AText, std::u16string_view ADelimiters,
-                        std::vector<UnicodeString>& AParts);
+int32_t zrExplodeString(std::u16string_view AText, std::u16string_view ADelimiters, std::vector<UnicodeString>& AParts);
 // Hands each part (from AStart up to, not including, AFinish) to AProc, which answers False to stop.
 // Answers the number of parts handed over.
 using TZRLExplodeStringProc = std::function<bool(const Char* AStart, const Char* AFinish)>;
@@ -74,8 +73,8 @@ int32_t zrExplodeString(std::u16string_view AText, std::u16string_view ADelimite
 // Stores the first ACount parts as integers (0 for a part that is not one) and answers how many.
 int32_t zrExplodeStringAsIntegerArray(std::u16string_view AText, Char ADelimiter, int32_t* AArray, int32_t ACount);
 // Replaces every occurrence, scanning left to right; the text between them is kept as it was.
-UnicodeString zrStringReplace(std::u16string_view AText, std::u16string_view ASearch,
-                              std::u16string_view AReplacement, bool AIgnoreCase, bool AWholeWords);
+UnicodeString zrStringReplace(std::u16string_view AText, std::u16string_view ASearch, std::u16string_view AReplacement,
+                              bool AIgnoreCase, bool AWholeWords);
 // Each backslash-"n" becomes a carriage return and line feed (texts of the language file).
 UnicodeString zrDecodeLineBreaks(std::u16string_view S);
 UnicodeString zrReplaceChars(std::u16string_view AText, std::u16string_view AChars, Char AReplacement);
@@ -111,8 +110,8 @@ class TZRLTimeFormat {
   static bool Parse(std::u16string_view S, float& ATimeInSeconds);
 
  private:
-  static UnicodeString FormatCore(double ATimeInSeconds, TZRLFormatTimeParts AParts,
-                                  std::u16string_view APartDelimiter, bool ASuppressZeroValues);
+  static UnicodeString FormatCore(double ATimeInSeconds, TZRLFormatTimeParts AParts, std::u16string_view APartDelimiter,
+                                  bool ASuppressZeroValues);
 };
 
 // A pool of idle string builders, so that text built per row or per paint allocates nothing in the

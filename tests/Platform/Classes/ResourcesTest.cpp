@@ -30,7 +30,7 @@ TEST(ResourceStream, MissingNamesRaise) {
       {TestResources(), u"Greeting", RT_BITMAP},  // the name exists with another type
       {TestResources(), u"Ignored", u"NOTES"},    // lower-case folders are not resources
       {TestResources(), u"Greeting.txt", RT_RCDATA},
-      {HInstance(), u"Greeting", RT_RCDATA},      // the program's module is another table
+      {HInstance(), u"Greeting", RT_RCDATA},  // the program's module is another table
   };
   for (const Case& c : cases) {
     try {

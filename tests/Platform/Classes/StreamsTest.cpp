@@ -53,7 +53,8 @@ class StreamKinds : public ::testing::TestWithParam<TStreamKind> {
 const TStreamKind kStreamKinds[] = {
     {"Memory", [](const TTempFolder&) { return TOwned<TStream>(MakeOwned<TMemoryStream>()); }},
     {"Bytes", [](const TTempFolder&) { return TOwned<TStream>(MakeOwned<TBytesStream>()); }},
-    {"File", [](const TTempFolder& AFolder) {
+    {"File",
+     [](const TTempFolder& AFolder) {
        return TOwned<TStream>(MakeOwned<TFileStream>(AFolder.File(u"stream.bin"), fmCreate));
      }},
 };

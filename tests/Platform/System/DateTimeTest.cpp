@@ -1,8 +1,8 @@
-#include "Platform/System/DateTime.h"
+#include <gtest/gtest.h>
 
 #include <array>
 
-#include <gtest/gtest.h>
+#include "Platform/System/DateTime.h"
 
 TEST(DateTime, EncodesAndDecodesAcrossTheEpochs) {
   struct TCase {
@@ -40,6 +40,7 @@ TEST(DateTime, RejectsPartsOutOfRange) {
 
 TEST(DateTime, UnixMillisecondsRoundTrip) {
   EXPECT_EQ(DateTimeToUnixMilliseconds(25569.5), 43200000);
-  for (int64_t ms : {int64_t{0}, int64_t{1711846800123}, int64_t{-2209161600000} - 1, int64_t{-2209161600000} - 86400000 * 3 / 2})
+  for (int64_t ms :
+       {int64_t{0}, int64_t{1711846800123}, int64_t{-2209161600000} - 1, int64_t{-2209161600000} - 86400000 * 3 / 2})
     EXPECT_EQ(DateTimeToUnixMilliseconds(UnixMillisecondsToDateTime(ms)), ms);
 }

@@ -41,14 +41,16 @@ TEST(Encoding, EachEncodingWithAndWithoutItsMark) {
 
     // With its mark the buffer names its encoding; without one the default is taken.
     TEncoding* detected = nullptr;
-    EXPECT_EQ(TEncoding::GetBufferEncoding(Concat(c.Preamble, c.Bytes), detected), static_cast<int32_t>(c.Preamble.size()));
+    EXPECT_EQ(TEncoding::GetBufferEncoding(Concat(c.Preamble, c.Bytes), detected),
+              static_cast<int32_t>(c.Preamble.size()));
     EXPECT_EQ(detected, c.Encoding);
     detected = nullptr;
     EXPECT_EQ(TEncoding::GetBufferEncoding(TBytes{0x41, 0x42, 0x43}, detected, c.Encoding), 0);
     EXPECT_EQ(detected, c.Encoding);
     // A given encoding only measures its own mark.
     TEncoding* given = c.Encoding;
-    EXPECT_EQ(TEncoding::GetBufferEncoding(Concat(c.Preamble, c.Bytes), given), static_cast<int32_t>(c.Preamble.size()));
+    EXPECT_EQ(TEncoding::GetBufferEncoding(Concat(c.Preamble, c.Bytes), given),
+              static_cast<int32_t>(c.Preamble.size()));
     EXPECT_EQ(given, c.Encoding);
     given = TEncoding::ANSI();
     EXPECT_EQ(TEncoding::GetBufferEncoding(Concat(c.Preamble, c.Bytes), given), 0);

@@ -120,8 +120,10 @@ TEST(NumberText, StrToInt64Cases) {
     SCOPED_TRACE(Utf8(c.Text));
     int64_t value = -99;
     EXPECT_EQ(TryStrToInt64(c.Text, value), c.Valid);
-    if (c.Valid) EXPECT_EQ(StrToInt64(c.Text), c.Value);
-    else EXPECT_EQ(StrToInt64Def(c.Text, -99), -99);
+    if (c.Valid)
+      EXPECT_EQ(StrToInt64(c.Text), c.Value);
+    else
+      EXPECT_EQ(StrToInt64Def(c.Text, -99), -99);
   }
 }
 
@@ -152,7 +154,7 @@ TEST(NumberText, FloatToStrCases) {
       {9.9999999999999991, u"10"},
       {100000000000000, u"100000000000000"},  // 15 integer digits are still fixed
       {999999999999999, u"999999999999999"},
-      {1e15, u"1E15"},                        // 16 are not
+      {1e15, u"1E15"},  // 16 are not
       {123456789012345678.0, u"1.23456789012346E17"},
       {1e20, u"1E20"},
       {-2.5e21, u"-2.5E21"},
@@ -220,8 +222,10 @@ TEST(NumberText, StrToFloatCases) {
     SCOPED_TRACE(Utf8(c.Text));
     double value = -99;
     EXPECT_EQ(TryStrToFloat(c.Text, value), c.Valid);
-    if (c.Valid) EXPECT_EQ(value, c.Value);
-    else EXPECT_EQ(StrToFloatDef(c.Text, -99), -99);
+    if (c.Valid)
+      EXPECT_EQ(value, c.Value);
+    else
+      EXPECT_EQ(StrToFloatDef(c.Text, -99), -99);
   }
 }
 
@@ -303,9 +307,9 @@ TEST(NumberText, FormatFloatCases) {
       {u"0.0;(0.0)", -1.5, u"(1.5)"},
       {u"0.0;(0.0)", 0, u"0.0"},
       {u"0.0;(0.0);'zero'", 0, u"zero"},
-      {u"0.0;;'zero'", -1.5, u"-1.5"},  // an empty section falls back to the first
+      {u"0.0;;'zero'", -1.5, u"-1.5"},        // an empty section falls back to the first
       {u"0.0;(0.0);'zero'", -0.01, u"zero"},  // rounds to zero: shown as zero
-      {u"0.0", -0.01, u"0.0"},               // and never as "-0.0"
+      {u"0.0", -0.01, u"0.0"},                // and never as "-0.0"
       {u"0.0;(0.0);'zero';ignored", 0, u"zero"},
       // The general form when there is no picture to follow.
       {u"", 1.5, u"1.5"},

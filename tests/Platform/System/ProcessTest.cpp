@@ -1,6 +1,5 @@
-#include "Platform/System/Process.h"
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,8 +9,7 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
+#include "Platform/System/Process.h"
 #include "Platform/System/Unicode.h"
 
 namespace {
@@ -27,8 +25,12 @@ struct TCaptured {
 TCaptured RunProbe(std::vector<UnicodeString> AArguments, int32_t ATimeout = -1) {
   TCaptured captured;
   TProcessOptions options;
-  options.OnOutput = [&](const uint8_t* AData, size_t ACount) { captured.Output.append(reinterpret_cast<const char*>(AData), ACount); };
-  options.OnError = [&](const uint8_t* AData, size_t ACount) { captured.Error.append(reinterpret_cast<const char*>(AData), ACount); };
+  options.OnOutput = [&](const uint8_t* AData, size_t ACount) {
+    captured.Output.append(reinterpret_cast<const char*>(AData), ACount);
+  };
+  options.OnError = [&](const uint8_t* AData, size_t ACount) {
+    captured.Error.append(reinterpret_cast<const char*>(AData), ACount);
+  };
   options.TimeoutMilliseconds = ATimeout;
   AArguments.insert(AArguments.begin(), kProbe);
   captured.Result = ExecuteProcess(AArguments, options);
@@ -70,10 +72,10 @@ TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
       {u"p \"a b\"\tc", {u"p", u"a b", u"c"}},
       {u"p \"\" x", {u"p", u"", u"x"}},
       {u"p a\"b c\"d", {u"p", u"ab cd"}},
-      {u"p \\\"a", {u"p", u"\"a"}},              // \"  -> literal quote
-      {u"p \\\\\"a b\"", {u"p", u"\\a b"}},       // \\" -> backslash, quote groups
-      {u"p \\\\\\\"a", {u"p", u"\\\"a"}},         // \\\" -> backslash and literal quote
-      {u"p a\\\\b", {u"p", u"a\\\\b"}},           // backslashes not before a quote stay
+      {u"p \\\"a", {u"p", u"\"a"}},                    // \"  -> literal quote
+      {u"p \\\\\"a b\"", {u"p", u"\\a b"}},            // \\" -> backslash, quote groups
+      {u"p \\\\\\\"a", {u"p", u"\\\"a"}},              // \\\" -> backslash and literal quote
+      {u"p a\\\\b", {u"p", u"a\\\\b"}},                // backslashes not before a quote stay
       {u"p \"a \"\"b\"\" c\"", {u"p", u"a \"b\" c"}},  // "" inside a group
       {u"p \"unterminated arg", {u"p", u"unterminated arg"}},
   };
@@ -92,8 +94,9 @@ TEST(ExecuteProcess, KeepsOutputAndErrorApartWithoutDeadlock) {
 }
 
 TEST(ExecuteProcess, ArgumentsArriveVerbatim) {
-  const std::vector<UnicodeString> tricky = {u"a b", u"say \"hi\"", u"$HOME", u"`id`", u"x; rm -rf /tmp/none",
-                                             u"a|b&c>d<e", u"*", u"'single'", u"tab\there", u"\u00e9\u6f22", u""};
+  const std::vector<UnicodeString> tricky = {
+      u"a b",      u"say \"hi\"", u"$HOME",        u"`id`", u"x; rm -rf /tmp/none", u"a|b&c>d<e", u"*",
+      u"'single'", u"tab\there",  u"\u00e9\u6f22", u""};
   const TCaptured direct = RunProbe([&] {
     std::vector<UnicodeString> arguments{u"echo"};
     arguments.insert(arguments.end(), tricky.begin(), tricky.end());
@@ -104,11 +107,14 @@ TEST(ExecuteProcess, ArgumentsArriveVerbatim) {
   EXPECT_EQ(direct.Output, expected);
 
   // The same through a command line: quoting is undone, nothing else is interpreted.
-  const auto line = u"\"" + kProbe + u"\" echo \"a b\" \"say \\\"hi\\\"\" $HOME `id` \"x; rm -rf /tmp/none\" a|b&c>d<e *";
+  const auto line =
+      u"\"" + kProbe + u"\" echo \"a b\" \"say \\\"hi\\\"\" $HOME `id` \"x; rm -rf /tmp/none\" a|b&c>d<e *";
   const auto arguments = SplitCommandLine(line);
   TCaptured viaLine;
   TProcessOptions options;
-  options.OnOutput = [&](const uint8_t* AData, size_t ACount) { viaLine.Output.append(reinterpret_cast<const char*>(AData), ACount); };
+  options.OnOutput = [&](const uint8_t* AData, size_t ACount) {
+    viaLine.Output.append(reinterpret_cast<const char*>(AData), ACount);
+  };
   ASSERT_TRUE(ExecuteProcess(arguments, options).Started);
   EXPECT_EQ(viaLine.Output, "a b\nsay \"hi\"\n$HOME\n`id`\nx; rm -rf /tmp/none\na|b&c>d<e\n*\n");
 }

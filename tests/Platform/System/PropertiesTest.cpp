@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "Support/ExpectRaises.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
+#include "Support/ExpectRaises.h"
 
 namespace {
 enum TShapeKind : uint8_t { skCircle, skSquare, skTriangle, skStar };
@@ -162,8 +162,8 @@ TEST(TypeInfo, EnumerationNamesAndSubranges) {
 }
 
 TEST(Properties, InheritedFirstInDeclarationOrder) {
-  const std::vector<UnicodeString> shape = {u"Width",    u"Alpha",   u"Mask", u"Color", u"Visible", u"Kind",
-                                            u"Channels", u"Scale",   u"Caption", u"Area", u"Left", u"Right"};
+  const std::vector<UnicodeString> shape = {u"Width",    u"Alpha", u"Mask",    u"Color", u"Visible", u"Kind",
+                                            u"Channels", u"Scale", u"Caption", u"Area",  u"Left",    u"Right"};
   EXPECT_EQ(Names(GetPropList(TShape::StaticClass())), shape);
 
   std::vector<UnicodeString> group = shape;
@@ -242,9 +242,14 @@ TEST(Properties, WriteConvertsAndChecksTheRange) {
     Variant Value;
     int64_t Expected;
   } const cases[] = {
-      {u"Width", 2.7, 2},          {u"Width", -2.7, -2},         {u"Width", true, -1},
-      {u"Alpha", 255, 255},        {u"Mask", 4294967295u, 4294967295},
-      {u"Visible", 0, 0},          {u"Visible", true, 1},        {u"Kind", 2, skTriangle},
+      {u"Width", 2.7, 2},
+      {u"Width", -2.7, -2},
+      {u"Width", true, -1},
+      {u"Alpha", 255, 255},
+      {u"Mask", 4294967295u, 4294967295},
+      {u"Visible", 0, 0},
+      {u"Visible", true, 1},
+      {u"Kind", 2, skTriangle},
       {u"Kind", u"SKSQUARE", skSquare},
   };
   for (const auto& c : cases) {
@@ -259,7 +264,8 @@ TEST(Properties, WriteConvertsAndChecksTheRange) {
   EXPECT_THROW(SetPropValue(&shape, u"Kind", 4), ERangeError);
   EXPECT_THROW(SetPropValue(&shape, u"Visible", 2), ERangeError);
   EXPECT_EQ(shape.Alpha(), 7);
-  ExpectRaises<EPropertyConvertError>([&] { SetPropValue(&shape, u"Kind", u"skHexagon"); }, u"Invalid property element: skHexagon");
+  ExpectRaises<EPropertyConvertError>([&] { SetPropValue(&shape, u"Kind", u"skHexagon"); },
+                                      u"Invalid property element: skHexagon");
   ExpectRaises<EPropertyError>([&] { SetPropValue(&shape, u"Height", 1); }, u"Property Height does not exist");
 
   SetPropValue(&shape, u"Scale", 0.5);
@@ -332,7 +338,8 @@ TEST(Properties, SetsAsOrdinalAndText) {
   SetPropValue(&shape, channels, static_cast<uint32_t>(0x80000001u));
   EXPECT_EQ(shape.Channels(), (TChannels{ch0, ch31, ch35}));
 
-  ExpectRaises<EPropertyConvertError>([&] { SetSetProp(&shape, channels, u"ch1,ch40"); }, u"Invalid property element: ch40");
+  ExpectRaises<EPropertyConvertError>([&] { SetSetProp(&shape, channels, u"ch1,ch40"); },
+                                      u"Invalid property element: ch40");
   EXPECT_EQ(shape.Channels(), (TChannels{ch0, ch31, ch35}));
   EXPECT_EQ(StringToSet(channels->PropType, u"ch2 ch0"), 0b101u);
   EXPECT_EQ(SetToString(channels->PropType, 0, true), u"[]");
@@ -375,7 +382,8 @@ TEST(ClassRegistry, FindsAndMakesClassesByName) {
   EXPECT_EQ(FindClass(u"TShape"), TShape::StaticClass());
   EXPECT_EQ(GetClass(u"TNode"), nullptr);
   ExpectRaises<EClassNotFound>([] { FindClass(u"TNode"); }, u"Class TNode not found");
-  ExpectRaises<EFilerError>([] { RegisterClass(other::TShape::StaticClass()); }, u"A class named TShape already exists");
+  ExpectRaises<EFilerError>([] { RegisterClass(other::TShape::StaticClass()); },
+                            u"A class named TShape already exists");
 
   TNode* leaf = CreateObject<TNode>(FindClass(u"TLeaf"), u"first");
   EXPECT_EQ(leaf->ClassType(), TLeaf::StaticClass());

@@ -31,7 +31,7 @@ TEST(Sets, ElementsBeyondSixtyFour) {
   TSet<TWide, 128> wide{TWide::Far};
   EXPECT_TRUE(wide.Contains(TWide::Far));
   EXPECT_FALSE(wide.Contains(TWide::First));
-  EXPECT_EQ(wide.ToOrdinal(), 0u);  // the stored form holds the first 64 elements only
+  EXPECT_EQ(wide.ToOrdinal(), 0u);     // the stored form holds the first 64 elements only
   TSet<TWide, 64> narrow{TWide::Far};  // out of range: ignored, never undefined
   EXPECT_TRUE(narrow.IsEmpty());
 }

@@ -22,11 +22,16 @@ TEST(StringUtils, CaseMappingKeepsTheLength) {
   struct Case {
     std::u16string_view Text, Upper, Lower;
   } cases[] = {
-      {u"straße", u"STRAßE", u"straße"},               // full mapping would give "SS"
-      {u"İstanbul ı", u"İSTANBUL I", u"istanbul ı"},   // full lower of İ would add a combining dot
-      {u"ǅ", u"Ǆ", u"ǆ"},                              // title-case digraph
+      {u"straße", u"STRAßE", u"straße"},                 // full mapping would give "SS"
+      {u"İstanbul ı", u"İSTANBUL I", u"istanbul ı"},     // full lower of İ would add a combining dot
+      {u"ǅ", u"Ǆ", u"ǆ"},                                // title-case digraph
       {u"\U00010428x", u"\U00010400X", u"\U00010428x"},  // outside the 16-bit range: a surrogate pair
-      {u"\xD800" u"a", u"\xD800" u"A", u"\xD800" u"a"},  // an unpaired surrogate stays
+      {u"\xD800"
+       u"a",
+       u"\xD800"
+       u"A",
+       u"\xD800"
+       u"a"},  // an unpaired surrogate stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
@@ -102,12 +107,11 @@ TEST(StringUtils, DecimalDigits) {
     Char C;
     int32_t Value;  // -1: not a decimal digit
   } cases[] = {
-      {u'0', 0},       {u'9', 9},        {u'a', -1},
-      {u'\u00B2', -1},  // superscript two is not a decimal digit
-      {u'\u0663', 3},   // Arabic-Indic three
-      {u'\uFF15', 5},   // full-width five
-      {u'\u2163', -1},  // Roman numeral four is a letter number
-      {u'\xD835', -1},  // half of a surrogate pair
+      {u'0', 0},       {u'9', 9}, {u'a', -1}, {u'\u00B2', -1},  // superscript two is not a decimal digit
+      {u'\u0663', 3},                                           // Arabic-Indic three
+      {u'\uFF15', 5},                                           // full-width five
+      {u'\u2163', -1},                                          // Roman numeral four is a letter number
+      {u'\xD835', -1},                                          // half of a surrogate pair
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.C));

@@ -18,8 +18,7 @@ struct TOutcome {
   Variant Value;
   TRaise Raise = TRaise::Nothing;
   template <class T>
-    requires std::constructible_from<Variant, T>
-  TOutcome(T AValue) : Value(std::move(AValue)) {}
+  requires std::constructible_from<Variant, T> TOutcome(T AValue) : Value(std::move(AValue)) {}
   TOutcome(TRaise ARaise) : Raise(ARaise) {}
 };
 
@@ -85,8 +84,8 @@ void Expect(const std::function<Variant()>& AAction, const TOutcome& AExpected, 
     EXPECT_EQ(RaiseName(raised), std::string(RaiseName(AExpected.Raise))) << ARow;
     return;
   }
-  EXPECT_TRUE(Same(result, AExpected.Value)) << ARow << ": got " << Describe(result) << ", expected "
-                                             << Describe(AExpected.Value);
+  EXPECT_TRUE(Same(result, AExpected.Value))
+      << ARow << ": got " << Describe(result) << ", expected " << Describe(AExpected.Value);
 }
 
 Variant Cy(int64_t AScaled) { return Currency::FromScaled(AScaled); }

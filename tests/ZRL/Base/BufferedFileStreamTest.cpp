@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -6,8 +7,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Platform/System/Exceptions.h"
 #include "Support/ExpectRaises.h"
@@ -19,8 +18,8 @@ namespace {
 using TData = std::vector<uint8_t>;
 
 void WriteFile(const UnicodeString& AName, const TData& AData) {
-  std::ofstream(UTF8Encode(AName), std::ios::binary).write(reinterpret_cast<const char*>(AData.data()),
-                                                           static_cast<std::streamsize>(AData.size()));
+  std::ofstream(UTF8Encode(AName), std::ios::binary)
+      .write(reinterpret_cast<const char*>(AData.data()), static_cast<std::streamsize>(AData.size()));
 }
 
 TData ReadFile(const UnicodeString& AName) {
@@ -45,7 +44,8 @@ struct TFileModel {
     return bytes;
   }
   void Write(const TData& ABytes) {
-    if (Position + static_cast<int64_t>(ABytes.size()) > Size()) Data.resize(static_cast<size_t>(Position) + ABytes.size());
+    if (Position + static_cast<int64_t>(ABytes.size()) > Size())
+      Data.resize(static_cast<size_t>(Position) + ABytes.size());
     std::copy(ABytes.begin(), ABytes.end(), Data.begin() + Position);
     Position += static_cast<int64_t>(ABytes.size());
   }
@@ -128,7 +128,8 @@ TEST(BufferedFileStream, BehavesLikeTheFileUnderRandomSeekReadWriteAndResize) {
           case 6:
           case 7: {
             const TData bytes = RandomBytes(random, static_cast<size_t>(RandomCount(random, model.Position)));
-            ASSERT_EQ(stream.Write(bytes.data(), static_cast<int32_t>(bytes.size())), static_cast<int32_t>(bytes.size()));
+            ASSERT_EQ(stream.Write(bytes.data(), static_cast<int32_t>(bytes.size())),
+                      static_cast<int32_t>(bytes.size()));
             model.Write(bytes);
             break;
           }

@@ -9,9 +9,7 @@
 #include "ZRL/Base/ZRL.Classes.h"
 
 namespace {
-std::vector<uint8_t> Bytes(const TZRLByteBuffer& ABuffer) {
-  return {ABuffer.Data(), ABuffer.Data() + ABuffer.Size()};
-}
+std::vector<uint8_t> Bytes(const TZRLByteBuffer& ABuffer) { return {ABuffer.Data(), ABuffer.Data() + ABuffer.Size()}; }
 
 // A buffer of 8 bytes 1..8 with 3 in use.
 TOwned<TZRLByteBuffer> EightUsingThree() {
@@ -79,7 +77,7 @@ TEST(ByteBuffer, ResizeKeepsOnlyTheBytesInUse) {
       {3, 16, {1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3},
       {3, 2, {1, 2}, 2},
       {3, 0, {}, 0},
-      {0, 4, {0, 0, 0, 0}, 0},            // nothing in use: a fresh block
+      {0, 4, {0, 0, 0, 0}, 0},              // nothing in use: a fresh block
       {3, 8, {1, 2, 3, 4, 5, 6, 7, 8}, 3},  // the same size: untouched
       {3, -1, {1, 2, 3, 4, 5, 6, 7, 8}, 3},
   };

@@ -1,13 +1,12 @@
-#include "ZRL/Base/ZRL.Classes.Streams.h"
+#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "Platform/System/Exceptions.h"
 #include "Support/ExpectRaises.h"
 #include "Support/TempFolder.h"
+#include "ZRL/Base/ZRL.Classes.Streams.h"
 
 namespace {
 
@@ -32,11 +31,9 @@ TEST(SubStream, ClampsItsWindowToTheSource) {
     std::string Content;
   };
   const TCase cases[] = {
-      {2, 3, "234"},
-      {7, 100, "789"},  // cut to what remains
-      {12, 5, ""},      // offset past the end: empty
-      {-4, 2, "01"},
-      {3, -1, ""},
+      {2, 3, "234"}, {7, 100, "789"},  // cut to what remains
+      {12, 5, ""},                     // offset past the end: empty
+      {-4, 2, "01"}, {3, -1, ""},
   };
   for (const TCase& c : cases) {
     TZRLSubStream window(source.get(), c.Offset, c.Size, soReference);

@@ -76,11 +76,7 @@ TEST(LockablePersistent, BatchingTable) {
          s.SetContent();
        },
        {{apcContent}}},
-      {"assigning to itself does nothing",
-       [](TShape& s) {
-         s.Assign(&s);
-       },
-       {}},
+      {"assigning to itself does nothing", [](TShape& s) { s.Assign(&s); }, {}},
   };
   for (const Case& c : cases) {
     TOwned<TShape> shape = MakeOwned<TShape>();
@@ -252,13 +248,13 @@ TEST(UniqueComponentName, Table) {
   struct Case {
     UnicodeString prefix, base, expected;
   } cases[] = {
-      {u"", u"1", u"ZRLButton11"},        // class name before the digit; taken, so the counter 1 follows
-      {u"", u"", u"ZRLButton2"},          // no base: the counter starts at 1; ZRLButton1 is taken
-      {u"", u"My Label", u"MyLabel1"},    // the blank goes; the joined word is taken deeper in the tree
-      {u"", u"Play list", u"Playlist"},   // free at once: nothing appended
-      {u"tzrl", u"", u"Button1"},         // the prefix is cut from the class name, ignoring case
-      {u"", u"\u00E9t\u00E9", u"t"},      // non-ASCII characters are deleted
-      {u"", u"2x", u"ZRLButton2x"},       // starts with a digit: the class name goes in front
+      {u"", u"1", u"ZRLButton11"},       // class name before the digit; taken, so the counter 1 follows
+      {u"", u"", u"ZRLButton2"},         // no base: the counter starts at 1; ZRLButton1 is taken
+      {u"", u"My Label", u"MyLabel1"},   // the blank goes; the joined word is taken deeper in the tree
+      {u"", u"Play list", u"Playlist"},  // free at once: nothing appended
+      {u"tzrl", u"", u"Button1"},        // the prefix is cut from the class name, ignoring case
+      {u"", u"\u00E9t\u00E9", u"t"},     // non-ASCII characters are deleted
+      {u"", u"2x", u"ZRLButton2x"},      // starts with a digit: the class name goes in front
   };
   for (const Case& c : cases) {
     UnicodeString name;

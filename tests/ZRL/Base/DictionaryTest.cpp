@@ -102,9 +102,7 @@ TEST(Dictionary, MatchesAModelUnderCollisionsAndWrapAround) {
       const int value = static_cast<int>(random() % 1000);
       switch (random() % 5) {
         case 0:
-        case 1:
-          EXPECT_EQ(dictionary->AddIfAbsent(key, value), model.emplace(key, value).second);
-          break;
+        case 1: EXPECT_EQ(dictionary->AddIfAbsent(key, value), model.emplace(key, value).second); break;
         case 2:
           dictionary->AddOrSetValue(key, value);
           model[key] = value;
@@ -169,7 +167,8 @@ TEST(Dictionary, ErrorsLeaveTheDictionaryUnchanged) {
   EXPECT_EQ(value, 0);
 
   EXPECT_THROW((MakeOwned<TZRLDictionary<int, TTracked*>>(TDictionaryOwnerships{doOwnsKeys})), EInvalidCast);
-  EXPECT_THROW((MakeOwned<TZRLDictionary<TTracked*, UnicodeString>>(TDictionaryOwnerships{doOwnsValues})), EInvalidCast);
+  EXPECT_THROW((MakeOwned<TZRLDictionary<TTracked*, UnicodeString>>(TDictionaryOwnerships{doOwnsValues})),
+               EInvalidCast);
 }
 
 TEST(Dictionary, OwningDictionaryFreesWhatItRemovesAndNotWhatItHandsOver) {
@@ -233,7 +232,8 @@ TEST(Dictionary, ClearKeepingCapacityReportsEachPairOnce) {
   EXPECT_EQ(dictionary->Count(), 0);
   EXPECT_EQ(std::count(log.begin(), log.end(), "removed value v"), 5);
   EXPECT_EQ(log.size(), 10u);
-  for (int i = 0; i < 5; ++i) EXPECT_NE(std::find(log.begin(), log.end(), "removed key " + std::to_string(i)), log.end());
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NE(std::find(log.begin(), log.end(), "removed key " + std::to_string(i)), log.end());
 
   dictionary->Add(9, u"x");
   int key = 0;
@@ -374,8 +374,8 @@ TEST(StringComparer, KeysEqualIgnoringCaseAlwaysHashEqual) {
   IRef<TZRLStringComparer> withCase(Construct<TZRLStringComparer>(false));
   // Pairs whose case differs, also beyond ASCII (final and medial sigma upper-case alike), and
   // letters that collation ignoring case takes as equal although they upper-case apart (full-width).
-  const UnicodeString texts[] = {u"abc", u"ABC", u"aBc", u"abcd", u"Äpfel", u"äPFEL", u"ΣΟΦΟΣ", u"σοφος", u"σοφοσ",
-                                 u"ß", u"SS", u"", u"Ａ", u"A", u"ᵃ", u"ａ"};
+  const UnicodeString texts[] = {u"abc",   u"ABC", u"aBc", u"abcd", u"Äpfel", u"äPFEL", u"ΣΟΦΟΣ", u"σοφος",
+                                 u"σοφοσ", u"ß",   u"SS",  u"",     u"Ａ",    u"A",     u"ᵃ",     u"ａ"};
   for (const UnicodeString& a : texts) {
     for (const UnicodeString& b : texts) {
       if (ignoringCase->Equals(a, b)) {

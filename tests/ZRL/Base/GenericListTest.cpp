@@ -69,8 +69,8 @@ TEST(GenericList, CapacityGrowsFromTheExactCountByDoubling) {
 TEST(GenericList, CountAndCapacitySetters) {
   TLog log;
   TOwned<TZRLList<int>> list(MakeIntList({1, 2, 3}));
-  list->SetOnNotify(TCollectionNotifyEvent<int>::FromCallable(
-      [&](TObject*, const int& AItem, TCollectionNotification AAction) {
+  list->SetOnNotify(
+      TCollectionNotifyEvent<int>::FromCallable([&](TObject*, const int& AItem, TCollectionNotification AAction) {
         log.push_back(std::string(ActionName(AAction)) + " " + std::to_string(AItem));
       }));
 
@@ -230,8 +230,8 @@ TEST(GenericList, ObjectListWithoutOwnershipFreesNothing) {
 TEST(GenericList, DeletionReportsEachItemInIndexOrderAfterTheListIsConsistent) {
   TLog log;
   TOwned<TZRLList<int>> list(MakeIntList({10, 11, 12, 13, 14}));
-  list->SetOnNotify(TCollectionNotifyEvent<int>::FromCallable(
-      [&](TObject*, const int& AItem, TCollectionNotification AAction) {
+  list->SetOnNotify(
+      TCollectionNotifyEvent<int>::FromCallable([&](TObject*, const int& AItem, TCollectionNotification AAction) {
         log.push_back(std::string(ActionName(AAction)) + " " + std::to_string(AItem) + " of " +
                       std::to_string(list->Count()));
       }));
@@ -295,7 +295,8 @@ TEST(GenericList, SortOrdersByComparerAndSurvivesAnInconsistentOne) {
 
   // A comparison that answers at random must not take the sort outside the list.
   TOwned<TZRLList<UnicodeString>> texts = MakeOwned<TZRLList<UnicodeString>>();
-  for (int i = 0; i < 500; ++i) texts->Add(UnicodeString(static_cast<size_t>(20 + i % 7), static_cast<char16_t>(u'a' + i % 26)));
+  for (int i = 0; i < 500; ++i)
+    texts->Add(UnicodeString(static_cast<size_t>(20 + i % 7), static_cast<char16_t>(u'a' + i % 26)));
   std::mt19937 random(3);
   texts->Sort([&](const UnicodeString&, const UnicodeString&) { return static_cast<int32_t>(random() % 3) - 1; });
   EXPECT_EQ(texts->Count(), 500);

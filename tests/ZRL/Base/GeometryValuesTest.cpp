@@ -56,7 +56,7 @@ TEST(ScaleFactor, AssignReducesAndTellsOnlyChanges) {
 TEST(ScaleFactor, ApplyAndRevert) {
   TZRLScaleFactor factor(TNotifyEvent{});
   factor.Assign(3, 2);
-  EXPECT_EQ(factor.Apply(5), 8);  // 7.5 rounds away from zero
+  EXPECT_EQ(factor.Apply(5), 8);   // 7.5 rounds away from zero
   EXPECT_EQ(factor.Revert(8), 5);  // 5.33
   EXPECT_EQ(factor.Apply(-5), -8);
   EXPECT_EQ(factor.Apply(TPoint(2, 5)), TPoint(3, 8));

@@ -122,7 +122,9 @@ TEST(Hashes, BobJenkinsDependsOnHowTheTextIsFed) {
 
 TEST(Hashes, TextFormsHashTheirBytes) {
   const UnicodeString text = u"Grüße";
-  const std::string utf8 = "Gr\xc3\xbc\xc3\x9f" "e";
+  const std::string utf8 =
+      "Gr\xc3\xbc\xc3\x9f"
+      "e";
   const TBytes utf16le = {'G', 0, 'r', 0, 0xFC, 0, 0xDF, 0, 'e', 0};
   EXPECT_EQ(TZRLHashBobJenkins::Calculate(text), TZRLHashBobJenkins::Calculate(utf8));
   EXPECT_EQ(TZRLHashBobJenkins::Calculate(text, TEncoding::UTF8()), TZRLHashBobJenkins::Calculate(utf8));
@@ -141,7 +143,7 @@ TEST(Hashes, ElfKnownAnswers) {
       {u"printf", 0x077905a6},
       {u"exit", 0x6cf04},
       {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0x482a6a},  // long enough to fold the top bits back
-      {u"Grüße", 0x4f2a55},                      // UTF-16 code units, not bytes
+      {u"Grüße", 0x4f2a55},                       // UTF-16 code units, not bytes
   };
   for (const Case& c : cases) EXPECT_EQ(zrElfHash(c.Text, false), c.Hash) << UTF8Encode(c.Text);
 }

@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <latch>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/System/Exceptions.h"

@@ -65,15 +65,23 @@ TEST(Parser, TokenStreamsForFlagCombinations) {
   } cases[] = {
       {"defaults skip spaces and delimiters", u"a + b", defaults, {{ttText, u"a"}, {ttText, u"b"}}},
       {"delimiters shown", u"a + b", delimitersShown, {{ttText, u"a"}, {ttDelimiter, u"+"}, {ttText, u"b"}}},
-      {"spaces shown", u"a + b", everythingShown,
+      {"spaces shown",
+       u"a + b",
+       everythingShown,
        {{ttText, u"a"}, {ttSpace, u" "}, {ttDelimiter, u"+"}, {ttSpace, u" "}, {ttText, u"b"}}},
-      {"quotes on their own", u"x 'a b' y", defaults,
+      {"quotes on their own",
+       u"x 'a b' y",
+       defaults,
        {{ttText, u"x"}, {ttQuot, u"'"}, {ttText, u"a"}, {ttText, u"b"}, {ttQuot, u"'"}, {ttText, u"y"}}},
       {"quoted text", u"x 'a b' y", quoted, {{ttText, u"x"}, {ttQuotedText, u"a b"}, {ttText, u"y"}}},
-      {"quoted text with its quotes", u"x 'a b' y", quotedWithQuotes,
+      {"quoted text with its quotes",
+       u"x 'a b' y",
+       quotedWithQuotes,
        {{ttText, u"x"}, {ttQuotedText, u"'a b'"}, {ttText, u"y"}}},
       {"unterminated quote", u"'abc", quoted, {{ttQuot, u"'"}, {ttText, u"abc"}}},
-      {"each quote closes only itself", u"\"it's\" 'say \"hi\"'", quoted,
+      {"each quote closes only itself",
+       u"\"it's\" 'say \"hi\"'",
+       quoted,
        {{ttQuotedText, u"it's"}, {ttQuotedText, u"say \"hi\""}}},
       {"empty quoted text goes on", u"x '' y", quoted, {{ttText, u"x"}, {ttQuotedText, u""}, {ttText, u"y"}}},
       {"empty quoted text with its quotes", u"''", quotedWithQuotes, {{ttQuotedText, u"''"}}},
@@ -175,10 +183,11 @@ TEST(Parser, MakeStringAndAsciiTokenCompare) {
   struct Case {
     std::u16string_view A, B;
     bool Equal;
-  } cases[] = {{u"abc", u"ABC", true}, {u"aBc", u"AbC", true}, {u"ä", u"Ä", false},
-               {u"abc", u"abcd", false}, {u"", u"", true}, {u"a1_", u"A1_", true}};
+  } cases[] = {{u"abc", u"ABC", true},   {u"aBc", u"AbC", true}, {u"ä", u"Ä", false},
+               {u"abc", u"abcd", false}, {u"", u"", true},       {u"a1_", u"A1_", true}};
   for (const Case& c : cases) {
-    EXPECT_EQ(zrCompareTokens(c.A.data(), c.B.data(), static_cast<int32_t>(c.A.size()), static_cast<int32_t>(c.B.size())),
-              c.Equal);
+    EXPECT_EQ(
+        zrCompareTokens(c.A.data(), c.B.data(), static_cast<int32_t>(c.A.size()), static_cast<int32_t>(c.B.size())),
+        c.Equal);
   }
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Support/ExpectRaises.h"
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/FormatSettings.h"
+#include "Support/ExpectRaises.h"
 #include "ZRL/Base/ZRL.Utils.RTTI.h"
 
 namespace {
@@ -174,7 +174,8 @@ TEST(RTTI, EnumerationsByNameOrOrdinal) {
   TRTTI::SetPropValue(&widget, u"Fill", u"2");
   EXPECT_EQ(widget.Fill(), fHatch);
   for (const char16_t* bad : {u"fStripes", u"3", u"-1"}) {
-    ExpectRaises<EPropertyConvertError>([&] { TRTTI::SetPropValue(&widget, u"Fill", bad); }, u"Can't set \"" + UnicodeString(bad) + u"\" to \"Fill\"");
+    ExpectRaises<EPropertyConvertError>([&] { TRTTI::SetPropValue(&widget, u"Fill", bad); },
+                                        u"Can't set \"" + UnicodeString(bad) + u"\" to \"Fill\"");
     EXPECT_EQ(widget.Fill(), fHatch);
   }
 }
@@ -199,7 +200,7 @@ TEST(RTTI, TypeTests) {
     const char16_t* Property;
     bool Unsigned, Boolean, Float;
   } rows[] = {
-      {u"Mask", true, false, false},      {u"Color", true, false, false}, {u"Width", false, false, false},
+      {u"Mask", true, false, false},      {u"Color", true, false, false},  {u"Width", false, false, false},
       {u"GdiColor", false, false, false}, {u"Alpha", false, false, false}, {u"Big", false, false, false},
       {u"Enabled", false, true, false},   {u"Ratio", false, false, true},
   };

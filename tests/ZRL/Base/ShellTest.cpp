@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +25,10 @@ class TEnvironmentGuard {
     setenv(AName, AValue.c_str(), 1);
   }
   ~TEnvironmentGuard() {
-    if (FOld) setenv(FName, FOld->c_str(), 1);
-    else unsetenv(FName);
+    if (FOld)
+      setenv(FName, FOld->c_str(), 1);
+    else
+      unsetenv(FName);
   }
 
  private:
@@ -60,8 +61,10 @@ class TFakeOpener {
     while (poll(&watch, 1, 20000) > 0) {
       char buffer[256];
       const ssize_t count = read(fd, buffer, sizeof buffer);
-      if (count > 0) data.append(buffer, static_cast<size_t>(count));
-      else if (count == 0 || errno != EAGAIN) break;
+      if (count > 0)
+        data.append(buffer, static_cast<size_t>(count));
+      else if (count == 0 || errno != EAGAIN)
+        break;
     }
     close(fd);
     std::vector<std::string> arguments;
@@ -90,7 +93,7 @@ TEST(Shell, WebAddressesGetTheSchemeUnlessTheyHaveOne) {
       {u"example.com", "http://example.com"},
       {u"https://example.com/a b", "https://example.com/a b"},
       {u"//server/share", "//server/share"},
-      {UTF8ToString(folder), folder},  // an existing folder opens as it is
+      {UTF8ToString(folder), folder},                                            // an existing folder opens as it is
       {u"x.org/;rm -rf $HOME `id` a|b", "http://x.org/;rm -rf $HOME `id` a|b"},  // never read by a shell
   };
   for (const auto& row : rows) {

@@ -41,9 +41,9 @@ TEST(Hexcode, DecodesPairsOfEitherCase) {
     uint8_t Value;
   };
   const TCase cases[] = {
-      {u'0', u'0', true, 0x00},  {u'f', u'F', true, 0xFF},  {u'A', u'0', true, 0xA0},
-      {u'9', u'a', true, 0x9A},  {u'G', u'0', false, 0},    {u'0', u' ', false, 0},
-      {u'-', u'1', false, 0},    {u'\uFF11', u'0', false, 0},  // a full-width digit is not hex
+      {u'0', u'0', true, 0x00}, {u'f', u'F', true, 0xFF},    {u'A', u'0', true, 0xA0},
+      {u'9', u'a', true, 0x9A}, {u'G', u'0', false, 0},      {u'0', u' ', false, 0},
+      {u'-', u'1', false, 0},   {u'\uFF11', u'0', false, 0},  // a full-width digit is not hex
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.First) + "," + std::to_string(c.Second));
@@ -65,7 +65,10 @@ TEST(Hexcode, DecodeWritesAtThePositionAndKeepsIt) {
       {"", 0, u"000fa0", std::string("\x00\x0F\xA0", 3)},
       {"ABCDEFGH", 2, u"3132", "AB12EFGH"},     // inside: the bytes after stay
       {"ABCDEFGH", 6, u"313233", "ABCDEF123"},  // over the end: the stream grows
-      {"AB", 4, u"31", std::string("AB\0\0" "1", 5)},
+      {"AB", 4, u"31",
+       std::string("AB\0\0"
+                   "1",
+                   5)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Before);
@@ -125,15 +128,11 @@ TEST(Translit, EncodeGivesLatinForms) {
     std::u16string_view Latin;
   };
   const TCase cases[] = {
-      {u"Щука", u"Schuka"},
-      {u"Жук", u"Zhuk"},
+      {u"Щука", u"Schuka"},  {u"Жук", u"Zhuk"},
       {u"ЖУК", u"ZhUK"},  // each upper-case letter capitalises only its own form
-      {u"Ёлка", u"Yolka"},
-      {u"йод Йод", u"i'od I'od"},
-      {u"объём", u"ob'yom"},
-      {u"подъезд", u"pod'ezd"},
-      {u"эхо", u"eho"},
-      {u"Hello, мир! 42", u"Hello, mir! 42"},
+      {u"Ёлка", u"Yolka"},   {u"йод Йод", u"i'od I'od"},
+      {u"объём", u"ob'yom"}, {u"подъезд", u"pod'ezd"},
+      {u"эхо", u"eho"},      {u"Hello, мир! 42", u"Hello, mir! 42"},
       {u"ЦАРЬ", u"TsAR'"},
   };
   for (const TCase& c : cases) {
@@ -148,16 +147,12 @@ TEST(Translit, DecodeTakesTheLongestFormAndTheFirstLetter) {
     std::u16string_view Text;
   };
   const TCase cases[] = {
-      {u"Schuka", u"Щука"},
-      {u"Yo", u"Ё"},
-      {u"yolka", u"ёлка"},
-      {u"ZH", u"Ж"},   // the case of the first character decides
-      {u"zH", u"ж"},
-      {u"i'od", u"йод"},
+      {u"Schuka", u"Щука"},  {u"Yo", u"Ё"},
+      {u"yolka", u"ёлка"},   {u"ZH", u"Ж"},  // the case of the first character decides
+      {u"zH", u"ж"},         {u"i'od", u"йод"},
       {u"ob'yom", u"обьём"},  // "b'" is not a form: "b", then the apostrophe is "ь"
       {u"eho", u"ехо"},       // "e" is "е", never "э"
-      {u"shch", u"шч"},
-      {u"Hello, 42!", u"Хелло, 42!"},
+      {u"shch", u"шч"},      {u"Hello, 42!", u"Хелло, 42!"},
       {u"Жук", u"Жук"},
   };
   for (const TCase& c : cases) {

@@ -1,20 +1,20 @@
-#include "ZRL/Base/ZRL.Utils.Common.h"
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 #include "Support/TimeZone.h"
 #include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
 
 namespace {
 
-TDateTime At(uint16_t AYear, uint16_t AMonth, uint16_t ADay, uint16_t AHour, uint16_t AMinute, uint16_t AMilliSecond = 0) {
+TDateTime At(uint16_t AYear, uint16_t AMonth, uint16_t ADay, uint16_t AHour, uint16_t AMinute,
+             uint16_t AMilliSecond = 0) {
   TDateTime value = 0;
   EXPECT_TRUE(TryEncodeDateTime(AYear, AMonth, ADay, AHour, AMinute, 0, AMilliSecond, value));
   return value;
@@ -70,10 +70,10 @@ TEST(TextForms, SizeAndRect) {
   };
   const TCase cases[] = {
       {u"1,2,30,40", {1, 2, 30, 40}, {1, 2}},
-      {u"1,2", {1, 2, 0, 0}, {1, 2}},            // missing parts are 0
+      {u"1,2", {1, 2, 0, 0}, {1, 2}},  // missing parts are 0
       {u"5", {5, 0, 0, 0}, {5, 0}},
       {u"", {}, {}},
-      {u"1,x,3,4.5", {1, 0, 3, 0}, {1, 0}},      // invalid parts are 0
+      {u"1,x,3,4.5", {1, 0, 3, 0}, {1, 0}},          // invalid parts are 0
       {u"-7,$10,3,4,99", {-7, 16, 3, 4}, {-7, 16}},  // parts beyond the last are ignored
       {u",,,8", {0, 0, 0, 8}, {0, 0}},
   };
@@ -191,8 +191,8 @@ TEST(ProcessHelper, CapturesBothOutputsAndTheExitCode) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(info.ProcessId, 0);
 
-  ASSERT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\" exit 7", {eoWaitForTerminate}, nullptr, nullptr,
-                                      nullptr, &exitCode));
+  ASSERT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\" exit 7", {eoWaitForTerminate}, nullptr, nullptr, nullptr,
+                                      &exitCode));
   EXPECT_EQ(exitCode, 7);
   EXPECT_FALSE(TProcessHelper::Execute(u"no-such-program-of-ours --help", {eoWaitForTerminate}, &output, nullptr));
   EXPECT_EQ(errno, ENOENT);
@@ -201,10 +201,12 @@ TEST(ProcessHelper, CapturesBothOutputsAndTheExitCode) {
 TEST(ProcessHelper, LogsTheCommandAndItsOutput) {
   TLog log;
   EXPECT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\" out 2 err 2 exit 3", &log, {eoWaitForTerminate}));
-  EXPECT_EQ(log.Lines, (std::vector<UnicodeString>{u"Executing: \"" + kProbe + u"\" out 2 err 2 exit 3", u"oo", u"ee"}));
+  EXPECT_EQ(log.Lines,
+            (std::vector<UnicodeString>{u"Executing: \"" + kProbe + u"\" out 2 err 2 exit 3", u"oo", u"ee"}));
 
   TLog failed;
   EXPECT_FALSE(TProcessHelper::Execute(u"no-such-program-of-ours", &failed, {eoWaitForTerminate}));
-  EXPECT_EQ(failed.Lines, (std::vector<UnicodeString>{u"Executing: no-such-program-of-ours", u"No such file or directory"}));
+  EXPECT_EQ(failed.Lines,
+            (std::vector<UnicodeString>{u"Executing: no-such-program-of-ours", u"No such file or directory"}));
   EXPECT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\"", nullptr, {eoWaitForTerminate}));
 }

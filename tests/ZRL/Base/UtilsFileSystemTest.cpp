@@ -1,12 +1,9 @@
-#include "ZRL/Base/ZRL.Utils.FileSystem.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
@@ -14,12 +11,15 @@
 #include "Support/TimeZone.h"
 #include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
 
 namespace {
 
 UnicodeString U(const std::string& S) { return UTF8ToString(S); }
 
-void WriteFile(const std::string& AName, const std::string& AContent) { std::ofstream(AName, std::ios::binary) << AContent; }
+void WriteFile(const std::string& AName, const std::string& AContent) {
+  std::ofstream(AName, std::ios::binary) << AContent;
+}
 
 }  // namespace
 
@@ -33,8 +33,8 @@ TEST(FileNames, SplitAtEitherDelimiter) {
       {u"Images\\Back.png", u"Images\\", u"Images", u"Back.png", u".png", u".png"},
       {u"a/b\\c.d", u"a/b\\", u"a/b", u"c.d", u".d", u".d"},
       {u"http://x.org/a.php?v=1.2", u"http://x.org/", u"http://x.org", u"a.php?v=1.2", u".php", u".php"},
-      {u"dir.d/file", u"dir.d/", u"dir.d", u"file", u"", u""},  // the only dot is in a folder
-      {u"my file. txt", u"", u"", u"my file. txt", u"", u""},    // a space after the last dot
+      {u"dir.d/file", u"dir.d/", u"dir.d", u"file", u"", u""},     // the only dot is in a folder
+      {u"my file. txt", u"", u"", u"my file. txt", u"", u""},      // a space after the last dot
       {u"c:name.txt", u"", u"", u"c:name.txt", u".txt", u".txt"},  // ":" is an ordinary character
       {u"a.b c.d", u"", u"", u"a.b c.d", u".d", u".d"},
       {u"folder/", u"folder/", u"folder", u"", u"", u""},
@@ -81,15 +81,16 @@ TEST(FileNames, Tests) {
     bool Expected;
   };
   const TMaskCase masks[] = {
-      {u"*.png;*.jpg;", u".JPG", true},  {u"*.png;*.jpg;", u".png", true},
-      {u"*.png;*.jpg", u".jpg", false},  // the last entry lacks its ";"
-      {u"*.png;", u".pn", false},        {u"*.", u".", false},  // shorter than 3
+      {u"*.png;*.jpg;", u".JPG", true}, {u"*.png;*.jpg;", u".png", true},
+      {u"*.png;*.jpg", u".jpg", false},                        // the last entry lacks its ";"
+      {u"*.png;", u".pn", false},       {u"*.", u".", false},  // shorter than 3
       {u"*.png;", u"", false},
   };
   for (const TMaskCase& c : masks) EXPECT_EQ(zrIsFileExtInMask(c.Mask, c.Ext), c.Expected) << UTF8Encode(c.Mask);
 
   for (std::u16string_view url : {u"http://x", u"file:\\\\server", u"a1://b"}) EXPECT_TRUE(zrIsURL(url));
-  for (std::u16string_view notUrl : {u"c:/x", u"http:/\\x", u"://x", u"ht-tp://x", u"http:"}) EXPECT_FALSE(zrIsURL(notUrl));
+  for (std::u16string_view notUrl : {u"c:/x", u"http:/\\x", u"://x", u"ht-tp://x", u"http:"})
+    EXPECT_FALSE(zrIsURL(notUrl));
   EXPECT_TRUE(zrIsLinkFile(u"Desktop/App.LNK"));
   EXPECT_FALSE(zrIsLinkFile(u"lnk"));
   EXPECT_FALSE(zrIsUNCName(u"\\\\server\\share"));
@@ -185,22 +186,26 @@ TEST_F(FileSystem, FindFileMatchesWildcardsLiterally) {
 
 TEST_F(FileSystem, EnumerationListsSubFoldersFirstAndDoesNotFollowLinks) {
   for (const char* folder : {"sub1", "sub1/deep", "sub2"}) ::mkdir(Name(folder).c_str(), 0755);
-  for (const char* file : {"b.txt", "a.png", "c.PNG", "sub1/x.png", "sub1/deep/y.png", "sub2/z.txt"}) WriteFile(Name(file), "");
-  ::symlink(".", Name("loop").c_str());              // a cycle back to the root
+  for (const char* file : {"b.txt", "a.png", "c.PNG", "sub1/x.png", "sub1/deep/y.png", "sub2/z.txt"})
+    WriteFile(Name(file), "");
+  ::symlink(".", Name("loop").c_str());                   // a cycle back to the root
   ::symlink("../../sub2", Name("sub1/deep/up").c_str());  // and one sideways
 
   std::vector<std::string> seen;
-  zrEnumFiles(U(Root()), u"*.png;", {ffoFile, ffoFolder},
-              [&](TZRLFindFileInfo* AInfo) { seen.push_back(UTF8Encode(AInfo->FullFileName())); }, true);
+  zrEnumFiles(
+      U(Root()), u"*.png;", {ffoFile, ffoFolder},
+      [&](TZRLFindFileInfo* AInfo) { seen.push_back(UTF8Encode(AInfo->FullFileName())); }, true);
   const std::string root = Root();
-  const std::vector<std::string> expected = {root + "sub1/deep/up",  root + "sub1/deep/y.png", root + "sub1/deep",
-                                             root + "sub1/x.png",    root + "a.png",            root + "c.PNG",
-                                             root + "loop",          root + "sub1",             root + "sub2"};
+  const std::vector<std::string> expected = {
+      root + "sub1/deep/up", root + "sub1/deep/y.png", root + "sub1/deep", root + "sub1/x.png",
+      root + "a.png",        root + "c.PNG",           root + "loop",      root + "sub1",
+      root + "sub2"};
   EXPECT_EQ(seen, expected);
 
   seen.clear();
-  zrEnumFiles(U(Root()), u"", {ffoFile},
-              [&](TZRLFindFileInfo* AInfo) { seen.push_back(UTF8Encode(AInfo->FileName())); }, false);
+  zrEnumFiles(
+      U(Root()), u"", {ffoFile}, [&](TZRLFindFileInfo* AInfo) { seen.push_back(UTF8Encode(AInfo->FileName())); },
+      false);
   EXPECT_EQ(seen, (std::vector<std::string>{"a.png", "b.txt", "c.PNG"}));
 }
 
@@ -250,7 +255,7 @@ TEST_F(FileSystem, FileTimesInLocalTimeToTheEvenSecond) {
   EXPECT_DOUBLE_EQ(TZRLFileDateTimeHelper::GetLastAccessTime(U(Name("dated"))), expected);
 
   EXPECT_EQ(TZRLFileDateTimeHelper::DecodeTime({157766400, 0}), 0);  // 1975: before the DOS range
-  EXPECT_EQ(TZRLFileDateTimeHelper::DecodeTime({}), 0);               // not recorded
+  EXPECT_EQ(TZRLFileDateTimeHelper::DecodeTime({}), 0);              // not recorded
   EXPECT_EQ(TZRLFileDateTimeHelper::GetLastEditingTime(U(Name("missing"))), 0);
   ::mkdir(Name("folder").c_str(), 0755);
   TZRLFindData data;

@@ -1,15 +1,14 @@
-#include "ZRL/Base/ZRL.Utils.Stream.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "Platform/System/Exceptions.h"
 #include "Support/ExpectRaises.h"
 #include "Support/TempFolder.h"
+#include "ZRL/Base/ZRL.Utils.Stream.h"
 
 namespace {
 
@@ -31,7 +30,9 @@ TEST(StreamChunks, BackPatchTheSizeAndEndAfterThePayload) {
   Write(stream, "0123456789");
   zrStreamEndWriteChunk(&stream, position);
   EXPECT_EQ(stream.Position(), 18);
-  EXPECT_EQ(Content(stream), std::string("ABCD\x0A\0\0\0" "0123456789", 18));
+  EXPECT_EQ(Content(stream), std::string("ABCD\x0A\0\0\0"
+                                         "0123456789",
+                                         18));
 
   // Nested: the outer size covers the inner chunk's header and payload.
   TMemoryStream nested;
@@ -45,7 +46,11 @@ TEST(StreamChunks, BackPatchTheSizeAndEndAfterThePayload) {
   Write(nested, "de");
   zrStreamEndWriteChunk(&nested, outer);
   EXPECT_EQ(nested.Position(), nested.Size());
-  EXPECT_EQ(Content(nested), std::string("xy" "\1\0\0\0\x0D\0\0\0" "\2\0\0\0\3\0\0\0abc" "de", 23));
+  EXPECT_EQ(Content(nested), std::string("xy"
+                                         "\1\0\0\0\x0D\0\0\0"
+                                         "\2\0\0\0\3\0\0\0abc"
+                                         "de",
+                                         23));
 }
 
 TEST(StreamChunks, RefuseSizesThatDoNotFit) {
@@ -69,7 +74,13 @@ TEST(StreamStrings, LengthPrefixedFormsRoundTrip) {
   EXPECT_EQ(zrStreamWriteBytes(&stream, {1, 2}), 2);
   EXPECT_EQ(zrStreamWriteText(&stream, u"\u00e9", TEncoding::UTF8()), 2);
   EXPECT_EQ(zrStreamWriteText(&stream, u"\u00e9", nullptr), 2);
-  EXPECT_EQ(Content(stream), std::string("\2\0h\0\xE9\0" "\3\0abc" "\xFE\xFF\xFF\xFF" "\1\2" "\xC3\xA9" "\xE9\0", 21));
+  EXPECT_EQ(Content(stream), std::string("\2\0h\0\xE9\0"
+                                         "\3\0abc"
+                                         "\xFE\xFF\xFF\xFF"
+                                         "\1\2"
+                                         "\xC3\xA9"
+                                         "\xE9\0",
+                                         21));
 
   stream.SetPosition(0);
   EXPECT_EQ(zrStreamReadString(&stream), u"h\u00e9");
@@ -96,7 +107,9 @@ TEST(StreamStrings, LongTextKeepsTheLow16BitsOfItsLength) {
 
 TEST(StreamStrings, ReadsPastTheEndRaise) {
   TMemoryStream stream;
-  Write(stream, std::string("\xFF\xFF" "ab", 4));  // a count far beyond the data
+  Write(stream, std::string("\xFF\xFF"
+                            "ab",
+                            4));  // a count far beyond the data
   stream.SetPosition(0);
   ExpectRaises<EReadError>([&] { zrStreamReadString(&stream); }, u"Stream read error");
   stream.SetPosition(0);
@@ -201,7 +214,11 @@ TEST(StreamText, DetectsTheMarkAndFallsBackForInvalidBytes) {
       {"UTF-16BE mark", std::string("\xFE\xFF\0h", 4), nullptr, u"h", utf16be},
       {"UTF-16LE mark alone", "\xFF\xFE", utf8, u"", utf16},
       {"UTF-16BE mark alone", "\xFE\xFF", nullptr, u"", utf16be},
-      {"odd last byte", std::string("\xFF\xFE" "A\0B", 5), nullptr, u"A", utf16},
+      {"odd last byte",
+       std::string("\xFF\xFE"
+                   "A\0B",
+                   5),
+       nullptr, u"A", utf16},
       {"no mark, no default", "abc", nullptr, u"abc", ansi},
       {"no mark, UTF-8 default", "h\xC3\xA9", utf8, u"h\u00e9", utf8},
       {"invalid UTF-8 read as 8-bit", "h\xE9t\xE9", utf8, u"h\u00e9t\u00e9", utf8},

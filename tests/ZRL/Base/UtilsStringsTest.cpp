@@ -27,7 +27,10 @@ TEST(Strings, UTF8Decoding) {
       {"last byte a lead without its continuation", "ab\xC3", u""},
       {"three-byte sequence cut short", "\xE2\x82", u""},
       {"bad continuation", "\xC3\x41", u""},
-      {"stray continuation byte", "a\x80" "b", u""},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       u""},
       {"overlong form of a slash", "\xC0\xAF", u""},
       {"encoded surrogate", "\xED\xA0\x80", u""},
       {"above U+10FFFF", "\xF4\x90\x80\x80", u""},
@@ -89,10 +92,17 @@ TEST(Strings, IntegerTextWithoutOverflowCheck) {
     bool Valid;
     int64_t Value;
   } cases[] = {
-      {u"123", true, 123},   {u"-45", true, -45},  {u"007", true, 7},   {u"-", false, 0},
-      {u"", false, 0},       {u"+1", false, 0},    {u" 1", false, 0},   {u"1a", false, 0},
-      {u"0x10", false, 0},   {u"١٢", false, 0},    // only "0".."9"
-      {u"18446744073709551617", true, 1},          // wraps
+      {u"123", true, 123},
+      {u"-45", true, -45},
+      {u"007", true, 7},
+      {u"-", false, 0},
+      {u"", false, 0},
+      {u"+1", false, 0},
+      {u" 1", false, 0},
+      {u"1a", false, 0},
+      {u"0x10", false, 0},
+      {u"١٢", false, 0},                   // only "0".."9"
+      {u"18446744073709551617", true, 1},  // wraps
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.Text));
@@ -130,10 +140,11 @@ TEST(Strings, Explode) {
   // The callback sees each part as a range of the text and can stop the split.
   const std::u16string_view text = u"ab,cd,ef";
   std::vector<UnicodeString> seen;
-  EXPECT_EQ(zrExplodeString(text, u",", [&](const Char* AStart, const Char* AFinish) {
-              seen.emplace_back(AStart, AFinish);
-              return seen.size() < 2;
-            }),
+  EXPECT_EQ(zrExplodeString(text, u",",
+                            [&](const Char* AStart, const Char* AFinish) {
+                              seen.emplace_back(AStart, AFinish);
+                              return seen.size() < 2;
+                            }),
             2);
   EXPECT_EQ(seen, (std::vector<UnicodeString>{u"ab", u"cd"}));
 }
@@ -196,8 +207,8 @@ TEST(Strings, PosAndWholeWordReplace) {
       {u"Cat concat CAT", u"cat", u"dog", true, true, u"dog concat dog"},
       {u"Cat concat CAT", u"cat", u"dog", true, false, u"dog condog dog"},
       {u"Cat concat CAT", u"cat", u"dog", false, true, u"Cat concat CAT"},
-      {u"my_cat cats", u"cat", u"dog", false, true, u"my_dog cats"},  // "_" separates words
-      {u"Straße STRASSE", u"STRAßE", u"x", true, true, u"x STRASSE"},   // kept characters keep their case
+      {u"my_cat cats", u"cat", u"dog", false, true, u"my_dog cats"},   // "_" separates words
+      {u"Straße STRASSE", u"STRAßE", u"x", true, true, u"x STRASSE"},  // kept characters keep their case
       {u"aaa", u"aa", u"b", false, false, u"ba"},
       {u"abc", u"", u"x", true, true, u"abc"},
   };
@@ -222,7 +233,13 @@ TEST(Strings, CompareAndSameText) {
   EXPECT_EQ(zrCompareStrings(u"Ab", u"aB", true), 0);
   EXPECT_NE(zrCompareStrings(u"Ab", u"aB", false), 0);
   // Only -1, 0 and 1 come back, whatever the text holds.
-  const std::u16string_view odd[] = {u"", std::u16string_view(u"a\0b", 3), u"\xD800", u"\xDC00" u"x", u"\uFFFF", u"z"};
+  const std::u16string_view odd[] = {u"",
+                                     std::u16string_view(u"a\0b", 3),
+                                     u"\xD800",
+                                     u"\xDC00"
+                                     u"x",
+                                     u"\uFFFF",
+                                     u"z"};
   for (std::u16string_view a : odd) {
     for (std::u16string_view b : odd) {
       for (bool ignoreCase : {false, true}) {
@@ -340,9 +357,13 @@ TEST(Strings, TimeFormatString) {
   struct Case {
     std::u16string_view Format, Expected;
   } cases[] = {
-      {u"HMS", u"01:02:03"},        {u"SMH;-", u"01-02-03"},   {u"HMSZ;:;Z", u"1:02:03.000"},
-      {u"DHMS;:;Z", u"1:02:03"},    {u"MS;", u"6203"},         {u"", u""},
-      {u"hms", u""},                // the letters are upper case
+      {u"HMS", u"01:02:03"},
+      {u"SMH;-", u"01-02-03"},
+      {u"HMSZ;:;Z", u"1:02:03.000"},
+      {u"DHMS;:;Z", u"1:02:03"},
+      {u"MS;", u"6203"},
+      {u"", u""},
+      {u"hms", u""},  // the letters are upper case
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.Format));
