@@ -866,7 +866,8 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   void Add(const K& AKey, const V& AValue) { DoAdd(AKey, AValue, TAddMode::Add); }
   // False, and nothing changed, when the key is present.
   bool AddIfAbsent(const K& AKey, const V& AValue) { return DoAdd(AKey, AValue, TAddMode::IfAbsent); }
-  // Adds, or replaces the value of a present key (the old value reported cnRemoved, the new one cnAdded).
+  // Adds, or replaces the value of a present key (the old value reported cnRemoved, the new one
+  // cnAdded; the object already stored there changes nothing).
   void AddOrSetValue(const K& AKey, const V& AValue) { DoAdd(AKey, AValue, TAddMode::OrSet); }
 
   // Raises EListError "Item not found" for an absent key.
@@ -953,7 +954,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   int32_t Count() const noexcept { return FCount; }
   int32_t Capacity() const noexcept { return static_cast<int32_t>(FItems.size()); }
   // Below Count raises "Argument out of range"; 0 drops the table; otherwise the smallest power of
-  // two from 4 up that holds AValue.
+  // two from 4 up that holds AValue and leaves a slot free (lookups stop at an empty slot).
   virtual void SetCapacity(int32_t AValue) {
     if (AValue < FCount) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
     if (AValue == 0) {
@@ -961,7 +962,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
       return;
     }
     int64_t capacity = 4;
-    while (capacity < AValue) capacity *= 2;
+    while (capacity < AValue || capacity <= FCount) capacity *= 2;
     if (capacity > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
     Rehash(static_cast<int32_t>(capacity));
   }
@@ -1074,12 +1075,16 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     return true;
   }
 
+  // Storing the very object the slot holds is no change: nothing is reported, an owner keeps it.
   void Replace(int32_t ASlot, const V& AValue) {
     V& slotValue = FItems[static_cast<size_t>(ASlot)].Value;
+    if constexpr (std::is_pointer_v<V>)
+      if (slotValue == AValue) return;
+    V value = AValue;  // AValue may be the slot's own value, about to be moved out
     V old = std::move(slotValue);
-    slotValue = AValue;
+    slotValue = value;
     ValueNotify(old, cnRemoved);
-    ValueNotify(AValue, cnAdded);
+    ValueNotify(value, cnAdded);
   }
 
   bool TryExtractPair(const K& AKey, TPair<K, V>& APair) {

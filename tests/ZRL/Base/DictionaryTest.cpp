@@ -79,6 +79,20 @@ TEST(Dictionary, CapacityGrowsAtThreeQuarters) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(five->GetItem(i), i);
 }
 
+TEST(Dictionary, TableSizedToItsCountStillEndsEveryLookup) {
+  // Probing stops at an empty slot: a table sized to exactly its pairs must keep one.
+  TOwned<TZRLDictionary<int, int>> dictionary = MakeOwned<TZRLDictionary<int, int>>();
+  for (int i = 0; i < 4; ++i) dictionary->Add(i, i * 10);
+  dictionary->SetCapacity(dictionary->Count());
+  EXPECT_GT(dictionary->Capacity(), dictionary->Count());
+  int value = 7;
+  EXPECT_FALSE(dictionary->TryGetValue(99, value));
+  EXPECT_FALSE(dictionary->ContainsKey(99));
+  dictionary->Remove(99);
+  EXPECT_EQ(dictionary->Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dictionary->GetItem(i), i * 10);
+}
+
 TEST(Dictionary, MatchesAModelUnderCollisionsAndWrapAround) {
   struct Case {
     const char* Name;
@@ -202,6 +216,34 @@ TEST(Dictionary, OwningDictionaryFreesWhatItRemovesAndNotWhatItHandsOver) {
     log.clear();
   }
   EXPECT_EQ(log, (TLog{"removed key k3", "free k3", "removed value v3b", "free v3b"}));
+}
+
+TEST(Dictionary, StoringTheValueAlreadyThereKeepsIt) {
+  // The new value may be a reference into the very slot it replaces.
+  TOwned<TZRLDictionary<int, UnicodeString>> texts = MakeOwned<TZRLDictionary<int, UnicodeString>>();
+  texts->Add(1, u"one");
+  texts->SetItem(1, texts->GetItem(1));
+  EXPECT_EQ(texts->GetItem(1), u"one");
+  texts->AddOrSetValue(1, texts->GetItem(1));
+  EXPECT_EQ(texts->GetItem(1), u"one");
+
+  // An owning dictionary given the object it holds neither frees it nor reports a change.
+  TLog log;
+  {
+    TOwned<TZRLDictionary<int, TTracked*>> objects =
+        MakeOwned<TZRLDictionary<int, TTracked*>>(TDictionaryOwnerships{doOwnsValues});
+    auto* stored = new TTracked(log, "v");
+    objects->Add(1, stored);
+    LogNotifications<int, TTracked*>(
+        *objects, log, [](const int& K) { return std::to_string(K); }, NameOf);
+    objects->AddOrSetValue(1, stored);
+    objects->SetItem(1, stored);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(objects->GetItem(1), stored);
+    objects->SetOnKeyNotify(nullptr);
+    objects->SetOnValueNotify(nullptr);
+  }
+  EXPECT_EQ(log, (TLog{"free v"}));
 }
 
 TEST(Dictionary, RemovalReportsTheStoredKeyNotTheCallersEqualOne) {
