@@ -1,6 +1,7 @@
 #include "ZRL/Base/ZRL.Geometry.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 #include "Platform/Classes/Margins.h"
@@ -182,9 +183,10 @@ void TZRLScaleFactor::Assign(int32_t ANumerator, int32_t ADenominator) {
   FDenominator = ADenominator;
   if (!FListeners) return;
   // The listeners as they are now: one may remove itself (even the last, which frees the list)
-  // while it is called.
+  // while it is called, or remove another, which may be gone by its turn.
   const std::vector<TNotifyEvent> listeners = FListeners->ToArray();
-  for (const TNotifyEvent& listener : listeners) listener(this);
+  for (const TNotifyEvent& listener : listeners)
+    if (FListeners && FListeners->Contains(listener)) listener(this);
 }
 
 void TZRLScaleFactor::Assign(const TZRLScaleFactor* ASource) { Assign(ASource->Numerator(), ASource->Denominator()); }
@@ -195,7 +197,17 @@ void TZRLScaleFactor::AssignSilent(int32_t ANumerator, int32_t ADenominator) {
 }
 
 void TZRLScaleFactor::Change(int32_t ANumerator, int32_t ADenominator) {
-  Assign(ANumerator * FNumerator, ADenominator * FDenominator);
+  // The products may pass 32 bits while their reduced fraction fits.
+  int64_t numerator = int64_t{ANumerator} * FNumerator;
+  int64_t denominator = int64_t{ADenominator} * FDenominator;
+  if (numerator >= 2 && denominator >= 2) {
+    const int64_t divisor = std::gcd(numerator, denominator);
+    numerator /= divisor;
+    denominator /= divisor;
+  }
+  const auto fits = [](int64_t AValue) { return AValue >= INT32_MIN && AValue <= INT32_MAX; };
+  if (!fits(numerator) || !fits(denominator)) throw EArgumentOutOfRangeException(u"Argument out of range");
+  Assign(static_cast<int32_t>(numerator), static_cast<int32_t>(denominator));
 }
 
 TZRLScaleFactor* TZRLScaleFactor::Clone() const {

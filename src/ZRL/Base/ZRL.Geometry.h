@@ -107,14 +107,15 @@ class TZRLScaleFactor : public TObject {
   // The factor is not 1.
   bool Assigned() const noexcept { return FNumerator != FDenominator; }
 
-  // Stores the reduced fraction and tells every listener, in order of addition; nothing when the
-  // reduced fraction is the current one.
+  // Stores the reduced fraction and tells every listener, in order of addition (one removed during
+  // the run is not called after); nothing when the reduced fraction is the current one.
   void Assign(int32_t ANumerator, int32_t ADenominator);
   void Assign(const TZRLScaleFactor* ASource);
   // Stores both parts as given, unreduced and without telling anyone (for an owner setting its own
   // factor while it is being built).
   void AssignSilent(int32_t ANumerator, int32_t ADenominator);
-  // Multiplies the current factor.
+  // Multiplies the current factor. Raises EArgumentOutOfRangeException "Argument out of range" when
+  // the reduced product does not fit 32 bits.
   void Change(int32_t ANumerator, int32_t ADenominator);
   // A new factor of the same value, without owner and listeners.
   TZRLScaleFactor* Clone() const;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Platform/System/Exceptions.h"
 #include "Platform/System/Properties.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 
@@ -97,6 +98,40 @@ TEST(ScaleFactor, Listeners) {
   factor.Assign(5, 1);
   EXPECT_EQ(a.Calls, 4);
   EXPECT_EQ(b.Calls, 3);
+}
+
+TEST(ScaleFactor, ListenerRemovedByAnotherDuringTheRunIsNotCalled) {
+  TZRLScaleFactor factor(TNotifyEvent{});
+  auto* doomed = Construct<TListener>();
+  TListener survivor;
+  factor.ListenerAdd(TNotifyEvent::FromCallable([&](TObject*) {
+    if (!doomed) return;
+    factor.ListenerRemove(doomed->Event());
+    FreeAndNil(doomed);
+  }));
+  factor.ListenerAdd(doomed->Event());
+  factor.ListenerAdd(survivor.Event());
+  factor.Assign(2, 1);
+  EXPECT_EQ(doomed, nullptr);
+  EXPECT_EQ(survivor.Calls, 1);
+}
+
+TEST(ScaleFactor, ChangeMultipliesWithoutOverflow) {
+  TZRLScaleFactor factor(TNotifyEvent{});
+  factor.Assign(65537, 2);
+  factor.Change(2, 65537);  // the products pass 32 bits, the reduced result does not
+  EXPECT_EQ(factor.Numerator(), 1);
+  EXPECT_EQ(factor.Denominator(), 1);
+
+  factor.Assign(65537, 1);
+  try {
+    factor.Change(65537, 1);
+    FAIL() << "no exception";
+  } catch (const EArgumentOutOfRangeException& E) {
+    EXPECT_EQ(E.Message(), u"Argument out of range");
+  }
+  EXPECT_EQ(factor.Numerator(), 65537);  // unchanged
+  EXPECT_EQ(factor.Denominator(), 1);
 }
 
 TEST(SizeValue, ValidatesAndReportsOnlyChanges) {
