@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <type_traits>
 
 #include "Platform/Classes/Margins.h"
 #include "Platform/System/Exceptions.h"
@@ -216,39 +217,33 @@ TZRLScaleFactor* TZRLScaleFactor::Clone() const {
   return clone;
 }
 
-int32_t TZRLScaleFactor::Apply(int32_t V) const noexcept {
-  return FNumerator == FDenominator ? V : MulDiv(V, FNumerator, FDenominator);
+template <class T>
+T TZRLScaleFactor::Scale(const T& V, int32_t ANumerator, int32_t ADenominator) noexcept {
+  if (ANumerator == ADenominator) return V;
+  if constexpr (std::is_same_v<T, int32_t>) {
+    return MulDiv(V, ANumerator, ADenominator);
+  } else if constexpr (std::is_same_v<T, TPoint>) {
+    return zrPointScale(V, ANumerator, ADenominator);
+  } else if constexpr (std::is_same_v<T, TSize>) {
+    const TPoint scaled = zrPointScale(TPoint(V.cx, V.cy), ANumerator, ADenominator);
+    return {scaled.X, scaled.Y};
+  } else {
+    static_assert(std::is_same_v<T, TRect>);
+    return zrRectScaleXY(V, ANumerator, ADenominator, ANumerator, ADenominator);
+  }
 }
 
-TPoint TZRLScaleFactor::Apply(const TPoint& V) const noexcept { return {Apply(V.X), Apply(V.Y)}; }
-
-TSize TZRLScaleFactor::Apply(const TSize& V) const noexcept {
-  if (!Assigned()) return V;
-  const TPoint scaled = zrPointScale(TPoint(V.cx, V.cy), FNumerator, FDenominator);
-  return {scaled.X, scaled.Y};
-}
-
-TRect TZRLScaleFactor::Apply(const TRect& V) const noexcept {
-  return Assigned() ? zrRectScaleXY(V, FNumerator, FDenominator, FNumerator, FDenominator) : V;
-}
+int32_t TZRLScaleFactor::Apply(int32_t V) const noexcept { return Scale(V, FNumerator, FDenominator); }
+TPoint TZRLScaleFactor::Apply(const TPoint& V) const noexcept { return Scale(V, FNumerator, FDenominator); }
+TSize TZRLScaleFactor::Apply(const TSize& V) const noexcept { return Scale(V, FNumerator, FDenominator); }
+TRect TZRLScaleFactor::Apply(const TRect& V) const noexcept { return Scale(V, FNumerator, FDenominator); }
 
 float TZRLScaleFactor::ApplyF(float V) const noexcept { return FNumerator * V / FDenominator; }
 
-int32_t TZRLScaleFactor::Revert(int32_t V) const noexcept {
-  return FNumerator == FDenominator ? V : MulDiv(V, FDenominator, FNumerator);
-}
-
-TPoint TZRLScaleFactor::Revert(const TPoint& V) const noexcept { return {Revert(V.X), Revert(V.Y)}; }
-
-TSize TZRLScaleFactor::Revert(const TSize& V) const noexcept {
-  if (!Assigned()) return V;
-  const TPoint scaled = zrPointScale(TPoint(V.cx, V.cy), FDenominator, FNumerator);
-  return {scaled.X, scaled.Y};
-}
-
-TRect TZRLScaleFactor::Revert(const TRect& V) const noexcept {
-  return Assigned() ? zrRectScaleXY(V, FDenominator, FNumerator, FDenominator, FNumerator) : V;
-}
+int32_t TZRLScaleFactor::Revert(int32_t V) const noexcept { return Scale(V, FDenominator, FNumerator); }
+TPoint TZRLScaleFactor::Revert(const TPoint& V) const noexcept { return Scale(V, FDenominator, FNumerator); }
+TSize TZRLScaleFactor::Revert(const TSize& V) const noexcept { return Scale(V, FDenominator, FNumerator); }
+TRect TZRLScaleFactor::Revert(const TRect& V) const noexcept { return Scale(V, FDenominator, FNumerator); }
 
 void TZRLScaleFactor::ListenerAdd(TNotifyEvent AEvent) {
   if (!AEvent.Assigned()) return;

@@ -139,6 +139,10 @@ class TZRLScaleFactor : public TObject {
   void ListenerRemove(TNotifyEvent AEvent);
 
  private:
+  // V times ANumerator / ADenominator (int32_t, TPoint, TSize or TRect); V itself when they are equal.
+  template <class T>
+  static T Scale(const T& V, int32_t ANumerator, int32_t ADenominator) noexcept;
+
   int32_t FNumerator = 1;
   int32_t FDenominator = 1;
   TOwned<TZRLList<TNotifyEvent>> FListeners;  // exists while it holds a listener
