@@ -98,8 +98,16 @@ int64_t TZRLFileStream::Size() {
 
 // TZRLCustomBufferedFileStream
 
+namespace {
+// The buffer is loaded from the file around every write, so write access needs read access too.
+uint16_t WithReadAccess(uint16_t AMode) noexcept {
+  constexpr uint16_t access = 0x0003;
+  return (AMode & access) == fmOpenWrite ? static_cast<uint16_t>((AMode & ~access) | fmOpenReadWrite) : AMode;
+}
+}  // namespace
+
 TZRLCustomBufferedFileStream::TZRLCustomBufferedFileStream(const UnicodeString& AFileName, uint16_t AMode)
-    : TZRLFileStream(AFileName, AMode) {}
+    : TZRLFileStream(AFileName, WithReadAccess(AMode)) {}
 
 int32_t TZRLCustomBufferedFileStream::BufferSizeFor(int32_t ARequested) noexcept {
   return ARequested < MinBufferSize ? DefaultBufferSize : ARequested;

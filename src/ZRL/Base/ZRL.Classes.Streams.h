@@ -102,6 +102,7 @@ class TZRLCustomBufferedFileStream : public TZRLFileStream {
   virtual void Flush() {}
 
  protected:
+  // A file opened for writing only is opened for reading and writing.
   TZRLCustomBufferedFileStream(const UnicodeString& AFileName, uint16_t AMode);
   // The size a buffer gets: ARequested, or DefaultBufferSize when that is below MinBufferSize.
   static int32_t BufferSizeFor(int32_t ARequested) noexcept;

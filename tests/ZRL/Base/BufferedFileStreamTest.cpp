@@ -174,6 +174,18 @@ TEST(BufferedFileStream, ReadsAndWritesRightAtTheBufferEnd) {
   EXPECT_EQ(ReadFile(name), content);
 }
 
+TEST(BufferedFileStream, OpenedForWritingOnlyKeepsTheBytesAroundAWrite) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"write-only.bin");
+  WriteFile(name, TData(10, 'a'));
+  {
+    TZRLBufferedFileStream stream(name, fmOpenWrite, kBuffer);
+    stream.SetPosition(4);
+    stream.WriteBuffer("bb", 2);
+  }
+  EXPECT_EQ(ReadFile(name), (TData{'a', 'a', 'a', 'a', 'b', 'b', 'a', 'a', 'a', 'a'}));
+}
+
 TEST(BufferedFileStream, SetSizeWritesBackAndForgetsTheBuffer) {
   TTempFolder folder;
   const UnicodeString name = folder.File(u"resize.bin");
