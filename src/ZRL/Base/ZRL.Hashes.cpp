@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "Platform/System/StringUtils.h"
 
@@ -89,16 +88,6 @@ constexpr int32_t kElfIgnoreCaseLength = 64;
 }  // namespace
 
 // Feeding
-
-void ZRLHashDetail::FeedBlock(const void* AData, int64_t ASize, const TFeed& AFeed) {
-  const auto* data = static_cast<const uint8_t*>(AData);
-  while (ASize > 0) {
-    const auto piece = static_cast<int32_t>(std::min<int64_t>(ASize, std::numeric_limits<int32_t>::max()));
-    AFeed(data, piece);
-    data += piece;
-    ASize -= piece;
-  }
-}
 
 void ZRLHashDetail::FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed) {
   if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {

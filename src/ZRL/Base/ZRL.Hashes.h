@@ -14,8 +14,10 @@
 //
 // States belong to their caller, so any number of hashes may run at once on any threads.
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,8 +31,17 @@
 
 namespace ZRLHashDetail {
 using TFeed = TMethod<void(const uint8_t*, int32_t)>;
-// Feeds ASize bytes, in pieces when they exceed one Update's count.
-void FeedBlock(const void* AData, int64_t ASize, const TFeed& AFeed);
+// Feeds ASize bytes to AFeed(const uint8_t*, int32_t), in pieces when they exceed one Update's count.
+template <class F>
+void FeedBlock(const void* AData, int64_t ASize, F&& AFeed) {
+  const auto* data = static_cast<const uint8_t*>(AData);
+  while (ASize > 0) {
+    const auto piece = static_cast<int32_t>(std::min<int64_t>(ASize, INT32_MAX));
+    AFeed(data, piece);
+    data += piece;
+    ASize -= piece;
+  }
+}
 // Feeds AStream from its position to its end (where it is left): a memory stream as one block,
 // any other in blocks of 256 bytes with a progress call after each. A short read ends the stream.
 void FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed);
@@ -42,12 +53,13 @@ class TZRLHash {
   using TState = TStateType;
   using TResult = TResultType;
 
+  // Arrays and texts go in pieces when they exceed one Update's count; empty ones feed nothing.
   static void Update(TState& AState, const TBytes& ABytes) {
-    THash::Update(AState, ABytes.data(), static_cast<int32_t>(ABytes.size()));
+    Feed(AState, ABytes.data(), static_cast<int64_t>(ABytes.size()));
   }
   // The bytes of an 8-bit text.
   static void Update(TState& AState, const std::string& AText) {
-    if (!AText.empty()) THash::Update(AState, AText.data(), static_cast<int32_t>(AText.size()));
+    Feed(AState, AText.data(), static_cast<int64_t>(AText.size()));
   }
   // The text's UTF-8 bytes.
   static void Update(TState& AState, const UnicodeString& AText) { Update(AState, UTF8Encode(AText)); }
@@ -59,7 +71,7 @@ class TZRLHash {
       Update(AState, AEncoding->GetBytes(AText));
     } else {
       static_assert(std::endian::native == std::endian::little);
-      THash::Update(AState, AText.data(), static_cast<int32_t>(AText.size() * sizeof(Char)));
+      Feed(AState, AText.data(), static_cast<int64_t>(AText.size() * sizeof(Char)));
     }
   }
   static void Update(TState& AState, TStream* AStream, const TZRLProgressEvent& AProgressEvent = nullptr) {
@@ -94,7 +106,7 @@ class TZRLHash {
   }
   // The whole block, whatever the stream's position.
   static TResult Calculate(TCustomMemoryStream* AStream) {
-    return Run([&](TState& AState) { ZRLHashDetail::FeedBlock(AStream->Memory(), AStream->Size(), FeedInto(AState)); });
+    return Run([&](TState& AState) { Feed(AState, AStream->Memory(), AStream->Size()); });
   }
   // From the stream's position to its end.
   static TResult Calculate(TStream* AStream, const TZRLProgressEvent& AProgressEvent = nullptr) {
@@ -105,6 +117,10 @@ class TZRLHash {
   }
 
  private:
+  static void Feed(TState& AState, const void* AData, int64_t ASize) {
+    ZRLHashDetail::FeedBlock(
+        AData, ASize, [&AState](const uint8_t* APiece, int32_t ACount) { THash::Update(AState, APiece, ACount); });
+  }
   static ZRLHashDetail::TFeed FeedInto(TState& AState) {
     return ZRLHashDetail::TFeed::FromCallable(
         [&AState](const uint8_t* AData, int32_t ASize) { THash::Update(AState, AData, ASize); });

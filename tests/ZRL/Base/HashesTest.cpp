@@ -131,6 +131,8 @@ TEST(Hashes, TextFormsHashTheirBytes) {
   EXPECT_EQ(TZRLHashBobJenkins::Calculate(text, nullptr), TZRLHashBobJenkins::Calculate(utf16le));
   EXPECT_NE(TZRLHashBobJenkins::Calculate(text, nullptr), TZRLHashBobJenkins::Calculate(text));
   EXPECT_EQ(TZRLHashCRC32::Calculate(UnicodeString(), nullptr), 0u) << "an empty text feeds nothing";
+  EXPECT_EQ(TZRLHashBobJenkins::Calculate(TBytes{}), TZRLHashBobJenkins::Calculate(std::string()))
+      << "nor does an empty array";
 }
 
 TEST(Hashes, ElfKnownAnswers) {
