@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/System/StringUtils.h"
+#include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
 
 namespace {
 // lookup3 by Bob Jenkins (public domain), the little-endian byte-order form "hashlittle".
@@ -116,6 +117,10 @@ void ZRLHashDetail::FeedStream(TStream* AStream, const TZRLProgressEvent& AProgr
     // A truncated file or a drained pipe must end the loop, not spin on it.
     if (done < wanted) break;
   }
+}
+
+UnicodeString ZRLHashDetail::DigestText(const TBytes& ADigest) {
+  return LowerCase(TZRLHexcode::Encode(ADigest.data(), static_cast<int32_t>(ADigest.size())));
 }
 
 // TZRLHashBobJenkins

@@ -45,6 +45,8 @@ void FeedBlock(const void* AData, int64_t ASize, F&& AFeed) {
 // Feeds AStream from its position to its end (where it is left): a memory stream as one block,
 // any other in blocks of 256 bytes with a progress call after each. A short read ends the stream.
 void FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed);
+// The digest's bytes as lower-case hexadecimal.
+UnicodeString DigestText(const TBytes& ADigest);
 }  // namespace ZRLHashDetail
 
 template <class THash, class TStateType, class TResultType>
@@ -197,19 +199,7 @@ class TZRLHashCryptoApiBased : public TZRLHash<THash, std::unique_ptr<TDigest>, 
   static UnicodeString Finalize(TState& AState) {
     TBytes bytes;
     Finalize(AState, bytes);
-    return LowerHex(bytes);
-  }
-
- private:
-  static UnicodeString LowerHex(const TBytes& ABytes) {
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    UnicodeString text;
-    text.reserve(ABytes.size() * 2);
-    for (const uint8_t b : ABytes) {
-      text += kDigits[b >> 4];
-      text += kDigits[b & 15];
-    }
-    return text;
+    return ZRLHashDetail::DigestText(bytes);
   }
 };
 
