@@ -310,6 +310,10 @@ int32_t zrExplodeStringAsIntegerArray(std::u16string_view AText, Char ADelimiter
 
 UnicodeString zrStringReplace(std::u16string_view AText, std::u16string_view ASearch, std::u16string_view AReplacement,
                               bool AIgnoreCase, bool AWholeWords) {
+  // Plain replacement is the platform's; only whole words need the search below.
+  if (!AWholeWords)
+    return StringReplace(AText, ASearch, AReplacement,
+                         AIgnoreCase ? TReplaceFlags{rfReplaceAll, rfIgnoreCase} : TReplaceFlags{rfReplaceAll});
   if (ASearch.empty()) return UnicodeString(AText);
   // Occurrences are found in upper-cased copies of the same length; the pieces kept come from AText.
   const UnicodeString upperText = AIgnoreCase ? AnsiUpperCase(AText) : UnicodeString();
@@ -319,7 +323,7 @@ UnicodeString zrStringReplace(std::u16string_view AText, std::u16string_view ASe
 
   UnicodeString result;
   size_t from = 0;
-  for (size_t found; (found = FindOccurrence(text, search, from, AWholeWords)) != npos; from = found + search.size()) {
+  for (size_t found; (found = FindOccurrence(text, search, from, true)) != npos; from = found + search.size()) {
     result.append(AText.substr(from, found - from)).append(AReplacement);
   }
   return result.append(AText.substr(from));
