@@ -37,11 +37,7 @@ bool TZRLList<void>::ChangePlace(int32_t AOldIndex, int32_t ANewIndex) {
   return true;
 }
 
-void TZRLList<void>::EnsureCapacity(int32_t ACount) {
-  const int64_t needed = int64_t{Count()} + ACount;
-  if (needed > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
-  if (needed > Capacity()) SetCapacity(static_cast<int32_t>(needed));
-}
+void TZRLList<void>::EnsureCapacity(int32_t ACount) { ZRLCollectionsDetail::EnsureCapacity(*this, ACount); }
 
 void TZRLList<void>::Notify(void* APtr, TListNotification AAction) {
   TList::Notify(APtr, AAction);

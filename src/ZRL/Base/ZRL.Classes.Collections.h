@@ -49,6 +49,26 @@ namespace ZRLCollectionsDetail {
 // Exception AMessage.
 [[noreturn]] void RaiseException(const UnicodeString& AMessage);
 
+// AItems.reserve(ACapacity), raising "Out of memory" when the storage cannot be had.
+template <class T>
+void ReserveOrRaise(std::vector<T>& AItems, size_t ACapacity) {
+  try {
+    AItems.reserve(ACapacity);
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory();
+  } catch (const std::length_error&) {
+    RaiseOutOfMemory();
+  }
+}
+
+// Room in AList for ACount more items, exactly (no doubling); "Out of memory" past 2^31 - 1 items.
+template <class TList>
+void EnsureCapacity(TList& AList, int32_t ACount) {
+  const int64_t needed = int64_t{AList.Count()} + ACount;
+  if (needed > INT32_MAX) RaiseOutOfMemory();
+  if (needed > AList.Capacity()) AList.SetCapacity(static_cast<int32_t>(needed));
+}
+
 // The element types a container can own: pointers to objects.
 template <class T>
 inline constexpr bool IsObjectPointer = std::is_pointer_v<T>&& std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
@@ -317,11 +337,7 @@ class TZRLList : public TEnumerable<T> {
   }
 
   // Room for ACount more items, exactly (no doubling).
-  void EnsureCapacity(int32_t ACount) {
-    const int64_t needed = int64_t{FCount} + ACount;
-    if (needed > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
-    if (needed > Capacity()) SetCapacity(static_cast<int32_t>(needed));
-  }
+  void EnsureCapacity(int32_t ACount) { ZRLCollectionsDetail::EnsureCapacity(*this, ACount); }
 
   std::vector<T> ToArray() const override { return TListItems(FItems.begin(), FItems.begin() + FCount); }
 
@@ -416,13 +432,7 @@ class TZRLList : public TEnumerable<T> {
   // New storage of exactly ACapacity slots (ACapacity >= Count); the list is unchanged when it fails.
   void Reallocate(int32_t ACapacity) {
     TListItems items;
-    try {
-      items.reserve(static_cast<size_t>(ACapacity));
-    } catch (const std::bad_alloc&) {
-      ZRLCollectionsDetail::RaiseOutOfMemory();
-    } catch (const std::length_error&) {
-      ZRLCollectionsDetail::RaiseOutOfMemory();
-    }
+    ZRLCollectionsDetail::ReserveOrRaise(items, static_cast<size_t>(ACapacity));
     items.insert(items.end(), std::make_move_iterator(FItems.begin()),
                  std::make_move_iterator(FItems.begin() + FCount));
     items.resize(static_cast<size_t>(ACapacity));
@@ -1132,13 +1142,8 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     if (ACapacity == Capacity()) return;
     if (ACapacity < 0) ZRLCollectionsDetail::RaiseOutOfMemory();
     TItemArray items;
-    try {
-      items.resize(static_cast<size_t>(ACapacity));
-    } catch (const std::bad_alloc&) {
-      ZRLCollectionsDetail::RaiseOutOfMemory();
-    } catch (const std::length_error&) {
-      ZRLCollectionsDetail::RaiseOutOfMemory();
-    }
+    ZRLCollectionsDetail::ReserveOrRaise(items, static_cast<size_t>(ACapacity));
+    items.resize(static_cast<size_t>(ACapacity));
     const size_t mask = items.size() - 1;
     for (TItem& item : FItems) {
       if (item.HashCode == -1) continue;

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
-#include <new>
 #include <type_traits>
 #include <utility>
 
 #include "Platform/Classes/List.h"
-#include "Platform/System/Exceptions.h"
+#include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 
@@ -16,8 +15,6 @@ ZRL_IMPLEMENT_CLASS(TZRLStringList, IStringReceiver, IZRLUpdateLock)
 
 namespace {
 constexpr Char LineSeparator = u'\u2028';
-
-[[noreturn]] void RaiseOutOfMemory() { throw EOutOfMemory(u"Out of memory"); }
 
 // Runs AWork inside the list's update lock; the lock is closed also when AWork raises.
 template <class TWork>
@@ -175,24 +172,14 @@ void TZRLStringList::Exchange(int32_t Index1, int32_t Index2) {
   std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]);
 }
 
-void TZRLStringList::EnsureCapacity(int32_t ACount) {
-  const int64_t needed = int64_t{FCount} + ACount;
-  if (needed > INT32_MAX) RaiseOutOfMemory();
-  if (needed > FCapacity) SetCapacity(static_cast<int32_t>(needed));
-}
+void TZRLStringList::EnsureCapacity(int32_t ACount) { ZRLCollectionsDetail::EnsureCapacity(*this, ACount); }
 
 void TZRLStringList::SetCapacity(int32_t AValue) {
   const int32_t capacity = std::max(FCount, AValue);
   if (capacity == FCapacity) return;
   // A block of exactly that size; the items move into it as values.
   std::vector<TZRLStringListItem> block;
-  try {
-    block.reserve(static_cast<size_t>(capacity));
-  } catch (const std::bad_alloc&) {
-    RaiseOutOfMemory();
-  } catch (const std::length_error&) {
-    RaiseOutOfMemory();
-  }
+  ZRLCollectionsDetail::ReserveOrRaise(block, static_cast<size_t>(capacity));
   block.insert(block.end(), std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.end()));
   FList.swap(block);
   FCapacity = capacity;
@@ -277,7 +264,7 @@ UnicodeString TZRLStringList::GetDelimitedText(std::u16string_view ADelimiter, b
   const int64_t delimiters = AAddTrailingDelimiter ? FCount : FCount - 1;
   uint64_t length = static_cast<uint64_t>(delimiters) * ADelimiter.size();
   for (const TZRLStringListItem& item : FList) length += item.FString.size();
-  if (length > INT32_MAX) RaiseOutOfMemory();
+  if (length > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
 
   UnicodeString result;
   result.reserve(static_cast<size_t>(length));
