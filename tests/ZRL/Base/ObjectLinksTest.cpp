@@ -20,6 +20,10 @@ class IShape : public virtual IInterface {
   virtual std::string ShapeName() = 0;
 };
 
+class IUnanswered : public virtual IInterface {
+  ZRL_INTERFACE_ID("{6F1A2B3C-4D5E-4F60-8A7B-9C0D1E2F3A4B}")
+};
+
 // A library component that answers IShape itself.
 class TShapeComponent : public TZRLComponent, public virtual IShape {
   ZRL_CLASS(TShapeComponent, TZRLComponent)
@@ -256,7 +260,9 @@ TEST(ObjectLinks, BridgedObjectsReleasedOnTwoThreadsAtOnce) {
     });
     std::thread reader([&] {
       start.arrive_and_wait();
-      for (int i = 0; i < 20; ++i) ShapeOf(observer.get());
+      // Asks for what neither answers: an answer from an uncounted object may be freed by the
+      // other threads before this one could use it.
+      for (int i = 0; i < 20; ++i) EXPECT_FALSE(TZRLObjectLinks::GetExtension<IUnanswered>(observer.get()));
     });
     freeLeft.join();
     freeRight.join();
