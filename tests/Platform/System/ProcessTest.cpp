@@ -55,6 +55,18 @@ bool IsRunning(int APid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// Signals and reaping by others take effect asynchronously: not a timing check, this waits (with a
+// generous bound) until ADone holds, and answers whether it did.
+template <class F>
+bool EventuallyTrue(F ADone) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ADone()) {
+    if (std::chrono::steady_clock::now() >= limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
@@ -147,7 +159,9 @@ TEST(ExecuteProcess, TimeOutKillsAndReapsTheProgramAndWhatItStarted) {
   // Reaped: it is no child of ours any more.
   EXPECT_EQ(::waitpid(run.Result.ProcessId, nullptr, WNOHANG), -1);
   ASSERT_FALSE(run.Output.empty());
-  EXPECT_FALSE(IsRunning(std::stoi(run.Output)));
+  // What the program started was killed with it; no longer our child, it dies on its own time.
+  const int grandChild = std::stoi(run.Output);
+  EXPECT_TRUE(EventuallyTrue([&] { return !IsRunning(grandChild); }));
   EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
@@ -156,10 +170,7 @@ TEST(ExecuteProcess, ProgramNotWaitedForIsStillReaped) {
   options.WaitForExit = false;
   const TProcessResult result = ExecuteProcess({kProbe, u"exit", u"0"}, options);
   ASSERT_TRUE(result.Started);
-  // Not a timing check: this waits (with a generous bound) for the zombie to disappear.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (::access(("/proc/" + std::to_string(result.ProcessId)).c_str(), F_OK) == 0 &&
-         std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_NE(::access(("/proc/" + std::to_string(result.ProcessId)).c_str(), F_OK), 0);
+  // The zombie disappears once the reaper has collected it.
+  const std::string proc = "/proc/" + std::to_string(result.ProcessId);
+  EXPECT_TRUE(EventuallyTrue([&] { return ::access(proc.c_str(), F_OK) != 0; }));
 }
