@@ -86,6 +86,8 @@ void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& ACu
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
+  // A component has one owner: it leaves the old one's list before joining this one.
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   ValidateRename(AComponent, u"", AComponent->FName);
   Insert(AComponent);
   if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);

@@ -45,6 +45,21 @@ TEST(Component, OwnerFreesWhatItOwnsAndHearsInsertions) {
   EXPECT_EQ(owner->Received.back(), std::make_pair(static_cast<TComponent*>(child), opRemove));
 }
 
+TEST(Component, InsertingMovesTheComponentFromItsOldOwner) {
+  TOwned<TWatcher> oldOwner = MakeOwned<TWatcher>(nullptr);
+  TOwned<TComponent> newOwner = MakeOwned<TComponent>(nullptr);
+  auto* child = Construct<TComponent>(oldOwner.get());
+  newOwner->InsertComponent(child);
+  EXPECT_EQ(oldOwner->ComponentCount(), 0);
+  EXPECT_EQ(oldOwner->Received.back(), std::make_pair(static_cast<TComponent*>(child), opRemove));
+  EXPECT_EQ(child->Owner(), newOwner.get());
+  newOwner->InsertComponent(child);  // again into the same owner: still listed once
+  EXPECT_EQ(newOwner->ComponentCount(), 1);
+
+  oldOwner.Free();  // must not take the child along (ASan checks newOwner's list)
+  EXPECT_EQ(newOwner->Components(0), child);
+}
+
 TEST(Component, FreeNotificationReachesWatchersInOtherTrees) {
   TOwned<TComponent> treeA = MakeOwned<TComponent>(nullptr);
   TOwned<TComponent> treeB = MakeOwned<TComponent>(nullptr);
