@@ -107,6 +107,7 @@ UnicodeString Padded(uint16_t AValue, size_t ADigits) {
 
 // "yyyy-mm-dd hh:nn:ss", the time left out at midnight: the same whatever the user's locale.
 UnicodeString DateText(TDateTime AValue) {
+  if (!IsDateTimeInRange(AValue)) ConvertOverflow(varDate, varUString);
   uint16_t year, month, day, hour, minute, second, millisecond;
   DecodeDateTime(AValue, year, month, day, hour, minute, second, millisecond);
   UnicodeString text = Padded(year, 4) + u"-" + Padded(month, 2) + u"-" + Padded(day, 2);

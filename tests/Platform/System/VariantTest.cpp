@@ -192,6 +192,13 @@ TEST(Variant, Conversions) {
       {Cy(70000), varUString, u"7"},
       {Date(45351.25), varUString, u"2024-02-29 06:00:00"},
       {Date(45351), varUString, u"2024-02-29"},
+      {Date(-693593), varUString, u"0001-01-01"},
+      {Date(2958465.5), varUString, u"9999-12-31 12:00:00"},
+      // Days outside the years 1..9999 have no date text.
+      {Date(-693594), varUString, TRaise::Overflow},
+      {Date(2958466), varUString, TRaise::Overflow},
+      {Date(1e300), varUString, TRaise::Overflow},
+      {Date(kNaN), varUString, TRaise::Overflow},
   };
   for (const auto& row : rows)
     Expect([&] { return row.Value.AsType(row.Target); }, row.Expected,
