@@ -32,6 +32,7 @@ bool ParseInteger(std::u16string_view AText, T& AValue) {
   while (i < length && AText[i] == u' ') ++i;
   bool negative = false;
   if (i < length && (AText[i] == u'-' || AText[i] == u'+')) negative = AText[i++] == u'-';
+  if (std::is_unsigned_v<T> && negative) return false;
   bool hex = false;
   if (i < length && AText[i] == u'$') {
     hex = true;
@@ -371,6 +372,8 @@ UnicodeString IntToHex(uint64_t AValue, int32_t ADigits) {
 bool TryStrToInt(std::u16string_view AText, int32_t& AValue) { return ParseInteger(AText, AValue); }
 
 bool TryStrToInt64(std::u16string_view AText, int64_t& AValue) { return ParseInteger(AText, AValue); }
+
+bool TryStrToUInt64(std::u16string_view AText, uint64_t& AValue) { return ParseInteger(AText, AValue); }
 
 int32_t StrToInt(std::u16string_view AText) {
   int32_t value;

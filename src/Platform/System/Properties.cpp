@@ -136,8 +136,12 @@ void WriteOrdinal(TObject* AInstance, PPropInfo APropInfo, Int128 AValue) {
 Int128 TruncatedOrdinal(const Variant& AValue, const TFormatSettings& ASettings) {
   if (AValue.VarType() == varUInt64) return AValue.AsUInt64();
   if (AValue.IsOrdinal()) return AValue.AsInt64();
-  int64_t integer = 0;
-  if (AValue.IsStr() && TryStrToInt64(AValue.AsString(), integer)) return integer;
+  if (AValue.IsStr()) {
+    int64_t integer = 0;
+    if (TryStrToInt64(AValue.AsString(), integer)) return integer;
+    uint64_t large = 0;  // the UInt64 values above Int64's range
+    if (TryStrToUInt64(AValue.AsString(), large)) return large;
+  }
   const double number = std::trunc(AValue.AsDouble(ASettings));
   if (!(number >= -9223372036854775808.0 && number < 18446744073709551616.0)) throw ERangeError(u"Range check error");
   return static_cast<Int128>(number);

@@ -57,6 +57,8 @@ const TFormatSettings& Invariant() {
 std::optional<Int128> TextToInteger(const UnicodeString& AText) {
   int64_t value = 0;
   if (TryStrToInt64(AText, value)) return value;
+  uint64_t large = 0;  // the UInt64 values above Int64's range
+  if (TryStrToUInt64(AText, large)) return large;
   return std::nullopt;
 }
 

@@ -168,6 +168,8 @@ TEST(Variant, Conversions) {
       {u"2.5", varInteger, 2},
       {u"3.5", varInteger, 4},
       {u"abc", varInteger, TRaise::TypeCast},
+      {u"18446744073709551615", varUInt64, std::numeric_limits<uint64_t>::max()},
+      {u"10000000000000000001", varUInt64, uint64_t{10000000000000000001u}},
       {u"1.5", varDouble, 1.5},
       {u"1,5", varDouble, TRaise::TypeCast},
       {u"1.23456", varCurrency, Cy(12346)},
