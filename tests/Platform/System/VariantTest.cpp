@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 
+#include "Platform/System/Generics.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/System/Variant.h"
@@ -400,4 +401,27 @@ TEST(Variant, Comparison) {
       EXPECT_EQ(VarCompareValue(row.A, row.B), row.Expected) << name;
     }
   }
+}
+
+TEST(Variant, DefaultComparisonAgreesWithItsHash) {
+  using TComparison = TDefaultComparison<Variant>;
+  const Variant values[] = {
+      Variant(), Variant::Null(), true, false, u"True", u"true", u"False",   u"1",        u" 1", u"-1",
+      u"0",      u"abc",          u"",  -1,    0,       1,       int64_t{1}, uint64_t{1}, 1.0,   -0.0,
+      Cy(10000), Date(1),         kNaN, obj1,  obj2,
+  };
+  for (const Variant& a : values) {
+    for (const Variant& b : values) {
+      SCOPED_TRACE(Describe(a) + " against " + Describe(b));
+      EXPECT_EQ(TComparison::Compare(a, b), -TComparison::Compare(b, a));
+      if (TComparison::Equals(a, b)) {
+        EXPECT_EQ(TComparison::GetHashCode(a), TComparison::GetHashCode(b));
+      }
+    }
+  }
+  // True would otherwise equal both texts, which differ from each other.
+  EXPECT_FALSE(TComparison::Equals(true, u"True"));
+  EXPECT_FALSE(TComparison::Equals(true, u"1"));
+  EXPECT_FALSE(TComparison::Equals(u"True", u"1"));
+  EXPECT_TRUE(TComparison::Equals(true, -1));
 }
