@@ -124,6 +124,7 @@ void TCollection::Assign(TPersistent* ASource) {
     TPersistent::Assign(ASource);
     return;
   }
+  if (source == this) return;  // clearing first would lose the very items to copy
   BeginUpdate();
   try {
     Clear();

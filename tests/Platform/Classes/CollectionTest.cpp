@@ -82,4 +82,8 @@ TEST(Collection, AssignCopiesItemByItem) {
   copy->Assign(source.get());
   ASSERT_EQ(copy->Count(), 2);
   EXPECT_EQ(static_cast<TNamedItem*>(copy->Items(1))->Text, u"two");
+
+  copy->Assign(copy.get());  // from itself: nothing to do
+  ASSERT_EQ(copy->Count(), 2);
+  EXPECT_EQ(static_cast<TNamedItem*>(copy->Items(0))->Text, u"one");
 }
