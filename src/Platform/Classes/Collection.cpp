@@ -18,7 +18,15 @@ namespace {
 
 TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
 
-TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+TCollectionItem::~TCollectionItem() {
+  try {
+    SetCollection(nullptr);
+  } catch (...) {
+    // The collection's hooks may raise, which must not leave a destructor; the item leaves the
+    // list all the same.
+    if (FCollection) FCollection->UnlinkItem(this);
+  }
+}
 
 void TCollectionItem::SetCollection(TCollection* AValue) {
   if (FCollection == AValue) return;
@@ -150,8 +158,12 @@ void TCollection::InsertItem(TCollectionItem* AItem) {
 
 void TCollection::RemoveItem(TCollectionItem* AItem) {
   Notify(AItem, cnExtracting);
+  UnlinkItem(AItem);
+  Changed();
+}
+
+void TCollection::UnlinkItem(TCollectionItem* AItem) noexcept {
   auto it = std::find(FItems.begin(), FItems.end(), AItem);
   if (it != FItems.end()) FItems.erase(it);
   AItem->FCollection = nullptr;
-  Changed();
 }

@@ -1,6 +1,7 @@
 #include "Platform/Classes/Component.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Properties.h"
@@ -36,9 +37,20 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
   Destroying();
-  RemoveFreeNotifications();
+  // Notification overrides may raise, which must not leave a destructor; whatever they do, no
+  // partner and no owner may keep a pointer to this component.
+  try {
+    RemoveFreeNotifications();
+  } catch (...) {
+  }
   DestroyComponents();
-  if (FOwner) FOwner->RemoveComponent(this);
+  if (FOwner) {
+    try {
+      FOwner->RemoveComponent(this);
+    } catch (...) {
+    }
+    if (FOwner) FOwner->Remove(this);
+  }
 }
 
 void TComponent::BeforeDestruction() {
@@ -113,11 +125,15 @@ void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* instance = FComponents.back();
     // A component that others watch must be removed through the owner so that they hear of it.
-    if (instance->FComponentState.Contains(csFreeNotification) ||
-        (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
-      RemoveComponent(instance);
-    else
-      Remove(instance);
+    try {
+      if (instance->FComponentState.Contains(csFreeNotification) ||
+          (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
+        RemoveComponent(instance);
+    } catch (...) {
+      // A notification that raises must not keep the child in the list or stop the owner's
+      // destruction.
+    }
+    Remove(instance);
     try {
       Free(instance);
     } catch (...) {
@@ -167,14 +183,21 @@ void TComponent::RemoveNotification(TComponent* AComponent) {
 }
 
 void TComponent::RemoveFreeNotifications() {
-  // Each partner's Notification unhooks both sides, which shrinks the list.
+  // Each partner's Notification unhooks both sides, which shrinks the list. Every partner hears of
+  // it even when one raises; the first error is passed on at the end.
+  std::exception_ptr firstError;
   while (!FFreeNotifies.empty()) {
     TComponent* partner = FFreeNotifies.back();
-    const size_t before = FFreeNotifies.size();
-    partner->Notification(this, opRemove);
-    if (FFreeNotifies.size() == before && !FFreeNotifies.empty() && FFreeNotifies.back() == partner)
-      RemoveFreeNotification(partner);  // an override that did not pass the call on to the base
+    try {
+      partner->Notification(this, opRemove);
+    } catch (...) {
+      if (!firstError) firstError = std::current_exception();
+    }
+    // An override that raised or did not pass the call on to the base left the partner hooked.
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), partner) != FFreeNotifies.end())
+      RemoveFreeNotification(partner);
   }
+  if (firstError) std::rethrow_exception(firstError);
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }

@@ -56,7 +56,8 @@ class TComponent : public TNoRefCount<TPersistent> {
 
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);
-  // Frees every owned component, the last first.
+  // Frees every owned component, the last first. Errors of notifications and of the components'
+  // destruction do not stop it.
   void DestroyComponents();
   // Marks this component and everything it owns as being destroyed.
   void Destroying();
@@ -69,7 +70,9 @@ class TComponent : public TNoRefCount<TPersistent> {
   // Called for components inserted into or removed from the owner tree, and for free notifications.
   // The base forgets a removed partner and passes the call on to every owned component.
   virtual void Notification(TComponent* AComponent, TOperation AOperation);
-  // Tells every free-notification partner that this component goes, which unhooks both sides.
+  // Tells every free-notification partner that this component goes, which unhooks both sides. A
+  // partner that raises is unhooked all the same and the others are still told; the first error is
+  // passed on at the end.
   void RemoveFreeNotifications();
   virtual void ValidateRename(TComponent* AComponent, const UnicodeString& ACurName, const UnicodeString& ANewName);
   virtual void Loaded();

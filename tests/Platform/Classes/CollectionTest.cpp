@@ -32,10 +32,15 @@ class TLoggedCollection : public TCollection {
  public:
   TLoggedCollection() : TCollection(CollectionItemClass<TNamedItem>()) {}
   std::vector<std::string> Log;
+  bool Refuse = false;  // both hooks raise
 
  protected:
-  void Update(TCollectionItem* AItem) override { Log.push_back(AItem ? "update item" : "update all"); }
+  void Update(TCollectionItem* AItem) override {
+    if (Refuse) throw Exception(u"refused");
+    Log.push_back(AItem ? "update item" : "update all");
+  }
   void Notify(TCollectionItem*, TCollectionNotification AAction) override {
+    if (Refuse) throw Exception(u"refused");
     static const char* names[] = {"added", "extracting", "deleting"};
     Log.push_back(names[AAction]);
   }
@@ -60,6 +65,18 @@ TEST(Collection, EveryAddRemoveAndChangeReachesTheHook) {
   c->Delete(1);
   EXPECT_EQ(c->Log, Log({"update item", "update all", "deleting", "extracting", "update all"}));
   EXPECT_THROW(c->Items(5), EListError);
+}
+
+TEST(Collection, FreedItemLeavesTheListEvenWhenTheHooksRaise) {
+  TOwned<TLoggedCollection> c = MakeOwned<TLoggedCollection>();
+  TCollectionItem* first = c->Add();
+  c->Add();
+  c->Refuse = true;
+  Free(first);  // the hooks raise inside the item's destructor
+  EXPECT_EQ(c->Count(), 1);
+  EXPECT_THROW(c->Items(0)->SetCollection(nullptr), Exception);  // outside a destructor they are heard
+  EXPECT_EQ(c->Count(), 1);
+  c->Refuse = false;
 }
 
 TEST(Collection, UpdatesSilenceTheHookUntilTheEnd) {

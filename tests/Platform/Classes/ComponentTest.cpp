@@ -28,6 +28,20 @@ class TWatcher : public TComponent {
   }
 };
 ZRL_IMPLEMENT_CLASS(TWatcher)
+
+// Raises on hearing that a component goes, before the base could unhook it.
+class TRefusingWatcher : public TWatcher {
+  ZRL_CLASS(TRefusingWatcher, TWatcher)
+ public:
+  using TWatcher::TWatcher;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    if (AOperation == opRemove) throw Exception(u"refused");
+    TWatcher::Notification(AComponent, AOperation);
+  }
+};
+ZRL_IMPLEMENT_CLASS(TRefusingWatcher)
 }  // namespace
 
 TEST(Component, OwnerFreesWhatItOwnsAndHearsInsertions) {
@@ -75,6 +89,31 @@ TEST(Component, FreeNotificationReachesWatchersInOtherTrees) {
   watcher->Watch(target2);
   Free(watcher);
   EXPECT_FALSE(target2->ComponentState().Contains(csFreeNotification));
+}
+
+TEST(Component, DestructionGoesOnWhenNotificationsRaise) {
+  TOwned<TRefusingWatcher> owner = MakeOwned<TRefusingWatcher>(nullptr);
+  TOwned<TComponent> otherTree = MakeOwned<TComponent>(nullptr);
+
+  // The owner raises while its child leaves it.
+  Free(Construct<TComponent>(owner.get()));
+  EXPECT_EQ(owner->ComponentCount(), 0);
+
+  // A watcher raises while the component it watches goes.
+  auto* refusingWatcher = Construct<TRefusingWatcher>(otherTree.get());
+  auto* target = Construct<TComponent>(otherTree.get());
+  refusingWatcher->Watch(target);
+  Free(target);
+  EXPECT_FALSE(refusingWatcher->ComponentState().Contains(csFreeNotification));
+
+  // A sibling raises while the owner frees a watched child; the child's watcher still hears of it.
+  TOwned<TComponent> family = MakeOwned<TComponent>(nullptr);
+  Construct<TRefusingWatcher>(family.get());
+  auto* watched = Construct<TComponent>(family.get());
+  auto* watcher = Construct<TWatcher>(otherTree.get());
+  watcher->Watch(watched);
+  family.Free();
+  EXPECT_EQ(watcher->Watched, nullptr);
 }
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase) {

@@ -126,6 +126,17 @@ TEST(ObjectModel, OwnedPointerFreesAndKeepsARefusingObject) {
   EXPECT_EQ(log.back(), u"destroyed");
 }
 
+TEST(ObjectModel, LastReferenceToARefusingObjectLetsGoWithoutRaising) {
+  std::vector<UnicodeString> log;
+  auto* greeter = Construct<TGreeter>(&log);
+  greeter->FRefuse = true;
+  { IRef<IGreeter> g(greeter); }                 // its release frees the object, which raises inside IRef's destructor
+  EXPECT_EQ(log.back(), u"before destruction");  // refused: still alive
+  greeter->FRefuse = false;
+  Free(greeter);
+  EXPECT_EQ(log.back(), u"destroyed");
+}
+
 TEST(ObjectModel, ConstructDeletesTheObjectWhenAfterConstructionRaises) {
   TPlain::throwOnAfter = true;
   EXPECT_THROW(Construct<TPlain>(), std::runtime_error);  // ASan reports a leak if it is not deleted
