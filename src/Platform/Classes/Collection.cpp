@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "Platform/System/Exceptions.h"
+#include "Platform/Classes/List.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 
 ZRL_IMPLEMENT_CLASS(TCollectionItem)
 ZRL_IMPLEMENT_CLASS(TCollection)
-
-namespace {
-[[noreturn]] void ListIndexError(int32_t AIndex) {
-  throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
-}
-}  // namespace
 
 TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
 

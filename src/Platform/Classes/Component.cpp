@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "Platform/Classes/List.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/StringUtils.h"
@@ -55,6 +56,11 @@ TComponent::~TComponent() {
 
 void TComponent::BeforeDestruction() {
   if (!FComponentState.Contains(csDestroying)) Destroying();
+}
+
+TComponent* TComponent::Components(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= ComponentCount()) ListIndexError(AIndex);
+  return FComponents[static_cast<size_t>(AIndex)];
 }
 
 int32_t TComponent::ComponentIndex() const {

@@ -40,7 +40,8 @@ class TComponent : public TNoRefCount<TPersistent> {
 
   TComponent* Owner() const noexcept { return FOwner; }
   int32_t ComponentCount() const noexcept { return static_cast<int32_t>(FComponents.size()); }
-  TComponent* Components(int32_t AIndex) const { return FComponents.at(static_cast<size_t>(AIndex)); }
+  // Raises EListError for an index out of range.
+  TComponent* Components(int32_t AIndex) const;
   // Position in the owner's list; -1 without an owner.
   int32_t ComponentIndex() const;
   void SetComponentIndex(int32_t AValue);

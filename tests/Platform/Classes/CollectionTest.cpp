@@ -5,6 +5,7 @@
 
 #include "Platform/Classes/Collection.h"
 #include "Platform/System/Exceptions.h"
+#include "Support/ExpectRaises.h"
 
 namespace {
 class TNamedItem : public TCollectionItem {
@@ -64,7 +65,7 @@ TEST(Collection, EveryAddRemoveAndChangeReachesTheHook) {
   EXPECT_EQ(c->Items(0), b);
   c->Delete(1);
   EXPECT_EQ(c->Log, Log({"update item", "update all", "deleting", "extracting", "update all"}));
-  EXPECT_THROW(c->Items(5), EListError);
+  ExpectRaises<EListError>([&] { c->Items(5); }, u"List index out of bounds (5)");
 }
 
 TEST(Collection, FreedItemLeavesTheListEvenWhenTheHooksRaise) {

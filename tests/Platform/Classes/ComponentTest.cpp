@@ -6,6 +6,7 @@
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Properties.h"
+#include "Support/ExpectRaises.h"
 
 namespace {
 // Records the notifications it receives and forgets a watched component that goes.
@@ -51,6 +52,8 @@ TEST(Component, OwnerFreesWhatItOwnsAndHearsInsertions) {
   EXPECT_EQ(owner->ComponentCount(), 1);
   EXPECT_EQ(child->Owner(), owner.get());
   EXPECT_EQ(grandChild->ComponentIndex(), 0);
+  ExpectRaises<EListError>([&] { owner->Components(1); }, u"List index out of bounds (1)");
+  ExpectRaises<EListError>([&] { owner->Components(-1); }, u"List index out of bounds (-1)");
   ASSERT_EQ(owner->Received.size(), 1u);
   EXPECT_EQ(owner->Received[0], std::make_pair(static_cast<TComponent*>(child), opInsert));
 
