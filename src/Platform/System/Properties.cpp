@@ -1,9 +1,11 @@
 #include "Platform/System/Properties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
@@ -78,6 +80,12 @@ PPropInfo FindPropInfo(const TObject* AInstance, const UnicodeString& APropName)
 // ---- Access ------------------------------------------------------------------------------------
 
 namespace {
+// The ordinals of a set's elements that have a bit in its 32-bit ordinal (the elements 0..31).
+std::pair<int64_t, int64_t> SetBitRange(PTypeInfo ASetType) noexcept {
+  const PTypeInfo element = ASetType->CompType;
+  return {std::max<int64_t>(element->MinValue, 0), std::min<int64_t>(element->MaxValue, 31)};
+}
+
 void CheckInstance(const TObject* AInstance, PPropInfo APropInfo) {
   if (!APropInfo) throw EArgumentNilException(u"No property given");
   if (!AInstance || !AInstance->InheritsFrom(APropInfo->Owner)) throw EInvalidCast(u"Invalid class typecast");
@@ -112,9 +120,8 @@ bool IsBooleanType(PTypeInfo AType) {
 // The bits of a set's 32-bit ordinal that stand for elements of its type.
 uint32_t SetElementBits(PTypeInfo ASetType) {
   uint32_t bits = 0;
-  const PTypeInfo element = ASetType->CompType;
-  for (int64_t i = std::max<int64_t>(element->MinValue, 0); i <= std::min<int64_t>(element->MaxValue, 31); ++i)
-    bits |= uint32_t{1} << i;
+  const auto [first, last] = SetBitRange(ASetType);
+  for (int64_t i = first; i <= last; ++i) bits |= uint32_t{1} << i;
   return bits;
 }
 
@@ -277,11 +284,11 @@ void SetEnumProp(TObject* AInstance, PPropInfo APropInfo, const UnicodeString& A
 
 UnicodeString SetToString(PTypeInfo ASetType, uint32_t AValue, bool ABrackets) {
   UnicodeString text;
-  const PTypeInfo element = ASetType->CompType;
-  for (int64_t i = std::max<int64_t>(element->MinValue, 0); i <= std::min<int64_t>(element->MaxValue, 31); ++i) {
+  const auto [first, last] = SetBitRange(ASetType);
+  for (int64_t i = first; i <= last; ++i) {
     if (!(AValue >> i & 1)) continue;
     if (!text.empty()) text += u',';
-    text += GetEnumName(element, i);
+    text += GetEnumName(ASetType->CompType, i);
   }
   return ABrackets ? u"[" + text + u"]" : text;
 }
