@@ -121,6 +121,9 @@ TEST(Variant, Conversions) {
       {Variant::Null(), varInteger, TRaise::TypeCast},
       {Variant::Null(), varUString, TRaise::TypeCast},
       {Variant::Null(), varNull, Variant::Null()},
+      // Asking for Empty never raises.
+      {Variant::Null(), varEmpty, Variant()},
+      {obj1, varEmpty, Variant()},
       // Booleans: True is -1 as a number.
       {true, varInteger, -1},
       {true, varDouble, -1.0},
