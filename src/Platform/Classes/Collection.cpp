@@ -3,22 +3,24 @@
 #include <algorithm>
 #include <string>
 
-#include "Platform/System/Exceptions.h"
+#include "Platform/Classes/List.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 
 ZRL_IMPLEMENT_CLASS(TCollectionItem)
 ZRL_IMPLEMENT_CLASS(TCollection)
 
-namespace {
-[[noreturn]] void ListIndexError(int32_t AIndex) {
-  throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
-}
-}  // namespace
-
 TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
 
-TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+TCollectionItem::~TCollectionItem() {
+  try {
+    SetCollection(nullptr);
+  } catch (...) {
+    // The collection's hooks may raise, which must not leave a destructor; the item leaves the
+    // list all the same.
+    if (FCollection) FCollection->UnlinkItem(this);
+  }
+}
 
 void TCollectionItem::SetCollection(TCollection* AValue) {
   if (FCollection == AValue) return;
@@ -124,6 +126,7 @@ void TCollection::Assign(TPersistent* ASource) {
     TPersistent::Assign(ASource);
     return;
   }
+  if (source == this) return;  // clearing first would lose the very items to copy
   BeginUpdate();
   try {
     Clear();
@@ -149,8 +152,12 @@ void TCollection::InsertItem(TCollectionItem* AItem) {
 
 void TCollection::RemoveItem(TCollectionItem* AItem) {
   Notify(AItem, cnExtracting);
+  UnlinkItem(AItem);
+  Changed();
+}
+
+void TCollection::UnlinkItem(TCollectionItem* AItem) noexcept {
   auto it = std::find(FItems.begin(), FItems.end(), AItem);
   if (it != FItems.end()) FItems.erase(it);
   AItem->FCollection = nullptr;
-  Changed();
 }

@@ -84,6 +84,8 @@ class TCollection : public TPersistent {
   friend class TCollectionItem;
   void InsertItem(TCollectionItem* AItem);
   void RemoveItem(TCollectionItem* AItem);
+  // Takes AItem out of the list without telling anyone; nothing when it is not listed.
+  void UnlinkItem(TCollectionItem* AItem) noexcept;
 
   TCollectionItemClass FItemClass;
   std::vector<TCollectionItem*> FItems;

@@ -1,7 +1,9 @@
 #include "Platform/Classes/Component.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "Platform/Classes/List.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/StringUtils.h"
@@ -36,13 +38,29 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
   Destroying();
-  RemoveFreeNotifications();
+  // Notification overrides may raise, which must not leave a destructor; whatever they do, no
+  // partner and no owner may keep a pointer to this component.
+  try {
+    RemoveFreeNotifications();
+  } catch (...) {
+  }
   DestroyComponents();
-  if (FOwner) FOwner->RemoveComponent(this);
+  if (FOwner) {
+    try {
+      FOwner->RemoveComponent(this);
+    } catch (...) {
+    }
+    if (FOwner) FOwner->Remove(this);
+  }
 }
 
 void TComponent::BeforeDestruction() {
   if (!FComponentState.Contains(csDestroying)) Destroying();
+}
+
+TComponent* TComponent::Components(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= ComponentCount()) ListIndexError(AIndex);
+  return FComponents[static_cast<size_t>(AIndex)];
 }
 
 int32_t TComponent::ComponentIndex() const {
@@ -86,6 +104,8 @@ void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& ACu
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
+  // A component has one owner: it leaves the old one's list before joining this one.
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   ValidateRename(AComponent, u"", AComponent->FName);
   Insert(AComponent);
   if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
@@ -111,11 +131,15 @@ void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* instance = FComponents.back();
     // A component that others watch must be removed through the owner so that they hear of it.
-    if (instance->FComponentState.Contains(csFreeNotification) ||
-        (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
-      RemoveComponent(instance);
-    else
-      Remove(instance);
+    try {
+      if (instance->FComponentState.Contains(csFreeNotification) ||
+          (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
+        RemoveComponent(instance);
+    } catch (...) {
+      // A notification that raises must not keep the child in the list or stop the owner's
+      // destruction.
+    }
+    Remove(instance);
     try {
       Free(instance);
     } catch (...) {
@@ -165,14 +189,21 @@ void TComponent::RemoveNotification(TComponent* AComponent) {
 }
 
 void TComponent::RemoveFreeNotifications() {
-  // Each partner's Notification unhooks both sides, which shrinks the list.
+  // Each partner's Notification unhooks both sides, which shrinks the list. Every partner hears of
+  // it even when one raises; the first error is passed on at the end.
+  std::exception_ptr firstError;
   while (!FFreeNotifies.empty()) {
     TComponent* partner = FFreeNotifies.back();
-    const size_t before = FFreeNotifies.size();
-    partner->Notification(this, opRemove);
-    if (FFreeNotifies.size() == before && !FFreeNotifies.empty() && FFreeNotifies.back() == partner)
-      RemoveFreeNotification(partner);  // an override that did not pass the call on to the base
+    try {
+      partner->Notification(this, opRemove);
+    } catch (...) {
+      if (!firstError) firstError = std::current_exception();
+    }
+    // An override that raised or did not pass the call on to the base left the partner hooked.
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), partner) != FFreeNotifies.end())
+      RemoveFreeNotification(partner);
   }
+  if (firstError) std::rethrow_exception(firstError);
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }

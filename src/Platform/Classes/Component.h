@@ -40,7 +40,8 @@ class TComponent : public TNoRefCount<TPersistent> {
 
   TComponent* Owner() const noexcept { return FOwner; }
   int32_t ComponentCount() const noexcept { return static_cast<int32_t>(FComponents.size()); }
-  TComponent* Components(int32_t AIndex) const { return FComponents.at(static_cast<size_t>(AIndex)); }
+  // Raises EListError for an index out of range.
+  TComponent* Components(int32_t AIndex) const;
   // Position in the owner's list; -1 without an owner.
   int32_t ComponentIndex() const;
   void SetComponentIndex(int32_t AValue);
@@ -56,7 +57,8 @@ class TComponent : public TNoRefCount<TPersistent> {
 
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);
-  // Frees every owned component, the last first.
+  // Frees every owned component, the last first. Errors of notifications and of the components'
+  // destruction do not stop it.
   void DestroyComponents();
   // Marks this component and everything it owns as being destroyed.
   void Destroying();
@@ -69,7 +71,9 @@ class TComponent : public TNoRefCount<TPersistent> {
   // Called for components inserted into or removed from the owner tree, and for free notifications.
   // The base forgets a removed partner and passes the call on to every owned component.
   virtual void Notification(TComponent* AComponent, TOperation AOperation);
-  // Tells every free-notification partner that this component goes, which unhooks both sides.
+  // Tells every free-notification partner that this component goes, which unhooks both sides. A
+  // partner that raises is unhooked all the same and the others are still told; the first error is
+  // passed on at the end.
   void RemoveFreeNotifications();
   virtual void ValidateRename(TComponent* AComponent, const UnicodeString& ACurName, const UnicodeString& ANewName);
   virtual void Loaded();

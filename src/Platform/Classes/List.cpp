@@ -12,15 +12,18 @@
 
 ZRL_IMPLEMENT_CLASS(TList)
 
-void TList::Error(const char16_t* AMessage, int32_t AData) {
+void ListError(const char16_t* AMessage, int32_t AData) {
   UnicodeString message = AMessage;
-  const UnicodeString data = IntToStr(AData);
-  message.replace(message.find(u"%d"), 2, data);
+  message.replace(message.find(u"%d"), 2, IntToStr(AData));
   throw EListError(message);
 }
 
+void ListIndexError(int32_t AIndex) { ListError(u"List index out of bounds (%d)", AIndex); }
+
+void TList::Error(const char16_t* AMessage, int32_t AData) { ListError(AMessage, AData); }
+
 void TList::CheckIndex(int32_t AIndex) const {
-  if (AIndex < 0 || AIndex >= FCount) Error(u"List index out of bounds (%d)", AIndex);
+  if (AIndex < 0 || AIndex >= FCount) ListIndexError(AIndex);
 }
 
 void TList::BeforeDestruction() {
@@ -38,7 +41,7 @@ int32_t TList::Add(void* AItem) {
 }
 
 void TList::Insert(int32_t AIndex, void* AItem) {
-  if (AIndex < 0 || AIndex > FCount) Error(u"List index out of bounds (%d)", AIndex);
+  if (AIndex < 0 || AIndex > FCount) ListIndexError(AIndex);
   if (FCount == Capacity()) Grow();
   auto at = FList.begin() + AIndex;
   std::move_backward(at, FList.begin() + FCount, FList.begin() + FCount + 1);

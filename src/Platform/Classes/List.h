@@ -13,6 +13,11 @@
 // Raises EOutOfMemory "Out of memory" past the 32-bit range.
 int32_t GrowListCapacity(int32_t ACapacity);
 
+// Raise EListError: AMessage with its "%d" replaced by AData ("List count out of bounds (%d)"), and
+// "List index out of bounds (%d)", the error of every list of the layer for an index outside it.
+[[noreturn]] void ListError(const char16_t* AMessage, int32_t AData);
+[[noreturn]] void ListIndexError(int32_t AIndex);
+
 enum TListNotification : uint8_t { lnAdded, lnExtracted, lnDeleted };
 
 // < 0, 0 or > 0, as for a sort.

@@ -167,11 +167,11 @@ int32_t TCustomMemoryStream::Read(void* ABuffer, int32_t ACount) {
 }
 
 int64_t TCustomMemoryStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
-  switch (AOrigin) {
-    case soBeginning: FPosition = AOffset; break;
-    case soCurrent: FPosition += AOffset; break;
-    case soEnd: FPosition = FSize + AOffset; break;
-  }
+  int64_t position = AOffset;
+  // A position beyond the 64-bit range cannot be reached: the stream stays where it is.
+  if (AOrigin == soCurrent && __builtin_add_overflow(FPosition, AOffset, &position)) return -1;
+  if (AOrigin == soEnd && __builtin_add_overflow(FSize, AOffset, &position)) return -1;
+  FPosition = position;
   return FPosition;
 }
 
@@ -192,7 +192,7 @@ void TCustomMemoryStream::SetPointer(void* AMemory, int64_t ASize) noexcept {
 TMemoryStream::~TMemoryStream() { std::free(FMemory); }
 
 int32_t TMemoryStream::Write(const void* ABuffer, int32_t ACount) {
-  if (FPosition < 0 || ACount <= 0) return 0;
+  if (FPosition < 0 || ACount <= 0 || ACount > std::numeric_limits<int64_t>::max() - FPosition) return 0;
   const int64_t end = FPosition + ACount;
   if (end > FSize) {
     if (end > FCapacity) SetCapacity(std::max(end, FCapacity + FCapacity / 4));
@@ -244,6 +244,9 @@ void TMemoryStream::LoadFromFile(const UnicodeString& AFileName) {
 }
 
 void* TMemoryStream::Realloc(int64_t& ANewCapacity) {
+  // No block comes near the top of the 64-bit range, and rounding up there would overflow.
+  if (ANewCapacity > std::numeric_limits<int64_t>::max() - (kMemoryDelta - 1))
+    throw EOutOfMemory(u"Out of memory while expanding memory stream");
   if (ANewCapacity > 0 && ANewCapacity != FSize) ANewCapacity = (ANewCapacity + kMemoryDelta - 1) & ~(kMemoryDelta - 1);
   if (ANewCapacity == FCapacity) return FMemory;
   if (ANewCapacity == 0) {

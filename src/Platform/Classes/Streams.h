@@ -126,6 +126,7 @@ class TCustomMemoryStream : public TStream {
 
   int32_t Read(void* ABuffer, int32_t ACount) override;
   // Any position may be set, also before the start or past the end; reading there gives nothing.
+  // An offset that leads outside the 64-bit range answers -1 and leaves the position alone.
   int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
   int64_t Size() override { return FSize; }
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
+
 namespace {
 
 constexpr int64_t FloorDiv(int64_t A, int64_t B) noexcept { return A / B - ((A % B != 0) && ((A < 0) != (B < 0))); }
@@ -35,20 +38,30 @@ unsigned DaysInMonth(unsigned AYear, unsigned AMonth) noexcept {
   return AMonth == 2 && IsLeapYear(AYear) ? 29 : days[AMonth - 1];
 }
 
+// The days of 0001-01-01 and of 10000-01-01.
+constexpr double kFirstDay = -693593;
+constexpr double kEndDay = 2958466;
+
 // Milliseconds since 1899-12-30 00:00 on a plain time line, and back.
-int64_t ToMilliseconds(TDateTime AValue) noexcept {
+int64_t ToMilliseconds(TDateTime AValue) {
+  // Outside the years 1..9999 (or NaN) the day would not even fit the integer arithmetic below.
+  if (!IsDateTimeInRange(AValue)) throw EConvertError(u"'" + FloatToStr(AValue) + u"' is not a valid date and time");
   const double day = std::trunc(AValue);
   const auto time = static_cast<int64_t>(std::llround(std::fabs(AValue - day) * MSecsPerDay));
   return static_cast<int64_t>(day) * MSecsPerDay + time;
 }
 
-TDateTime FromMilliseconds(int64_t AMilliseconds) noexcept {
-  const int64_t day = FloorDiv(AMilliseconds, MSecsPerDay);
-  const double time = static_cast<double>(AMilliseconds - day * MSecsPerDay) / MSecsPerDay;
+// ADayOffset days are added apart, so that a time near the ends of the int64 range cannot overflow.
+TDateTime FromMilliseconds(int64_t AMilliseconds, int64_t ADayOffset = 0) noexcept {
+  const int64_t wholeDays = FloorDiv(AMilliseconds, MSecsPerDay);
+  const double time = static_cast<double>(AMilliseconds - wholeDays * MSecsPerDay) / MSecsPerDay;
+  const int64_t day = wholeDays + ADayOffset;
   return day >= 0 ? static_cast<double>(day) + time : static_cast<double>(day) - time;
 }
 
 }  // namespace
+
+bool IsDateTimeInRange(TDateTime AValue) noexcept { return AValue > kFirstDay - 1 && AValue < kEndDay; }
 
 bool TryEncodeDateTime(uint16_t AYear, uint16_t AMonth, uint16_t ADay, uint16_t AHour, uint16_t AMinute,
                        uint16_t ASecond, uint16_t AMilliSecond, TDateTime& ADateTime) noexcept {
@@ -62,7 +75,7 @@ bool TryEncodeDateTime(uint16_t AYear, uint16_t AMonth, uint16_t ADay, uint16_t 
 }
 
 void DecodeDateTime(TDateTime AValue, uint16_t& AYear, uint16_t& AMonth, uint16_t& ADay, uint16_t& AHour,
-                    uint16_t& AMinute, uint16_t& ASecond, uint16_t& AMilliSecond) noexcept {
+                    uint16_t& AMinute, uint16_t& ASecond, uint16_t& AMilliSecond) {
   const int64_t milliseconds = ToMilliseconds(AValue);
   const int64_t days = FloorDiv(milliseconds, MSecsPerDay);
   int64_t time = milliseconds - days * MSecsPerDay;
@@ -81,10 +94,8 @@ void DecodeDateTime(TDateTime AValue, uint16_t& AYear, uint16_t& AMonth, uint16_
   AHour = static_cast<uint16_t>(time / 60);
 }
 
-int64_t DateTimeToUnixMilliseconds(TDateTime AValue) noexcept {
-  return ToMilliseconds(AValue) - UnixDateDelta * MSecsPerDay;
-}
+int64_t DateTimeToUnixMilliseconds(TDateTime AValue) { return ToMilliseconds(AValue) - UnixDateDelta * MSecsPerDay; }
 
 TDateTime UnixMillisecondsToDateTime(int64_t AMilliseconds) noexcept {
-  return FromMilliseconds(AMilliseconds + UnixDateDelta * MSecsPerDay);
+  return FromMilliseconds(AMilliseconds, UnixDateDelta);
 }

@@ -15,10 +15,14 @@ inline constexpr int64_t UnixDateDelta = 25569;
 // month, hour 0..23, minute and second 0..59, millisecond 0..999.
 bool TryEncodeDateTime(uint16_t AYear, uint16_t AMonth, uint16_t ADay, uint16_t AHour, uint16_t AMinute,
                        uint16_t ASecond, uint16_t AMilliSecond, TDateTime& ADateTime) noexcept;
-// The parts of a value, its time rounded to the millisecond.
+// Whether AValue is a date of the years 1..9999 (NaN and infinities are not).
+bool IsDateTimeInRange(TDateTime AValue) noexcept;
+// The parts of a value, its time rounded to the millisecond. Raises EConvertError for a value that
+// is not in range (IsDateTimeInRange).
 void DecodeDateTime(TDateTime AValue, uint16_t& AYear, uint16_t& AMonth, uint16_t& ADay, uint16_t& AHour,
-                    uint16_t& AMinute, uint16_t& ASecond, uint16_t& AMilliSecond) noexcept;
+                    uint16_t& AMinute, uint16_t& ASecond, uint16_t& AMilliSecond);
 
-// Milliseconds since 1970-01-01 00:00 and back (no time zone involved).
-int64_t DateTimeToUnixMilliseconds(TDateTime AValue) noexcept;
+// Milliseconds since 1970-01-01 00:00 and back (no time zone involved). The first raises
+// EConvertError for a value that is not in range.
+int64_t DateTimeToUnixMilliseconds(TDateTime AValue);
 TDateTime UnixMillisecondsToDateTime(int64_t AMilliseconds) noexcept;

@@ -20,9 +20,9 @@ std::string ScientificDigits(double AMagnitude, int ASignificant, int& AExponent
   std::from_chars(exponent, end, AExponent);
   return digits;
 }
-
-void AppendDigits(UnicodeString& AOut, const std::string& ADigits) { AOut.append(ADigits.begin(), ADigits.end()); }
 }  // namespace
+
+void AppendDigits(UnicodeString& AOut, std::string_view ADigits) { AOut.append(ADigits.begin(), ADigits.end()); }
 
 TDecimalDigits TDecimalDigits::Of(double AValue) {
   TDecimalDigits result;

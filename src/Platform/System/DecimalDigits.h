@@ -5,6 +5,7 @@
 // Shared by the float routines of NumberText and Format; not for other callers.
 
 #include <string>
+#include <string_view>
 
 #include "Platform/System/Types.h"
 
@@ -29,6 +30,9 @@ struct TDecimalDigits {
   // How many digits follow the decimal point before the trailing zeros.
   int DecimalCount() const;
 };
+
+// Appends ASCII digits (and signs) to a UTF-16 text.
+void AppendDigits(UnicodeString& AOut, std::string_view ADigits);
 
 // "NAN", "INF" or "-INF" for a value that is not finite; empty otherwise.
 UnicodeString NonFiniteText(double AValue);

@@ -35,6 +35,19 @@ ConverterPtr OpenConverter(const std::string& AName) {
   return converter;
 }
 
+UnicodeString Decode(UConverter* AConverter, std::span<const uint8_t> ABytes) {
+  UErrorCode error = U_ZERO_ERROR;
+  // No code page decodes one byte into more than two UTF-16 units.
+  UnicodeString out(ABytes.size() * 2, u'\0');
+  const int32_t written =
+      ucnv_toUChars(AConverter, out.data(), static_cast<int32_t>(out.size()),
+                    reinterpret_cast<const char*>(ABytes.data()), static_cast<int32_t>(ABytes.size()), &error);
+  if (U_FAILURE(error))
+    throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page.");
+  out.resize(static_cast<size_t>(written));
+  return out;
+}
+
 // A code page converted through ICU. A converter keeps state, so each call opens its own (ICU
 // caches the tables).
 class TMBCSEncoding final : public TEncoding {
@@ -63,17 +76,7 @@ class TMBCSEncoding final : public TEncoding {
 
   UnicodeString GetString(std::span<const uint8_t> ABytes) const override {
     if (ABytes.empty()) return {};
-    ConverterPtr converter = Open();
-    UErrorCode error = U_ZERO_ERROR;
-    // No code page decodes one byte into more than two UTF-16 units.
-    UnicodeString out(ABytes.size() * 2, u'\0');
-    const int32_t written =
-        ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()),
-                      reinterpret_cast<const char*>(ABytes.data()), static_cast<int32_t>(ABytes.size()), &error);
-    if (U_FAILURE(error))
-      throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page.");
-    out.resize(static_cast<size_t>(written));
-    return out;
+    return Decode(Open().get(), ABytes);
   }
 
  private:
@@ -205,6 +208,12 @@ int32_t TEncoding::GetBufferEncoding(std::span<const uint8_t> ABuffer, TEncoding
   }
   AEncoding = ADefaultEncoding ? ADefaultEncoding : Default();
   return 0;
+}
+
+UnicodeString CodeSetToString(std::string_view ABytes, const std::string& ACodeSet) {
+  const ConverterPtr converter = OpenConverter(ACodeSet);
+  if (!converter) throw EEncodingError(u"Invalid code page");
+  return Decode(converter.get(), std::span(reinterpret_cast<const uint8_t*>(ABytes.data()), ABytes.size()));
 }
 
 TAnsiCodePage& TAnsiCodePage::Instance() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "Platform/System/Object.h"
@@ -45,6 +46,10 @@ class TEncoding : public TObject {
   static int32_t GetBufferEncoding(std::span<const uint8_t> ABuffer, TEncoding*& AEncoding,
                                    TEncoding* ADefaultEncoding = nullptr);
 };
+
+// Bytes in a code set named as the C library names it (nl_langinfo(CODESET): "UTF-8", "ISO-8859-15",
+// "ANSI_X3.4-1968"...). Raises EEncodingError "Invalid code page" for a code set that is not known.
+UnicodeString CodeSetToString(std::string_view ABytes, const std::string& ACodeSet);
 
 // The system's 8-bit code page (the "ANSI code page" of the original platform): Windows-1252 until
 // the language file names another.

@@ -4,9 +4,13 @@
 #include <locale.h>
 
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
+#include "Platform/System/Encoding.h"
+#include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
 
 namespace {
@@ -92,21 +96,28 @@ TFormatSettings TFormatSettings::FromConventions(const TLocaleConventions& AConv
 
 TFormatSettings TFormatSettings::FromLocale(const std::string& ALocaleName) {
   // A locale object of our own: reading it leaves the process's locale alone and is thread-safe.
-  locale_t locale = newlocale(LC_NUMERIC_MASK | LC_MONETARY_MASK, ALocaleName.c_str(), static_cast<locale_t>(0));
+  // Its character type tells the code set of its texts, which need not be UTF-8.
+  locale_t locale =
+      newlocale(LC_CTYPE_MASK | LC_NUMERIC_MASK | LC_MONETARY_MASK, ALocaleName.c_str(), static_cast<locale_t>(0));
   if (locale == static_cast<locale_t>(0)) return Invariant();
-  TLocaleConventions conventions{
-      .DecimalPoint = LangInfoText(RADIXCHAR, locale),
-      .ThousandsSeparator = LangInfoText(THOUSEP, locale),
-      .CurrencySymbol = LangInfoText(CURRENCY_SYMBOL, locale),
-      .FracDigits = LangInfoNumber(FRAC_DIGITS, locale),
-      .PositiveSymbolPrecedes = LangInfoNumber(P_CS_PRECEDES, locale),
-      .PositiveSeparatedBySpace = LangInfoNumber(P_SEP_BY_SPACE, locale),
-      .NegativeSymbolPrecedes = LangInfoNumber(N_CS_PRECEDES, locale),
-      .NegativeSeparatedBySpace = LangInfoNumber(N_SEP_BY_SPACE, locale),
-      .NegativeSignPosition = LangInfoNumber(N_SIGN_POSN, locale),
-  };
-  freelocale(locale);
-  return FromConventions(conventions);
+  const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&freelocale)> guard(locale, &freelocale);
+  const std::string codeSet = LangInfoText(CODESET, locale);
+  try {
+    const auto text = [&](nl_item AItem) { return UTF8Encode(CodeSetToString(LangInfoText(AItem, locale), codeSet)); };
+    return FromConventions({
+        .DecimalPoint = text(RADIXCHAR),
+        .ThousandsSeparator = text(THOUSEP),
+        .CurrencySymbol = text(CURRENCY_SYMBOL),
+        .FracDigits = LangInfoNumber(FRAC_DIGITS, locale),
+        .PositiveSymbolPrecedes = LangInfoNumber(P_CS_PRECEDES, locale),
+        .PositiveSeparatedBySpace = LangInfoNumber(P_SEP_BY_SPACE, locale),
+        .NegativeSymbolPrecedes = LangInfoNumber(N_CS_PRECEDES, locale),
+        .NegativeSeparatedBySpace = LangInfoNumber(N_SEP_BY_SPACE, locale),
+        .NegativeSignPosition = LangInfoNumber(N_SIGN_POSN, locale),
+    });
+  } catch (const EEncodingError&) {
+    return Invariant();  // a code set we cannot read
+  }
 }
 
 TFormatSettings UserFormatSettings() { return UserSettingsService().Get(); }

@@ -25,8 +25,9 @@ struct TFormatSettings {
 
   // "." and ",", the generic currency sign: the settings of every stored number.
   static TFormatSettings Invariant();
-  // The conventions of the named locale ("de_DE.UTF-8"; "" names the environment's); the
-  // invariant settings when the locale is not installed.
+  // The conventions of the named locale ("de_DE.UTF-8"; "" names the environment's), its texts
+  // read in the locale's code set; the invariant settings when the locale is not installed or its
+  // code set is not known.
   static TFormatSettings FromLocale(const std::string& ALocaleName);
 
   // A locale's numeric and monetary conventions as the C library reports them (UTF-8 text;

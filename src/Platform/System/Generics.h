@@ -22,9 +22,8 @@
 #include "Platform/System/Sets.h"
 #include "Platform/System/Variant.h"
 
-// What happened to an item of a collection. TCollection reports cnAdded, cnExtracting and cnDeleting
-// (the first three ordinals, as before the generic containers shared the type); generic containers
-// report cnAdded, cnExtracted and cnRemoved.
+// What happened to an item of a collection. TCollection reports cnAdded, cnExtracting and
+// cnDeleting; generic containers report cnAdded, cnExtracted and cnRemoved.
 enum TCollectionNotification : uint8_t { cnAdded, cnExtracting, cnDeleting, cnAdding, cnExtracted, cnRemoved };
 
 template <class T>
@@ -149,7 +148,9 @@ struct TDefaultComparison<TMethod<S>> {
 
 // Variants compare as VarCompareValue does. Values it cannot order still get a stable order, so
 // that searching and sorting never fail: Empty, then Null, then the other values, then object
-// references (by address); NaN after the numbers; a text that is no number after the numbers. They
+// references (by address); NaN after the numbers; a text that is no number after the numbers. A
+// Boolean and a text are never equal (the Boolean first): VarCompareValue reads the text as a
+// Boolean, which would make True equal to both "True" and "1" although those two differ. Values
 // hash by their numeric value (texts that are no number by their text), so that values of different
 // types that compare equal hash equal.
 template <>
@@ -159,6 +160,8 @@ struct TDefaultComparison<Variant> {
     const int rightRank = Rank(ARight);
     if (leftRank != rightRank) return leftRank < rightRank ? -1 : 1;
     if (ALeft.IsObject()) return TDefaultComparison<TObject*>::Compare(ALeft.AsObject(), ARight.AsObject());
+    if ((ALeft.VarType() == varBoolean && ARight.IsStr()) || (ALeft.IsStr() && ARight.VarType() == varBoolean))
+      return GenericsDetail::Sign(ALeft.VarType() <=> ARight.VarType());
     try {
       switch (VarCompareValue(ALeft, ARight)) {
         case vrEqual: return 0;

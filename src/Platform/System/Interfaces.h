@@ -27,7 +27,13 @@ class IRef {
   template <class J, class = std::enable_if_t<std::is_convertible_v<J*, I*>>>
   IRef(const IRef<J>& AOther) noexcept : IRef(static_cast<I*>(AOther.get())) {}
   ~IRef() {
-    if (FIntf) FIntf->_Release();
+    if (!FIntf) return;
+    try {
+      FIntf->_Release();
+    } catch (...) {
+      // The last release frees the object, whose BeforeDestruction may refuse by raising; that
+      // must not leave a destructor. The object then stays alive.
+    }
   }
   IRef& operator=(IRef AOther) noexcept {
     std::swap(FIntf, AOther.FIntf);

@@ -9,10 +9,9 @@
 
 #include "Platform/System/DecimalDigits.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/StringUtils.h"
 
 namespace {
-void AppendDigits(UnicodeString& AOut, std::string_view ADigits) { AOut.append(ADigits.begin(), ADigits.end()); }
-
 int DigitValue(Char AChar, unsigned ABase) {
   int value = -1;
   if (AChar >= u'0' && AChar <= u'9')
@@ -32,6 +31,7 @@ bool ParseInteger(std::u16string_view AText, T& AValue) {
   while (i < length && AText[i] == u' ') ++i;
   bool negative = false;
   if (i < length && (AText[i] == u'-' || AText[i] == u'+')) negative = AText[i++] == u'-';
+  if (std::is_unsigned_v<T> && negative) return false;
   bool hex = false;
   if (i < length && AText[i] == u'$') {
     hex = true;
@@ -60,12 +60,6 @@ bool ParseInteger(std::u16string_view AText, T& AValue) {
 
 [[noreturn]] void RaiseNotInteger(std::u16string_view AText) {
   throw EConvertError(u"'" + UnicodeString(AText) + u"' is not a valid integer value");
-}
-
-bool SameAsciiText(std::u16string_view AText, std::u16string_view AUpperCase) {
-  return AText.size() == AUpperCase.size() &&
-         std::equal(AText.begin(), AText.end(), AUpperCase.begin(),
-                    [](Char A, Char B) { return (A >= u'a' && A <= u'z' ? static_cast<Char>(A - 32) : A) == B; });
 }
 
 // Appends a run of ASCII digits from AText at APosition to AOut; answers how many there were.
@@ -105,11 +99,11 @@ bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValu
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  if (SameAsciiText(text.substr(i), u"INF")) {
+  if (SameText(text.substr(i), u"INF")) {
     AValue = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     return true;
   }
-  if (SameAsciiText(text.substr(i), u"NAN")) {
+  if (SameText(text.substr(i), u"NAN")) {
     AValue = std::numeric_limits<double>::quiet_NaN();
     return true;
   }
@@ -371,6 +365,8 @@ UnicodeString IntToHex(uint64_t AValue, int32_t ADigits) {
 bool TryStrToInt(std::u16string_view AText, int32_t& AValue) { return ParseInteger(AText, AValue); }
 
 bool TryStrToInt64(std::u16string_view AText, int64_t& AValue) { return ParseInteger(AText, AValue); }
+
+bool TryStrToUInt64(std::u16string_view AText, uint64_t& AValue) { return ParseInteger(AText, AValue); }
 
 int32_t StrToInt(std::u16string_view AText) {
   int32_t value;

@@ -45,6 +45,8 @@ UnicodeString IntToHex(T AValue, int32_t ADigits) {
 // The raising forms throw EConvertError "'<text>' is not a valid integer value".
 bool TryStrToInt(std::u16string_view AText, int32_t& AValue);
 bool TryStrToInt64(std::u16string_view AText, int64_t& AValue);
+// The same forms without a minus sign, up to 18446744073709551615.
+bool TryStrToUInt64(std::u16string_view AText, uint64_t& AValue);
 int32_t StrToInt(std::u16string_view AText);
 int64_t StrToInt64(std::u16string_view AText);
 int32_t StrToIntDef(std::u16string_view AText, int32_t ADefault);

@@ -1,9 +1,11 @@
 #include "Platform/System/Properties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
@@ -78,6 +80,12 @@ PPropInfo FindPropInfo(const TObject* AInstance, const UnicodeString& APropName)
 // ---- Access ------------------------------------------------------------------------------------
 
 namespace {
+// The ordinals of a set's elements that have a bit in its 32-bit ordinal (the elements 0..31).
+std::pair<int64_t, int64_t> SetBitRange(PTypeInfo ASetType) noexcept {
+  const PTypeInfo element = ASetType->CompType;
+  return {std::max<int64_t>(element->MinValue, 0), std::min<int64_t>(element->MaxValue, 31)};
+}
+
 void CheckInstance(const TObject* AInstance, PPropInfo APropInfo) {
   if (!APropInfo) throw EArgumentNilException(u"No property given");
   if (!AInstance || !AInstance->InheritsFrom(APropInfo->Owner)) throw EInvalidCast(u"Invalid class typecast");
@@ -112,9 +120,8 @@ bool IsBooleanType(PTypeInfo AType) {
 // The bits of a set's 32-bit ordinal that stand for elements of its type.
 uint32_t SetElementBits(PTypeInfo ASetType) {
   uint32_t bits = 0;
-  const PTypeInfo element = ASetType->CompType;
-  for (int64_t i = std::max<int64_t>(element->MinValue, 0); i <= std::min<int64_t>(element->MaxValue, 31); ++i)
-    bits |= uint32_t{1} << i;
+  const auto [first, last] = SetBitRange(ASetType);
+  for (int64_t i = first; i <= last; ++i) bits |= uint32_t{1} << i;
   return bits;
 }
 
@@ -136,8 +143,12 @@ void WriteOrdinal(TObject* AInstance, PPropInfo APropInfo, Int128 AValue) {
 Int128 TruncatedOrdinal(const Variant& AValue, const TFormatSettings& ASettings) {
   if (AValue.VarType() == varUInt64) return AValue.AsUInt64();
   if (AValue.IsOrdinal()) return AValue.AsInt64();
-  int64_t integer = 0;
-  if (AValue.IsStr() && TryStrToInt64(AValue.AsString(), integer)) return integer;
+  if (AValue.IsStr()) {
+    int64_t integer = 0;
+    if (TryStrToInt64(AValue.AsString(), integer)) return integer;
+    uint64_t large = 0;  // the UInt64 values above Int64's range
+    if (TryStrToUInt64(AValue.AsString(), large)) return large;
+  }
   const double number = std::trunc(AValue.AsDouble(ASettings));
   if (!(number >= -9223372036854775808.0 && number < 18446744073709551616.0)) throw ERangeError(u"Range check error");
   return static_cast<Int128>(number);
@@ -273,11 +284,11 @@ void SetEnumProp(TObject* AInstance, PPropInfo APropInfo, const UnicodeString& A
 
 UnicodeString SetToString(PTypeInfo ASetType, uint32_t AValue, bool ABrackets) {
   UnicodeString text;
-  const PTypeInfo element = ASetType->CompType;
-  for (int64_t i = std::max<int64_t>(element->MinValue, 0); i <= std::min<int64_t>(element->MaxValue, 31); ++i) {
+  const auto [first, last] = SetBitRange(ASetType);
+  for (int64_t i = first; i <= last; ++i) {
     if (!(AValue >> i & 1)) continue;
     if (!text.empty()) text += u',';
-    text += GetEnumName(element, i);
+    text += GetEnumName(ASetType->CompType, i);
   }
   return ABrackets ? u"[" + text + u"]" : text;
 }

@@ -1,17 +1,8 @@
 #include "Platform/System/StringBuilder.h"
 
-#include <charconv>
+#include "Platform/System/NumberText.h"
 
 ZRL_IMPLEMENT_CLASS(TStringBuilder)
-
-namespace {
-template <class TInteger>
-void AppendDecimal(UnicodeString& AText, TInteger AValue) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof(digits), AValue);
-  AText.append(digits, result.ptr);
-}
-}  // namespace
 
 TStringBuilder::TStringBuilder(int32_t ACapacity) { SetCapacity(ACapacity); }
 
@@ -31,12 +22,12 @@ TStringBuilder& TStringBuilder::Append(Char AValue, int32_t ARepeatCount) {
 }
 
 TStringBuilder& TStringBuilder::Append(int32_t AValue) {
-  AppendDecimal(FText, AValue);
+  FText += IntToStr(AValue);
   return *this;
 }
 
 TStringBuilder& TStringBuilder::Append(int64_t AValue) {
-  AppendDecimal(FText, AValue);
+  FText += IntToStr(AValue);
   return *this;
 }
 

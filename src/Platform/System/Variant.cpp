@@ -57,6 +57,8 @@ const TFormatSettings& Invariant() {
 std::optional<Int128> TextToInteger(const UnicodeString& AText) {
   int64_t value = 0;
   if (TryStrToInt64(AText, value)) return value;
+  uint64_t large = 0;  // the UInt64 values above Int64's range
+  if (TryStrToUInt64(AText, large)) return large;
   return std::nullopt;
 }
 
@@ -107,6 +109,7 @@ UnicodeString Padded(uint16_t AValue, size_t ADigits) {
 
 // "yyyy-mm-dd hh:nn:ss", the time left out at midnight: the same whatever the user's locale.
 UnicodeString DateText(TDateTime AValue) {
+  if (!IsDateTimeInRange(AValue)) ConvertOverflow(varDate, varUString);
   uint16_t year, month, day, hour, minute, second, millisecond;
   DecodeDateTime(AValue, year, month, day, hour, minute, second, millisecond);
   UnicodeString text = Padded(year, 4) + u"-" + Padded(month, 2) + u"-" + Padded(day, 2);

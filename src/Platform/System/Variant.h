@@ -18,6 +18,7 @@
 #include "Platform/System/DateTime.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/FormatSettings.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Types.h"
 
 class TObject;
@@ -64,10 +65,8 @@ class Variant {
   requires std::same_as<B, bool> Variant(B AValue)
   noexcept : FValue(AValue) {}
   // Integers keep their size and signedness: int8_t is ShortInt, uint32_t is LongWord...
-  template <std::integral I>
-  requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
-           !std::same_as<I, char16_t> && !std::same_as<I, char32_t> && !std::same_as<I, wchar_t>) Variant(I AValue)
-  noexcept : FValue(Exact(AValue)) {}
+  template <PlainInteger I>
+  Variant(I AValue) noexcept : FValue(Exact(AValue)) {}
   Variant(float AValue) noexcept : FValue(AValue) {}
   Variant(double AValue) noexcept : FValue(AValue) {}
   Variant(Currency AValue) noexcept : FValue(AValue) {}

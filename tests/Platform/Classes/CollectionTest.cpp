@@ -5,6 +5,7 @@
 
 #include "Platform/Classes/Collection.h"
 #include "Platform/System/Exceptions.h"
+#include "Support/ExpectRaises.h"
 
 namespace {
 class TNamedItem : public TCollectionItem {
@@ -32,10 +33,15 @@ class TLoggedCollection : public TCollection {
  public:
   TLoggedCollection() : TCollection(CollectionItemClass<TNamedItem>()) {}
   std::vector<std::string> Log;
+  bool Refuse = false;  // both hooks raise
 
  protected:
-  void Update(TCollectionItem* AItem) override { Log.push_back(AItem ? "update item" : "update all"); }
+  void Update(TCollectionItem* AItem) override {
+    if (Refuse) throw Exception(u"refused");
+    Log.push_back(AItem ? "update item" : "update all");
+  }
   void Notify(TCollectionItem*, TCollectionNotification AAction) override {
+    if (Refuse) throw Exception(u"refused");
     static const char* names[] = {"added", "extracting", "deleting"};
     Log.push_back(names[AAction]);
   }
@@ -59,7 +65,19 @@ TEST(Collection, EveryAddRemoveAndChangeReachesTheHook) {
   EXPECT_EQ(c->Items(0), b);
   c->Delete(1);
   EXPECT_EQ(c->Log, Log({"update item", "update all", "deleting", "extracting", "update all"}));
-  EXPECT_THROW(c->Items(5), EListError);
+  ExpectRaises<EListError>([&] { c->Items(5); }, u"List index out of bounds (5)");
+}
+
+TEST(Collection, FreedItemLeavesTheListEvenWhenTheHooksRaise) {
+  TOwned<TLoggedCollection> c = MakeOwned<TLoggedCollection>();
+  TCollectionItem* first = c->Add();
+  c->Add();
+  c->Refuse = true;
+  Free(first);  // the hooks raise inside the item's destructor
+  EXPECT_EQ(c->Count(), 1);
+  EXPECT_THROW(c->Items(0)->SetCollection(nullptr), Exception);  // outside a destructor they are heard
+  EXPECT_EQ(c->Count(), 1);
+  c->Refuse = false;
 }
 
 TEST(Collection, UpdatesSilenceTheHookUntilTheEnd) {
@@ -82,4 +100,8 @@ TEST(Collection, AssignCopiesItemByItem) {
   copy->Assign(source.get());
   ASSERT_EQ(copy->Count(), 2);
   EXPECT_EQ(static_cast<TNamedItem*>(copy->Items(1))->Text, u"two");
+
+  copy->Assign(copy.get());  // from itself: nothing to do
+  ASSERT_EQ(copy->Count(), 2);
+  EXPECT_EQ(static_cast<TNamedItem*>(copy->Items(0))->Text, u"one");
 }

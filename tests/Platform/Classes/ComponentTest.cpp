@@ -6,6 +6,7 @@
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Properties.h"
+#include "Support/ExpectRaises.h"
 
 namespace {
 // Records the notifications it receives and forgets a watched component that goes.
@@ -28,6 +29,20 @@ class TWatcher : public TComponent {
   }
 };
 ZRL_IMPLEMENT_CLASS(TWatcher)
+
+// Raises on hearing that a component goes, before the base could unhook it.
+class TRefusingWatcher : public TWatcher {
+  ZRL_CLASS(TRefusingWatcher, TWatcher)
+ public:
+  using TWatcher::TWatcher;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    if (AOperation == opRemove) throw Exception(u"refused");
+    TWatcher::Notification(AComponent, AOperation);
+  }
+};
+ZRL_IMPLEMENT_CLASS(TRefusingWatcher)
 }  // namespace
 
 TEST(Component, OwnerFreesWhatItOwnsAndHearsInsertions) {
@@ -37,12 +52,29 @@ TEST(Component, OwnerFreesWhatItOwnsAndHearsInsertions) {
   EXPECT_EQ(owner->ComponentCount(), 1);
   EXPECT_EQ(child->Owner(), owner.get());
   EXPECT_EQ(grandChild->ComponentIndex(), 0);
+  ExpectRaises<EListError>([&] { owner->Components(1); }, u"List index out of bounds (1)");
+  ExpectRaises<EListError>([&] { owner->Components(-1); }, u"List index out of bounds (-1)");
   ASSERT_EQ(owner->Received.size(), 1u);
   EXPECT_EQ(owner->Received[0], std::make_pair(static_cast<TComponent*>(child), opInsert));
 
   Free(child);  // leaves its owner and takes the grandchild along (ASan checks the rest)
   EXPECT_EQ(owner->ComponentCount(), 0);
   EXPECT_EQ(owner->Received.back(), std::make_pair(static_cast<TComponent*>(child), opRemove));
+}
+
+TEST(Component, InsertingMovesTheComponentFromItsOldOwner) {
+  TOwned<TWatcher> oldOwner = MakeOwned<TWatcher>(nullptr);
+  TOwned<TComponent> newOwner = MakeOwned<TComponent>(nullptr);
+  auto* child = Construct<TComponent>(oldOwner.get());
+  newOwner->InsertComponent(child);
+  EXPECT_EQ(oldOwner->ComponentCount(), 0);
+  EXPECT_EQ(oldOwner->Received.back(), std::make_pair(static_cast<TComponent*>(child), opRemove));
+  EXPECT_EQ(child->Owner(), newOwner.get());
+  newOwner->InsertComponent(child);  // again into the same owner: still listed once
+  EXPECT_EQ(newOwner->ComponentCount(), 1);
+
+  oldOwner.Free();  // must not take the child along (ASan checks newOwner's list)
+  EXPECT_EQ(newOwner->Components(0), child);
 }
 
 TEST(Component, FreeNotificationReachesWatchersInOtherTrees) {
@@ -60,6 +92,31 @@ TEST(Component, FreeNotificationReachesWatchersInOtherTrees) {
   watcher->Watch(target2);
   Free(watcher);
   EXPECT_FALSE(target2->ComponentState().Contains(csFreeNotification));
+}
+
+TEST(Component, DestructionGoesOnWhenNotificationsRaise) {
+  TOwned<TRefusingWatcher> owner = MakeOwned<TRefusingWatcher>(nullptr);
+  TOwned<TComponent> otherTree = MakeOwned<TComponent>(nullptr);
+
+  // The owner raises while its child leaves it.
+  Free(Construct<TComponent>(owner.get()));
+  EXPECT_EQ(owner->ComponentCount(), 0);
+
+  // A watcher raises while the component it watches goes.
+  auto* refusingWatcher = Construct<TRefusingWatcher>(otherTree.get());
+  auto* target = Construct<TComponent>(otherTree.get());
+  refusingWatcher->Watch(target);
+  Free(target);
+  EXPECT_FALSE(refusingWatcher->ComponentState().Contains(csFreeNotification));
+
+  // A sibling raises while the owner frees a watched child; the child's watcher still hears of it.
+  TOwned<TComponent> family = MakeOwned<TComponent>(nullptr);
+  Construct<TRefusingWatcher>(family.get());
+  auto* watched = Construct<TComponent>(family.get());
+  auto* watcher = Construct<TWatcher>(otherTree.get());
+  watcher->Watch(watched);
+  family.Free();
+  EXPECT_EQ(watcher->Watched, nullptr);
 }
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "Platform/Classes/Streams.h"
@@ -123,6 +124,21 @@ TEST(MemoryStream, PositionOutsideTheDataReadsAndWritesNothing) {
   s.SetPosition(7);
   EXPECT_EQ(s.Read(&c, 1), 0);
   EXPECT_EQ(s.Size(), 3);
+}
+
+TEST(MemoryStream, PositionsAtTheTopOfTheRangeNeitherOverflowNorLoseData) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  TMemoryStream s;
+  WriteText(s, "abc");
+  EXPECT_EQ(s.Seek(kMax - 2, soBeginning), kMax - 2);
+  EXPECT_EQ(s.Write("abcd", 4), 0);
+  EXPECT_EQ(s.Seek(10, soCurrent), -1);
+  EXPECT_EQ(s.Seek(kMax, soEnd), -1);
+  EXPECT_EQ(s.Position(), kMax - 2) << "a seek that cannot be done does not move";
+  s.SetPosition(kMax - 10);
+  ExpectRaises<EOutOfMemory>([&] { s.Write("abcd", 4); }, u"Out of memory while expanding memory stream");
+  ExpectRaises<EOutOfMemory>([&] { s.SetCapacity(kMax); }, u"Out of memory while expanding memory stream");
+  EXPECT_EQ(ReadAll(s), "abc");
 }
 
 TEST(MemoryStream, CapacityNeverCutsTheData) {

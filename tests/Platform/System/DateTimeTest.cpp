@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include "Platform/System/DateTime.h"
+#include "Platform/System/Exceptions.h"
 
 TEST(DateTime, EncodesAndDecodesAcrossTheEpochs) {
   struct TCase {
@@ -13,6 +15,8 @@ TEST(DateTime, EncodesAndDecodesAcrossTheEpochs) {
       {1899, 12, 30, 0, 0, 0, 0, 0.0},
       {1899, 12, 30, 6, 0, 0, 0, 0.25},
       {1899, 12, 29, 6, 0, 0, 0, -1.25},  // before the base day the time still runs forward
+      {1, 1, 1, 12, 0, 0, 0, -693593.5},
+      {9999, 12, 31, 12, 0, 0, 0, 2958465.5},
       {1970, 1, 1, 0, 0, 0, 0, 25569.0},
       {2000, 2, 29, 12, 0, 0, 0, 36585.5},
       {2024, 3, 31, 23, 59, 59, 999, 45382.0 + 86399999.0 / 86400000.0},
@@ -43,4 +47,19 @@ TEST(DateTime, UnixMillisecondsRoundTrip) {
   for (int64_t ms :
        {int64_t{0}, int64_t{1711846800123}, int64_t{-2209161600000} - 1, int64_t{-2209161600000} - 86400000 * 3 / 2})
     EXPECT_EQ(DateTimeToUnixMilliseconds(UnixMillisecondsToDateTime(ms)), ms);
+}
+
+TEST(DateTime, ValuesOutsideYears1To9999AreRefused) {
+  for (const TDateTime value : {-693594.0, 2958466.0, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(value);
+    EXPECT_FALSE(IsDateTimeInRange(value));
+    uint16_t y, mo, d, h, mi, s, ms;
+    EXPECT_THROW(DecodeDateTime(value, y, mo, d, h, mi, s, ms), EConvertError);
+    EXPECT_THROW(DateTimeToUnixMilliseconds(value), EConvertError);
+  }
+  EXPECT_TRUE(IsDateTimeInRange(-693593.99));  // still the first day, late in the evening
+  // The last millisecond of the int64 range is still a day number, not an overflow.
+  EXPECT_DOUBLE_EQ(UnixMillisecondsToDateTime(std::numeric_limits<int64_t>::max()),
+                   106751991167.0 + 25569 + 25975807.0 / MSecsPerDay);
 }

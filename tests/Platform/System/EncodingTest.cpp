@@ -102,3 +102,12 @@ TEST(Encoding, OtherCodePages) {
   EXPECT_EQ(TEncoding::GetEncoding(932)->GetString(TBytes{0x93, 0xFA, 0x96, 0x7B}), u"日本");
   EXPECT_THROW(TEncoding::GetEncoding(4711), EEncodingError);
 }
+
+TEST(Encoding, CodeSetsAsTheCLibraryNamesThem) {
+  EXPECT_EQ(CodeSetToString("\xA4", "ISO-8859-15"), u"\u20AC");
+  EXPECT_EQ(CodeSetToString("\xA4", "ISO-8859-1"), u"\u00A4");
+  EXPECT_EQ(CodeSetToString("\xE2\x82\xAC", "UTF-8"), u"\u20AC");
+  EXPECT_EQ(CodeSetToString("1,5", "ANSI_X3.4-1968"), u"1,5");  // the C locale's
+  EXPECT_EQ(CodeSetToString("", "UTF-8"), u"");
+  EXPECT_THROW(CodeSetToString("x", "NO-SUCH-SET"), EEncodingError);
+}

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "Platform/System/FormatSettings.h"
 #include "Platform/System/Unicode.h"
+#include "Support/Environment.h"
+#include "Support/TempFolder.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 using TConventions = TFormatSettings::TLocaleConventions;
@@ -63,6 +72,23 @@ TEST(FormatSettings, FromLocaleReadsTheInstalledLocale) {
   EXPECT_EQ(c.DecimalSeparator, u'.');
   EXPECT_EQ(c.ThousandSeparator, u'\0');
   EXPECT_EQ(TFormatSettings::FromLocale("xx_NOWHERE.UTF-8"), TFormatSettings::Invariant());
+}
+
+TEST(FormatSettings, FromLocaleReadsTextsInTheLocalesCodeSet) {
+  // Latin-9 spells the euro sign as the one byte A4. Few systems ship such a locale: build one.
+  TTempFolder folder;
+  const std::filesystem::path locale = folder.Path() / "de_DE.ISO-8859-15";
+  const std::string build = "localedef -c -i de_DE -f ISO-8859-15 '" + locale.string() + "' >/dev/null 2>&1";
+  if (std::system(build.c_str()) == -1 || !std::filesystem::exists(locale / "LC_MONETARY"))
+    GTEST_SKIP() << "localedef cannot build de_DE.ISO-8859-15 here";
+  TEnvironmentGuard path("LOCPATH", folder.Path().string());  // where the C library looks for locales
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler unreported;  // newlocale never frees its copy of LOCPATH
+#endif
+  const TFormatSettings settings = TFormatSettings::FromLocale("de_DE.ISO-8859-15");
+  EXPECT_EQ(settings.CurrencyString, u"\u20AC");
+  EXPECT_EQ(settings.DecimalSeparator, u',');
+  EXPECT_EQ(settings.ThousandSeparator, u'.');
 }
 
 TEST(FormatSettings, UserSettingsCanBeReplacedInTests) {

@@ -127,6 +127,29 @@ TEST(NumberText, StrToInt64Cases) {
   }
 }
 
+TEST(NumberText, TryStrToUInt64Cases) {
+  struct TCase {
+    std::u16string_view Text;
+    bool Valid;
+    uint64_t Value;
+  };
+  const TCase cases[] = {
+      {u"18446744073709551615", true, std::numeric_limits<uint64_t>::max()},
+      {u"10000000000000000001", true, 10000000000000000001u},
+      {u" +0x8000000000000000", true, 0x8000000000000000u},
+      {u"18446744073709551616", false, 0},
+      {u"-1", false, 0},
+      {u"-0", false, 0},  // no minus sign at all
+      {u"1 ", false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf8(c.Text));
+    uint64_t value = 99;
+    EXPECT_EQ(TryStrToUInt64(c.Text, value), c.Valid);
+    EXPECT_EQ(value, c.Valid ? c.Value : 99);
+  }
+}
+
 TEST(NumberText, StrToIntNamesTheText) {
   try {
     StrToInt64(u"12abc");

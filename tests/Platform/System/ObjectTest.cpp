@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Interfaces.h"
+#include "Support/ExpectRaises.h"
 
 namespace {
 class IGreeter : public virtual IInterface {
@@ -53,6 +55,22 @@ class TLoudGreeter : public TGreeter {
 };
 ZRL_IMPLEMENT_CLASS(TLoudGreeter)
 
+// The library's counted base. A reference taken and dropped in the constructor must not free it.
+class TCountedGreeter : public TInterfacedObject, public virtual IGreeter {
+  ZRL_CLASS(TCountedGreeter, TInterfacedObject)
+ public:
+  TCountedGreeter(int32_t& ACountInConstructor, bool& ADestroyed) : FDestroyed(ADestroyed) {
+    { IRef<IInterface> self(this); }
+    ACountInConstructor = RefCount();
+  }
+  ~TCountedGreeter() override { FDestroyed = true; }
+  UnicodeString Greet() override { return u"counted"; }
+
+ private:
+  bool& FDestroyed;
+};
+ZRL_IMPLEMENT_CLASS(TCountedGreeter, IGreeter)
+
 class TPlain : public TObject {
   ZRL_CLASS(TPlain, TObject)
  public:
@@ -98,6 +116,23 @@ TEST(ObjectModel, InterfacesAreFoundInAncestorTablesAndCounted) {
   EXPECT_EQ(log.back(), u"destroyed");
 }
 
+TEST(InterfacedObject, CountedFromConstructionToTheLastReference) {
+  int32_t countInConstructor = 0;
+  bool destroyed = false;
+  auto* counted = Construct<TCountedGreeter>(countInConstructor, destroyed);
+  EXPECT_EQ(countInConstructor, 1);
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(counted->RefCount(), 0);  // AfterConstruction took the constructor's 1 away
+
+  IRef<IGreeter> ref = Supports<IGreeter>(static_cast<TObject*>(counted));
+  EXPECT_EQ(ref->Greet(), u"counted");
+  EXPECT_EQ(counted->RefCount(), 1);
+  ExpectRaises<EInvalidPointer>([&] { Free(counted); }, u"Invalid Pointer");
+  EXPECT_FALSE(destroyed);
+  ref.reset();  // the last reference frees it
+  EXPECT_TRUE(destroyed);
+}
+
 TEST(ObjectModel, FreeRunsBeforeDestructionAndMayBeRefused) {
   std::vector<UnicodeString> log;
   auto* greeter = Construct<TGreeter>(&log);
@@ -123,6 +158,17 @@ TEST(ObjectModel, OwnedPointerFreesAndKeepsARefusingObject) {
   TOwned<TGreeter> moved = std::move(owned);
   EXPECT_FALSE(owned);
   moved.reset();
+  EXPECT_EQ(log.back(), u"destroyed");
+}
+
+TEST(ObjectModel, LastReferenceToARefusingObjectLetsGoWithoutRaising) {
+  std::vector<UnicodeString> log;
+  auto* greeter = Construct<TGreeter>(&log);
+  greeter->FRefuse = true;
+  { IRef<IGreeter> g(greeter); }                 // its release frees the object, which raises inside IRef's destructor
+  EXPECT_EQ(log.back(), u"before destruction");  // refused: still alive
+  greeter->FRefuse = false;
+  Free(greeter);
   EXPECT_EQ(log.back(), u"destroyed");
 }
 

@@ -137,7 +137,9 @@ TEST(ExecuteProcess, MissingProgramDoesNotStart) {
   EXPECT_EQ(viaPath.ErrorCode, ENOENT);
   EXPECT_FALSE(ExecuteProcess({u"/nonexistent/dir/prog"}, {}).Started);
   EXPECT_FALSE(ExecuteProcess({}, {}).Started);
-  EXPECT_FALSE(ExecuteProcess({u"nul\0inside"}, {}).Started);
+  const TProcessResult withNul = ExecuteProcess({UnicodeString(u"nul\0inside", 10)}, {});
+  EXPECT_FALSE(withNul.Started);
+  EXPECT_EQ(withNul.ErrorCode, EINVAL);  // the system would cut the text at the NUL
 }
 
 TEST(ExecuteProcess, LeaksNoDescriptorIntoTheChildOrHere) {

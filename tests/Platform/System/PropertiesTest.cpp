@@ -112,6 +112,21 @@ class TPlainGroup : public TGroup {
 };
 ZRL_IMPLEMENT_CLASS(TPlainGroup)
 
+class TTally : public TObject {
+  ZRL_CLASS(TTally, TObject)
+  ZRL_PUBLISHED(TTally)
+
+ public:
+  uint64_t Total() const { return FTotal; }
+  void SetTotal(uint64_t AValue) { FTotal = AValue; }
+
+ private:
+  uint64_t FTotal = 0;
+};
+ZRL_IMPLEMENT_CLASS(TTally)
+
+void TTally::PublishProperties(TClassPublisher<TTally>& P) { P.Property(u"Total", &TTally::Total, &TTally::SetTotal); }
+
 std::vector<UnicodeString> Names(const TPropList& AList) {
   std::vector<UnicodeString> names;
   for (PPropInfo info : AList) names.push_back(info->Name);
@@ -294,6 +309,15 @@ TEST(Properties, TextMeetsNumbersWithTheGivenSettings) {
   EXPECT_EQ(VarToStr(GetPropValue(&shape, scale)), u"0.25");
   EXPECT_THROW(SetPropValue(&shape, scale, 1e300), EVariantOverflowError);
   EXPECT_EQ(shape.Scale(), 0.25f);
+}
+
+TEST(Properties, UInt64TextKeepsEveryDigit) {
+  TTally tally;
+  for (const char16_t* text : {u"18446744073709551615", u"10000000000000000001"}) {
+    SetPropValue(&tally, u"Total", text);
+    EXPECT_EQ(VarToStr(GetPropValue(&tally, u"Total")), text);
+  }
+  EXPECT_THROW(SetPropValue(&tally, u"Total", u"-1"), ERangeError);
 }
 
 TEST(Properties, ObjectsAreCheckedAgainstThePropertyClass) {

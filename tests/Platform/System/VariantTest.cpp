@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 
+#include "Platform/System/Generics.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/System/Variant.h"
@@ -120,6 +121,9 @@ TEST(Variant, Conversions) {
       {Variant::Null(), varInteger, TRaise::TypeCast},
       {Variant::Null(), varUString, TRaise::TypeCast},
       {Variant::Null(), varNull, Variant::Null()},
+      // Asking for Empty never raises.
+      {Variant::Null(), varEmpty, Variant()},
+      {obj1, varEmpty, Variant()},
       // Booleans: True is -1 as a number.
       {true, varInteger, -1},
       {true, varDouble, -1.0},
@@ -168,6 +172,8 @@ TEST(Variant, Conversions) {
       {u"2.5", varInteger, 2},
       {u"3.5", varInteger, 4},
       {u"abc", varInteger, TRaise::TypeCast},
+      {u"18446744073709551615", varUInt64, std::numeric_limits<uint64_t>::max()},
+      {u"10000000000000000001", varUInt64, uint64_t{10000000000000000001u}},
       {u"1.5", varDouble, 1.5},
       {u"1,5", varDouble, TRaise::TypeCast},
       {u"1.23456", varCurrency, Cy(12346)},
@@ -192,6 +198,13 @@ TEST(Variant, Conversions) {
       {Cy(70000), varUString, u"7"},
       {Date(45351.25), varUString, u"2024-02-29 06:00:00"},
       {Date(45351), varUString, u"2024-02-29"},
+      {Date(-693593), varUString, u"0001-01-01"},
+      {Date(2958465.5), varUString, u"9999-12-31 12:00:00"},
+      // Days outside the years 1..9999 have no date text.
+      {Date(-693594), varUString, TRaise::Overflow},
+      {Date(2958466), varUString, TRaise::Overflow},
+      {Date(1e300), varUString, TRaise::Overflow},
+      {Date(kNaN), varUString, TRaise::Overflow},
   };
   for (const auto& row : rows)
     Expect([&] { return row.Value.AsType(row.Target); }, row.Expected,
@@ -391,4 +404,27 @@ TEST(Variant, Comparison) {
       EXPECT_EQ(VarCompareValue(row.A, row.B), row.Expected) << name;
     }
   }
+}
+
+TEST(Variant, DefaultComparisonAgreesWithItsHash) {
+  using TComparison = TDefaultComparison<Variant>;
+  const Variant values[] = {
+      Variant(), Variant::Null(), true, false, u"True", u"true", u"False",   u"1",        u" 1", u"-1",
+      u"0",      u"abc",          u"",  -1,    0,       1,       int64_t{1}, uint64_t{1}, 1.0,   -0.0,
+      Cy(10000), Date(1),         kNaN, obj1,  obj2,
+  };
+  for (const Variant& a : values) {
+    for (const Variant& b : values) {
+      SCOPED_TRACE(Describe(a) + " against " + Describe(b));
+      EXPECT_EQ(TComparison::Compare(a, b), -TComparison::Compare(b, a));
+      if (TComparison::Equals(a, b)) {
+        EXPECT_EQ(TComparison::GetHashCode(a), TComparison::GetHashCode(b));
+      }
+    }
+  }
+  // True would otherwise equal both texts, which differ from each other.
+  EXPECT_FALSE(TComparison::Equals(true, u"True"));
+  EXPECT_FALSE(TComparison::Equals(true, u"1"));
+  EXPECT_FALSE(TComparison::Equals(u"True", u"1"));
+  EXPECT_TRUE(TComparison::Equals(true, -1));
 }
