@@ -30,6 +30,11 @@ void Exercise(const UnicodeString& AText, const TFormatSettings& ASettings) {
   if (TryStrToInt(AText, integer)) Check(StrToInt(IntToStr(integer)) == integer);
   int64_t wide = 0;
   if (TryStrToInt64(AText, wide)) Check(StrToInt64(IntToStr(wide)) == wide);
+  uint64_t unsignedWide = 0;
+  if (TryStrToUInt64(AText, unsignedWide)) {
+    uint64_t again = 0;
+    Check(TryStrToUInt64(IntToStr(unsignedWide), again) && again == unsignedWide);
+  }
   try {
     StrToInt(AText);
   } catch (const EConvertError&) {

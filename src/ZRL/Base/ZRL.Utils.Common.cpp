@@ -150,6 +150,7 @@ int64_t FloorDiv(int64_t A, int64_t B) noexcept { return A / B - ((A % B != 0) &
 }  // namespace
 
 TDateTime zrLocalTimeToUTC(TDateTime ADateTime) noexcept {
+  if (!IsDateTimeInRange(ADateTime)) return ADateTime;  // no calendar date: nothing to convert
   uint16_t year, month, day, hour, minute, second, milliSecond;
   DecodeDateTime(ADateTime, year, month, day, hour, minute, second, milliSecond);
   tm local{};
@@ -165,6 +166,7 @@ TDateTime zrLocalTimeToUTC(TDateTime ADateTime) noexcept {
 }
 
 TDateTime zrUTCToLocalTime(TDateTime ADateTime) noexcept {
+  if (!IsDateTimeInRange(ADateTime)) return ADateTime;
   const int64_t milliseconds = DateTimeToUnixMilliseconds(ADateTime);
   const time_t utc = static_cast<time_t>(FloorDiv(milliseconds, kMillisecondsPerSecond));
   tm local{};

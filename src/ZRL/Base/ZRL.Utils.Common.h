@@ -99,7 +99,8 @@ int64_t zrQueryPerformanceCounter() noexcept;
 int64_t zrMillisecondsToTicks(int64_t AMilliseconds) noexcept;
 int64_t zrTicksToMilliseconds(int64_t ATicks) noexcept;
 
-// Conversion by the system's time-zone rules in force on that date (daylight saving included).
+// Conversion by the system's time-zone rules in force on that date (daylight saving included). A
+// value that is no date of the years 1..9999 comes back unchanged.
 TDateTime zrLocalTimeToUTC(TDateTime ADateTime) noexcept;
 TDateTime zrUTCToLocalTime(TDateTime ADateTime) noexcept;
 

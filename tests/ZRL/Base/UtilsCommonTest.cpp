@@ -41,6 +41,10 @@ TEST(TimeZones, LocalAndUTCFollowTheDaylightSavingRulesOfTheDate) {
     EXPECT_DOUBLE_EQ(zrUTCToLocalTime(c.UTC), c.Local);
     EXPECT_DOUBLE_EQ(zrLocalTimeToUTC(c.Local), c.UTC);
   }
+  for (TDateTime outside : {1e300, -1e7, 3e6}) {  // no calendar date: unchanged, never a crash
+    EXPECT_EQ(zrUTCToLocalTime(outside), outside);
+    EXPECT_EQ(zrLocalTimeToUTC(outside), outside);
+  }
 }
 
 TEST(PerformanceCounter, ConvertsWithoutOverflowForLongUptimes) {
