@@ -55,9 +55,14 @@ class TZRLHash {
   using TState = TStateType;
   using TResult = TResultType;
 
-  // Arrays and texts go in pieces when they exceed one Update's count; empty ones feed nothing.
+  // Arrays and texts go in pieces when they exceed one Update's count. An array is always fed, an
+  // empty one as an empty block (which changes a seeded hash such as Bob Jenkins'); an empty text
+  // feeds nothing.
   static void Update(TState& AState, const TBytes& ABytes) {
-    Feed(AState, ABytes.data(), static_cast<int64_t>(ABytes.size()));
+    if (ABytes.empty())
+      THash::Update(AState, ABytes.data(), 0);
+    else
+      Feed(AState, ABytes.data(), static_cast<int64_t>(ABytes.size()));
   }
   // The bytes of an 8-bit text.
   static void Update(TState& AState, const std::string& AText) {

@@ -131,8 +131,8 @@ TEST(Hashes, TextFormsHashTheirBytes) {
   EXPECT_EQ(TZRLHashBobJenkins::Calculate(text, nullptr), TZRLHashBobJenkins::Calculate(utf16le));
   EXPECT_NE(TZRLHashBobJenkins::Calculate(text, nullptr), TZRLHashBobJenkins::Calculate(text));
   EXPECT_EQ(TZRLHashCRC32::Calculate(UnicodeString(), nullptr), 0u) << "an empty text feeds nothing";
-  EXPECT_EQ(TZRLHashBobJenkins::Calculate(TBytes{}), TZRLHashBobJenkins::Calculate(std::string()))
-      << "nor does an empty array";
+  EXPECT_EQ(TZRLHashBobJenkins::Calculate(std::string()), 0u) << "nor does an empty 8-bit text";
+  EXPECT_EQ(TZRLHashBobJenkins::Calculate(TBytes{}), 0xdeadbeefu) << "an empty array is an empty block";
 }
 
 TEST(Hashes, ElfKnownAnswers) {
