@@ -1,6 +1,8 @@
 #include "Platform/System/Exceptions.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "Platform/System/NumberText.h"
@@ -56,4 +58,28 @@ UnicodeString SysErrorMessage(int AErrorCode) {
 
 void RaiseLastOSError(int AErrorCode) {
   throw EOSError(u"System Error.  Code: " + IntToStr(AErrorCode) + u".\n" + SysErrorMessage(AErrorCode), AErrorCode);
+}
+
+namespace {
+void PrintTeardownError(const std::exception_ptr& AError) {
+  std::fprintf(stderr, "Error during cleanup: %s\n", UTF8Encode(ExceptionMessage(AError)).c_str());
+}
+
+std::atomic<TTeardownErrorHook>& TeardownErrorHook() noexcept {
+  static std::atomic<TTeardownErrorHook> hook{&PrintTeardownError};
+  return hook;
+}
+}  // namespace
+
+TTeardownErrorHook SetTeardownErrorHook(TTeardownErrorHook AHook) noexcept {
+  return TeardownErrorHook().exchange(AHook ? AHook : &PrintTeardownError);
+}
+
+void ReportTeardownError(const std::exception_ptr& AError) noexcept {
+  if (!AError) return;
+  try {
+    TeardownErrorHook().load()(AError);
+  } catch (...) {
+    // A hook that raises has nowhere to send it; the report is lost rather than the process.
+  }
 }

@@ -33,6 +33,16 @@ UnicodeString ExceptionMessage(const std::exception_ptr& AException);
 // The message of the innermost exception of a chain (what the user is shown).
 UnicodeString InnermostExceptionMessage(const std::exception_ptr& AException);
 
+// Teardown paths (destructors, owners freeing what they hold, a stream's last flush) cannot raise.
+// They hand what they caught to ReportTeardownError, which passes it to the installed hook: the
+// program reports it on standard error (the default), the test main fails the running test. One hook
+// per process, set once at start-up; SetTeardownErrorHook answers the previous one.
+using TTeardownErrorHook = void (*)(const std::exception_ptr& AError);
+TTeardownErrorHook SetTeardownErrorHook(TTeardownErrorHook AHook) noexcept;
+void ReportTeardownError(const std::exception_ptr& AError) noexcept;
+// Inside a catch block of a teardown path: reports the exception being handled.
+inline void ReportTeardownError() noexcept { ReportTeardownError(std::current_exception()); }
+
 // Declares an exception class that takes its base's constructors and answers its own name.
 #define ZRL_EXCEPTION_CLASS(Name, Base)                                       \
   class Name : public Base {                                                  \

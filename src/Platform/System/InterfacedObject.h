@@ -11,6 +11,8 @@ class TInterfacedObject : public TObject, public virtual IInterface {
   ZRL_CLASS(TInterfacedObject, TObject)
 
  public:
+  static constexpr bool RefCounted = true;
+
   HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
   int32_t _AddRef() override;
   int32_t _Release() override;

@@ -121,6 +121,11 @@ class TObject {
   bool GetInterface(const TGUID& AIID, void** AObj);
 };
 
+// Counted classes (TInterfacedObject and its descendants) declare `static constexpr bool RefCounted =
+// true;`: their last IRef frees them, so no owner, owning list or Free may hold them.
+template <class T>
+concept CountedClass = requires { requires T::RefCounted; };
+
 // Runs BeforeDestruction, then deletes. Nothing for nullptr. When BeforeDestruction raises, the
 // exception propagates and the object is not deleted.
 void Free(TObject* AObject);
