@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "Platform/Classes/Streams.h"
 
@@ -30,11 +31,11 @@ inline constexpr const char16_t* RT_RCDATA = u"RCDATA";
 inline constexpr const char16_t* RT_BITMAP = u"BITMAP";
 
 // The entry, or nullptr when the module has none of that name and type.
-const TResourceEntry* FindResource(HINST AInstance, const UnicodeString& AName, const UnicodeString& AType) noexcept;
+const TResourceEntry* FindResource(HINST AInstance, std::u16string_view AName, std::u16string_view AType) noexcept;
 
 // Reads one resource in place. A missing one raises EResNotFound "Resource %s not found".
 class TResourceStream : public TReadOnlyMemoryStream {
   ZRL_CLASS(TResourceStream, TReadOnlyMemoryStream)
  public:
-  TResourceStream(HINST AInstance, const UnicodeString& AResName, const UnicodeString& AResType);
+  TResourceStream(HINST AInstance, std::u16string_view AResName, std::u16string_view AResType);
 };

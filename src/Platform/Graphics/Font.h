@@ -3,6 +3,7 @@
 // keep of a font; measuring and drawing with it belong to the device context.
 
 #include <cstdint>
+#include <string_view>
 
 #include "Platform/Classes/Persistent.h"
 #include "Platform/System/ColorTypes.h"
@@ -17,7 +18,7 @@ class TFont : public TPersistent {
 
  public:
   const UnicodeString& Name() const noexcept { return FName; }
-  void SetName(const UnicodeString& AValue) { FName = AValue; }
+  void SetName(std::u16string_view AValue) { FName = AValue; }
   TColor Color() const noexcept { return FColor; }
   void SetColor(TColor AValue) noexcept { FColor = AValue; }
   // Negative: the height of the characters; positive: of the cells (characters and leading).

@@ -115,8 +115,9 @@ UnicodeString GeneralFloatText(double AValue, int APrecision, Char ADecimalSepar
   return out;
 }
 
-UnicodeString GroupedDigits(const std::string& ADigits, Char AThousandSeparator) {
+UnicodeString GroupedDigits(std::string_view ADigits, Char AThousandSeparator) {
   UnicodeString out;
+  out.reserve(ADigits.size() + ADigits.size() / 3);
   for (size_t i = 0; i < ADigits.size(); ++i) {
     if (i > 0 && AThousandSeparator != u'\0' && (ADigits.size() - i) % 3 == 0) out += AThousandSeparator;
     out += static_cast<Char>(ADigits[i]);
@@ -127,7 +128,8 @@ UnicodeString GroupedDigits(const std::string& ADigits, Char AThousandSeparator)
 UnicodeString FixedDigitsText(const TDecimalDigits& ADecimal, int ADecimals, Char ADecimalSeparator,
                               Char AThousandSeparator) {
   const std::string integer = ADecimal.IntegerDigits();
-  UnicodeString out = GroupedDigits(integer.empty() ? "0" : integer, AThousandSeparator);
+  UnicodeString out =
+      GroupedDigits(integer.empty() ? std::string_view("0") : std::string_view(integer), AThousandSeparator);
   if (ADecimals > 0) {
     out += ADecimalSeparator;
     for (int i = 0; i < ADecimals; ++i) out += static_cast<Char>(ADecimal.DecimalDigit(i));

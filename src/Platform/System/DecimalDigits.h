@@ -42,7 +42,7 @@ UnicodeString NonFiniteText(double AValue);
 UnicodeString GeneralFloatText(double AValue, int APrecision, Char ADecimalSeparator);
 
 // Digits with AThousandSeparator (none when u'\0') between each group of three.
-UnicodeString GroupedDigits(const std::string& ADigits, Char AThousandSeparator);
+UnicodeString GroupedDigits(std::string_view ADigits, Char AThousandSeparator);
 
 // The unsigned fixed form of ADecimal, which is already rounded: integer digits (at least "0"),
 // then ADecimals digits after the separator.

@@ -64,7 +64,7 @@ UnicodeString ExponentText(const TDecimalDigits& AValue, int32_t APrecision, Cha
 }
 
 // The currency layouts: "$" stands for the currency string, "1" for the amount.
-UnicodeString CurrencyText(const UnicodeString& AAmount, bool ANegative, const TFormatSettings& ASettings) {
+UnicodeString CurrencyText(std::u16string_view AAmount, bool ANegative, const TFormatSettings& ASettings) {
   static constexpr std::u16string_view kPositive[] = {u"$1", u"1$", u"$ 1", u"1 $"};
   static constexpr std::u16string_view kNegative[] = {u"($1)", u"-$1",  u"$-1",   u"$1-",  u"(1$)", u"-1$",
                                                       u"1-$",  u"1$-",  u"-1 $",  u"-$ 1", u"1 $-", u"$ 1-",

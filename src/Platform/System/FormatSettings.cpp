@@ -15,7 +15,7 @@
 
 namespace {
 // A separator is one UTF-16 character; anything else leaves AFallback in place.
-Char SeparatorOf(const std::string& AText, Char AFallback) {
+Char SeparatorOf(std::string_view AText, Char AFallback) {
   const UnicodeString text = UTF8ToString(AText);
   return text.size() == 1 ? text[0] : AFallback;
 }

@@ -78,6 +78,16 @@ int32_t Collate(std::u16string_view S1, std::u16string_view S2, bool AIgnoreCase
 }
 
 bool IsBlank(Char C) noexcept { return C <= u' '; }
+
+std::u16string_view TrimmedLeft(std::u16string_view S) noexcept {
+  return S.substr(static_cast<size_t>(std::find_if_not(S.begin(), S.end(), IsBlank) - S.begin()));
+}
+
+std::u16string_view TrimmedRight(std::u16string_view S) noexcept {
+  size_t length = S.size();
+  while (length > 0 && IsBlank(S[length - 1])) --length;
+  return S.substr(0, length);
+}
 }  // namespace
 
 UnicodeString UpperCase(std::u16string_view S) {
@@ -122,18 +132,11 @@ bool AnsiSameStr(std::u16string_view S1, std::u16string_view S2) { return AnsiCo
 
 bool AnsiSameText(std::u16string_view S1, std::u16string_view S2) { return AnsiCompareText(S1, S2) == 0; }
 
-UnicodeString Trim(std::u16string_view S) { return TrimRight(TrimLeft(S)); }
+UnicodeString Trim(std::u16string_view S) { return UnicodeString(TrimmedRight(TrimmedLeft(S))); }
 
-UnicodeString TrimLeft(std::u16string_view S) {
-  const auto first = std::find_if_not(S.begin(), S.end(), IsBlank);
-  return UnicodeString(first, S.end());
-}
+UnicodeString TrimLeft(std::u16string_view S) { return UnicodeString(TrimmedLeft(S)); }
 
-UnicodeString TrimRight(std::u16string_view S) {
-  size_t length = S.size();
-  while (length > 0 && IsBlank(S[length - 1])) --length;
-  return UnicodeString(S.substr(0, length));
-}
+UnicodeString TrimRight(std::u16string_view S) { return UnicodeString(TrimmedRight(S)); }
 
 int32_t Pos(std::u16string_view ASubStr, std::u16string_view S, int32_t AOffset) noexcept {
   if (ASubStr.empty() || AOffset < 1 || static_cast<size_t>(AOffset) > S.size()) return 0;

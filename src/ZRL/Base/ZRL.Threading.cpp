@@ -12,7 +12,7 @@ uint8_t zrAtomicCompareExchange(uint8_t ACompare, uint8_t AExchange, uint8_t& AT
 
 bool zrIsMainThread() noexcept { return GetCurrentThreadId() == MainThreadID(); }
 
-TZRLCriticalSection::TZRLCriticalSection(TObject* /*AOwner*/, const UnicodeString& /*AName*/) {}
+TZRLCriticalSection::TZRLCriticalSection(TObject* /*AOwner*/, std::u16string_view /*AName*/) {}
 
 void TZRLCriticalSection::Enter() {
   const uint32_t self = GetCurrentThreadId();

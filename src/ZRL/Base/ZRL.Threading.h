@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #include "Platform/System/Object.h"
 
@@ -14,7 +15,7 @@ class TZRLCriticalSection : public TObject {
 
  public:
   // Both arguments are accepted for the callers' readability and otherwise ignored.
-  explicit TZRLCriticalSection(TObject* AOwner = nullptr, const UnicodeString& AName = {});
+  explicit TZRLCriticalSection(TObject* AOwner = nullptr, std::u16string_view AName = {});
 
   void Enter();
   // As Enter, but gives up after AMaxTryCount further attempts, 1 ms apart, and answers False.

@@ -89,7 +89,7 @@ void zrStringToFont(std::u16string_view AText, TFont* AFont) {
   TFontStyles style;
   for (const auto& [element, bit] : kStyleBits)
     if ((number(3) & bit) != 0) style += element;
-  AFont->SetName(UnicodeString(parts[0]));
+  AFont->SetName(parts[0]);
   AFont->SetColor(static_cast<TColor>(number(1)));
   AFont->SetHeight(number(2));
   AFont->SetStyle(style);
@@ -177,7 +177,7 @@ TDateTime zrUTCToLocalTime(TDateTime ADateTime) noexcept {
 
 void zrTrimWorkingSet() noexcept { ::malloc_trim(0); }
 
-TProcessResult TProcessHelper::Run(const UnicodeString& ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
+TProcessResult TProcessHelper::Run(std::u16string_view ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
                                    TStream* AErrorData) {
   TProcessOptions options;
   options.WaitForExit = AOptions.Contains(eoWaitForTerminate);
@@ -191,7 +191,7 @@ TProcessResult TProcessHelper::Run(const UnicodeString& ACmdLine, TExecuteOption
   return ExecuteProcess(SplitCommandLine(ACmdLine), options);
 }
 
-bool TProcessHelper::Execute(const UnicodeString& ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
+bool TProcessHelper::Execute(std::u16string_view ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
                              TStream* AErrorData, TProcessInformation* AProcessInfo, int32_t* AExitCode) {
   const TProcessResult result = Run(ACmdLine, AOptions, AOutputData, AErrorData);
   if (!result.Started) {
@@ -203,8 +203,8 @@ bool TProcessHelper::Execute(const UnicodeString& ACmdLine, TExecuteOptions AOpt
   return true;
 }
 
-bool TProcessHelper::Execute(const UnicodeString& ACmdLine, IStringReceiver* ALog, TExecuteOptions AOptions) {
-  if (ALog) ALog->Receive(u"Executing: " + ACmdLine);
+bool TProcessHelper::Execute(std::u16string_view ACmdLine, IStringReceiver* ALog, TExecuteOptions AOptions) {
+  if (ALog) ALog->Receive(UnicodeString(u"Executing: ").append(ACmdLine));
   TBytesStream output;
   TBytesStream error;
   const TProcessResult result = Run(ACmdLine, AOptions, &output, &error);

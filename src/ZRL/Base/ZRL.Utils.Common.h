@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/Font.h"
@@ -132,14 +133,14 @@ class TProcessHelper {
   // code is stored in AExitCode (a program ended by a signal gives 128 + the signal number).
   // Without it the program runs on and is reaped when it ends. When the program cannot be started,
   // errno holds the reason.
-  static bool Execute(const UnicodeString& ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
-                      TStream* AErrorData, TProcessInformation* AProcessInfo = nullptr, int32_t* AExitCode = nullptr);
+  static bool Execute(std::u16string_view ACmdLine, TExecuteOptions AOptions, TStream* AOutputData, TStream* AErrorData,
+                      TProcessInformation* AProcessInfo = nullptr, int32_t* AExitCode = nullptr);
   // Logs "Executing: " and the command line to ALog (which may be nil), runs it capturing both
   // outputs, then logs the output text and the error text (UTF-8), or the system's reason when the
   // program could not be started. A started program counts as success whatever its exit code.
-  static bool Execute(const UnicodeString& ACmdLine, IStringReceiver* ALog, TExecuteOptions AOptions);
+  static bool Execute(std::u16string_view ACmdLine, IStringReceiver* ALog, TExecuteOptions AOptions);
 
  private:
-  static TProcessResult Run(const UnicodeString& ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
+  static TProcessResult Run(std::u16string_view ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
                             TStream* AErrorData);
 };

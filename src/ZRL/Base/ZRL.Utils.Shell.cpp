@@ -50,9 +50,9 @@ UnicodeString ReadTextFile(const UnicodeString& AFileName) {
 
 // The folder user-dirs.dirs names for AKey (lines KEY="$HOME/Music" or KEY="/abs/path"), or, as
 // xdg-user-dir answers, $HOME/Desktop for the desktop and $HOME for the others.
-UnicodeString XdgUserDir(const UnicodeString& AHome, std::u16string_view AKey) {
+UnicodeString XdgUserDir(std::u16string_view AHome, std::u16string_view AKey) {
   UnicodeString config = Environment("XDG_CONFIG_HOME");
-  if (config.empty()) config = AHome + u"/.config";
+  if (config.empty()) config = UnicodeString(AHome).append(u"/.config");
   const UnicodeString text = ReadTextFile(config + u"/user-dirs.dirs");
   const UnicodeString prefix = UnicodeString(AKey) + u"=\"";
   for (size_t start = 0; start < text.size();) {
@@ -62,33 +62,34 @@ UnicodeString XdgUserDir(const UnicodeString& AHome, std::u16string_view AKey) {
     start = end + 1;
     if (!line.starts_with(prefix) || !line.ends_with(u"\"")) continue;
     std::u16string_view value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-    if (value.starts_with(u"$HOME")) return AHome + UnicodeString(value.substr(5));
+    if (value.starts_with(u"$HOME")) return UnicodeString(AHome).append(value.substr(5));
     if (value.starts_with(u"/")) return UnicodeString(value);
   }
-  return AKey == u"XDG_DESKTOP_DIR" ? AHome + u"/Desktop" : AHome;
+  return AKey == u"XDG_DESKTOP_DIR" ? UnicodeString(AHome).append(u"/Desktop") : UnicodeString(AHome);
 }
 }  // namespace
 
-bool zrShellExecute(const UnicodeString& AFileName, const UnicodeString& AParameters) {
+bool zrShellExecute(std::u16string_view AFileName, std::u16string_view AParameters) {
   if (AFileName.empty()) return false;
   try {
-    if (AParameters.empty()) return Launch({u"xdg-open", AFileName});
+    if (AParameters.empty()) return Launch({u"xdg-open", UnicodeString(AFileName)});
     // A document opener takes no parameters: with them, the file is a program to start. The first
     // word only stands in for the program name, whose splitting rule differs from the arguments'.
-    std::vector<UnicodeString> arguments = SplitCommandLine(u"program " + AParameters);
+    std::vector<UnicodeString> arguments = SplitCommandLine(UnicodeString(u"program ").append(AParameters));
     arguments[0] = AFileName;
     return Launch(arguments);
   } catch (...) {
+    // Not a teardown: a start that fails in any way is the False this routine answers.
     return false;
   }
 }
 
-bool zrShellOpen(const UnicodeString& AFileName) { return zrShellExecute(AFileName, {}); }
+bool zrShellOpen(std::u16string_view AFileName) { return zrShellExecute(AFileName, {}); }
 
-bool zrShellOpenWebAddress(const UnicodeString& AAddress) {
+bool zrShellOpenWebAddress(std::u16string_view AAddress) {
   if (AAddress.empty()) return false;
-  if (AAddress.find(u"//") != UnicodeString::npos || zrDirectoryExists(AAddress)) return zrShellOpen(AAddress);
-  return zrShellOpen(u"http://" + AAddress);
+  if (AAddress.find(u"//") != std::u16string_view::npos || zrDirectoryExists(AAddress)) return zrShellOpen(AAddress);
+  return zrShellOpen(UnicodeString(u"http://").append(AAddress));
 }
 
 UnicodeString zrShellGetSpecialFolder(int32_t ACSIDL) {
@@ -100,14 +101,14 @@ UnicodeString zrShellGetSpecialFolder(int32_t ACSIDL) {
       if (zrDirectoryExists(folder)) return zrIncludeTrailingPathDelimiter(folder);
     }
   } catch (...) {
-    // An unreadable settings file counts as no folder.
+    // Not a teardown: an unreadable settings file counts as no folder.
   }
   return zrIncludeTrailingPathDelimiter(zrGetTempPath());
 }
 
 UnicodeString zrShellGetMusicFolder() { return zrShellGetSpecialFolder(CSIDL_MYMUSIC); }
 
-bool zrShellResolveLink(const UnicodeString& /*ALinkFileName*/, UnicodeString& ATarget) {
+bool zrShellResolveLink(std::u16string_view /*ALinkFileName*/, UnicodeString& ATarget) {
   ATarget.clear();
   return false;
 }

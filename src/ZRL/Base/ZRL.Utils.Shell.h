@@ -4,6 +4,7 @@
 // read by a shell.
 
 #include <cstdint>
+#include <string_view>
 
 #include "Platform/System/Types.h"
 
@@ -20,11 +21,11 @@ inline constexpr int32_t CSIDL_PROFILE = 0x0028;
 // False for an empty file name; otherwise AFileName is opened with its desktop handler (or, with
 // AParameters, started as a program with them, split by the Windows quoting rules). True when the
 // opener started.
-bool zrShellExecute(const UnicodeString& AFileName, const UnicodeString& AParameters);
-bool zrShellOpen(const UnicodeString& AFileName);
+bool zrShellExecute(std::u16string_view AFileName, std::u16string_view AParameters);
+bool zrShellOpen(std::u16string_view AFileName);
 // False for an empty text. A text containing "//" or naming an existing folder opens as it is;
 // any other gets "http://" in front (a bare host name).
-bool zrShellOpenWebAddress(const UnicodeString& AAddress);
+bool zrShellOpenWebAddress(std::u16string_view AAddress);
 
 // The folder with a trailing "/": the user's XDG directory of that kind (from
 // $XDG_CONFIG_HOME/user-dirs.dirs, else its default under $HOME); the temporary folder when the
@@ -33,4 +34,4 @@ UnicodeString zrShellGetSpecialFolder(int32_t ACSIDL);
 UnicodeString zrShellGetMusicFolder();
 
 // Windows shortcut files do not exist here: always False, with ATarget empty.
-bool zrShellResolveLink(const UnicodeString& ALinkFileName, UnicodeString& ATarget);
+bool zrShellResolveLink(std::u16string_view ALinkFileName, UnicodeString& ATarget);

@@ -501,7 +501,7 @@ ZRL_IMPLEMENT_CLASS(TZRLSearchString)
 
 TZRLSearchString::TZRLSearchString() : FLock(MakeOwned<TZRLCriticalSection>()) {}
 
-TZRLSearchString::TZRLSearchString(const UnicodeString& AMask, bool AIgnoreCase) : TZRLSearchString() {
+TZRLSearchString::TZRLSearchString(std::u16string_view AMask, bool AIgnoreCase) : TZRLSearchString() {
   SetIgnoreCase(AIgnoreCase);
   SetValue(AMask);
 }
@@ -510,19 +510,19 @@ void TZRLSearchString::SetIgnoreCase(bool AValue) {
   TZRLCriticalSectionGuard guard(*FLock);  // recursive: SetValue takes it again
   if (AValue == FIgnoreCase) return;
   FIgnoreCase = AValue;
-  SetValue(UnicodeString(FValue));
+  SetValue(FValue);
 }
 
-void TZRLSearchString::SetValue(const UnicodeString& AValue) {
+void TZRLSearchString::SetValue(std::u16string_view AValue) {
   TZRLCriticalSectionGuard guard(*FLock);
-  FValue = AValue;
-  FEmpty = AValue.empty();
-  if (FEmpty) {
-    FMask.clear();
-    FMaskResult.clear();
-    return;
-  }
-  zrExplodeString(FIgnoreCase ? AnsiUpperCase(AValue) : AValue, std::u16string_view(&FSeparator, 1), FMask);
+  // AValue may be a view of FValue itself: the words are cut before FValue is replaced.
+  const UnicodeString upper = FIgnoreCase ? AnsiUpperCase(AValue) : UnicodeString();
+  std::vector<UnicodeString> mask;
+  if (!AValue.empty())
+    zrExplodeString(FIgnoreCase ? std::u16string_view(upper) : AValue, std::u16string_view(&FSeparator, 1), mask);
+  FValue = UnicodeString(AValue);
+  FEmpty = FValue.empty();
+  FMask = std::move(mask);
   FMaskResult.assign(FMask.size(), false);
 }
 
@@ -564,6 +564,7 @@ bool TZRLSearchString::Compare(std::u16string_view S) {
   try {
     AddToCompare(S);
   } catch (...) {
+    // Not a teardown: the lock is given back and the caller still sees why the comparison failed.
     FLock->Leave();
     throw;
   }

@@ -147,7 +147,7 @@ class TZRLSearchString : public TObject {
 
  public:
   TZRLSearchString();
-  TZRLSearchString(const UnicodeString& AMask, bool AIgnoreCase);
+  TZRLSearchString(std::u16string_view AMask, bool AIgnoreCase);
 
   bool Empty() const noexcept { return FEmpty; }
   bool IgnoreCase() const noexcept { return FIgnoreCase; }
@@ -155,7 +155,7 @@ class TZRLSearchString : public TObject {
   Char Separator() const noexcept { return FSeparator; }
   void SetSeparator(Char AValue) noexcept { FSeparator = AValue; }
   const UnicodeString& Value() const noexcept { return FValue; }
-  void SetValue(const UnicodeString& AValue);
+  void SetValue(std::u16string_view AValue);
   // The value is an integer text (a record number, say).
   bool ValueIsNumeric() const;
 

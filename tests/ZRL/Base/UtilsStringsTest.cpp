@@ -436,6 +436,10 @@ TEST(Strings, SearchStringNeedsEveryWord) {
   search->SetIgnoreCase(false);
   EXPECT_FALSE(search->Compare(u"rock"));
   EXPECT_TRUE(search->Compare(u"Rock"));
+  // Its own stored text given back keeps the words cut from it.
+  search->SetValue(search->Value());
+  EXPECT_EQ(search->Value(), u"Rock");
+  EXPECT_TRUE(search->Compare(u"Rock"));
 
   TOwned<TZRLSearchString> exact = MakeOwned<TZRLSearchString>(u"Ä", false);
   EXPECT_FALSE(exact->IgnoreCase());
