@@ -90,6 +90,15 @@ struct TTimePartUnit {
 // Largest first, as they are written.
 constexpr TTimePartUnit kTimeUnits[] = {{ftpDays, 86400}, {ftpHours, 3600}, {ftpMinutes, 60}, {ftpSeconds, 1}};
 
+// Builders are freed where nothing can raise: the pool's end and a release from a destructor.
+void FreeBuilder(TStringBuilder* ABuilder) noexcept {
+  try {
+    Free(ABuilder);
+  } catch (...) {
+    ReportTeardownError();
+  }
+}
+
 // The builders waiting for reuse. The slots are only ever swapped atomically, so a builder is never
 // handed to two callers.
 class TStringBuilderPool {
@@ -101,7 +110,7 @@ class TStringBuilderPool {
     return pool;
   }
   ~TStringBuilderPool() {
-    for (std::atomic<TStringBuilder*>& slot : FSlots) Free(slot.exchange(nullptr));
+    for (std::atomic<TStringBuilder*>& slot : FSlots) FreeBuilder(slot.exchange(nullptr));
   }
 
   TStringBuilder* Take() noexcept {
@@ -492,7 +501,7 @@ void TZRLStringBuilderManager::Release(TStringBuilder*& ABuilder) noexcept {
   if (!builder) return;
   if (builder->Capacity() < TStringBuilderPool::MaxPooledCapacity)
     builder = TStringBuilderPool::Instance().Put(builder);
-  Free(builder);
+  FreeBuilder(builder);
 }
 
 // TZRLSearchString
