@@ -49,7 +49,9 @@ UnicodeString TZRLParserToken::ToString() const {
   return DataLength > 0 ? UnicodeString(Data, static_cast<size_t>(DataLength)) : UnicodeString();
 }
 
-TZRLParser::TZRLParser() : TZRLParser(UnicodeString(ParserDefaultDelimiters)) {}
+// The default sets live as long as the program: nothing to copy.
+TZRLParser::TZRLParser()
+    : FDelimiters(ParserDefaultDelimiters), FQuotes(ParserDefaultQuotes), FSpaces(ParserDefaultSpaces) {}
 
 TZRLParser::TZRLParser(UnicodeString ADelimiters)
     : TZRLParser(std::move(ADelimiters), UnicodeString(ParserDefaultQuotes)) {}
