@@ -33,6 +33,7 @@ class IRef {
     } catch (...) {
       // The last release frees the object, whose BeforeDestruction may refuse by raising; that
       // must not leave a destructor. The object then stays alive.
+      ReportTeardownError();
     }
   }
   IRef& operator=(IRef AOther) noexcept {
