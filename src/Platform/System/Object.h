@@ -208,8 +208,8 @@ T* Construct(TArgs&&... AArgs) {
 }
 
 // An owning field: frees its object through Free. Move-only. The destructor cannot raise, so an
-// object whose BeforeDestruction refuses destruction there is left alone; call Free() where that
-// refusal must reach the caller.
+// object whose BeforeDestruction refuses destruction there is left alone and the refusal goes to the
+// teardown-error hook; call Free() where that refusal must reach the caller.
 template <class T>
 class TOwned {
  public:
