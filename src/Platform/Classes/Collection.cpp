@@ -13,13 +13,22 @@ ZRL_IMPLEMENT_CLASS(TCollection)
 TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
 
 TCollectionItem::~TCollectionItem() {
-  try {
-    SetCollection(nullptr);
-  } catch (...) {
-    // The collection's hooks may raise, which must not leave a destructor; the item leaves the
-    // list all the same.
-    if (FCollection) FCollection->UnlinkItem(this);
-  }
+  // Only for an item deleted without Free; the collection then hears of the TCollectionItem part.
+  TReleaseErrors errors;
+  LeaveCollection(errors);
+  errors.Report();
+}
+
+void TCollectionItem::BeforeDestruction() {
+  TReleaseErrors errors;
+  LeaveCollection(errors);
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TCollectionItem::LeaveCollection(TReleaseErrors& AErrors) {
+  AErrors.Run([this] { SetCollection(nullptr); });
+  // A hook raised before the item was out of the list.
+  if (FCollection) FCollection->UnlinkItem(this);
 }
 
 void TCollectionItem::SetCollection(TCollection* AValue) {
@@ -62,16 +71,32 @@ TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
 TCollection::TCollection(TCollectionItemClass AItemClass) : FItemClass(AItemClass) {}
 
 TCollection::~TCollection() {
-  FUpdateCount = 1;  // no change reports while the items go
-  while (!FItems.empty()) {
-    try {
-      Free(FItems.back());
-    } catch (...) {
-      // An item that refuses to go is dropped from the list all the same.
-      FItems.back()->FCollection = nullptr;
-      FItems.pop_back();
-    }
+  // Only for a collection deleted without Free.
+  TReleaseErrors errors;
+  TearDown(errors);
+  errors.Report();
+}
+
+void TCollection::BeforeDestruction() {
+  TReleaseErrors errors;
+  TearDown(errors);
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TCollection::TearDown(TReleaseErrors& AErrors) {
+  ++FUpdateCount;  // no change reports while the items go
+  for (;;) {
+    FreeItems(AErrors);
+    if (FItems.empty()) break;
+    // An item that refuses to go cannot stay in a collection that goes.
+    UnlinkItem(FItems.back());
   }
+}
+
+void TCollection::FreeItems(TReleaseErrors& AErrors) {
+  AErrors.Run([&] {
+    while (!FItems.empty()) AErrors.Free(FItems.back());
+  });
 }
 
 TCollectionItem* TCollection::Add() { return FItemClass.Create(this); }
@@ -91,13 +116,10 @@ void TCollection::Delete(int32_t AIndex) {
 void TCollection::Clear() {
   if (FItems.empty()) return;
   BeginUpdate();
-  try {
-    while (!FItems.empty()) Free(FItems.back());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TReleaseErrors errors;
+  FreeItems(errors);
+  errors.Run([this] { EndUpdate(); });
+  errors.Raise();
 }
 
 void TCollection::BeginUpdate() { ++FUpdateCount; }

@@ -24,6 +24,9 @@ class TCollectionItem : public TPersistent {
   // Joins ACollection (when given) at its end.
   explicit TCollectionItem(TCollection* ACollection);
   ~TCollectionItem() override;
+  // Leaves the collection while the item is whole; the item leaves even when a hook raises, and
+  // Free raises that error after.
+  void BeforeDestruction() override;
 
   TCollection* Collection() const noexcept { return FCollection; }
   // Leaves the current collection and joins AValue.
@@ -43,6 +46,9 @@ class TCollectionItem : public TPersistent {
 
  private:
   friend class TCollection;
+  // The teardown of BeforeDestruction, and of the destructor for an item deleted without Free.
+  void LeaveCollection(TReleaseErrors& AErrors);
+
   TCollection* FCollection = nullptr;
   int32_t FID = 0;
 };
@@ -53,11 +59,15 @@ class TCollection : public TPersistent {
  public:
   explicit TCollection(TCollectionItemClass AItemClass);
   ~TCollection() override;
+  // Frees the items, the last first, while the collection is whole (Notify hears each leave;
+  // the change hook is silent). Every item goes; Free raises the first error after.
+  void BeforeDestruction() override;
 
   TCollectionItem* Add();
   TCollectionItem* Insert(int32_t AIndex);
   void Delete(int32_t AIndex);
-  // Frees every item, inside one update.
+  // Frees every item, inside one update. An item whose release raised is gone all the same and the
+  // others still go; an item that refuses to go stops it. The first error is raised at the end.
   void Clear();
   virtual void BeginUpdate();
   virtual void EndUpdate();
@@ -82,6 +92,10 @@ class TCollection : public TPersistent {
 
  private:
   friend class TCollectionItem;
+  // The teardown of BeforeDestruction, and of the destructor for a collection deleted without Free.
+  void TearDown(TReleaseErrors& AErrors);
+  // Frees the items, the last first, until none is left or one refuses (it stays listed).
+  void FreeItems(TReleaseErrors& AErrors);
   void InsertItem(TCollectionItem* AItem);
   void RemoveItem(TCollectionItem* AItem);
   // Takes AItem out of the list without telling anyone; nothing when it is not listed.

@@ -1,7 +1,6 @@
 #include "Platform/Classes/Component.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "Platform/Classes/List.h"
 #include "Platform/System/Exceptions.h"
@@ -37,25 +36,28 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
-  Destroying();
-  // Notification overrides may raise, which must not leave a destructor; whatever they do, no
-  // partner and no owner may keep a pointer to this component.
-  try {
-    RemoveFreeNotifications();
-  } catch (...) {
-  }
-  DestroyComponents();
-  if (FOwner) {
-    try {
-      FOwner->RemoveComponent(this);
-    } catch (...) {
-    }
-    if (FOwner) FOwner->Remove(this);
-  }
+  // Only for a component deleted without Free (on the stack, or when its construction failed):
+  // nobody may keep a pointer to it, though what it tells them reaches only this class's part now.
+  TReleaseErrors errors;
+  TearDown(errors);
+  errors.Report();
 }
 
 void TComponent::BeforeDestruction() {
-  if (!FComponentState.Contains(csDestroying)) Destroying();
+  TReleaseErrors errors;
+  TearDown(errors);
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TComponent::TearDown(TReleaseErrors& AErrors) {
+  Destroying();
+  AErrors.Run([this] { RemoveFreeNotifications(); });
+  AErrors.Run([this] { DestroyComponents(); });
+  if (FOwner) {
+    AErrors.Run([this] { FOwner->RemoveComponent(this); });
+    // The owner's Notification raised before its base could take the component out.
+    if (FOwner) FOwner->Remove(this);
+  }
 }
 
 TComponent* TComponent::Components(int32_t AIndex) const {
@@ -128,25 +130,19 @@ void TComponent::Remove(TComponent* AComponent) {
 }
 
 void TComponent::DestroyComponents() {
+  TReleaseErrors errors;
   while (!FComponents.empty()) {
     TComponent* instance = FComponents.back();
     // A component that others watch must be removed through the owner so that they hear of it.
-    try {
-      if (instance->FComponentState.Contains(csFreeNotification) ||
-          (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
-        RemoveComponent(instance);
-    } catch (...) {
-      // A notification that raises must not keep the child in the list or stop the owner's
-      // destruction.
-    }
+    if (instance->FComponentState.Contains(csFreeNotification) ||
+        (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
+      errors.Run([&] { RemoveComponent(instance); });
+    // Out of the list first, so that neither a raising notification nor a child that refuses to
+    // go can stop the loop.
     Remove(instance);
-    try {
-      Free(instance);
-    } catch (...) {
-      // A child that refuses to go is already out of the list; its destruction error must not stop
-      // the owner's.
-    }
+    errors.Run([instance] { Free(instance); });
   }
+  errors.Raise();
 }
 
 void TComponent::Destroying() {
@@ -189,21 +185,16 @@ void TComponent::RemoveNotification(TComponent* AComponent) {
 }
 
 void TComponent::RemoveFreeNotifications() {
-  // Each partner's Notification unhooks both sides, which shrinks the list. Every partner hears of
-  // it even when one raises; the first error is passed on at the end.
-  std::exception_ptr firstError;
+  // Each partner's Notification unhooks both sides, which shrinks the list.
+  TReleaseErrors errors;
   while (!FFreeNotifies.empty()) {
     TComponent* partner = FFreeNotifies.back();
-    try {
-      partner->Notification(this, opRemove);
-    } catch (...) {
-      if (!firstError) firstError = std::current_exception();
-    }
+    errors.Run([&] { partner->Notification(this, opRemove); });
     // An override that raised or did not pass the call on to the base left the partner hooked.
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), partner) != FFreeNotifies.end())
       RemoveFreeNotification(partner);
   }
-  if (firstError) std::rethrow_exception(firstError);
+  errors.Raise();
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }

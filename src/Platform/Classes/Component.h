@@ -36,6 +36,8 @@ class TComponent : public TNoRefCount<TPersistent> {
 
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
+  // Tells the partners, frees the owned components (the last first) and leaves the owner, all
+  // while the component is whole. Every step runs; Free raises the first error after.
   void BeforeDestruction() override;
 
   TComponent* Owner() const noexcept { return FOwner; }
@@ -58,7 +60,7 @@ class TComponent : public TNoRefCount<TPersistent> {
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);
   // Frees every owned component, the last first. Errors of notifications and of the components'
-  // destruction do not stop it.
+  // destruction do not stop it; the first one is raised at the end.
   void DestroyComponents();
   // Marks this component and everything it owns as being destroyed.
   void Destroying();
@@ -81,6 +83,8 @@ class TComponent : public TNoRefCount<TPersistent> {
   TPersistent* GetOwner() const override { return FOwner; }
 
  private:
+  // The teardown of BeforeDestruction, and of the destructor for a component deleted without Free.
+  void TearDown(TReleaseErrors& AErrors);
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);

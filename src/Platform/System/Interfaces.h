@@ -31,8 +31,9 @@ class IRef {
     try {
       FIntf->_Release();
     } catch (...) {
-      // The last release frees the object, whose BeforeDestruction may refuse by raising; that
-      // must not leave a destructor. The object then stays alive.
+      // The last release frees the object, whose BeforeDestruction may refuse by raising (the
+      // object then stays alive) or whose release may raise; neither may leave a destructor.
+      ReportTeardownError();
     }
   }
   IRef& operator=(IRef AOther) noexcept {

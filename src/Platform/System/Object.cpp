@@ -29,8 +29,18 @@ bool TObject::GetInterface(const TGUID& AIID, void** AObj) {
   return entry != nullptr;
 }
 
-void Free(TObject* AObject) {
+void TReleaseErrors::Free(TObject* AObject) {
   if (!AObject) return;
-  AObject->BeforeDestruction();
+  try {
+    AObject->BeforeDestruction();
+  } catch (const ObjectDetail::TReleasedWithError& E) {
+    Keep(E.Error);
+  }
   delete AObject;
+}
+
+void Free(TObject* AObject) {
+  TReleaseErrors errors;
+  errors.Free(AObject);
+  errors.Raise();
 }

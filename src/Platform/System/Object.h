@@ -16,10 +16,12 @@
 // its .cpp (see Properties.h). A class that the class registry may create by name gets a factory
 // by itself: the root of its hierarchy names the constructor arguments in FactorySignature.
 
+#include <exception>
 #include <span>
 #include <type_traits>
 #include <utility>
 
+#include "Platform/System/Exceptions.h"
 #include "Platform/System/Guid.h"
 #include "Platform/System/TypeInfo.h"
 #include "Platform/System/Types.h"
@@ -126,9 +128,62 @@ class TObject {
 template <class T>
 concept CountedClass = requires { requires T::RefCounted; };
 
-// Runs BeforeDestruction, then deletes. Nothing for nullptr. When BeforeDestruction raises, the
-// exception propagates and the object is not deleted.
+// Runs BeforeDestruction, then deletes. Nothing for nullptr. When BeforeDestruction refuses by
+// raising, the exception propagates and the object is not deleted. When its release ran to the end
+// but a step of it raised (see TReleaseErrors), the object is deleted and that error raised after.
 void Free(TObject* AObject);
+
+namespace ObjectDetail {
+// How BeforeDestruction tells Free that the object is released and must go despite Error.
+struct TReleasedWithError {
+  std::exception_ptr Error;
+};
+}  // namespace ObjectDetail
+
+// The errors of a release whose steps must all run (telling partners, leaving lists, freeing what
+// the object owns). Run keeps the first exception of a step and lets the next steps go on.
+//
+//   void TImages::BeforeDestruction() {
+//     TReleaseErrors errors;
+//     errors.Run([this] { TellViews(); });
+//     errors.Finish([this] { inherited::BeforeDestruction(); });   // Free deletes, then raises
+//   }
+class TReleaseErrors {
+ public:
+  template <class F>
+  void Run(F&& AStep) noexcept {
+    try {
+      AStep();
+    } catch (...) {
+      Keep(std::current_exception());
+    }
+  }
+  void Keep(const std::exception_ptr& AError) noexcept {
+    if (!FFirst) FFirst = AError;
+  }
+  // Frees AObject: a release error is kept and the object is gone; a refusal propagates.
+  void Free(TObject* AObject);
+  // Ends a BeforeDestruction override: runs the inherited one (a refusal there propagates as it
+  // is), then raises the first error kept so that Free deletes the object and raises it after.
+  template <class F>
+  void Finish(F&& AInherited) {
+    try {
+      AInherited();
+    } catch (const ObjectDetail::TReleasedWithError& E) {
+      Keep(E.Error);
+    }
+    if (FFirst) throw ObjectDetail::TReleasedWithError{FFirst};
+  }
+  // Raises the first error kept, as it is.
+  void Raise() const {
+    if (FFirst) std::rethrow_exception(FFirst);
+  }
+  // Where nothing can raise (destructors): hands the first error kept to the teardown-error hook.
+  void Report() const noexcept { ReportTeardownError(FFirst); }
+
+ private:
+  std::exception_ptr FFirst;
+};
 
 // Clears the variable first, then frees the object it held.
 template <class T>
@@ -153,8 +208,8 @@ T* Construct(TArgs&&... AArgs) {
 }
 
 // An owning field: frees its object through Free. Move-only. The destructor cannot raise, so an
-// object whose BeforeDestruction refuses destruction there is left alone; call Free() where that
-// refusal must reach the caller.
+// object whose BeforeDestruction refuses destruction there is left alone and the refusal goes to the
+// teardown-error hook; call Free() where that refusal must reach the caller.
 template <class T>
 class TOwned {
  public:
@@ -174,6 +229,7 @@ class TOwned {
     try {
       ::Free(FObject);
     } catch (...) {
+      ReportTeardownError();
     }
   }
 
@@ -189,11 +245,12 @@ class TOwned {
     T* old = std::exchange(FObject, AObject);
     ::Free(old);
   }
-  // Frees the object; when BeforeDestruction raises, the field keeps it.
+  // Frees the object; when BeforeDestruction refuses, the field keeps it.
   void Free() {
-    if (!FObject) return;
-    ::Free(FObject);
+    TReleaseErrors errors;
+    errors.Free(FObject);
     FObject = nullptr;
+    errors.Raise();
   }
 
  private:

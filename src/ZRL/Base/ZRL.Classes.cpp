@@ -24,10 +24,24 @@ void TZRLUnknownPersistent::BeforeDestruction() {
   TPersistent::BeforeDestruction();
 }
 
+namespace {
+// For an object deleted without Free: no weak reference may keep pointing at it.
+void ReleaseLinksQuietly(TObject* AObject) noexcept {
+  try {
+    TZRLObjectLinks::Release(AObject);
+  } catch (...) {
+    ReportTeardownError();
+  }
+}
+}  // namespace
+
+TZRLCollectionItem::~TZRLCollectionItem() { ReleaseLinksQuietly(this); }
+
 void TZRLCollectionItem::BeforeDestruction() {
   FIsDestroying = true;
-  TCollectionItem::BeforeDestruction();
-  TZRLObjectLinks::Release(this);
+  TReleaseErrors errors;
+  errors.Run([this] { TZRLObjectLinks::Release(this); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
 // TZRLCollection
@@ -96,10 +110,13 @@ void TZRLLockablePersistent::Changed(TZRLPersistentChanges AChanges) {
 
 // TZRLComponent
 
+TZRLComponent::~TZRLComponent() { ReleaseLinksQuietly(this); }
+
 void TZRLComponent::BeforeDestruction() {
-  TComponent::BeforeDestruction();
-  RemoveFreeNotifications();
-  TZRLObjectLinks::Release(this);
+  Destroying();  // listeners see IsDestroying
+  TReleaseErrors errors;
+  errors.Run([this] { TZRLObjectLinks::Release(this); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
 // Helpers

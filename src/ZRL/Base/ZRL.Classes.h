@@ -49,6 +49,7 @@ class TZRLCollectionItem : public TNoRefCount<TCollectionItem>, public virtual I
 
  public:
   using TNoRefCount::TNoRefCount;
+  ~TZRLCollectionItem() override;
   void BeforeDestruction() override;
   bool IsDestroying() const noexcept { return FIsDestroying; }
 
@@ -106,6 +107,7 @@ class TZRLComponent : public TComponent, public virtual IZRLObjectLinksSupport {
 
  public:
   using TComponent::TComponent;
+  ~TZRLComponent() override;
   void BeforeDestruction() override;
   bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
 };

@@ -1,6 +1,5 @@
 #include "ZRL/Base/ZRL.ObjectLinks.h"
 
-#include <exception>
 #include <unordered_map>
 
 #include "Platform/Classes/Component.h"
@@ -17,9 +16,9 @@ class TZRLObjectLink : public TObject {
  public:
   explicit TZRLObjectLink(TObject* AObject) : FObject(AObject) {}
 
-  // The release steps, all of them whatever a listener raises; answers the first exception.
+  // The release steps, all of them whatever a listener raises; keeps the listeners' errors.
   // ARegistryLock guards the bridge lists of other links.
-  std::exception_ptr ReleaseLinks(TZRLCriticalSection& ARegistryLock);
+  void ReleaseLinks(TZRLCriticalSection& ARegistryLock, TReleaseErrors& AErrors);
 
   TZRLList<TZRLObjectLink*>& Bridges() { return Lazy(FBridges); }
   TZRLInterfaceList& Extensions() { return Lazy(FExtensions); }
@@ -51,12 +50,8 @@ class TFreeNotifier : public TComponent {
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override {
     TComponent::Notification(AComponent, AOperation);
-    if (AOperation != opRemove) return;
-    try {
-      TZRLObjectLinks::Release(AComponent);
-    } catch (...) {
-      // We are inside the component's destructor, which cannot raise; every release step has run.
-    }
+    // A listener's error reaches the component's Free, which raises it once the component is gone.
+    if (AOperation == opRemove) TZRLObjectLinks::Release(AComponent);
   }
 };
 ZRL_IMPLEMENT_CLASS(TFreeNotifier)
@@ -76,8 +71,10 @@ class TRegistry {
     while (!FLinks.empty()) {
       TZRLObjectLink* link = FLinks.begin()->second;
       FLinks.erase(FLinks.begin());
-      link->ReleaseLinks(FLock);
+      TReleaseErrors errors;
+      link->ReleaseLinks(FLock, errors);
       delete link;
+      errors.Report();
     }
     FNotifier.reset();
     FGone = true;
@@ -155,7 +152,7 @@ bool ObjectAnswers(TObject* AObject, const TGUID& AIID, void** AObj) {
   return AObject->GetInterface(AIID, AObj);
 }
 
-std::exception_ptr TZRLObjectLink::ReleaseLinks(TZRLCriticalSection& ARegistryLock) {
+void TZRLObjectLink::ReleaseLinks(TZRLCriticalSection& ARegistryLock, TReleaseErrors& AErrors) {
   if (FWeakReferences)
     for (const TZRLWeakReference& reference : *FWeakReferences) reference.Clear(reference.Field);
 
@@ -175,19 +172,13 @@ std::exception_ptr TZRLObjectLink::ReleaseLinks(TZRLCriticalSection& ARegistryLo
   }
 
   // The link has left the map, so nothing else reaches these lists now.
-  std::exception_ptr firstError;
   if (FRemoveListeners) {
     for (int32_t i = FRemoveListeners->Count() - 1; i >= 0; --i) {
-      try {
-        FRemoveListeners->GetItem(i)->Removing(FObject);
-      } catch (...) {
-        if (!firstError) firstError = std::current_exception();
-      }
+      AErrors.Run([&] { FRemoveListeners->GetItem(i)->Removing(FObject); });
       FRemoveListeners->Delete(i);
     }
   }
-  FExtensions.reset();
-  return firstError;
+  AErrors.Run([this] { FExtensions.reset(); });
 }
 }  // namespace
 
@@ -282,7 +273,8 @@ void TZRLObjectLinks::Release(TObject* AObject) {
   }
   if (!link) return;
   // Outside the lock: listeners may use the registry, also from other threads.
-  const std::exception_ptr error = link->ReleaseLinks(registry.Lock());
+  TReleaseErrors errors;
+  link->ReleaseLinks(registry.Lock(), errors);
   delete link;
-  if (error) std::rethrow_exception(error);
+  errors.Raise();
 }

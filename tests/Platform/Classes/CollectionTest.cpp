@@ -5,6 +5,7 @@
 
 #include "Platform/Classes/Collection.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Unicode.h"
 #include "Support/ExpectRaises.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(Collection, FreedItemLeavesTheListEvenWhenTheHooksRaise) {
   TCollectionItem* first = c->Add();
   c->Add();
   c->Refuse = true;
-  Free(first);  // the hooks raise inside the item's destructor
+  ExpectRaises<Exception>([&] { Free(first); }, u"refused");  // raised once the item is gone
   EXPECT_EQ(c->Count(), 1);
   EXPECT_THROW(c->Items(0)->SetCollection(nullptr), Exception);  // outside a destructor they are heard
   EXPECT_EQ(c->Count(), 1);
@@ -104,4 +105,52 @@ TEST(Collection, AssignCopiesItemByItem) {
   copy->Assign(copy.get());  // from itself: nothing to do
   ASSERT_EQ(copy->Count(), 2);
   EXPECT_EQ(static_cast<TNamedItem*>(copy->Items(0))->Text, u"one");
+}
+
+namespace {
+// Writes what its Notify hears into a log that outlives the collection.
+class TWitnessCollection : public TCollection {
+  ZRL_CLASS(TWitnessCollection, TCollection)
+ public:
+  explicit TWitnessCollection(Log& ALog) : TCollection(CollectionItemClass<TNamedItem>()), FLog(ALog) {}
+  bool Refuse = false;
+
+ protected:
+  void Notify(TCollectionItem* AItem, TCollectionNotification AAction) override {
+    if (AAction != cnExtracting) return;
+    FLog.push_back(UTF8Encode(AItem->ClassName()) + " " + UTF8Encode(static_cast<TNamedItem*>(AItem)->Text));
+    if (Refuse) throw Exception(u"refused");
+  }
+
+ private:
+  Log& FLog;
+};
+ZRL_IMPLEMENT_CLASS(TWitnessCollection)
+}  // namespace
+
+TEST(Collection, NotifyHearsOfTheItemWhileItIsWhole) {
+  Log log;
+  TOwned<TWitnessCollection> c = MakeOwned<TWitnessCollection>(log);
+  static_cast<TNamedItem*>(c->Add())->SetText(u"a");
+  static_cast<TNamedItem*>(c->Add())->SetText(u"b");
+  static_cast<TNamedItem*>(c->Add())->SetText(u"c");
+  Free(c->Items(0));
+  EXPECT_EQ(log, Log({"TNamedItem a"}));
+
+  // Freeing the collection frees its items while both are whole; every item goes though one raises.
+  c->Refuse = true;
+  ExpectRaises<Exception>([&] { c.Free(); }, u"refused");
+  EXPECT_FALSE(c);
+  EXPECT_EQ(log, Log({"TNamedItem a", "TNamedItem c", "TNamedItem b"}));
+}
+
+TEST(Collection, ClearFreesEveryItemAndRaisesTheFirstErrorAfter) {
+  Log log;
+  TOwned<TWitnessCollection> c = MakeOwned<TWitnessCollection>(log);
+  static_cast<TNamedItem*>(c->Add())->SetText(u"a");
+  static_cast<TNamedItem*>(c->Add())->SetText(u"b");
+  c->Refuse = true;
+  ExpectRaises<Exception>([&] { c->Clear(); }, u"refused");
+  EXPECT_EQ(c->Count(), 0);
+  EXPECT_EQ(log, Log({"TNamedItem b", "TNamedItem a"}));
 }

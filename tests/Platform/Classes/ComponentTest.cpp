@@ -1,11 +1,14 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Platform/Classes/Component.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Properties.h"
+#include "Platform/System/Unicode.h"
 #include "Support/ExpectRaises.h"
 
 namespace {
@@ -94,20 +97,21 @@ TEST(Component, FreeNotificationReachesWatchersInOtherTrees) {
   EXPECT_FALSE(target2->ComponentState().Contains(csFreeNotification));
 }
 
-TEST(Component, DestructionGoesOnWhenNotificationsRaise) {
+TEST(Component, DestructionGoesOnWhenNotificationsRaiseAndFreeRaisesAfter) {
   TOwned<TRefusingWatcher> owner = MakeOwned<TRefusingWatcher>(nullptr);
   TOwned<TComponent> otherTree = MakeOwned<TComponent>(nullptr);
 
   // The owner raises while its child leaves it.
-  Free(Construct<TComponent>(owner.get()));
+  ExpectRaises<Exception>([&] { Free(Construct<TComponent>(owner.get())); }, u"refused");
   EXPECT_EQ(owner->ComponentCount(), 0);
 
   // A watcher raises while the component it watches goes.
   auto* refusingWatcher = Construct<TRefusingWatcher>(otherTree.get());
   auto* target = Construct<TComponent>(otherTree.get());
   refusingWatcher->Watch(target);
-  Free(target);
+  ExpectRaises<Exception>([&] { Free(target); }, u"refused");
   EXPECT_FALSE(refusingWatcher->ComponentState().Contains(csFreeNotification));
+  EXPECT_EQ(otherTree->ComponentCount(), 1);
 
   // A sibling raises while the owner frees a watched child; the child's watcher still hears of it.
   TOwned<TComponent> family = MakeOwned<TComponent>(nullptr);
@@ -115,8 +119,75 @@ TEST(Component, DestructionGoesOnWhenNotificationsRaise) {
   auto* watched = Construct<TComponent>(family.get());
   auto* watcher = Construct<TWatcher>(otherTree.get());
   watcher->Watch(watched);
-  family.Free();
+  ExpectRaises<Exception>([&] { family.Free(); }, u"refused");
+  EXPECT_FALSE(family);
   EXPECT_EQ(watcher->Watched, nullptr);
+}
+
+namespace {
+using TLog = std::vector<std::string>;
+
+// A component with state of its own that its partners read as it goes.
+class TImageList : public TComponent {
+  ZRL_CLASS(TImageList, TComponent)
+ public:
+  using TComponent::TComponent;
+  int Count = 3;
+};
+ZRL_IMPLEMENT_CLASS(TImageList)
+
+// Writes what it hears of a going component into a log that outlives it.
+class TListeningForm : public TComponent {
+  ZRL_CLASS(TListeningForm, TComponent)
+ public:
+  TListeningForm(TComponent* AOwner, TLog& ALog, std::string AName)
+      : TComponent(AOwner), FLog(ALog), FName(std::move(AName)) {}
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    TComponent::Notification(AComponent, AOperation);
+    if (AOperation != opRemove) return;
+    std::string heard = FName + " hears " + UTF8Encode(AComponent->ClassName());
+    if (auto* images = dynamic_cast<TImageList*>(AComponent)) heard += " of " + std::to_string(images->Count);
+    FLog.push_back(heard);
+  }
+
+ private:
+  TLog& FLog;
+  std::string FName;
+};
+ZRL_IMPLEMENT_CLASS(TListeningForm)
+}  // namespace
+
+TEST(Component, OwnerAndPartnersHearOfTheComponentWhileItIsWhole) {
+  TLog log;
+  TOwned<TListeningForm> viewer = MakeOwned<TListeningForm>(nullptr, log, "viewer");
+
+  // Freed alone: its owner and its partner hear of it.
+  TOwned<TListeningForm> form = MakeOwned<TListeningForm>(nullptr, log, "form");
+  auto* images = Construct<TImageList>(form.get());
+  images->FreeNotification(viewer.get());
+  Free(images);
+  EXPECT_EQ(log, (TLog{"viewer hears TImageList of 3", "form hears TImageList of 3"}));
+
+  // Freed by its owner: the owner frees it before any destructor has run, its own included.
+  log.clear();
+  Construct<TImageList>(form.get())->FreeNotification(viewer.get());
+  form.Free();
+  EXPECT_EQ(log, (TLog{"form hears TImageList of 3", "viewer hears TImageList of 3"}));
+}
+
+namespace {
+void DeleteWatchedComponentWithoutFree(TComponent* AWatcher) {
+  TComponent target(nullptr);
+  target.FreeNotification(AWatcher);
+}
+}  // namespace
+
+TEST(Component, ComponentDeletedWithoutFreeUnhooksItsPartnersAndReportsTheirErrors) {
+  TOwned<TRefusingWatcher> watcher = MakeOwned<TRefusingWatcher>(nullptr);
+  EXPECT_NONFATAL_FAILURE(DeleteWatchedComponentWithoutFree(watcher.get()), "Error during cleanup: refused");
+  EXPECT_FALSE(watcher->ComponentState().Contains(csFreeNotification));
 }
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase) {

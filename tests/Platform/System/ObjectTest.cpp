@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -165,7 +166,8 @@ TEST(ObjectModel, LastReferenceToARefusingObjectLetsGoWithoutRaising) {
   std::vector<UnicodeString> log;
   auto* greeter = Construct<TGreeter>(&log);
   greeter->FRefuse = true;
-  { IRef<IGreeter> g(greeter); }                 // its release frees the object, which raises inside IRef's destructor
+  // Its release frees the object, which raises inside IRef's destructor: the hook hears of it.
+  EXPECT_NONFATAL_FAILURE({ IRef<IGreeter> g(greeter); }, "Error during cleanup: refused");
   EXPECT_EQ(log.back(), u"before destruction");  // refused: still alive
   greeter->FRefuse = false;
   Free(greeter);

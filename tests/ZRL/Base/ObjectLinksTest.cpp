@@ -8,6 +8,7 @@
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
+#include "Support/ExpectRaises.h"
 #include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Base/ZRL.ObjectLinks.h"
 
@@ -99,6 +100,12 @@ TEST(ObjectLinks, WeakReferenceIsClearedWhenTheObjectGoes) {
   Free(plain);
   EXPECT_EQ(plainField, nullptr);
   EXPECT_EQ(secondPlainField, nullptr);
+
+  {  // deleted without Free
+    TZRLComponent onStack(nullptr);
+    TZRLObjectLinks::RegisterWeakReference(&onStack, libraryField);
+  }
+  EXPECT_EQ(libraryField, nullptr);
 }
 
 TEST(ObjectLinks, UnregisteredWeakReferenceIsLeftAlone) {
@@ -268,5 +275,129 @@ TEST(ObjectLinks, BridgedObjectsReleasedOnTwoThreadsAtOnce) {
     freeRight.join();
     reader.join();
     EXPECT_EQ(ShapeOf(observer.get()), "none");
+  }
+}
+
+namespace {
+// Objects that write their destruction into a log.
+class TDyingComponent : public TZRLComponent {
+  ZRL_CLASS(TDyingComponent, TZRLComponent)
+
+ public:
+  TDyingComponent(TComponent* AOwner, TLog& ALog) : TZRLComponent(AOwner), FLog(ALog) {}
+  ~TDyingComponent() override { FLog.push_back("free component"); }
+
+ private:
+  TLog& FLog;
+};
+ZRL_IMPLEMENT_CLASS(TDyingComponent)
+
+class TDyingPlainComponent : public TComponent {
+  ZRL_CLASS(TDyingPlainComponent, TComponent)
+
+ public:
+  TDyingPlainComponent(TComponent* AOwner, TLog& ALog) : TComponent(AOwner), FLog(ALog) {}
+  ~TDyingPlainComponent() override { FLog.push_back("free component"); }
+
+ private:
+  TLog& FLog;
+};
+ZRL_IMPLEMENT_CLASS(TDyingPlainComponent)
+
+class TDyingItem : public TZRLCollectionItem {
+  ZRL_CLASS(TDyingItem, TZRLCollectionItem)
+
+ public:
+  TDyingItem(TCollection* ACollection, TLog& ALog) : TZRLCollectionItem(ACollection), FLog(ALog) {}
+  ~TDyingItem() override { FLog.push_back("free item"); }
+
+ private:
+  TLog& FLog;
+};
+ZRL_IMPLEMENT_CLASS(TDyingItem)
+
+template <class T>
+T* WithFailingListener(T* AObject, TLog& ALog) {
+  TZRLObjectLinks::RegisterRemoveListener(
+      AObject, Construct<TRemoveListener>(ALog, "listener", [](TObject*) { throw Exception(u"listener failed"); }));
+  return AObject;
+}
+
+TOwned<TZRLCollection> MakeItemCollection() {
+  return MakeOwned<TZRLCollection>(CollectionItemClass<TZRLCollectionItem>());
+}
+}  // namespace
+
+TEST(ObjectLinks, ObjectWhoseListenerRaisesIsGoneAndTheErrorIsRaisedAfter) {
+  struct TCase {
+    const char* How;
+    // Makes the object with the failing listener, frees it as the case says and checks its container.
+    std::function<void(TLog&)> FreeIt;
+    TLog Expected;
+  };
+  const TLog componentGoes{"listener hears TDyingComponent", "free component"};
+  const TLog plainComponentGoes{"listener hears TDyingPlainComponent", "free component"};
+  const TLog itemGoes{"listener hears TDyingItem", "free item"};
+  const TCase cases[] = {
+      {"library component", [](TLog& L) { Free(WithFailingListener(Construct<TDyingComponent>(nullptr, L), L)); },
+       componentGoes},
+      {"plain component", [](TLog& L) { Free(WithFailingListener(Construct<TDyingPlainComponent>(nullptr, L), L)); },
+       plainComponentGoes},
+      {"library component freed by its owner",
+       [](TLog& L) {
+         TOwned<TComponent> owner = MakeOwned<TComponent>(nullptr);
+         WithFailingListener(Construct<TDyingComponent>(owner.get(), L), L);
+         owner.Free();
+       },
+       componentGoes},
+      {"component leaving its owner",
+       [](TLog& L) {
+         TOwned<TComponent> owner = MakeOwned<TComponent>(nullptr);
+         auto* child = WithFailingListener(Construct<TDyingComponent>(owner.get(), L), L);
+         try {
+           Free(child);
+         } catch (...) {
+           EXPECT_EQ(owner->ComponentCount(), 0);
+           throw;
+         }
+       },
+       componentGoes},
+      {"item",
+       [](TLog& L) {
+         TOwned<TZRLCollection> collection = MakeItemCollection();
+         auto* item = WithFailingListener(Construct<TDyingItem>(collection.get(), L), L);
+         try {
+           Free(item);
+         } catch (...) {
+           EXPECT_EQ(collection->Count(), 0);
+           throw;
+         }
+       },
+       itemGoes},
+      {"item deleted by index",
+       [](TLog& L) {
+         TOwned<TZRLCollection> collection = MakeItemCollection();
+         WithFailingListener(Construct<TDyingItem>(collection.get(), L), L);
+         try {
+           collection->Delete(0);
+         } catch (...) {
+           EXPECT_EQ(collection->Count(), 0);
+           throw;
+         }
+       },
+       itemGoes},
+      {"item freed by its collection",
+       [](TLog& L) {
+         TOwned<TZRLCollection> collection = MakeItemCollection();
+         WithFailingListener(Construct<TDyingItem>(collection.get(), L), L);
+         collection.Free();
+       },
+       itemGoes},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.How);
+    TLog log;
+    ExpectRaises<Exception>([&] { c.FreeIt(log); }, u"listener failed");
+    EXPECT_EQ(log, c.Expected);
   }
 }
