@@ -49,7 +49,7 @@ int AccessFlags(uint16_t AMode) {
 }
 }  // namespace
 
-int FileOpenHandle(const UnicodeString& AFileName, uint16_t AMode) {
+int FileOpenHandle(std::u16string_view AFileName, uint16_t AMode) {
   const int flags = (AMode & fmCreate) == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : AccessFlags(AMode);
   if (flags == -1) {
     errno = EINVAL;
@@ -208,7 +208,7 @@ int64_t TCustomMemoryStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
 
 void TCustomMemoryStream::SaveToStream(TStream* AStream) { AStream->WriteBuffer(FMemory, FSize); }
 
-void TCustomMemoryStream::SaveToFile(const UnicodeString& AFileName) {
+void TCustomMemoryStream::SaveToFile(std::u16string_view AFileName) {
   SaveFileSafely(AFileName, [this](TStream* AStream) { SaveToStream(AStream); });
 }
 
@@ -440,17 +440,17 @@ class TTemporaryFile {
 
 class TSaveFailure {
  public:
-  TSaveFailure(const UnicodeString& AFileName, bool ATargetExists) : FFileName(AFileName), FTargetExists(ATargetExists) {}
+  TSaveFailure(std::u16string_view AFileName, bool ATargetExists) : FFileName(AFileName), FTargetExists(ATargetExists) {}
 
   [[noreturn]] void Raise(std::u16string_view ACause) const {
-    UnicodeString message = u"Cannot save \"" + FFileName + u"\": " + UnicodeString(ACause) + u".";
+    UnicodeString message = u"Cannot save \"" + UnicodeString(FFileName) + u"\": " + UnicodeString(ACause) + u".";
     if (FTargetExists) message += u" The previous file is kept.";
     throw EFCreateError(message);
   }
   [[noreturn]] void RaiseSystem(int AErrorCode) const { Raise(SysErrorMessage(AErrorCode)); }
 
  private:
-  const UnicodeString& FFileName;
+  std::u16string_view FFileName;
   bool FTargetExists;
 };
 
@@ -492,7 +492,7 @@ TSaveWriteOverride::TSaveWriteOverride(TSaveWriteFunction AWrite) noexcept : FPr
 
 TSaveWriteOverride::~TSaveWriteOverride() { GSaveWrite.store(FPrevious); }
 
-void SaveFileSafely(const UnicodeString& AFileName, const TSaveWriter& AWriter) {
+void SaveFileSafely(std::u16string_view AFileName, const TSaveWriter& AWriter) {
   const std::string target = ReplacedFile(UTF8Encode(AFileName));
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;

@@ -109,7 +109,7 @@ inline constexpr uint16_t fmCreate = 0xFF00;
 // regular file (or a symbolic link to one) is opened: a FIFO, a device or a folder is refused at
 // once, without waiting for a writer. Answers the descriptor, opened close-on-exec, or -1 with errno
 // set (ENotRegularFile for what is no regular file).
-int FileOpenHandle(const UnicodeString& AFileName, uint16_t AMode);
+int FileOpenHandle(std::u16string_view AFileName, uint16_t AMode);
 
 // The errno FileOpenHandle sets for a name that is no regular file (Linux never sets it for files).
 inline constexpr int ENotRegularFile = ENOSTR;
@@ -148,7 +148,7 @@ class TCustomMemoryStream : public TStream {
 
   void SaveToStream(TStream* AStream);
   // Through SaveFileSafely.
-  void SaveToFile(const UnicodeString& AFileName);
+  void SaveToFile(std::u16string_view AFileName);
 
  protected:
   void SetPointer(void* AMemory, int64_t ASize) noexcept;
@@ -238,7 +238,7 @@ using TSaveWriter = std::function<void(TStream* AStream)>;
 // Raises EFCreateError 'Cannot save "%s": <cause>. The previous file is kept.' (without the last
 // sentence when there was none) when the file system fails; AWriter's own exceptions propagate
 // unchanged. Either way the target is untouched and the new file removed.
-void SaveFileSafely(const UnicodeString& AFileName, const TSaveWriter& AWriter);
+void SaveFileSafely(std::u16string_view AFileName, const TSaveWriter& AWriter);
 
 // The write call of SaveFileSafely, for tests that need a failing disk: replaced while an
 // instance lives (one at a time), ::write otherwise.

@@ -343,7 +343,7 @@ void TZRLStringList::LoadFromResource(HINST AInstance, const UnicodeString& ANam
   LoadFromStream(&stream, nullptr);
 }
 
-bool TZRLStringList::SaveToFile(const UnicodeString& AFile, TEncoding* AEncoding) {
+bool TZRLStringList::SaveToFile(std::u16string_view AFile, TEncoding* AEncoding) {
   return zrStreamTryReplaceFile(AFile, [&](TStream* AStream) { SaveToStream(AStream, AEncoding); }, FFileError);
 }
 

@@ -125,7 +125,7 @@ class TZRLStringList : public TZRLUnknownPersistent, public virtual IStringRecei
   void LoadFromResource(HINST AInstance, const UnicodeString& AName, const Char* AType);
   // AEncoding's byte order mark, then Text in it; UTF-16LE when nil.
   virtual void SaveToStream(TStream* AStream, TEncoding* AEncoding);
-  bool SaveToFile(const UnicodeString& AFile, TEncoding* AEncoding);
+  bool SaveToFile(std::u16string_view AFile, TEncoding* AEncoding);
   const UnicodeString& FileError() const noexcept { return FFileError; }
 
   // ---- Sorting ----

@@ -110,11 +110,11 @@ bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBuffer
   return zrStreamTryCreateForWrite(AFileName, AStream, error);
 }
 
-bool zrStreamTryReplaceFile(const UnicodeString& AFileName, const TSaveWriter& AWriter, UnicodeString& AError) {
+bool zrStreamTryReplaceFile(std::u16string_view AFileName, const TSaveWriter& AWriter, UnicodeString& AError) {
   return TryRun([&] { SaveFileSafely(AFileName, AWriter); }, AError);
 }
 
-bool zrStreamTryReplaceFile(const UnicodeString& AFileName, const TSaveWriter& AWriter) {
+bool zrStreamTryReplaceFile(std::u16string_view AFileName, const TSaveWriter& AWriter) {
   UnicodeString error;
   return zrStreamTryReplaceFile(AFileName, AWriter, error);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Encoding.h"
@@ -37,8 +38,8 @@ bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBuffer
 // Saves AFileName through SaveFileSafely (see the rule there): it is replaced only by complete
 // content. False for every failure, the writer's own exceptions included, with the target
 // untouched and the error's message in AError.
-bool zrStreamTryReplaceFile(const UnicodeString& AFileName, const TSaveWriter& AWriter);
-bool zrStreamTryReplaceFile(const UnicodeString& AFileName, const TSaveWriter& AWriter, UnicodeString& AError);
+bool zrStreamTryReplaceFile(std::u16string_view AFileName, const TSaveWriter& AWriter);
+bool zrStreamTryReplaceFile(std::u16string_view AFileName, const TSaveWriter& AWriter, UnicodeString& AError);
 
 // A chunk: a 32-bit ID, a 32-bit payload size and the payload. Begin writes the ID and a
 // placeholder size and gives the position of the first payload byte; End, after the payload,
