@@ -69,8 +69,19 @@ TEST(SafeSave, ReplacesTheFileKeepingItsPermissionsAndLinks) {
   EXPECT_EQ(FileContent(target), "again") << "a read-only file is replaced too";
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
 
-  SaveFileSafely(folder.File(u"new.xml"), Writes(std::string(200000, 'x')));  // more than one buffer
-  EXPECT_EQ(FileContent(folder.Path() / "new.xml"), std::string(200000, 'x'));
+  // A writer that goes back to fill in a size, as chunked formats do, across the save's buffer.
+  SaveFileSafely(folder.File(u"new.xml"), [](TStream* AStream) {
+    AStream->WriteLittleEndian<uint32_t>(0);
+    const std::string payload(200000, 'x');
+    AStream->WriteBuffer(payload.data(), 200000);
+    EXPECT_EQ(AStream->Position(), 200004);
+    EXPECT_EQ(AStream->Size(), 200004);
+    AStream->SetPosition(0);
+    AStream->WriteLittleEndian<uint32_t>(200000);
+    AStream->Seek(0, soEnd);
+    AStream->WriteBuffer("end", 3);
+  });
+  EXPECT_EQ(FileContent(folder.Path() / "new.xml"), std::string("\x40\x0d\x03\0", 4) + std::string(200000, 'x') + "end");
   EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"link.xml", "new.xml", "skin.xml"}));
 }
 
