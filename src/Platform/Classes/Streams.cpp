@@ -266,8 +266,10 @@ void TMemoryStream::LoadFromStream(TStream* AStream) {
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(AStream->Size(), 0)) + kCopyBlockSize);
   size_t filled = 0;
   for (;;) {
-    if (bytes.size() - filled < kCopyBlockSize) bytes.resize(bytes.size() + std::max<size_t>(bytes.size() / 2, kCopyBlockSize));
-    const int32_t done = AStream->Read(bytes.data() + filled, ClampToInt32(static_cast<int64_t>(bytes.size() - filled)));
+    if (bytes.size() - filled < kCopyBlockSize)
+      bytes.resize(bytes.size() + std::max<size_t>(bytes.size() / 2, kCopyBlockSize));
+    const int32_t done =
+        AStream->Read(bytes.data() + filled, ClampToInt32(static_cast<int64_t>(bytes.size() - filled)));
     if (done <= 0) break;
     filled += static_cast<size_t>(done);
   }
@@ -440,7 +442,8 @@ class TTemporaryFile {
 
 class TSaveFailure {
  public:
-  TSaveFailure(std::u16string_view AFileName, bool ATargetExists) : FFileName(AFileName), FTargetExists(ATargetExists) {}
+  TSaveFailure(std::u16string_view AFileName, bool ATargetExists)
+      : FFileName(AFileName), FTargetExists(ATargetExists) {}
 
   [[noreturn]] void Raise(std::u16string_view ACause) const {
     UnicodeString message = u"Cannot save \"" + UnicodeString(FFileName) + u"\": " + UnicodeString(ACause) + u".";
@@ -460,8 +463,8 @@ TTemporaryFile CreateTemporaryBeside(const std::string& ATarget, const TSaveFail
   const size_t nameStart = ATarget.rfind('/') + 1;  // 0 without a folder part
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   const size_t maxName = limit > static_cast<long>(kTemporaryNameExtra) ? static_cast<size_t>(limit) : 255;
-  const std::string prefix = ATarget.substr(0, nameStart) + "." +
-                             NamePrefix(ATarget.substr(nameStart), maxName - kTemporaryNameExtra) + "~";
+  const std::string prefix =
+      ATarget.substr(0, nameStart) + "." + NamePrefix(ATarget.substr(nameStart), maxName - kTemporaryNameExtra) + "~";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[9];
@@ -472,7 +475,8 @@ TTemporaryFile CreateTemporaryBeside(const std::string& ATarget, const TSaveFail
     if (errno == EEXIST) continue;
     const int error = errno;
     if (error == EACCES || error == EPERM || error == EROFS)
-      AFailure.Raise(u"the folder \"" + UTF8ToString(folder) + u"\" takes no new file (" + SysErrorMessage(error) + u")");
+      AFailure.Raise(u"the folder \"" + UTF8ToString(folder) + u"\" takes no new file (" + SysErrorMessage(error) +
+                     u")");
     AFailure.RaiseSystem(error);
   }
   AFailure.RaiseSystem(EEXIST);
@@ -497,7 +501,8 @@ void SaveFileSafely(std::u16string_view AFileName, const TSaveWriter& AWriter) {
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   const TSaveFailure failure(AFileName, exists && S_ISREG(old.st_mode));
-  if (exists && !S_ISREG(old.st_mode)) failure.Raise(S_ISDIR(old.st_mode) ? u"it is a folder" : u"it is not a regular file");
+  if (exists && !S_ISREG(old.st_mode))
+    failure.Raise(S_ISDIR(old.st_mode) ? u"it is a folder" : u"it is not a regular file");
 
   TTemporaryFile temporary = CreateTemporaryBeside(target, failure);
   if (exists && ::fchmod(temporary.Handle(), (old.st_mode & 07777) | S_IWUSR) != 0) failure.RaiseSystem(errno);

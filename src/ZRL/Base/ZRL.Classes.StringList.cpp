@@ -344,7 +344,8 @@ void TZRLStringList::LoadFromResource(HINST AInstance, const UnicodeString& ANam
 }
 
 bool TZRLStringList::SaveToFile(std::u16string_view AFile, TEncoding* AEncoding) {
-  return zrStreamTryReplaceFile(AFile, [&](TStream* AStream) { SaveToStream(AStream, AEncoding); }, FFileError);
+  return zrStreamTryReplaceFile(
+      AFile, [&](TStream* AStream) { SaveToStream(AStream, AEncoding); }, FFileError);
 }
 
 // ---- Sorting ----

@@ -23,9 +23,7 @@ std::string FileContent(const fs::path& APath) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-void WriteFile(const fs::path& APath, std::string_view AContent) {
-  std::ofstream(APath, std::ios::binary) << AContent;
-}
+void WriteFile(const fs::path& APath, std::string_view AContent) { std::ofstream(APath, std::ios::binary) << AContent; }
 
 std::set<std::string> FolderEntries(const fs::path& AFolder) {
   std::set<std::string> names;
@@ -81,7 +79,8 @@ TEST(SafeSave, ReplacesTheFileKeepingItsPermissionsAndLinks) {
     AStream->Seek(0, soEnd);
     AStream->WriteBuffer("end", 3);
   });
-  EXPECT_EQ(FileContent(folder.Path() / "new.xml"), std::string("\x40\x0d\x03\0", 4) + std::string(200000, 'x') + "end");
+  EXPECT_EQ(FileContent(folder.Path() / "new.xml"),
+            std::string("\x40\x0d\x03\0", 4) + std::string(200000, 'x') + "end");
   EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"link.xml", "new.xml", "skin.xml"}));
 }
 
@@ -118,9 +117,9 @@ TEST(SafeSave, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
     if (c.Room == SIZE_MAX)
       ExpectRaises<EAbort>([&] { SaveFileSafely(name, c.Writer); }, c.Message);
     else
-      ExpectRaises<EFCreateError>([&] { SaveFileSafely(name, c.Writer); },
-                                  u"Cannot save \"" + name + u"\": " + UnicodeString(c.Message) +
-                                      u". The previous file is kept.");
+      ExpectRaises<EFCreateError>(
+          [&] { SaveFileSafely(name, c.Writer); },
+          u"Cannot save \"" + name + u"\": " + UnicodeString(c.Message) + u". The previous file is kept.");
     EXPECT_EQ(FileContent(target), "the previous project");
     EXPECT_EQ(FolderEntries(folder.Path()), std::set<std::string>{"project.skn"});
   }

@@ -15,8 +15,8 @@
 #include "Support/ExpectRaises.h"
 #include "Support/Fifo.h"
 #include "Support/TempFolder.h"
-#include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Classes.Streams.h"
+#include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Hashes.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 #include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
@@ -29,9 +29,7 @@ std::string FileContent(const fs::path& APath) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-void WriteFile(const fs::path& APath, std::string_view AContent) {
-  std::ofstream(APath, std::ios::binary) << AContent;
-}
+void WriteFile(const fs::path& APath, std::string_view AContent) { std::ofstream(APath, std::ios::binary) << AContent; }
 
 std::vector<UnicodeString> Lines(const TZRLStringList& AList) {
   std::vector<UnicodeString> lines;

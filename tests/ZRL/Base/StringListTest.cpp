@@ -449,7 +449,9 @@ TEST(StringList, SaveToFileKeepsTheOldFileWhenWritingFails) {
 TEST(StringList, AMarkedFileWithAnInvalidByteKeepsItsEncoding) {
   TTempFolder folder;
   const UnicodeString name = folder.File(u"menu.txt");
-  const std::string original = "\xEF\xBB\xBF" "caf\xC3\xA9\xFF\r\nna\xC3\xAFve\r\n";
+  const std::string original =
+      "\xEF\xBB\xBF"
+      "caf\xC3\xA9\xFF\r\nna\xC3\xAFve\r\n";
   std::ofstream(folder.Path() / "menu.txt", std::ios::binary) << original;
   auto list = MakeOwned<TZRLStringList>();
   ASSERT_TRUE(list->LoadFromFile(name, nullptr));
@@ -457,7 +459,8 @@ TEST(StringList, AMarkedFileWithAnInvalidByteKeepsItsEncoding) {
   ASSERT_TRUE(list->SaveToFile(name, TEncoding::UTF8()));
   std::ifstream saved(folder.Path() / "menu.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}),
-            "\xEF\xBB\xBF" "caf\xC3\xA9\xEF\xBF\xBD\r\nna\xC3\xAFve\r\n");
+            "\xEF\xBB\xBF"
+            "caf\xC3\xA9\xEF\xBF\xBD\r\nna\xC3\xAFve\r\n");
 }
 
 namespace {
@@ -484,8 +487,7 @@ TEST(StringList, FailedSavesAnswerFalseWithTheReason) {
             1);
 
   EXPECT_FALSE(list->LoadFromFile(folder.File(u"missing.txt"), nullptr));
-  EXPECT_EQ(list->FileError(),
-            u"Cannot open file \"" + folder.File(u"missing.txt") + u"\". No such file or directory");
+  EXPECT_EQ(list->FileError(), u"Cannot open file \"" + folder.File(u"missing.txt") + u"\". No such file or directory");
   EXPECT_TRUE(list->SaveToFile(name, nullptr));
   EXPECT_EQ(list->FileError(), u"");
 }

@@ -194,7 +194,8 @@ TEST(StreamFiles, ReplaceAFileOnlyWhenTheNewOneIsComplete) {
   EXPECT_EQ(content(), "new");
   EXPECT_EQ(entries(), 2);
 
-  EXPECT_FALSE(zrStreamTryReplaceFile(folder.File(u"no/such/folder.txt"), [](TStream*) {}, error));
+  EXPECT_FALSE(zrStreamTryReplaceFile(
+      folder.File(u"no/such/folder.txt"), [](TStream*) {}, error));
   EXPECT_EQ(error, u"Cannot save \"" + folder.File(u"no/such/folder.txt") + u"\": No such file or directory.");
   EXPECT_TRUE(zrStreamTryReplaceFile(folder.File(u"fresh.txt"), [](TStream* AStream) { Write(*AStream, "x"); }));
   EXPECT_EQ(fs::file_size(folder.Path() / "fresh.txt"), 1u);
