@@ -4,9 +4,14 @@
 // Positions and sizes are 64-bit. Read and Write move at most ACount bytes and answer how many they
 // moved; ReadBuffer and WriteBuffer move all of them or raise. Integers in streams are little-endian.
 
+#include <sys/types.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
 
 #include "Platform/System/Object.h"
@@ -100,9 +105,20 @@ inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
 inline constexpr uint16_t fmCreate = 0xFF00;
 
-// Opens AFileName with a mode (fmCreate creates or replaces it, for reading and writing); never a
-// folder. Answers the descriptor, opened close-on-exec, or -1 with errno set.
-int FileOpenHandle(const UnicodeString& AFileName, uint16_t AMode);
+// Opens AFileName with a mode (fmCreate creates or replaces it, for reading and writing). Only a
+// regular file (or a symbolic link to one) is opened: a FIFO, a device or a folder is refused at
+// once, without waiting for a writer. Answers the descriptor, opened close-on-exec, or -1 with errno
+// set (ENotRegularFile for what is no regular file).
+int FileOpenHandle(std::u16string_view AFileName, uint16_t AMode);
+
+// The errno FileOpenHandle sets for a name that is no regular file (Linux never sets it for files).
+inline constexpr int ENotRegularFile = ENOSTR;
+// The reason for a failed open, as the file errors show it: the system's message, or "It is not a
+// regular file." for ENotRegularFile.
+UnicodeString FileErrorReason(int AErrorCode);
+// Raises EReadError 'The file "%s" changed while it was read.': it ended before the size it had
+// when it was opened.
+[[noreturn]] void RaiseFileChanged(std::u16string_view AFileName);
 
 // A named file. Raises EFCreateError 'Cannot create file "%s". %s' or EFOpenError
 // 'Cannot open file "%s". %s' with the system's reason; a folder is not a file.
@@ -131,7 +147,8 @@ class TCustomMemoryStream : public TStream {
   int64_t Size() override { return FSize; }
 
   void SaveToStream(TStream* AStream);
-  void SaveToFile(const UnicodeString& AFileName);
+  // Through SaveFileSafely.
+  void SaveToFile(std::u16string_view AFileName);
 
  protected:
   void SetPointer(void* AMemory, int64_t ASize) noexcept;
@@ -158,8 +175,11 @@ class TMemoryStream : public TCustomMemoryStream {
   void SetCapacity(int64_t ANewCapacity);
   void Clear();
 
-  // Replaces the content with the whole of AStream (read from its start).
+  // Replaces the content with the whole of AStream, read from its start until a read answers
+  // nothing: the size a stream tells is only a hint (a file of /proc tells 0).
   void LoadFromStream(TStream* AStream);
+  // Raises EFOpenError for a file that cannot be opened or is no regular file, and the error of
+  // RaiseFileChanged when the file shrinks while it is read.
   void LoadFromFile(const UnicodeString& AFileName);
 
  protected:
@@ -199,4 +219,37 @@ class TReadOnlyMemoryStream : public TCustomMemoryStream {
 
  protected:
   TReadOnlyMemoryStream() = default;
+};
+
+// ---- Saving a file ----
+//
+// The rule for every save of the program: a file is replaced only by complete content. A save that
+// fails leaves the previous file byte for byte as it was and no temporary file behind. Routines
+// that raise, raise an error naming the file and the cause; routines that answer False answer it
+// for every failure and keep that same message for the caller to read.
+
+using TSaveWriter = std::function<void(TStream* AStream)>;
+
+// AWriter fills a new file beside the target; it is synced, renamed over the target, and the
+// folder is synced. The new file is named "." + as much of the target's name as the system's name
+// limit leaves room for + "~" and eight hexadecimal digits, so a crash leaves a recognisable file;
+// it gets the target's permission bits, made writable by the owner (a read-only file is replaced
+// too). A symbolic link keeps naming the file it named.
+// Raises EFCreateError 'Cannot save "%s": <cause>. The previous file is kept.' (without the last
+// sentence when there was none) when the file system fails; AWriter's own exceptions propagate
+// unchanged. Either way the target is untouched and the new file removed.
+void SaveFileSafely(std::u16string_view AFileName, const TSaveWriter& AWriter);
+
+// The write call of SaveFileSafely, for tests that need a failing disk: replaced while an
+// instance lives (one at a time), ::write otherwise.
+using TSaveWriteFunction = ssize_t (*)(int AHandle, const void* ABuffer, size_t ACount);
+class TSaveWriteOverride {
+ public:
+  explicit TSaveWriteOverride(TSaveWriteFunction AWrite) noexcept;
+  ~TSaveWriteOverride();
+  TSaveWriteOverride(const TSaveWriteOverride&) = delete;
+  TSaveWriteOverride& operator=(const TSaveWriteOverride&) = delete;
+
+ private:
+  TSaveWriteFunction FPrevious;
 };

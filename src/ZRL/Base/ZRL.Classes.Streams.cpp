@@ -31,6 +31,7 @@ TZRLSubStream::~TZRLSubStream() {
     try {
       Free(FSource);
     } catch (...) {
+      ReportTeardownError();
     }
   }
 }
@@ -83,7 +84,7 @@ TZRLFileStream::TZRLFileStream(const UnicodeString& AFileName, uint16_t AMode, u
 
 TZRLFileStream::TZRLFileStream(int AHandle, UnicodeString AFileName)
     : THandleStream(AHandle), FFileName(std::move(AFileName)) {
-  if (AHandle < 0) throw EFOpenError(u"Cannot open file \"" + FFileName + u"\". " + SysErrorMessage(errno));
+  if (AHandle < 0) throw EFOpenError(u"Cannot open file \"" + FFileName + u"\". " + FileErrorReason(errno));
 }
 
 TZRLFileStream::~TZRLFileStream() {
@@ -142,10 +143,23 @@ TZRLBufferedFileStream::TZRLBufferedFileStream(const UnicodeString& AFileName, u
   Refill();
 }
 
-TZRLBufferedFileStream::~TZRLBufferedFileStream() {
+void TZRLBufferedFileStream::BeforeDestruction() {
   try {
     Flush();
   } catch (...) {
+    // The failure is reported here; the changes are dropped, so the owner's next Free succeeds.
+    FBufferModified = false;
+    throw;
+  }
+  TZRLCustomBufferedFileStream::BeforeDestruction();
+}
+
+TZRLBufferedFileStream::~TZRLBufferedFileStream() {
+  // Only a stream deleted without Free still holds changes here.
+  try {
+    Flush();
+  } catch (...) {
+    ReportTeardownError();
   }
 }
 
@@ -189,7 +203,11 @@ int32_t TZRLBufferedFileStream::Read(void* ABuffer, int32_t ACount) {
     // Half-open: at the end of the valid bytes the buffer has nothing more to give.
     if (FBufferPosition < FBufferAllocationBase || FBufferPosition >= BufferEnd()) {
       Refill();
-      if (FBuffer->Used() == 0) break;  // the end of the file
+      if (FBuffer->Used() == 0) {  // the end of the file
+        // Before the size it had, the file was cut short by someone else meanwhile.
+        if (FBufferPosition < FNativeSize) RaiseFileChanged(FileName());
+        break;
+      }
     }
     const auto offset = static_cast<int32_t>(FBufferPosition - FBufferAllocationBase);
     const int32_t count = std::min(FBuffer->Used() - offset, ACount - done);
@@ -222,8 +240,10 @@ int32_t TZRLBufferedFileStream::Write(const void* ABuffer, int32_t ACount) {
 }
 
 int64_t TZRLBufferedFileStream::Size() {
+  // The buffer's bytes are there even where the system tells a smaller size (a file of /proc
+  // tells 0).
   const int64_t size = TZRLCustomBufferedFileStream::Size();
-  return FBufferModified ? std::max(size, BufferEnd()) : size;
+  return FBuffer->Used() > 0 ? std::max(size, BufferEnd()) : size;
 }
 
 void TZRLBufferedFileStream::SetSize(int64_t ANewSize) {

@@ -98,7 +98,6 @@ class TZRLCustomBufferedFileStream : public TZRLFileStream {
   void SetSize(int64_t ANewSize) override;
   // Writes what the buffer holds of changes to the file. Raises (EOSError, or EWriteError for a
   // write that takes nothing) when the file does not take all of it; the changes stay buffered.
-  // Writers must flush before they report a file as saved: freeing the stream writes quietly.
   virtual void Flush() {}
 
  protected:
@@ -120,9 +119,13 @@ class TZRLBufferedFileStream : public TZRLCustomBufferedFileStream {
 
  public:
   TZRLBufferedFileStream(const UnicodeString& AFileName, uint16_t AMode, int32_t ABufferSize = DefaultBufferSize);
-  // Writes back quietly what was not flushed; a failure there is lost, hence Flush.
+  // Free writes back what was not flushed. When that fails, Free raises and the stream stays alive
+  // without the changes, so a second Free releases it; a stream deleted without Free hands the
+  // failure to ReportTeardownError.
+  void BeforeDestruction() override;
   ~TZRLBufferedFileStream() override;
 
+  // Raises the error of RaiseFileChanged when the file ends before the size it was found to have.
   int32_t Read(void* ABuffer, int32_t ACount) override;
   int32_t Write(const void* ABuffer, int32_t ACount) override;
   int64_t Size() override;

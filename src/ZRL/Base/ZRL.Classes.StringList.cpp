@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <iterator>
 #include <type_traits>
 #include <utility>
 
 #include "Platform/Classes/List.h"
+#include "Platform/System/Exceptions.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
@@ -319,18 +321,20 @@ void TZRLStringList::SaveToStream(TStream* AStream, TEncoding* AEncoding) {
 }
 
 void TZRLStringList::LoadFromStream(TStream* AStream, TEncoding* AEncoding) {
-  if (AStream->Size() == 0) {
-    Clear();
-    return;
-  }
   TEncoding* found = nullptr;
   SetText(zrStreamReadText(AStream, AEncoding, found));
 }
 
 bool TZRLStringList::LoadFromFile(const UnicodeString& AFileName, TEncoding* AEncoding) {
   TOwned<TZRLBufferedFileStream> stream;
-  if (!zrStreamTryOpenForRead(AFileName, stream)) return false;
-  LoadFromStream(stream.get(), AEncoding);
+  if (!zrStreamTryOpenForRead(AFileName, stream, FFileError)) return false;
+  // LoadFromStream reads the whole text before the items change, so a failing read keeps them.
+  try {
+    LoadFromStream(stream.get(), AEncoding);
+  } catch (const std::exception&) {
+    FFileError = ExceptionMessage(std::current_exception());
+    return false;
+  }
   return true;
 }
 
@@ -339,8 +343,9 @@ void TZRLStringList::LoadFromResource(HINST AInstance, const UnicodeString& ANam
   LoadFromStream(&stream, nullptr);
 }
 
-bool TZRLStringList::SaveToFile(const UnicodeString& AFile, TEncoding* AEncoding) {
-  return zrStreamTryReplaceFile(AFile, [&](TStream* AStream) { SaveToStream(AStream, AEncoding); });
+bool TZRLStringList::SaveToFile(std::u16string_view AFile, TEncoding* AEncoding) {
+  return zrStreamTryReplaceFile(
+      AFile, [&](TStream* AStream) { SaveToStream(AStream, AEncoding); }, FFileError);
 }
 
 // ---- Sorting ----

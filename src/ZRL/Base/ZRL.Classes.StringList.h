@@ -111,18 +111,22 @@ class TZRLStringList : public TZRLUnknownPersistent, public virtual IStringRecei
   virtual void SetText(std::u16string_view Value);
 
   // ---- Files and streams ----
-  // The text from the stream's position, in the encoding its byte order mark names, else in
-  // AEncoding (the system's 8-bit code page when nil). An empty stream clears the list.
+  // The text from the stream's position to its end, in the encoding its byte order mark names,
+  // else in AEncoding (the system's 8-bit code page when nil); see zrStreamReadText. An empty
+  // stream clears the list.
   virtual void LoadFromStream(TStream* AStream, TEncoding* AEncoding);
-  // False, and the list unchanged, when the file cannot be opened; read errors propagate.
+  // The file routines answer False for every failure (a file that cannot be opened, is no regular
+  // file, changes while it is read or cannot be saved), with the list or the file unchanged, and
+  // keep the error's message, which names the file and the cause, in FileError (empty after a
+  // success). SaveToFile goes through SaveFileSafely: the old file stays as it was until the new
+  // one is complete.
   bool LoadFromFile(const UnicodeString& AFileName, TEncoding* AEncoding);
   // Raises EResNotFound when the module has no such resource.
   void LoadFromResource(HINST AInstance, const UnicodeString& AName, const Char* AType);
   // AEncoding's byte order mark, then Text in it; UTF-16LE when nil.
   virtual void SaveToStream(TStream* AStream, TEncoding* AEncoding);
-  // False when the file cannot be written; the old file stays as it was until the new one is
-  // complete.
-  bool SaveToFile(const UnicodeString& AFile, TEncoding* AEncoding);
+  bool SaveToFile(std::u16string_view AFile, TEncoding* AEncoding);
+  const UnicodeString& FileError() const noexcept { return FFileError; }
 
   // ---- Sorting ----
   // By the strings in the locale's order, case-sensitively.
@@ -158,6 +162,7 @@ class TZRLStringList : public TZRLUnknownPersistent, public virtual IStringRecei
   void* FData = nullptr;
   Char FDelimiter = u'=';
   bool FIgnoryCase = true;
+  UnicodeString FFileError;
   // Its size is Count and its capacity at least Capacity, so inserting never reallocates behind
   // the growth rule.
   std::vector<TZRLStringListItem> FList;

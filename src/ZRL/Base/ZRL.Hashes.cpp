@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Platform/System/StringUtils.h"
 #include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
@@ -84,39 +85,33 @@ constexpr TZRLHashCRC32::TCRC32Table MakeCRC32Table() {
   return table;
 }
 
-constexpr int32_t kStreamBlockSize = 256;
+constexpr int32_t kStreamBlockSize = 65536;
 constexpr int32_t kElfIgnoreCaseLength = 64;
 }  // namespace
 
 // Feeding
 
-void ZRLHashDetail::FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed) {
+int64_t ZRLHashDetail::FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed) {
   if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
     const int64_t position = memory->Position();
     const int64_t size = memory->Size();
-    if (position >= 0 && position < size)
-      FeedBlock(static_cast<const uint8_t*>(memory->Memory()) + position, size - position, AFeed);
+    const int64_t fed = position >= 0 && position < size ? size - position : 0;
+    if (fed > 0) FeedBlock(static_cast<const uint8_t*>(memory->Memory()) + position, fed, AFeed);
     memory->Seek(0, soEnd);
-    return;
+    return fed;
   }
-  // A stream that cannot seek answers -1 for its size: it is read until it runs dry.
+  // A stream that cannot seek answers -1 for its size; only the end of the stream ends the loop.
   const int64_t size = AStream->Size();
-  uint8_t block[kStreamBlockSize];
-  for (;;) {
-    int32_t wanted = kStreamBlockSize;
-    if (size >= 0) {
-      const int64_t position = AStream->Position();
-      if (position >= size) break;
-      wanted = static_cast<int32_t>(std::min<int64_t>(wanted, size - position));
-    }
-    const int32_t done = AStream->Read(block, wanted);
-    if (done > 0) {
-      AFeed(block, done);
-      if (size > 0) zrCallProgressEvent(nullptr, AProgressEvent, AStream->Position(), size);
-    }
-    // A truncated file or a drained pipe must end the loop, not spin on it.
-    if (done < wanted) break;
+  int64_t position = size > 0 ? AStream->Position() : 0;
+  int64_t fed = 0;
+  std::vector<uint8_t> block(kStreamBlockSize);
+  for (int32_t done; (done = AStream->Read(block.data(), kStreamBlockSize)) > 0;) {
+    AFeed(block.data(), done);
+    fed += done;
+    position += done;
+    if (size > 0) zrCallProgressEvent(nullptr, AProgressEvent, position, size);
   }
+  return fed;
 }
 
 UnicodeString ZRLHashDetail::DigestText(const TBytes& ADigest) {

@@ -43,8 +43,10 @@ void FeedBlock(const void* AData, int64_t ASize, F&& AFeed) {
   }
 }
 // Feeds AStream from its position to its end (where it is left): a memory stream as one block,
-// any other in blocks of 256 bytes with a progress call after each. A short read ends the stream.
-void FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed);
+// any other in blocks of 64 KiB, with a progress call after each when its size is known, until a
+// read answers nothing (a pipe hands over fewer bytes than asked long before its end). Answers the
+// bytes fed.
+int64_t FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed);
 // The digest's bytes as lower-case hexadecimal.
 UnicodeString DigestText(const TBytes& ADigest);
 }  // namespace ZRLHashDetail
@@ -84,10 +86,12 @@ class TZRLHash {
   static void Update(TState& AState, TStream* AStream, const TZRLProgressEvent& AProgressEvent = nullptr) {
     ZRLHashDetail::FeedStream(AStream, AProgressEvent, FeedInto(AState));
   }
-  // Opens the file for reading, shared with every other reader and writer.
+  // Opens the file for reading, shared with every other reader and writer. Raises EFOpenError for
+  // what is no regular file, and the error of RaiseFileChanged when the file shrinks meanwhile.
   static void UpdateFromFile(TState& AState, const UnicodeString& AFileName, const TZRLProgressEvent& AProgressEvent) {
     TFileStream file(AFileName, fmOpenRead | fmShareDenyNone);
-    Update(AState, &file, AProgressEvent);
+    const int64_t size = file.Size();
+    if (ZRLHashDetail::FeedStream(&file, AProgressEvent, FeedInto(AState)) < size) RaiseFileChanged(AFileName);
   }
 
   // Finalizes (dropping the result) and initializes again.

@@ -317,7 +317,7 @@ UnicodeString zrExpandFileName(std::u16string_view AFileName) {
 }
 
 int zrFileCreateHandle(std::u16string_view AFileName, uint16_t AMode, uint32_t) {
-  return FileOpenHandle(UnicodeString(AFileName), AMode);
+  return FileOpenHandle(AFileName, AMode);
 }
 
 UnicodeString zrGetCurrentDir() {

@@ -1,15 +1,9 @@
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <exception>
 #include <limits>
-#include <memory>
-#include <random>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
@@ -53,14 +47,37 @@ void zrStreamCopyFrom(TStream* ATarget, TStream* ASource, int64_t ASize, int64_t
 }
 
 namespace {
+// Every failure becomes False and its message.
 template <class F>
-bool TryMake(F AMake, TOwned<TZRLBufferedFileStream>& AStream) {
+bool TryRun(F AWork, UnicodeString& AError) {
   try {
-    AStream = AMake();
+    AWork();
+    AError.clear();
     return true;
-  } catch (...) {
+  } catch (const std::exception&) {
+    AError = ExceptionMessage(std::current_exception());
     return false;
   }
+}
+
+// Everything from the stream's position until a read answers nothing; the size is only a hint.
+TBytes ReadToEnd(TStream* AStream) {
+  constexpr size_t kBlock = 65536;
+  const int64_t size = AStream->Size();
+  const int64_t position = size > 0 ? AStream->Position() : 0;
+  TBytes bytes;
+  // Room for one more block than the size tells, so that the read which finds the end needs no move.
+  bytes.reserve((size > position && position >= 0 ? static_cast<size_t>(size - position) : 0) + kBlock);
+  size_t filled = 0;
+  for (;;) {
+    bytes.resize(std::max(bytes.capacity(), filled + kBlock));
+    const int32_t done =
+        AStream->Read(bytes.data() + filled, static_cast<int32_t>(std::min<size_t>(bytes.size() - filled, INT32_MAX)));
+    if (done <= 0) break;
+    filled += static_cast<size_t>(done);
+  }
+  bytes.resize(filled);
+  return bytes;
 }
 }  // namespace
 
@@ -69,87 +86,46 @@ TOwned<TZRLBufferedFileStream> zrStreamOpenForRead(const UnicodeString& AFileNam
                                            TZRLBufferedFileStream::DefaultBufferSize);
 }
 
+bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream,
+                            UnicodeString& AError) {
+  return TryRun([&] { AStream = zrStreamOpenForRead(AFileName); }, AError);
+}
+
 bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream) {
-  return TryMake([&] { return zrStreamOpenForRead(AFileName); }, AStream);
+  UnicodeString error;
+  return zrStreamTryOpenForRead(AFileName, AStream, error);
 }
 
 TOwned<TZRLBufferedFileStream> zrStreamCreateForWrite(const UnicodeString& AFileName) {
   return MakeOwned<TZRLBufferedFileStream>(AFileName, fmCreate, TZRLBufferedFileStream::DefaultBufferSize);
 }
 
+bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream,
+                               UnicodeString& AError) {
+  return TryRun([&] { AStream = zrStreamCreateForWrite(AFileName); }, AError);
+}
+
 bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream) {
-  return TryMake([&] { return zrStreamCreateForWrite(AFileName); }, AStream);
+  UnicodeString error;
+  return zrStreamTryCreateForWrite(AFileName, AStream, error);
 }
 
-namespace {
-// The file a save replaces: the target of a symbolic link, else the name itself.
-std::string ReplacedFile(const UnicodeString& AFileName) {
-  const std::string name = UTF8Encode(AFileName);
-  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(name.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : name;
+bool zrStreamTryReplaceFile(std::u16string_view AFileName, const TSaveWriter& AWriter, UnicodeString& AError) {
+  return TryRun([&] { SaveFileSafely(AFileName, AWriter); }, AError);
 }
 
-// Creates an empty file beside ATarget under a name nobody holds; its name, or empty when the
-// folder takes no new file.
-std::string CreateFileBeside(const std::string& ATarget) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".~%08x", static_cast<unsigned>(random()));
-    std::string name = ATarget + suffix;
-    const int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle >= 0) {
-      ::close(handle);
-      return name;
-    }
-    if (errno != EEXIST) break;
-  }
-  return {};
-}
-}  // namespace
-
-bool zrStreamTryReplaceFile(const UnicodeString& AFileName, const std::function<void(TStream* AStream)>& AWriter) {
-  const std::string target = ReplacedFile(AFileName);
-  const std::string temporary = CreateFileBeside(target);
-  if (temporary.empty()) return false;
-  try {
-    TOwned<TZRLBufferedFileStream> stream;
-    if (!zrStreamTryCreateForWrite(UTF8ToString(temporary), stream)) {
-      ::unlink(temporary.c_str());
-      return false;
-    }
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(stream->Handle(), (old.st_mode & 07777) | S_IWUSR);
-    AWriter(stream.get());
-    stream->Flush();
-    if (::fsync(stream->Handle()) != 0) RaiseLastOSError();
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+bool zrStreamTryReplaceFile(std::u16string_view AFileName, const TSaveWriter& AWriter) {
+  UnicodeString error;
+  return zrStreamTryReplaceFile(AFileName, AWriter, error);
 }
 
 UnicodeString zrStreamReadText(TStream* AStream, TEncoding* ADefaultEncoding, TEncoding*& AEncoding) {
+  const int64_t start = AStream->Position();
   AEncoding = zrDetectEncoding(AStream, ADefaultEncoding);
-  TBytes bytes;
-  const int64_t size = AStream->Size();
-  if (size >= 0) {
-    bytes = ReadBytes(AStream, size - AStream->Position());
-  } else {  // a stream that cannot tell its size: read until it ends
-    uint8_t block[65536];
-    for (int32_t done; (done = AStream->Read(block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + done);
-  }
+  const bool declared = ADefaultEncoding != nullptr || AStream->Position() != start;
+  const TBytes bytes = ReadToEnd(AStream);
   if (bytes.empty()) return {};
-  if (AEncoding->CodePage() == TEncoding::CP_UTF8) {
-    UnicodeString text;
-    if (TryUTF8ToString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), text)) return text;
-    return TEncoding::ANSI()->GetString(bytes);
-  }
+  if (declared) return AEncoding->GetString(bytes);
   try {
     return AEncoding->GetString(bytes);
   } catch (const EEncodingError&) {

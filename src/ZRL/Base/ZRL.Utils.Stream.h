@@ -6,8 +6,8 @@
 // Every read raises EReadError "Stream read error" when the stream ends before the bytes asked for.
 
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Encoding.h"
@@ -21,21 +21,25 @@ void zrStreamCopy(TStream* ATarget, TStream* ASource);
 void zrStreamCopy(TStream* ATarget, TStream* ASource, int64_t ASize);
 void zrStreamCopyFrom(TStream* ATarget, TStream* ASource, int64_t ASize, int64_t APosition);
 
-// A buffered file stream (262,144-byte buffer) on an existing file, for reading while others may
-// read and write it. Raises EFOpenError when it cannot be opened; the "try" form answers False.
+// A buffered file stream (262,144-byte buffer) on an existing regular file, for reading while
+// others may read and write it. Raises EFOpenError when it cannot be opened or is no regular file
+// (a FIFO is refused at once); the "try" forms answer False and give the error's message in AError.
 TOwned<TZRLBufferedFileStream> zrStreamOpenForRead(const UnicodeString& AFileName);
 bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream);
-// The same on a file created or replaced, held exclusively. The writer must Flush before it reports
-// the file as written.
+bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream,
+                            UnicodeString& AError);
+// The same on a file created or replaced in place, held exclusively: for files that are no saved
+// documents (a scratch file). Saves go through zrStreamTryReplaceFile. The writer must Flush (or
+// Free) before it reports the file as written.
 TOwned<TZRLBufferedFileStream> zrStreamCreateForWrite(const UnicodeString& AFileName);
 bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream);
-// Saves a file so that it replaces AFileName only when complete: AWriter fills a new file in the
-// same folder, which is flushed to the disk and then renamed over AFileName. A symbolic link keeps
-// naming the file it named; the new file keeps the old one's permissions, made writable by its
-// owner (so a read-only file is replaced too). False, with AFileName untouched, when the new file
-// cannot be created or renamed. Exceptions of AWriter or of the flush propagate; the new file is
-// removed and AFileName stays as it was.
-bool zrStreamTryReplaceFile(const UnicodeString& AFileName, const std::function<void(TStream* AStream)>& AWriter);
+bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream,
+                               UnicodeString& AError);
+// Saves AFileName through SaveFileSafely (see the rule there): it is replaced only by complete
+// content. False for every failure, the writer's own exceptions included, with the target
+// untouched and the error's message in AError.
+bool zrStreamTryReplaceFile(std::u16string_view AFileName, const TSaveWriter& AWriter);
+bool zrStreamTryReplaceFile(std::u16string_view AFileName, const TSaveWriter& AWriter, UnicodeString& AError);
 
 // A chunk: a 32-bit ID, a 32-bit payload size and the payload. Begin writes the ID and a
 // placeholder size and gives the position of the first payload byte; End, after the payload,
@@ -48,8 +52,10 @@ void zrStreamEndWriteChunk(TStream* AStream, int64_t APosition);
 // The rest of the stream as text. A byte order mark (UTF-8, UTF-16LE or UTF-16BE; a UTF-16 mark is
 // recognised even when it is all the stream holds) is skipped and names the encoding; without one
 // the encoding is ADefaultEncoding, or the system's 8-bit code page when that is nil. AEncoding
-// tells which. Bytes that are not valid in the encoding are read in the 8-bit code page instead;
-// an odd last byte of UTF-16 is dropped.
+// tells which. A declared encoding (a mark, or ADefaultEncoding given) is never overridden: bytes
+// not valid in it become U+FFFD. Only text without a mark read with no encoding given falls back,
+// as a whole, to the 8-bit code page when it cannot be decoded. An odd last byte of UTF-16 is
+// dropped. The stream is read until a read answers nothing, whatever size it tells.
 UnicodeString zrStreamReadText(TStream* AStream, TEncoding* ADefaultEncoding, TEncoding*& AEncoding);
 // ACount UTF-16 code units (2 bytes each) / ACount bytes; empty for 0 or less.
 UnicodeString zrStreamReadWideChars(TStream* AStream, int32_t ACount);

@@ -93,6 +93,23 @@ class TFileSizeLimit {
   sighandler_t FOldHandler;
 };
 
+// Collects what teardown paths report while it lives.
+class TTeardownErrors {
+ public:
+  TTeardownErrors() : FPrevious(SetTeardownErrorHook(&Collect)) { Collected().clear(); }
+  ~TTeardownErrors() { SetTeardownErrorHook(FPrevious); }
+  const std::vector<UnicodeString>& Messages() const { return Collected(); }
+
+ private:
+  static std::vector<UnicodeString>& Collected() {
+    static std::vector<UnicodeString> messages;
+    return messages;
+  }
+  static void Collect(const std::exception_ptr& AError) { Collected().push_back(ExceptionMessage(AError)); }
+
+  TTeardownErrorHook FPrevious;
+};
+
 }  // namespace
 
 TEST(BufferedFileStream, BehavesLikeTheFileUnderRandomSeekReadWriteAndResize) {
@@ -210,6 +227,7 @@ TEST(BufferedFileStream, SetSizeWritesBackAndForgetsTheBuffer) {
 TEST(BufferedFileStream, FlushRaisesWhenTheFileTakesLessThanWritten) {
   TTempFolder folder;
   const UnicodeString name = folder.File(u"full.bin");
+  TTeardownErrors errors;
   {
     TFileSizeLimit limit(300);
     TZRLBufferedFileStream stream(name, fmCreate, kBuffer);
@@ -219,7 +237,21 @@ TEST(BufferedFileStream, FlushRaisesWhenTheFileTakesLessThanWritten) {
     EXPECT_THROW(stream.Flush(), EOSError);  // the changes stay buffered, and keep failing
     // Writing across buffers writes back on the way: the failure shows there too.
     EXPECT_THROW(stream.WriteBuffer(TData(3 * kBuffer, 'y').data(), 3 * kBuffer), EOSError);
-  }  // freeing writes back quietly
+  }  // a stream deleted without Free hands its last failure to the teardown hook
+  EXPECT_EQ(errors.Messages(), std::vector<UnicodeString>{u"System Error.  Code: 27.\nFile too large"});
+  EXPECT_EQ(ReadFile(name).size(), 300u);
+}
+
+// The last flush of a save must not fail quietly: Free raises, and a second Free releases the
+// stream, whose changes are gone.
+TEST(BufferedFileStream, FreeRaisesWhenTheLastFlushFails) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"full.bin");
+  TFileSizeLimit limit(300);
+  TZRLBufferedFileStream* stream = Construct<TZRLBufferedFileStream>(name, fmCreate, kBuffer);
+  stream->WriteBuffer(TData(500, 'x').data(), 500);
+  EXPECT_THROW(Free(stream), EOSError);
+  Free(stream);
   EXPECT_EQ(ReadFile(name).size(), 300u);
 }
 

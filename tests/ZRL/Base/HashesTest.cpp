@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/System/Encoding.h"
@@ -180,9 +181,9 @@ TEST(Hashes, MemoryStreamsWholeOrFromThePosition) {
 
 TEST(Hashes, FilesInBlocksWithProgress) {
   TTempFolder folder;
-  const std::string data = Pattern(1000);
+  const std::string data = Pattern(200000);
   TMemoryStream memory;
-  memory.WriteBuffer(data.data(), 1000);
+  memory.WriteBuffer(data.data(), 200000);
   memory.SaveToFile(folder.File(u"data.bin"));
   TMemoryStream().SaveToFile(folder.File(u"empty.bin"));
 
@@ -192,7 +193,7 @@ TEST(Hashes, FilesInBlocksWithProgress) {
     progress.push_back(AProgress);
   });
   EXPECT_EQ(TZRLHashMD5::CalculateFromFile(folder.File(u"data.bin"), onProgress), TZRLHashMD5::Calculate(&memory));
-  EXPECT_EQ(progress, (std::vector<float>{25.6f, 51.2f, 76.8f, 100.0f}));
+  EXPECT_EQ(progress, (std::vector<float>{32.768f, 65.536f, 98.304f, 100.0f})) << "blocks of 64 KiB";
 
   progress.clear();
   EXPECT_EQ(TZRLHashCRC32::CalculateFromFile(folder.File(u"empty.bin"), onProgress), 0u);
@@ -215,6 +216,35 @@ TEST(Hashes, StreamsThatEndEarlyDoNotSpin) {
   ASSERT_EQ(write(fds[1], data.data(), data.size()), 300);
   close(fds[1]);
   THandleStream pipe(fds[0]);
+  EXPECT_EQ(TZRLHashMD5::Calculate(&pipe), TZRLHashMD5::Calculate(data));
+  close(fds[0]);
+}
+
+// The writer pauses after the first part: the first read hands over only that much, long before
+// the end. The second part is written once that read is done, as a slow writer would.
+TEST(Hashes, APipeWhoseWriterPausesHashesAllItsBytes) {
+  class TPausingPipe : public THandleStream {
+   public:
+    TPausingPipe(int AReader, int AWriter, std::string ARest)
+        : THandleStream(AReader), FWriter(AWriter), FRest(std::move(ARest)) {}
+    int32_t Read(void* ABuffer, int32_t ACount) override {
+      const int32_t done = THandleStream::Read(ABuffer, ACount);
+      if (FWriter >= 0) {
+        EXPECT_EQ(write(FWriter, FRest.data(), FRest.size()), static_cast<ssize_t>(FRest.size()));
+        close(std::exchange(FWriter, -1));
+      }
+      return done;
+    }
+
+   private:
+    int FWriter;
+    std::string FRest;
+  };
+  const std::string data = Pattern(30000);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], data.data(), 1000), 1000);
+  TPausingPipe pipe(fds[0], fds[1], data.substr(1000));
   EXPECT_EQ(TZRLHashMD5::Calculate(&pipe), TZRLHashMD5::Calculate(data));
   close(fds[0]);
 }

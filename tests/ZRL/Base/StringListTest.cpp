@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -433,12 +435,61 @@ TEST(StringList, SaveToFileKeepsTheOldFileWhenWritingFails) {
   ASSERT_TRUE(MakeList({u"old"})->SaveToFile(name, nullptr));
   auto failing = MakeOwned<TFailingList>();
   failing->Add(u"new");
-  EXPECT_THROW(failing->SaveToFile(name, nullptr), EWriteError);
+  EXPECT_FALSE(failing->SaveToFile(name, nullptr));
+  EXPECT_EQ(failing->FileError(), u"Stream write error");
   auto list = MakeOwned<TZRLStringList>();
   ASSERT_TRUE(list->LoadFromFile(name, nullptr));
   EXPECT_EQ(Lines(*list), (TLines{"old"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
             1);
+}
+
+// A marked file with one invalid byte keeps its encoding: the byte becomes U+FFFD, and saving
+// changes nothing else.
+TEST(StringList, AMarkedFileWithAnInvalidByteKeepsItsEncoding) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"menu.txt");
+  const std::string original =
+      "\xEF\xBB\xBF"
+      "caf\xC3\xA9\xFF\r\nna\xC3\xAFve\r\n";
+  std::ofstream(folder.Path() / "menu.txt", std::ios::binary) << original;
+  auto list = MakeOwned<TZRLStringList>();
+  ASSERT_TRUE(list->LoadFromFile(name, nullptr));
+  EXPECT_EQ(list->Text(), u"caf\u00e9\ufffd\r\nna\u00efve\r\n");
+  ASSERT_TRUE(list->SaveToFile(name, TEncoding::UTF8()));
+  std::ifstream saved(folder.Path() / "menu.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}),
+            "\xEF\xBB\xBF"
+            "caf\xC3\xA9\xEF\xBF\xBD\r\nna\xC3\xAFve\r\n");
+}
+
+namespace {
+ssize_t NoSpaceLeft(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+}  // namespace
+
+// The file routines answer False for every failure and keep the message, which names the file.
+TEST(StringList, FailedSavesAnswerFalseWithTheReason) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"lines.txt");
+  auto list = MakeList({u"new"});
+  std::ofstream(folder.Path() / "lines.txt") << "old\n";
+  {
+    const TSaveWriteOverride fullDisk(&NoSpaceLeft);
+    EXPECT_FALSE(list->SaveToFile(name, nullptr));
+  }
+  EXPECT_EQ(list->FileError(), u"Cannot save \"" + name + u"\": No space left on device. The previous file is kept.");
+  std::ifstream kept(folder.Path() / "lines.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+            1);
+
+  EXPECT_FALSE(list->LoadFromFile(folder.File(u"missing.txt"), nullptr));
+  EXPECT_EQ(list->FileError(), u"Cannot open file \"" + folder.File(u"missing.txt") + u"\". No such file or directory");
+  EXPECT_TRUE(list->SaveToFile(name, nullptr));
+  EXPECT_EQ(list->FileError(), u"");
 }
 
 TEST(StringList, LoadsAResourceInTheSystemCodePageUnlessMarked) {

@@ -180,23 +180,29 @@ TEST(StreamFiles, ReplaceAFileOnlyWhenTheNewOneIsComplete) {
   EXPECT_EQ(content(), "new");
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  // A writer that fails halfway leaves the old file and nothing beside it.
-  EXPECT_THROW(zrStreamTryReplaceFile(folder.File(u"list.txt"),
-                                      [](TStream* AStream) {
-                                        Write(*AStream, "half");
-                                        throw EWriteError(u"Stream write error");
-                                      }),
-               EWriteError);
+  // A writer that fails halfway leaves the old file and nothing beside it; the answer is False
+  // with the writer's message.
+  UnicodeString error;
+  EXPECT_FALSE(zrStreamTryReplaceFile(
+      folder.File(u"list.txt"),
+      [](TStream* AStream) {
+        Write(*AStream, "half");
+        throw EWriteError(u"Stream write error");
+      },
+      error));
+  EXPECT_EQ(error, u"Stream write error");
   EXPECT_EQ(content(), "new");
   EXPECT_EQ(entries(), 2);
 
-  EXPECT_FALSE(zrStreamTryReplaceFile(folder.File(u"no/such/folder.txt"), [](TStream*) {}));
+  EXPECT_FALSE(zrStreamTryReplaceFile(
+      folder.File(u"no/such/folder.txt"), [](TStream*) {}, error));
+  EXPECT_EQ(error, u"Cannot save \"" + folder.File(u"no/such/folder.txt") + u"\": No such file or directory.");
   EXPECT_TRUE(zrStreamTryReplaceFile(folder.File(u"fresh.txt"), [](TStream* AStream) { Write(*AStream, "x"); }));
   EXPECT_EQ(fs::file_size(folder.Path() / "fresh.txt"), 1u);
   EXPECT_EQ(entries(), 3);
 }
 
-TEST(StreamText, DetectsTheMarkAndFallsBackForInvalidBytes) {
+TEST(StreamText, DetectsTheMarkAndNeverOverridesADeclaredEncoding) {
   TEncoding* const ansi = TEncoding::ANSI();
   TEncoding* const utf8 = TEncoding::UTF8();
   TEncoding* const utf16 = TEncoding::Unicode();
@@ -221,7 +227,9 @@ TEST(StreamText, DetectsTheMarkAndFallsBackForInvalidBytes) {
        nullptr, u"A", utf16},
       {"no mark, no default", "abc", nullptr, u"abc", ansi},
       {"no mark, UTF-8 default", "h\xC3\xA9", utf8, u"h\u00e9", utf8},
-      {"invalid UTF-8 read as 8-bit", "h\xE9t\xE9", utf8, u"h\u00e9t\u00e9", utf8},
+      {"invalid UTF-8 with a UTF-8 default", "h\xE9t\xC3\xA9", utf8, u"h\ufffdt\u00e9", utf8},
+      {"invalid UTF-8 after a mark", "\xEF\xBB\xBF\xC3\xA9\xFF", nullptr, u"\u00e9\ufffd", utf8},
+      {"no mark, no default: all of it 8-bit", "h\xC3\xA9t\xE9", nullptr, u"h\u00c3\u00a9t\u00e9", ansi},
       {"part of a UTF-8 mark", "\xEF\xBB", nullptr, u"\u00ef\u00bb", ansi},
       {"one byte", "A", utf16be, u"", utf16be},
       {"empty", "", nullptr, u"", ansi},
