@@ -1,5 +1,12 @@
 #include "Platform/System/Object.h"
 
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
+
 bool TClassInfo::InheritsFrom(TClass AClass) const noexcept {
   for (TClass c = this; c; c = c->Parent)
     if (c == AClass) return true;
@@ -14,7 +21,8 @@ const TInterfaceEntry* TClassInfo::FindInterface(const TGUID& AIID) const noexce
 }
 
 TClass TObject::StaticClass() noexcept {
-  static const TClassInfo info = ObjectDetail::MakeClassInfo<TObject>(u"TObject", nullptr, &info);
+  static const UnicodeString name = u"TObject";
+  static const TClassInfo info = ObjectDetail::MakeClassInfo<TObject>(name, nullptr, &info);
   return &info;
 }
 
@@ -29,8 +37,61 @@ bool TObject::GetInterface(const TGUID& AIID, void** AObj) {
   return entry != nullptr;
 }
 
-void Free(TObject* AObject) {
+namespace {
+// The objects FreeLater queued, freed by DrainDeferredFrees. The lock only keeps the queue whole;
+// the frees themselves belong on the main thread.
+struct TDeferredFrees {
+  std::mutex Lock;
+  std::deque<TObject*> Objects;
+};
+
+TDeferredFrees& DeferredFrees() {
+  static TDeferredFrees queue;
+  return queue;
+}
+}  // namespace
+
+namespace ObjectDetail {
+void RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
+
+void FreeObject(TObject* AObject) {
   if (!AObject) return;
+#ifndef NDEBUG
+  // Caught here rather than as a call into freed memory when the last reference goes.
+  if (const int32_t count = AObject->BorrowedReferenceCount(); count != 0)
+    throw EInvalidPointer(u"Cannot free a " + AObject->ClassName() + u" while " + IntToStr(count) +
+                          u" interface reference(s) to it remain; use FreeLater inside a callback");
+#endif
   AObject->BeforeDestruction();
   delete AObject;
+}
+
+void QueueFree(TObject* AObject) {
+  if (!AObject) return;
+  TDeferredFrees& queue = DeferredFrees();
+  std::lock_guard guard(queue.Lock);
+  if (std::find(queue.Objects.begin(), queue.Objects.end(), AObject) == queue.Objects.end())
+    queue.Objects.push_back(AObject);
+}
+
+UnicodeString SpellingToText(std::string_view ASpelling) { return UnicodeString(ASpelling.begin(), ASpelling.end()); }
+}  // namespace ObjectDetail
+
+void DrainDeferredFrees() {
+  TDeferredFrees& queue = DeferredFrees();
+  for (;;) {
+    TObject* object;
+    {
+      // One at a time: a free may queue more, or queue again one that is still waiting.
+      std::lock_guard guard(queue.Lock);
+      if (queue.Objects.empty()) return;
+      object = queue.Objects.front();
+      queue.Objects.pop_front();
+    }
+    try {
+      ObjectDetail::FreeObject(object);
+    } catch (...) {
+      ReportTeardownError();
+    }
+  }
 }

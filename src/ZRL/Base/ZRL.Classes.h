@@ -15,7 +15,7 @@ enum TZRLPersistentChange : uint8_t { apcStruct, apcLayout, apcContent };
 using TZRLPersistentChanges = TSet<TZRLPersistentChange, 8>;
 
 class IZRLUpdateLock : public virtual IInterface {
-  ZRL_INTERFACE_ID("{7D4A7E68-7D1A-4D48-915D-287DC1D0EE9C}")
+  ZRL_INTERFACE_ID(IZRLUpdateLock, "{7D4A7E68-7D1A-4D48-915D-287DC1D0EE9C}")
  public:
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;

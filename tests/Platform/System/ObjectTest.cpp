@@ -10,13 +10,13 @@
 
 namespace {
 class IGreeter : public virtual IInterface {
-  ZRL_INTERFACE_ID("{A1B2C3D4-0001-0002-0003-000000000001}")
+  ZRL_INTERFACE_ID(IGreeter, "{A1B2C3D4-0001-0002-0003-000000000001}")
  public:
   virtual UnicodeString Greet() = 0;
 };
 
 class IOther : public virtual IInterface {
-  ZRL_INTERFACE_ID("{A1B2C3D4-0001-0002-0003-000000000002}")
+  ZRL_INTERFACE_ID(IOther, "{A1B2C3D4-0001-0002-0003-000000000002}")
 };
 
 // A counted implementation, written out here so the test does not depend on the library's bases.
@@ -119,15 +119,17 @@ TEST(ObjectModel, InterfacesAreFoundInAncestorTablesAndCounted) {
 TEST(InterfacedObject, CountedFromConstructionToTheLastReference) {
   int32_t countInConstructor = 0;
   bool destroyed = false;
-  auto* counted = Construct<TCountedGreeter>(countInConstructor, destroyed);
+  IRef<TCountedGreeter> counted = MakeCounted<TCountedGreeter>(countInConstructor, destroyed);
   EXPECT_EQ(countInConstructor, 1);
   EXPECT_FALSE(destroyed);
-  EXPECT_EQ(counted->RefCount(), 0);  // AfterConstruction took the constructor's 1 away
+  EXPECT_EQ(counted->RefCount(), 1);  // the construction reference, now the IRef's
 
-  IRef<IGreeter> ref = Supports<IGreeter>(static_cast<TObject*>(counted));
+  IRef<IGreeter> ref = Supports<IGreeter>(counted);
   EXPECT_EQ(ref->Greet(), u"counted");
-  EXPECT_EQ(counted->RefCount(), 1);
-  ExpectRaises<EInvalidPointer>([&] { Free(counted); }, u"Invalid Pointer");
+  EXPECT_EQ(counted->RefCount(), 2);
+  TObject* asObject = counted.get();
+  ExpectRaises<EInvalidPointer>([&] { Free(asObject); }, u"Invalid Pointer");  // only reachable untyped
+  counted.reset();
   EXPECT_FALSE(destroyed);
   ref.reset();  // the last reference frees it
   EXPECT_TRUE(destroyed);
