@@ -59,8 +59,8 @@ void FreeObject(TObject* AObject) {
 #ifndef NDEBUG
   // Caught here rather than as a call into freed memory when the last reference goes.
   if (const int32_t count = AObject->BorrowedReferenceCount(); count != 0)
-    throw EInvalidPointer(u"Cannot free a " + AObject->ClassName() + u" while " + IntToStr(count) +
-                          u" interface reference(s) to it remain; use FreeLater inside a callback");
+    throw EInvalidPointer(u"Cannot free a " + AObject->ClassName() + u": " + IntToStr(count) +
+                          (count == 1 ? u" interface reference to it remains" : u" interface references to it remain"));
 #endif
   AObject->BeforeDestruction();
   delete AObject;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
@@ -178,6 +180,52 @@ TEST(ObjectModel, ConstructDeletesTheObjectWhenAfterConstructionRaises) {
   TPlain::throwOnAfter = true;
   EXPECT_THROW(Construct<TPlain>(), std::runtime_error);  // ASan reports a leak if it is not deleted
   TPlain::throwOnAfter = false;
+}
+
+// Ownership is in the types: what would free a counted object, or delete through an interface,
+// does not compile.
+template <class T>
+concept Constructible = requires { Construct<T>(std::declval<int32_t&>(), std::declval<bool&>()); };
+template <class T>
+concept OwnableByMakeOwned = requires { MakeOwned<T>(std::declval<int32_t&>(), std::declval<bool&>()); };
+template <class T>
+concept Freeable = requires(T* AObject) { Free(AObject); };
+template <class T>
+concept FreeableLater = requires(T* AObject) { FreeLater(AObject); };
+template <class T>
+concept MadeCounted = requires { MakeCounted<T>(std::declval<std::vector<UnicodeString>*>()); };
+
+static_assert(!Constructible<TCountedGreeter> && !OwnableByMakeOwned<TCountedGreeter>);
+static_assert(!Freeable<TCountedGreeter> && !FreeableLater<TCountedGreeter>);
+static_assert(Freeable<TGreeter> && FreeableLater<TGreeter>);
+static_assert(!MadeCounted<TGreeter>);  // not a counted class
+static_assert(!std::is_destructible_v<IGreeter> && !std::is_destructible_v<IInterface>);  // no delete through them
+
+TEST(ObjectModel, AsCastsCheckedAgainstTheClass) {
+  std::vector<UnicodeString> log;
+  TOwned<TLoudGreeter> loud = MakeOwned<TLoudGreeter>(&log);
+  TObject* object = loud.get();
+  EXPECT_EQ(object->As<TGreeter>(), loud.get());
+  EXPECT_EQ(std::as_const(*object).As<TLoudGreeter>(), loud.get());
+  ExpectRaises<EInvalidCast>([&] { object->As<TPlain>(); }, u"Invalid class typecast");
+}
+
+namespace {
+template <class T>
+class TBox : public TObject {
+ public:
+  using inherited = TObject;
+  ZRL_TEMPLATE_CLASS(TBox)
+};
+}  // namespace
+
+TEST(ObjectModel, TemplateInstancesReportTheirArguments) {
+  EXPECT_EQ(TBox<TPlain*>::StaticClass()->ClassName(), u"TBox<TPlain*>");
+  EXPECT_EQ(TBox<int>::StaticClass()->ClassName(), u"TBox<int>");
+  EXPECT_EQ(TBox<TBox<TPlain*>>::StaticClass()->ClassName(), u"TBox<TBox<TPlain*>>");
+  TOwned<TBox<int>> box = MakeOwned<TBox<int>>();
+  EXPECT_EQ(box->ClassName(), u"TBox<int>");
+  EXPECT_EQ(box->ClassParent(), TObject::StaticClass());
 }
 
 TEST(ObjectModel, GuidLiteralsParse) {
