@@ -21,13 +21,13 @@ class IZRLUpdateLock : public virtual IInterface {
   virtual void EndUpdate() = 0;
 };
 
-// A reference-counted object: freed when the last interface reference goes (see TInterfacedObject:
-// make it with Construct; freeing it while referenced raises "Invalid Pointer").
+// A reference-counted object: freed when the last interface reference goes. Made with MakeCounted.
 class TZRLInterfacedObject : public TInterfacedObject {
   ZRL_CLASS(TZRLInterfacedObject, TInterfacedObject)
 };
 
-// Objects that answer interfaces without a count: whoever made them frees them.
+// Objects that answer interfaces without a count: whoever made them frees them, after every interface
+// reference to them has gone (debug builds check it at the Free).
 class TZRLUnknownObject : public TNoRefCount<TObject> {
   ZRL_CLASS(TZRLUnknownObject, TObject)
 };

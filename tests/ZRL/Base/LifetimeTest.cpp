@@ -66,6 +66,9 @@ void CollectTeardownError(const std::exception_ptr& AError) { reported.push_back
 }  // namespace
 
 TEST(BorrowedReferences, FreeingAListenerStillInAListFailsAtTheFree) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "only debug builds count borrowed references";
+#endif
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
   auto* listener = Construct<TChimeListener>(log, "a");
@@ -86,6 +89,9 @@ TEST(BorrowedReferences, FreeingAListenerStillInAListFailsAtTheFree) {
 }
 
 TEST(BorrowedReferences, ListenerFreeingItselfInsideItsCallbackFailsAtTheFree) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "only debug builds count borrowed references";
+#endif
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
   auto* closing = Construct<TChimeListener>(log, "closing");
