@@ -75,6 +75,13 @@ void QueueFree(TObject* AObject) {
 }
 
 UnicodeString SpellingToText(std::string_view ASpelling) { return UnicodeString(ASpelling.begin(), ASpelling.end()); }
+
+UnicodeString NestedClassName(std::string_view ASpelling) {
+  const size_t arguments = ASpelling.find('<');
+  if (arguments == std::string_view::npos || ASpelling.find(">::", arguments) == std::string_view::npos) return {};
+  const size_t scope = ASpelling.rfind("::", arguments);  // the namespaces before the template
+  return SpellingToText(scope == std::string_view::npos ? ASpelling : ASpelling.substr(scope + 2));
+}
 }  // namespace ObjectDetail
 
 void DrainDeferredFrees() {

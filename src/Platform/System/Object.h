@@ -416,10 +416,25 @@ struct TTemplateArguments<TTemplate<TArgs...>> {
   }
 };
 
-// A class template's instance goes by its template's name and its arguments: "TZRLList<TShape*>".
+template <class C>
+inline constexpr bool IsTemplateInstance = false;
+template <template <class...> class TTemplate, class... TArgs>
+inline constexpr bool IsTemplateInstance<TTemplate<TArgs...>> = true;
+
+// A class nested in a class template, as the compiler spells it without the outer namespaces:
+// "TZRLDictionary<int, int>::TEnumerator". Empty when C is not nested in a template.
+UnicodeString NestedClassName(std::string_view ASpelling);
+
+// A class template's instance goes by its template's name and its arguments: "TZRLList<TShape*>";
+// a class nested in one by its enclosing instance's spelling.
 template <class C>
 UnicodeString TemplateClassName(const char16_t* ATemplateName) {
-  return ATemplateName + TTemplateArguments<C>::Names();
+  if constexpr (IsTemplateInstance<C>) {
+    return ATemplateName + TTemplateArguments<C>::Names();
+  } else {
+    UnicodeString nested = NestedClassName(TypeSpelling<C>());
+    return nested.empty() ? UnicodeString(ATemplateName) : nested;
+  }
 }
 
 template <class C, class... I>

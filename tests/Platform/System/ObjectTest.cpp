@@ -216,6 +216,13 @@ class TBox : public TObject {
  public:
   using inherited = TObject;
   ZRL_TEMPLATE_CLASS(TBox)
+
+ public:
+  class TLid : public TObject {
+   public:
+    using inherited = TObject;
+    ZRL_TEMPLATE_CLASS(TLid)
+  };
 };
 }  // namespace
 
@@ -223,6 +230,7 @@ TEST(ObjectModel, TemplateInstancesReportTheirArguments) {
   EXPECT_EQ(TBox<TPlain*>::StaticClass()->ClassName(), u"TBox<TPlain*>");
   EXPECT_EQ(TBox<int>::StaticClass()->ClassName(), u"TBox<int>");
   EXPECT_EQ(TBox<TBox<TPlain*>>::StaticClass()->ClassName(), u"TBox<TBox<TPlain*>>");
+  EXPECT_EQ(TBox<int>::TLid::StaticClass()->ClassName(), u"TBox<int>::TLid");  // nested: as the compiler spells it
   TOwned<TBox<int>> box = MakeOwned<TBox<int>>();
   EXPECT_EQ(box->ClassName(), u"TBox<int>");
   EXPECT_EQ(box->ClassParent(), TObject::StaticClass());

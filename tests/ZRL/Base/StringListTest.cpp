@@ -103,7 +103,7 @@ TEST(StringList, GrowsByFourThenSixteenThenAQuarter) {
 // them as raw bytes would leave strings pointing into freed items and references counted twice.
 TEST(StringList, MovesItemsAsValuesThroughEveryReshuffle) {
   IRef<IInterface> shared = MakeCounted<TCounted, IInterface>();
-  auto* counted = static_cast<TCounted*>(InterfaceObject(shared.get()));
+  auto* counted = InterfaceObject(shared.get())->As<TCounted>();
   {
     auto list = MakeOwned<TZRLStringList>();
     TLines expected;
