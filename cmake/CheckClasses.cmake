@@ -1,5 +1,7 @@
 # Fails when a class derives from an interface that neither its ZRL_IMPLEMENT_CLASS (or
-# ZRL_TEMPLATE_CLASS) list nor an ancestor's names: Supports would answer empty for it. The compiler
+# ZRL_TEMPLATE_CLASS) list nor an ancestor's names: Supports would answer empty for it. Also when a
+# class derives from a declared class without declaring ZRL_CLASS itself, which Construct catches at
+# compile time but a class only ever made by the class registry would not. The compiler
 # cannot see this (the list is in the .cpp, and interfaces cannot carry a probe of their own), so the
 # build reads the sources. Interfaces are the classes that declare ZRL_INTERFACE_ID; an interface's
 # own interface bases count as derived from too, and an ancestor is any other base.
@@ -100,8 +102,19 @@ endfunction()
 set(violations "")
 list(REMOVE_DUPLICATES classes)
 foreach(class IN LISTS classes)
-  if(interface_${class} OR NOT declared_${class})
-    continue()  # interfaces themselves, and helpers outside the object model
+  if(interface_${class})
+    continue()
+  endif()
+  if(NOT declared_${class})
+    # A class of the object model without its own identity reports its parent's name, and the
+    # class registry would make the parent in its place.
+    foreach(base IN LISTS bases_of_${class})
+      if(declared_${base})
+        list(APPEND violations "${class} derives from ${base} but does not declare ZRL_CLASS")
+        break()
+      endif()
+    endforeach()
+    continue()
   endif()
   walk_bases("${class}" derived listed)
   foreach(interface IN LISTS derived)
