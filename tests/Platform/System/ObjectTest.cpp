@@ -57,13 +57,18 @@ class TLoudGreeter : public TGreeter {
 };
 ZRL_IMPLEMENT_CLASS(TLoudGreeter)
 
-// The library's counted base. A reference taken and dropped in the constructor must not free it.
+// The library's counted base. A reference taken and dropped in the constructor or in
+// AfterConstruction must not free it.
 class TCountedGreeter : public TInterfacedObject, public virtual IGreeter {
   ZRL_CLASS(TCountedGreeter, TInterfacedObject)
  public:
   TCountedGreeter(int32_t& ACountInConstructor, bool& ADestroyed) : FDestroyed(ADestroyed) {
     { IRef<IInterface> self(this); }
     ACountInConstructor = RefCount();
+  }
+  void AfterConstruction() override {
+    inherited::AfterConstruction();
+    IRef<IInterface> self(this);
   }
   ~TCountedGreeter() override { FDestroyed = true; }
   UnicodeString Greet() override { return u"counted"; }
