@@ -71,7 +71,7 @@ class TZRLDictionaryAdapter {
 
  private:
   static IRef<IEqualityComparer<K>> Comparer() {
-    if constexpr (AStringComparer) return Construct<TZRLStringComparer>(false);
+    if constexpr (AStringComparer) return MakeCounted<TZRLStringComparer, IEqualityComparer<K>>(false);
     return nullptr;
   }
 

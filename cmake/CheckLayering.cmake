@@ -1,5 +1,6 @@
-# Fails when a source file includes a header of a library above its own, or includes X11, cairo or
-# Pango outside the platform layer's .cpp files.
+# Fails when a source file includes a header of a library above its own, includes cairo or Pango
+# outside the platform layer's .cpp files, or includes X11 anywhere but the X11 backend's wrapper
+# (which undefines the macros Xlib leaves behind).
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckLayering.cmake
 
 # Each library folder and the folders its files may include from (comma-separated). The first
@@ -19,6 +20,7 @@ set(layers
   "ThemeEditor|Platform,ZRL,Pack,WQB,ThemeEditor"
 )
 set(project_roots "Platform/" "ZRL/" "Pack/" "WQB/" "ThemeEditor/")
+set(x11_wrapper "Platform/Windows/X11/XlibWrapper.h")
 
 function(layer_of path out_allowed)
   foreach(entry IN LISTS layers)
@@ -64,14 +66,18 @@ foreach(file IN LISTS files)
     if(inc MATCHES "^(X11/|cairo|pango|glib)")
       set(ok FALSE)
       if(inc MATCHES "^X11/")
-        if(file MATCHES "^Platform/Windows/X11/.*\\.cpp$")
+        if(file STREQUAL x11_wrapper)
           set(ok TRUE)
         endif()
       elseif(file MATCHES "^Platform/.*\\.cpp$")
         set(ok TRUE)
       endif()
       if(NOT ok)
-        list(APPEND violations "${file}: system header <${inc}> outside the platform layer's sources")
+        if(inc MATCHES "^X11/")
+          list(APPEND violations "${file}: <${inc}> outside ${x11_wrapper}")
+        else()
+          list(APPEND violations "${file}: system header <${inc}> outside the platform layer's sources")
+        endif()
       endif()
       continue()
     endif()

@@ -23,7 +23,4 @@ class TTracked : public TObject {
 };
 
 // The class information is inline here, so any number of test files may include this header.
-inline TClass TTracked::StaticClass() noexcept {
-  static const TClassInfo info = ObjectDetail::MakeClassInfo<TTracked>(u"TTracked", TObject::StaticClass(), &info);
-  return &info;
-}
+inline ZRL_IMPLEMENT_CLASS(TTracked)

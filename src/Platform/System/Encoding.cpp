@@ -51,6 +51,8 @@ UnicodeString Decode(UConverter* AConverter, std::span<const uint8_t> ABytes) {
 // A code page converted through ICU. A converter keeps state, so each call opens its own (ICU
 // caches the tables).
 class TMBCSEncoding final : public TEncoding {
+  ZRL_CLASS(TMBCSEncoding, TEncoding)
+
  public:
   TMBCSEncoding(uint32_t ACodePage, std::string AConverterName)
       : FCodePage(ACodePage), FConverterName(std::move(AConverterName)) {}
@@ -91,6 +93,8 @@ class TMBCSEncoding final : public TEncoding {
 };
 
 class TUTF8Encoding final : public TEncoding {
+  ZRL_CLASS(TUTF8Encoding, TEncoding)
+
  public:
   uint32_t CodePage() const noexcept override { return CP_UTF8; }
   TBytes GetPreamble() const override { return {0xEF, 0xBB, 0xBF}; }
@@ -104,6 +108,8 @@ class TUTF8Encoding final : public TEncoding {
 };
 
 class TUTF16Encoding final : public TEncoding {
+  ZRL_CLASS(TUTF16Encoding, TEncoding)
+
  public:
   explicit TUTF16Encoding(bool ABigEndian) : FBigEndian(ABigEndian) {}
 
@@ -133,6 +139,10 @@ class TUTF16Encoding final : public TEncoding {
  private:
   bool FBigEndian;
 };
+
+ZRL_IMPLEMENT_CLASS(TMBCSEncoding)
+ZRL_IMPLEMENT_CLASS(TUTF8Encoding)
+ZRL_IMPLEMENT_CLASS(TUTF16Encoding)
 
 // The shared encodings, made on first use and kept for the run.
 class TEncodingRegistry {

@@ -45,6 +45,9 @@ template <class T>
 class IComparer : public virtual IInterface {
  public:
   virtual int32_t Compare(const T& Left, const T& Right) = 0;
+
+ protected:
+  ~IComparer() = default;
 };
 
 // Equality and a hash that agrees with it: equal items hash equal.
@@ -53,6 +56,9 @@ class IEqualityComparer : public virtual IInterface {
  public:
   virtual bool Equals(const T& Left, const T& Right) = 0;
   virtual int32_t GetHashCode(const T& Value) = 0;
+
+ protected:
+  ~IEqualityComparer() = default;
 };
 
 namespace GenericsDetail {

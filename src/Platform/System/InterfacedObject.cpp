@@ -12,11 +12,9 @@ int32_t TInterfacedObject::_AddRef() { return ++FRefCount; }
 
 int32_t TInterfacedObject::_Release() {
   const int32_t count = --FRefCount;
-  if (count == 0) Free(this);
+  if (count == 0) ObjectDetail::FreeObject(this);
   return count;
 }
-
-void TInterfacedObject::AfterConstruction() { --FRefCount; }
 
 void TInterfacedObject::BeforeDestruction() {
   if (FRefCount.load() != 0) throw EInvalidPointer(u"Invalid Pointer");

@@ -1,7 +1,7 @@
 #pragma once
 // TInterfacedObject: the platform's reference-counted object. Its last interface reference frees it.
-// Make it with Construct: the count starts at 1 so that references taken inside the constructor
-// cannot free it, and AfterConstruction takes that 1 away.
+// Make it with MakeCounted: the count starts at 1, so that references taken inside the constructor
+// or AfterConstruction cannot free it, and the IRef that MakeCounted answers holds that 1.
 
 #include <atomic>
 
@@ -16,7 +16,6 @@ class TInterfacedObject : public TObject, public virtual IInterface {
   HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
   int32_t _AddRef() override;
   int32_t _Release() override;
-  void AfterConstruction() override;
   // Raises EInvalidPointer "Invalid Pointer" while references remain: the object stays alive.
   void BeforeDestruction() override;
   int32_t RefCount() const noexcept { return FRefCount.load(); }

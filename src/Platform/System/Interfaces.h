@@ -4,9 +4,13 @@
 //   IRef<IFooListener> listener = Supports<IFooListener>(someObject);
 //   if (listener) listener->Changed();
 //
-// An IRef calls _AddRef when it takes an interface and _Release when it lets go; for the uncounted
-// classes both do nothing, for counted ones the last release frees the object.
+// An IRef calls _AddRef when it takes an interface and _Release when it lets go; for counted classes
+// the last release frees the object. References to uncounted classes are borrowed: debug builds
+// count them, and Free raises while any remain.
+//
+//   IRef<IFooListener> listener = MakeCounted<TFooListener, IFooListener>(owner);
 
+#include <atomic>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -100,8 +104,10 @@ IRef<I> Supports(const IRef<J>& AIntf) {
 // The object behind an interface, or nullptr when it is not one of ours.
 inline TObject* InterfaceObject(IInterface* AIntf) noexcept { return dynamic_cast<TObject*>(AIntf); }
 
-// Answers IInterface from the class's interface table without counting references: whoever owns
-// such an object frees it, and interface references never do. Stands between a class and its base:
+// Answers IInterface from the class's interface table; whoever owns such an object frees it, and
+// interface references never do. Debug builds count the references held (never freeing on the
+// count), so that Free can refuse an object still referenced; release builds count nothing.
+// Stands between a class and its base:
 //   class TZRLUnknownObject : public TNoRefCount<TObject> { ZRL_CLASS(TZRLUnknownObject, TObject) ... };
 template <class TBase>
 class TNoRefCount : public TBase, public virtual IInterface {
@@ -110,6 +116,31 @@ class TNoRefCount : public TBase, public virtual IInterface {
   HRESULT QueryInterface(const TGUID& AIID, void** AObj) override {
     return this->GetInterface(AIID, AObj) ? S_OK : E_NOINTERFACE;
   }
+#ifndef NDEBUG
+  int32_t _AddRef() override {
+    ++FBorrowed;
+    return -1;
+  }
+  int32_t _Release() override {
+    --FBorrowed;
+    return -1;
+  }
+  int32_t BorrowedReferenceCount() const noexcept override { return FBorrowed.load(); }
+
+ private:
+  std::atomic<int32_t> FBorrowed{0};
+#else
   int32_t _AddRef() override { return -1; }
   int32_t _Release() override { return -1; }
+#endif
 };
+
+// Makes a counted object and answers it as I (the class itself by default), holding the one
+// reference the object was made with: it goes with the last IRef. An exception from the
+// constructor or AfterConstruction deletes the object.
+template <class T, class I = T, class... TArgs>
+  requires CountedClass<T> && std::is_convertible_v<T*, I*>
+IRef<I> MakeCounted(TArgs&&... AArgs) {
+  T* object = ObjectDetail::ConstructObject<T>(std::forward<TArgs>(AArgs)...);
+  return IRef<I>::Adopt(static_cast<I*>(object));
+}

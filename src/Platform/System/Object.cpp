@@ -1,5 +1,12 @@
 #include "Platform/System/Object.h"
 
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
+
 bool TClassInfo::InheritsFrom(TClass AClass) const noexcept {
   for (TClass c = this; c; c = c->Parent)
     if (c == AClass) return true;
@@ -14,7 +21,8 @@ const TInterfaceEntry* TClassInfo::FindInterface(const TGUID& AIID) const noexce
 }
 
 TClass TObject::StaticClass() noexcept {
-  static const TClassInfo info = ObjectDetail::MakeClassInfo<TObject>(u"TObject", nullptr, &info);
+  static const UnicodeString name = u"TObject";
+  static const TClassInfo info = ObjectDetail::MakeClassInfo<TObject>(name, nullptr, &info);
   return &info;
 }
 
@@ -29,18 +37,80 @@ bool TObject::GetInterface(const TGUID& AIID, void** AObj) {
   return entry != nullptr;
 }
 
-void TReleaseErrors::Free(TObject* AObject) {
-  if (!AObject) return;
-  try {
-    AObject->BeforeDestruction();
-  } catch (const ObjectDetail::TReleasedWithError& E) {
-    Keep(E.Error);
-  }
-  delete AObject;
+namespace {
+// The objects FreeLater queued, freed by DrainDeferredFrees. The lock only keeps the queue whole;
+// the frees themselves belong on the main thread.
+struct TDeferredFrees {
+  std::mutex Lock;
+  std::deque<TObject*> Objects;
+};
+
+TDeferredFrees& DeferredFrees() {
+  static TDeferredFrees queue;
+  return queue;
+}
+}  // namespace
+
+namespace ObjectDetail {
+void RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
+
+void FreeObject(TObject* AObject) {
+  if (const std::exception_ptr error = ReleaseObject(AObject)) std::rethrow_exception(error);
 }
 
-void Free(TObject* AObject) {
-  TReleaseErrors errors;
-  errors.Free(AObject);
-  errors.Raise();
+std::exception_ptr ReleaseObject(TObject* AObject) {
+  if (!AObject) return {};
+#ifndef NDEBUG
+  // Caught here rather than as a call into freed memory when the last reference goes.
+  if (const int32_t count = AObject->BorrowedReferenceCount(); count != 0)
+    throw EInvalidPointer(u"Cannot free a " + AObject->ClassName() + u": " + IntToStr(count) +
+                          (count == 1 ? u" interface reference to it remains" : u" interface references to it remain"));
+#endif
+  std::exception_ptr error;
+  try {
+    AObject->BeforeDestruction();
+  } catch (const TReleasedWithError& E) {
+    error = E.Error;
+  }
+  delete AObject;
+  return error;
 }
+
+void QueueFree(TObject* AObject) {
+  if (!AObject) return;
+  TDeferredFrees& queue = DeferredFrees();
+  std::lock_guard guard(queue.Lock);
+  if (std::find(queue.Objects.begin(), queue.Objects.end(), AObject) == queue.Objects.end())
+    queue.Objects.push_back(AObject);
+}
+
+UnicodeString SpellingToText(std::string_view ASpelling) { return UnicodeString(ASpelling.begin(), ASpelling.end()); }
+
+UnicodeString NestedClassName(std::string_view ASpelling) {
+  const size_t arguments = ASpelling.find('<');
+  if (arguments == std::string_view::npos || ASpelling.find(">::", arguments) == std::string_view::npos) return {};
+  const size_t scope = ASpelling.rfind("::", arguments);  // the namespaces before the template
+  return SpellingToText(scope == std::string_view::npos ? ASpelling : ASpelling.substr(scope + 2));
+}
+}  // namespace ObjectDetail
+
+void DrainDeferredFrees() {
+  TDeferredFrees& queue = DeferredFrees();
+  for (;;) {
+    TObject* object;
+    {
+      // One at a time: a free may queue more, or queue again one that is still waiting.
+      std::lock_guard guard(queue.Lock);
+      if (queue.Objects.empty()) return;
+      object = queue.Objects.front();
+      queue.Objects.pop_front();
+    }
+    try {
+      ObjectDetail::FreeObject(object);
+    } catch (...) {
+      ReportTeardownError();
+    }
+  }
+}
+
+void TReleaseErrors::Free(TObject* AObject) { Keep(ObjectDetail::ReleaseObject(AObject)); }

@@ -10,14 +10,23 @@
 //   ZRL_IMPLEMENT_CLASS(TListener, IInterface, IFooListener)
 //
 // Objects are made with Construct<T>(...) (which runs AfterConstruction) and freed with Free(obj)
-// (which runs BeforeDestruction, then deletes). Owning fields hold a TOwned<T>.
+// (which runs BeforeDestruction, then deletes). Owning fields hold a TOwned<T>. Counted classes
+// (TInterfacedObject) are made with MakeCounted and freed by their last IRef; the owning routines
+// refuse them at compile time.
+//
+// The macros check the declaration: a class made with Construct (or MakeOwned, MakeCounted, the
+// class registry) must declare ZRL_CLASS itself, and the parent it names must be its nearest
+// declared ancestor. That ZRL_IMPLEMENT_CLASS lists every interface the class derives from is
+// checked by the build's class lint (cmake/CheckClasses.cmake).
 //
 // A class with published properties says so in its body with ZRL_PUBLISHED(Cls) and lists them in
 // its .cpp (see Properties.h). A class that the class registry may create by name gets a factory
 // by itself: the root of its hierarchy names the constructor arguments in FactorySignature.
 
+#include <cstddef>
 #include <exception>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -55,6 +64,7 @@ struct TInterfaceEntry {
 // class's StaticClass() on first use.
 struct TClassInfo {
   const char16_t* Name;
+  const UnicodeString* NameText;                // the same name, kept as text for ClassName()
   TClass Parent;                                // nullptr only for TObject
   std::span<const TInterfaceEntry> Interfaces;  // those the class itself declares
   TTypeInfo ClassTypeInfo;                      // the type of a property holding such objects
@@ -63,36 +73,50 @@ struct TClassInfo {
   // property table (Properties.h) is built from it on first use.
   void (*Publish)(TPropertyTable& ATable) = nullptr;
 
-  UnicodeString ClassName() const { return Name; }
+  const UnicodeString& ClassName() const noexcept { return *NameText; }
   // True for the class itself and for every class derived from AClass.
   bool InheritsFrom(TClass AClass) const noexcept;
   // The entry for IID in this class or the nearest ancestor that declares it.
   const TInterfaceEntry* FindInterface(const TGUID& AIID) const noexcept;
 };
 
+// Declares an interface's GUID inside its class body, with a protected destructor: an interface
+// never deletes its object.
+#define ZRL_INTERFACE_ID(Intf, Guid)                 \
+ public:                                            \
+  static constexpr TGUID IID = StringToGUID(Guid);  \
+                                                    \
+ protected:                                         \
+  ~Intf() = default;                                \
+                                                    \
+ public:
+
 // The root of every interface. Interfaces derive from it virtually, so an object has one IInterface
 // however many interfaces it implements; the implementing base class supplies the three methods.
 class IInterface {
- public:
-  static constexpr TGUID IID = StringToGUID("{00000000-0000-0000-C000-000000000046}");
+  ZRL_INTERFACE_ID(IInterface, "{00000000-0000-0000-C000-000000000046}")
 
+ public:
   // On S_OK, *AObj holds the interface asked for, with one reference added for the caller.
   virtual HRESULT QueryInterface(const TGUID& AIID, void** AObj) = 0;
   virtual int32_t _AddRef() = 0;
   virtual int32_t _Release() = 0;
-
- protected:
-  ~IInterface() = default;  // never deleted through an interface: the object's owner or count does it
 };
 
-// Declares an interface's GUID inside its class body.
-#define ZRL_INTERFACE_ID(Guid) \
- public:                       \
-  static constexpr TGUID IID = StringToGUID(Guid);
+// A class's probe for its nearest declared ancestor: declared by ZRL_CLASS as a hidden friend that
+// answers the class, and excluded for ZrlSkip itself, so for a class C the call
+// ZrlNearestClass((C*)nullptr, (C*)nullptr) picks the most derived declared class above C.
+#define ZRL_NEAREST_CLASS_PROBE(Cls)                                            \
+  template <class ZrlSkip>                                                      \
+    requires(!std::is_same_v<ZrlSkip, Cls>)                                     \
+  friend Cls* ZrlNearestClass(Cls*, ZrlSkip*) {                                 \
+    return nullptr;                                                             \
+  }
 
 class TObject {
  public:
   using FactorySignature = TFactorySignature<>;
+  using ThisClass = TObject;
 
   TObject() = default;
   TObject(const TObject&) = delete;
@@ -101,13 +125,16 @@ class TObject {
 
   static TClass StaticClass() noexcept;
   virtual TClass ClassType() const noexcept { return StaticClass(); }
-  UnicodeString ClassName() const { return ClassType()->Name; }
+  const UnicodeString& ClassName() const noexcept { return ClassType()->ClassName(); }
   TClass ClassParent() const noexcept { return ClassType()->Parent; }
   bool InheritsFrom(TClass AClass) const noexcept { return ClassType()->InheritsFrom(AClass); }
   template <class T>
-  bool Is() const noexcept {
-    return InheritsFrom(T::StaticClass());
-  }
+  bool Is() const noexcept;
+  // This object as a T; raises EInvalidCast "Invalid class typecast" when it is not one.
+  template <class T>
+  T* As();
+  template <class T>
+  const T* As() const;
 
   // Run by Construct after the constructor, and by Free before the destructor. BeforeDestruction may
   // raise to refuse the destruction; the object then stays alive.
@@ -121,6 +148,14 @@ class TObject {
   // Looks AIID up in the interface tables of the class and its ancestors; on success *AObj holds the
   // interface with a reference added. The base of every QueryInterface.
   bool GetInterface(const TGUID& AIID, void** AObj);
+
+#ifndef NDEBUG
+  // Debug builds: the interface references held to this object that do not own it (see TNoRefCount).
+  // Free refuses an object while any remain.
+  virtual int32_t BorrowedReferenceCount() const noexcept { return 0; }
+#endif
+
+  ZRL_NEAREST_CLASS_PROBE(TObject)
 };
 
 // Counted classes (TInterfacedObject and its descendants) declare `static constexpr bool RefCounted =
@@ -128,10 +163,55 @@ class TObject {
 template <class T>
 concept CountedClass = requires { requires T::RefCounted; };
 
+// A class that declares its own identity with ZRL_CLASS (or ZRL_TEMPLATE_CLASS), rather than
+// inheriting its parent's.
+template <class T>
+concept DeclaredClass = std::is_base_of_v<TObject, T> && std::is_same_v<typename T::ThisClass, T>;
+
+// What an owner may hold: one of our classes, not counted.
+template <class T>
+concept OwnedClass = std::is_base_of_v<TObject, T> && !CountedClass<T>;
+
+template <class T>
+bool TObject::Is() const noexcept {
+  static_assert(DeclaredClass<T>, "Is<T> needs a class that declares ZRL_CLASS itself");
+  return InheritsFrom(T::StaticClass());
+}
+
+namespace ObjectDetail {
+[[noreturn]] void RaiseInvalidCast();
+// Runs BeforeDestruction, then deletes: Free's work, also for the counted object's last release.
+void FreeObject(TObject* AObject);
+// FreeObject's work, answering the error of a release that ran to its end (the object is gone)
+// instead of raising it; a refusal still propagates.
+std::exception_ptr ReleaseObject(TObject* AObject);
+void QueueFree(TObject* AObject);
+}  // namespace ObjectDetail
+
+template <class T>
+T* TObject::As() {
+  if (!Is<T>()) ObjectDetail::RaiseInvalidCast();
+  return static_cast<T*>(this);
+}
+
+template <class T>
+const T* TObject::As() const {
+  if (!Is<T>()) ObjectDetail::RaiseInvalidCast();
+  return static_cast<const T*>(this);
+}
+
 // Runs BeforeDestruction, then deletes. Nothing for nullptr. When BeforeDestruction refuses by
 // raising, the exception propagates and the object is not deleted. When its release ran to the end
 // but a step of it raised (see TReleaseErrors), the object is deleted and that error raised after.
-void Free(TObject* AObject);
+// Debug builds raise EInvalidPointer before anything else when interface references to the object
+// remain. Counted objects do not compile here.
+template <class T>
+  requires OwnedClass<T>
+void Free(T* AObject) {
+  ObjectDetail::FreeObject(AObject);
+}
+
+inline void Free(std::nullptr_t) noexcept {}
 
 namespace ObjectDetail {
 // How BeforeDestruction tells Free that the object is released and must go despite Error.
@@ -187,17 +267,33 @@ class TReleaseErrors {
 
 // Clears the variable first, then frees the object it held.
 template <class T>
+  requires OwnedClass<T>
 void FreeAndNil(T*& AObject) {
   T* object = AObject;
   AObject = nullptr;
   Free(object);
 }
 
-// Makes an object and runs its AfterConstruction. An exception from either deletes the object.
-template <class T, class... TArgs>
-T* Construct(TArgs&&... AArgs) {
-  static_assert(std::is_base_of_v<TObject, T>);
-  T* object = new T(std::forward<TArgs>(AArgs)...);
+// Frees AObject when the deferred frees are next drained, for an object that must go from inside a
+// callback that still holds it (a listener closing itself). The message loop drains after every
+// message; until it runs, DrainDeferredFrees does. The queue is the process's one, for the main
+// thread only. An object queued twice is freed once. Nothing for nullptr.
+template <class T>
+  requires OwnedClass<T>
+void FreeLater(T* AObject) {
+  ObjectDetail::QueueFree(AObject);
+}
+
+// Frees every object queued by FreeLater, in the order queued, also those queued meanwhile. A free
+// that raises is handed to ReportTeardownError and the drain goes on.
+void DrainDeferredFrees();
+
+namespace ObjectDetail {
+// Makes an object of C and runs its AfterConstruction. An exception from either deletes the object.
+template <class C, class... TArgs>
+C* ConstructObject(TArgs&&... AArgs) {
+  static_assert(DeclaredClass<C>, "a class that is made must declare ZRL_CLASS (or ZRL_TEMPLATE_CLASS) itself");
+  C* object = new C(std::forward<TArgs>(AArgs)...);
   try {
     object->AfterConstruction();
   } catch (...) {
@@ -205,6 +301,15 @@ T* Construct(TArgs&&... AArgs) {
     throw;
   }
   return object;
+}
+}  // namespace ObjectDetail
+
+// Makes an object and runs its AfterConstruction. An exception from either deletes the object.
+// Counted classes are made with MakeCounted.
+template <class T, class... TArgs>
+  requires OwnedClass<T>
+T* Construct(TArgs&&... AArgs) {
+  return ObjectDetail::ConstructObject<T>(std::forward<TArgs>(AArgs)...);
 }
 
 // An owning field: frees its object through Free. Move-only. The destructor cannot raise, so an
@@ -226,6 +331,8 @@ class TOwned {
   TOwned(const TOwned&) = delete;
   TOwned& operator=(const TOwned&) = delete;
   ~TOwned() {
+    // Here rather than on the class, so that a field may name a class declared later.
+    static_assert(OwnedClass<T>, "a counted object is freed by its last IRef: hold it in an IRef");
     try {
       ::Free(FObject);
     } catch (...) {
@@ -258,6 +365,7 @@ class TOwned {
 };
 
 template <class T, class... TArgs>
+  requires OwnedClass<T>
 TOwned<T> MakeOwned(TArgs&&... AArgs) {
   return TOwned<T>(Construct<T>(std::forward<TArgs>(AArgs)...));
 }
@@ -289,12 +397,13 @@ std::span<const TInterfaceEntry> ClassInterfaceTable() noexcept {
 namespace ObjectDetail {
 template <class C, class... TParams>
 TObject* CreateObject(TParams... AParams) {
-  return Construct<C>(std::forward<TParams>(AParams)...);
+  return ConstructObject<C>(std::forward<TParams>(AParams)...);
 }
 
+// Counted classes get no factory: what the registry makes is held by a raw pointer.
 template <class C, class... TParams>
 TClassFactory FactoryOf(TFactorySignature<TParams...>* /*ASignature*/) {
-  if constexpr (!std::is_abstract_v<C> && std::is_constructible_v<C, TParams...>) {
+  if constexpr (!CountedClass<C> && !std::is_abstract_v<C> && std::is_constructible_v<C, TParams...>) {
     return {&SignatureTag<TParams...>, reinterpret_cast<void (*)()>(&CreateObject<C, TParams...>)};
   } else {
     return {};
@@ -313,11 +422,86 @@ void Publish(TPropertyTable& ATable) {
   C::PublishProperties(publisher);
 }
 
+void ZrlNearestClass();  // the probes themselves are hidden friends, found through their classes
+
+// The nearest ancestor of C that declares ZRL_CLASS.
+template <class C>
+using NearestDeclaredAncestor =
+    std::remove_pointer_t<decltype(ZrlNearestClass(static_cast<C*>(nullptr), static_cast<C*>(nullptr)))>;
+
+// Checked where the class is complete (ZRL_CLASS's ClassType body): the macro sits in C's own body,
+// names a parent that declares ZRL_CLASS, and that parent is C's nearest declared ancestor.
+template <class C, class TParent, class TSelf>
+constexpr void CheckClassDeclaration() {
+  static_assert(std::is_same_v<C, TSelf>, "ZRL_CLASS names another class than the one it is in");
+  static_assert(std::is_base_of_v<TParent, C>, "ZRL_CLASS names a parent the class does not derive from");
+  static_assert(DeclaredClass<TParent>, "the parent named in ZRL_CLASS does not declare ZRL_CLASS itself");
+  static_assert(std::is_same_v<NearestDeclaredAncestor<C>, TParent>,
+                "ZRL_CLASS names a parent that is not the class's nearest declared ancestor");
+}
+
+// How a template argument shows in a class name: our classes by their class name, other types as
+// the compiler spells them.
+template <class T>
+constexpr std::string_view TypeSpelling() {
+  const std::string_view text = __PRETTY_FUNCTION__;  // "... [with T = int; ...]" or "... [T = int]"
+  const size_t start = text.find("T = ") + 4;
+  return text.substr(start, text.find_first_of(";]", start) - start);
+}
+
+UnicodeString SpellingToText(std::string_view ASpelling);
+
+template <class T>
+UnicodeString TemplateArgumentName() {
+  using U = std::remove_cv_t<std::remove_pointer_t<T>>;
+  if constexpr (DeclaredClass<U>) {
+    return std::is_pointer_v<T> ? U::StaticClass()->ClassName() + u'*' : U::StaticClass()->ClassName();
+  } else {
+    return SpellingToText(TypeSpelling<T>());
+  }
+}
+
+template <class C>
+struct TTemplateArguments {
+  static UnicodeString Names() { return {}; }
+};
+
+template <template <class...> class TTemplate, class... TArgs>
+struct TTemplateArguments<TTemplate<TArgs...>> {
+  static UnicodeString Names() {
+    UnicodeString names = u"<";
+    ((names += TemplateArgumentName<TArgs>(), names += u", "), ...);
+    names.resize(names.size() - 2);
+    return names + u'>';
+  }
+};
+
+template <class C>
+inline constexpr bool IsTemplateInstance = false;
+template <template <class...> class TTemplate, class... TArgs>
+inline constexpr bool IsTemplateInstance<TTemplate<TArgs...>> = true;
+
+// A class nested in a class template, as the compiler spells it without the outer namespaces:
+// "TZRLDictionary<int, int>::TEnumerator". Empty when C is not nested in a template.
+UnicodeString NestedClassName(std::string_view ASpelling);
+
+// A class template's instance goes by its template's name and its arguments: "TZRLList<TShape*>";
+// a class nested in one by its enclosing instance's spelling.
+template <class C>
+UnicodeString TemplateClassName(const char16_t* ATemplateName) {
+  if constexpr (IsTemplateInstance<C>) {
+    return ATemplateName + TTemplateArguments<C>::Names();
+  } else {
+    UnicodeString nested = NestedClassName(TypeSpelling<C>());
+    return nested.empty() ? UnicodeString(ATemplateName) : nested;
+  }
+}
+
 template <class C, class... I>
-TClassInfo MakeClassInfo(const char16_t* AName, TClass AParent, TClass ASelf) {
-  TClassInfo info{AName, AParent, ClassInterfaceTable<C, I...>(), {}, {}, nullptr};
+TClassInfo MakeClassInfo(const UnicodeString& AName, TClass AParent, TClass ASelf) {
+  TClassInfo info{AName.c_str(), &AName, AParent, ClassInterfaceTable<C, I...>(), {}, {}, nullptr};
   info.ClassTypeInfo.Kind = tkClass;
-  info.ClassTypeInfo.Name = AName;
+  info.ClassTypeInfo.Name = info.Name;
   info.ClassTypeInfo.ClassType = ASelf;
   info.Factory = FactoryOf<C>(static_cast<typename C::FactorySignature*>(nullptr));
   if constexpr (DeclaresPublish<C>) info.Publish = &Publish<C>;
@@ -326,12 +510,17 @@ TClassInfo MakeClassInfo(const char16_t* AName, TClass AParent, TClass ASelf) {
 }  // namespace ObjectDetail
 
 // In the class body: the class's run-time identity. Leaves the body in the private section.
-#define ZRL_CLASS(Cls, Parent)                                         \
- public:                                                               \
-  using inherited = Parent;                                            \
-  static TClass StaticClass() noexcept;                                \
-  TClass ClassType() const noexcept override { return StaticClass(); } \
-                                                                       \
+#define ZRL_CLASS(Cls, Parent)                                                                     \
+ public:                                                                                           \
+  using inherited = Parent;                                                                        \
+  using ThisClass = Cls;                                                                           \
+  static TClass StaticClass() noexcept;                                                            \
+  TClass ClassType() const noexcept override {                                                     \
+    ObjectDetail::CheckClassDeclaration<Cls, inherited, std::remove_cvref_t<decltype(*this)>>();   \
+    return StaticClass();                                                                          \
+  }                                                                                                \
+  ZRL_NEAREST_CLASS_PROBE(Cls)                                                                     \
+                                                                                                   \
  private:
 
 // In the class body, after ZRL_CLASS: the class publishes properties, listed in its .cpp by
@@ -342,26 +531,34 @@ TClassInfo MakeClassInfo(const char16_t* AName, TClass AParent, TClass ASelf) {
                                                           \
  private:
 
-// In the .cpp: the class information, with the interfaces the class itself implements.
+// In the .cpp: the class information, with the interfaces the class adds to its parent's.
 #define ZRL_IMPLEMENT_CLASS(Cls, ...) ZRL_IMPLEMENT_CLASS_NAMED(Cls, #Cls __VA_OPT__(, ) __VA_ARGS__)
 
 // The same under another name, for a template specialisation that goes by its template's name.
-#define ZRL_IMPLEMENT_CLASS_NAMED(Cls, Name, ...)                                                                    \
-  TClass Cls::StaticClass() noexcept {                                                                               \
-    static const TClassInfo info =                                                                                   \
-        ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(u"" Name, Cls::inherited::StaticClass(), &info); \
-    return &info;                                                                                                    \
+#define ZRL_IMPLEMENT_CLASS_NAMED(Cls, Name, ...)                                                                   \
+  TClass Cls::StaticClass() noexcept {                                                                              \
+    static const UnicodeString name = u"" Name;                                                                     \
+    static const TClassInfo info =                                                                                  \
+        ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(name, Cls::inherited::StaticClass(), &info);    \
+    return &info;                                                                                                   \
   }
 
 // For class templates, whose information lives in the header: declare `using inherited = ...;`
-// first (a parent's template arguments would not pass through a macro), then this.
-#define ZRL_TEMPLATE_CLASS(Cls, ...)                                                                            \
- public:                                                                                                        \
-  static TClass StaticClass() noexcept {                                                                        \
-    static const TClassInfo info =                                                                              \
-        ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(u"" #Cls, inherited::StaticClass(), &info); \
-    return &info;                                                                                               \
-  }                                                                                                             \
-  TClass ClassType() const noexcept override { return StaticClass(); }                                          \
-                                                                                                                \
+// first (a parent's template arguments would not pass through a macro), then this. Each instance
+// reports its template arguments in its name.
+#define ZRL_TEMPLATE_CLASS(Cls, ...)                                                                               \
+ public:                                                                                                           \
+  using ThisClass = Cls;                                                                                           \
+  static TClass StaticClass() noexcept {                                                                           \
+    static const UnicodeString name = ObjectDetail::TemplateClassName<Cls>(u"" #Cls);                              \
+    static const TClassInfo info =                                                                                 \
+        ObjectDetail::MakeClassInfo<Cls __VA_OPT__(, ) __VA_ARGS__>(name, inherited::StaticClass(), &info);        \
+    return &info;                                                                                                  \
+  }                                                                                                                \
+  TClass ClassType() const noexcept override {                                                                     \
+    ObjectDetail::CheckClassDeclaration<Cls, inherited, std::remove_cvref_t<decltype(*this)>>();                   \
+    return StaticClass();                                                                                          \
+  }                                                                                                                \
+  ZRL_NEAREST_CLASS_PROBE(Cls)                                                                                     \
+                                                                                                                   \
  private:

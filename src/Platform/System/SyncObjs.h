@@ -7,7 +7,7 @@
 #include "Platform/System/InterfacedObject.h"
 
 class IReadWriteSync : public virtual IInterface {
-  ZRL_INTERFACE_ID("{5F2B8A61-3C4D-4E7A-9B1F-2A6C8D0E4F13}")
+  ZRL_INTERFACE_ID(IReadWriteSync, "{5F2B8A61-3C4D-4E7A-9B1F-2A6C8D0E4F13}")
  public:
   virtual void BeginRead() = 0;
   virtual void EndRead() = 0;

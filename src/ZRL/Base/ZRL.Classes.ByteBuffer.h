@@ -10,7 +10,7 @@
 
 // Something that holds a block of bytes.
 class IZRLDataContainer : public virtual IInterface {
-  ZRL_INTERFACE_ID("{FBF02DB8-6F2B-42AC-9F87-FB8A313CDDD7}")
+  ZRL_INTERFACE_ID(IZRLDataContainer, "{FBF02DB8-6F2B-42AC-9F87-FB8A313CDDD7}")
  public:
   virtual const void* GetData() = 0;
   virtual int64_t GetDataSize() = 0;

@@ -320,7 +320,7 @@ class TZRLList : public TEnumerable<T> {
       QuickSort(FItems.data(), 0, FCount - 1, [&](const T& L, const T& R) { return AComparer->Compare(L, R); });
   }
   void Sort(TZRLListCompareProc<T> AProc) {
-    Sort(IRef<IComparer<T>>(Construct<TCompareProcWrapper>(std::move(AProc))));
+    Sort(MakeCounted<TCompareProcWrapper, IComparer<T>>(std::move(AProc)));
   }
 
   // Removes every item equal to the default value, keeping the order of the others. Nothing is reported.
@@ -715,10 +715,10 @@ class TZRLThreadList : public TObject {
  public:
   using TEnumProc = std::function<void(const T& AValue)>;
 
-  TZRLThreadList() : TZRLThreadList(IRef<IReadWriteSync>(Construct<TSimpleRWSync>())) {}
+  TZRLThreadList() : TZRLThreadList(MakeCounted<TSimpleRWSync, IReadWriteSync>()) {}
   explicit TZRLThreadList(IRef<IReadWriteSync> ASync) : FList(MakeOwned<TZRLList<T>>()), FLock(std::move(ASync)) {}
   static TOwned<TZRLThreadList> CreateMultiReadExclusiveWrite(int32_t /*AUnused*/) {
-    return MakeOwned<TZRLThreadList>(IRef<IReadWriteSync>(Construct<TMultiReadExclusiveWriteSynchronizer>()));
+    return MakeOwned<TZRLThreadList>(MakeCounted<TMultiReadExclusiveWriteSynchronizer, IReadWriteSync>());
   }
 
   void Add(const T& AValue) {

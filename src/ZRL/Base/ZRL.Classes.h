@@ -15,19 +15,19 @@ enum TZRLPersistentChange : uint8_t { apcStruct, apcLayout, apcContent };
 using TZRLPersistentChanges = TSet<TZRLPersistentChange, 8>;
 
 class IZRLUpdateLock : public virtual IInterface {
-  ZRL_INTERFACE_ID("{7D4A7E68-7D1A-4D48-915D-287DC1D0EE9C}")
+  ZRL_INTERFACE_ID(IZRLUpdateLock, "{7D4A7E68-7D1A-4D48-915D-287DC1D0EE9C}")
  public:
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;
 };
 
-// A reference-counted object: freed when the last interface reference goes (see TInterfacedObject:
-// make it with Construct; freeing it while referenced raises "Invalid Pointer").
+// A reference-counted object: freed when the last interface reference goes. Made with MakeCounted.
 class TZRLInterfacedObject : public TInterfacedObject {
   ZRL_CLASS(TZRLInterfacedObject, TInterfacedObject)
 };
 
-// Objects that answer interfaces without a count: whoever made them frees them.
+// Objects that answer interfaces without a count: whoever made them frees them, after every interface
+// reference to them has gone (debug builds check it at the Free).
 class TZRLUnknownObject : public TNoRefCount<TObject> {
   ZRL_CLASS(TZRLUnknownObject, TObject)
 };

@@ -152,7 +152,7 @@ class TZRLScaleFactor : public TObject {
 // Answered by the controls, forms and popup menus that have a scale factor; code that needs an
 // object's factor asks for it up the owner chain.
 class IZRLScaleFactor : public virtual IInterface {
-  ZRL_INTERFACE_ID("{3E9B1C7A-5D2F-4B8E-9A61-7C4D0F2E8B53}")
+  ZRL_INTERFACE_ID(IZRLScaleFactor, "{3E9B1C7A-5D2F-4B8E-9A61-7C4D0F2E8B53}")
  public:
   virtual TZRLScaleFactor* GetScaleFactor() = 0;
 };

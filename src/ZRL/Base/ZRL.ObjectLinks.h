@@ -19,12 +19,12 @@
 
 // Declares that an object calls TZRLObjectLinks::Release(this) itself while it is destroyed.
 class IZRLObjectLinksSupport : public virtual IInterface {
-  ZRL_INTERFACE_ID("{D42C92DE-D79D-42F0-9D1D-0301F0DD0F16}")
+  ZRL_INTERFACE_ID(IZRLObjectLinksSupport, "{D42C92DE-D79D-42F0-9D1D-0301F0DD0F16}")
 };
 
 // Told when an object it listens to is released.
 class IZRLObjectRemoveNotify : public virtual IInterface {
-  ZRL_INTERFACE_ID("{05A1E546-86A9-4CDB-9D3F-9608A7B58034}")
+  ZRL_INTERFACE_ID(IZRLObjectRemoveNotify, "{05A1E546-86A9-4CDB-9D3F-9608A7B58034}")
  public:
   virtual void Removing(TObject* AObject) = 0;
 };

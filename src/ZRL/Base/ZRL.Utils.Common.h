@@ -24,7 +24,7 @@ using TZRLStringEnumProc = std::function<void(const UnicodeString& S)>;
 
 // Takes texts one by one (string lists add each as an item).
 class IStringReceiver : public virtual IInterface {
-  ZRL_INTERFACE_ID("{3E0B7F0C-58C4-4A55-9B0E-6F7A3A1C2D41}")
+  ZRL_INTERFACE_ID(IStringReceiver, "{3E0B7F0C-58C4-4A55-9B0E-6F7A3A1C2D41}")
  public:
   virtual void Receive(const UnicodeString& S) = 0;
 };

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
@@ -11,13 +13,13 @@
 
 namespace {
 class IGreeter : public virtual IInterface {
-  ZRL_INTERFACE_ID("{A1B2C3D4-0001-0002-0003-000000000001}")
+  ZRL_INTERFACE_ID(IGreeter, "{A1B2C3D4-0001-0002-0003-000000000001}")
  public:
   virtual UnicodeString Greet() = 0;
 };
 
 class IOther : public virtual IInterface {
-  ZRL_INTERFACE_ID("{A1B2C3D4-0001-0002-0003-000000000002}")
+  ZRL_INTERFACE_ID(IOther, "{A1B2C3D4-0001-0002-0003-000000000002}")
 };
 
 // A counted implementation, written out here so the test does not depend on the library's bases.
@@ -56,13 +58,18 @@ class TLoudGreeter : public TGreeter {
 };
 ZRL_IMPLEMENT_CLASS(TLoudGreeter)
 
-// The library's counted base. A reference taken and dropped in the constructor must not free it.
+// The library's counted base. A reference taken and dropped in the constructor or in
+// AfterConstruction must not free it.
 class TCountedGreeter : public TInterfacedObject, public virtual IGreeter {
   ZRL_CLASS(TCountedGreeter, TInterfacedObject)
  public:
   TCountedGreeter(int32_t& ACountInConstructor, bool& ADestroyed) : FDestroyed(ADestroyed) {
     { IRef<IInterface> self(this); }
     ACountInConstructor = RefCount();
+  }
+  void AfterConstruction() override {
+    inherited::AfterConstruction();
+    IRef<IInterface> self(this);
   }
   ~TCountedGreeter() override { FDestroyed = true; }
   UnicodeString Greet() override { return u"counted"; }
@@ -120,15 +127,17 @@ TEST(ObjectModel, InterfacesAreFoundInAncestorTablesAndCounted) {
 TEST(InterfacedObject, CountedFromConstructionToTheLastReference) {
   int32_t countInConstructor = 0;
   bool destroyed = false;
-  auto* counted = Construct<TCountedGreeter>(countInConstructor, destroyed);
+  IRef<TCountedGreeter> counted = MakeCounted<TCountedGreeter>(countInConstructor, destroyed);
   EXPECT_EQ(countInConstructor, 1);
   EXPECT_FALSE(destroyed);
-  EXPECT_EQ(counted->RefCount(), 0);  // AfterConstruction took the constructor's 1 away
+  EXPECT_EQ(counted->RefCount(), 1);  // the construction reference, now the IRef's
 
-  IRef<IGreeter> ref = Supports<IGreeter>(static_cast<TObject*>(counted));
+  IRef<IGreeter> ref = Supports<IGreeter>(counted);
   EXPECT_EQ(ref->Greet(), u"counted");
-  EXPECT_EQ(counted->RefCount(), 1);
-  ExpectRaises<EInvalidPointer>([&] { Free(counted); }, u"Invalid Pointer");
+  EXPECT_EQ(counted->RefCount(), 2);
+  TObject* asObject = counted.get();
+  ExpectRaises<EInvalidPointer>([&] { Free(asObject); }, u"Invalid Pointer");  // only reachable untyped
+  counted.reset();
   EXPECT_FALSE(destroyed);
   ref.reset();  // the last reference frees it
   EXPECT_TRUE(destroyed);
@@ -178,6 +187,60 @@ TEST(ObjectModel, ConstructDeletesTheObjectWhenAfterConstructionRaises) {
   TPlain::throwOnAfter = true;
   EXPECT_THROW(Construct<TPlain>(), std::runtime_error);  // ASan reports a leak if it is not deleted
   TPlain::throwOnAfter = false;
+}
+
+// Ownership is in the types: what would free a counted object, or delete through an interface,
+// does not compile.
+template <class T>
+concept Constructible = requires { Construct<T>(std::declval<int32_t&>(), std::declval<bool&>()); };
+template <class T>
+concept OwnableByMakeOwned = requires { MakeOwned<T>(std::declval<int32_t&>(), std::declval<bool&>()); };
+template <class T>
+concept Freeable = requires(T* AObject) { Free(AObject); };
+template <class T>
+concept FreeableLater = requires(T* AObject) { FreeLater(AObject); };
+template <class T>
+concept MadeCounted = requires { MakeCounted<T>(std::declval<std::vector<UnicodeString>*>()); };
+
+static_assert(!Constructible<TCountedGreeter> && !OwnableByMakeOwned<TCountedGreeter>);
+static_assert(!Freeable<TCountedGreeter> && !FreeableLater<TCountedGreeter>);
+static_assert(Freeable<TGreeter> && FreeableLater<TGreeter>);
+static_assert(!MadeCounted<TGreeter>);  // not a counted class
+static_assert(!std::is_destructible_v<IGreeter> && !std::is_destructible_v<IInterface>);  // no delete through them
+
+TEST(ObjectModel, AsCastsCheckedAgainstTheClass) {
+  std::vector<UnicodeString> log;
+  TOwned<TLoudGreeter> loud = MakeOwned<TLoudGreeter>(&log);
+  TObject* object = loud.get();
+  EXPECT_EQ(object->As<TGreeter>(), loud.get());
+  EXPECT_EQ(std::as_const(*object).As<TLoudGreeter>(), loud.get());
+  ExpectRaises<EInvalidCast>([&] { object->As<TPlain>(); }, u"Invalid class typecast");
+}
+
+namespace {
+template <class T>
+class TBox : public TObject {
+ public:
+  using inherited = TObject;
+  ZRL_TEMPLATE_CLASS(TBox)
+
+ public:
+  class TLid : public TObject {
+   public:
+    using inherited = TObject;
+    ZRL_TEMPLATE_CLASS(TLid)
+  };
+};
+}  // namespace
+
+TEST(ObjectModel, TemplateInstancesReportTheirArguments) {
+  EXPECT_EQ(TBox<TPlain*>::StaticClass()->ClassName(), u"TBox<TPlain*>");
+  EXPECT_EQ(TBox<int>::StaticClass()->ClassName(), u"TBox<int>");
+  EXPECT_EQ(TBox<TBox<TPlain*>>::StaticClass()->ClassName(), u"TBox<TBox<TPlain*>>");
+  EXPECT_EQ(TBox<int>::TLid::StaticClass()->ClassName(), u"TBox<int>::TLid");  // nested: as the compiler spells it
+  TOwned<TBox<int>> box = MakeOwned<TBox<int>>();
+  EXPECT_EQ(box->ClassName(), u"TBox<int>");
+  EXPECT_EQ(box->ClassParent(), TObject::StaticClass());
 }
 
 TEST(ObjectModel, GuidLiteralsParse) {

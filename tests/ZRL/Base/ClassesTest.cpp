@@ -160,7 +160,7 @@ TEST(ZRLCollection, ItemChangesInsideAnUpdateCollapseIntoOne) {
 
 namespace {
 class ISelf : public virtual IInterface {
-  ZRL_INTERFACE_ID("{0E6A3D2C-5B1F-4C1E-9E1A-3D2C5B1F4C1E}")
+  ZRL_INTERFACE_ID(ISelf, "{0E6A3D2C-5B1F-4C1E-9E1A-3D2C5B1F4C1E}")
 };
 
 class TCounted : public TZRLInterfacedObject, public virtual ISelf {
@@ -180,19 +180,18 @@ ZRL_IMPLEMENT_CLASS(TCounted, ISelf)
 
 TEST(InterfacedObject, SurvivesItsConstructorAndRefusesToBeFreedWhileReferenced) {
   bool destroyed = false;
-  TCounted* object = Construct<TCounted>(&destroyed);
+  IRef<ISelf> ref = MakeCounted<TCounted, ISelf>(&destroyed);
   EXPECT_FALSE(destroyed);
-  EXPECT_EQ(object->RefCount(), 0);
-  {
-    IRef<ISelf> ref = Supports<ISelf>(static_cast<TObject*>(object));
-    try {
-      Free(object);
-      FAIL() << "freed while referenced";
-    } catch (const Exception& E) {
-      EXPECT_EQ(E.Message(), u"Invalid Pointer");
-    }
-    EXPECT_FALSE(destroyed);
+  auto* object = InterfaceObject(ref.get())->As<TCounted>();
+  EXPECT_EQ(object->RefCount(), 1);
+  try {
+    Free(static_cast<TObject*>(object));  // Free does not compile for the class itself
+    FAIL() << "freed while referenced";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Invalid Pointer");
   }
+  EXPECT_FALSE(destroyed);
+  ref.reset();
   EXPECT_TRUE(destroyed);  // the last reference freed it
 }
 

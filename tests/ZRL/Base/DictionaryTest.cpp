@@ -17,6 +17,8 @@ namespace {
 
 // Integer keys with a hash chosen by the test, to force collisions and runs that wrap around.
 class TChosenHash : public TEqualityComparer<int> {
+  ZRL_CLASS(TChosenHash, TEqualityComparer<int>)
+
  public:
   explicit TChosenHash(std::function<int32_t(int)> AHash) : FHash(std::move(AHash)) {}
   bool Equals(const int& ALeft, const int& ARight) override { return ALeft == ARight; }
@@ -28,6 +30,8 @@ class TChosenHash : public TEqualityComparer<int> {
 
 // Tracked objects equal by name.
 class TByName : public TEqualityComparer<TTracked*> {
+  ZRL_CLASS(TByName, TEqualityComparer<TTracked*>)
+
  public:
   bool Equals(TTracked* const& ALeft, TTracked* const& ARight) override { return ALeft->Name() == ARight->Name(); }
   int32_t GetHashCode(TTracked* const& AValue) override { return static_cast<int32_t>(AValue->Name().size()); }
@@ -50,6 +54,8 @@ void LogNotifications(TZRLDictionary<K, V>& ADictionary, TLog& ALog, std::functi
 }
 
 std::string NameOf(TTracked* const& AObject) { return AObject->Name(); }
+ZRL_IMPLEMENT_CLASS(TChosenHash)
+ZRL_IMPLEMENT_CLASS(TByName)
 }  // namespace
 
 TEST(Dictionary, CapacityGrowsAtThreeQuarters) {
@@ -108,7 +114,7 @@ TEST(Dictionary, MatchesAModelUnderCollisionsAndWrapAround) {
   };
   for (const Case& c : cases) {
     TOwned<TZRLDictionary<int, int>> dictionary =
-        MakeOwned<TZRLDictionary<int, int>>(IRef<IEqualityComparer<int>>(Construct<TChosenHash>(c.Hash)));
+        MakeOwned<TZRLDictionary<int, int>>(MakeCounted<TChosenHash, IEqualityComparer<int>>(c.Hash));
     std::unordered_map<int, int> model;
     std::mt19937 random(11);
     for (int step = 0; step < 6000; ++step) {
@@ -251,7 +257,7 @@ TEST(Dictionary, RemovalReportsTheStoredKeyNotTheCallersEqualOne) {
   TTracked probe(log, "same name");
   {
     TOwned<TZRLDictionary<TTracked*, int>> dictionary = MakeOwned<TZRLDictionary<TTracked*, int>>(
-        TDictionaryOwnerships{doOwnsKeys}, IRef<IEqualityComparer<TTracked*>>(Construct<TByName>()));
+        TDictionaryOwnerships{doOwnsKeys}, MakeCounted<TByName, IEqualityComparer<TTracked*>>());
     auto* stored = new TTracked(log, "same name");
     dictionary->Add(stored, 1);
     TTracked* reported = nullptr;
@@ -317,7 +323,11 @@ TEST(ClassMap, ValueOfAnAncestorServesItsDescendants) {
 
 namespace {
 // A cache that hears of removed values through its override rather than the event.
-class TLoggingCache : public TZRLValueCacheManager<UnicodeString, int> {
+using TIntCache = TZRLValueCacheManager<UnicodeString, int>;
+
+class TLoggingCache : public TIntCache {
+  ZRL_CLASS(TLoggingCache, TIntCache)
+
  public:
   TLoggingCache(int32_t ACapacity, TLog& ALog) : TZRLValueCacheManager(ACapacity), FLog(ALog) {}
 
@@ -327,6 +337,7 @@ class TLoggingCache : public TZRLValueCacheManager<UnicodeString, int> {
  private:
   TLog& FLog;
 };
+ZRL_IMPLEMENT_CLASS(TLoggingCache)
 }  // namespace
 
 TEST(ValueCache, EvictsTheOldestEntryWhateverWasRead) {
@@ -412,8 +423,8 @@ TEST(Map, DeletingAPairFreesTheOwnedKeyAndValue) {
 }
 
 TEST(StringComparer, KeysEqualIgnoringCaseAlwaysHashEqual) {
-  IRef<TZRLStringComparer> ignoringCase(Construct<TZRLStringComparer>(true));
-  IRef<TZRLStringComparer> withCase(Construct<TZRLStringComparer>(false));
+  IRef<TZRLStringComparer> ignoringCase = MakeCounted<TZRLStringComparer>(true);
+  IRef<TZRLStringComparer> withCase = MakeCounted<TZRLStringComparer>(false);
   // Pairs whose case differs, also beyond ASCII (final and medial sigma upper-case alike), and
   // letters that collation ignoring case takes as equal although they upper-case apart (full-width).
   const UnicodeString texts[] = {u"abc",   u"ABC", u"aBc", u"abcd", u"Äpfel", u"äPFEL", u"ΣΟΦΟΣ", u"σοφος",

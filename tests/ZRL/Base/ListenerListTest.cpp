@@ -12,7 +12,7 @@ namespace {
 using TLog = std::vector<std::string>;
 
 class IGreeting : public virtual IInterface {
-  ZRL_INTERFACE_ID("{6B0E41C2-93A7-4F55-8C1D-2E7F0A9B3D64}")
+  ZRL_INTERFACE_ID(IGreeting, "{6B0E41C2-93A7-4F55-8C1D-2E7F0A9B3D64}")
  public:
   virtual void Greet() = 0;
 };
@@ -52,12 +52,9 @@ void GreetAll(TZRLListenerList& AList) {
 TEST(ListenerList, ListenerRemovingItselfDoesNotMakeTheNextOneSkipped) {
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
-  auto* a = Construct<TGreeter>(log, "a");
-  auto* b = Construct<TGreeter>(log, "b", [&](TGreeter* ASelf) { list->Remove(ASelf->AsListener()); });
-  auto* c = Construct<TGreeter>(log, "c");
-  list->Add(a->AsListener());
-  list->Add(b->AsListener());
-  list->Add(c->AsListener());
+  list->Add(MakeCounted<TGreeter>(log, "a")->AsListener());
+  list->Add(MakeCounted<TGreeter>(log, "b", [&](TGreeter* ASelf) { list->Remove(ASelf->AsListener()); })->AsListener());
+  list->Add(MakeCounted<TGreeter>(log, "c")->AsListener());
 
   // b's only reference was the list's: it stays alive until its call has returned.
   GreetAll(*list);
@@ -73,10 +70,10 @@ TEST(ListenerList, ListenerRemovingItselfDoesNotMakeTheNextOneSkipped) {
 TEST(ListenerList, TypedEnumerationCallsOnlyListenersOfThatInterface) {
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>(4);
-  list->Add(Construct<TSilent>());
-  list->Add(Construct<TGreeter>(log, "a")->AsListener());
-  list->Add(Construct<TSilent>());
-  list->Add(Construct<TGreeter>(log, "b")->AsListener());
+  list->Add(MakeCounted<TSilent, IInterface>());
+  list->Add(MakeCounted<TGreeter>(log, "a")->AsListener());
+  list->Add(MakeCounted<TSilent, IInterface>());
+  list->Add(MakeCounted<TGreeter>(log, "b")->AsListener());
   GreetAll(*list);
   EXPECT_EQ(log, (TLog{"a", "b"}));
 
@@ -92,10 +89,10 @@ TEST(ListenerList, ListenerAddedDuringTheRunIsCalledInThatRun) {
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
   bool added = false;
-  list->Add(Construct<TGreeter>(log, "a", [&](TGreeter*) {
+  list->Add(MakeCounted<TGreeter>(log, "a", [&](TGreeter*) {
               if (added) return;
               added = true;
-              list->Add(Construct<TGreeter>(log, "late")->AsListener());
+              list->Add(MakeCounted<TGreeter>(log, "late")->AsListener());
             })->AsListener());
   GreetAll(*list);
   EXPECT_EQ(log, (TLog{"a", "late"}));
@@ -113,14 +110,12 @@ TEST(ListenerList, OnChangeFiresOncePerChangeAndNeverOnDestruction) {
   list->Clear();
   EXPECT_EQ(changes, 0);
 
-  auto* a = Construct<TGreeter>(log, "a");
-  IRef<IGreeting> keep(a);
+  IRef<TGreeter> a = MakeCounted<TGreeter>(log, "a");
   for (int i = 0; i < 3; ++i) list->Add(a->AsListener());
   EXPECT_EQ(changes, 3);
 
-  TSilent* stranger = Construct<TSilent>();
-  IRef<IInterface> strangerRef(stranger);
-  list->Remove(stranger);  // not in the list
+  IRef<TSilent> stranger = MakeCounted<TSilent>();
+  list->Remove(stranger.get());  // not in the list
   EXPECT_EQ(changes, 3);
 
   list->Remove(a->AsListener());

@@ -16,13 +16,13 @@ namespace {
 using TLog = std::vector<std::string>;
 
 class IShape : public virtual IInterface {
-  ZRL_INTERFACE_ID("{9D3C7A10-4B62-4E8F-A5D1-7C0B2E6F8A93}")
+  ZRL_INTERFACE_ID(IShape, "{9D3C7A10-4B62-4E8F-A5D1-7C0B2E6F8A93}")
  public:
   virtual std::string ShapeName() = 0;
 };
 
 class IUnanswered : public virtual IInterface {
-  ZRL_INTERFACE_ID("{6F1A2B3C-4D5E-4F60-8A7B-9C0D1E2F3A4B}")
+  ZRL_INTERFACE_ID(IUnanswered, "{6F1A2B3C-4D5E-4F60-8A7B-9C0D1E2F3A4B}")
 };
 
 // A library component that answers IShape itself.
@@ -133,7 +133,7 @@ TEST(ObjectLinks, ObjectThatCannotReleaseItsLinksIsRefused) {
   }
   EXPECT_EQ(field, nullptr);
   TLog log;
-  EXPECT_THROW(TZRLObjectLinks::RegisterExtension(plain.get(), Construct<TShapeExtension>(log, "x")), Exception);
+  EXPECT_THROW(TZRLObjectLinks::RegisterExtension(plain.get(), MakeCounted<TShapeExtension, IInterface>(log, "x")), Exception);
   EXPECT_EQ(log, (TLog{"free x"}));  // the refused extension was not kept
 }
 
@@ -141,16 +141,15 @@ TEST(ObjectLinks, RemoveListenersAreCalledNewestFirst) {
   TLog log;
   TOwned<TZRLComponent> first = MakeOwned<TZRLComponent>(nullptr);
   TOwned<TZRLComponent> second = MakeOwned<TZRLComponent>(nullptr);
-  auto* a = Construct<TRemoveListener>(log, "a");
-  auto* b = Construct<TRemoveListener>(log, "b");
-  IRef<IZRLObjectRemoveNotify> keepA(a), keepB(b);
+  IRef<IZRLObjectRemoveNotify> a = MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "a");
+  IRef<IZRLObjectRemoveNotify> b = MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "b");
   TZRLObjectLinks::RegisterRemoveListener(first.get(), a);
   TZRLObjectLinks::RegisterRemoveListener(first.get(), b);
   TZRLObjectLinks::RegisterRemoveListener(second.get(), a);
   TZRLObjectLinks::RegisterRemoveListener(second.get(), b);
 
-  TZRLObjectLinks::UnregisterRemoveListener(b, nullptr);  // from every object
-  TZRLObjectLinks::UnregisterRemoveListener(b, nullptr);  // no longer anywhere: nothing
+  TZRLObjectLinks::UnregisterRemoveListener(b.get(), nullptr);  // from every object
+  TZRLObjectLinks::UnregisterRemoveListener(b.get(), nullptr);  // no longer anywhere: nothing
   first.reset();
   EXPECT_EQ(log, (TLog{"a hears TZRLComponent"}));
 
@@ -165,12 +164,12 @@ TEST(ObjectLinks, RaisingListenerDoesNotStopTheRelease) {
   TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
   TComponent* field = nullptr;
   TZRLObjectLinks::RegisterWeakReference(component.get(), field);
-  TZRLObjectLinks::RegisterExtension(component.get(), static_cast<IShape*>(Construct<TShapeExtension>(log, "ext")));
-  TZRLObjectLinks::RegisterRemoveListener(component.get(), Construct<TRemoveListener>(log, "a"));
+  TZRLObjectLinks::RegisterExtension(component.get(), MakeCounted<TShapeExtension, IInterface>(log, "ext"));
+  TZRLObjectLinks::RegisterRemoveListener(component.get(), MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "a"));
   TZRLObjectLinks::RegisterRemoveListener(
-      component.get(), Construct<TRemoveListener>(log, "b", [](TObject*) { throw Exception(u"b failed"); }));
+      component.get(), MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "b", [](TObject*) { throw Exception(u"b failed"); }));
   TZRLObjectLinks::RegisterRemoveListener(
-      component.get(), Construct<TRemoveListener>(log, "c", [](TObject*) { throw Exception(u"c failed"); }));
+      component.get(), MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "c", [](TObject*) { throw Exception(u"c failed"); }));
 
   try {
     TZRLObjectLinks::Release(component.get());
@@ -191,7 +190,7 @@ TEST(ObjectLinks, ListenerMayUseTheRegistryWhileTheObjectIsReleased) {
   TOwned<TZRLComponent> witness = MakeOwned<TZRLComponent>(nullptr);
   TComponent* field = nullptr;
   TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
-  TZRLObjectLinks::RegisterRemoveListener(component.get(), Construct<TRemoveListener>(log, "a", [&](TObject*) {
+  TZRLObjectLinks::RegisterRemoveListener(component.get(), MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "a", [&](TObject*) {
                                             TZRLObjectLinks::RegisterWeakReference(witness.get(), field);
                                           }));
   component.reset();
@@ -211,10 +210,14 @@ TEST(ObjectLinks, ExtensionsComeBeforeBridgesAndTheNewestWins) {
   TZRLObjectLinks::RegisterBridge(host.get(), circle.get());
   EXPECT_EQ(ShapeOf(host.get()), "circle");  // the bridge made last
 
-  auto* older = Construct<TShapeExtension>(log, "older");
-  auto* newer = Construct<TShapeExtension>(log, "newer");
-  TZRLObjectLinks::RegisterExtension(host.get(), static_cast<IShape*>(older));
-  TZRLObjectLinks::RegisterExtension(host.get(), static_cast<IShape*>(newer));
+  IRef<IShape> olderRef = MakeCounted<TShapeExtension, IShape>(log, "older");
+  IRef<IShape> newerRef = MakeCounted<TShapeExtension, IShape>(log, "newer");
+  IShape* older = olderRef.get();
+  IShape* newer = newerRef.get();
+  TZRLObjectLinks::RegisterExtension(host.get(), older);
+  TZRLObjectLinks::RegisterExtension(host.get(), newer);
+  olderRef.reset();  // the links hold the only references
+  newerRef.reset();
   EXPECT_EQ(ShapeOf(host.get()), "newer");
   TZRLObjectLinks::UnregisterExtension(host.get(), static_cast<IShape*>(newer));
   EXPECT_EQ(log, (TLog{"free newer"}));
@@ -224,7 +227,7 @@ TEST(ObjectLinks, ExtensionsComeBeforeBridgesAndTheNewestWins) {
 
   // A bridged object's own extensions do not count for the host.
   TZRLObjectLinks::UnregisterBridge(host.get(), circle.get());
-  TZRLObjectLinks::RegisterExtension(square.get(), static_cast<IShape*>(Construct<TShapeExtension>(log, "inner")));
+  TZRLObjectLinks::RegisterExtension(square.get(), MakeCounted<TShapeExtension, IInterface>(log, "inner"));
   EXPECT_EQ(ShapeOf(host.get()), "square");
   TZRLObjectLinks::UnregisterBridge(host.get(), square.get());
   EXPECT_EQ(ShapeOf(host.get()), "none");
@@ -237,7 +240,7 @@ TEST(ObjectLinks, ReleasingOneSideOfABridgeLeavesTheOtherRegistered) {
   TOwned<TZRLComponent> host = MakeOwned<TZRLComponent>(nullptr);
   TOwned<TShapeComponent> square = MakeOwned<TShapeComponent>("square");
   TZRLObjectLinks::RegisterBridge(host.get(), square.get());
-  TZRLObjectLinks::RegisterRemoveListener(host.get(), Construct<TRemoveListener>(log, "a"));
+  TZRLObjectLinks::RegisterRemoveListener(host.get(), MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "a"));
   EXPECT_EQ(ShapeOf(host.get()), "square");
 
   square.reset();
@@ -319,7 +322,8 @@ ZRL_IMPLEMENT_CLASS(TDyingItem)
 template <class T>
 T* WithFailingListener(T* AObject, TLog& ALog) {
   TZRLObjectLinks::RegisterRemoveListener(
-      AObject, Construct<TRemoveListener>(ALog, "listener", [](TObject*) { throw Exception(u"listener failed"); }));
+      AObject, MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(
+                   ALog, "listener", [](TObject*) { throw Exception(u"listener failed"); }));
   return AObject;
 }
 

@@ -36,12 +36,15 @@ std::vector<Token> Tokenize(TZRLParser& AParser, const UnicodeString& AText) {
 
 // A descendant whose token reading fails on a "!".
 class TFailingParser : public TZRLParser {
+  ZRL_CLASS(TFailingParser, TZRLParser)
+
  protected:
   bool GetTokenCore(const Char*& P, int32_t& C, TZRLParserToken& AToken) override {
     if (C > 0 && *P == u'!') throw EConvertError(u"bad token");
     return TZRLParser::GetTokenCore(P, C, AToken);
   }
 };
+ZRL_IMPLEMENT_CLASS(TFailingParser)
 }  // namespace
 
 TEST(Parser, TokenStreamsForFlagCombinations) {

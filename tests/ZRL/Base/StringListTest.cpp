@@ -104,8 +104,8 @@ TEST(StringList, GrowsByFourThenSixteenThenAQuarter) {
 // Items hold strings beyond the short-string buffer and inside it, and counted interfaces: moving
 // them as raw bytes would leave strings pointing into freed items and references counted twice.
 TEST(StringList, MovesItemsAsValuesThroughEveryReshuffle) {
-  IRef<IInterface> shared(Construct<TCounted>());
-  auto* counted = static_cast<TCounted*>(InterfaceObject(shared.get()));
+  IRef<IInterface> shared = MakeCounted<TCounted, IInterface>();
+  auto* counted = InterfaceObject(shared.get())->As<TCounted>();
   {
     auto list = MakeOwned<TZRLStringList>();
     TLines expected;
@@ -294,7 +294,7 @@ TEST(StringList, PacksTrimsAndRemovesDuplicates) {
 }
 
 TEST(StringList, AssignCopiesItemsFromStringListsOnly) {
-  IRef<IInterface> counted(Construct<TCounted>());
+  IRef<IInterface> counted = MakeCounted<TCounted, IInterface>();
   auto source = MakeList({u"a"});
   source->Add(u"b", source.get(), counted);
   auto target = MakeList({u"old"});
@@ -422,14 +422,20 @@ TEST(StringList, SavesAndLoadsFiles) {
   EXPECT_EQ(Lines(*list), (TLines{"kept"}));
 }
 
+namespace {
+class TFailingList : public TZRLStringList {
+  ZRL_CLASS(TFailingList, TZRLStringList)
+
+ public:
+  void SaveToStream(TStream* AStream, TEncoding* AEncoding) override {
+    TZRLStringList::SaveToStream(AStream, AEncoding);
+    throw EWriteError(u"Stream write error");
+  }
+};
+ZRL_IMPLEMENT_CLASS(TFailingList)
+}  // namespace
+
 TEST(StringList, SaveToFileKeepsTheOldFileWhenWritingFails) {
-  class TFailingList : public TZRLStringList {
-   public:
-    void SaveToStream(TStream* AStream, TEncoding* AEncoding) override {
-      TZRLStringList::SaveToStream(AStream, AEncoding);
-      throw EWriteError(u"Stream write error");
-    }
-  };
   TTempFolder folder;
   const UnicodeString name = folder.File(u"lines.txt");
   ASSERT_TRUE(MakeList({u"old"})->SaveToFile(name, nullptr));

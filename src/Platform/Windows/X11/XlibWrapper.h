@@ -1,0 +1,26 @@
+#pragma once
+// The one way into Xlib's headers: nothing else includes <X11/...>. Xlib defines None, True, False,
+// Bool, Status, Always and Success as macros, which would rewrite those words in every header
+// included after it (TZRLBoolean::True among them). They are taken as constants here, then undefined.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace Xlib {
+using BoolType = Bool;
+using StatusType = Status;
+inline constexpr XID NoneValue = None;
+inline constexpr BoolType TrueValue = True;
+inline constexpr BoolType FalseValue = False;
+inline constexpr int AlwaysValue = Always;  // a backing-store mode
+inline constexpr int SuccessValue = Success;
+}  // namespace Xlib
+
+#undef None
+#undef True
+#undef False
+#undef Bool
+#undef Status
+#undef Always
+#undef Success

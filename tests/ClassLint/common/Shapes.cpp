@@ -1,0 +1,4 @@
+#include "Shapes.h"
+
+ZRL_IMPLEMENT_CLASS(TShape, IInterface, IDrawable)
+ZRL_IMPLEMENT_CLASS(TFrame, IResizable)

@@ -1,0 +1,1 @@
+ZRL_IMPLEMENT_CLASS(TLabel, IInterface, IResizable)
