@@ -129,8 +129,8 @@ UnicodeString FileErrorReason(int AErrorCode);
 // then the target is untouched; freed uncommitted, the temporary file is removed.
 class TFileReplacement {
  public:
-  // Raises EFCreateError 'Cannot save "%s": <cause>.' when the target is no regular file or its
-  // folder takes no new file.
+  // Raises EFCreateError 'Cannot save "%s": <cause>.' when the temporary file cannot be made: the
+  // target is a folder or no regular file, its folder is missing or takes no new file.
   explicit TFileReplacement(std::u16string_view AFileName);
   ~TFileReplacement();
   TFileReplacement(const TFileReplacement&) = delete;
@@ -168,8 +168,8 @@ class TFileReplacement {
   bool FTargetExists = false;
 };
 
-// A named file. Raises EFOpenError 'Cannot open file "%s". %s' with the system's reason; a folder
-// is not a file.
+// A named file. Raises EFOpenError 'Cannot open file "%s". %s' with the system's reason (a folder
+// is not a file), or with fmCreate the save error of TFileReplacement.
 //
 // fmCreate never truncates the file: the stream writes into a TFileReplacement, and reading back
 // reads what was written. The file is replaced only when the stream is freed after a complete
