@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <random>
@@ -50,7 +51,7 @@ int AccessFlags(uint16_t AMode) {
 }  // namespace
 
 int FileOpenHandle(std::u16string_view AFileName, uint16_t AMode) {
-  const int flags = (AMode & fmCreate) == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : AccessFlags(AMode);
+  const int flags = (AMode & fmCreate) == fmCreate ? O_RDWR | O_CREAT | O_EXCL : AccessFlags(AMode);
   if (flags == -1) {
     errno = EINVAL;
     return -1;
@@ -176,15 +177,52 @@ void THandleStream::SetSize(int64_t ANewSize) {
 // TFileStream
 
 TFileStream::TFileStream(const UnicodeString& AFileName, uint16_t AMode) : THandleStream(-1), FFileName(AFileName) {
+  if ((AMode & fmCreate) == fmCreate) {
+    FReplacement = std::make_unique<TFileReplacement>(AFileName);
+    FHandle = FReplacement->Handle();
+    return;
+  }
   FHandle = FileOpenHandle(AFileName, AMode);
-  if (FHandle >= 0) return;
-  const UnicodeString reason = FileErrorReason(errno);
-  if ((AMode & fmCreate) == fmCreate) throw EFCreateError(u"Cannot create file \"" + AFileName + u"\". " + reason);
-  throw EFOpenError(u"Cannot open file \"" + AFileName + u"\". " + reason);
+  if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + AFileName + u"\". " + FileErrorReason(errno));
+}
+
+void TFileStream::BeforeDestruction() {
+  TReleaseErrors errors;
+  if (FReplacement) errors.Run([this] { FReplacement->Close(); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FReplacement)
+    FReplacement->CloseInTeardown();  // closes the handle too
+  else if (FHandle >= 0)
+    ::close(FHandle);
+}
+
+int32_t TFileStream::Write(const void* ABuffer, int32_t ACount) {
+  if (!FReplacement) return THandleStream::Write(ABuffer, ACount);
+  if (ACount <= 0) return 0;
+  FReplacement->Write(ABuffer, static_cast<size_t>(ACount));
+  return ACount;
+}
+
+TBytes ReadStreamToEnd(TStream* AStream) {
+  constexpr auto kBlock = static_cast<size_t>(kCopyBlockSize);
+  const int64_t size = AStream->Size();
+  const int64_t position = size > 0 ? AStream->Position() : 0;
+  TBytes bytes;
+  // Room for one more block than the size tells, so that the read which finds the end needs no move.
+  bytes.reserve((size > position && position >= 0 ? static_cast<size_t>(size - position) : 0) + kBlock);
+  size_t filled = 0;
+  for (;;) {
+    bytes.resize(std::max(bytes.capacity(), filled + kBlock));
+    const int32_t done =
+        AStream->Read(bytes.data() + filled, ClampToInt32(static_cast<int64_t>(bytes.size() - filled)));
+    if (done <= 0) break;
+    filled += static_cast<size_t>(done);
+  }
+  bytes.resize(filled);
+  return bytes;
 }
 
 // TCustomMemoryStream
@@ -263,18 +301,9 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream* AStream) {
   AStream->SetPosition(0);
   // Read aside first, so that a failing read leaves the content as it was.
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(AStream->Size(), 0)) + kCopyBlockSize);
-  size_t filled = 0;
-  for (;;) {
-    if (bytes.size() - filled < kCopyBlockSize)
-      bytes.resize(bytes.size() + std::max<size_t>(bytes.size() / 2, kCopyBlockSize));
-    const int32_t done =
-        AStream->Read(bytes.data() + filled, ClampToInt32(static_cast<int64_t>(bytes.size() - filled)));
-    if (done <= 0) break;
-    filled += static_cast<size_t>(done);
-  }
-  SetSize(static_cast<int64_t>(filled));
-  if (filled > 0) std::memcpy(FMemory, bytes.data(), filled);
+  const TBytes bytes = ReadStreamToEnd(AStream);
+  SetSize(static_cast<int64_t>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(FMemory, bytes.data(), bytes.size());
 }
 
 void TMemoryStream::LoadFromFile(const UnicodeString& AFileName) {
@@ -356,18 +385,20 @@ std::string ReplacedFile(const std::string& AName) {
   return resolved ? std::string(resolved.get()) : AName;
 }
 
-// Writes through one buffer and the replaceable write call; remembers a failure of its own, so the
-// save can tell it from an exception of the writer.
+// Writes through one buffer into the replacement; a failure of its own is the replacement's.
 class TSaveStream final : public THandleStream {
  public:
-  explicit TSaveStream(int AHandle) : THandleStream(AHandle) { FBuffer.reserve(kSaveBufferSize); }
+  explicit TSaveStream(TFileReplacement& AReplacement)
+      : THandleStream(AReplacement.Handle()), FReplacement(AReplacement) {
+    FBuffer.reserve(kSaveBufferSize);
+  }
 
   int32_t Write(const void* ABuffer, int32_t ACount) override {
     if (ACount <= 0) return 0;
     const auto* bytes = static_cast<const uint8_t*>(ABuffer);
     if (FBuffer.size() + static_cast<size_t>(ACount) > kSaveBufferSize) Flush();
     if (static_cast<size_t>(ACount) >= kSaveBufferSize) {
-      WriteOut(bytes, static_cast<size_t>(ACount));
+      FReplacement.Write(bytes, static_cast<size_t>(ACount));
     } else {
       FBuffer.insert(FBuffer.end(), bytes, bytes + ACount);
     }
@@ -391,96 +422,14 @@ class TSaveStream final : public THandleStream {
   }
 
   void Flush() {
-    WriteOut(FBuffer.data(), FBuffer.size());
+    FReplacement.Write(FBuffer.data(), FBuffer.size());
     FBuffer.clear();
   }
-  // The errno of the stream's own failure, 0 when none.
-  int Failure() const noexcept { return FFailure; }
 
  private:
-  void WriteOut(const uint8_t* AData, size_t ACount) {
-    while (ACount > 0) {
-      const ssize_t done = GSaveWrite.load()(FHandle, AData, ACount);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) {
-        FFailure = done < 0 ? errno : ENOSPC;  // a write that takes nothing is a full disk
-        RaiseLastOSError(FFailure);
-      }
-      AData += done;
-      ACount -= static_cast<size_t>(done);
-    }
-  }
-
+  TFileReplacement& FReplacement;
   std::vector<uint8_t> FBuffer;
-  int FFailure = 0;
 };
-
-// Closes and removes the temporary file unless the save got as far as renaming it.
-class TTemporaryFile {
- public:
-  TTemporaryFile(std::string AName, int AHandle) : FName(std::move(AName)), FHandle(AHandle) {}
-  ~TTemporaryFile() {
-    if (FHandle >= 0) ::close(FHandle);
-    if (!FName.empty()) ::unlink(FName.c_str());
-  }
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-  int Handle() const noexcept { return FHandle; }
-  const std::string& Name() const noexcept { return FName; }
-  // Answers 0 or the errno of close (some file systems report a failed write only there).
-  int Close() noexcept {
-    const int result = ::close(std::exchange(FHandle, -1));
-    return result == 0 || errno == EINTR ? 0 : errno;
-  }
-  void Keep() noexcept { FName.clear(); }
-
- private:
-  std::string FName;
-  int FHandle;
-};
-
-class TSaveFailure {
- public:
-  TSaveFailure(std::u16string_view AFileName, bool ATargetExists)
-      : FFileName(AFileName), FTargetExists(ATargetExists) {}
-
-  [[noreturn]] void Raise(std::u16string_view ACause) const {
-    UnicodeString message = u"Cannot save \"" + UnicodeString(FFileName) + u"\": " + UnicodeString(ACause) + u".";
-    if (FTargetExists) message += u" The previous file is kept.";
-    throw EFCreateError(message);
-  }
-  [[noreturn]] void RaiseSystem(int AErrorCode) const { Raise(SysErrorMessage(AErrorCode)); }
-
- private:
-  std::u16string_view FFileName;
-  bool FTargetExists;
-};
-
-// Creates the temporary file beside ATarget.
-TTemporaryFile CreateTemporaryBeside(const std::string& ATarget, const TSaveFailure& AFailure) {
-  const std::string folder = FolderOf(ATarget);
-  const size_t nameStart = ATarget.rfind('/') + 1;  // 0 without a folder part
-  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  const size_t maxName = limit > static_cast<long>(kTemporaryNameExtra) ? static_cast<size_t>(limit) : 255;
-  const std::string prefix =
-      ATarget.substr(0, nameStart) + "." + NamePrefix(ATarget.substr(nameStart), maxName - kTemporaryNameExtra) + "~";
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[9];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    std::string temporary = prefix + suffix;
-    const int handle = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle >= 0) return TTemporaryFile(std::move(temporary), handle);
-    if (errno == EEXIST) continue;
-    const int error = errno;
-    if (error == EACCES || error == EPERM || error == EROFS)
-      AFailure.Raise(u"the folder \"" + UTF8ToString(folder) + u"\" takes no new file (" + SysErrorMessage(error) +
-                     u")");
-    AFailure.RaiseSystem(error);
-  }
-  AFailure.RaiseSystem(EEXIST);
-}
 
 void SyncFolder(const std::string& AFolder) {
   const int handle = ::open(AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -492,31 +441,114 @@ void SyncFolder(const std::string& AFolder) {
 }
 }  // namespace
 
+// TFileReplacement
+
+TFileReplacement::TFileReplacement(std::u16string_view AFileName)
+    : FFileName(AFileName),
+      FTarget(ReplacedFile(UTF8Encode(AFileName))),
+      FUncaughtExceptions(std::uncaught_exceptions()) {
+  struct stat old {};
+  const bool exists = ::stat(FTarget.c_str(), &old) == 0;
+  FTargetExists = exists && S_ISREG(old.st_mode);
+  if (exists && !S_ISREG(old.st_mode)) Raise(S_ISDIR(old.st_mode) ? u"it is a folder" : u"it is not a regular file");
+  CreateTemporary();
+  if (exists && ::fchmod(FHandle, (old.st_mode & 07777) | S_IWUSR) != 0) Raise(SysErrorMessage(errno));
+}
+
+TFileReplacement::~TFileReplacement() { Abandon(); }
+
+void TFileReplacement::CreateTemporary() {
+  const std::string folder = FolderOf(FTarget);
+  const size_t nameStart = FTarget.rfind('/') + 1;  // 0 without a folder part
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t maxName = limit > static_cast<long>(kTemporaryNameExtra) ? static_cast<size_t>(limit) : 255;
+  const std::string prefix =
+      FTarget.substr(0, nameStart) + "." + NamePrefix(FTarget.substr(nameStart), maxName - kTemporaryNameExtra) + "~";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[9];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    std::string temporary = prefix + suffix;
+    FHandle = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FHandle >= 0) {
+      FTemporary = std::move(temporary);
+      return;
+    }
+    if (errno == EEXIST) continue;
+    const int error = errno;
+    if (error == EACCES || error == EPERM || error == EROFS)
+      Raise(u"the folder \"" + UTF8ToString(folder) + u"\" takes no new file (" + SysErrorMessage(error) + u")");
+    Raise(SysErrorMessage(error));
+  }
+  Raise(SysErrorMessage(EEXIST));
+}
+
+void TFileReplacement::Write(const void* ABuffer, size_t ACount) {
+  const auto* data = static_cast<const uint8_t*>(ABuffer);
+  while (ACount > 0) {
+    const ssize_t done = GSaveWrite.load()(FHandle, data, ACount);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      FFailure = done < 0 ? errno : ENOSPC;  // a write that takes nothing is a full disk
+      RaiseLastOSError(FFailure);
+    }
+    data += done;
+    ACount -= static_cast<size_t>(done);
+  }
+}
+
+void TFileReplacement::Commit() {
+  if (FHandle < 0) return;
+  if (FFailure != 0) Raise(SysErrorMessage(FFailure));
+  if (::fsync(FHandle) != 0) Raise(SysErrorMessage(errno));
+  // Some file systems report a failed write only when the file is closed.
+  const int closed = ::close(std::exchange(FHandle, -1));
+  if (closed != 0 && errno != EINTR) Raise(SysErrorMessage(errno));
+  if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) Raise(SysErrorMessage(errno));
+  FTemporary.clear();
+  SyncFolder(FolderOf(FTarget));
+}
+
+void TFileReplacement::Close() {
+  if (std::uncaught_exceptions() > FUncaughtExceptions)
+    Abandon();
+  else
+    Commit();
+}
+
+void TFileReplacement::CloseInTeardown() noexcept {
+  try {
+    Close();
+  } catch (...) {
+    ReportTeardownError();
+  }
+}
+
+void TFileReplacement::Raise(std::u16string_view ACause) {
+  Abandon();
+  UnicodeString message = u"Cannot save \"" + FFileName + u"\": " + UnicodeString(ACause) + u".";
+  if (FTargetExists) message += u" The previous file is kept.";
+  throw EFCreateError(message);
+}
+
+void TFileReplacement::Abandon() noexcept {
+  if (FHandle >= 0) ::close(std::exchange(FHandle, -1));
+  if (!FTemporary.empty()) ::unlink(FTemporary.c_str());
+  FTemporary.clear();
+}
+
 TSaveWriteOverride::TSaveWriteOverride(TSaveWriteFunction AWrite) noexcept : FPrevious(GSaveWrite.exchange(AWrite)) {}
 
 TSaveWriteOverride::~TSaveWriteOverride() { GSaveWrite.store(FPrevious); }
 
 void SaveFileSafely(std::u16string_view AFileName, const TSaveWriter& AWriter) {
-  const std::string target = ReplacedFile(UTF8Encode(AFileName));
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  const TSaveFailure failure(AFileName, exists && S_ISREG(old.st_mode));
-  if (exists && !S_ISREG(old.st_mode))
-    failure.Raise(S_ISDIR(old.st_mode) ? u"it is a folder" : u"it is not a regular file");
-
-  TTemporaryFile temporary = CreateTemporaryBeside(target, failure);
-  if (exists && ::fchmod(temporary.Handle(), (old.st_mode & 07777) | S_IWUSR) != 0) failure.RaiseSystem(errno);
-  TSaveStream stream(temporary.Handle());
+  TFileReplacement replacement(AFileName);
+  TSaveStream stream(replacement);
   try {
     AWriter(&stream);
     stream.Flush();
   } catch (...) {
-    if (stream.Failure() == 0) throw;  // the writer's own error
-    failure.RaiseSystem(stream.Failure());
+    if (!replacement.Failed()) throw;  // the writer's own error; the replacement is given up
   }
-  if (::fsync(temporary.Handle()) != 0) failure.RaiseSystem(errno);
-  if (const int error = temporary.Close(); error != 0) failure.RaiseSystem(error);
-  if (::rename(temporary.Name().c_str(), target.c_str()) != 0) failure.RaiseSystem(errno);
-  temporary.Keep();
-  SyncFolder(FolderOf(target));
+  replacement.Commit();  // after a failed write, raises the save error naming the cause
 }

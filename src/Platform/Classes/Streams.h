@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -92,9 +94,9 @@ class THandleStream : public TStream {
   int FHandle;
 };
 
-// File open modes: the low two bits are the access, bits 4 to 7 the sharing, and fmCreate replaces
-// the file (opened for reading and writing). Linux has no mandatory sharing: the share flags are
-// accepted and not enforced.
+// File open modes: the low two bits are the access, bits 4 to 7 the sharing, and fmCreate creates
+// or replaces the file (opened for reading and writing). Linux has no mandatory sharing: the share
+// flags are accepted and not enforced.
 inline constexpr uint16_t fmOpenRead = 0x0000;
 inline constexpr uint16_t fmOpenWrite = 0x0001;
 inline constexpr uint16_t fmOpenReadWrite = 0x0002;
@@ -105,10 +107,12 @@ inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
 inline constexpr uint16_t fmCreate = 0xFF00;
 
-// Opens AFileName with a mode (fmCreate creates or replaces it, for reading and writing). Only a
-// regular file (or a symbolic link to one) is opened: a FIFO, a device or a folder is refused at
-// once, without waiting for a writer. Answers the descriptor, opened close-on-exec, or -1 with errno
-// set (ENotRegularFile for what is no regular file).
+// Opens AFileName with a mode. fmCreate only creates a new file (EEXIST for one that exists): an
+// open descriptor cannot tell when its content is complete, so existing files are replaced by the
+// file streams and SaveFileSafely alone. Only a regular file (or a symbolic link to one) is opened:
+// a FIFO, a device or a folder is refused at once, without waiting for a writer. Answers the
+// descriptor, opened close-on-exec, or -1 with errno set (ENotRegularFile for what is no regular
+// file).
 int FileOpenHandle(std::u16string_view AFileName, uint16_t AMode);
 
 // The errno FileOpenHandle sets for a name that is no regular file (Linux never sets it for files).
@@ -120,19 +124,78 @@ UnicodeString FileErrorReason(int AErrorCode);
 // when it was opened.
 [[noreturn]] void RaiseFileChanged(std::u16string_view AFileName);
 
-// A named file. Raises EFCreateError 'Cannot create file "%s". %s' or EFOpenError
-// 'Cannot open file "%s". %s' with the system's reason; a folder is not a file.
+// A file being replaced by a save: the new content goes into a temporary file beside the target
+// (named and permitted as SaveFileSafely says) that takes the target's place only on Commit. Until
+// then the target is untouched; freed uncommitted, the temporary file is removed.
+class TFileReplacement {
+ public:
+  // Raises EFCreateError 'Cannot save "%s": <cause>.' when the temporary file cannot be made: the
+  // target is a folder or no regular file, its folder is missing or takes no new file.
+  explicit TFileReplacement(std::u16string_view AFileName);
+  ~TFileReplacement();
+  TFileReplacement(const TFileReplacement&) = delete;
+  TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+  // The temporary file's descriptor, open for reading and writing.
+  int Handle() const noexcept { return FHandle; }
+  // Writes all of ABuffer through the save's write call (see TSaveWriteOverride). A failure raises
+  // EOSError with the system's reason, and the replacement can no longer be committed.
+  void Write(const void* ABuffer, size_t ACount);
+  bool Failed() const noexcept { return FFailure != 0; }
+  // Syncs the temporary file, renames it over the target and syncs the folder. After a failed
+  // write, or when a step fails, the temporary file is removed and EFCreateError 'Cannot save "%s":
+  // <cause>. The previous file is kept.' is raised (the last sentence only when there was one).
+  // Does nothing once committed or given up.
+  void Commit();
+  // Commits, unless an exception that was not under way when the replacement was made is
+  // unwinding now: the writer did not finish, so the replacement is given up quietly.
+  void Close();
+  // Close for destructors: a failure goes to ReportTeardownError.
+  void CloseInTeardown() noexcept;
+
+ private:
+  void CreateTemporary();
+  // Gives the replacement up and raises the save error with ACause.
+  [[noreturn]] void Raise(std::u16string_view ACause);
+  void Abandon() noexcept;
+
+  UnicodeString FFileName;
+  std::string FTarget;     // the file replaced: a symbolic link's target
+  std::string FTemporary;  // empty once renamed or removed
+  int FHandle = -1;
+  int FFailure = 0;  // the errno of a failed write
+  int FUncaughtExceptions;
+  bool FTargetExists = false;
+};
+
+// A named file. Raises EFOpenError 'Cannot open file "%s". %s' with the system's reason (a folder
+// is not a file), or with fmCreate the save error of TFileReplacement.
+//
+// fmCreate never truncates the file: the stream writes into a TFileReplacement, and reading back
+// reads what was written. The file is replaced only when the stream is freed after a complete
+// write. Freed while an exception unwinds, or after a failed write, the stream leaves the file
+// byte for byte as it was and no temporary file. A failed replacement raises from Free (after the
+// stream is gone) with the save error; a stream destroyed without Free hands it to
+// ReportTeardownError. FileName() stays the target's name.
 class TFileStream : public THandleStream {
   ZRL_CLASS(TFileStream, THandleStream)
  public:
   TFileStream(const UnicodeString& AFileName, uint16_t AMode);
+  void BeforeDestruction() override;
   ~TFileStream() override;
+
+  int32_t Write(const void* ABuffer, int32_t ACount) override;
 
   const UnicodeString& FileName() const noexcept { return FFileName; }
 
  private:
   UnicodeString FFileName;
+  std::unique_ptr<TFileReplacement> FReplacement;  // with fmCreate
 };
+
+// Everything from AStream's position until a read answers nothing: the size a stream tells is only
+// a hint (a file of /proc tells 0, a pipe none).
+TBytes ReadStreamToEnd(TStream* AStream);
 
 // A stream over one block of memory. Subclasses decide who owns the block and whether it can grow.
 class TCustomMemoryStream : public TStream {
@@ -230,8 +293,8 @@ class TReadOnlyMemoryStream : public TCustomMemoryStream {
 
 using TSaveWriter = std::function<void(TStream* AStream)>;
 
-// AWriter fills a new file beside the target; it is synced, renamed over the target, and the
-// folder is synced. The new file is named "." + as much of the target's name as the system's name
+// AWriter fills a new file beside the target (a TFileReplacement); it is synced, renamed over the
+// target, and the folder is synced. The new file is named "." + as much of the target's name as the system's name
 // limit leaves room for + "~" and eight hexadecimal digits, so a crash leaves a recognisable file;
 // it gets the target's permission bits, made writable by the owner (a read-only file is replaced
 // too). A symbolic link keeps naming the file it named.
@@ -240,7 +303,8 @@ using TSaveWriter = std::function<void(TStream* AStream)>;
 // unchanged. Either way the target is untouched and the new file removed.
 void SaveFileSafely(std::u16string_view AFileName, const TSaveWriter& AWriter);
 
-// The write call of SaveFileSafely, for tests that need a failing disk: replaced while an
+// The write call of every save (SaveFileSafely and the file streams with fmCreate), for tests that
+// need a failing disk: replaced while an
 // instance lives (one at a time), ::write otherwise.
 using TSaveWriteFunction = ssize_t (*)(int AHandle, const void* ABuffer, size_t ACount);
 class TSaveWriteOverride {

@@ -80,15 +80,39 @@ TZRLFileStream::TZRLFileStream(int AHandle) : TZRLFileStream(AHandle, UnicodeStr
 TZRLFileStream::TZRLFileStream(const UnicodeString& AFileName, uint16_t AMode) : TZRLFileStream(AFileName, AMode, 0) {}
 
 TZRLFileStream::TZRLFileStream(const UnicodeString& AFileName, uint16_t AMode, uint32_t ARights)
-    : TZRLFileStream(zrFileCreateHandle(AFileName, AMode, ARights), AFileName) {}
+    : THandleStream(-1), FFileName(AFileName) {
+  if ((AMode & fmCreate) == fmCreate) {
+    FReplacement = std::make_unique<TFileReplacement>(AFileName);
+    FHandle = FReplacement->Handle();
+    return;
+  }
+  FHandle = zrFileCreateHandle(AFileName, AMode, ARights);
+  if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + FFileName + u"\". " + FileErrorReason(errno));
+}
 
 TZRLFileStream::TZRLFileStream(int AHandle, UnicodeString AFileName)
     : THandleStream(AHandle), FFileName(std::move(AFileName)) {
   if (AHandle < 0) throw EFOpenError(u"Cannot open file \"" + FFileName + u"\". " + FileErrorReason(errno));
 }
 
+void TZRLFileStream::BeforeDestruction() {
+  TReleaseErrors errors;
+  if (FReplacement) errors.Run([this] { FReplacement->Close(); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
 TZRLFileStream::~TZRLFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FReplacement)
+    FReplacement->CloseInTeardown();  // closes the handle too
+  else if (FHandle >= 0)
+    ::close(FHandle);
+}
+
+int32_t TZRLFileStream::Write(const void* ABuffer, int32_t ACount) {
+  if (!FReplacement) return THandleStream::Write(ABuffer, ACount);
+  if (ACount <= 0) return 0;
+  FReplacement->Write(ABuffer, static_cast<size_t>(ACount));
+  return ACount;
 }
 
 int64_t TZRLFileStream::Size() {
@@ -147,9 +171,10 @@ void TZRLBufferedFileStream::BeforeDestruction() {
   try {
     Flush();
   } catch (...) {
-    // The failure is reported here; the changes are dropped, so the owner's next Free succeeds.
+    // The changes are dropped, so the owner's next Free succeeds. A replacement remembers the
+    // failure and raises it below as the failed save, naming the file.
     FBufferModified = false;
-    throw;
+    if (!Replaces()) throw;
   }
   TZRLCustomBufferedFileStream::BeforeDestruction();
 }
@@ -159,7 +184,7 @@ TZRLBufferedFileStream::~TZRLBufferedFileStream() {
   try {
     Flush();
   } catch (...) {
-    ReportTeardownError();
+    if (!Replaces()) ReportTeardownError();  // else the replacement reports it as it closes
   }
 }
 
@@ -168,7 +193,7 @@ void TZRLBufferedFileStream::Flush() {
   THandleStream::Seek(FBufferAllocationBase, soBeginning);
   const uint8_t* data = FBuffer->Data();
   for (int32_t left = FBuffer->Used(); left > 0;) {
-    const int32_t done = THandleStream::Write(data, left);  // raises EOSError when the system refuses
+    const int32_t done = TZRLFileStream::Write(data, left);  // raises EOSError when the system refuses
     if (done <= 0) throw EWriteError(u"Stream write error");
     data += done;
     left -= done;

@@ -4,6 +4,7 @@
 // and written through.
 
 #include <cstdint>
+#include <memory>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Types.h"
@@ -54,7 +55,9 @@ class TZRLHGlobalReadOnlyStream : public TCustomMemoryStream {
   TStreamOwnership FDataOwnership;
 };
 
-// A file opened through zrFileCreateHandle; it closes its descriptor when freed.
+// A file opened through zrFileCreateHandle; it closes its descriptor when freed. With fmCreate it
+// replaces the file as TFileStream does: never truncated, replaced only when the stream is freed
+// after a complete write, and Free raises when that fails.
 class TZRLFileStream : public THandleStream {
   ZRL_CLASS(TZRLFileStream, THandleStream)
 
@@ -65,16 +68,24 @@ class TZRLFileStream : public THandleStream {
   TZRLFileStream(const UnicodeString& AFileName, uint16_t AMode);
   // ARights are the attributes and flags of the open routine (none on Linux).
   TZRLFileStream(const UnicodeString& AFileName, uint16_t AMode, uint32_t ARights);
+  void BeforeDestruction() override;
   ~TZRLFileStream() override;
 
+  int32_t Write(const void* ABuffer, int32_t ACount) override;
   const UnicodeString& FileName() const noexcept { return FFileName; }
   // Asked of the file system.
   int64_t Size() override;
+
+ protected:
+  // Whether the stream replaces its file (fmCreate): a failed write is then reported by the
+  // replacement when the stream is freed.
+  bool Replaces() const noexcept { return FReplacement != nullptr; }
 
  private:
   TZRLFileStream(int AHandle, UnicodeString AFileName);
 
   UnicodeString FFileName;
+  std::unique_ptr<TFileReplacement> FReplacement;  // with fmCreate
 };
 
 // A file stream read and written through one large buffer. Subclasses keep the buffer; this class
@@ -121,7 +132,8 @@ class TZRLBufferedFileStream : public TZRLCustomBufferedFileStream {
   TZRLBufferedFileStream(const UnicodeString& AFileName, uint16_t AMode, int32_t ABufferSize = DefaultBufferSize);
   // Free writes back what was not flushed. When that fails, Free raises and the stream stays alive
   // without the changes, so a second Free releases it; a stream deleted without Free hands the
-  // failure to ReportTeardownError.
+  // failure to ReportTeardownError. A stream that replaces its file (fmCreate) gives the
+  // replacement up instead, and Free (or the teardown hook) gets the save error.
   void BeforeDestruction() override;
   ~TZRLBufferedFileStream() override;
 

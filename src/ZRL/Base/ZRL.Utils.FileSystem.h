@@ -103,8 +103,9 @@ bool zrFindFile(std::u16string_view AFileName, UnicodeString& AFullName, int64_t
 // looking at the disk; any other name stays as it is.
 UnicodeString zrExpandFileName(std::u16string_view AFileName);
 
-// Opens or creates a file for the file streams: with fmCreate it is created or replaced, for
-// reading and writing; otherwise an existing file is opened with the mode's access. Linux enforces
+// Opens or creates a file for the file streams: with fmCreate a new file is created, for reading
+// and writing, and an existing one is kept (EEXIST; the file streams replace it safely); otherwise
+// an existing file is opened with the mode's access. Linux enforces
 // no sharing and has no attributes or flags to pass, so the share bits and AFlags change nothing.
 // Answers the descriptor, or -1 with errno set.
 int zrFileCreateHandle(std::u16string_view AFileName, uint16_t AMode, uint32_t AFlags);

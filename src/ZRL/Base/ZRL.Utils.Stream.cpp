@@ -59,26 +59,6 @@ bool TryRun(F AWork, UnicodeString& AError) {
     return false;
   }
 }
-
-// Everything from the stream's position until a read answers nothing; the size is only a hint.
-TBytes ReadToEnd(TStream* AStream) {
-  constexpr size_t kBlock = 65536;
-  const int64_t size = AStream->Size();
-  const int64_t position = size > 0 ? AStream->Position() : 0;
-  TBytes bytes;
-  // Room for one more block than the size tells, so that the read which finds the end needs no move.
-  bytes.reserve((size > position && position >= 0 ? static_cast<size_t>(size - position) : 0) + kBlock);
-  size_t filled = 0;
-  for (;;) {
-    bytes.resize(std::max(bytes.capacity(), filled + kBlock));
-    const int32_t done =
-        AStream->Read(bytes.data() + filled, static_cast<int32_t>(std::min<size_t>(bytes.size() - filled, INT32_MAX)));
-    if (done <= 0) break;
-    filled += static_cast<size_t>(done);
-  }
-  bytes.resize(filled);
-  return bytes;
-}
 }  // namespace
 
 TOwned<TZRLBufferedFileStream> zrStreamOpenForRead(const UnicodeString& AFileName) {
@@ -123,7 +103,7 @@ UnicodeString zrStreamReadText(TStream* AStream, TEncoding* ADefaultEncoding, TE
   const int64_t start = AStream->Position();
   AEncoding = zrDetectEncoding(AStream, ADefaultEncoding);
   const bool declared = ADefaultEncoding != nullptr || AStream->Position() != start;
-  const TBytes bytes = ReadToEnd(AStream);
+  const TBytes bytes = ReadStreamToEnd(AStream);
   if (bytes.empty()) return {};
   if (declared) return AEncoding->GetString(bytes);
   try {

@@ -28,9 +28,11 @@ TOwned<TZRLBufferedFileStream> zrStreamOpenForRead(const UnicodeString& AFileNam
 bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream);
 bool zrStreamTryOpenForRead(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream,
                             UnicodeString& AError);
-// The same on a file created or replaced in place, held exclusively: for files that are no saved
-// documents (a scratch file). Saves go through zrStreamTryReplaceFile. The writer must Flush (or
-// Free) before it reports the file as written.
+// A buffered file stream that creates or replaces AFileName as TFileStream does with fmCreate: it
+// writes into the safe save's temporary file, and the file changes only when the stream is freed
+// after a complete write. Free raises the save error when that fails (and a stream freed while an
+// exception unwinds leaves the old file); so the writer calls Free, not only Flush, before it
+// reports the file as written.
 TOwned<TZRLBufferedFileStream> zrStreamCreateForWrite(const UnicodeString& AFileName);
 bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream);
 bool zrStreamTryCreateForWrite(const UnicodeString& AFileName, TOwned<TZRLBufferedFileStream>& AStream,

@@ -49,19 +49,25 @@ UnicodeString TZRLHexcode::Encode(const uint8_t* B, int32_t Len) {
   return out;
 }
 
+namespace {
+// The text of a block this large would not fit into a string.
+void CheckEncodable(int64_t ASize) {
+  if (ASize > INT32_MAX / 2) throw EOutOfMemory(u"Out of memory");
+}
+}  // namespace
+
 UnicodeString TZRLHexcode::Encode(TStream* AStream) {
   if (!AStream) return {};
-  const int64_t size = AStream->Size();
-  if (size <= 0) return {};
-  // The text of a block this large would not fit into a string.
-  if (size > INT32_MAX / 2) throw EOutOfMemory(u"Out of memory");
   if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
-    return Encode(static_cast<const uint8_t*>(memory->Memory()), static_cast<int32_t>(size));
+    CheckEncodable(memory->Size());
+    return Encode(static_cast<const uint8_t*>(memory->Memory()), static_cast<int32_t>(memory->Size()));
   }
-  TBytes block(static_cast<size_t>(size));
+  // The size is only a hint (a file of /proc tells 0): read until a read answers nothing.
+  CheckEncodable(AStream->Size());
   AStream->SetPosition(0);
-  AStream->ReadBuffer(block.data(), size);
-  return Encode(block.data(), static_cast<int32_t>(size));
+  const TBytes block = ReadStreamToEnd(AStream);
+  CheckEncodable(static_cast<int64_t>(block.size()));
+  return Encode(block.data(), static_cast<int32_t>(block.size()));
 }
 
 UnicodeString TZRLHexcode::EncodeString(std::u16string_view AValue) {

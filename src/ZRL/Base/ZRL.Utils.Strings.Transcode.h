@@ -18,7 +18,7 @@ class TZRLHexcode {
   static bool Encode(uint8_t AValue, char& AChar1, char& AChar2);
   static UnicodeString Encode(const uint8_t* B, int32_t Len);
   // A memory stream is encoded from its block (all of it, wherever its position); any other stream
-  // is read from its start to its end.
+  // is read from its start until a read answers nothing, whatever size it tells.
   static UnicodeString Encode(TStream* AStream);
   // The digits of the text's UTF-8 bytes.
   static UnicodeString EncodeString(std::u16string_view AValue);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Exceptions.h"
@@ -29,6 +32,18 @@ void WriteText(TStream& AStream, std::string_view AText) {
 std::string FileContent(const std::filesystem::path& APath) {
   std::ifstream file(APath, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<std::string> Entries(const std::filesystem::path& AFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(AFolder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ssize_t NoSpaceLeft(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
 }
 
 // Hands over at most three bytes per call, as a pipe or a socket may.
@@ -214,14 +229,14 @@ TEST(FileStream, OpenErrorsNameTheFileAndTheReason) {
       {missing, fmOpenReadWrite | fmShareDenyNone, false, u"No such file or directory"},
       {inMissingFolder, fmCreate, true, u"No such file or directory"},
       {folderName, fmOpenRead, false, u"Is a directory"},
-      {folderName, fmCreate, true, u"Is a directory"},
+      {folderName, fmCreate, true, u"it is a folder"},
       {missing, 3, false, u"Invalid argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(UTF8Encode(c.Name) + " mode " + std::to_string(c.Mode));
-    if (c.Create)
+    if (c.Create)  // creating is a save
       ExpectRaises<EFCreateError>([&] { TFileStream s(c.Name, c.Mode); },
-                                  u"Cannot create file \"" + c.Name + u"\". " + UnicodeString(c.Reason));
+                                  u"Cannot save \"" + c.Name + u"\": " + UnicodeString(c.Reason) + u".");
     else
       ExpectRaises<EFOpenError>([&] { TFileStream s(c.Name, c.Mode); },
                                 u"Cannot open file \"" + c.Name + u"\". " + UnicodeString(c.Reason));
@@ -248,8 +263,82 @@ TEST(FileStream, ModesDecideAccessAndTruncation) {
     EXPECT_EQ(ReadAll(reader), "ab23456789");
     EXPECT_THROW(reader.Write("x", 1), EOSError) << "a failed write is not reported as success";
   }
+  EXPECT_EQ(FileOpenHandle(name, fmCreate), -1) << "a bare descriptor never replaces a file";
+  EXPECT_EQ(errno, EEXIST);
   { TFileStream replaced(name, fmCreate); }
   EXPECT_EQ(FileContent(folder.Path() / "modes.bin"), "") << "creating replaces the file";
+}
+
+// fmCreate writes into the safe save's temporary file: the file changes only when the stream is
+// freed after a complete write.
+TEST(FileStream, CreateKeepsTheOldFileWhenTheWriteDoesNotComplete) {
+  const std::string old("old\0content", 11);
+  const auto halfway = [](TStream& AStream) {
+    WriteText(AStream, "half");
+    throw EAbort(u"stopped");
+  };
+  struct Case {
+    const char* Name;
+    std::function<void(const UnicodeString&)> Save;
+  } cases[] = {
+      {"the writer raises, the stream on the stack",
+       [&](const UnicodeString& AName) {
+         TFileStream stream(AName, fmCreate);
+         halfway(stream);
+       }},
+      {"the writer raises, the stream owned",
+       [&](const UnicodeString& AName) {
+         TOwned<TFileStream> stream = MakeOwned<TFileStream>(AName, fmCreate);
+         halfway(*stream);
+       }},
+      {"the disk is full",
+       [](const UnicodeString& AName) {
+         const TSaveWriteOverride fullDisk(&NoSpaceLeft);
+         TFileStream stream(AName, fmCreate);
+         WriteText(stream, "new");
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool exists : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (exists ? ", over a file" : ", a new file"));
+      TTempFolder folder;
+      const std::filesystem::path target = folder.Path() / "skin.bin";
+      if (exists) std::ofstream(target, std::ios::binary) << old;
+      EXPECT_ANY_THROW(c.Save(folder.File(u"skin.bin")));
+      EXPECT_EQ(Entries(folder.Path()), exists ? std::vector<std::string>{"skin.bin"} : std::vector<std::string>{});
+      if (exists) {
+        EXPECT_EQ(FileContent(target), old);
+      }
+    }
+  }
+}
+
+TEST(FileStream, CreateReplacesTheFileWhenFreedAfterACompleteWrite) {
+  TTempFolder folder;
+  const std::filesystem::path target = folder.Path() / "skin.bin";
+  const UnicodeString name = folder.File(u"skin.bin");
+  for (const char* content : {"first", "second"}) {  // a new file, then over it
+    TFileStream* stream = Construct<TFileStream>(name, fmCreate);
+    WriteText(*stream, content);
+    EXPECT_EQ(ReadAll(*stream), content) << "what was written reads back";
+    EXPECT_EQ(stream->FileName(), name);
+    EXPECT_EQ(std::filesystem::exists(target), std::string(content) == "second") << "nothing changes before Free";
+    Free(stream);
+    EXPECT_EQ(FileContent(target), content);
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"skin.bin"});
+  }
+
+  // A writer that goes on after a failed write gets the failure from Free, and nothing is replaced.
+  TFileStream* stream = Construct<TFileStream>(name, fmCreate);
+  {
+    const TSaveWriteOverride fullDisk(&NoSpaceLeft);
+    EXPECT_THROW(WriteText(*stream, "third"), EOSError);
+  }
+  WriteText(*stream, "rest");
+  ExpectRaises<EFCreateError>([&] { Free(stream); },
+                              u"Cannot save \"" + name + u"\": No space left on device. The previous file is kept.");
+  EXPECT_EQ(FileContent(target), "second");
+  EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"skin.bin"});
 }
 
 TEST(HandleStream, PipeCannotSeekButReads) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -227,10 +228,11 @@ TEST(BufferedFileStream, SetSizeWritesBackAndForgetsTheBuffer) {
 TEST(BufferedFileStream, FlushRaisesWhenTheFileTakesLessThanWritten) {
   TTempFolder folder;
   const UnicodeString name = folder.File(u"full.bin");
+  WriteFile(name, {});
   TTeardownErrors errors;
   {
     TFileSizeLimit limit(300);
-    TZRLBufferedFileStream stream(name, fmCreate, kBuffer);
+    TZRLBufferedFileStream stream(name, fmOpenReadWrite, kBuffer);
     const TData bytes(500, 'x');
     stream.WriteBuffer(bytes.data(), 500);  // still inside the buffer
     EXPECT_THROW(stream.Flush(), EOSError);
@@ -242,17 +244,46 @@ TEST(BufferedFileStream, FlushRaisesWhenTheFileTakesLessThanWritten) {
   EXPECT_EQ(ReadFile(name).size(), 300u);
 }
 
-// The last flush of a save must not fail quietly: Free raises, and a second Free releases the
-// stream, whose changes are gone.
+// The last flush must not fail quietly: Free raises, and a second Free releases the stream, whose
+// changes are gone.
 TEST(BufferedFileStream, FreeRaisesWhenTheLastFlushFails) {
   TTempFolder folder;
   const UnicodeString name = folder.File(u"full.bin");
+  WriteFile(name, {});
   TFileSizeLimit limit(300);
-  TZRLBufferedFileStream* stream = Construct<TZRLBufferedFileStream>(name, fmCreate, kBuffer);
+  TZRLBufferedFileStream* stream = Construct<TZRLBufferedFileStream>(name, fmOpenReadWrite, kBuffer);
   stream->WriteBuffer(TData(500, 'x').data(), 500);
   EXPECT_THROW(Free(stream), EOSError);
   Free(stream);
   EXPECT_EQ(ReadFile(name).size(), 300u);
+}
+
+// A stream that replaces its file (fmCreate) and cannot write it all keeps the old file: the
+// failure arrives once, as the save error, from Free or at the teardown hook.
+TEST(BufferedFileStream, AReplacementThatFailsToWriteKeepsTheOldFile) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"full.bin");
+  const TData old(1000, 'o');
+  const UnicodeString message = u"Cannot save \"" + name + u"\": File too large. The previous file is kept.";
+  const auto onlyTheOldFile = [&] {
+    EXPECT_EQ(ReadFile(name), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+  };
+  WriteFile(name, old);
+  TFileSizeLimit limit(300);
+  {
+    TTeardownErrors errors;
+    {
+      TZRLBufferedFileStream stream(name, fmCreate, kBuffer);
+      stream.WriteBuffer(TData(500, 'x').data(), 500);
+    }
+    EXPECT_EQ(errors.Messages(), std::vector<UnicodeString>{message});
+    onlyTheOldFile();
+  }
+  TZRLBufferedFileStream* stream = Construct<TZRLBufferedFileStream>(name, fmCreate, kBuffer);
+  stream->WriteBuffer(TData(500, 'x').data(), 500);
+  ExpectRaises<EFCreateError>([&] { Free(stream); }, message);  // and the stream is gone
+  onlyTheOldFile();
 }
 
 TEST(BufferedFileStream, BufferSizeAndErrors) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Platform/Classes/Streams.h"
@@ -120,6 +123,24 @@ TEST(Hexcode, EncodesWholeStreamsAndFiles) {
   }
   EXPECT_EQ(TZRLHexcode::EncodeFile(name), u"ABCDEF");
   EXPECT_THROW(TZRLHexcode::EncodeFile(folder.File(u"missing.bin")), EFOpenError);
+}
+
+// A file of /proc tells the size 0 and a pipe none: both are read until a read answers nothing.
+TEST(Hexcode, EncodesStreamsOfUnknownSize) {
+  std::ifstream proc("/proc/self/cmdline", std::ios::binary);
+  const std::string cmdline(std::istreambuf_iterator<char>(proc), {});
+  ASSERT_FALSE(cmdline.empty());
+  EXPECT_EQ(
+      TZRLHexcode::EncodeFile(u"/proc/self/cmdline"),
+      TZRLHexcode::Encode(reinterpret_cast<const uint8_t*>(cmdline.data()), static_cast<int32_t>(cmdline.size())));
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "\x01\xFE", 2), 2);
+  ::close(fds[1]);
+  THandleStream pipe(fds[0]);
+  EXPECT_EQ(TZRLHexcode::Encode(&pipe), u"01FE");
+  ::close(fds[0]);
 }
 
 TEST(Translit, EncodeGivesLatinForms) {

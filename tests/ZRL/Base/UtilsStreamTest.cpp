@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -157,6 +158,73 @@ TEST(StreamFiles, OpenForReadAndCreateForWrite) {
   EXPECT_FALSE(stream);
   EXPECT_TRUE(zrStreamTryOpenForRead(name, stream));
   EXPECT_EQ(stream->Size(), 7);
+}
+
+// The stream writes into the safe save's temporary file; the file changes only when the stream is
+// freed after a complete write. The writes are larger than the stream's buffer, so some of them
+// reach the disk before the end.
+TEST(StreamFiles, CreateForWriteReplacesTheFileOnlyAfterACompleteWrite) {
+  namespace fs = std::filesystem;
+  const std::string old("old\0file", 8);
+  const std::string big(300000, 'n');
+  TTempFolder folder;
+  const fs::path target = folder.Path() / "out.bin";
+  const UnicodeString name = folder.File(u"out.bin");
+  const auto content = [&] {
+    std::ifstream in(target, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto entries = [&] { return std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()); };
+
+  EXPECT_THROW(
+      {
+        TOwned<TZRLBufferedFileStream> stream = zrStreamCreateForWrite(name);
+        Write(*stream, big);
+        throw EAbort(u"stopped");
+      },
+      EAbort);
+  EXPECT_EQ(entries(), 0) << "a new file appears only when the stream is freed after a complete write";
+
+  std::ofstream(target, std::ios::binary) << old;
+  EXPECT_THROW(
+      {
+        TOwned<TZRLBufferedFileStream> stream = zrStreamCreateForWrite(name);
+        Write(*stream, big);
+        throw EAbort(u"stopped");
+      },
+      EAbort);
+  EXPECT_EQ(content(), old);
+  EXPECT_EQ(entries(), 1);
+
+  const TSaveWriteOverride fullDisk([](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  });
+  EXPECT_THROW(Write(*zrStreamCreateForWrite(name), big), EOSError);
+  EXPECT_EQ(content(), old);
+  EXPECT_EQ(entries(), 1);
+  // A writer that goes on after the failure learns it from Free.
+  TOwned<TZRLBufferedFileStream> stream = zrStreamCreateForWrite(name);
+  EXPECT_THROW(Write(*stream, big), EOSError);
+  ExpectRaises<EFCreateError>([&] { stream.Free(); },
+                              u"Cannot save \"" + name + u"\": No space left on device. The previous file is kept.");
+  EXPECT_EQ(content(), old);
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST(StreamFiles, CreateForWriteReadsBackAndReplacesWhenFreed) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"out.bin");
+  std::ofstream(UTF8Encode(name), std::ios::binary) << "old";
+  const std::string big(300000, 'n');
+  TOwned<TZRLBufferedFileStream> stream = zrStreamCreateForWrite(name);
+  Write(*stream, big);
+  stream->SetPosition(0);
+  EXPECT_EQ(zrStreamReadAnsiChars(stream.get(), 300000), big);
+  EXPECT_EQ(stream->FileName(), name);
+  EXPECT_EQ(std::filesystem::file_size(UTF8Encode(name)), 3u);
+  stream.Free();
+  EXPECT_EQ(std::filesystem::file_size(UTF8Encode(name)), 300000u);
 }
 
 TEST(StreamFiles, ReplaceAFileOnlyWhenTheNewOneIsComplete) {
