@@ -387,6 +387,8 @@ std::string ReplacedFile(const std::string& AName) {
 
 // Writes through one buffer into the replacement; a failure of its own is the replacement's.
 class TSaveStream final : public THandleStream {
+  ZRL_CLASS(TSaveStream, THandleStream)
+
  public:
   explicit TSaveStream(TFileReplacement& AReplacement)
       : THandleStream(AReplacement.Handle()), FReplacement(AReplacement) {
@@ -430,6 +432,7 @@ class TSaveStream final : public THandleStream {
   TFileReplacement& FReplacement;
   std::vector<uint8_t> FBuffer;
 };
+ZRL_IMPLEMENT_CLASS(TSaveStream)
 
 void SyncFolder(const std::string& AFolder) {
   const int handle = ::open(AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
