@@ -219,11 +219,12 @@ T IntegralValue(const Variant& V, TVarType ATarget) {
   return static_cast<T>(value);
 }
 
-double DoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings) {
+// The value of V as a Double on its way to ATarget; nothing for a value without one (Null, an
+// object, a text that is no number).
+std::optional<double> TryDoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings) {
   if (const std::optional<Int128> ordinal = OrdinalValue(StorageOf(V))) return static_cast<double>(*ordinal);
-  const TVarType from = V.VarType();
   return std::visit(
-      [&](const auto& v) -> double {
+      [&](const auto& v) -> std::optional<double> {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
           return 0;
@@ -236,13 +237,17 @@ double DoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& AS
         } else if constexpr (std::is_same_v<T, UnicodeString>) {
           if (ATarget == varDate)
             if (const std::optional<double> date = TextToDate(v)) return *date;
-          if (const std::optional<double> number = TextToFloat(v, ASettings)) return *number;
-          CastError(from, ATarget);
+          return TextToFloat(v, ASettings);
         } else {
-          CastError(from, ATarget);
+          return std::nullopt;
         }
       },
       StorageOf(V));
+}
+
+double DoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings) {
+  if (const std::optional<double> value = TryDoubleValue(V, ATarget, ASettings)) return *value;
+  CastError(V.VarType(), ATarget);
 }
 
 Currency CurrencyFromInteger(Int128 AValue, TVarType AFrom) {
@@ -308,6 +313,7 @@ int64_t Variant::AsInt64() const { return IntegralValue<int64_t>(*this, varInt64
 uint64_t Variant::AsUInt64() const { return IntegralValue<uint64_t>(*this, varUInt64); }
 double Variant::AsDouble() const { return DoubleValue(*this, varDouble, Invariant()); }
 double Variant::AsDouble(const TFormatSettings& ASettings) const { return DoubleValue(*this, varDouble, ASettings); }
+std::optional<double> Variant::TryAsDouble() const { return TryDoubleValue(*this, varDouble, Invariant()); }
 TDateTime Variant::AsDateTime() const { return DoubleValue(*this, varDate, Invariant()); }
 
 Currency Variant::AsCurrency() const {
@@ -591,21 +597,36 @@ TVariantRelationship Relate(const T& A, const T& B) {
 }
 }  // namespace
 
-TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
+std::optional<TVariantRelationship> VarTryCompareValue(const Variant& A, const Variant& B) {
   if (A.IsEmpty() || B.IsEmpty()) return A.IsEmpty() && B.IsEmpty() ? vrEqual : vrNotEqual;
   if (A.IsNull() || B.IsNull()) return A.IsNull() && B.IsNull() ? vrEqual : vrNotEqual;
   if (A.IsObject() || B.IsObject()) {
-    if (!A.IsObject() || !B.IsObject()) InvalidOp();
+    if (!A.IsObject() || !B.IsObject()) return std::nullopt;
     return A.AsObject() == B.AsObject() ? vrEqual : vrNotEqual;
   }
   if (A.IsStr() && B.IsStr())
     return Relate(std::get<UnicodeString>(StorageOf(A)), std::get<UnicodeString>(StorageOf(B)));
   // A text against a Boolean is read as a Boolean, against any other value as a number.
-  if (A.VarType() == varBoolean || B.VarType() == varBoolean)
-    if (A.IsStr() || B.IsStr()) return Relate(Variant(A.AsBoolean()).AsInteger(), Variant(B.AsBoolean()).AsInteger());
+  if ((A.VarType() == varBoolean || B.VarType() == varBoolean) && (A.IsStr() || B.IsStr())) {
+    const std::optional<bool> a = A.IsStr() ? TextToBoolean(std::get<UnicodeString>(StorageOf(A))) : A.AsBoolean();
+    const std::optional<bool> b = B.IsStr() ? TextToBoolean(std::get<UnicodeString>(StorageOf(B))) : B.AsBoolean();
+    if (!a || !b) return std::nullopt;
+    return Relate(*a ? -1 : 0, *b ? -1 : 0);  // True is -1
+  }
   const std::optional<Int128> a = OrdinalValue(StorageOf(A));
   const std::optional<Int128> b = OrdinalValue(StorageOf(B));
   if (a && b) return Relate(*a, *b);
   if (A.VarType() == varCurrency && B.VarType() == varCurrency) return Relate(A.AsCurrency(), B.AsCurrency());
-  return Relate(A.AsDouble(), B.AsDouble());
+  const std::optional<double> x = A.TryAsDouble();
+  const std::optional<double> y = B.TryAsDouble();
+  if (!x || !y) return std::nullopt;
+  return Relate(*x, *y);
+}
+
+TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
+  if (const std::optional<TVariantRelationship> relationship = VarTryCompareValue(A, B)) return *relationship;
+  if (A.IsObject() || B.IsObject()) InvalidOp();
+  // A text that has no form to compare by.
+  const bool boolean = A.VarType() == varBoolean || B.VarType() == varBoolean;
+  CastError(varUString, boolean ? varBoolean : varDouble);
 }
