@@ -181,8 +181,8 @@ struct TDefaultComparison<Variant> {
   static int32_t GetHashCode(const Variant& AValue) {
     if (AValue.IsEmpty() || AValue.IsNull()) return Rank(AValue);
     if (AValue.IsObject()) return TDefaultComparison<TObject*>::GetHashCode(AValue.AsObject());
-    if (const std::optional<double> number = AValue.TryAsDouble())
-      return TDefaultComparison<double>::GetHashCode(*number == 0 ? 0.0 : *number);  // -0 equals 0
+    if (double number = 0; AValue.TryAsDouble(number))
+      return TDefaultComparison<double>::GetHashCode(number == 0 ? 0.0 : number);  // -0 equals 0
     return TDefaultComparison<UnicodeString>::GetHashCode(AValue.AsString());
   }
 

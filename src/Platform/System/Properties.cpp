@@ -159,10 +159,11 @@ Int128 TruncatedOrdinal(const Variant& AValue, const TFormatSettings& ASettings)
   if (AValue.VarType() == varUInt64) return AValue.AsUInt64();
   if (AValue.IsOrdinal()) return AValue.AsInt64();
   if (AValue.IsStr()) {
+    const UnicodeString text = AValue.AsString();
     int64_t integer = 0;
-    if (TryStrToInt64(AValue.AsString(), integer)) return integer;
+    if (TryStrToInt64(text, integer)) return integer;
     uint64_t large = 0;  // the UInt64 values above Int64's range
-    if (TryStrToUInt64(AValue.AsString(), large)) return large;
+    if (TryStrToUInt64(text, large)) return large;
   }
   const double number = std::trunc(AValue.AsDouble(ASettings));
   if (!(number >= -9223372036854775808.0 && number < 18446744073709551616.0)) throw ERangeError(u"Range check error");
@@ -245,12 +246,14 @@ void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue
     case tkInteger:
     case tkInt64: WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings)); break;
     case tkChar:
-    case tkWChar:
-      if (AValue.IsStr() && AValue.AsString().size() == 1)
-        WriteOrdinal(AInstance, APropInfo, AValue.AsString()[0]);
+    case tkWChar: {
+      const UnicodeString text = AValue.IsStr() ? AValue.AsString() : UnicodeString();
+      if (text.size() == 1)
+        WriteOrdinal(AInstance, APropInfo, text[0]);
       else
         WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
+    }
     case tkEnumeration:
       if (AValue.IsStr())
         SetEnumProp(AInstance, APropInfo, AValue.AsString());

@@ -219,35 +219,48 @@ T IntegralValue(const Variant& V, TVarType ATarget) {
   return static_cast<T>(value);
 }
 
-// The value of V as a Double on its way to ATarget; nothing for a value without one (Null, an
-// object, a text that is no number).
-std::optional<double> TryDoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings) {
-  if (const std::optional<Int128> ordinal = OrdinalValue(StorageOf(V))) return static_cast<double>(*ordinal);
+// The value of V as a Double on its way to ATarget; false for a value without one (Null, an
+// object, a text that is no number). An out parameter, not an optional: hashing calls this for
+// every key, and GCC stores an optional<double> in two halves and reloads it whole, which stalls.
+bool TryDoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings, double& AValue) {
+  if (const std::optional<Int128> ordinal = OrdinalValue(StorageOf(V))) {
+    // Through the 64-bit types: one instruction instead of the 128-bit library routine, same value.
+    if (Fits<int64_t>(*ordinal))
+      AValue = static_cast<double>(static_cast<int64_t>(*ordinal));
+    else
+      AValue = static_cast<double>(static_cast<uint64_t>(*ordinal));
+    return true;
+  }
   return std::visit(
-      [&](const auto& v) -> std::optional<double> {
+      [&](const auto& v) -> bool {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
-          return 0;
+          AValue = 0;
         } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-          return v;
+          AValue = v;
         } else if constexpr (std::is_same_v<T, TDate>) {
-          return v.Value;
+          AValue = v.Value;
         } else if constexpr (std::is_same_v<T, Currency>) {
-          return v.ToDouble();
+          AValue = v.ToDouble();
         } else if constexpr (std::is_same_v<T, UnicodeString>) {
           if (ATarget == varDate)
-            if (const std::optional<double> date = TextToDate(v)) return *date;
-          return TextToFloat(v, ASettings);
+            if (const std::optional<double> date = TextToDate(v)) {
+              AValue = *date;
+              return true;
+            }
+          return TryStrToFloat(v, AValue, ASettings);
         } else {
-          return std::nullopt;
+          return false;
         }
+        return true;
       },
       StorageOf(V));
 }
 
 double DoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings) {
-  if (const std::optional<double> value = TryDoubleValue(V, ATarget, ASettings)) return *value;
-  CastError(V.VarType(), ATarget);
+  double value = 0;
+  if (!TryDoubleValue(V, ATarget, ASettings, value)) CastError(V.VarType(), ATarget);
+  return value;
 }
 
 Currency CurrencyFromInteger(Int128 AValue, TVarType AFrom) {
@@ -313,7 +326,7 @@ int64_t Variant::AsInt64() const { return IntegralValue<int64_t>(*this, varInt64
 uint64_t Variant::AsUInt64() const { return IntegralValue<uint64_t>(*this, varUInt64); }
 double Variant::AsDouble() const { return DoubleValue(*this, varDouble, Invariant()); }
 double Variant::AsDouble(const TFormatSettings& ASettings) const { return DoubleValue(*this, varDouble, ASettings); }
-std::optional<double> Variant::TryAsDouble() const { return TryDoubleValue(*this, varDouble, Invariant()); }
+bool Variant::TryAsDouble(double& AValue) const { return TryDoubleValue(*this, varDouble, Invariant(), AValue); }
 TDateTime Variant::AsDateTime() const { return DoubleValue(*this, varDate, Invariant()); }
 
 Currency Variant::AsCurrency() const {
@@ -617,10 +630,9 @@ std::optional<TVariantRelationship> VarTryCompareValue(const Variant& A, const V
   const std::optional<Int128> b = OrdinalValue(StorageOf(B));
   if (a && b) return Relate(*a, *b);
   if (A.VarType() == varCurrency && B.VarType() == varCurrency) return Relate(A.AsCurrency(), B.AsCurrency());
-  const std::optional<double> x = A.TryAsDouble();
-  const std::optional<double> y = B.TryAsDouble();
-  if (!x || !y) return std::nullopt;
-  return Relate(*x, *y);
+  double x = 0, y = 0;
+  if (!A.TryAsDouble(x) || !B.TryAsDouble(y)) return std::nullopt;
+  return Relate(x, y);
 }
 
 TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {

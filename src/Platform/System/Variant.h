@@ -100,9 +100,9 @@ class Variant {
   uint64_t AsUInt64() const;
   double AsDouble() const;
   double AsDouble(const TFormatSettings& ASettings) const;
-  // As AsDouble, without raising: nothing for a value that has no number (Null, an object, a text
+  // As AsDouble, without raising: false for a value that has no number (Null, an object, a text
   // that is no number). Hashing and sorting ask it of every text they meet.
-  std::optional<double> TryAsDouble() const;
+  bool TryAsDouble(double& AValue) const;
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
   UnicodeString AsString() const;

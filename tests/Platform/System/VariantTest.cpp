@@ -216,10 +216,11 @@ TEST(Variant, Conversions) {
     Expect([&] { return row.Value.AsType(row.Target); }, row.Expected, name);
     // The form that does not raise agrees: nothing where AsDouble raises.
     if (row.Target == varDouble) {
-      const std::optional<double> tried = row.Value.TryAsDouble();
-      EXPECT_EQ(tried.has_value(), row.Expected.Raise == TRaise::Nothing) << name;
-      if (tried && row.Expected.Raise == TRaise::Nothing) {
-        EXPECT_EQ(*tried, row.Expected.Value.AsDouble()) << name;
+      double tried = -7;
+      const bool converted = row.Value.TryAsDouble(tried);
+      EXPECT_EQ(converted, row.Expected.Raise == TRaise::Nothing) << name;
+      if (converted && row.Expected.Raise == TRaise::Nothing) {
+        EXPECT_EQ(tried, row.Expected.Value.AsDouble()) << name;
       }
     }
   }
