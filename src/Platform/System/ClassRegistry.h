@@ -7,6 +7,7 @@
 //   TComponent* c = CreateObject<TComponent>(GetClass(u"TMyComponent"), owner);
 
 #include <initializer_list>
+#include <string_view>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Object.h"
@@ -17,9 +18,9 @@ void RegisterClass(TClass AClass);
 void RegisterClasses(std::initializer_list<TClass> AClasses);
 void UnRegisterClass(TClass AClass);
 // The registered class of that name (compared ignoring ASCII case), or nullptr.
-TClass GetClass(const UnicodeString& AClassName);
+TClass GetClass(std::u16string_view AClassName);
 // As GetClass, raising EClassNotFound "Class %s not found".
-TClass FindClass(const UnicodeString& AClassName);
+TClass FindClass(std::u16string_view AClassName);
 
 // Makes an object of AClass through its factory, with the constructor arguments of TRoot's
 // hierarchy (TRoot::FactorySignature). Raises EInvalidCast when AClass does not derive from TRoot

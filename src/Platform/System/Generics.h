@@ -168,8 +168,8 @@ struct TDefaultComparison<Variant> {
     if (ALeft.IsObject()) return TDefaultComparison<TObject*>::Compare(ALeft.AsObject(), ARight.AsObject());
     if ((ALeft.VarType() == varBoolean && ARight.IsStr()) || (ALeft.IsStr() && ARight.VarType() == varBoolean))
       return GenericsDetail::Sign(ALeft.VarType() <=> ARight.VarType());
-    try {
-      switch (VarCompareValue(ALeft, ARight)) {
+    if (const std::optional<TVariantRelationship> relationship = VarTryCompareValue(ALeft, ARight)) {
+      switch (*relationship) {
         case vrEqual: return 0;
         case vrLessThan: return -1;
         case vrGreaterThan: return 1;
@@ -178,9 +178,8 @@ struct TDefaultComparison<Variant> {
           return leftNaN == IsNaN(ARight) ? 0 : (leftNaN ? 1 : -1);
         }
       }
-    } catch (const EVariantError&) {
-      // a text that is no number against a number
     }
+    // a text that is no number against a number
     if (ALeft.IsStr() != ARight.IsStr()) return ALeft.IsStr() ? 1 : -1;
     return GenericsDetail::Sign(ALeft.VarType() <=> ARight.VarType());
   }
@@ -188,12 +187,9 @@ struct TDefaultComparison<Variant> {
   static int32_t GetHashCode(const Variant& AValue) {
     if (AValue.IsEmpty() || AValue.IsNull()) return Rank(AValue);
     if (AValue.IsObject()) return TDefaultComparison<TObject*>::GetHashCode(AValue.AsObject());
-    try {
-      const double number = AValue.AsDouble();
+    if (double number = 0; AValue.TryAsDouble(number))
       return TDefaultComparison<double>::GetHashCode(number == 0 ? 0.0 : number);  // -0 equals 0
-    } catch (const EVariantError&) {
-      return TDefaultComparison<UnicodeString>::GetHashCode(AValue.AsString());
-    }
+    return TDefaultComparison<UnicodeString>::GetHashCode(AValue.AsString());
   }
 
  private:

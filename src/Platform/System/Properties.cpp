@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 
 #include "Platform/System/Exceptions.h"
@@ -17,33 +16,50 @@ using Int128 = __int128;
 
 TPropertyTable::TPropertyTable(TClass AClass) : FClass(AClass) {
   if (AClass->Parent) {
-    const std::span<const PPropInfo> inherited = PropertyTableOf(AClass->Parent).Properties();
-    FProperties.assign(inherited.begin(), inherited.end());
+    const TPropertyTable& inherited = PropertyTableOf(AClass->Parent);
+    FProperties = inherited.FProperties;
+    FIndex = inherited.FIndex;
   }
+}
+
+PPropInfo TPropertyTable::Find(std::u16string_view AName) const {
+  const size_t position =
+      FIndex.Find(AName, [&](size_t APosition) { return SameText(FProperties[APosition]->Name, AName); });
+  return position == TNameIndex::npos ? nullptr : FProperties[position];
 }
 
 TPropInfo& TPropertyTable::Add(TPropInfo AInfo) {
   AInfo.Owner = FClass;
-  size_t position = 0;
-  while (position < FProperties.size() && !SameText(FProperties[position]->Name, AInfo.Name)) ++position;
+  const PPropInfo existing = Find(AInfo.Name);
+  const size_t position = existing ? static_cast<size_t>(existing->NameIndex) : FProperties.size();
   AInfo.NameIndex = static_cast<int32_t>(position);
   TPropInfo& added = FOwn.emplace_back(std::move(AInfo));
-  if (position < FProperties.size())
+  if (existing) {
     FProperties[position] = &added;
-  else
+  } else {
     FProperties.push_back(&added);
+    FIndex.Add(added.Name, position);
+  }
   return added;
 }
 
-const TPropertyTable& PropertyTableOf(TClass AClass) {
-  // Building a table builds its ancestors' tables first, under the same lock.
+namespace {
+const TPropertyTable& BuildPropertyTable(TClass AClass) {
+  // Once per class. Building a table builds its ancestors' tables first, under the same lock.
   static std::recursive_mutex lock;
-  static std::unordered_map<TClass, std::unique_ptr<TPropertyTable>> tables;
   std::lock_guard guard(lock);
-  if (auto found = tables.find(AClass); found != tables.end()) return *found->second;
+  const auto& slot = AClass->ClassTypeInfo.PropertyTable;
+  if (const TPropertyTable* built = slot.Load()) return *built;
   auto table = std::make_unique<TPropertyTable>(AClass);
   if (AClass->Publish) AClass->Publish(*table);
-  return *tables.emplace(AClass, std::move(table)).first->second;
+  slot.Store(table.get());
+  return *table.release();  // lives as long as the program: PPropInfo values point into it
+}
+}  // namespace
+
+const TPropertyTable& PropertyTableOf(TClass AClass) {
+  if (const TPropertyTable* table = AClass->ClassTypeInfo.PropertyTable.Load()) return *table;
+  return BuildPropertyTable(AClass);
 }
 
 // ---- Lookup ------------------------------------------------------------------------------------
@@ -60,20 +76,19 @@ TPropList GetPropList(const TObject* AInstance, TMemberVisibilities AVisibilitie
   return GetPropList(AInstance ? AInstance->ClassType() : nullptr, AVisibilities);
 }
 
-PPropInfo GetPropInfo(TClass AClass, const UnicodeString& APropName) {
+PPropInfo GetPropInfo(TClass AClass, std::u16string_view APropName) {
   if (!AClass) return nullptr;
-  for (PPropInfo info : PropertyTableOf(AClass).Properties())
-    if (info->Visibility == mvPublished && SameText(info->Name, APropName)) return info;
-  return nullptr;
+  const PPropInfo info = PropertyTableOf(AClass).Find(APropName);
+  return info && info->Visibility == mvPublished ? info : nullptr;
 }
 
-PPropInfo GetPropInfo(const TObject* AInstance, const UnicodeString& APropName) {
+PPropInfo GetPropInfo(const TObject* AInstance, std::u16string_view APropName) {
   return GetPropInfo(AInstance ? AInstance->ClassType() : nullptr, APropName);
 }
 
-PPropInfo FindPropInfo(const TObject* AInstance, const UnicodeString& APropName) {
+PPropInfo FindPropInfo(const TObject* AInstance, std::u16string_view APropName) {
   PPropInfo info = GetPropInfo(AInstance, APropName);
-  if (!info) throw EPropertyError(u"Property " + APropName + u" does not exist");
+  if (!info) throw EPropertyError(u"Property " + UnicodeString(APropName) + u" does not exist");
   return info;
 }
 
@@ -144,10 +159,11 @@ Int128 TruncatedOrdinal(const Variant& AValue, const TFormatSettings& ASettings)
   if (AValue.VarType() == varUInt64) return AValue.AsUInt64();
   if (AValue.IsOrdinal()) return AValue.AsInt64();
   if (AValue.IsStr()) {
+    const UnicodeString text = AValue.AsString();
     int64_t integer = 0;
-    if (TryStrToInt64(AValue.AsString(), integer)) return integer;
+    if (TryStrToInt64(text, integer)) return integer;
     uint64_t large = 0;  // the UInt64 values above Int64's range
-    if (TryStrToUInt64(AValue.AsString(), large)) return large;
+    if (TryStrToUInt64(text, large)) return large;
   }
   const double number = std::trunc(AValue.AsDouble(ASettings));
   if (!(number >= -9223372036854775808.0 && number < 18446744073709551616.0)) throw ERangeError(u"Range check error");
@@ -215,7 +231,7 @@ Variant GetPropValue(TObject* AInstance, PPropInfo APropInfo, bool APreferString
   }
 }
 
-Variant GetPropValue(TObject* AInstance, const UnicodeString& APropName, bool APreferStrings) {
+Variant GetPropValue(TObject* AInstance, std::u16string_view APropName, bool APreferStrings) {
   return GetPropValue(AInstance, FindPropInfo(AInstance, APropName), APreferStrings);
 }
 
@@ -230,12 +246,14 @@ void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue
     case tkInteger:
     case tkInt64: WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings)); break;
     case tkChar:
-    case tkWChar:
-      if (AValue.IsStr() && AValue.AsString().size() == 1)
-        WriteOrdinal(AInstance, APropInfo, AValue.AsString()[0]);
+    case tkWChar: {
+      const UnicodeString text = AValue.IsStr() ? AValue.AsString() : UnicodeString();
+      if (text.size() == 1)
+        WriteOrdinal(AInstance, APropInfo, text[0]);
       else
         WriteOrdinal(AInstance, APropInfo, TruncatedOrdinal(AValue, ASettings));
       break;
+    }
     case tkEnumeration:
       if (AValue.IsStr())
         SetEnumProp(AInstance, APropInfo, AValue.AsString());
@@ -266,7 +284,7 @@ void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue
   }
 }
 
-void SetPropValue(TObject* AInstance, const UnicodeString& APropName, const Variant& AValue) {
+void SetPropValue(TObject* AInstance, std::u16string_view APropName, const Variant& AValue) {
   SetPropValue(AInstance, FindPropInfo(AInstance, APropName), AValue);
 }
 
@@ -275,10 +293,10 @@ UnicodeString GetEnumProp(TObject* AInstance, PPropInfo APropInfo) {
   return GetEnumName(APropInfo->PropType, GetOrdProp(AInstance, APropInfo));
 }
 
-void SetEnumProp(TObject* AInstance, PPropInfo APropInfo, const UnicodeString& AValue) {
+void SetEnumProp(TObject* AInstance, PPropInfo APropInfo, std::u16string_view AValue) {
   CheckKind(APropInfo, APropInfo && APropInfo->PropType->Kind == tkEnumeration);
   const int64_t ordinal = GetEnumValue(APropInfo->PropType, AValue);
-  if (ordinal < 0) throw EPropertyConvertError(u"Invalid property element: " + AValue);
+  if (ordinal < 0) throw EPropertyConvertError(u"Invalid property element: " + UnicodeString(AValue));
   WriteOrdinal(AInstance, APropInfo, ordinal);
 }
 
@@ -293,7 +311,7 @@ UnicodeString SetToString(PTypeInfo ASetType, uint32_t AValue, bool ABrackets) {
   return ABrackets ? u"[" + text + u"]" : text;
 }
 
-uint32_t StringToSet(PTypeInfo ASetType, const UnicodeString& AValue) {
+uint32_t StringToSet(PTypeInfo ASetType, std::u16string_view AValue) {
   uint32_t result = 0;
   size_t position = 0;
   const auto isSeparator = [](char16_t c) { return c == u',' || c == u' ' || c == u'\t' || c == u'[' || c == u']'; };
@@ -302,9 +320,9 @@ uint32_t StringToSet(PTypeInfo ASetType, const UnicodeString& AValue) {
     const size_t start = position;
     while (position < AValue.size() && !isSeparator(AValue[position])) ++position;
     if (start == position) break;
-    const UnicodeString name = AValue.substr(start, position - start);
+    const std::u16string_view name = AValue.substr(start, position - start);
     const int64_t ordinal = GetEnumValue(ASetType->CompType, name);
-    if (ordinal < 0) throw EPropertyConvertError(u"Invalid property element: " + name);
+    if (ordinal < 0) throw EPropertyConvertError(u"Invalid property element: " + UnicodeString(name));
     if (ordinal < 32) result |= uint32_t{1} << ordinal;
   }
   return result;
@@ -315,7 +333,7 @@ UnicodeString GetSetProp(TObject* AInstance, PPropInfo APropInfo, bool ABrackets
   return SetToString(APropInfo->PropType, static_cast<uint32_t>(GetOrdProp(AInstance, APropInfo)), ABrackets);
 }
 
-void SetSetProp(TObject* AInstance, PPropInfo APropInfo, const UnicodeString& AValue) {
+void SetSetProp(TObject* AInstance, PPropInfo APropInfo, std::u16string_view AValue) {
   CheckKind(APropInfo, APropInfo && APropInfo->PropType->Kind == tkSet);
   WriteOrdinal(AInstance, APropInfo, StringToSet(APropInfo->PropType, AValue));
 }

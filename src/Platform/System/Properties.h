@@ -29,11 +29,13 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "Platform/System/Delegates.h"
 #include "Platform/System/FormatSettings.h"
+#include "Platform/System/NameIndex.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/TypeInfo.h"
@@ -75,7 +77,7 @@ using PPropInfo = const TPropInfo*;
 using TPropList = std::vector<PPropInfo>;
 
 // The properties of one class, its ancestors' first. Built once per class, on first use, from the
-// class's PublishProperties.
+// class's PublishProperties; read by any thread without a lock after that.
 class TPropertyTable {
  public:
   explicit TPropertyTable(TClass AClass);
@@ -84,6 +86,8 @@ class TPropertyTable {
 
   TClass Class() const noexcept { return FClass; }
   std::span<const PPropInfo> Properties() const noexcept { return FProperties; }
+  // The property of that name (compared ignoring ASCII case), of any visibility; nullptr for none.
+  PPropInfo Find(std::u16string_view AName) const;
   // Adds a property of the class; one that an ancestor published under the same name is replaced
   // in its place.
   TPropInfo& Add(TPropInfo AInfo);
@@ -92,9 +96,10 @@ class TPropertyTable {
   TClass FClass;
   std::deque<TPropInfo> FOwn;  // stable addresses: PPropInfo values live as long as the program
   TPropList FProperties;
+  TNameIndex FIndex;  // positions in FProperties by name
 };
 
-// The table of AClass (and so of its ancestors), built on first use.
+// The table of AClass (and so of its ancestors), built on first use; later calls take no lock.
 const TPropertyTable& PropertyTableOf(TClass AClass);
 
 // ---- Lookup ---------------------------------------------------------------------------------
@@ -103,10 +108,10 @@ const TPropertyTable& PropertyTableOf(TClass AClass);
 TPropList GetPropList(TClass AClass, TMemberVisibilities AVisibilities = {mvPublished});
 TPropList GetPropList(const TObject* AInstance, TMemberVisibilities AVisibilities = {mvPublished});
 // The published property of that name (compared ignoring ASCII case); nullptr when there is none.
-PPropInfo GetPropInfo(TClass AClass, const UnicodeString& APropName);
-PPropInfo GetPropInfo(const TObject* AInstance, const UnicodeString& APropName);
+PPropInfo GetPropInfo(TClass AClass, std::u16string_view APropName);
+PPropInfo GetPropInfo(const TObject* AInstance, std::u16string_view APropName);
 // As GetPropInfo, raising EPropertyError "Property %s does not exist" instead of answering nullptr.
-PPropInfo FindPropInfo(const TObject* AInstance, const UnicodeString& APropName);
+PPropInfo FindPropInfo(const TObject* AInstance, std::u16string_view APropName);
 
 // ---- Reading and writing --------------------------------------------------------------------
 // Every routine raises EInvalidCast when AInstance is nil or not of the property's class, and
@@ -128,7 +133,7 @@ void SetObjectProp(TObject* AInstance, PPropInfo APropInfo, TObject* AValue);
 // APreferStrings enumerations as their value's name and sets as their text ("a,b"). Events give
 // their type's name. EPropertyConvertError "Invalid property type: %s" for kinds without a value.
 Variant GetPropValue(TObject* AInstance, PPropInfo APropInfo, bool APreferStrings = true);
-Variant GetPropValue(TObject* AInstance, const UnicodeString& APropName, bool APreferStrings = true);
+Variant GetPropValue(TObject* AInstance, std::u16string_view APropName, bool APreferStrings = true);
 
 // Writes AValue converted to the property's type: numbers into integer properties are truncated
 // toward zero and range-checked; a text into an enumeration names the value; a text into a set is
@@ -137,19 +142,19 @@ Variant GetPropValue(TObject* AInstance, const UnicodeString& APropName, bool AP
 // are given).
 void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue);
 void SetPropValue(TObject* AInstance, PPropInfo APropInfo, const Variant& AValue, const TFormatSettings& ASettings);
-void SetPropValue(TObject* AInstance, const UnicodeString& APropName, const Variant& AValue);
+void SetPropValue(TObject* AInstance, std::u16string_view APropName, const Variant& AValue);
 
 // Enumerations by name; an unknown name raises EPropertyConvertError "Invalid property element: %s".
 UnicodeString GetEnumProp(TObject* AInstance, PPropInfo APropInfo);
-void SetEnumProp(TObject* AInstance, PPropInfo APropInfo, const UnicodeString& AValue);
+void SetEnumProp(TObject* AInstance, PPropInfo APropInfo, std::u16string_view AValue);
 
 // Sets as text: element names in ordinal order, separated by ",", in brackets when asked.
 UnicodeString SetToString(PTypeInfo ASetType, uint32_t AValue, bool ABrackets = false);
 // Reads "a,b", "[a, b]" or "[]". Elements from 32 up are left out; an unknown name raises
 // EPropertyConvertError "Invalid property element: %s".
-uint32_t StringToSet(PTypeInfo ASetType, const UnicodeString& AValue);
+uint32_t StringToSet(PTypeInfo ASetType, std::u16string_view AValue);
 UnicodeString GetSetProp(TObject* AInstance, PPropInfo APropInfo, bool ABrackets = false);
-void SetSetProp(TObject* AInstance, PPropInfo APropInfo, const UnicodeString& AValue);
+void SetSetProp(TObject* AInstance, PPropInfo APropInfo, std::u16string_view AValue);
 
 // The stored specifier for this object.
 bool IsStoredProp(TObject* AInstance, PPropInfo APropInfo);
@@ -264,28 +269,28 @@ class TClassPublisher {
   explicit TClassPublisher(TPropertyTable& ATable) noexcept : FTable(ATable) {}
 
   template <class G>
-  TPropertyBuilder<C> Property(const char16_t* AName, G AGetter) {
+  TPropertyBuilder<C> Property(std::u16string_view AName, G AGetter) {
     return Add(AName, NoIndex, AGetter, nullptr);
   }
   template <class G, class S>
-  TPropertyBuilder<C> Property(const char16_t* AName, G AGetter, S ASetter) {
+  TPropertyBuilder<C> Property(std::u16string_view AName, G AGetter, S ASetter) {
     return Add(AName, NoIndex, AGetter, ASetter);
   }
   // A property whose accessors take AIndex as their first argument.
   template <class G>
-  TPropertyBuilder<C> Indexed(const char16_t* AName, int32_t AIndex, G AGetter) {
+  TPropertyBuilder<C> Indexed(std::u16string_view AName, int32_t AIndex, G AGetter) {
     return Add(AName, AIndex, AGetter, nullptr);
   }
   template <class G, class S>
-  TPropertyBuilder<C> Indexed(const char16_t* AName, int32_t AIndex, G AGetter, S ASetter) {
+  TPropertyBuilder<C> Indexed(std::u16string_view AName, int32_t AIndex, G AGetter, S ASetter) {
     return Add(AName, AIndex, AGetter, ASetter);
   }
   // An event (a method-pointer property). It is listed so that it can be recognised and skipped;
   // its value is not read or written by name.
   template <class TEvent>
-  TPropertyBuilder<C> Event(const char16_t* AName) {
+  TPropertyBuilder<C> Event(std::u16string_view AName) {
     TPropInfo info;
-    info.Name = AName;
+    info.Name = UnicodeString(AName);
     info.PropType = TypeInfo<TEvent>();
     return TPropertyBuilder<C>(FTable.Add(std::move(info)));
   }
@@ -300,10 +305,10 @@ class TClassPublisher {
   }
 
   template <class G, class S>
-  TPropertyBuilder<C> Add(const char16_t* AName, int32_t AIndex, G AGetter, S ASetter) {
+  TPropertyBuilder<C> Add(std::u16string_view AName, int32_t AIndex, G AGetter, S ASetter) {
     using T = std::decay_t<decltype(Get(AGetter, static_cast<C*>(nullptr), AIndex))>;
     TPropInfo info;
-    info.Name = AName;
+    info.Name = UnicodeString(AName);
     info.PropType = TypeInfo<T>();
     info.Index = AIndex;
     info.Getter = [AGetter, AIndex](TObject* AInstance) {

@@ -1,5 +1,6 @@
 #include "Platform/System/TypeInfo.h"
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -31,10 +32,12 @@ UnicodeString GetEnumName(PTypeInfo ATypeInfo, int64_t AValue) {
   return ATypeInfo->EnumNames[static_cast<size_t>(AValue)];
 }
 
-int64_t GetEnumValue(PTypeInfo ATypeInfo, const UnicodeString& AName) {
+int64_t GetEnumValue(PTypeInfo ATypeInfo, std::u16string_view AName) {
   if (!ATypeInfo || ATypeInfo->Kind != tkEnumeration) return -1;
-  for (int64_t i = ATypeInfo->MinValue; i <= ATypeInfo->MaxValue; ++i)
-    if (SameText(GetEnumName(ATypeInfo, i), AName)) return i;
+  // A subrange shares its base's names: only those of its own range count.
+  const auto size = static_cast<int64_t>(ATypeInfo->EnumNames.size());
+  for (int64_t i = std::max<int64_t>(ATypeInfo->MinValue, 0); i <= ATypeInfo->MaxValue && i < size; ++i)
+    if (SameText(ATypeInfo->EnumNames[static_cast<size_t>(i)], AName)) return i;
   return -1;
 }
 
@@ -101,12 +104,15 @@ PTypeInfo ZRLTypeInfo(bool*) {
 
 namespace TypeInfoDetail {
 PTypeInfo MakeSetTypeInfo(PTypeInfo AElementType) {
-  // Set types are made once per element type and template instance; they live as long as the
-  // program, as every other type information does.
+  // One set type per element type, whatever the capacity of the TSet instance that asks: TSet<E>
+  // and TSet<E, 8> are one type to reflection. Set types live as long as the program, as every
+  // other type information does.
   static std::mutex lock;
   static std::deque<UnicodeString> names;
   static std::deque<TTypeInfo> sets;
   std::lock_guard guard(lock);
+  for (const TTypeInfo& set : sets)
+    if (set.CompType == AElementType) return &set;
   const UnicodeString& name = names.emplace_back(u"set of " + UnicodeString(AElementType->Name));
   TTypeInfo& info = sets.emplace_back(Plain(tkSet, name.c_str()));
   info.OrdType = otULong;

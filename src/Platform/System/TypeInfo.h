@@ -10,14 +10,34 @@
 //
 //   TypeInfo<TZRLBorder>(), TypeInfo<TSet<TZRLBorder>>(), TypeInfo<TFont*>(), TypeInfo<int32_t>()
 
+#include <atomic>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "Platform/System/Types.h"
 
 struct TClassInfo;
 using TClass = const TClassInfo*;
+class TPropertyTable;
+
+namespace TypeInfoDetail {
+// A pointer set once and read without a lock. A copy starts empty: a type copied from another is a
+// type of its own.
+template <class T>
+class TOncePointer {
+ public:
+  TOncePointer() noexcept = default;
+  TOncePointer(const TOncePointer&) noexcept {}
+  TOncePointer& operator=(const TOncePointer&) noexcept { return *this; }
+  T* Load() const noexcept { return FValue.load(std::memory_order_acquire); }
+  void Store(T* AValue) const noexcept { FValue.store(AValue, std::memory_order_release); }
+
+ private:
+  mutable std::atomic<T*> FValue{nullptr};
+};
+}  // namespace TypeInfoDetail
 
 // Every kind a value can have. The object inspector lists only some of them; the others exist so
 // that properties of those kinds can be recognised and skipped.
@@ -69,6 +89,8 @@ struct TTypeInfo {
   const TTypeInfo* CompType = nullptr;  // sets: the element type
   TClass ClassType = nullptr;           // classes: the class
   TFloatType FloatType = ftDouble;      // floats: the storage
+  // Classes: the class's published properties (Properties.h), built on first use.
+  TypeInfoDetail::TOncePointer<const TPropertyTable> PropertyTable;
 
   bool IsOrdinal() const noexcept;
   bool IsUnsigned() const noexcept {
@@ -84,7 +106,7 @@ using PTypeInfo = const TTypeInfo*;
 UnicodeString GetEnumName(PTypeInfo ATypeInfo, int64_t AValue);
 // The ordinal of the enumeration value named AName (ASCII letters compared ignoring case);
 // -1 when no value of the type's range bears that name.
-int64_t GetEnumValue(PTypeInfo ATypeInfo, const UnicodeString& AName);
+int64_t GetEnumValue(PTypeInfo ATypeInfo, std::u16string_view AName);
 
 // ---- Built-in types -------------------------------------------------------------------------
 
@@ -168,6 +190,7 @@ struct IsSet : std::false_type {};
 template <class T>
 struct IsMethod : std::false_type {};
 
+// The one set type of an element type.
 PTypeInfo MakeSetTypeInfo(PTypeInfo AElementType);
 PTypeInfo MethodTypeInfo();
 PTypeInfo VariantTypeInfo();

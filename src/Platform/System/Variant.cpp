@@ -219,30 +219,48 @@ T IntegralValue(const Variant& V, TVarType ATarget) {
   return static_cast<T>(value);
 }
 
-double DoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings) {
-  if (const std::optional<Int128> ordinal = OrdinalValue(StorageOf(V))) return static_cast<double>(*ordinal);
-  const TVarType from = V.VarType();
+// The value of V as a Double on its way to ATarget; false for a value without one (Null, an
+// object, a text that is no number). An out parameter, not an optional: hashing calls this for
+// every key, and GCC stores an optional<double> in two halves and reloads it whole, which stalls.
+bool TryDoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings, double& AValue) {
+  if (const std::optional<Int128> ordinal = OrdinalValue(StorageOf(V))) {
+    // Through the 64-bit types: one instruction instead of the 128-bit library routine, same value.
+    if (Fits<int64_t>(*ordinal))
+      AValue = static_cast<double>(static_cast<int64_t>(*ordinal));
+    else
+      AValue = static_cast<double>(static_cast<uint64_t>(*ordinal));
+    return true;
+  }
   return std::visit(
-      [&](const auto& v) -> double {
+      [&](const auto& v) -> bool {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
-          return 0;
+          AValue = 0;
         } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-          return v;
+          AValue = v;
         } else if constexpr (std::is_same_v<T, TDate>) {
-          return v.Value;
+          AValue = v.Value;
         } else if constexpr (std::is_same_v<T, Currency>) {
-          return v.ToDouble();
+          AValue = v.ToDouble();
         } else if constexpr (std::is_same_v<T, UnicodeString>) {
           if (ATarget == varDate)
-            if (const std::optional<double> date = TextToDate(v)) return *date;
-          if (const std::optional<double> number = TextToFloat(v, ASettings)) return *number;
-          CastError(from, ATarget);
+            if (const std::optional<double> date = TextToDate(v)) {
+              AValue = *date;
+              return true;
+            }
+          return TryStrToFloat(v, AValue, ASettings);
         } else {
-          CastError(from, ATarget);
+          return false;
         }
+        return true;
       },
       StorageOf(V));
+}
+
+double DoubleValue(const Variant& V, TVarType ATarget, const TFormatSettings& ASettings) {
+  double value = 0;
+  if (!TryDoubleValue(V, ATarget, ASettings, value)) CastError(V.VarType(), ATarget);
+  return value;
 }
 
 Currency CurrencyFromInteger(Int128 AValue, TVarType AFrom) {
@@ -308,6 +326,7 @@ int64_t Variant::AsInt64() const { return IntegralValue<int64_t>(*this, varInt64
 uint64_t Variant::AsUInt64() const { return IntegralValue<uint64_t>(*this, varUInt64); }
 double Variant::AsDouble() const { return DoubleValue(*this, varDouble, Invariant()); }
 double Variant::AsDouble(const TFormatSettings& ASettings) const { return DoubleValue(*this, varDouble, ASettings); }
+bool Variant::TryAsDouble(double& AValue) const { return TryDoubleValue(*this, varDouble, Invariant(), AValue); }
 TDateTime Variant::AsDateTime() const { return DoubleValue(*this, varDate, Invariant()); }
 
 Currency Variant::AsCurrency() const {
@@ -591,21 +610,35 @@ TVariantRelationship Relate(const T& A, const T& B) {
 }
 }  // namespace
 
-TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
+std::optional<TVariantRelationship> VarTryCompareValue(const Variant& A, const Variant& B) {
   if (A.IsEmpty() || B.IsEmpty()) return A.IsEmpty() && B.IsEmpty() ? vrEqual : vrNotEqual;
   if (A.IsNull() || B.IsNull()) return A.IsNull() && B.IsNull() ? vrEqual : vrNotEqual;
   if (A.IsObject() || B.IsObject()) {
-    if (!A.IsObject() || !B.IsObject()) InvalidOp();
+    if (!A.IsObject() || !B.IsObject()) return std::nullopt;
     return A.AsObject() == B.AsObject() ? vrEqual : vrNotEqual;
   }
   if (A.IsStr() && B.IsStr())
     return Relate(std::get<UnicodeString>(StorageOf(A)), std::get<UnicodeString>(StorageOf(B)));
   // A text against a Boolean is read as a Boolean, against any other value as a number.
-  if (A.VarType() == varBoolean || B.VarType() == varBoolean)
-    if (A.IsStr() || B.IsStr()) return Relate(Variant(A.AsBoolean()).AsInteger(), Variant(B.AsBoolean()).AsInteger());
+  if ((A.VarType() == varBoolean || B.VarType() == varBoolean) && (A.IsStr() || B.IsStr())) {
+    const std::optional<bool> a = A.IsStr() ? TextToBoolean(std::get<UnicodeString>(StorageOf(A))) : A.AsBoolean();
+    const std::optional<bool> b = B.IsStr() ? TextToBoolean(std::get<UnicodeString>(StorageOf(B))) : B.AsBoolean();
+    if (!a || !b) return std::nullopt;
+    return Relate(*a ? -1 : 0, *b ? -1 : 0);  // True is -1
+  }
   const std::optional<Int128> a = OrdinalValue(StorageOf(A));
   const std::optional<Int128> b = OrdinalValue(StorageOf(B));
   if (a && b) return Relate(*a, *b);
   if (A.VarType() == varCurrency && B.VarType() == varCurrency) return Relate(A.AsCurrency(), B.AsCurrency());
-  return Relate(A.AsDouble(), B.AsDouble());
+  double x = 0, y = 0;
+  if (!A.TryAsDouble(x) || !B.TryAsDouble(y)) return std::nullopt;
+  return Relate(x, y);
+}
+
+TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
+  if (const std::optional<TVariantRelationship> relationship = VarTryCompareValue(A, B)) return *relationship;
+  if (A.IsObject() || B.IsObject()) InvalidOp();
+  // A text that has no form to compare by.
+  const bool boolean = A.VarType() == varBoolean || B.VarType() == varBoolean;
+  CastError(varUString, boolean ? varBoolean : varDouble);
 }

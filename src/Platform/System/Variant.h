@@ -11,6 +11,7 @@
 #include <compare>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -99,6 +100,9 @@ class Variant {
   uint64_t AsUInt64() const;
   double AsDouble() const;
   double AsDouble(const TFormatSettings& ASettings) const;
+  // As AsDouble, without raising: false for a value that has no number (Null, an object, a text
+  // that is no number). Hashing and sorting ask it of every text they meet.
+  bool TryAsDouble(double& AValue) const;
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
   UnicodeString AsString() const;
@@ -172,3 +176,6 @@ Variant VarNot(const Variant& A);
 // Otherwise texts compare ordinally, a text against a number is read as a number, numbers compare
 // by value, object references by identity.
 TVariantRelationship VarCompareValue(const Variant& A, const Variant& B);
+// As VarCompareValue, answering nothing where it raises (an object against another value, a text
+// that is no number against a number).
+std::optional<TVariantRelationship> VarTryCompareValue(const Variant& A, const Variant& B);

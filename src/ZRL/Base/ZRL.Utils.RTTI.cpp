@@ -27,12 +27,14 @@ bool TRTTI::GetProperties(TClass AClass, TPropList& AList, int32_t& ACount) {
   return ACount > 0;
 }
 
-bool TRTTI::FindPropertyByName(TRttiType AType, const UnicodeString& AName, TRttiProperty& AProperty) {
-  const TPropList all = GetPropList(AType, {mvPrivate, mvProtected, mvPublic, mvPublished});
-  return FindPropertyByName(all, AName, AProperty);
+bool TRTTI::FindPropertyByName(TRttiType AType, std::u16string_view AName, TRttiProperty& AProperty) {
+  // A class has one property per name ignoring case, so the index finds the only candidate.
+  const PPropInfo property = AType ? PropertyTableOf(AType).Find(AName) : nullptr;
+  AProperty = property && property->Name == AName ? property : nullptr;
+  return AProperty != nullptr;
 }
 
-bool TRTTI::FindPropertyByName(std::span<const TRttiProperty> AProperties, const UnicodeString& AName,
+bool TRTTI::FindPropertyByName(std::span<const TRttiProperty> AProperties, std::u16string_view AName,
                                TRttiProperty& AProperty) {
   for (TRttiProperty property : AProperties)
     if (property->Name == AName) {
@@ -43,7 +45,7 @@ bool TRTTI::FindPropertyByName(std::span<const TRttiProperty> AProperties, const
   return false;
 }
 
-PPropInfo TRTTI::GetPropInfo(const TObject* AObject, const UnicodeString& AName, TMemberVisibilities AVisibility) {
+PPropInfo TRTTI::GetPropInfo(const TObject* AObject, std::u16string_view AName, TMemberVisibilities AVisibility) {
   if (!AObject) return nullptr;
   if (AVisibility.Contains(mvPublished))
     if (PPropInfo published = ::GetPropInfo(AObject, AName)) return published;
@@ -56,18 +58,18 @@ PPropInfo TRTTI::GetPropInfo(const TObject* AObject, const UnicodeString& AName,
 
 void TRTTI::ResolvePath(TObject*& AObject, UnicodeString& ANamePath, TMemberVisibilities AVisibility) {
   TObject* object = AObject;
-  UnicodeString path = ANamePath;
-  for (size_t dot = path.find(u'.'); dot != UnicodeString::npos; dot = path.find(u'.')) {
-    const UnicodeString part = path.substr(0, dot);
+  std::u16string_view path = ANamePath;
+  for (size_t dot = path.find(u'.'); dot != std::u16string_view::npos; dot = path.find(u'.')) {
+    const std::u16string_view part = path.substr(0, dot);
     PPropInfo property = GetPropInfo(object, part, AVisibility);
     // A part that holds no object cannot be followed either.
     TObject* next = property && property->PropType->Kind == tkClass ? GetObjectProp(object, property) : nullptr;
-    if (!next) throw EPropertyError(u"Invalid property type: " + part);
+    if (!next) throw EPropertyError(u"Invalid property type: " + UnicodeString(part));
     object = next;
-    path.erase(0, dot + 1);
+    path.remove_prefix(dot + 1);
   }
   AObject = object;
-  ANamePath = path;
+  ANamePath = UnicodeString(path);
 }
 
 bool TRTTI::IsBoolean(PPropInfo APropInfo) {
@@ -109,7 +111,7 @@ Variant TRTTI::GetPropValueAsVariant(TObject* AObject, PPropInfo APropInfo, bool
   return ::GetPropValue(AObject, APropInfo, APreferStrings);
 }
 
-Variant TRTTI::GetPropValueAsVariant(TObject* AObject, const UnicodeString& AName, bool APreferStrings) {
+Variant TRTTI::GetPropValueAsVariant(TObject* AObject, std::u16string_view AName, bool APreferStrings) {
   if (!AObject) return Variant();
   return ::GetPropValue(AObject, AName, APreferStrings);
 }
@@ -127,19 +129,19 @@ UnicodeString TRTTI::GetPropValue(TObject* AObject, PPropInfo APropInfo) {
   return value;
 }
 
-UnicodeString TRTTI::GetPropValue(TObject* AObject, const UnicodeString& AName) {
+UnicodeString TRTTI::GetPropValue(TObject* AObject, std::u16string_view AName) {
   if (!AObject) return {};
   return VarToStr(GetPropValueAsVariant(AObject, AName, true), InvariantFormatSettings());
 }
 
-void TRTTI::SetEnumPropValue(TObject* AObject, PPropInfo APropInfo, const UnicodeString& AValue) {
+void TRTTI::SetEnumPropValue(TObject* AObject, PPropInfo APropInfo, std::u16string_view AValue) {
   if (!APropInfo) return;
   const PTypeInfo type = APropInfo->PropType;
   int64_t ordinal = GetEnumValue(type, AValue);
   if (ordinal < 0) {
     int32_t number = 0;
     if (!TryStrToInt(AValue, number) || !type->InRange(number))
-      throw EPropertyConvertError(u"Can't set \"" + AValue + u"\" to \"" + APropInfo->Name + u"\"");
+      throw EPropertyConvertError(u"Can't set \"" + UnicodeString(AValue) + u"\" to \"" + APropInfo->Name + u"\"");
     ordinal = number;
   }
   SetOrdProp(AObject, APropInfo, ordinal);
@@ -154,7 +156,7 @@ void TRTTI::SetPropValue(TObject* AObject, PPropInfo APropInfo, const UnicodeStr
     ::SetPropValue(AObject, APropInfo, AValue, InvariantFormatSettings());
 }
 
-void TRTTI::SetPropValue(TObject* AObject, const UnicodeString& AName, const UnicodeString& AValue) {
+void TRTTI::SetPropValue(TObject* AObject, std::u16string_view AName, const UnicodeString& AValue) {
   SetPropValue(AObject, FindPropInfo(AObject, AName), AValue);
 }
 
@@ -169,6 +171,6 @@ void TRTTI::SetPropValueAsVariant(TObject* AObject, PPropInfo APropInfo, const V
   }
 }
 
-void TRTTI::SetPropValueAsVariant(TObject* AObject, const UnicodeString& AName, const Variant& AValue) {
+void TRTTI::SetPropValueAsVariant(TObject* AObject, std::u16string_view AName, const Variant& AValue) {
   SetPropValueAsVariant(AObject, FindPropInfo(AObject, AName), AValue);
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Platform/System/ClassRegistry.h"
@@ -158,6 +162,15 @@ TEST(TypeInfo, NamedTypesKeepTheirIdentity) {
   EXPECT_EQ(TypeInfo<TNotifyEvent>()->Kind, tkMethod);
 }
 
+TEST(TypeInfo, OneSetTypePerElementType) {
+  // The capacity of the TSet is no part of the type reflection sees.
+  EXPECT_EQ((TypeInfo<TSet<TChannel, 40>>()), TypeInfo<TChannels>());
+  const PTypeInfo kinds = TypeInfo<TSet<TShapeKind, 4>>();
+  EXPECT_EQ(kinds, TypeInfo<TSet<TShapeKind>>());
+  EXPECT_NE(kinds, TypeInfo<TChannels>());
+  EXPECT_EQ(UnicodeString(kinds->Name), u"set of TShapeKind");
+}
+
 TEST(TypeInfo, EnumerationNamesAndSubranges) {
   const PTypeInfo kind = TypeInfo<TShapeKind>();
   EXPECT_EQ(kind->MaxValue, 3);
@@ -198,6 +211,59 @@ TEST(Properties, InheritedFirstInDeclarationOrder) {
   const TPropList all = GetPropList(TGroup::StaticClass(), {mvPublic, mvPublished});
   EXPECT_EQ(all.size(), group.size() + 1);
   EXPECT_EQ(GetPropList(TObject::StaticClass()).size(), 0u);
+}
+
+TEST(Properties, LookupByNameIgnoresAsciiCase) {
+  // Every property of a class with inherited and redeclared ones, by its name in either case.
+  for (PPropInfo info : GetPropList(TGroup::StaticClass())) {
+    UnicodeString upper = info->Name, lower = info->Name;
+    for (char16_t& c : upper) c = static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - 32 : c);
+    for (char16_t& c : lower) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    EXPECT_EQ(GetPropInfo(TGroup::StaticClass(), upper), info) << UTF8Encode(upper);
+    EXPECT_EQ(GetPropInfo(TGroup::StaticClass(), lower), info) << UTF8Encode(lower);
+  }
+  // A name is the whole view, wherever it comes from (a property path, say).
+  const std::u16string_view path = u"Caption.Size";
+  EXPECT_EQ(GetPropInfo(TShape::StaticClass(), path.substr(0, 7)), GetPropInfo(TShape::StaticClass(), u"Caption"));
+  for (const char16_t* missing : {u"Captio", u"Caption ", u"", u"Child"})
+    EXPECT_EQ(GetPropInfo(TShape::StaticClass(), missing), nullptr) << UTF8Encode(missing);
+  ExpectRaises<EPropertyError>([] { FindPropInfo(nullptr, std::u16string_view(u"Size.x").substr(0, 4)); },
+                               u"Property Size does not exist");
+}
+
+namespace {
+std::atomic<int> freshPublished{0};
+
+// Looked up by nothing else, so that its table is built by the threads below.
+class TFresh : public TObject {
+  ZRL_CLASS(TFresh, TObject)
+  ZRL_PUBLISHED(TFresh)
+
+ public:
+  int32_t Value() const { return 0; }
+};
+ZRL_IMPLEMENT_CLASS(TFresh)
+
+void TFresh::PublishProperties(TClassPublisher<TFresh>& P) {
+  ++freshPublished;
+  P.Property(u"Value", &TFresh::Value);
+}
+}  // namespace
+
+TEST(Properties, TableIsBuiltOnceWhenThreadsAskTogether) {
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  PPropInfo found[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      found[i] = GetPropInfo(TFresh::StaticClass(), u"value");
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(freshPublished, 1);
+  ASSERT_NE(found[0], nullptr);
+  for (PPropInfo info : found) EXPECT_EQ(info, found[0]);
 }
 
 TEST(Properties, ReadOnlyStoredAndDefault) {
@@ -422,7 +488,11 @@ TEST(ClassRegistry, FindsAndMakesClassesByName) {
   EXPECT_THROW(CreateObject<TNode>(TShape::StaticClass(), u"unrelated"), EInvalidCast);
   EXPECT_THROW(CreateObject<TObject>(TLeaf::StaticClass()), EInvalidOperation);  // not without a name
 
+  // A name is the whole view; the classes after an unregistered one are still found.
+  EXPECT_EQ(GetClass(std::u16string_view(u"TLeafy").substr(0, 5)), TLeaf::StaticClass());
   UnRegisterClass(TLeaf::StaticClass());
-  UnRegisterClass(TShape::StaticClass());
   EXPECT_EQ(GetClass(u"TLeaf"), nullptr);
+  EXPECT_EQ(GetClass(u"tshape"), TShape::StaticClass());
+  UnRegisterClass(TShape::StaticClass());
+  EXPECT_EQ(GetClass(u"TShape"), nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 
 #include "Platform/System/Generics.h"
@@ -176,6 +177,10 @@ TEST(Variant, Conversions) {
       {u"10000000000000000001", varUInt64, uint64_t{10000000000000000001u}},
       {u"1.5", varDouble, 1.5},
       {u"1,5", varDouble, TRaise::TypeCast},
+      {u"abc", varDouble, TRaise::TypeCast},
+      {u"", varDouble, TRaise::TypeCast},
+      {Variant::Null(), varDouble, TRaise::TypeCast},
+      {obj1, varDouble, TRaise::TypeCast},
       {u"1.23456", varCurrency, Cy(12346)},
       {u"true", varBoolean, true},
       {u"FALSE", varBoolean, false},
@@ -206,9 +211,19 @@ TEST(Variant, Conversions) {
       {Date(1e300), varUString, TRaise::Overflow},
       {Date(kNaN), varUString, TRaise::Overflow},
   };
-  for (const auto& row : rows)
-    Expect([&] { return row.Value.AsType(row.Target); }, row.Expected,
-           Describe(row.Value) + " as " + UTF8Encode(VarTypeAsText(row.Target)));
+  for (const auto& row : rows) {
+    const std::string name = Describe(row.Value) + " as " + UTF8Encode(VarTypeAsText(row.Target));
+    Expect([&] { return row.Value.AsType(row.Target); }, row.Expected, name);
+    // The form that does not raise agrees: nothing where AsDouble raises.
+    if (row.Target == varDouble) {
+      double tried = -7;
+      const bool converted = row.Value.TryAsDouble(tried);
+      EXPECT_EQ(converted, row.Expected.Raise == TRaise::Nothing) << name;
+      if (converted && row.Expected.Raise == TRaise::Nothing) {
+        EXPECT_EQ(tried, row.Expected.Value.AsDouble()) << name;
+      }
+    }
+  }
 
   EXPECT_EQ(VarToStr(Variant::Null()), u"");
 }
@@ -384,6 +399,8 @@ TEST(Variant, Comparison) {
       {u"True", true, vrEqual},
       {u"0", false, vrEqual},
       {u"abc", 1, vrNotEqual, TRaise::TypeCast},
+      {2.5, u"", vrNotEqual, TRaise::TypeCast},
+      {u"yes", true, vrNotEqual, TRaise::TypeCast},
       // Object references by identity only.
       {obj1, obj1, vrEqual},
       {obj1, obj2, vrNotEqual},
@@ -393,6 +410,9 @@ TEST(Variant, Comparison) {
   };
   for (const auto& row : rows) {
     const std::string name = Describe(row.A) + " vs " + Describe(row.B);
+    // The form that does not raise answers nothing exactly where VarCompareValue raises.
+    const std::optional<TVariantRelationship> tried = VarTryCompareValue(row.A, row.B);
+    EXPECT_EQ(tried, row.Raise == TRaise::Nothing ? std::optional(row.Expected) : std::nullopt) << name;
     if (row.Raise != TRaise::Nothing) {
       Expect(
           [&] {
