@@ -5,30 +5,23 @@
 #include <cmath>
 
 #include "Platform/System/Math.h"
+#include "ZRL/Graphics/ZRL.Graphics.PixelMath.h"
 
-namespace {
-struct TColorTables {
-  std::array<uint8_t, 65536> Premultiply;
-  std::array<uint8_t, 65536> Unpremultiply;
-
-  TColorTables() noexcept {
-    for (int32_t a = 0; a <= 255; ++a) {
-      for (int32_t b = a; b <= 255; ++b) {
-        const auto p = static_cast<uint8_t>(MulDiv(a, b, 255));
-        // MulDiv answers -1 for the zero divisor, so [0, 0] reads 255 as a byte.
-        const auto u = static_cast<uint8_t>(MulDiv(a, 255, b));
-        Premultiply[a * 256 + b] = Premultiply[b * 256 + a] = p;
-        Unpremultiply[a * 256 + b] = Unpremultiply[b * 256 + a] = u;
-      }
+namespace ZRLColorDetail {
+TTables::TTables() noexcept {
+  for (int32_t a = 0; a <= 255; ++a) {
+    for (int32_t b = a; b <= 255; ++b) {
+      const auto p = static_cast<uint8_t>(MulDiv(a, b, 255));
+      // MulDiv answers -1 for the zero divisor, so [0, 0] reads 255 as a byte.
+      const auto u = static_cast<uint8_t>(MulDiv(a, 255, b));
+      Premultiply[a * 256 + b] = Premultiply[b * 256 + a] = p;
+      Unpremultiply[a * 256 + b] = Unpremultiply[b * 256 + a] = u;
     }
   }
-};
-
-const TColorTables& Tables() noexcept {
-  static const TColorTables tables;
-  return tables;
 }
+}  // namespace ZRLColorDetail
 
+namespace {
 inline uint8_t P(const uint8_t* ATable, int32_t A, int32_t B) noexcept { return ATable[A * 256 + B]; }
 
 inline uint8_t ClampByte(int64_t AValue) noexcept { return static_cast<uint8_t>(std::clamp<int64_t>(AValue, 0, 255)); }
@@ -97,8 +90,6 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) noexcept {
 }
 }  // namespace
 
-const uint8_t* TZRLColors::PremultiplyTable() noexcept { return Tables().Premultiply.data(); }
-const uint8_t* TZRLColors::UnpremultiplyTable() noexcept { return Tables().Unpremultiply.data(); }
 
 bool TZRLColors::CompareRGB(TRGBQuad Q1, TRGBQuad Q2) noexcept {
   return Q1.rgbBlue == Q2.rgbBlue && Q1.rgbGreen == Q2.rgbGreen && Q1.rgbRed == Q2.rgbRed;
@@ -138,6 +129,34 @@ void TZRLColors::AlphaBlend(TRGBQuad& D, TRGBQuad S, int32_t AAlpha, bool AProce
   mix(D.rgbBlue, S.rgbBlue);
   mix(D.rgbGreen, S.rgbGreen);
   mix(D.rgbReserved, S.rgbReserved);
+}
+
+void TZRLColors::AlphaBlend(std::span<TRGBQuad> D, std::span<const TRGBQuad> S, int32_t AAlpha,
+                            bool AProcessPerChannelAlpha) noexcept {
+  const size_t count = std::min(D.size(), S.size());
+  const int32_t alpha = std::clamp(AAlpha, 0, 255);
+  size_t i = 0;
+#if defined(__SSE2__)
+  using namespace ZRLPixelMath;
+  // Four pixels at a time. The short cut "D becomes S" needs no branch here: at full alpha the
+  // sums give S exactly.
+  const __m128i zero = _mm_setzero_si128(), constant = _mm_set1_epi16(static_cast<int16_t>(alpha));
+  const __m128i full = _mm_set1_epi16(255);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D.data() + i));
+    __m128i sums[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+      const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+      const __m128i a2 = AProcessPerChannelAlpha ? Mul255(SpreadAlpha(s16), constant) : constant;
+      sums[half] = _mm_add_epi16(Mul255(s16, constant), Mul255(d16, _mm_sub_epi16(full, a2)));
+    }
+    // Packing saturates each sum at 255, as the quad form does.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D.data() + i), _mm_packus_epi16(sums[0], sums[1]));
+  }
+#endif
+  for (; i < count; ++i) AlphaBlend(D[i], S[i], alpha, AProcessPerChannelAlpha);
 }
 
 void TZRLColors::AlphaBlend(TColor& D, TColor S, int32_t AAlpha) noexcept {
@@ -273,30 +292,8 @@ void TZRLColors::Tint(std::span<TRGBQuad> AColors, TRGBQuad ATintColor) noexcept
   }
 }
 
-void TZRLColors::Premultiply(TRGBQuad& Q) noexcept {
-  const int32_t a = Q.rgbReserved;
-  if (a == 255) return;
-  if (a == 0) {
-    Q = {};
-    return;
-  }
-  const uint8_t* p = PremultiplyTable();
-  Q.rgbBlue = P(p, Q.rgbBlue, a);
-  Q.rgbGreen = P(p, Q.rgbGreen, a);
-  Q.rgbRed = P(p, Q.rgbRed, a);
-}
-
 void TZRLColors::Premultiply(std::span<TRGBQuad> AColors) noexcept {
   for (TRGBQuad& q : AColors) Premultiply(q);
-}
-
-void TZRLColors::Unpremultiply(TRGBQuad& Q) noexcept {
-  const int32_t a = Q.rgbReserved;
-  if (a == 0 || a == 255) return;
-  const uint8_t* u = UnpremultiplyTable();
-  Q.rgbBlue = P(u, Q.rgbBlue, a);
-  Q.rgbGreen = P(u, Q.rgbGreen, a);
-  Q.rgbRed = P(u, Q.rgbRed, a);
 }
 
 void TZRLColors::Unpremultiply(std::span<TRGBQuad> AColors) noexcept {
@@ -462,12 +459,10 @@ TAlphaColor TAlphaColorHelper::FromString(std::u16string_view S) {
   // The two words ToString writes for the markers read back as the markers.
   if (S.empty() || SameAsciiText(S, u"Default")) return Default;
   if (SameAsciiText(S, u"None")) return None;
-  UnicodeString text(S);
-  if (text.size() < 6) text.append(6 - text.size(), u'0');
-  if (text.size() == 6)
-    text.insert(0, u"FF");
-  else if (text.size() == 7)
-    text.insert(0, u"0");
+  // Up to six characters: padded with "0" to six, opaque in front; seven: one "0" in front.
+  UnicodeString text = S.size() <= 6 ? u"FF" : S.size() == 7 ? u"0" : u"";
+  text += S;
+  if (S.size() < 6) text.append(6 - S.size(), u'0');
   return FromARGB(HexPair(text[0], text[1]), HexPair(text[2], text[3]), HexPair(text[4], text[5]),
                   HexPair(text[6], text[7]));
 }
@@ -525,11 +520,11 @@ TColor zrStringToColor(std::u16string_view S) {
   if (IdentToColor(S, result) || IdentToColor(u"cl" + UnicodeString(S), result)) return result;
   // Only hex digits survive, and no lower-case letter outside ASCII folds into one, so folding
   // ASCII alone gives what the locale's rules would.
-  UnicodeString hex;
+  const auto digits = static_cast<size_t>(std::count_if(S.begin(), S.end(), [](Char c) { return HexDigit(c) >= 0; }));
+  UnicodeString hex = digits % 2 == 1 ? u"0" : u"";
   for (Char c : S) {
     if (HexDigit(c) >= 0) hex += c;
   }
-  if (hex.size() % 2 == 1) hex.insert(0, u"0");
   if (hex.size() < 6) hex.append(6 - hex.size(), u'0');
   return RGB(HexPair(hex[0], hex[1]), HexPair(hex[2], hex[3]), HexPair(hex[4], hex[5]));
 }

@@ -32,6 +32,19 @@ class IZRLColorSchema : public virtual IInterface {
   virtual void ApplyColorSchema(TZRLColorSchema AValue) = 0;
 };
 
+namespace ZRLColorDetail {
+struct TTables {
+  uint8_t Premultiply[65536];
+  uint8_t Unpremultiply[65536];
+  TTables() noexcept;
+};
+// Built on first use; inline so that pixel loops pay one guard test, not a call.
+inline const TTables& Tables() noexcept {
+  static const TTables tables;
+  return tables;
+}
+}  // namespace ZRLColorDetail
+
 // Class methods only. Pixels passed by reference or as a span change in place.
 class TZRLColors {
  public:
@@ -40,8 +53,8 @@ class TZRLColors {
   // 256 x 256 bytes each, entry [a, b] at a * 256 + b; built on first use, read-only after.
   // Premultiply: a * b / 255 rounded. Unpremultiply: for a <= b, a * 255 / b rounded, mirrored
   // to [b, a]; [0, 0] is 255.
-  static const uint8_t* PremultiplyTable() noexcept;
-  static const uint8_t* UnpremultiplyTable() noexcept;
+  static const uint8_t* PremultiplyTable() noexcept { return ZRLColorDetail::Tables().Premultiply; }
+  static const uint8_t* UnpremultiplyTable() noexcept { return ZRLColorDetail::Tables().Unpremultiply; }
 
   static bool CompareRGB(TRGBQuad Q1, TRGBQuad Q2) noexcept;
   static bool IsDark(TColor Color);
@@ -57,6 +70,9 @@ class TZRLColors {
   // a source that is not premultiplied cannot wrap around.
   static void AlphaBlend(TRGBQuad& D, TRGBQuad S, int32_t AAlpha, bool AProcessPerChannelAlpha) noexcept;
   static void AlphaBlend(TColor& D, TColor S, int32_t AAlpha) noexcept;
+  // The quad form over the first min(D.size(), S.size()) pixel pairs, with the same results.
+  static void AlphaBlend(std::span<TRGBQuad> D, std::span<const TRGBQuad> S, int32_t AAlpha,
+                         bool AProcessPerChannelAlpha) noexcept;
 
   // The markers (clNone, clDefault, None, Default) are left as they are.
   static void ApplyColorSchema(TColor& AColor, TZRLColorSchema AValue);
@@ -84,9 +100,27 @@ class TZRLColors {
   static void MakeTransparent(std::span<TRGBQuad> AColors, TRGBQuad AColor) noexcept;
   // ATintColor's alpha is the strength: 0 changes nothing, 255 replaces the RGB.
   static void Tint(std::span<TRGBQuad> AColors, TRGBQuad ATintColor) noexcept;
-  static void Premultiply(TRGBQuad& Q) noexcept;
+  static void Premultiply(TRGBQuad& Q) noexcept {
+    const int32_t a = Q.rgbReserved;
+    if (a == 255) return;
+    if (a == 0) {
+      Q = {};
+      return;
+    }
+    const uint8_t* p = PremultiplyTable() + a;
+    Q.rgbBlue = p[Q.rgbBlue * 256];
+    Q.rgbGreen = p[Q.rgbGreen * 256];
+    Q.rgbRed = p[Q.rgbRed * 256];
+  }
   static void Premultiply(std::span<TRGBQuad> AColors) noexcept;
-  static void Unpremultiply(TRGBQuad& Q) noexcept;
+  static void Unpremultiply(TRGBQuad& Q) noexcept {
+    const int32_t a = Q.rgbReserved;
+    if (a == 0 || a == 255) return;
+    const uint8_t* u = UnpremultiplyTable() + a;
+    Q.rgbBlue = u[Q.rgbBlue * 256];
+    Q.rgbGreen = u[Q.rgbGreen * 256];
+    Q.rgbRed = u[Q.rgbRed * 256];
+  }
   static void Unpremultiply(std::span<TRGBQuad> AColors) noexcept;
 
   // Floating-point HSL, all three in 0..1.

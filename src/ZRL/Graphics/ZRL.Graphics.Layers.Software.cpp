@@ -8,6 +8,7 @@
 #include "Platform/System/Math.h"
 #include "Platform/System/NumberText.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.PixelMath.h"
 
 namespace {
 using TBlendTable = std::array<uint8_t, 65536>;
@@ -58,24 +59,79 @@ const uint8_t* TZRLBlendModeSoftwareImpl::Table(TZRLBlendMode AMode) noexcept {
   }
 }
 
+namespace {
+// The foreground pixel combined with the background pixel through the table, before the blend
+// at the constant alpha. A transparent foreground combines to nothing, which the blend turns into
+// the background exactly as it was; onto a transparent background the foreground goes as it is.
+TRGBQuad Combine(TRGBQuad F, TRGBQuad B, const uint8_t* ATable, const uint8_t* P) noexcept {
+  if (F.rgbReserved == 0) return {};
+  if (B.rgbReserved == 0) return F;
+  TRGBQuad c = F;
+  TZRLColors::Unpremultiply(c);
+  const int32_t keep = (255 - B.rgbReserved) * 256, mix = B.rgbReserved * 256;
+  // The background's channel is taken as stored (premultiplied).
+  c.rgbBlue = static_cast<uint8_t>(P[keep + c.rgbBlue] + P[mix + ATable[c.rgbBlue * 256 + B.rgbBlue]]);
+  c.rgbGreen = static_cast<uint8_t>(P[keep + c.rgbGreen] + P[mix + ATable[c.rgbGreen * 256 + B.rgbGreen]]);
+  c.rgbRed = static_cast<uint8_t>(P[keep + c.rgbRed] + P[mix + ATable[c.rgbRed * 256 + B.rgbRed]]);
+  TZRLColors::Premultiply(c);
+  return c;
+}
+
+#if defined(__SSE2__)
+// Combine for four pixels at a time. Only the look-ups are done one by one: the unpremultiplied
+// foreground channels and their table values come in as UT and TV; the rest is arithmetic that
+// gives the tables' values bit for bit (at alpha 255 both premultiply steps leave a channel as it is).
+void Combine4(const TRGBQuad* F, const TRGBQuad* B, const TRGBQuad* UT, const TRGBQuad* TV, TRGBQuad* C) noexcept {
+  using namespace ZRLPixelMath;
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  auto load = [](const TRGBQuad* AQuads) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AQuads)); };
+  const __m128i f = load(F), b = load(B), u = load(UT), t = load(TV);
+  __m128i halves[2];
+  for (int half = 0; half < 2; ++half) {
+    auto widen = [&](__m128i V) { return half ? _mm_unpackhi_epi8(V, zero) : _mm_unpacklo_epi8(V, zero); };
+    const __m128i f16 = widen(f), b16 = widen(b);
+    const __m128i fa = SpreadAlpha(f16), ba = SpreadAlpha(b16);
+    const __m128i mixed = _mm_add_epi16(Mul255(widen(u), _mm_sub_epi16(full, ba)), Mul255(widen(t), ba));
+    __m128i c = _mm_or_si128(_mm_andnot_si128(alphaLanes, Mul255(mixed, fa)), _mm_and_si128(alphaLanes, f16));
+    const __m128i bTransparent = _mm_cmpeq_epi16(ba, zero);
+    c = _mm_or_si128(_mm_and_si128(bTransparent, f16), _mm_andnot_si128(bTransparent, c));
+    halves[half] = _mm_andnot_si128(_mm_cmpeq_epi16(fa, zero), c);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(C), _mm_packus_epi16(halves[0], halves[1]));
+}
+#endif
+}  // namespace
+
 void TZRLBlendModeSoftwareImpl::BlendTable(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
                                            const uint8_t* ATable, uint8_t AAlpha) noexcept {
   const uint8_t* p = TZRLColors::PremultiplyTable();
-  for (int32_t i = 0; i < ACount; ++i) {
-    const TRGBQuad f = AForeground[i];
-    if (f.rgbReserved == 0) continue;
-    TRGBQuad& b = ABackground[i];
-    TRGBQuad c = f;
-    if (b.rgbReserved != 0) {
-      TZRLColors::Unpremultiply(c);
-      const int32_t keep = (255 - b.rgbReserved) * 256, mix = b.rgbReserved * 256;
-      // The background's channel is taken as stored (premultiplied).
-      c.rgbBlue = static_cast<uint8_t>(p[keep + c.rgbBlue] + p[mix + ATable[c.rgbBlue * 256 + b.rgbBlue]]);
-      c.rgbGreen = static_cast<uint8_t>(p[keep + c.rgbGreen] + p[mix + ATable[c.rgbGreen * 256 + b.rgbGreen]]);
-      c.rgbRed = static_cast<uint8_t>(p[keep + c.rgbRed] + p[mix + ATable[c.rgbRed * 256 + b.rgbRed]]);
-      TZRLColors::Premultiply(c);
+  const uint8_t* u = TZRLColors::UnpremultiplyTable();
+  // A block of combined pixels is worked out first, then blended onto the background in one run.
+  constexpr int32_t kBlock = 256;
+  TRGBQuad combined[kBlock];
+#if defined(__SSE2__)
+  TRGBQuad straight[kBlock], looked[kBlock];
+#endif
+  for (int32_t start = 0; start < ACount; start += kBlock) {
+    const int32_t n = std::min(kBlock, ACount - start);
+    const TRGBQuad* foreground = AForeground + start;
+    TRGBQuad* background = ABackground + start;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const int32_t wide = n & ~3;
+    for (int32_t k = 0; k < wide; ++k) {
+      const TRGBQuad f = foreground[k], b = background[k];
+      const uint8_t* ua = u + f.rgbReserved;
+      TRGBQuad& s = straight[k];
+      s = {ua[f.rgbBlue * 256], ua[f.rgbGreen * 256], ua[f.rgbRed * 256], f.rgbReserved};
+      looked[k] = {ATable[s.rgbBlue * 256 + b.rgbBlue], ATable[s.rgbGreen * 256 + b.rgbGreen],
+                   ATable[s.rgbRed * 256 + b.rgbRed], 0};
     }
-    TZRLColors::AlphaBlend(b, c, AAlpha, true);
+    for (; i < wide; i += 4) Combine4(foreground + i, background + i, straight + i, looked + i, combined + i);
+#endif
+    for (; i < n; ++i) combined[i] = Combine(foreground[i], background[i], ATable, p);
+    TZRLColors::AlphaBlend({background, static_cast<size_t>(n)}, {combined, static_cast<size_t>(n)}, AAlpha, true);
   }
 }
 

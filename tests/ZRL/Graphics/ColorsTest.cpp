@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "Platform/System/Unicode.h"
@@ -91,6 +92,28 @@ TEST(ColorPixels, AlphaBlend) {
   color = clBtnFace;  // resolved before blending
   C::AlphaBlend(color, clBlack, 0);
   EXPECT_EQ(color, ColorToRGB(clBtnFace));
+}
+
+TEST(ColorPixels, AlphaBlendOverARunGivesWhatEachPixelGives) {
+  std::mt19937 random(3);
+  std::vector<TRGBQuad> source(67), target(67);
+  for (auto* pixels : {&source, &target})
+    for (TRGBQuad& q : *pixels) {
+      const uint32_t bits = random();
+      q = Quad(bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF, random() % 3 == 0 ? 255 : bits >> 24);
+    }
+  for (bool perChannel : {true, false}) {
+    for (int32_t alpha : {-1, 0, 1, 128, 254, 255, 256}) {
+      std::vector<TRGBQuad> run = target, single = target;
+      C::AlphaBlend(run, source, alpha, perChannel);
+      for (size_t i = 0; i < single.size(); ++i) C::AlphaBlend(single[i], source[i], alpha, perChannel);
+      ASSERT_EQ(run, single) << alpha << " " << perChannel;
+    }
+  }
+  // Only the pairs both runs hold.
+  std::vector<TRGBQuad> shorter(3, Quad(1, 2, 3, 4));
+  C::AlphaBlend(shorter, source, 255, false);
+  EXPECT_EQ(shorter, std::vector<TRGBQuad>(source.begin(), source.begin() + 3));
 }
 
 TEST(ColorPixels, GreyAndDisabledSkipTheKeyColour) {

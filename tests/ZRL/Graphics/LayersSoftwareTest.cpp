@@ -72,6 +72,32 @@ TEST(BlendTableStep, SemiTransparentPairsWorkedByHand) {
   }
 }
 
+// Any bytes, not only premultiplied ones, with each alpha class well represented.
+std::vector<TRGBQuad> RandomPixels(uint32_t ASeed, int ACount) {
+  std::mt19937 random(ASeed);
+  std::vector<TRGBQuad> pixels(ACount);
+  for (TRGBQuad& q : pixels) {
+    const uint32_t bits = random(), kind = random() % 4;
+    q = Quad(bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF, kind == 0 ? 0 : kind == 1 ? 255 : bits >> 24);
+    if (random() % 2) q.rgbBlue = q.rgbGreen = q.rgbRed = std::min<uint8_t>(q.rgbRed, q.rgbReserved);
+  }
+  return pixels;
+}
+
+TEST(BlendTableStep, RunsGiveWhatSinglePixelsGive) {
+  // Runs go through the four-pixel path and the block split; one pixel at a time does not.
+  const int count = 600;
+  const std::vector<TRGBQuad> foreground = RandomPixels(1, count), background = RandomPixels(2, count);
+  for (TZRLBlendMode mode : kTableModes) {
+    for (uint8_t alpha : {0, 77, 255}) {
+      std::vector<TRGBQuad> run = background, single = background;
+      Impl::BlendTable(foreground.data(), run.data(), count, Impl::Table(mode), alpha);
+      for (int i = 0; i < count; ++i) Impl::BlendTable(&foreground[i], &single[i], 1, Impl::Table(mode), alpha);
+      ASSERT_EQ(run, single) << int(mode) << " alpha " << int(alpha);
+    }
+  }
+}
+
 TEST(BlendGrayscaleStep, ForegroundAlphaDecidesHowGrey) {
   const std::vector<TRGBQuad> foreground = {Quad(9, 9, 9, 255), Quad(0, 0, 0, 0), Quad(0, 0, 0, 128), Quad(1, 1, 1, 255)};
   std::vector<TRGBQuad> background = {Quad(255, 0, 0, 255), Quad(255, 0, 0, 255), Quad(255, 0, 0, 255),
