@@ -149,8 +149,10 @@ void TZRLColors::AlphaBlend(std::span<TRGBQuad> D, std::span<const TRGBQuad> S, 
     for (int half = 0; half < 2; ++half) {
       const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
       const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
-      const __m128i a2 = AProcessPerChannelAlpha ? Mul255(SpreadAlpha(s16), constant) : constant;
-      sums[half] = _mm_add_epi16(Mul255(s16, constant), Mul255(d16, _mm_sub_epi16(full, a2)));
+      const __m128i scaled = Mul255(s16, constant);
+      // With per-channel alpha, A2 is the source's alpha times the constant: the scaled alpha lane.
+      const __m128i a2 = AProcessPerChannelAlpha ? SpreadAlpha(scaled) : constant;
+      sums[half] = _mm_add_epi16(scaled, Mul255(d16, _mm_sub_epi16(full, a2)));
     }
     // Packing saturates each sum at 255, as the quad form does.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(D.data() + i), _mm_packus_epi16(sums[0], sums[1]));
