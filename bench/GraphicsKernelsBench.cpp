@@ -1,0 +1,130 @@
+// The graphics kernels against pixman on one full-HD picture (1920 x 1080 premultiplied pixels with
+// varied alpha), single thread: each table blend mode against pixman's operator of the same name
+// with a solid mask of alpha 200, the span alpha blend against OVER with the same mask, and the
+// stack blur against pixman's separable convolution with the same triangular weights and repeated
+// edges. Items are pixels, so items_per_second compares directly.
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
+
+namespace {
+constexpr int kWidth = 1920, kHeight = 1080, kCount = kWidth * kHeight;
+constexpr uint8_t kAlpha = 200;
+
+// Premultiplied pixels: a quarter opaque, a tenth transparent, the rest of any alpha.
+std::vector<TRGBQuad> MakePicture(uint32_t ASeed) {
+  std::mt19937 random(ASeed);
+  std::vector<TRGBQuad> pixels(kCount);
+  for (TRGBQuad& q : pixels) {
+    const uint32_t bits = random(), kind = random() % 20;
+    q = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+         static_cast<uint8_t>(kind < 5 ? 255 : kind < 7 ? 0 : bits >> 24)};
+    TZRLColors::Premultiply(q);
+  }
+  return pixels;
+}
+
+const std::vector<TRGBQuad>& Foreground() {
+  static const std::vector<TRGBQuad> pixels = MakePicture(1);
+  return pixels;
+}
+
+const std::vector<TRGBQuad>& Background() {
+  static const std::vector<TRGBQuad> pixels = MakePicture(2);
+  return pixels;
+}
+
+// The background is restored outside the timing, so every run blends the same pixels.
+template <class Step>
+void RunOnBackground(benchmark::State& AState, Step AStep) {
+  std::vector<TRGBQuad> target(kCount);
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    std::memcpy(target.data(), Background().data(), kCount * sizeof(TRGBQuad));
+    AState.ResumeTiming();
+    AStep(target.data());
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  AState.SetItemsProcessed(AState.iterations() * kCount);
+}
+
+pixman_image_t* Wrap(TRGBQuad* APixels) {
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels),
+                                  kWidth * 4);
+}
+
+void PixmanComposite(benchmark::State& AState, pixman_op_t AOperator) {
+  std::vector<TRGBQuad> source = Foreground();
+  pixman_image_t* src = Wrap(source.data());
+  const pixman_color_t maskColor = {0, 0, 0, static_cast<uint16_t>(kAlpha * 257)};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&maskColor);
+  RunOnBackground(AState, [&](TRGBQuad* ATarget) {
+    pixman_image_t* dst = Wrap(ATarget);
+    pixman_image_composite32(AOperator, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    pixman_image_unref(dst);
+  });
+  pixman_image_unref(mask);
+  pixman_image_unref(src);
+}
+
+void TableMode(benchmark::State& AState, TZRLBlendMode AMode) {
+  const uint8_t* table = TZRLBlendModeSoftwareImpl::Table(AMode);
+  RunOnBackground(AState, [&](TRGBQuad* ATarget) {
+    TZRLBlendModeSoftwareImpl::BlendTable(Foreground().data(), ATarget, kCount, table, kAlpha);
+  });
+}
+
+void SpanAlphaBlend(benchmark::State& AState) {
+  RunOnBackground(AState, [&](TRGBQuad* ATarget) {
+    TZRLColors::AlphaBlend({ATarget, size_t{kCount}}, Foreground(), kAlpha, true);
+  });
+}
+
+void StackBlur(benchmark::State& AState) {
+  TZRLStackBlurSoftwareImpl blur;
+  blur.Setup(static_cast<int32_t>(AState.range(0)));
+  RunOnBackground(AState, [&](TRGBQuad* ATarget) { blur.Apply({ATarget, size_t{kCount}}, kWidth, kHeight); });
+}
+
+// The same weights r + 1 - |k| over (r + 1)^2 per axis, edges padded.
+void PixmanBlur(benchmark::State& AState) {
+  const int r = static_cast<int>(AState.range(0)), size = 2 * r + 1;
+  std::vector<pixman_fixed_t> params = {pixman_int_to_fixed(size), pixman_int_to_fixed(size), 0, 0};
+  for (int axis = 0; axis < 2; ++axis)
+    for (int k = -r; k <= r; ++k) params.push_back(pixman_double_to_fixed((r + 1.0 - std::abs(k)) / ((r + 1.0) * (r + 1.0))));
+  std::vector<TRGBQuad> source = Background();
+  pixman_image_t* src = Wrap(source.data());
+  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), static_cast<int>(params.size()));
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  RunOnBackground(AState, [&](TRGBQuad* ATarget) {
+    pixman_image_t* dst = Wrap(ATarget);
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    pixman_image_unref(dst);
+  });
+  pixman_image_unref(src);
+}
+
+#define TABLE_MODE(Name, Mode, Operator)                                   \
+  BENCHMARK_CAPTURE(TableMode, Name, Mode)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(PixmanComposite, Name, Operator)->Unit(benchmark::kMillisecond)
+
+TABLE_MODE(multiply, bmMultiply, PIXMAN_OP_MULTIPLY);
+TABLE_MODE(screen, bmScreen, PIXMAN_OP_SCREEN);
+TABLE_MODE(overlay, bmOverlay, PIXMAN_OP_OVERLAY);
+TABLE_MODE(lighten, bmLighten, PIXMAN_OP_LIGHTEN);
+TABLE_MODE(darken, bmDarken, PIXMAN_OP_DARKEN);
+TABLE_MODE(difference, bmDifference, PIXMAN_OP_DIFFERENCE);
+TABLE_MODE(addition, bmAddition, PIXMAN_OP_ADD);
+BENCHMARK(SpanAlphaBlend)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PixmanComposite, over, PIXMAN_OP_OVER)->Unit(benchmark::kMillisecond);
+BENCHMARK(StackBlur)->Arg(2)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanBlur)->Arg(2)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond);
+}  // namespace

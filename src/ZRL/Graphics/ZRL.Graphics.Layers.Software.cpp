@@ -1,0 +1,243 @@
+#include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Math.h"
+#include "Platform/System/NumberText.h"
+#include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.PixelMath.h"
+
+namespace {
+using TBlendTable = std::array<uint8_t, 65536>;
+
+int32_t BlendFunction(TZRLBlendMode AMode, int32_t F, int32_t B) noexcept {
+  switch (AMode) {
+    case bmMultiply: return F * B / 256;
+    case bmScreen: return 255 - (255 - F) * (255 - B) / 256;
+    case bmOverlay: return B < 128 ? 2 * F * B / 256 : 255 - 2 * (255 - F) * (255 - B) / 256;
+    case bmAddition: return F + B;
+    case bmSubstract: return B - F;
+    case bmDifference: return std::abs(F - B);
+    case bmDivide: return MulDiv(256, B, F + 1);
+    case bmLighten: return std::max(F, B);
+    case bmDarken: return std::min(F, B);
+    default: return 0;
+  }
+}
+
+TBlendTable BuildTable(TZRLBlendMode AMode) noexcept {
+  TBlendTable table;
+  for (int32_t f = 0; f <= 255; ++f)
+    for (int32_t b = 0; b <= 255; ++b) table[f * 256 + b] = static_cast<uint8_t>(std::clamp(BlendFunction(AMode, f, b), 0, 255));
+  return table;
+}
+
+// One function-local static per mode: each is built on its own first use, and the language makes
+// concurrent first calls wait for the one that builds it.
+template <TZRLBlendMode AMode>
+const uint8_t* TableOf() noexcept {
+  static const TBlendTable table = BuildTable(AMode);
+  return table.data();
+}
+}  // namespace
+
+const uint8_t* TZRLBlendModeSoftwareImpl::Table(TZRLBlendMode AMode) noexcept {
+  switch (AMode) {
+    case bmMultiply: return TableOf<bmMultiply>();
+    case bmScreen: return TableOf<bmScreen>();
+    case bmOverlay: return TableOf<bmOverlay>();
+    case bmAddition: return TableOf<bmAddition>();
+    case bmSubstract: return TableOf<bmSubstract>();
+    case bmDifference: return TableOf<bmDifference>();
+    case bmDivide: return TableOf<bmDivide>();
+    case bmLighten: return TableOf<bmLighten>();
+    case bmDarken: return TableOf<bmDarken>();
+    default: return nullptr;
+  }
+}
+
+namespace {
+// The foreground pixel combined with the background pixel through the table, before the blend
+// at the constant alpha. A transparent foreground combines to nothing, which the blend turns into
+// the background exactly as it was; onto a transparent background the foreground goes as it is.
+TRGBQuad Combine(TRGBQuad F, TRGBQuad B, const uint8_t* ATable, const uint8_t* P) noexcept {
+  if (F.rgbReserved == 0) return {};
+  if (B.rgbReserved == 0) return F;
+  TRGBQuad c = F;
+  TZRLColors::Unpremultiply(c);
+  const int32_t keep = (255 - B.rgbReserved) * 256, mix = B.rgbReserved * 256;
+  // The background's channel is taken as stored (premultiplied).
+  c.rgbBlue = static_cast<uint8_t>(P[keep + c.rgbBlue] + P[mix + ATable[c.rgbBlue * 256 + B.rgbBlue]]);
+  c.rgbGreen = static_cast<uint8_t>(P[keep + c.rgbGreen] + P[mix + ATable[c.rgbGreen * 256 + B.rgbGreen]]);
+  c.rgbRed = static_cast<uint8_t>(P[keep + c.rgbRed] + P[mix + ATable[c.rgbRed * 256 + B.rgbRed]]);
+  TZRLColors::Premultiply(c);
+  return c;
+}
+
+#if defined(__SSE2__)
+// Combine for four pixels at a time. Only the look-ups are done one by one: the unpremultiplied
+// foreground channels and their table values come in as UT and TV; the rest is arithmetic that
+// gives the tables' values bit for bit (at alpha 255 both premultiply steps leave a channel as it is).
+void Combine4(const TRGBQuad* F, const TRGBQuad* B, const TRGBQuad* UT, const TRGBQuad* TV, TRGBQuad* C) noexcept {
+  using namespace ZRLPixelMath;
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  auto load = [](const TRGBQuad* AQuads) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AQuads)); };
+  const __m128i f = load(F), b = load(B), u = load(UT), t = load(TV);
+  __m128i halves[2];
+  for (int half = 0; half < 2; ++half) {
+    auto widen = [&](__m128i V) { return half ? _mm_unpackhi_epi8(V, zero) : _mm_unpacklo_epi8(V, zero); };
+    const __m128i f16 = widen(f), b16 = widen(b);
+    const __m128i fa = SpreadAlpha(f16), ba = SpreadAlpha(b16);
+    const __m128i mixed = _mm_add_epi16(Mul255(widen(u), _mm_sub_epi16(full, ba)), Mul255(widen(t), ba));
+    __m128i c = _mm_or_si128(_mm_andnot_si128(alphaLanes, Mul255(mixed, fa)), _mm_and_si128(alphaLanes, f16));
+    const __m128i bTransparent = _mm_cmpeq_epi16(ba, zero);
+    c = _mm_or_si128(_mm_and_si128(bTransparent, f16), _mm_andnot_si128(bTransparent, c));
+    halves[half] = _mm_andnot_si128(_mm_cmpeq_epi16(fa, zero), c);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(C), _mm_packus_epi16(halves[0], halves[1]));
+}
+#endif
+}  // namespace
+
+void TZRLBlendModeSoftwareImpl::BlendTable(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
+                                           const uint8_t* ATable, uint8_t AAlpha) noexcept {
+  const uint8_t* p = TZRLColors::PremultiplyTable();
+  const uint8_t* u = TZRLColors::UnpremultiplyTable();
+  // A block of combined pixels is worked out first, then blended onto the background in one run.
+  constexpr int32_t kBlock = 256;
+  TRGBQuad combined[kBlock];
+#if defined(__SSE2__)
+  TRGBQuad straight[kBlock], looked[kBlock];
+#endif
+  for (int32_t start = 0; start < ACount; start += kBlock) {
+    const int32_t n = std::min(kBlock, ACount - start);
+    const TRGBQuad* foreground = AForeground + start;
+    TRGBQuad* background = ABackground + start;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const int32_t wide = n & ~3;
+    for (int32_t k = 0; k < wide; ++k) {
+      const TRGBQuad f = foreground[k], b = background[k];
+      const uint8_t* ua = u + f.rgbReserved;
+      TRGBQuad& s = straight[k];
+      s = {ua[f.rgbBlue * 256], ua[f.rgbGreen * 256], ua[f.rgbRed * 256], f.rgbReserved};
+      looked[k] = {ATable[s.rgbBlue * 256 + b.rgbBlue], ATable[s.rgbGreen * 256 + b.rgbGreen],
+                   ATable[s.rgbRed * 256 + b.rgbRed], 0};
+    }
+    for (; i < wide; i += 4) Combine4(foreground + i, background + i, straight + i, looked + i, combined + i);
+#endif
+    for (; i < n; ++i) combined[i] = Combine(foreground[i], background[i], ATable, p);
+    TZRLColors::AlphaBlend({background, static_cast<size_t>(n)}, {combined, static_cast<size_t>(n)}, AAlpha, true);
+  }
+}
+
+void TZRLBlendModeSoftwareImpl::BlendGrayscale(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
+                                               uint8_t AAlpha) noexcept {
+  const uint8_t* p = TZRLColors::PremultiplyTable();
+  for (int32_t i = 0; i < ACount; ++i) {
+    TRGBQuad& b = ABackground[i];
+    TRGBQuad grey = b;
+    TZRLColors::Grayscale(grey);
+    TZRLColors::AlphaBlend(b, grey, p[AAlpha * 256 + AForeground[i].rgbReserved], true);
+  }
+}
+
+std::vector<int32_t> TZRLBlendModeSoftwareImpl::ChunkSizes(int32_t ACount, int32_t AProcessorCount) {
+  if (ACount <= MaxSingleChunk) return {std::max(ACount, 0)};
+  // A machine that cannot tell its processor count still gets one chunk.
+  const int32_t count = std::max(AProcessorCount, 1);
+  std::vector<int32_t> sizes(count, ACount / count);
+  sizes.back() += ACount % count;
+  return sizes;
+}
+
+void TZRLStackBlurSoftwareImpl::Setup(int32_t ARadius) {
+  if (ARadius > MaxRadius)
+    throw EArgumentOutOfRangeException(u"The blur radius " + IntToStr(ARadius) + u" is larger than " + IntToStr(MaxRadius));
+  if (ARadius == FRadius) return;
+  FRadius = ARadius;
+  const uint64_t divisor = ARadius > 0 ? uint64_t(ARadius + 1) * uint64_t(ARadius + 1) : 1;
+  // ceil(2^32 / d): for sums below 256 d the error term stays under 2^32 / d, so the quotient is exact.
+  FDivFactor = ((uint64_t{1} << 32) + divisor - 1) / divisor;
+}
+
+void TZRLStackBlurSoftwareImpl::Apply(std::span<TRGBQuad> AColors, int32_t AWidth, int32_t AHeight) const {
+  if (FRadius <= 0 || AWidth <= 0 || AHeight <= 0) return;
+  if (AColors.size() < static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight))
+    throw EArgumentOutOfRangeException(u"The picture to blur holds fewer pixels than its width times its height");
+  BlurRows(AColors.data(), AWidth, AHeight);
+  BlurColumns(AColors.data(), AWidth, AHeight);
+}
+
+// Both passes keep, per channel, the weighted sum S(x) and two running sums:
+//   Out(x) = p[x - r] + ... + p[x],   In(x) = p[x + 1] + ... + p[x + r + 1],
+// so that S(x + 1) = S(x) - Out(x) + In(x); indices outside the line repeat the edge pixel.
+
+void TZRLStackBlurSoftwareImpl::BlurRows(TRGBQuad* AColors, int32_t AWidth, int32_t AHeight) const {
+  const int32_t r = FRadius, last = AWidth - 1;
+  const uint64_t factor = FDivFactor;
+  std::vector<uint8_t> line(static_cast<size_t>(AWidth) * 4);
+  auto at = [&](int32_t X, int32_t C) -> int32_t { return line[std::clamp(X, 0, last) * 4 + C]; };
+  for (int32_t y = 0; y < AHeight; ++y) {
+    auto* row = reinterpret_cast<uint8_t*>(AColors + static_cast<size_t>(y) * AWidth);
+    std::copy(row, row + line.size(), line.begin());
+    int32_t sum[4], out[4], in[4];
+    for (int32_t c = 0; c < 4; ++c) {
+      sum[c] = 0;
+      in[c] = 0;
+      for (int32_t k = -r; k <= r; ++k) sum[c] += (r + 1 - std::abs(k)) * at(k, c);
+      for (int32_t k = 1; k <= r + 1; ++k) in[c] += at(k, c);
+      out[c] = (r + 1) * at(0, c);
+    }
+    for (int32_t x = 0; x < AWidth; ++x) {
+      for (int32_t c = 0; c < 4; ++c) {
+        row[x * 4 + c] = static_cast<uint8_t>((static_cast<uint64_t>(sum[c]) * factor) >> 32);
+        const int32_t next = at(x + 1, c);
+        sum[c] += in[c] - out[c];
+        out[c] += next - at(x - r, c);
+        in[c] += at(x + r + 2, c) - next;
+      }
+    }
+  }
+}
+
+void TZRLStackBlurSoftwareImpl::BlurColumns(TRGBQuad* AColors, int32_t AWidth, int32_t AHeight) const {
+  const int32_t r = FRadius, last = AHeight - 1;
+  const size_t n = static_cast<size_t>(AWidth) * 4;
+  const uint64_t factor = FDivFactor;
+  auto row = [&](int32_t Y) { return reinterpret_cast<uint8_t*>(AColors + static_cast<size_t>(std::clamp(Y, 0, last)) * AWidth); };
+  // All columns advance together, a row at a time. The rows already written are needed once more
+  // as they were, for r rows, so the last r + 1 of them are kept in a ring.
+  std::vector<int32_t> sum(n, 0), out(n), in(n, 0);
+  std::vector<uint8_t> ring(n * static_cast<size_t>(r + 1));
+  for (int32_t k = -r; k <= r; ++k) {
+    const uint8_t* source = row(k);
+    const int32_t weight = r + 1 - std::abs(k);
+    for (size_t j = 0; j < n; ++j) sum[j] += weight * source[j];
+  }
+  for (int32_t k = 1; k <= r + 1; ++k) {
+    const uint8_t* source = row(k);
+    for (size_t j = 0; j < n; ++j) in[j] += source[j];
+  }
+  for (size_t j = 0; j < n; ++j) out[j] = (r + 1) * row(0)[j];
+
+  for (int32_t y = 0; y < AHeight; ++y) {
+    uint8_t* target = row(y);
+    uint8_t* saved = ring.data() + static_cast<size_t>(y % (r + 1)) * n;
+    std::copy(target, target + n, saved);
+    for (size_t j = 0; j < n; ++j) target[j] = static_cast<uint8_t>((static_cast<uint64_t>(sum[j]) * factor) >> 32);
+    if (y == last) break;
+    const uint8_t* leaving = ring.data() + static_cast<size_t>(std::max(y - r, 0) % (r + 1)) * n;
+    const uint8_t* next = row(y + 1);
+    const uint8_t* entering = row(y + r + 2);
+    for (size_t j = 0; j < n; ++j) {
+      sum[j] += in[j] - out[j];
+      out[j] += next[j] - leaving[j];
+      in[j] += entering[j] - next[j];
+    }
+  }
+}
