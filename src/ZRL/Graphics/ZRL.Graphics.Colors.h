@@ -27,7 +27,7 @@ struct TZRLColorSchema {
 static_assert(sizeof(TZRLColorSchema) == 2);
 
 class IZRLColorSchema : public virtual IInterface {
-  ZRL_INTERFACE_ID("{19F1214B-9BE2-4E0A-B70C-28771671ABAF}")
+  ZRL_INTERFACE_ID(IZRLColorSchema, "{19F1214B-9BE2-4E0A-B70C-28771671ABAF}")
  public:
   virtual void ApplyColorSchema(TZRLColorSchema AValue) = 0;
 };
