@@ -51,6 +51,7 @@ TZRLObjectList<void>::~TZRLObjectList() {
   for (int32_t i = 0; i < Count(); ++i) try {
       Free(GetItem(i));
     } catch (...) {
+      ReportTeardownError();
     }
 }
 
@@ -77,6 +78,7 @@ TZRLListenerList::~TZRLListenerList() {
   try {
     FData->Clear();
   } catch (...) {
+    ReportTeardownError();
   }
 }
 
@@ -104,14 +106,28 @@ void TZRLListenerList::Add(const IRef<IInterface>& AListener) {
 
 void TZRLListenerList::Remove(IInterface* AListener) {
   TZRLCriticalSectionGuard guard(FLock);
-  if (AListener == FEnumerable) FEnumerable = nullptr;
   const int32_t index = IndexOf(AListener);
-  if (index >= 0) FData->Delete(index);
+  if (index >= 0) DeleteAt(index);
+}
+
+void TZRLListenerList::DeleteAt(int32_t AIndex) {
+  for (TRun* run = FRuns; run; run = run->Outer) {
+    if (AIndex < run->Index)
+      --run->Index;
+    else if (AIndex == run->Index)
+      run->CurrentGone = true;
+  }
+  FData->Delete(AIndex);
 }
 
 void TZRLListenerList::Clear() {
   TZRLCriticalSectionGuard guard(FLock);
   if (FData->Count() == 0) return;
+  // Runs in progress start over with whatever is added after this.
+  for (TRun* run = FRuns; run; run = run->Outer) {
+    run->Index = 0;
+    run->CurrentGone = true;
+  }
   AttachChangeHandler(false);
   try {
     FData->SetCapacity(0);

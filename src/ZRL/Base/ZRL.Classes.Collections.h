@@ -69,9 +69,17 @@ void EnsureCapacity(TList& AList, int32_t ACount) {
   if (needed > AList.Capacity()) AList.SetCapacity(static_cast<int32_t>(needed));
 }
 
-// The element types a container can own: pointers to objects.
 template <class T>
 inline constexpr bool IsObjectPointer = std::is_pointer_v<T>&& std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
+// Counted objects are freed by their last reference: no container may own them.
+template <class T>
+concept PointsToCounted = std::is_pointer_v<T> && CountedClass<std::remove_cv_t<std::remove_pointer_t<T>>>;
+// The element types a container can own: pointers to owned objects.
+template <class T>
+inline constexpr bool IsOwnablePointer = IsObjectPointer<T> && !PointsToCounted<T>;
+// Containers of two element types whose owning modes may exist.
+template <class K, class V>
+concept MayOwnEither = !PointsToCounted<K> && !PointsToCounted<V>;
 }  // namespace ZRLCollectionsDetail
 
 // Moves and clears ranges of a list's storage.
@@ -162,7 +170,9 @@ using TZRLListCompareProc = std::function<int32_t(const T& Left, const T& Right)
 
 template <class T = void>
 class TZRLList;
+// An object list owns its items by default, so counted classes have no place in it.
 template <class T = void>
+  requires(!CountedClass<T>)
 class TZRLObjectList;
 template <class T>
 class TZRLListEnumerator;
@@ -492,6 +502,7 @@ class TZRLList : public TEnumerable<T> {
 // A list of objects that frees the items leaving it with cnRemoved when it owns them (after OnNotify
 // has seen them); extracted items go to the caller unfreed.
 template <class T>
+  requires(!CountedClass<T>)
 class TZRLObjectList : public TZRLList<T*> {
  public:
   using inherited = TZRLList<T*>;
@@ -509,6 +520,7 @@ class TZRLObjectList : public TZRLList<T*> {
       for (T* item : *this) try {
           ::Free(item);
         } catch (...) {
+          ReportTeardownError();
         }
   }
 
@@ -610,6 +622,13 @@ class TZRLObjectList<void> : public TZRLList<void> {
 
   int32_t Add(TObject* AObject) { return TList::Add(AObject); }
   void Insert(int32_t AIndex, TObject* AObject) { TList::Insert(AIndex, AObject); }
+  // Counted objects are freed by their last reference, never by an owning list.
+  template <CountedClass T>
+  int32_t Add(T* AObject) = delete;
+  template <CountedClass T>
+  void Insert(int32_t AIndex, T* AObject) = delete;
+  template <CountedClass T>
+  void SetItem(int32_t AIndex, T* AObject) = delete;
   int32_t Remove(TObject* AObject) { return TList::Remove(AObject); }
   // Takes the object out without freeing it; nullptr for an invalid index.
   TObject* Extract(int32_t AIndex);
@@ -659,8 +678,8 @@ class TZRLListenerList : public TObject {
   // Calls AProc for every listener.
   void Enum(const TZRLListenerListEnumProc<IInterface>& AProc) { Enum<IInterface>(AProc); }
   // Calls AProc for every listener that answers T, with that interface. The lock is held throughout.
-  // A listener that removes itself during its call does not make the next one be skipped; one added
-  // during the run is called in the same run.
+  // Every listener that is in the list when its turn comes is called once, whatever callbacks add or
+  // remove meanwhile (also in nested runs); one added during the run is called in the same run.
   template <class T>
   void Enum(const TZRLListenerListEnumProc<T>& AProc);
 
@@ -676,31 +695,39 @@ class TZRLListenerList : public TObject {
   void AttachChangeHandler(bool AAttach);
   int32_t IndexOf(IInterface* AListener) const;
 
+  // The position of one Enum run; runs nest when a callback enumerates again. Removals move the
+  // positions of all runs, so no run skips a listener or calls one twice.
+  struct TRun {
+    int32_t Index = 0;
+    bool CurrentGone = false;  // the listener at Index was removed while it was being called
+    TRun* Outer = nullptr;
+  };
+  void DeleteAt(int32_t AIndex);
+
   TZRLCriticalSection FLock;
   TOwned<TZRLInterfaceList> FData;
-  IInterface* FEnumerable = nullptr;  // the listener being called back; cleared when it removes itself
+  TRun* FRuns = nullptr;  // the innermost run in progress
   TNotifyEvent FOnChange;
 };
 
 template <class T>
 void TZRLListenerList::Enum(const TZRLListenerListEnumProc<T>& AProc) {
   TZRLCriticalSectionGuard guard(FLock);
-  // A callback may run another enumeration; the outer one gets its current listener back.
-  struct TRestore {
-    IInterface*& Field;
-    IInterface* Saved;
-    ~TRestore() { Field = Saved; }
-  } restore{FEnumerable, FEnumerable};
-  int32_t i = 0;
-  while (i < FData->Count()) {
-    const IRef<IInterface> listener = FData->GetItem(i);  // keeps it alive while it is called
-    FEnumerable = listener.get();
+  TRun run{0, false, FRuns};
+  FRuns = &run;
+  struct TPop {
+    TRun*& Runs;
+    ~TPop() { Runs = Runs->Outer; }
+  } pop{FRuns};
+  while (run.Index < FData->Count()) {
+    const IRef<IInterface> listener = FData->GetItem(run.Index);  // keeps it alive while it is called
+    run.CurrentGone = false;
     if constexpr (std::is_same_v<T, IInterface>) {
       AProc(listener.get());
     } else if (const IRef<T> typed = Supports<T>(listener)) {
       AProc(typed.get());
     }
-    if (FEnumerable) ++i;  // else it removed itself: the next listener now stands at i
+    if (!run.CurrentGone) ++run.Index;  // else the next listener now stands at Index
   }
 }
 
@@ -834,34 +861,32 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   };
 
   // Without a comparer the default comparison of K is used. ACapacity < 0 raises "Argument out of
-  // range"; owning keys or values that are not objects raises "Invalid class typecast".
-  TZRLDictionary() : TZRLDictionary(TDictionaryOwnerships{}, 0, nullptr) {}
+  // range"; owning keys or values that are not objects raises "Invalid class typecast". The
+  // constructors that take ownerships do not exist for keys or values of counted classes.
+  TZRLDictionary() : TZRLDictionary(TDictionaryOwnerships{}, 0, nullptr, TUnchecked{}) {}
   explicit TZRLDictionary(int32_t ACapacity, IRef<IEqualityComparer<K>> AComparer = nullptr)
-      : TZRLDictionary(TDictionaryOwnerships{}, ACapacity, std::move(AComparer)) {}
+      : TZRLDictionary(TDictionaryOwnerships{}, ACapacity, std::move(AComparer), TUnchecked{}) {}
   explicit TZRLDictionary(IRef<IEqualityComparer<K>> AComparer)
-      : TZRLDictionary(TDictionaryOwnerships{}, 0, std::move(AComparer)) {}
+      : TZRLDictionary(TDictionaryOwnerships{}, 0, std::move(AComparer), TUnchecked{}) {}
   TZRLDictionary(TDictionaryOwnerships AOwnerships, IRef<IEqualityComparer<K>> AComparer)
-      : TZRLDictionary(AOwnerships, 0, std::move(AComparer)) {}
+    requires ZRLCollectionsDetail::MayOwnEither<K, V>
+      : TZRLDictionary(AOwnerships, 0, std::move(AComparer), TUnchecked{}) {}
   explicit TZRLDictionary(TDictionaryOwnerships AOwnerships, int32_t ACapacity = 0,
                           IRef<IEqualityComparer<K>> AComparer = nullptr)
-      : FComparer(std::move(AComparer)), FOwnerships(AOwnerships) {
-    if (ACapacity < 0) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
-    if ((AOwnerships.Contains(doOwnsKeys) && !ZRLCollectionsDetail::IsObjectPointer<K>) ||
-        (AOwnerships.Contains(doOwnsValues) && !ZRLCollectionsDetail::IsObjectPointer<V>))
-      ZRLCollectionsDetail::RaiseInvalidCast();
-    SetCapacity(ACapacity);
-  }
+    requires ZRLCollectionsDetail::MayOwnEither<K, V>
+      : TZRLDictionary(AOwnerships, ACapacity, std::move(AComparer), TUnchecked{}) {}
   // Freed without Free (a dictionary held by value): owned keys and values still go, unreported.
   ~TZRLDictionary() override {
-    if constexpr (ZRLCollectionsDetail::IsObjectPointer<K> || ZRLCollectionsDetail::IsObjectPointer<V>) {
+    if constexpr (ZRLCollectionsDetail::IsOwnablePointer<K> || ZRLCollectionsDetail::IsOwnablePointer<V>) {
       for (TItem& item : FItems) {
         if (item.HashCode == -1) continue;
         try {
-          if constexpr (ZRLCollectionsDetail::IsObjectPointer<K>)
+          if constexpr (ZRLCollectionsDetail::IsOwnablePointer<K>)
             if (FOwnerships.Contains(doOwnsKeys)) ::Free(item.Key);
-          if constexpr (ZRLCollectionsDetail::IsObjectPointer<V>)
+          if constexpr (ZRLCollectionsDetail::IsOwnablePointer<V>)
             if (FOwnerships.Contains(doOwnsValues)) ::Free(item.Value);
         } catch (...) {
+          ReportTeardownError();
         }
       }
     }
@@ -1005,18 +1030,29 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   TEnumerator* DoGetEnumerator() const override { return new TEnumerator(this); }
   virtual void KeyNotify(const K& AKey, TCollectionNotification AAction) {
     if (FOnKeyNotify.Assigned()) FOnKeyNotify(this, AKey, AAction);
-    if constexpr (ZRLCollectionsDetail::IsObjectPointer<K>)
+    if constexpr (ZRLCollectionsDetail::IsOwnablePointer<K>)
       if (AAction == cnRemoved && FOwnerships.Contains(doOwnsKeys)) ::Free(AKey);
   }
   virtual void ValueNotify(const V& AValue, TCollectionNotification AAction) {
     if (FOnValueNotify.Assigned()) FOnValueNotify(this, AValue, AAction);
-    if constexpr (ZRLCollectionsDetail::IsObjectPointer<V>)
+    if constexpr (ZRLCollectionsDetail::IsOwnablePointer<V>)
       if (AAction == cnRemoved && FOwnerships.Contains(doOwnsValues)) ::Free(AValue);
   }
 
  private:
   template <class, class>
   friend class TZRLMap;
+
+  struct TUnchecked {};
+  TZRLDictionary(TDictionaryOwnerships AOwnerships, int32_t ACapacity, IRef<IEqualityComparer<K>> AComparer,
+                 TUnchecked)
+      : FComparer(std::move(AComparer)), FOwnerships(AOwnerships) {
+    if (ACapacity < 0) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+    if ((AOwnerships.Contains(doOwnsKeys) && !ZRLCollectionsDetail::IsOwnablePointer<K>) ||
+        (AOwnerships.Contains(doOwnsValues) && !ZRLCollectionsDetail::IsOwnablePointer<V>))
+      ZRLCollectionsDetail::RaiseInvalidCast();
+    SetCapacity(ACapacity);
+  }
 
   enum class TAddMode : uint8_t { Add, IfAbsent, OrSet };
   struct TSearch {

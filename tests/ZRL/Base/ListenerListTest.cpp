@@ -70,6 +70,50 @@ TEST(ListenerList, ListenerRemovingItselfDoesNotMakeTheNextOneSkipped) {
   EXPECT_EQ(log, (TLog{"a", "c", "free a", "free c"}));
 }
 
+TEST(ListenerList, RemovalDuringARunCallsEveryRemainingListenerOnce) {
+  struct TCase {
+    std::string Victim;  // the listener b removes when it is called
+    TLog Expected;
+  };
+  const TCase cases[] = {
+      {"a", {"a", "b", "free a", "c"}},  // before the current one: c must still be called
+      {"c", {"a", "b", "free c"}},       // after it: gone before its turn
+  };
+  for (const TCase& testCase : cases) {
+    SCOPED_TRACE(testCase.Victim);
+    TLog log;
+    TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
+    auto* a = Construct<TGreeter>(log, "a");
+    auto* c = Construct<TGreeter>(log, "c");
+    TGreeter* victim = testCase.Victim == "a" ? a : c;
+    auto* b = Construct<TGreeter>(log, "b", [&](TGreeter*) { list->Remove(victim->AsListener()); });
+    list->Add(a->AsListener());
+    list->Add(b->AsListener());
+    list->Add(c->AsListener());
+    GreetAll(*list);
+    EXPECT_EQ(log, testCase.Expected);
+  }
+}
+
+TEST(ListenerList, ListenerLeavingInANestedRunDoesNotMakeTheOuterRunSkipTheNext) {
+  TLog log;
+  TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
+  int calls = 0;
+  // a runs a nested enumeration when first called, and leaves the list when called inside it.
+  auto* a = Construct<TGreeter>(log, "a", [&](TGreeter* ASelf) {
+    if (++calls == 1)
+      GreetAll(*list);
+    else
+      list->Remove(ASelf->AsListener());
+  });
+  IRef<IGreeting> keepA(a);
+  list->Add(a->AsListener());
+  list->Add(Construct<TGreeter>(log, "b")->AsListener());
+  list->Add(Construct<TGreeter>(log, "c")->AsListener());
+  GreetAll(*list);
+  EXPECT_EQ(log, (TLog{"a", "a", "b", "c", "b", "c"}));
+}
+
 TEST(ListenerList, TypedEnumerationCallsOnlyListenersOfThatInterface) {
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>(4);
