@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "Platform/Classes/List.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.Base.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 
