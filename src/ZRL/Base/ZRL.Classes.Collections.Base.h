@@ -7,6 +7,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -24,7 +25,7 @@ namespace ZRLCollectionsDetail {
 // EInvalidCast "Invalid class typecast".
 [[noreturn]] void RaiseInvalidCast();
 // Exception AMessage.
-[[noreturn]] void RaiseException(const UnicodeString& AMessage);
+[[noreturn]] void RaiseException(std::u16string_view AMessage);
 
 // AItems.reserve(ACapacity), raising "Out of memory" when the storage cannot be had.
 template <class T>

@@ -14,7 +14,7 @@ void ZRLCollectionsDetail::RaiseListError(const char16_t* AMessage) { throw ELis
 
 void ZRLCollectionsDetail::RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
 
-void ZRLCollectionsDetail::RaiseException(const UnicodeString& AMessage) { throw Exception(AMessage); }
+void ZRLCollectionsDetail::RaiseException(std::u16string_view AMessage) { throw Exception(UnicodeString(AMessage)); }
 
 ZRL_IMPLEMENT_CLASS(TZRLInterfaceList)
 ZRL_IMPLEMENT_CLASS(TZRLVariantList)
@@ -141,7 +141,8 @@ void TZRLListenerList::Clear() {
 
 bool TZRLListenerList::Contains(const TGUID& AIID) {
   TZRLCriticalSectionGuard guard(FLock);
-  for (IRef<IInterface> listener : *FData) {
+  for (int32_t i = 0; i < FData->Count(); ++i) {
+    const IRef<IInterface>& listener = FData->GetItem(i);
     void* answer = nullptr;
     if (listener && listener->QueryInterface(AIID, &answer) == S_OK) {
       listener->_Release();  // counts are kept per object: this balances the query's reference
