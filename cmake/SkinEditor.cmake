@@ -25,10 +25,6 @@ function(skineditor_tests target)
   # Shared test helpers are included as "Support/...".
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # GoogleTest, the standard library and the system layer's core are parsed once per test program
-  # instead of once per test file.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <functional> <string> <vector>
-    "${PROJECT_SOURCE_DIR}/src/Platform/System/Generics.h")
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")
