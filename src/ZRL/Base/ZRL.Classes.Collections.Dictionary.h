@@ -410,8 +410,3 @@ class TZRLObjectDictionary : public TZRLDictionary<TObject*, TObject*> {
   using TZRLDictionary<TObject*, TObject*>::TZRLDictionary;
 };
 
-// Compiled once in ZRL.Classes.Collections.Instances.cpp for the pairs most code uses.
-extern template class TZRLDictionary<TObject*, TObject*>;
-extern template class TZRLDictionary<UnicodeString, UnicodeString>;
-extern template class TZRLDictionary<UnicodeString, TObject*>;
-extern template class TZRLDictionary<UnicodeString, int32_t>;
