@@ -14,7 +14,7 @@ void ZRLCollectionsDetail::RaiseListError(const char16_t* AMessage) { throw ELis
 
 void ZRLCollectionsDetail::RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
 
-void ZRLCollectionsDetail::RaiseException(const UnicodeString& AMessage) { throw Exception(AMessage); }
+void ZRLCollectionsDetail::RaiseException(std::u16string_view AMessage) { throw Exception(UnicodeString(AMessage)); }
 
 ZRL_IMPLEMENT_CLASS(TZRLInterfaceList)
 ZRL_IMPLEMENT_CLASS(TZRLVariantList)
@@ -51,6 +51,7 @@ TZRLObjectList<void>::~TZRLObjectList() {
   for (int32_t i = 0; i < Count(); ++i) try {
       Free(GetItem(i));
     } catch (...) {
+      ReportTeardownError();
     }
 }
 
@@ -77,6 +78,7 @@ TZRLListenerList::~TZRLListenerList() {
   try {
     FData->Clear();
   } catch (...) {
+    ReportTeardownError();
   }
 }
 
@@ -104,14 +106,28 @@ void TZRLListenerList::Add(const IRef<IInterface>& AListener) {
 
 void TZRLListenerList::Remove(IInterface* AListener) {
   TZRLCriticalSectionGuard guard(FLock);
-  if (AListener == FEnumerable) FEnumerable = nullptr;
   const int32_t index = IndexOf(AListener);
-  if (index >= 0) FData->Delete(index);
+  if (index >= 0) DeleteAt(index);
+}
+
+void TZRLListenerList::DeleteAt(int32_t AIndex) {
+  for (TRun* run = FRuns; run; run = run->Outer) {
+    if (AIndex < run->Index)
+      --run->Index;
+    else if (AIndex == run->Index)
+      run->CurrentGone = true;
+  }
+  FData->Delete(AIndex);
 }
 
 void TZRLListenerList::Clear() {
   TZRLCriticalSectionGuard guard(FLock);
   if (FData->Count() == 0) return;
+  // Runs in progress start over with whatever is added after this.
+  for (TRun* run = FRuns; run; run = run->Outer) {
+    run->Index = 0;
+    run->CurrentGone = true;
+  }
   AttachChangeHandler(false);
   try {
     FData->SetCapacity(0);
@@ -125,7 +141,8 @@ void TZRLListenerList::Clear() {
 
 bool TZRLListenerList::Contains(const TGUID& AIID) {
   TZRLCriticalSectionGuard guard(FLock);
-  for (IRef<IInterface> listener : *FData) {
+  for (int32_t i = 0; i < FData->Count(); ++i) {
+    const IRef<IInterface>& listener = FData->GetItem(i);
     void* answer = nullptr;
     if (listener && listener->QueryInterface(AIID, &answer) == S_OK) {
       listener->_Release();  // counts are kept per object: this balances the query's reference

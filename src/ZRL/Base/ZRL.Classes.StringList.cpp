@@ -9,7 +9,7 @@
 
 #include "Platform/Classes/List.h"
 #include "Platform/System/Exceptions.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.Base.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 

@@ -12,7 +12,8 @@
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.List.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 #include "ZRL/Base/ZRL.Classes.h"
 
 class TMargins;

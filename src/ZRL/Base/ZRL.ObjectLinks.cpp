@@ -4,7 +4,7 @@
 
 #include "Platform/Classes/Component.h"
 #include "Platform/System/Exceptions.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.List.h"
 #include "ZRL/Base/ZRL.Threading.h"
 
 namespace {

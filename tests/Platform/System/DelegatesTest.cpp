@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Platform/System/Delegates.h"
 #include "Platform/System/Object.h"
 
@@ -54,4 +56,22 @@ TEST(Delegates, CallablesEqualOnlyTheirCopies) {
   EXPECT_TRUE(first == copy);
   EXPECT_FALSE(first == second);
   EXPECT_FALSE(first.SameCode(second));
+}
+
+TEST(Delegates, MethodIsTwoPointersAndABoundCallableLivesAsLongAsItsLastCopy) {
+  static_assert(sizeof(TNotifyEvent) <= 2 * sizeof(void*));
+  auto state = std::make_shared<int>(0);
+  {
+    TNotifyEvent first = TNotifyEvent::FromCallable([state](TObject*) { ++*state; });
+    EXPECT_EQ(state.use_count(), 2);
+    TNotifyEvent copy;
+    copy = first;
+    first = nullptr;
+    EXPECT_EQ(state.use_count(), 2);
+    copy(nullptr);
+    TNotifyEvent moved = std::move(copy);
+    moved(nullptr);
+    EXPECT_EQ(*state, 2);
+  }
+  EXPECT_EQ(state.use_count(), 1);
 }

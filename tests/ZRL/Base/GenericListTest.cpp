@@ -401,3 +401,71 @@ TEST(VariantList, ComparesAsVariantsDoAndNeverFailsOnMixedValues) {
   EXPECT_TRUE(byValue->TryGetValue(Variant(u"five"), found));
   EXPECT_EQ(found, 2);
 }
+
+namespace {
+class TCountedItem : public TInterfacedObject {
+  ZRL_CLASS(TCountedItem, TInterfacedObject)
+};
+ZRL_IMPLEMENT_CLASS(TCountedItem)
+
+template <class T>
+concept ObjectListOf = requires { typename TZRLObjectList<T>; };
+template <class T>
+concept UntypedObjectListTakes = requires(TZRLObjectList<>& AList, T* AItem) {
+  AList.Add(AItem);
+  AList.Insert(0, AItem);
+  AList.SetItem(0, AItem);
+};
+
+// Counted objects are freed by their last reference: no owning container may take them.
+static_assert(ObjectListOf<TTracked> && !ObjectListOf<TCountedItem>);
+static_assert(UntypedObjectListTakes<TTracked> && !UntypedObjectListTakes<TCountedItem>);
+static_assert(std::is_constructible_v<TZRLDictionary<TTracked*, int>, TDictionaryOwnerships>);
+static_assert(!std::is_constructible_v<TZRLDictionary<TCountedItem*, int>, TDictionaryOwnerships>);
+static_assert(!std::is_constructible_v<TZRLDictionary<int, TCountedItem*>, TDictionaryOwnerships>);
+static_assert(std::is_constructible_v<TZRLDictionary<TCountedItem*, int>>);  // not owning: fine
+
+// An object that refuses to be freed until told otherwise.
+class TRefusing : public TObject {
+  ZRL_CLASS(TRefusing, TObject)
+
+ public:
+  bool Refuse = true;
+  void BeforeDestruction() override {
+    if (Refuse) throw Exception(u"refused");
+    inherited::BeforeDestruction();
+  }
+};
+ZRL_IMPLEMENT_CLASS(TRefusing)
+
+std::vector<UnicodeString>* GTeardownErrors = nullptr;
+void RecordTeardownError(const std::exception_ptr& AError) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const Exception& E) {
+    GTeardownErrors->push_back(E.Message());
+  }
+}
+}  // namespace
+
+TEST(OwningContainers, ContainerHeldByValueReportsAnItemThatRefusesToGo) {
+  std::vector<UnicodeString> errors;
+  GTeardownErrors = &errors;
+  const TTeardownErrorHook previous = SetTeardownErrorHook(&RecordTeardownError);
+  TRefusing* items[3] = {Construct<TRefusing>(), Construct<TRefusing>(), Construct<TRefusing>()};
+  {
+    TZRLObjectList<TRefusing> typed;
+    typed.Add(items[0]);
+    TZRLObjectList<> untyped;
+    untyped.Add(items[1]);
+    TZRLDictionary<int, TRefusing*> dictionary(TDictionaryOwnerships{doOwnsValues});
+    dictionary.Add(1, items[2]);
+  }
+  SetTeardownErrorHook(previous);
+  GTeardownErrors = nullptr;
+  EXPECT_EQ(errors, (std::vector<UnicodeString>{u"refused", u"refused", u"refused"}));
+  for (TRefusing* item : items) {
+    item->Refuse = false;
+    Free(item);
+  }
+}

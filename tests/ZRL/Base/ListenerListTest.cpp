@@ -67,6 +67,51 @@ TEST(ListenerList, ListenerRemovingItselfDoesNotMakeTheNextOneSkipped) {
   EXPECT_EQ(log, (TLog{"a", "c", "free a", "free c"}));
 }
 
+TEST(ListenerList, RemovalDuringARunCallsEveryRemainingListenerOnce) {
+  struct TCase {
+    std::string Victim;  // the listener b removes when it is called
+    TLog Expected;
+  };
+  const TCase cases[] = {
+      {"a", {"a", "b", "free a", "c"}},  // before the current one: c must still be called
+      {"c", {"a", "b", "free c"}},       // after it: gone before its turn
+  };
+  for (const TCase& testCase : cases) {
+    SCOPED_TRACE(testCase.Victim);
+    TLog log;
+    TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
+    IRef<TGreeter> a = MakeCounted<TGreeter>(log, "a");
+    IRef<TGreeter> c = MakeCounted<TGreeter>(log, "c");
+    TGreeter* victim = (testCase.Victim == "a" ? a : c).get();
+    IRef<TGreeter> b = MakeCounted<TGreeter>(log, "b", [&](TGreeter*) { list->Remove(victim->AsListener()); });
+    // The list holds the only references, so a removal frees the listener at once.
+    for (IRef<TGreeter>* greeter : {&a, &b, &c}) {
+      list->Add((*greeter)->AsListener());
+      greeter->reset();
+    }
+    GreetAll(*list);
+    EXPECT_EQ(log, testCase.Expected);
+  }
+}
+
+TEST(ListenerList, ListenerLeavingInANestedRunDoesNotMakeTheOuterRunSkipTheNext) {
+  TLog log;
+  TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
+  int calls = 0;
+  // a runs a nested enumeration when first called, and leaves the list when called inside it.
+  IRef<TGreeter> a = MakeCounted<TGreeter>(log, "a", [&](TGreeter* ASelf) {
+    if (++calls == 1)
+      GreetAll(*list);
+    else
+      list->Remove(ASelf->AsListener());
+  });
+  list->Add(a->AsListener());
+  list->Add(MakeCounted<TGreeter>(log, "b")->AsListener());
+  list->Add(MakeCounted<TGreeter>(log, "c")->AsListener());
+  GreetAll(*list);
+  EXPECT_EQ(log, (TLog{"a", "a", "b", "c", "b", "c"}));
+}
+
 TEST(ListenerList, TypedEnumerationCallsOnlyListenersOfThatInterface) {
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>(4);

@@ -1,0 +1,412 @@
+#pragma once
+// TZRLDictionary<K,V>: a hash map (open addressing, linear probing).
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Generics.h"
+#include "Platform/System/Interfaces.h"
+#include "ZRL/Base/ZRL.Classes.Collections.Base.h"
+
+template <class K, class V>
+using TZRLPairEnum = std::function<void(const K& Key, const V& Value)>;
+
+template <class K, class V>
+class TZRLMap;
+
+// A hash map kept in one table of slots: open addressing with linear probing, a power-of-two
+// capacity (at least 4) that doubles when three quarters are used, the key's hash stored in its slot
+// (compared before the keys are), and removal by shifting the following entries back, so no
+// tombstones slow lookups down. Slot order is not insertion order.
+//
+// With doOwnsKeys / doOwnsValues (object pointers only) the dictionary frees the keys / values it
+// reports cnRemoved; extracted ones go to the caller unfreed.
+template <class K, class V>
+class TZRLDictionary : public TEnumerable<TPair<K, V>> {
+ public:
+  using inherited = TEnumerable<TPair<K, V>>;
+  ZRL_TEMPLATE_CLASS(TZRLDictionary)
+
+ public:
+  struct TItem {
+    int32_t HashCode = -1;  // -1: an empty slot, holding the default key and value
+    K Key{};
+    V Value{};
+  };
+  using TItemArray = std::vector<TItem>;
+
+  class TEnumerator : public ::TEnumerator<TPair<K, V>> {
+   public:
+    using inherited = ::TEnumerator<TPair<K, V>>;
+    ZRL_TEMPLATE_CLASS(TEnumerator)
+
+   public:
+    explicit TEnumerator(const TZRLDictionary* AOwner) : FOwner(AOwner) {}
+
+   protected:
+    TPair<K, V> DoGetCurrent() override {
+      const TItem& item = FOwner->FItems[static_cast<size_t>(FIndex)];
+      return {item.Key, item.Value};
+    }
+    bool DoMoveNext() override {
+      FIndex = FOwner->NextUsedSlot(FIndex + 1);
+      return FIndex < FOwner->Capacity();
+    }
+
+   private:
+    const TZRLDictionary* FOwner;
+    int32_t FIndex = -1;
+  };
+
+  // Without a comparer the default comparison of K is used. ACapacity < 0 raises "Argument out of
+  // range"; owning keys or values that are not objects raises "Invalid class typecast". The
+  // constructors that take ownerships do not exist for keys or values of counted classes.
+  TZRLDictionary() : TZRLDictionary(TDictionaryOwnerships{}, 0, nullptr, TUnchecked{}) {}
+  explicit TZRLDictionary(int32_t ACapacity, IRef<IEqualityComparer<K>> AComparer = nullptr)
+      : TZRLDictionary(TDictionaryOwnerships{}, ACapacity, std::move(AComparer), TUnchecked{}) {}
+  explicit TZRLDictionary(IRef<IEqualityComparer<K>> AComparer)
+      : TZRLDictionary(TDictionaryOwnerships{}, 0, std::move(AComparer), TUnchecked{}) {}
+  TZRLDictionary(TDictionaryOwnerships AOwnerships, IRef<IEqualityComparer<K>> AComparer)
+    requires ZRLCollectionsDetail::MayOwnEither<K, V>
+      : TZRLDictionary(AOwnerships, 0, std::move(AComparer), TUnchecked{}) {}
+  explicit TZRLDictionary(TDictionaryOwnerships AOwnerships, int32_t ACapacity = 0,
+                          IRef<IEqualityComparer<K>> AComparer = nullptr)
+    requires ZRLCollectionsDetail::MayOwnEither<K, V>
+      : TZRLDictionary(AOwnerships, ACapacity, std::move(AComparer), TUnchecked{}) {}
+  // Freed without Free (a dictionary held by value): owned keys and values still go, unreported.
+  ~TZRLDictionary() override {
+    if constexpr (ZRLCollectionsDetail::IsOwnablePointer<K> || ZRLCollectionsDetail::IsOwnablePointer<V>) {
+      for (TItem& item : FItems) {
+        if (item.HashCode == -1) continue;
+        try {
+          if constexpr (ZRLCollectionsDetail::IsOwnablePointer<K>)
+            if (FOwnerships.Contains(doOwnsKeys)) ::Free(item.Key);
+          if constexpr (ZRLCollectionsDetail::IsOwnablePointer<V>)
+            if (FOwnerships.Contains(doOwnsValues)) ::Free(item.Value);
+        } catch (...) {
+          ReportTeardownError();
+        }
+      }
+    }
+  }
+  // Empties the dictionary first, so every pair is reported (and owned keys and values are freed).
+  void BeforeDestruction() override {
+    Clear(false);
+    inherited::BeforeDestruction();
+  }
+
+  // Raises EListError "Duplicates not allowed" when the key is present.
+  void Add(const K& AKey, const V& AValue) { DoAdd(AKey, AValue, TAddMode::Add); }
+  // False, and nothing changed, when the key is present.
+  bool AddIfAbsent(const K& AKey, const V& AValue) { return DoAdd(AKey, AValue, TAddMode::IfAbsent); }
+  // Adds, or replaces the value of a present key (the old value reported cnRemoved, the new one
+  // cnAdded; the object already stored there changes nothing).
+  void AddOrSetValue(const K& AKey, const V& AValue) { DoAdd(AKey, AValue, TAddMode::OrSet); }
+
+  // Raises EListError "Item not found" for an absent key.
+  const V& GetItem(const K& AKey) const {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (!found.Found) ZRLCollectionsDetail::RaiseListError(u"Item not found");
+    return FItems[static_cast<size_t>(found.Slot)].Value;
+  }
+  const V& operator[](const K& AKey) const { return GetItem(AKey); }
+  // Replaces the value of a present key; "Item not found" for an absent one.
+  void SetItem(const K& AKey, const V& AValue) {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (!found.Found) ZRLCollectionsDetail::RaiseListError(u"Item not found");
+    Replace(found.Slot, AValue);
+  }
+
+  // False, with the default value, when the key is absent.
+  bool TryGetValue(const K& AKey, V& AValue) const {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (!found.Found) {
+      AValue = V{};
+      return false;
+    }
+    AValue = FItems[static_cast<size_t>(found.Slot)].Value;
+    return true;
+  }
+  bool ContainsKey(const K& AKey) const { return Search(AKey, HashOf(AKey)).Found; }
+  // A scan of every slot with the default comparison of V.
+  bool ContainsValue(const V& AValue) const {
+    for (const TItem& item : FItems)
+      if (item.HashCode != -1 && TDefaultComparison<V>::Equals(item.Value, AValue)) return true;
+    return false;
+  }
+
+  // Removes the pair, reported cnRemoved; nothing when the key is absent.
+  void Remove(const K& AKey) {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (found.Found) RemoveSlot(found.Slot, cnRemoved);
+  }
+  // Takes the pair out, reported cnExtracted (nothing is freed), and answers its value; False with
+  // the default value when the key is absent.
+  bool TryExtract(const K& AKey, V& AValue) {
+    TPair<K, V> pair;
+    const bool found = TryExtractPair(AKey, pair);
+    AValue = std::move(pair.Value);
+    return found;
+  }
+  // Extracts the pair of the lowest used slot; False with default key and value when empty.
+  bool TryExtractFirst(K& AKey, V& AValue) {
+    const int32_t slot = NextUsedSlot(0);
+    if (slot >= Capacity()) {
+      AKey = K{};
+      AValue = V{};
+      return false;
+    }
+    TPair<K, V> pair = RemoveSlot(slot, cnExtracted);
+    AKey = std::move(pair.Key);
+    AValue = std::move(pair.Value);
+    return true;
+  }
+
+  // Empties the dictionary, reporting each pair cnRemoved in slot order; keeps the table only when
+  // asked to.
+  virtual void Clear(bool AKeepCapacity = false) {
+    TItemArray old(AKeepCapacity ? FItems.size() : 0);
+    old.swap(FItems);  // handlers that look at the dictionary find it empty already
+    FCount = 0;
+    if (!AKeepCapacity) FGrowThreshold = 0;
+    for (TItem& item : old) {
+      if (item.HashCode == -1) continue;
+      item.HashCode = -1;
+      KeyNotify(item.Key, cnRemoved);
+      ValueNotify(item.Value, cnRemoved);
+    }
+  }
+  void TrimExcess() { SetCapacity(FCount + 1); }
+
+  // AProc(Key, Value) for every pair in slot order. The dictionary must not change meanwhile.
+  virtual void Enum(const TZRLPairEnum<K, V>& AProc) const {
+    for (const TItem& item : FItems)
+      if (item.HashCode != -1) AProc(item.Key, item.Value);
+  }
+
+  int32_t Count() const noexcept { return FCount; }
+  int32_t Capacity() const noexcept { return static_cast<int32_t>(FItems.size()); }
+  // Below Count raises "Argument out of range"; 0 drops the table; otherwise the smallest power of
+  // two from 4 up that holds AValue and leaves a slot free (lookups stop at an empty slot).
+  virtual void SetCapacity(int32_t AValue) {
+    if (AValue < FCount) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+    if (AValue == 0) {
+      Rehash(0);
+      return;
+    }
+    int64_t capacity = 4;
+    while (capacity < AValue || capacity <= FCount) capacity *= 2;
+    if (capacity > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+    Rehash(static_cast<int32_t>(capacity));
+  }
+
+  const TCollectionNotifyEvent<K>& OnKeyNotify() const noexcept { return FOnKeyNotify; }
+  void SetOnKeyNotify(const TCollectionNotifyEvent<K>& AValue) { FOnKeyNotify = AValue; }
+  const TCollectionNotifyEvent<V>& OnValueNotify() const noexcept { return FOnValueNotify; }
+  void SetOnValueNotify(const TCollectionNotifyEvent<V>& AValue) { FOnValueNotify = AValue; }
+
+  // for (const auto& item : dictionary) ... item.Key, item.Value: the pairs in slot order.
+  struct TSentinel {};
+  class TIterator {
+   public:
+    TIterator(const TZRLDictionary* AOwner, int32_t ASlot) : FOwner(AOwner), FSlot(AOwner->NextUsedSlot(ASlot)) {}
+    const TItem& operator*() const { return FOwner->FItems[static_cast<size_t>(FSlot)]; }
+    TIterator& operator++() {
+      FSlot = FOwner->NextUsedSlot(FSlot + 1);
+      return *this;
+    }
+    bool operator==(TSentinel) const { return FSlot >= FOwner->Capacity(); }
+
+   private:
+    const TZRLDictionary* FOwner;
+    int32_t FSlot;
+  };
+  TIterator begin() const { return TIterator(this, 0); }
+  TSentinel end() const { return {}; }
+
+ protected:
+  TEnumerator* DoGetEnumerator() const override { return new TEnumerator(this); }
+  virtual void KeyNotify(const K& AKey, TCollectionNotification AAction) {
+    if (FOnKeyNotify.Assigned()) FOnKeyNotify(this, AKey, AAction);
+    if constexpr (ZRLCollectionsDetail::IsOwnablePointer<K>)
+      if (AAction == cnRemoved && FOwnerships.Contains(doOwnsKeys)) ::Free(AKey);
+  }
+  virtual void ValueNotify(const V& AValue, TCollectionNotification AAction) {
+    if (FOnValueNotify.Assigned()) FOnValueNotify(this, AValue, AAction);
+    if constexpr (ZRLCollectionsDetail::IsOwnablePointer<V>)
+      if (AAction == cnRemoved && FOwnerships.Contains(doOwnsValues)) ::Free(AValue);
+  }
+
+ private:
+  template <class, class>
+  friend class TZRLMap;
+
+  struct TUnchecked {};
+  TZRLDictionary(TDictionaryOwnerships AOwnerships, int32_t ACapacity, IRef<IEqualityComparer<K>> AComparer,
+                 TUnchecked)
+      : FComparer(std::move(AComparer)), FOwnerships(AOwnerships) {
+    if (ACapacity < 0) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+    if ((AOwnerships.Contains(doOwnsKeys) && !ZRLCollectionsDetail::IsOwnablePointer<K>) ||
+        (AOwnerships.Contains(doOwnsValues) && !ZRLCollectionsDetail::IsOwnablePointer<V>))
+      ZRLCollectionsDetail::RaiseInvalidCast();
+    SetCapacity(ACapacity);
+  }
+
+  enum class TAddMode : uint8_t { Add, IfAbsent, OrSet };
+  struct TSearch {
+    int32_t Slot;  // where the key is, or the empty slot where it would go; -1 without a table
+    bool Found;
+  };
+
+  // The stored form of the key's hash: 0..2^31-1, never the empty mark -1.
+  int32_t HashOf(const K& AKey) const {
+    const int32_t hash = FComparer ? FComparer->GetHashCode(AKey) : TDefaultComparison<K>::GetHashCode(AKey);
+    return static_cast<int32_t>(((static_cast<uint32_t>(hash) & 0x7FFFFFFFu) + 1) & 0x7FFFFFFFu);
+  }
+
+  TSearch Search(const K& AKey, int32_t AHash) const {
+    if (FComparer) return SearchWith(AKey, AHash, [this](const K& A, const K& B) { return FComparer->Equals(A, B); });
+    return SearchWith(AKey, AHash, [](const K& A, const K& B) { return TDefaultComparison<K>::Equals(A, B); });
+  }
+
+  template <class TEquals>
+  TSearch SearchWith(const K& AKey, int32_t AHash, TEquals AEquals) const {
+    if (FItems.empty()) return {-1, false};
+    const size_t mask = FItems.size() - 1;
+    // The table is never full (it grows at three quarters), so an empty slot ends every probe run.
+    for (size_t slot = static_cast<size_t>(AHash) & mask;; slot = (slot + 1) & mask) {
+      const TItem& item = FItems[slot];
+      if (item.HashCode == -1) return {static_cast<int32_t>(slot), false};
+      if (item.HashCode == AHash && AEquals(item.Key, AKey)) return {static_cast<int32_t>(slot), true};
+    }
+  }
+
+  int32_t NextUsedSlot(int32_t AFrom) const {
+    int32_t slot = AFrom;
+    while (slot < Capacity() && FItems[static_cast<size_t>(slot)].HashCode == -1) ++slot;
+    return slot;
+  }
+
+  bool IsInTable(const void* AAddress) const noexcept {
+    const std::less<const void*> before;
+    return !FItems.empty() && !before(AAddress, FItems.data()) && before(AAddress, FItems.data() + FItems.size());
+  }
+
+  bool DoAdd(const K& AKey, const V& AValue, TAddMode AMode) {
+    if (FCount >= FGrowThreshold) {
+      if (IsInTable(&AKey) || IsInTable(&AValue)) {
+        const K key = AKey;  // the table is about to move
+        const V value = AValue;
+        return DoAdd(key, value, AMode);
+      }
+      Grow();
+    }
+    const int32_t hash = HashOf(AKey);
+    const TSearch found = Search(AKey, hash);
+    if (found.Found) {
+      if (AMode == TAddMode::Add) ZRLCollectionsDetail::RaiseListError(u"Duplicates not allowed");
+      if (AMode == TAddMode::IfAbsent) return false;
+      Replace(found.Slot, AValue);
+      return true;
+    }
+    TItem& item = FItems[static_cast<size_t>(found.Slot)];
+    item.Key = AKey;
+    item.Value = AValue;
+    item.HashCode = hash;
+    ++FCount;
+    KeyNotify(AKey, cnAdded);
+    ValueNotify(AValue, cnAdded);
+    return true;
+  }
+
+  // Storing the very object the slot holds is no change: nothing is reported, an owner keeps it.
+  void Replace(int32_t ASlot, const V& AValue) {
+    V& slotValue = FItems[static_cast<size_t>(ASlot)].Value;
+    if constexpr (std::is_pointer_v<V>)
+      if (slotValue == AValue) return;
+    V value = AValue;  // AValue may be the slot's own value, about to be moved out
+    V old = std::move(slotValue);
+    slotValue = value;
+    ValueNotify(old, cnRemoved);
+    ValueNotify(value, cnAdded);
+  }
+
+  bool TryExtractPair(const K& AKey, TPair<K, V>& APair) {
+    const TSearch found = Search(AKey, HashOf(AKey));
+    if (!found.Found) {
+      APair = {};
+      return false;
+    }
+    APair = RemoveSlot(found.Slot, cnExtracted);
+    return true;
+  }
+
+  // Empties ASlot and shifts back the entries of its probe run that may move, then reports the
+  // stored key and the value. Answers the pair taken out.
+  TPair<K, V> RemoveSlot(int32_t ASlot, TCollectionNotification AAction) {
+    const size_t mask = FItems.size() - 1;
+    TItem& removed = FItems[static_cast<size_t>(ASlot)];
+    TPair<K, V> pair{std::move(removed.Key), std::move(removed.Value)};
+    removed.HashCode = -1;
+    size_t gap = static_cast<size_t>(ASlot);
+    for (size_t slot = (gap + 1) & mask;; slot = (slot + 1) & mask) {
+      TItem& item = FItems[slot];
+      if (item.HashCode == -1) break;
+      // The entry may stay when its home lies cyclically in (gap, slot]: moving it before its home
+      // would hide it from lookups.
+      const size_t home = static_cast<size_t>(item.HashCode) & mask;
+      const bool stays = gap < slot ? (gap < home && home <= slot) : (home > gap || home <= slot);
+      if (stays) continue;
+      FItems[gap] = std::move(item);
+      item.HashCode = -1;
+      gap = slot;
+    }
+    FItems[gap] = TItem{};
+    --FCount;
+    KeyNotify(pair.Key, AAction);
+    ValueNotify(pair.Value, AAction);
+    return pair;
+  }
+
+  void Grow() { Rehash(std::max(Capacity() * 2, 4)); }
+
+  // A new table of ACapacity slots; every pair goes to the first free slot from its home, in the
+  // order of the old slots. Nothing is reported.
+  void Rehash(int32_t ACapacity) {
+    if (ACapacity == Capacity()) return;
+    if (ACapacity < 0) ZRLCollectionsDetail::RaiseOutOfMemory();
+    TItemArray items;
+    ZRLCollectionsDetail::ReserveOrRaise(items, static_cast<size_t>(ACapacity));
+    items.resize(static_cast<size_t>(ACapacity));
+    const size_t mask = items.size() - 1;
+    for (TItem& item : FItems) {
+      if (item.HashCode == -1) continue;
+      size_t slot = static_cast<size_t>(item.HashCode) & mask;
+      while (items[slot].HashCode != -1) slot = (slot + 1) & mask;
+      items[slot] = std::move(item);
+    }
+    FItems.swap(items);
+    FGrowThreshold = ACapacity / 2 + ACapacity / 4;
+  }
+
+  IRef<IEqualityComparer<K>> FComparer;  // nullptr: the default comparison, called directly
+  int32_t FCount = 0;
+  int32_t FGrowThreshold = 0;
+  TItemArray FItems;
+  TDictionaryOwnerships FOwnerships;
+  TCollectionNotifyEvent<K> FOnKeyNotify;
+  TCollectionNotifyEvent<V> FOnValueNotify;
+};
+
+class TZRLObjectDictionary : public TZRLDictionary<TObject*, TObject*> {
+  ZRL_CLASS(TZRLObjectDictionary, TZRLDictionary)
+
+ public:
+  using TZRLDictionary<TObject*, TObject*>::TZRLDictionary;
+};
+
