@@ -83,7 +83,7 @@ bool TZRLImageFormatJPEG::GetSize(TStream* AStream, TSize& ASize) const {
     if (marker[1] == 0xD9) return false;
     uint8_t length[2];
     if (!ReadExactly(AStream, length, 2) || marker[1] == 0xDA) return false;
-    // A length below 2 would move the reader backwards, and a loop could follow.
+    // A length below 2 would move the reader back into the bytes it has read.
     const int32_t remaining = BigEndian16(length) - 2;
     if (remaining < 0) return false;
     if (IsStartOfFrame(marker[1])) {
