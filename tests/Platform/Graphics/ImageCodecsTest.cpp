@@ -377,6 +377,11 @@ TEST(ImageCodecRegistry, FindsCodecsByMimeTypeAndFilesBySignature) {
     EXPECT_EQ(FindImageCodec(image.MimeType())->Decode, f.Decode);
   }
   EXPECT_INVALID_GRAPHIC(DecodeImage(TByteVector{'I', 'I', '*', 0}, Straight), u"The data is not a picture");
+  // From a stream, the picture starts at its position.
+  const TByteVector bmp = TByteWriter().Text("junk").Append(FormatFiles().back().Valid);
+  TReadOnlyMemoryStream stream(bmp.data(), int64_t(bmp.size()));
+  stream.SetPosition(4);
+  EXPECT_EQ(DecodeImage(&stream, Straight).MimeType(), u"image/bmp");
 }
 
 TEST(ImageCodecRegistry, BmpEncoderKeepsTransparencyInThirtyTwoBits) {
