@@ -85,7 +85,8 @@ TDecodedImage DecodeGIF(std::span<const uint8_t> AData, TAlphaRepresentation AAl
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!colors) RaiseDecodeError(kFormat, "the picture has no colour table");
-  if (frame.Width < 1 || frame.Height < 1) RaiseDecodeError(kFormat, "the frame is empty");
+  // The frame's rows are decoded even where they miss the screen: its size has the same limits.
+  CheckImageSize(kFormat, frame.Width, frame.Height);
   TDecodedImage image(gif->SWidth, gif->SHeight, AAlpha, MimeTypeGIF);
   std::vector<GifByteType> line(static_cast<size_t>(frame.Width));
   // What of the frame falls on the screen; the rest of the screen stays transparent.
@@ -99,7 +100,7 @@ TDecodedImage DecodeGIF(std::span<const uint8_t> AData, TAlphaRepresentation AAl
     for (int row = frame.Interlace ? kStart[pass] : 0; row < frame.Height; row += frame.Interlace ? kStep[pass] : 1) {
       Check(gif, DGifGetLine(gif, line.data(), frame.Width));
       const int y = frame.Top + row;
-      if (y < 0 || y >= image.Height()) continue;
+      if (y < 0 || y >= image.Height() || left >= right) continue;
       uint8_t* pixel = image.Row(y) + left * 4;
       for (int x = left; x < right; ++x, pixel += 4) {
         const int index = line[static_cast<size_t>(x - frame.Left)];

@@ -172,6 +172,13 @@ TEST(GifCodec, ComposesTheFirstFrameWithItsTransparentIndex) {
   EXPECT_EQ(Pixels(image), expected);
 }
 
+TEST(GifCodec, ClipsAFrameToTheScreen) {
+  const TByteVector palette = {255, 0, 0, 0, 255, 0};
+  const TGifFrame frame{.Left = 1, .Top = 1, .Width = 2, .Height = 2, .Indices = {0, 1, 1, 0}};
+  const TDecodedImage image = DecodeGIF(MakeGIF(2, 2, palette, {frame}), Straight);
+  EXPECT_EQ(Pixels(image), (TByteVector{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255}));
+}
+
 TEST(GifCodec, ReadsInterlacedRowsIntoPlace) {
   TByteVector palette, indices;
   for (uint8_t i = 0; i < 10; ++i) palette.insert(palette.end(), {i, uint8_t(i * 10), 0}), indices.push_back(i);
