@@ -62,6 +62,17 @@ Variant IntegerValue(int64_t AValue) {
   return AValue;
 }
 
+// Nested replacements multiply a text's length: a hostile format string must not exhaust the memory.
+void CheckReplacedLength(std::u16string_view AText, std::u16string_view ASearch, std::u16string_view AReplacement) {
+  if (ASearch.empty() || AReplacement.size() <= ASearch.size()) return;
+  uint64_t occurrences = 0;
+  for (size_t at = AText.find(ASearch); at != std::u16string_view::npos; at = AText.find(ASearch, at + ASearch.size()))
+    ++occurrences;
+  const uint64_t length = AText.size() + occurrences * (AReplacement.size() - ASearch.size());
+  if (length > static_cast<uint64_t>(ExpressionMaxTextLength))
+    throw EZRLExpression(u"The text grows beyond " + IntToStr(ExpressionMaxTextLength) + u" characters");
+}
+
 int32_t IntegerOrZero(const Variant& AValue) {
   int32_t value = 0;
   return TZRLFormatStringFactory::TryVariantToInteger(AValue, value) ? value : 0;
@@ -332,8 +343,11 @@ void TZRLFormatStringFactory::RegisterFunctions() {
                      return static_cast<int32_t>(Text(AParams, 0, AContext).size());
                    }), true, 3);
   RegisterFunction(u"Replace", 3, Proc([](TObject* AContext, TParams* AParams) -> Variant {
-                     return zrStringReplace(Text(AParams, 0, AContext), Text(AParams, 1, AContext),
-                                            Text(AParams, 2, AContext), false, false);
+                     const UnicodeString text = Text(AParams, 0, AContext);
+                     const UnicodeString search = Text(AParams, 1, AContext);
+                     const UnicodeString replacement = Text(AParams, 2, AContext);
+                     CheckReplacedLength(text, search, replacement);
+                     return zrStringReplace(text, search, replacement, false, false);
                    }), true, 3);
   RegisterFunction(u"StrCopy", 3, Proc([](TObject* AContext, TParams* AParams) -> Variant {
                      const UnicodeString text = Text(AParams, 0, AContext);

@@ -38,6 +38,8 @@ inline constexpr int32_t ttInteger = 9;
 // Deeper nesting of calls or operators is refused at compile time, so that neither compiling nor
 // evaluating nor freeing a tree can exhaust the stack.
 inline constexpr int32_t ExpressionMaxDepth = 128;
+// Functions that multiply a text's length refuse results beyond this many characters.
+inline constexpr int32_t ExpressionMaxTextLength = 1 << 24;
 
 // Receives the parameters unevaluated and evaluates those it needs.
 using TZRLExpressionEvalProc = TMethod<Variant(TObject* AContext, TZRLExpressionElements* AParams)>;
