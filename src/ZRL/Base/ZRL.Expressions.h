@@ -125,6 +125,8 @@ class TZRLExpressionElements : public TObject {
   ZRL_CLASS(TZRLExpressionElements, TObject)
 
  public:
+  using TObject::ToString;
+
   TZRLExpressionElements() = default;
   ~TZRLExpressionElements() override;
 

@@ -125,7 +125,7 @@ TEST_F(ExpressionEngine, RefusesBadRegistrations) {
   EXPECT_EQ(message([&] { Factory->RegisterOperator(u"?", 3, proc, 1); }), "Operator must have 1 or 2 arguments");
   EXPECT_EQ(message([&] { Factory->RegisterOperator(u"#", 2, proc, 1); }),
             "The \"#\" function with 2 arguments already registered");
-  EXPECT_EQ(message([&] { Factory->RegisterAlias(u"k", u"nope"); }), "The \"nope\" function was not found");
+  EXPECT_EQ(message([&] { Factory->RegisterAlias(u"k", u"no%sne"); }), "The \"no%sne\" function was not found");
   EXPECT_EQ(message([&] { Factory->RegisterFunction(u"g", 3, proc); }), "nothing");
   EXPECT_THROW(TZRLExpression(Factory.get(), nullptr).Evaluate(nullptr), EZRLExpression);
   EXPECT_THROW(Factory->ToString(), Exception);
