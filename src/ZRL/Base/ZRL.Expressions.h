@@ -8,6 +8,7 @@
 //   TOwned<TZRLExpression> e(factory->Compile(u"Max(2, 3) * 2", true));
 //   Variant value = e->Evaluate(nullptr);   // 6.0
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string_view>
