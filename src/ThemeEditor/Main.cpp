@@ -3,7 +3,10 @@
 
 #include <cstdio>
 
+#include "Platform/System/Random.h"
+
 int main() {
+  Randomize();
   std::puts(
       "Tavu Skin Editor: the editor is not built yet. Only its core library exists; "
       "run scripts/test to build and test it.");

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "Platform/System/DecimalDigits.h"
 #include "Platform/System/Exceptions.h"
@@ -86,8 +88,9 @@ UnicodeString CurrencyText(std::u16string_view AAmount, bool ANegative, const TF
 
 class TFormatter {
  public:
-  TFormatter(std::u16string_view AFormat, std::initializer_list<TVarRec> AArgs, const TFormatSettings& ASettings)
-      : FFormat(AFormat), FArgs(AArgs), FSettings(ASettings) {}
+  TFormatter(std::u16string_view AFormat, std::span<const TVarRec> AArgs, const TFormatSettings& ASettings,
+             std::vector<bool>* AUsed = nullptr)
+      : FFormat(AFormat), FArgs(AArgs), FSettings(ASettings), FUsed(AUsed) {}
 
   UnicodeString Run() {
     UnicodeString out;
@@ -109,8 +112,9 @@ class TFormatter {
 
  private:
   std::u16string_view FFormat;
-  std::initializer_list<TVarRec> FArgs;
+  std::span<const TVarRec> FArgs;
   const TFormatSettings& FSettings;
+  std::vector<bool>* FUsed;  // the fit check marks the arguments taken
   size_t FNextArg = 0;
 
   [[noreturn]] void RaiseInvalid() const {
@@ -121,7 +125,8 @@ class TFormatter {
     if (FNextArg >= FArgs.size()) {
       throw EConvertError(u"No argument for format '" + UnicodeString(FFormat) + u"'");
     }
-    return FArgs.begin()[FNextArg++];
+    if (FUsed) (*FUsed)[FNextArg] = true;
+    return FArgs[FNextArg++];
   }
 
   // Digits or "*" at AIndex; -1 when there are none.
@@ -236,5 +241,30 @@ UnicodeString Format(std::u16string_view AFormat, std::initializer_list<TVarRec>
 
 UnicodeString Format(std::u16string_view AFormat, std::initializer_list<TVarRec> AArgs,
                      const TFormatSettings& ASettings) {
-  return TFormatter(AFormat, AArgs, ASettings).Run();
+  return TFormatter(AFormat, std::span<const TVarRec>(AArgs.begin(), AArgs.size()), ASettings).Run();
+}
+
+bool FormatFits(std::u16string_view AFormat, std::initializer_list<TVarRec::TKind> AKinds) {
+  // The mask fits when Format accepts it with a value of each kind and takes every one of them.
+  std::vector<TVarRec> args;
+  args.reserve(AKinds.size());
+  for (const TVarRec::TKind kind : AKinds) {
+    switch (kind) {
+      case TVarRec::vtInteger: args.emplace_back(int32_t{0}); break;
+      case TVarRec::vtInt64: args.emplace_back(int64_t{0}); break;
+      case TVarRec::vtUInt64: args.emplace_back(uint64_t{0}); break;
+      case TVarRec::vtExtended: args.emplace_back(0.0); break;
+      case TVarRec::vtUnicodeString: args.emplace_back(std::u16string_view()); break;
+      case TVarRec::vtWideChar: args.emplace_back(u' '); break;
+      case TVarRec::vtBoolean: args.emplace_back(false); break;
+      case TVarRec::vtPointer: args.emplace_back(nullptr); break;
+    }
+  }
+  std::vector<bool> used(args.size(), false);
+  try {
+    TFormatter(AFormat, args, TFormatSettings::Invariant(), &used).Run();
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return std::find(used.begin(), used.end(), false) == used.end();
 }

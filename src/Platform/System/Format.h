@@ -84,3 +84,9 @@ class TVarRec {
 UnicodeString Format(std::u16string_view AFormat, std::initializer_list<TVarRec> AArgs);
 UnicodeString Format(std::u16string_view AFormat, std::initializer_list<TVarRec> AArgs,
                      const TFormatSettings& ASettings);
+
+// Whether AFormat fits arguments of the kinds AKinds, without raising: every directive is complete
+// and takes an argument of a kind it accepts ("*" an integer), and every argument is taken. "%%" is
+// a literal. Masks from outside (language files, skins, properties) that do not fit are shown as they
+// stand instead of being formatted.
+bool FormatFits(std::u16string_view AFormat, std::initializer_list<TVarRec::TKind> AKinds);

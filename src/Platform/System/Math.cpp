@@ -22,11 +22,13 @@ int32_t MulDiv(int32_t ANumber, int32_t ANumerator, int32_t ADenominator) noexce
 }
 
 namespace {
+[[noreturn]] void RaiseInvalidOp() { throw EInvalidOp(u"Invalid floating point operation"); }
+
 // 2^63 is exactly representable; every double below it in magnitude fits into int64_t.
 constexpr double kInt64Limit = 9223372036854775808.0;
 
 int64_t CheckedToInt64(double AValue) {
-  if (!(AValue >= -kInt64Limit && AValue < kInt64Limit)) throw EInvalidOp(u"Invalid floating point operation");
+  if (!(AValue >= -kInt64Limit && AValue < kInt64Limit)) RaiseInvalidOp();
   return static_cast<int64_t>(AValue);
 }
 }  // namespace
@@ -34,3 +36,24 @@ int64_t CheckedToInt64(double AValue) {
 int64_t Round(double AValue) { return CheckedToInt64(std::nearbyint(AValue)); }
 
 int64_t Trunc(double AValue) { return CheckedToInt64(std::trunc(AValue)); }
+
+double FiniteOperand(double AValue) {
+  if (!std::isfinite(AValue)) RaiseInvalidOp();
+  return AValue;
+}
+
+double CheckedFloatResult(double AValue) {
+  if (std::isnan(AValue)) RaiseInvalidOp();
+  if (std::isinf(AValue)) throw EOverflow(u"Floating point overflow");
+  return AValue;
+}
+
+double CheckedDivide(double ADividend, double ADivisor) {
+  FiniteOperand(ADividend);
+  FiniteOperand(ADivisor);
+  if (ADivisor == 0) {
+    if (ADividend == 0) RaiseInvalidOp();
+    throw EZeroDivide(u"Floating point division by zero");
+  }
+  return CheckedFloatResult(ADividend / ADivisor);
+}

@@ -13,3 +13,13 @@ int64_t Round(double AValue);
 
 // Toward zero, with the same range check as Round.
 int64_t Trunc(double AValue);
+
+// The floating-point error contract: no operation hands on an infinity or NaN.
+// An operand that is not finite raises EInvalidOp "Invalid floating point operation".
+double FiniteOperand(double AValue);
+// The result of an operation on finite operands: NaN raises EInvalidOp, an infinity EOverflow
+// "Floating point overflow".
+double CheckedFloatResult(double AValue);
+// ADividend / ADivisor: a zero divisor raises EZeroDivide "Floating point division by zero", 0 / 0
+// EInvalidOp; operands and result are checked as above.
+double CheckedDivide(double ADividend, double ADivisor);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "Platform/System/Math.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/StringUtils.h"
@@ -466,14 +467,17 @@ Variant IntegerResult(Int128 AValue, TRank AWidth) {
   ArithmeticOverflow();
 }
 
-Variant DivideAsDouble(const Variant& A, const Variant& B) {
-  const double dividend = A.AsDouble();
-  const double divisor = B.AsDouble();
-  if (divisor == 0) {
-    if (dividend == 0 || std::isnan(dividend)) throw EInvalidOp(u"Invalid floating point operation");
-    throw EZeroDivide(u"Floating point division by zero");
+Variant DivideAsDouble(const Variant& A, const Variant& B) { return CheckedDivide(A.AsDouble(), B.AsDouble()); }
+
+// A float + - * of checked operands, itself checked: no infinity or NaN leaves the arithmetic.
+double FloatOperation(TOperator AOperator, double A, double B) {
+  FiniteOperand(A);
+  FiniteOperand(B);
+  switch (AOperator) {
+    case TOperator::Add: return CheckedFloatResult(A + B);
+    case TOperator::Subtract: return CheckedFloatResult(A - B);
+    default: return CheckedFloatResult(A * B);
   }
-  return dividend / divisor;
 }
 
 Variant IntegerOperation(TOperator AOperator, const Variant& A, const Variant& B) {
@@ -542,23 +546,16 @@ Variant BinaryOperation(TOperator AOperator, const Variant& A, const Variant& B)
 
   const TRank rankA = RankOf(A), rankB = RankOf(B);
   if (rankA == TRank::Date || rankB == TRank::Date) {
-    const double a = A.AsDouble(), b = B.AsDouble();
+    const double result = FloatOperation(AOperator, A.AsDouble(), B.AsDouble());
     switch (AOperator) {
-      case TOperator::Add: return Variant::FromDateTime(a + b);
+      case TOperator::Add: return Variant::FromDateTime(result);
       case TOperator::Subtract:
-        if (rankB != TRank::Date) return Variant::FromDateTime(a - b);
-        return a - b;
-      default: return a * b;
+        if (rankB != TRank::Date) return Variant::FromDateTime(result);
+        return result;
+      default: return result;
     }
   }
-  if (rankA == TRank::Float || rankB == TRank::Float) {
-    const double a = A.AsDouble(), b = B.AsDouble();
-    switch (AOperator) {
-      case TOperator::Add: return a + b;
-      case TOperator::Subtract: return a - b;
-      default: return a * b;
-    }
-  }
+  if (rankA == TRank::Float || rankB == TRank::Float) return FloatOperation(AOperator, A.AsDouble(), B.AsDouble());
   if (rankA == TRank::Currency || rankB == TRank::Currency) return CurrencyOperation(AOperator, A, B);
   return IntegerOperation(AOperator, A, B);
 }
@@ -578,10 +575,10 @@ Variant operator-(const Variant& A) {
   switch (A.VarType()) {
     case varNull: return A;
     case varObject: InvalidOp();
-    case varSingle: return -std::get<float>(StorageOf(A));
+    case varSingle: return -static_cast<float>(FiniteOperand(std::get<float>(StorageOf(A))));
     case varDouble:
-    case varUString: return -A.AsDouble();
-    case varDate: return Variant::FromDateTime(-A.AsDateTime());
+    case varUString: return -FiniteOperand(A.AsDouble());
+    case varDate: return Variant::FromDateTime(-FiniteOperand(A.AsDateTime()));
     case varCurrency: return CurrencyOperation(TOperator::Subtract, Currency(), A);
     default: return IntegerResult(-IntegerValue(A, varInt64), IntegerWidth(RankOf(A), TRank::Integer));
   }

@@ -177,3 +177,38 @@ TEST(Format, MissingArgumentsRaise) {
     }
   }
 }
+
+TEST(Format, FitCheckAnswersWhetherAMaskTakesItsArgumentsWithoutRaising) {
+  using K = TVarRec::TKind;
+  struct {
+    std::u16string_view Mask;
+    std::initializer_list<K> Kinds;
+    bool Fits;
+  } const rows[] = {
+      {u"%s", {K::vtUnicodeString}, true},
+      {u"%s px", {K::vtUnicodeString}, true},
+      {u"%d", {K::vtUnicodeString}, false},
+      {u"%d", {K::vtInteger}, true},
+      {u"50%", {K::vtInteger}, false},  // cut off
+      {u"50%", {}, false},
+      {u"%s %s", {K::vtUnicodeString}, false},
+      {u"%s", {K::vtUnicodeString, K::vtUnicodeString}, false},  // the second is never shown
+      {u"%%s", {K::vtUnicodeString}, false},
+      {u"%%s", {}, true},
+      {u"%.1f", {K::vtExtended}, true},
+      {u"%.1f", {K::vtInteger}, false},
+      {u"%.0f %%", {K::vtExtended}, true},
+      {u"%f %f", {K::vtExtended}, false},
+      {u"%", {}, false},
+      {u"%*d", {K::vtInteger, K::vtInteger}, true},
+      {u"%.*f", {K::vtInteger, K::vtExtended}, true},
+      {u"%*d", {K::vtUnicodeString, K::vtInteger}, false},
+      {u"%*d", {K::vtInteger}, false},
+      {u"%0:s %0:s", {K::vtUnicodeString}, true},
+      {u"%1:s", {K::vtUnicodeString, K::vtUnicodeString}, false},
+      {u"%q", {K::vtInteger}, false},
+      {u"%99999d", {K::vtInteger}, false},
+      {u"plain", {}, true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(FormatFits(row.Mask, row.Kinds), row.Fits) << UTF8Encode(row.Mask);
+}

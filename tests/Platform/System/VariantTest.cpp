@@ -14,7 +14,7 @@
 
 namespace {
 // How a row ends when it does not give a value.
-enum class TRaise { Nothing, TypeCast, Overflow, InvalidOp, ZeroDivide, InvalidFloat, DivByZero };
+enum class TRaise { Nothing, TypeCast, Overflow, InvalidOp, ZeroDivide, InvalidFloat, DivByZero, FloatOverflow };
 
 struct TOutcome {
   Variant Value;
@@ -33,6 +33,7 @@ const char* RaiseName(TRaise ARaise) {
     case TRaise::ZeroDivide: return "EZeroDivide";
     case TRaise::InvalidFloat: return "EInvalidOp";
     case TRaise::DivByZero: return "EDivByZero";
+    case TRaise::FloatOverflow: return "EOverflow";
   }
   return "?";
 }
@@ -76,6 +77,8 @@ TRaise Run(const std::function<Variant()>& AAction, Variant& AResult) {
     return TRaise::InvalidFloat;
   } catch (const EDivByZero&) {
     return TRaise::DivByZero;
+  } catch (const EOverflow&) {
+    return TRaise::FloatOverflow;
   }
 }
 
@@ -105,6 +108,7 @@ TThing thing1, thing2;
 TObject* const obj1 = &thing1;
 TObject* const obj2 = &thing2;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 }  // namespace
 
 TEST(Variant, Conversions) {
@@ -298,6 +302,16 @@ TEST(Variant, Arithmetic) {
       {"/", div, 6, 3, 2.0},
       {"/", div, 1, 0, TRaise::ZeroDivide},
       {"/", div, 0, 0, TRaise::InvalidFloat},
+      {"/", div, u"0", 0.0, TRaise::InvalidFloat},
+      // No infinity or NaN comes out: finite operands that overflow raise, non-finite ones are invalid.
+      {"*", mul, 1e308, 10, TRaise::FloatOverflow},
+      {"+", add, 1.7e308, 1.7e308, TRaise::FloatOverflow},
+      {"/", div, 1e308, 1e-10, TRaise::FloatOverflow},
+      {"*", mul, Date(1e308), 10, TRaise::FloatOverflow},
+      {"+", add, kInf, 1, TRaise::InvalidFloat},
+      {"*", mul, kNaN, 0, TRaise::InvalidFloat},
+      {"/", div, 1, kInf, TRaise::InvalidFloat},
+      {"-", sub, u"INF", 1, TRaise::InvalidFloat},
       // Integer division and remainder truncate toward zero, on the operands' integer values.
       {"div", VarIntDiv, 7, 2, 3},
       {"div", VarIntDiv, -7, 2, -3},
@@ -351,6 +365,8 @@ TEST(Variant, UnaryOperations) {
       {"-", neg, Variant(), 0},
       {"-", neg, Variant::Null(), Variant::Null()},
       {"-", neg, u"1.5", -1.5},
+      {"-", neg, kInf, TRaise::InvalidFloat},
+      {"-", neg, std::numeric_limits<float>::quiet_NaN(), TRaise::InvalidFloat},
       {"-", neg, obj1, TRaise::InvalidOp},
       {"not", VarNot, true, false},
       {"not", VarNot, 0, -1},

@@ -1,0 +1,23 @@
+// The fit check over arbitrary masks and argument kinds: it answers and never raises.
+#include <cstdint>
+#include <initializer_list>
+
+#include "Platform/System/Format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  if (ASize < 2) return 0;
+  // The first byte picks two argument kinds and how many of them are given (0 to 2).
+  const auto kind = [](int AValue) { return static_cast<TVarRec::TKind>(AValue % (TVarRec::vtPointer + 1)); };
+  const TVarRec::TKind first = kind(AData[0] & 0x07), second = kind(AData[0] >> 3 & 0x07);
+  const int count = (AData[0] >> 6) % 3;
+  UnicodeString mask;
+  for (size_t i = 1; i < ASize; ++i) mask.push_back(AData[i]);
+  // An exception escaping the check ends the run as a crash.
+  if (count == 0)
+    FormatFits(mask, {});
+  else if (count == 1)
+    FormatFits(mask, {first});
+  else
+    FormatFits(mask, {first, second});
+  return 0;
+}
