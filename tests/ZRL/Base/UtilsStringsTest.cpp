@@ -479,11 +479,11 @@ TEST(Strings, StringBuilderPoolReusesBuilders) {
   EXPECT_GE(again->Capacity(), 100);
 
   // A builder that has grown large is freed, not kept.
+  // (The allocator may hand the same address to a new builder, so the capacity tells, not the address.)
   TStringBuilder* large = TZRLStringBuilderManager::Get(1048576);
-  TStringBuilder* largeAddress = large;
   TZRLStringBuilderManager::Release(large);
   TStringBuilder* next = TZRLStringBuilderManager::Get(1);
-  EXPECT_NE(next, largeAddress);
+  EXPECT_LT(next->Capacity(), 1048576);
   TZRLStringBuilderManager::Release(next);
   TZRLStringBuilderManager::Release(again);
 }
