@@ -24,9 +24,12 @@ class TWorkPool {
   bool Queue(TWorkFunction AFunction, void* AContext) {
     std::lock_guard guard(FLock);
     if (FRefusals > 0) {
-      --FRefusals;
-      errno = EAGAIN;
-      return false;
+      if (FTakenBeforeRefusals == 0) {
+        --FRefusals;
+        errno = EAGAIN;
+        return false;
+      }
+      --FTakenBeforeRefusals;
     }
     // Each idle worker takes one item; any item beyond them gets a worker of its own.
     if (FItems.size() >= FIdle && !StartWorker()) return false;
@@ -35,9 +38,10 @@ class TWorkPool {
     return true;
   }
 
-  void Refuse(uint32_t ACount) {
+  void Refuse(uint32_t ACount, uint32_t AAfter) {
     std::lock_guard guard(FLock);
     FRefusals = ACount;
+    FTakenBeforeRefusals = AAfter;
   }
 
  private:
@@ -85,6 +89,7 @@ class TWorkPool {
   uint32_t FWorkers = 0;
   size_t FIdle = 0;
   uint32_t FRefusals = 0;
+  uint32_t FTakenBeforeRefusals = 0;
 };
 
 // Never destroyed: detached workers may still use it while the process ends.
@@ -109,4 +114,4 @@ uint32_t ProcessorCount() noexcept {
 
 void SetProcessorCount(uint32_t ACount) noexcept { FixedProcessorCount().store(ACount, std::memory_order_relaxed); }
 
-void RefuseWorkItems(uint32_t ACount) noexcept { Pool().Refuse(ACount); }
+void RefuseWorkItems(uint32_t ACount, uint32_t AAfter) noexcept { Pool().Refuse(ACount, AAfter); }

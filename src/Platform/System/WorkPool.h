@@ -14,7 +14,7 @@ bool QueueUserWorkItem(TWorkFunction AFunction, void* AContext);
 // The processors the program may count on: the system's number unless fixed.
 uint32_t ProcessorCount() noexcept;
 
-// For tests: fix the processor count (0: the system's again), and have the next ACount items
-// refused as if no worker could be started.
+// For tests: fix the processor count (0: the system's again), and have ACount items refused as if no
+// worker could be started, after AAfter more were taken.
 void SetProcessorCount(uint32_t ACount) noexcept;
-void RefuseWorkItems(uint32_t ACount) noexcept;
+void RefuseWorkItems(uint32_t ACount, uint32_t AAfter = 0) noexcept;
