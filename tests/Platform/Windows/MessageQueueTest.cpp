@@ -8,6 +8,7 @@
 #include "Platform/System/Clock.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Object.h"
+#include "Platform/System/Threads.h"
 #include "Platform/System/Waits.h"
 #include "Platform/Windows/Windows.h"
 
@@ -206,6 +207,23 @@ TEST_F(MessageQueue, HandlesAndRefusals) {
   std::thread([&] { offMain = CreateWindow(u"Recorder", u"", false); }).join();
   EXPECT_EQ(offMain, nullptr);
   EXPECT_TRUE(FLog.empty());
+}
+
+TEST_F(MessageQueue, TheThreadThatStartsTheLayerIsTheMainThread) {
+  uint32_t otherId = 0;
+  bool otherMakesWindows = false;
+  std::thread([&] {
+    InitializeWindows();
+    otherId = GetCurrentThreadId();
+    RegisterClass(u"Other", {});
+    otherMakesWindows = CreateWindow(u"Other", u"", true) != nullptr;
+  }).join();
+  EXPECT_EQ(MainThreadID(), otherId);
+  EXPECT_NE(otherId, 0u);
+  EXPECT_TRUE(otherMakesWindows);
+  EXPECT_EQ(CreateWindow(u"Other", u"", true), nullptr);  // not here any more
+  InitializeWindows();
+  EXPECT_EQ(MainThreadID(), GetCurrentThreadId());
 }
 
 namespace {

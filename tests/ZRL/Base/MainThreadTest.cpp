@@ -183,6 +183,8 @@ TEST(MainThreadWait, SlicesOfAtMostAHundredMillisecondsServeAWorkerMeanwhile) {
   TOwned<TZRLEvent> never = MakeOwned<TZRLEvent>();
   std::vector<uint32_t> slices;
   bool served = false;
+  bool postponedRan = false;
+  TZRLMainThread::RunPostponed([&] { postponedRan = true; }, nullptr);
   std::thread driver([&] {
     slices.push_back(clock.WaitForSleeper());
     clock.Advance(100);
@@ -197,7 +199,10 @@ TEST(MainThreadWait, SlicesOfAtMostAHundredMillisecondsServeAWorkerMeanwhile) {
   driver.join();
   SetTickClock(nullptr);
   EXPECT_TRUE(served);
+  EXPECT_FALSE(postponedRan);  // only the loop runs those
   EXPECT_EQ(slices, (std::vector<uint32_t>{100, 100, 100, 50}));
+  DispatchAll();
+  EXPECT_TRUE(postponedRan);
 }
 
 TEST(MainThreadWait, TimeOutZeroLooksOnlyOffTheMainThread) {
@@ -254,12 +259,10 @@ TEST(MessageWindow, HandlersAreOfferedTheMessageLastAddedFirstUntilOneHandlesIt)
 }
 
 TEST(MessageWindow, RegisteredMessagesKeepTheirNumbers) {
-  TZRLMessageWindow* window = zrMessageWindow();
-  const uint32_t first = window->RegisterMessage(u"Registered.First");
-  const uint32_t second = window->RegisterMessage(u"Registered.Second");
-  EXPECT_GT(first, WM_USER);
-  EXPECT_EQ(second, first + 1);
-  EXPECT_EQ(window->RegisterMessage(u"Registered.First"), first);
+  TOwned<TZRLMessageWindow> window = MakeOwned<TZRLMessageWindow>();
+  EXPECT_EQ(window->RegisterMessage(u"First"), 1025u);
+  EXPECT_EQ(window->RegisterMessage(u"Second"), 1026u);
+  EXPECT_EQ(window->RegisterMessage(u"First"), 1025u);
 }
 
 TEST(MessageWindow, AWindowIsMadeOnTheMainThreadOnly) {
