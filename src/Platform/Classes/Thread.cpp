@@ -15,6 +15,12 @@ TThread::~TThread() { CloseHandle(FHandle); }
 void TThread::AfterConstruction() {
   TObject::AfterConstruction();
   FThread = std::thread([this] { Run(); });
+  // The thread may free itself when it ends: it starts only once FThread is stored.
+  {
+    std::lock_guard guard(FStartLock);
+    FCreated = true;
+  }
+  FStarted.notify_all();
 }
 
 void TThread::BeforeDestruction() {
@@ -67,7 +73,7 @@ void TThread::Run() {
   FThreadID.store(GetCurrentThreadId(), std::memory_order_release);
   {
     std::unique_lock guard(FStartLock);
-    FStarted.wait(guard, [this] { return !FSuspended; });
+    FStarted.wait(guard, [this] { return FCreated && !FSuspended; });
   }
   try {
     Execute();

@@ -65,6 +65,7 @@ class TThread : public TObject {
   std::thread FThread;
   mutable std::mutex FStartLock;
   std::condition_variable FStarted;
+  bool FCreated = false;
   bool FSuspended;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
