@@ -15,7 +15,6 @@
 #include "Platform/System/Object.h"
 #include "Platform/System/Waits.h"
 #include "Platform/System/WorkPool.h"
-#include "Platform/Windows/Messages.h"
 
 // A recursive spin lock: owned by one thread at a time and re-entered by its owner. Waiting threads
 // pause between attempts (a yield, then a 1 ms sleep, alternately); there is no fairness.
