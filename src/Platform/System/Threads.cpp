@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 uint32_t GetCurrentThreadId() noexcept {
@@ -12,7 +13,16 @@ uint32_t GetCurrentThreadId() noexcept {
   return id;
 }
 
-uint32_t MainThreadID() noexcept { return static_cast<uint32_t>(::getpid()); }
+namespace {
+std::atomic<uint32_t>& MainThread() noexcept {
+  static std::atomic<uint32_t> id{static_cast<uint32_t>(::getpid())};
+  return id;
+}
+}  // namespace
+
+uint32_t MainThreadID() noexcept { return MainThread().load(std::memory_order_acquire); }
+
+void SetMainThread() noexcept { MainThread().store(GetCurrentThreadId(), std::memory_order_release); }
 
 void Sleep(uint32_t AMilliseconds) noexcept {
   if (AMilliseconds == 0) {

@@ -11,6 +11,8 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/Windows.h"
+#include "ZRL/Base/ZRL.Threading.h"
 
 TZRLWindowsVersion& TZRLWindowsVersion::Current() noexcept {
   static TZRLWindowsVersion version;
@@ -221,4 +223,36 @@ bool TProcessHelper::Execute(std::u16string_view ACmdLine, IStringReceiver* ALog
     }
   }
   return result.Started;
+}
+
+HWND zrCreateUtilityWindow(std::u16string_view AClassName, std::u16string_view ACaption, bool AMessageOnly,
+                           const TWndMethod& AWndProc) {
+  if (!zrIsMainThread()) throw EInvalidOperation(u"Cannot create window in non-main thread");
+  TWindowProc classProc;
+  if (GetClassInfo(AClassName, classProc)) {
+    if (classProc.Assigned() && UnregisterClass(AClassName)) RegisterClass(AClassName, {});
+  } else {
+    RegisterClass(AClassName, {});
+  }
+  const HWND window = CreateWindow(AClassName, ACaption, AMessageOnly);
+  if (!window) throw EInvalidOperation(u"Cannot create window: the window layer is not running");
+  if (AWndProc.Assigned())
+    SetWindowProc(window, TWindowProc::FromCallable([AWndProc](HWND, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+                    TMessage message{AMsg, AWParam, ALParam, 0};
+                    AWndProc(message);
+                    return message.Result;
+                  }));
+  return window;
+}
+
+HWND zrCreateUtilityWindow(std::u16string_view AClassName, const TWndMethod& AWndProc) {
+  return zrCreateUtilityWindow(AClassName, u"", true, AWndProc);
+}
+
+void zrDestroyUtilityWindow(HWND AWnd) {
+  if (AWnd) DestroyWindow(AWnd);
+}
+
+void zrDefaultWindowProc(HWND AWnd, TMessage& AMessage) {
+  AMessage.Result = DefWindowProc(AWnd, AMessage.Msg, AMessage.WParam, AMessage.LParam);
 }

@@ -10,11 +10,13 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/System/DateTime.h"
+#include "Platform/System/Delegates.h"
 #include "Platform/System/FormatSettings.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
+#include "Platform/Windows/Messages.h"
 
 // A Boolean property that may also follow a default.
 enum class TZRLBoolean : uint8_t { Default, False, True };
@@ -92,6 +94,22 @@ UnicodeString zrFormatFileSize(int64_t ASize, bool AAllowGigabytes);
 UnicodeString zrFormatTwoDigits(int32_t AValue);
 // FormatFloat in the user's settings, with ADecimalSeparator in place of theirs.
 UnicodeString zrFormatFloat(std::u16string_view AFormat, Char ADecimalSeparator, double AValue);
+
+// A window procedure bound to an object: it handles the message and stores its answer in Result.
+using TWndMethod = TMethod<void(TMessage& AMessage)>;
+
+// Hidden windows for the library's own messages, made and destroyed on the main thread only. The
+// window's class is named AClassName (registered anew when a class of that name has a procedure of
+// its own); AWndProc, when assigned, receives the window's messages. Off the main thread raises
+// EInvalidOperation "Cannot create window in non-main thread".
+HWND zrCreateUtilityWindow(std::u16string_view AClassName, std::u16string_view ACaption, bool AMessageOnly,
+                           const TWndMethod& AWndProc);
+// No caption, message-only.
+HWND zrCreateUtilityWindow(std::u16string_view AClassName, const TWndMethod& AWndProc);
+// Nothing for 0.
+void zrDestroyUtilityWindow(HWND AWnd);
+// What a window does with a message nobody handled; the answer goes to AMessage.Result.
+void zrDefaultWindowProc(HWND AWnd, TMessage& AMessage);
 
 // The high-resolution counter: ticks of a monotonic clock at zrPerformanceFrequency per second.
 // Ten million keeps tick arithmetic in milliseconds far from 64-bit overflow.

@@ -1,0 +1,117 @@
+#include "Platform/System/WorkPool.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+// Enough for every item of the program to block on another at once; beyond it items are refused.
+constexpr uint32_t kMaxWorkers = 512;
+constexpr auto kIdleRetirement = std::chrono::seconds(30);
+
+struct TWorkItem {
+  TWorkFunction Function;
+  void* Context;
+};
+
+class TWorkPool {
+ public:
+  bool Queue(TWorkFunction AFunction, void* AContext) {
+    std::lock_guard guard(FLock);
+    if (FRefusals > 0) {
+      if (FTakenBeforeRefusals == 0) {
+        --FRefusals;
+        errno = EAGAIN;
+        return false;
+      }
+      --FTakenBeforeRefusals;
+    }
+    // Each idle worker takes one item; any item beyond them gets a worker of its own.
+    if (FItems.size() >= FIdle && !StartWorker()) return false;
+    FItems.push_back({AFunction, AContext});
+    FItemQueued.notify_one();
+    return true;
+  }
+
+  void Refuse(uint32_t ACount, uint32_t AAfter) {
+    std::lock_guard guard(FLock);
+    FRefusals = ACount;
+    FTakenBeforeRefusals = AAfter;
+  }
+
+ private:
+  // Under FLock.
+  bool StartWorker() {
+    if (FWorkers >= kMaxWorkers) {
+      errno = EAGAIN;
+      return false;
+    }
+    try {
+      std::thread([this] { Work(); }).detach();
+    } catch (const std::system_error& E) {
+      errno = E.code().value();
+      return false;
+    }
+    ++FWorkers;
+    return true;
+  }
+
+  void Work() {
+    std::unique_lock guard(FLock);
+    for (;;) {
+      ++FIdle;
+      const bool got = FItemQueued.wait_for(guard, kIdleRetirement, [this] { return !FItems.empty(); });
+      --FIdle;
+      if (!got) {
+        --FWorkers;
+        return;
+      }
+      const TWorkItem item = FItems.front();
+      FItems.pop_front();
+      guard.unlock();
+      try {
+        item.Function(item.Context);
+      } catch (...) {
+        // Nothing waits for a pool item's result; its caller's function reports what it must.
+      }
+      guard.lock();
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FItemQueued;
+  std::deque<TWorkItem> FItems;
+  uint32_t FWorkers = 0;
+  size_t FIdle = 0;
+  uint32_t FRefusals = 0;
+  uint32_t FTakenBeforeRefusals = 0;
+};
+
+// Never destroyed: detached workers may still use it while the process ends.
+TWorkPool& Pool() {
+  static TWorkPool* pool = new TWorkPool;
+  return *pool;
+}
+
+std::atomic<uint32_t>& FixedProcessorCount() noexcept {
+  static std::atomic<uint32_t> count{0};
+  return count;
+}
+}  // namespace
+
+bool QueueUserWorkItem(TWorkFunction AFunction, void* AContext) { return Pool().Queue(AFunction, AContext); }
+
+uint32_t ProcessorCount() noexcept {
+  if (const uint32_t fixed = FixedProcessorCount().load(std::memory_order_relaxed)) return fixed;
+  const uint32_t count = std::thread::hardware_concurrency();
+  return count ? count : 1;
+}
+
+void SetProcessorCount(uint32_t ACount) noexcept { FixedProcessorCount().store(ACount, std::memory_order_relaxed); }
+
+void RefuseWorkItems(uint32_t ACount, uint32_t AAfter) noexcept { Pool().Refuse(ACount, AAfter); }

@@ -1,0 +1,16 @@
+#include "ZRL/Base/ZRL.Base.h"
+
+#include "ZRL/Base/ZRL.Classes.MessageWindow.h"
+#include "ZRL/Base/ZRL.Threading.h"
+
+void InitializeZRLBase() {
+  TZRLMainThread::Initialize();
+  InitializeMessageWindow();
+}
+
+void FinalizeZRLBase() {
+  TReleaseErrors errors;
+  errors.Run([] { FinalizeMessageWindow(); });
+  errors.Run([] { TZRLMainThread::Finalize(); });
+  errors.Raise();
+}
