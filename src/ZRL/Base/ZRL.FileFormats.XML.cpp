@@ -942,6 +942,10 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         StoreText(current, pendingStart, token.Start, preserve);
         TZRLXMLNode* child = current->Add(std::string_view());
         const TTagResult result = ReadTag(child);
+        // Every element the writer preserves says so itself; an element inside a preserved one
+        // that does not say so is trimmed, or the indentation before its first child would
+        // become its value.
+        preserve = false;
         if (TZRLXMLAttribute* space = child->Attributes()->Find("xml:space")) {
           preserve = SameAsciiText(space->Value(), u"preserve");
           child->Attributes()->Remove(space);

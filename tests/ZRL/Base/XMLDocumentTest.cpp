@@ -187,6 +187,7 @@ TEST(XMLReader, LenientReadingTable) {
       {"<?xml version=\"1.0\"?><!DOCTYPE a><a/>", "a"},
       {"<a xml:space=\"preserve\"> x <b/></a>", "a\" x \"(b)"},
       {"<a xml:space=\"default\"> x </a>", "a\"x\""},
+      {"<p xml:space=\"preserve\"> v<c>\r\n\t<g/>\r\n</c></p>", "p\" v\"(c(g))"},
       {"<a v='it\"s'/>", "a[v=it\"s]"},
       {"<a v=\"open/>", "a[v=open/]"},
       {"", ""},
