@@ -596,6 +596,12 @@ void TZRLXMLDocument::LoadFromStream(TStream* AStream, TZRLXMLEncoding ADefaultE
   Clear();
   const int64_t position = AStream->Position();
   const int64_t size = AStream->Size();
+  if (size < 0) {
+    // A stream that cannot tell its size (a pipe) is read to its end first.
+    TBytesStream copy(ReadStreamToEnd(AStream));
+    LoadFromStream(&copy, ADefaultEncoding);
+    return;
+  }
   if (size - position <= 4) return;
   char magic[4];
   AStream->ReadBuffer(magic, 4);

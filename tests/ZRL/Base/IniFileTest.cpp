@@ -328,7 +328,11 @@ TEST(IniFile, Files) {
   EXPECT_EQ(FileContent(folder.Path() / "settings.ini"), "[S]\r\nk=\xE9\r\nn=1\r\n\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 
-  if (::geteuid() != 0) {  // root writes anywhere
+  // A folder that takes no file: a file in place of the folder fails for root too.
+  ini->SetFileName(folder.File(u"settings.ini/inner.ini"));
+  EXPECT_FALSE(ini->UpdateFile());
+  EXPECT_TRUE(ini->Modified());
+  if (::geteuid() != 0) {  // root writes into any folder
     std::filesystem::create_directory(folder.Path() / "locked");
     ::chmod((folder.Path() / "locked").c_str(), 0555);
     ini->SetFileName(folder.File(u"locked/settings.ini"));

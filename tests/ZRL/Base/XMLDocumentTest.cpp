@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -59,7 +60,28 @@ std::string Read(std::string_view AText) {
   return result;
 }
 
+// A stream that cannot seek or tell its size, as a pipe.
+class TPipeStream : public TStream {
+  ZRL_CLASS(TPipeStream, TStream)
+ public:
+  explicit TPipeStream(std::string AData) : FData(std::move(AData)) {}
+  int32_t Read(void* ABuffer, int32_t ACount) override {
+    const size_t count = std::min(static_cast<size_t>(ACount), FData.size() - FPosition);
+    std::memcpy(ABuffer, FData.data() + FPosition, count);
+    FPosition += count;
+    return static_cast<int32_t>(count);
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
+
+ private:
+  std::string FData;
+  size_t FPosition = 0;
+};
+
 }  // namespace
+
+ZRL_IMPLEMENT_CLASS(TPipeStream)
 
 TEST(XMLWriter, DefaultLayoutIsOneElementPerLine) {
   TZRLXMLDocument document;
@@ -247,6 +269,11 @@ TEST(XMLReader, FourBytesOrFewerLoadAsEmpty) {
     document.LoadFromStream(&stream);
     EXPECT_EQ(document.Count(), 0) << text;
   }
+  // A stream without a size is read to its end first.
+  TZRLXMLDocument document;
+  TPipeStream pipe("<a/>\r\n");
+  document.LoadFromStream(&pipe);
+  EXPECT_EQ(document.Count(), 1);
 }
 
 TEST(XMLAttributes, ListOperations) {
