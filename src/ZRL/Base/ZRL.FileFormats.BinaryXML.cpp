@@ -127,7 +127,7 @@ class TSXMLReader {
       attributes->EnsureCapacity(static_cast<int32_t>(count));
       for (uint32_t i = 0; i < count; ++i) {
         const std::string& name = Name();
-        attributes->Add(name, FReader.Chars(FReader.VarInt()));
+        attributes->Append(name, FReader.Chars(FReader.VarInt()));
       }
     }
     if (flags & NodeHasChildren) ReadChildren(ANode);
@@ -165,8 +165,8 @@ class TBXMLReader {
         TZRLXMLAttributes* attributes = ANode->Attributes();
         attributes->EnsureCapacity(static_cast<int32_t>(FReader.Count(static_cast<uint32_t>(count), 4)));
         for (int32_t i = 0; i < count; ++i) {
-          const std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
-          attributes->Add(name, FReader.Chars(FReader.Fixed<uint16_t>()));
+          std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
+          attributes->Append(std::move(name), FReader.Chars(FReader.Fixed<uint16_t>()));
         }
       }
     }

@@ -64,6 +64,12 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) noexcept {
 
 bool IsAsciiDigit(Char C) noexcept { return C >= u'0' && C <= u'9'; }
 
+// DecodeString for a text of our own: most values hold nothing to decode and are moved, not copied.
+UnicodeString Decoded(UnicodeString AText) {
+  if (AText.find_first_of(u"&\\") == UnicodeString::npos) return AText;
+  return TZRLXMLHelper::DecodeString(AText);
+}
+
 [[noreturn]] void RaiseInvalidDate(std::u16string_view AText) {
   throw EConvertError(u"'" + UnicodeString(AText) + u"' is not a valid date and time");
 }
@@ -137,7 +143,11 @@ int32_t TZRLXMLAttribute::GetValueAsInteger(int32_t ADefaultValue) const { retur
 TZRLXMLAttribute* TZRLXMLAttributes::Add() { return Add(std::string_view(), std::u16string_view()); }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_view AValue) {
-  TOwned<TZRLXMLAttribute> attribute = MakeOwned<TZRLXMLAttribute>(std::string(AName), UnicodeString(AValue));
+  return Append(std::string(AName), UnicodeString(AValue));
+}
+
+TZRLXMLAttribute* TZRLXMLAttributes::Append(std::string AName, UnicodeString AValue) {
+  TOwned<TZRLXMLAttribute> attribute = MakeOwned<TZRLXMLAttribute>(std::move(AName), std::move(AValue));
   inherited::Add(attribute.get());
   return attribute.release();
 }
@@ -885,7 +895,7 @@ void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const 
     while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= 32) --AEnd;
   }
   if (AStart == AEnd) return;
-  ANode->SetNodeValue(TZRLXMLHelper::DecodeString(Convert(AStart, static_cast<size_t>(AEnd - AStart))));
+  ANode->SetNodeValue(Decoded(Convert(AStart, static_cast<size_t>(AEnd - AStart))));
 }
 
 TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
@@ -912,7 +922,7 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
       if (counter == 1)
         ANode->Attributes()->Add(std::string_view(token.Start, token.Length), std::u16string_view());
       else if (counter == 3)
-        ANode->Attributes()->Last()->SetValue(TZRLXMLHelper::DecodeString(Convert(token.Start, token.Length)));
+        ANode->Attributes()->Last()->SetValue(Decoded(Convert(token.Start, token.Length)));
     }
     ++counter;
   }
@@ -973,7 +983,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         pendingStart = nullptr;
         break;
       case tkCData:
-        current->SetNodeValue(TZRLXMLHelper::DecodeString(Convert(token.Start, token.Length)));
+        current->SetNodeValue(Decoded(Convert(token.Start, token.Length)));
         pendingStart = nullptr;
         break;
       default:

@@ -83,6 +83,8 @@ class TZRLXMLAttributes : public TZRLObjectList<TZRLXMLAttribute> {
   TZRLXMLAttribute* Add();
   TZRLXMLAttribute* Add(std::string_view AName, std::u16string_view AValue);
   TZRLXMLAttribute* Add(std::string_view AName, int32_t AValue);
+  // Add that takes over the texts instead of copying them (for the readers).
+  TZRLXMLAttribute* Append(std::string AName, UnicodeString AValue);
   bool Find(std::string_view AName, TZRLXMLAttribute*& AAttr) const noexcept;
   TZRLXMLAttribute* Find(std::string_view AName) const noexcept;
   bool Contains(std::string_view AName) const noexcept { return Find(AName) != nullptr; }
