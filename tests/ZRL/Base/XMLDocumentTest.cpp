@@ -131,6 +131,9 @@ TEST(XMLWriter, EachFlagCombination) {
       {false, true, false, "<a x=\"1\" y=\"2\">\r\n<b>t</b>\r\n</a>\r\n"},
       {false, false, true, "<a\r\n\tx=\"1\"\r\n\ty=\"2\"><b>t</b></a>"},
       {true, true, true, "<a\r\n\tx=\"1\"\r\n\ty=\"2\"\r\n>\r\n\t<b>t</b>\r\n</a>\r\n"},
+      {true, true, false, "<a x=\"1\" y=\"2\">\r\n\t<b>t</b>\r\n</a>\r\n"},
+      {true, false, true, "<a\r\n\tx=\"1\"\r\n\ty=\"2\"\r\n>\t<b>t</b></a>"},
+      {false, true, true, "<a\r\n\tx=\"1\"\r\n\ty=\"2\">\r\n<b>t</b>\r\n</a>\r\n"},
   };
   for (const TCase& c : cases) {
     const auto settings = TZRLXMLDocumentFormatSettings::Text(c.AutoIndents, c.NodeOnNewLine, c.AttributeOnNewLine);
