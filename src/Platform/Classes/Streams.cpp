@@ -455,7 +455,7 @@ TFileReplacement::TFileReplacement(std::u16string_view AFileName)
   FTargetExists = exists && S_ISREG(old.st_mode);
   if (exists && !S_ISREG(old.st_mode)) Raise(S_ISDIR(old.st_mode) ? u"it is a folder" : u"it is not a regular file");
   CreateTemporary();
-  if (exists && ::fchmod(FHandle, (old.st_mode & 07777) | S_IWUSR) != 0) Raise(SysErrorMessage(errno));
+  if (exists && ::fchmod(FHandle, old.st_mode & 07777) != 0) Raise(SysErrorMessage(errno));
 }
 
 TFileReplacement::~TFileReplacement() { Abandon(); }

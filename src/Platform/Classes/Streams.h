@@ -296,8 +296,7 @@ using TSaveWriter = std::function<void(TStream* AStream)>;
 // AWriter fills a new file beside the target (a TFileReplacement); it is synced, renamed over the
 // target, and the folder is synced. The new file is named "." + as much of the target's name as the system's name
 // limit leaves room for + "~" and eight hexadecimal digits, so a crash leaves a recognisable file;
-// it gets the target's permission bits, made writable by the owner (a read-only file is replaced
-// too). A symbolic link keeps naming the file it named.
+// it gets the target's permission bits (a read-only file is replaced too, and stays read-only). A symbolic link keeps naming the file it named.
 // Raises EFCreateError 'Cannot save "%s": <cause>. The previous file is kept.' (without the last
 // sentence when there was none) when the file system fails; AWriter's own exceptions propagate
 // unchanged. Either way the target is untouched and the new file removed.

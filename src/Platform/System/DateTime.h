@@ -4,6 +4,10 @@
 // from midnight (-1.25 is 1899-12-29 06:00).
 
 #include <cstdint>
+#include <string_view>
+
+#include "Platform/System/FormatSettings.h"
+#include "Platform/System/Types.h"
 
 using TDateTime = double;
 
@@ -26,3 +30,26 @@ void DecodeDateTime(TDateTime AValue, uint16_t& AYear, uint16_t& AMonth, uint16_
 // EConvertError for a value that is not in range.
 int64_t DateTimeToUnixMilliseconds(TDateTime AValue);
 TDateTime UnixMillisecondsToDateTime(int64_t AMilliseconds) noexcept;
+
+// Date and time text. The forms without settings use the invariant ones; pass UserFormatSettings()
+// for text the user reads. docs/number-text.md states the tokens:
+//   y yy (two digits) yyy yyyy (four)   m mm mmm (short name) mmmm (long name)
+//   d dd ddd (short day name) dddd (long day name) ddddd (short date) dddddd (long date)
+//   h hh  n nn  s ss  z (milliseconds) zzz (three digits)   c (short date, long time unless 00:00)
+//   t (short time) tt (long time)   am/pm a/p (as written) ampm (the settings' texts)
+//   / : (the separators)   "text" 'text' (as it stands)
+// Capitals read as lower case; "m" right after an hour is minutes. Raises EConvertError for a
+// value that is no date of the years 1 .. 9999.
+UnicodeString FormatDateTime(std::u16string_view AFormat, TDateTime AValue);
+UnicodeString FormatDateTime(std::u16string_view AFormat, TDateTime AValue, const TFormatSettings& ASettings);
+// FormatDateTime("c").
+UnicodeString DateTimeToStr(TDateTime AValue);
+UnicodeString DateTimeToStr(TDateTime AValue, const TFormatSettings& ASettings);
+// What the short formats write: the date's three numbers in the short date format's order (a year
+// of one or two digits is the nearest to now), then an optional time: hours, minutes, seconds and
+// milliseconds after the decimal separator, with the AM or PM text before or after; or a time
+// alone. The raising forms throw EConvertError "'%s' is not a valid date and time".
+bool TryStrToDateTime(std::u16string_view AText, TDateTime& AValue);
+bool TryStrToDateTime(std::u16string_view AText, TDateTime& AValue, const TFormatSettings& ASettings);
+TDateTime StrToDateTime(std::u16string_view AText);
+TDateTime StrToDateTime(std::u16string_view AText, const TFormatSettings& ASettings);

@@ -94,17 +94,112 @@ TFormatSettings TFormatSettings::FromConventions(const TLocaleConventions& AConv
   return result;
 }
 
+namespace {
+
+// One strftime conversion as format tokens; ASeparator stands for the date or time separator.
+std::u16string_view TokensOf(char AConversion) {
+  switch (AConversion) {
+    case 'd': return u"dd";
+    case 'e': return u"d";
+    case 'm': return u"mm";
+    case 'y': return u"yy";
+    case 'Y': return u"yyyy";
+    case 'H': case 'I': return u"hh";
+    case 'k': case 'l': return u"h";
+    case 'M': return u"nn";
+    case 'S': return u"ss";
+    case 'p': return u"ampm";
+    case 'b': case 'h': return u"mmm";
+    case 'B': return u"mmmm";
+    case 'a': return u"ddd";
+    case 'A': return u"dddd";
+    case 'D': return u"mm/dd/yy";
+    case 'T': return u"hh:nn:ss";
+    case 'R': return u"hh:nn";
+    case 'r': return u"hh:nn:ss ampm";
+    default: return u"";
+  }
+}
+
+// A strftime format as format tokens: the first literal character between conversions becomes the
+// separator ("/" or ":" in the result), other literal text is quoted.
+UnicodeString ConvertFormat(const UnicodeString& AFormat, Char ASeparatorToken, Char& ASeparator) {
+  UnicodeString result;
+  bool separatorFound = false;
+  for (size_t i = 0; i < AFormat.size(); ++i) {
+    const Char c = AFormat[i];
+    if (c == u'%' && i + 1 < AFormat.size()) {
+      Char conversion = AFormat[++i];
+      while ((conversion == u'E' || conversion == u'O' || conversion == u'-' || conversion == u'_' || conversion == u'0') &&
+             i + 1 < AFormat.size())
+        conversion = AFormat[++i];
+      if (conversion == u'%') {
+        result += u"'%'";
+      } else if (conversion < 0x80) {
+        result += TokensOf(static_cast<char>(conversion));
+      }
+    } else if (!separatorFound && c != u' ' && c != u',') {
+      separatorFound = true;
+      ASeparator = c;
+      result += ASeparatorToken;
+    } else if (separatorFound && c == ASeparator) {
+      result += ASeparatorToken;
+    } else {
+      result += u'"';
+      result += c;
+      result += u'"';
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void TFormatSettings::SetDateTexts(const TLocaleDateTexts& ATexts) {
+  auto set = [](UnicodeString& ATarget, const std::string& AText) {
+    if (!AText.empty()) ATarget = UTF8ToString(AText);
+  };
+  for (size_t i = 0; i < 12; ++i) {
+    set(ShortMonthNames[i], ATexts.ShortMonthNames[i]);
+    set(LongMonthNames[i], ATexts.LongMonthNames[i]);
+  }
+  for (size_t i = 0; i < 7; ++i) {
+    set(ShortDayNames[i], ATexts.ShortDayNames[i]);
+    set(LongDayNames[i], ATexts.LongDayNames[i]);
+  }
+  set(TimeAMString, ATexts.AM);
+  set(TimePMString, ATexts.PM);
+  if (!ATexts.DateFormat.empty()) {
+    ShortDateFormat = ConvertFormat(UTF8ToString(ATexts.DateFormat), u'/', DateSeparator);
+    // The long form names the day and the month, in the short form's order.
+    const size_t day = ShortDateFormat.find(u'd'), month = ShortDateFormat.find(u'm'), year = ShortDateFormat.find(u'y');
+    if (year < month && month < day)
+      LongDateFormat = u"yyyy mmmm d, dddd";
+    else if (month < day)
+      LongDateFormat = u"dddd, mmmm d, yyyy";
+    else
+      LongDateFormat = u"dddd, d mmmm yyyy";
+  }
+  if (!ATexts.TimeFormat.empty()) {
+    LongTimeFormat = ConvertFormat(UTF8ToString(ATexts.TimeFormat), u':', TimeSeparator);
+    ShortTimeFormat = LongTimeFormat;
+    if (const size_t seconds = ShortTimeFormat.find(u":ss"); seconds != UnicodeString::npos)
+      ShortTimeFormat.erase(seconds, 3);
+  }
+}
+
 TFormatSettings TFormatSettings::FromLocale(const std::string& ALocaleName) {
   // A locale object of our own: reading it leaves the process's locale alone and is thread-safe.
   // Its character type tells the code set of its texts, which need not be UTF-8.
   locale_t locale =
-      newlocale(LC_CTYPE_MASK | LC_NUMERIC_MASK | LC_MONETARY_MASK, ALocaleName.c_str(), static_cast<locale_t>(0));
+      newlocale(LC_CTYPE_MASK | LC_NUMERIC_MASK | LC_MONETARY_MASK | LC_TIME_MASK, ALocaleName.c_str(),
+                static_cast<locale_t>(0));
   if (locale == static_cast<locale_t>(0)) return Invariant();
   const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&freelocale)> guard(locale, &freelocale);
   const std::string codeSet = LangInfoText(CODESET, locale);
   try {
     const auto text = [&](nl_item AItem) { return UTF8Encode(CodeSetToString(LangInfoText(AItem, locale), codeSet)); };
-    return FromConventions({
+    TFormatSettings result = FromConventions({
         .DecimalPoint = text(RADIXCHAR),
         .ThousandsSeparator = text(THOUSEP),
         .CurrencySymbol = text(CURRENCY_SYMBOL),
@@ -115,6 +210,21 @@ TFormatSettings TFormatSettings::FromLocale(const std::string& ALocaleName) {
         .NegativeSeparatedBySpace = LangInfoNumber(N_SEP_BY_SPACE, locale),
         .NegativeSignPosition = LangInfoNumber(N_SIGN_POSN, locale),
     });
+    TLocaleDateTexts dates;
+    dates.DateFormat = text(D_FMT);
+    dates.TimeFormat = text(T_FMT);
+    dates.AM = text(AM_STR);
+    dates.PM = text(PM_STR);
+    for (int i = 0; i < 12; ++i) {
+      dates.ShortMonthNames[static_cast<size_t>(i)] = text(static_cast<nl_item>(ABMON_1 + i));
+      dates.LongMonthNames[static_cast<size_t>(i)] = text(static_cast<nl_item>(MON_1 + i));
+    }
+    for (int i = 0; i < 7; ++i) {
+      dates.ShortDayNames[static_cast<size_t>(i)] = text(static_cast<nl_item>(ABDAY_1 + i));
+      dates.LongDayNames[static_cast<size_t>(i)] = text(static_cast<nl_item>(DAY_1 + i));
+    }
+    result.SetDateTexts(dates);
+    return result;
   } catch (const EEncodingError&) {
     return Invariant();  // a code set we cannot read
   }

@@ -6,6 +6,7 @@
 // are read once from the environment (LC_ALL, LC_NUMERIC, LC_MONETARY, LANG) through the locale's
 // conventions; the process's C locale is never changed.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -23,11 +24,30 @@ struct TFormatSettings {
   uint8_t NegCurrFormat = 0;
   uint8_t CurrencyDecimals = 2;
 
-  // "." and ",", the generic currency sign: the settings of every stored number.
+  // Dates and times (see FormatDateTime in DateTime.h for the format tokens).
+  Char DateSeparator = u'/';
+  Char TimeSeparator = u':';
+  UnicodeString ShortDateFormat = u"MM/dd/yyyy";
+  UnicodeString LongDateFormat = u"dddd, dd MMMMM yyyy";
+  UnicodeString ShortTimeFormat = u"HH:mm";
+  UnicodeString LongTimeFormat = u"HH:mm:ss";
+  UnicodeString TimeAMString = u"AM";
+  UnicodeString TimePMString = u"PM";
+  std::array<UnicodeString, 12> ShortMonthNames{u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+  std::array<UnicodeString, 12> LongMonthNames{u"January", u"February", u"March",     u"April",   u"May",      u"June",
+                                               u"July",    u"August",   u"September", u"October", u"November", u"December"};
+  // Sunday first.
+  std::array<UnicodeString, 7> ShortDayNames{u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
+  std::array<UnicodeString, 7> LongDayNames{u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                            u"Thursday", u"Friday", u"Saturday"};
+
+  // "." and ",", the generic currency sign, English month and day names, "MM/dd/yyyy" and
+  // "HH:mm:ss": the settings of every stored number.
   static TFormatSettings Invariant();
   // The conventions of the named locale ("de_DE.UTF-8"; "" names the environment's), its texts
   // read in the locale's code set; the invariant settings when the locale is not installed or its
-  // code set is not known.
+  // code set is not known. Date and time formats come from the locale's strftime formats.
   static TFormatSettings FromLocale(const std::string& ALocaleName);
 
   // A locale's numeric and monetary conventions as the C library reports them (UTF-8 text;
@@ -44,6 +64,18 @@ struct TFormatSettings {
     int NegativeSignPosition;
   };
   static TFormatSettings FromConventions(const TLocaleConventions& AConventions);
+
+  // A locale's date and time texts (UTF-8): its strftime formats for dates and times, month and
+  // day names (Sunday first) and the AM and PM texts.
+  struct TLocaleDateTexts {
+    std::string DateFormat;
+    std::string TimeFormat;
+    std::array<std::string, 12> ShortMonthNames, LongMonthNames;
+    std::array<std::string, 7> ShortDayNames, LongDayNames;
+    std::string AM, PM;
+  };
+  // Sets the date and time fields from ATexts; empty texts keep the invariant ones.
+  void SetDateTexts(const TLocaleDateTexts& ATexts);
 
   friend bool operator==(const TFormatSettings&, const TFormatSettings&) = default;
 };

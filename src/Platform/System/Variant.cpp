@@ -113,9 +113,7 @@ UnicodeString DateText(TDateTime AValue) {
   if (!IsDateTimeInRange(AValue)) ConvertOverflow(varDate, varUString);
   uint16_t year, month, day, hour, minute, second, millisecond;
   DecodeDateTime(AValue, year, month, day, hour, minute, second, millisecond);
-  UnicodeString text = Padded(year, 4) + u"-" + Padded(month, 2) + u"-" + Padded(day, 2);
-  if (hour || minute || second) text += u" " + Padded(hour, 2) + u":" + Padded(minute, 2) + u":" + Padded(second, 2);
-  return text;
+  return FormatDateTime(hour || minute || second ? u"yyyy-mm-dd hh:nn:ss" : u"yyyy-mm-dd", AValue);
 }
 
 // The shortest text that reads back as the same Single.

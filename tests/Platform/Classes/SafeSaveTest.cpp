@@ -65,7 +65,7 @@ TEST(SafeSave, ReplacesTheFileKeepingItsPermissionsAndLinks) {
   fs::permissions(target, fs::perms(0444));
   SaveFileSafely(folder.File(u"skin.xml"), Writes("again"));
   EXPECT_EQ(FileContent(target), "again") << "a read-only file is replaced too";
-  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0444)) << "and stays read-only";
 
   // A writer that goes back to fill in a size, as chunked formats do, across the save's buffer.
   SaveFileSafely(folder.File(u"new.xml"), [](TStream* AStream) {

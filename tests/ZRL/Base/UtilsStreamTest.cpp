@@ -241,12 +241,11 @@ TEST(StreamFiles, ReplaceAFileOnlyWhenTheNewOneIsComplete) {
   };
   const auto entries = [&] { return std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()); };
 
-  // Through the link, over a read-only file: the link stays, the file gets the old permissions
-  // made writable by its owner.
+  // Through the link, over a read-only file: the link stays, the file keeps its permissions.
   EXPECT_TRUE(zrStreamTryReplaceFile(folder.File(u"link.txt"), [](TStream* AStream) { Write(*AStream, "new"); }));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(content(), "new");
-  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::group_read);
 
   // A writer that fails halfway leaves the old file and nothing beside it; the answer is False
   // with the writer's message.

@@ -1,0 +1,268 @@
+#include "ZRL/Base/ZRL.FileFormats.BinaryXML.h"
+
+#include <cstring>
+#include <vector>
+
+ZRL_IMPLEMENT_CLASS(TZRLBinaryXMLBuilder)
+
+namespace {
+
+[[noreturn]] void RaiseInvalidData() { throw EZRLXMLDocument(u"Invalid binary XML data"); }
+
+// The bytes of a binary image, read in memory. Running out of bytes is the stream's read error;
+// a count that promises more than is left is invalid data.
+class TBinaryReader {
+ public:
+  TBinaryReader(const uint8_t* AData, size_t ASize) : FData(AData), FSize(ASize) {}
+
+  size_t Position() const noexcept { return FPosition; }
+  size_t Left() const noexcept { return FSize - FPosition; }
+
+  void Need(size_t ACount) const {
+    if (ACount > Left()) throw EReadError(u"Stream read error");
+  }
+  uint8_t Byte() {
+    Need(1);
+    return FData[FPosition++];
+  }
+  template <class T>
+  T Fixed() {
+    Need(sizeof(T));
+    std::make_unsigned_t<T> value = 0;
+    for (size_t i = sizeof(T); i-- > 0;)
+      value = static_cast<std::make_unsigned_t<T>>((value << 8) | FData[FPosition + i]);
+    FPosition += sizeof(T);
+    return static_cast<T>(value);
+  }
+  // 7 bits a byte, lowest first; at most 5 bytes, as the writer never needs more.
+  uint32_t VarInt() {
+    uint64_t value = 0;
+    for (int32_t shift = 0; shift < 35; shift += 7) {
+      const uint8_t b = Byte();
+      value |= uint64_t{b & 0x7Fu} << shift;
+      if ((b & 0x80) == 0) {
+        if (value > UINT32_MAX) RaiseInvalidData();
+        return static_cast<uint32_t>(value);
+      }
+    }
+    RaiseInvalidData();
+  }
+  // A count of items that take at least AItemSize bytes each.
+  uint32_t Count(uint32_t ACount, size_t AItemSize) const {
+    if (uint64_t{ACount} * AItemSize > Left()) RaiseInvalidData();
+    return ACount;
+  }
+  std::string Bytes(size_t ACount) {
+    if (ACount > Left()) RaiseInvalidData();
+    std::string result(reinterpret_cast<const char*>(FData + FPosition), ACount);
+    FPosition += ACount;
+    return result;
+  }
+  UnicodeString Chars(size_t ACount) {
+    if (ACount > Left() / 2) RaiseInvalidData();
+    UnicodeString result(ACount, u'\0');
+    const uint8_t* p = FData + FPosition;
+    for (size_t i = 0; i < ACount; ++i) result[i] = static_cast<Char>(p[2 * i] | (p[2 * i + 1] << 8));
+    FPosition += 2 * ACount;
+    return result;
+  }
+
+ private:
+  const uint8_t* FData;
+  size_t FSize;
+  size_t FPosition = 0;
+};
+
+// The rest of a stream in memory: a memory stream's own block, else a copy.
+class TStreamBytes {
+ public:
+  explicit TStreamBytes(TStream* AStream) : FStream(AStream), FStart(AStream->Position()) {
+    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
+      const int64_t size = memory->Size();
+      FData = static_cast<const uint8_t*>(memory->Memory()) + FStart;
+      FSize = size > FStart ? static_cast<size_t>(size - FStart) : 0;
+    } else {
+      FCopy = ReadStreamToEnd(AStream);
+      FData = FCopy.data();
+      FSize = FCopy.size();
+    }
+  }
+  const uint8_t* Data() const noexcept { return FData; }
+  size_t Size() const noexcept { return FSize; }
+  // Leaves the stream after what was read.
+  void Finish(size_t AConsumed) { FStream->Seek(FStart + static_cast<int64_t>(AConsumed), soBeginning); }
+
+ private:
+  TStream* FStream;
+  int64_t FStart;
+  TBytes FCopy;
+  const uint8_t* FData = nullptr;
+  size_t FSize = 0;
+};
+
+enum : uint8_t { NodeHasAttributes = 1, NodeHasChildren = 2, NodeHasValue = 4 };
+
+class TSXMLReader {
+ public:
+  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string>& ANames) : FReader(AReader), FNames(ANames) {}
+
+  void ReadChildren(TZRLXMLNode* AParent) {
+    // A node takes at least its index and flags.
+    const uint32_t count = FReader.Count(FReader.VarInt(), 2);
+    for (uint32_t i = 0; i < count; ++i) ReadBody(AParent->Add(Name()));
+  }
+
+ private:
+  const std::string& Name() {
+    const uint32_t index = FReader.VarInt();
+    if (index >= FNames.size()) RaiseInvalidData();
+    return FNames[index];
+  }
+  void ReadBody(TZRLXMLNode* ANode) {
+    const uint8_t flags = FReader.Byte();
+    if (flags & NodeHasValue) ANode->SetNodeValue(FReader.Chars(FReader.VarInt()));
+    if (flags & NodeHasAttributes) {
+      TZRLXMLAttributes* attributes = ANode->Attributes();
+      const uint32_t count = FReader.Count(FReader.VarInt(), 2);
+      attributes->EnsureCapacity(static_cast<int32_t>(count));
+      for (uint32_t i = 0; i < count; ++i) {
+        const std::string& name = Name();
+        attributes->Append(name, FReader.Chars(FReader.VarInt()));
+      }
+    }
+    if (flags & NodeHasChildren) ReadChildren(ANode);
+  }
+
+  TBinaryReader& FReader;
+  const std::vector<std::string>& FNames;
+};
+
+class TBXMLReader {
+ public:
+  explicit TBXMLReader(TBinaryReader& AReader) : FReader(AReader) {}
+
+  void ReadChildren(TZRLXMLNode* AParent) {
+    // A child takes at least its name length and flags.
+    const int32_t count = FReader.Fixed<int32_t>();
+    if (count <= 0) return;
+    FReader.Count(static_cast<uint32_t>(count), 3);
+    for (int32_t i = 0; i < count; ++i) {
+      const uint16_t length = FReader.Fixed<uint16_t>();
+      ReadBody(AParent->Add(FReader.Bytes(length)));
+    }
+  }
+
+ private:
+  void ReadBody(TZRLXMLNode* ANode) {
+    const uint8_t flags = FReader.Byte();
+    if (flags & NodeHasValue) {
+      const int32_t length = FReader.Fixed<int32_t>();
+      if (length > 0) ANode->SetNodeValue(FReader.Chars(static_cast<size_t>(length)));
+    }
+    if (flags & NodeHasAttributes) {
+      const int32_t count = FReader.Fixed<int32_t>();
+      if (count > 0) {
+        TZRLXMLAttributes* attributes = ANode->Attributes();
+        attributes->EnsureCapacity(static_cast<int32_t>(FReader.Count(static_cast<uint32_t>(count), 4)));
+        for (int32_t i = 0; i < count; ++i) {
+          std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
+          attributes->Append(std::move(name), FReader.Chars(FReader.Fixed<uint16_t>()));
+        }
+      }
+    }
+    if (flags & NodeHasChildren) ReadChildren(ANode);
+  }
+
+  TBinaryReader& FReader;
+};
+
+}  // namespace
+
+// ---- Writing SXML ----
+
+void TZRLBinaryXMLBuilder::WriteCount(uint32_t AValue) {
+  while (AValue >= 0x80) {
+    FOutput += static_cast<char>((AValue & 0x7F) | 0x80);
+    AValue >>= 7;
+  }
+  FOutput += static_cast<char>(AValue);
+}
+
+void TZRLBinaryXMLBuilder::WriteName(const std::string& AName) {
+  auto [entry, added] = FStringTable.try_emplace(AName, static_cast<uint32_t>(FNames.size()));
+  if (added) FNames.push_back(&entry->first);
+  WriteCount(entry->second);
+}
+
+void TZRLBinaryXMLBuilder::WriteValue(std::u16string_view AValue) {
+  WriteCount(static_cast<uint32_t>(AValue.size()));
+  const size_t start = FOutput.size();
+  FOutput.resize(start + 2 * AValue.size());
+  for (size_t i = 0; i < AValue.size(); ++i) {
+    FOutput[start + 2 * i] = static_cast<char>(AValue[i] & 0xFF);
+    FOutput[start + 2 * i + 1] = static_cast<char>(AValue[i] >> 8);
+  }
+}
+
+void TZRLBinaryXMLBuilder::WriteNode(const TZRLXMLNode* ANode) {
+  WriteName(ANode->NodeName());
+  const TZRLXMLAttributes* attributes = ANode->Attributes();
+  uint8_t flags = 0;
+  if (!ANode->NodeValue().empty()) flags |= NodeHasValue;
+  if (attributes->Count() > 0) flags |= NodeHasAttributes;
+  if (ANode->Count() > 0) flags |= NodeHasChildren;
+  FOutput += static_cast<char>(flags);
+  if (flags & NodeHasValue) WriteValue(ANode->NodeValue());
+  if (flags & NodeHasAttributes) {
+    WriteCount(static_cast<uint32_t>(attributes->Count()));
+    for (const TZRLXMLAttribute* attribute : *attributes) {
+      WriteName(attribute->Name());
+      WriteValue(attribute->Value());
+    }
+  }
+  if (flags & NodeHasChildren) {
+    WriteCount(static_cast<uint32_t>(ANode->Count()));
+    for (int32_t i = 0; i < ANode->Count(); ++i) WriteNode(ANode->Nodes(i));
+  }
+}
+
+void TZRLBinaryXMLBuilder::Build() {
+  FOutput.assign("SXML\0\0\0\0\0\0\0\0", 12);
+  WriteCount(static_cast<uint32_t>(FDocument->Count()));
+  for (int32_t i = 0; i < FDocument->Count(); ++i) WriteNode(FDocument->Nodes(i));
+  uint64_t sectionSize = FOutput.size() - 12;
+  for (size_t i = 0; i < 8; ++i, sectionSize >>= 8) FOutput[4 + i] = static_cast<char>(sectionSize & 0xFF);
+  WriteCount(static_cast<uint32_t>(FNames.size()));
+  for (const std::string* name : FNames) {
+    WriteCount(static_cast<uint32_t>(name->size()));
+    FOutput += *name;
+  }
+  FStream->WriteBuffer(FOutput.data(), static_cast<int64_t>(FOutput.size()));
+}
+
+// ---- Reading ----
+
+void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
+  TStreamBytes bytes(AStream);
+  TBinaryReader reader(bytes.Data(), bytes.Size());
+  const int64_t sectionSize = reader.Fixed<int64_t>();
+  if (sectionSize < 0 || static_cast<uint64_t>(sectionSize) > reader.Left()) RaiseInvalidData();
+  const size_t nodesStart = reader.Position();
+
+  TBinaryReader table(bytes.Data() + nodesStart + sectionSize, reader.Left() - static_cast<size_t>(sectionSize));
+  const uint32_t count = table.Count(table.VarInt(), 1);
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) names.push_back(table.Bytes(table.VarInt()));
+
+  TBinaryReader nodes(bytes.Data() + nodesStart, static_cast<size_t>(sectionSize));
+  TSXMLReader(nodes, names).ReadChildren(ADocument);
+  bytes.Finish(nodesStart + static_cast<size_t>(sectionSize) + table.Position());
+}
+
+void TZRLLegacyBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
+  TStreamBytes bytes(AStream);
+  TBinaryReader reader(bytes.Data(), bytes.Size());
+  TBXMLReader(reader).ReadChildren(ADocument);
+  bytes.Finish(reader.Position());
+}

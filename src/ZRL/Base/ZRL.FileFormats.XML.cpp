@@ -1,0 +1,993 @@
+#include "ZRL/Base/ZRL.FileFormats.XML.h"
+
+#include <cstring>
+
+#include "Platform/System/Encoding.h"
+#include "Platform/System/NumberText.h"
+#include "Platform/System/StringUtils.h"
+#include "Platform/System/Unicode.h"
+#include "ZRL/Base/ZRL.FileFormats.BinaryXML.h"
+#include "ZRL/Base/ZRL.Utils.Stream.h"
+
+ZRL_IMPLEMENT_CLASS(TZRLXMLAttribute)
+ZRL_IMPLEMENT_CLASS(TZRLXMLAttributes)
+ZRL_IMPLEMENT_CLASS(TZRLXMLNode)
+ZRL_IMPLEMENT_CLASS(TZRLXMLDocument)
+ZRL_IMPLEMENT_CLASS(TZRLXMLBuilder)
+ZRL_IMPLEMENT_CLASS(TZRLTextXMLBuilder)
+ZRL_IMPLEMENT_CLASS(TZRLTextXMLParser)
+
+namespace {
+
+// The entity map: character to name. Fixed, so it needs no start-up work.
+struct TEntity {
+  Char Character;
+  std::u16string_view Name;
+};
+constexpr TEntity Entities[] = {{u'&', u"amp"}, {u'>', u"gt"}, {u'<', u"lt"}, {u'"', u"quot"}, {u'\'', u"apos"}};
+
+const TEntity* EntityOf(Char C) noexcept {
+  for (const TEntity& entity : Entities)
+    if (entity.Character == C) return &entity;
+  return nullptr;
+}
+
+const TEntity* EntityNamed(std::u16string_view AName) noexcept {
+  for (const TEntity& entity : Entities)
+    if (entity.Name == AName) return &entity;
+  return nullptr;
+}
+
+bool IsReferenceChar(Char C) noexcept {
+  return C == u'#' || (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
+}
+
+// The length of "&...;" starting at S[AIndex] (an "&"), or 0 when it begins no reference.
+size_t ReferenceLength(std::u16string_view S, size_t AIndex) noexcept {
+  const Char* p = S.data() + AIndex + 1;
+  int32_t left = static_cast<int32_t>(S.size() - AIndex - 1);
+  const Char* start = p;
+  if (!TZRLXMLHelper::IsHTMLCode(p, left)) return 0;
+  return static_cast<size_t>(p - start) + 2;
+}
+
+bool SameAsciiText(std::u16string_view A, std::u16string_view B) noexcept {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i) {
+    Char a = A[i], b = B[i];
+    if (a >= u'A' && a <= u'Z') a = static_cast<Char>(a + 32);
+    if (b >= u'A' && b <= u'Z') b = static_cast<Char>(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+bool IsAsciiDigit(Char C) noexcept { return C >= u'0' && C <= u'9'; }
+
+// DecodeString for a text of our own: most values hold nothing to decode and are moved, not copied.
+UnicodeString Decoded(UnicodeString AText) {
+  if (AText.find_first_of(u"&\\") == UnicodeString::npos) return AText;
+  return TZRLXMLHelper::DecodeString(AText);
+}
+
+[[noreturn]] void RaiseInvalidDate(std::u16string_view AText) {
+  throw EConvertError(u"'" + UnicodeString(AText) + u"' is not a valid date and time");
+}
+
+// Digits at AIndex as one field of a date; a number too large for any field raises.
+uint16_t ReadDateNumber(std::u16string_view AText, size_t& AIndex) {
+  uint32_t value = 0;
+  while (AIndex < AText.size() && IsAsciiDigit(AText[AIndex])) {
+    value = value * 10 + (AText[AIndex] - u'0');
+    if (value > 0xFFFF) RaiseInvalidDate(AText);
+    ++AIndex;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+// The fraction's digits at AIndex as milliseconds, rounded half to even.
+int64_t ReadFraction(std::u16string_view AText, size_t& AIndex) {
+  unsigned __int128 numerator = 0;
+  unsigned __int128 denominator = 1;
+  bool more = false;  // non-zero digits beyond what is kept exactly
+  int32_t digits = 0;
+  for (; AIndex < AText.size() && IsAsciiDigit(AText[AIndex]); ++AIndex) {
+    if (digits < 30) {
+      numerator = numerator * 10 + static_cast<unsigned>(AText[AIndex] - u'0');
+      denominator *= 10;
+      ++digits;
+    } else if (AText[AIndex] != u'0') {
+      more = true;
+    }
+  }
+  const unsigned __int128 scaled = numerator * 1000;
+  int64_t result = static_cast<int64_t>(scaled / denominator);
+  const unsigned __int128 twice = (scaled % denominator) * 2;
+  if (twice > denominator || (twice == denominator && (more || (result & 1) != 0))) ++result;
+  return result;
+}
+
+UnicodeString ToUnicode(std::string_view ABytes, TEncoding* AEncoding) {
+  return AEncoding->GetString(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ABytes.data()), ABytes.size()));
+}
+
+void AppendUTF8(std::string& AOutput, std::u16string_view AText) {
+  size_t i = 0;
+  while (i < AText.size() && AText[i] < 0x80) ++i;
+  if (i == AText.size()) {
+    const size_t start = AOutput.size();
+    AOutput.resize(start + AText.size());
+    for (size_t k = 0; k < AText.size(); ++k) AOutput[start + k] = static_cast<char>(AText[k]);
+    return;
+  }
+  AOutput += UTF8Encode(AText);
+}
+
+}  // namespace
+
+EZRLXMLUnexpectedToken::EZRLXMLUnexpectedToken(Char AToken, std::u16string_view AStringForParsing)
+    : EZRLXMLDocument(u"Unexpected token was found (\"" + (AToken == 0 ? UnicodeString(u"#0") : UnicodeString(1, AToken)) +
+                      u"\" in \"" + UnicodeString(AStringForParsing) + u"\")") {}
+
+// ---- TZRLXMLAttribute ----
+
+void TZRLXMLAttribute::Assign(const TZRLXMLAttribute* ASource) {
+  FName = ASource->FName;
+  FValue = ASource->FValue;
+}
+
+int32_t TZRLXMLAttribute::GetValueAsInteger(int32_t ADefaultValue) const { return StrToIntDef(FValue, ADefaultValue); }
+
+// ---- TZRLXMLAttributes ----
+
+TZRLXMLAttribute* TZRLXMLAttributes::Add() { return Add(std::string_view(), std::u16string_view()); }
+
+TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_view AValue) {
+  return Append(std::string(AName), UnicodeString(AValue));
+}
+
+TZRLXMLAttribute* TZRLXMLAttributes::Append(std::string AName, UnicodeString AValue) {
+  TOwned<TZRLXMLAttribute> attribute = MakeOwned<TZRLXMLAttribute>(std::move(AName), std::move(AValue));
+  inherited::Add(attribute.get());
+  return attribute.release();
+}
+
+TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, int32_t AValue) { return Add(AName, IntToStr(AValue)); }
+
+TZRLXMLAttribute* TZRLXMLAttributes::Find(std::string_view AName) const noexcept {
+  for (TZRLXMLAttribute* attribute : *this)
+    if (attribute->FName == AName) return attribute;
+  return nullptr;
+}
+
+bool TZRLXMLAttributes::Find(std::string_view AName, TZRLXMLAttribute*& AAttr) const noexcept {
+  AAttr = Find(AName);
+  return AAttr != nullptr;
+}
+
+UnicodeString TZRLXMLAttributes::GetValue(std::string_view AName) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  return attribute ? attribute->FValue : UnicodeString();
+}
+
+bool TZRLXMLAttributes::GetValue(std::string_view AName, UnicodeString& AValue) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  if (attribute) AValue = attribute->FValue;
+  return attribute != nullptr;
+}
+
+UnicodeString TZRLXMLAttributes::GetValueDef(std::string_view AName, std::u16string_view ADefault) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  return attribute ? attribute->FValue : UnicodeString(ADefault);
+}
+
+bool TZRLXMLAttributes::Remove(std::string_view AName) { return Remove(Find(AName)); }
+
+bool TZRLXMLAttributes::Remove(TZRLXMLAttribute* AAttr) {
+  if (!AAttr) return false;
+  return inherited::Remove(AAttr) >= 0;
+}
+
+bool TZRLXMLAttributes::Rename(std::string_view AOldName, std::string_view ANewName) {
+  TZRLXMLAttribute* attribute = Find(AOldName);
+  if (!attribute || Contains(ANewName)) return false;
+  attribute->FName = std::string(ANewName);
+  return true;
+}
+
+void TZRLXMLAttributes::SetValue(std::string_view AName, std::u16string_view AValue) {
+  if (TZRLXMLAttribute* attribute = Find(AName))
+    attribute->FValue = UnicodeString(AValue);
+  else
+    Add(AName, AValue);
+}
+
+void TZRLXMLAttributes::Assign(const TZRLXMLAttributes* ASource) {
+  if (ASource == this) return;
+  Clear();
+  EnsureCapacity(ASource->Count());
+  for (const TZRLXMLAttribute* attribute : *ASource) Add(attribute->FName, attribute->FValue);
+}
+
+void TZRLXMLAttributes::MergeWith(const TZRLXMLAttributes* ASource) {
+  for (const TZRLXMLAttribute* attribute : *ASource)
+    if (!Contains(attribute->FName)) SetValue(attribute->FName, attribute->FValue);
+}
+
+bool TZRLXMLAttributes::Equals(const TObject* AObj) const {
+  const auto* other = dynamic_cast<const TZRLXMLAttributes*>(AObj);
+  if (!other || other->Count() != Count()) return false;
+  for (const TZRLXMLAttribute* attribute : *this) {
+    const TZRLXMLAttribute* match = other->Find(attribute->FName);
+    if (!match || match->FValue != attribute->FValue) return false;
+  }
+  return true;
+}
+
+int32_t TZRLXMLAttributes::GetValueAsInteger(std::string_view AName, int32_t ADefault) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  return attribute ? StrToIntDef(attribute->FValue, ADefault) : ADefault;
+}
+
+void TZRLXMLAttributes::SetValueAsInteger(std::string_view AName, int32_t AValue) { SetValue(AName, IntToStr(AValue)); }
+
+int64_t TZRLXMLAttributes::GetValueAsInt64(std::string_view AName, int64_t ADefault) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  return attribute ? StrToInt64Def(attribute->FValue, ADefault) : ADefault;
+}
+
+void TZRLXMLAttributes::SetValueAsInt64(std::string_view AName, int64_t AValue) { SetValue(AName, IntToStr(AValue)); }
+
+bool TZRLXMLAttributes::GetValueAsBoolean(std::string_view AName, bool ADefault) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  return attribute ? TZRLXMLHelper::DecodeBoolean(attribute->FValue) : ADefault;
+}
+
+void TZRLXMLAttributes::SetValueAsBoolean(std::string_view AName, bool AValue) { SetValue(AName, AValue ? u"1" : u"0"); }
+
+TZRLBoolean TZRLXMLAttributes::GetValueAsBooleanEx(std::string_view AName) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  if (!attribute) return TZRLBoolean::Default;
+  return zrToZRLBoolean(TZRLXMLHelper::DecodeBoolean(attribute->FValue));
+}
+
+void TZRLXMLAttributes::SetValueAsBooleanEx(std::string_view AName, TZRLBoolean AValue) {
+  if (AValue == TZRLBoolean::Default)
+    Remove(AName);
+  else
+    SetValueAsBoolean(AName, AValue == TZRLBoolean::True);
+}
+
+double TZRLXMLAttributes::GetValueAsDouble(std::string_view AName, double ADefault) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  return attribute ? StrToFloat(attribute->FValue, InvariantFormatSettings()) : ADefault;
+}
+
+void TZRLXMLAttributes::SetValueAsDouble(std::string_view AName, double AValue) {
+  SetValue(AName, FloatToStr(AValue, InvariantFormatSettings()));
+}
+
+TDateTime TZRLXMLAttributes::GetValueAsDateTime(std::string_view AName, TDateTime ADefault) const {
+  const TZRLXMLAttribute* attribute = Find(AName);
+  if (!attribute) return ADefault;
+  const std::u16string_view text = attribute->FValue;
+  size_t i = 0;
+  auto at = [&](size_t AIndex) -> Char { return AIndex < text.size() ? text[AIndex] : Char(0); };
+  auto expect = [&](Char ASeparator) {
+    if (at(i) != ASeparator) throw EZRLXMLUnexpectedToken(at(i), text);
+    ++i;
+  };
+  const uint16_t year = ReadDateNumber(text, i);
+  expect(u'-');
+  const uint16_t month = ReadDateNumber(text, i);
+  expect(u'-');
+  const uint16_t day = ReadDateNumber(text, i);
+  uint16_t hour = 0, minute = 0, second = 0;
+  int64_t milliseconds = 0;
+  if (at(i) == u'T') {
+    ++i;
+    hour = ReadDateNumber(text, i);
+    expect(u':');
+    minute = ReadDateNumber(text, i);
+    expect(u':');
+    second = ReadDateNumber(text, i);
+    if (at(i) == u'.') {
+      ++i;
+      milliseconds = ReadFraction(text, i);
+    }
+  }
+  bool utc = false;
+  if (at(i) == u'+' || at(i) == u'-') {
+    const int64_t sign = at(i) == u'+' ? 1 : -1;
+    ++i;
+    const int64_t zoneHours = ReadDateNumber(text, i);
+    int64_t zoneMinutes = 0;
+    if (at(i) == u':') {
+      ++i;
+      zoneMinutes = ReadDateNumber(text, i);
+    }
+    milliseconds -= sign * (zoneHours * 60 + zoneMinutes) * 60000;
+    utc = true;
+  } else if (at(i) == u'Z') {
+    ++i;
+    while (IsAsciiDigit(at(i))) ++i;
+    utc = true;
+  }
+  if (i < text.size()) throw EZRLXMLUnexpectedToken(at(i), text);
+  TDateTime result;
+  if (!TryEncodeDateTime(year, month, day, hour, minute, second, 0, result)) RaiseInvalidDate(text);
+  // Milliseconds and the offset are added on the time line, so 0.9996 s and offsets carry over
+  // into the next second, day or year.
+  result = UnixMillisecondsToDateTime(DateTimeToUnixMilliseconds(result) + milliseconds);
+  return utc ? zrUTCToLocalTime(result) : result;
+}
+
+void TZRLXMLAttributes::SetValueAsDateTime(std::string_view AName, TDateTime AValue) {
+  uint16_t year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(zrLocalTimeToUTC(AValue), year, month, day, hour, minute, second, millisecond);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{year}, unsigned{month}, unsigned{day},
+                unsigned{hour}, unsigned{minute}, unsigned{second}, unsigned{millisecond});
+  SetValue(AName, UnicodeString(text, text + std::strlen(text)));
+}
+
+TRect TZRLXMLAttributes::GetValueAsRect(std::string_view AName) const { return zrStringToRect(GetValue(AName)); }
+
+void TZRLXMLAttributes::SetValueAsRect(std::string_view AName, const TRect& AValue) {
+  SetValue(AName, zrRectToString(AValue));
+}
+
+TSize TZRLXMLAttributes::GetValueAsSize(std::string_view AName) const { return zrStringToSize(GetValue(AName)); }
+
+void TZRLXMLAttributes::SetValueAsSize(std::string_view AName, const TSize& AValue) {
+  SetValue(AName, zrSizeToString(AValue));
+}
+
+Variant TZRLXMLAttributes::GetValueAsVariant(std::string_view AName) const {
+  std::string typeName(AName);
+  typeName += "Type";
+  const UnicodeString type = GetValue(typeName);
+  if (type == u"Int32") return Variant(GetValueAsInteger(AName, 0));
+  if (type == u"Float") return Variant(GetValueAsDouble(AName, 0));
+  if (type == u"String") return Variant(GetValue(AName));
+  // "Int34" was written by an old version for 64-bit integers.
+  if (type == u"Int64" || type == u"Int34") return Variant(GetValueAsInt64(AName, 0));
+  if (type == u"Bool") return Variant(GetValueAsBoolean(AName, false));
+  if (type == u"Date") return Variant::FromDateTime(GetValueAsDateTime(AName, 0));
+  return Variant::Null();
+}
+
+void TZRLXMLAttributes::SetValueAsVariant(std::string_view AName, const Variant& AValue) {
+  std::string typeName(AName);
+  typeName += "Type";
+  const Char* type;
+  switch (AValue.VarType()) {
+    case varEmpty:
+    case varNull:
+      Remove(AName);
+      Remove(typeName);
+      return;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+      SetValueAsInteger(AName, AValue.AsInteger());
+      type = u"Int32";
+      break;
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      SetValueAsDouble(AName, AValue.AsDouble());
+      type = u"Float";
+      break;
+    case varDate:
+      SetValueAsDateTime(AName, AValue.AsDateTime());
+      type = u"Date";
+      break;
+    case varUString:
+      SetValue(AName, AValue.AsString());
+      type = u"String";
+      break;
+    case varBoolean:
+      SetValueAsBoolean(AName, AValue.AsBoolean());
+      type = u"Bool";
+      break;
+    case varLongWord:
+    case varInt64:
+      SetValueAsInt64(AName, AValue.AsInt64());
+      type = u"Int64";
+      break;
+    default:
+      throw EInvalidOperation(u"TZRLXMLAttributes");
+  }
+  SetValue(typeName, type);
+}
+
+// ---- TZRLXMLNode ----
+
+TZRLXMLNode::TZRLXMLNode(TZRLXMLNode* AParent) : FAttributes(MakeOwned<TZRLXMLAttributes>()), FParent(AParent) {}
+
+TZRLXMLNode::~TZRLXMLNode() {
+  // Only for a node destroyed without Free: its children must not look for themselves in a list
+  // that is being destroyed.
+  if (FSubNodes)
+    for (TZRLXMLNode* child : *FSubNodes) child->FParent = nullptr;
+}
+
+void TZRLXMLNode::BeforeDestruction() {
+  if (FParent && FParent->FSubNodes) {
+    const int32_t index = FParent->FSubNodes->IndexOf(this);
+    if (index >= 0) FParent->FSubNodes->Extract(this);
+  }
+  FParent = nullptr;
+  TZRLXMLNode::Clear();
+  inherited::BeforeDestruction();
+}
+
+TZRLXMLNode* TZRLXMLNode::CreateNode(TZRLXMLNode* AParent) const { return Construct<TZRLXMLNode>(AParent); }
+
+void TZRLXMLNode::AppendChild(TZRLXMLNode* ANode) {
+  if (!FSubNodes) FSubNodes = MakeOwned<TZRLObjectList<TZRLXMLNode>>(true);
+  FSubNodes->Add(ANode);
+}
+
+TZRLXMLNode* TZRLXMLNode::Add(std::string_view AName) {
+  TOwned<TZRLXMLNode> child(CreateNode(this));
+  child->FNodeName = std::string(AName);
+  AppendChild(child.get());
+  return child.release();
+}
+
+void TZRLXMLNode::Assign(const TZRLXMLNode* ANode) {
+  if (ANode == this) return;
+  Clear();
+  FAttributes->Assign(ANode->FAttributes.get());
+  for (int32_t i = 0; i < ANode->Count(); ++i) Add(std::string_view())->Assign(ANode->Nodes(i));
+  FNodeName = ANode->FNodeName;
+  FNodeValue = ANode->FNodeValue;
+}
+
+void TZRLXMLNode::Clear() {
+  if (!FSubNodes) return;
+  TOwned<TZRLObjectList<TZRLXMLNode>> children = std::move(FSubNodes);
+  // The children must not look for themselves in a list that is being emptied.
+  for (TZRLXMLNode* child : *children) child->FParent = nullptr;
+  children.Free();
+}
+
+bool TZRLXMLNode::Equals(const TObject* AObj) const {
+  if (AObj == this) return true;
+  if (!AObj || AObj->ClassType() != ClassType()) return false;
+  const auto* other = static_cast<const TZRLXMLNode*>(AObj);
+  if (!FAttributes->Equals(other->FAttributes.get()) || FNodeName != other->FNodeName ||
+      FNodeValue != other->FNodeValue || Count() != other->Count())
+    return false;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!Nodes(i)->Equals(other->Nodes(i))) return false;
+  return true;
+}
+
+void TZRLXMLNode::Enum(const TZRLXMLNodeEnumProc& AProc, bool ARecursive) {
+  try {
+    for (int32_t i = 0; i < Count(); ++i) AProc(Nodes(i));
+    if (ARecursive)
+      for (int32_t i = 0; i < Count(); ++i) Nodes(i)->Enum(AProc, true);
+  } catch (const EAbort&) {
+  }
+}
+
+void TZRLXMLNode::Enum(TZRLXMLNodePath ANodesNames, const TZRLXMLNodeEnumProc& AProc) {
+  if (TZRLXMLNode* node = FindNode(ANodesNames, false)) node->Enum(AProc, false);
+}
+
+TZRLXMLNode* TZRLXMLNode::FindNode(std::string_view ANodeName) const noexcept {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (Nodes(i)->FNodeName == ANodeName) return Nodes(i);
+  return nullptr;
+}
+
+bool TZRLXMLNode::FindNode(std::string_view ANodeName, TZRLXMLNode*& ANode) const noexcept {
+  ANode = FindNode(ANodeName);
+  return ANode != nullptr;
+}
+
+TZRLXMLNode* TZRLXMLNode::FindNode(TZRLXMLNodePath ANodesNames, bool ACanCreate) {
+  if (ANodesNames.size() == 0) return nullptr;
+  TZRLXMLNode* node = this;
+  for (std::string_view name : ANodesNames) {
+    TZRLXMLNode* next = node->FindNode(name);
+    if (!next) {
+      if (!ACanCreate) return nullptr;
+      next = node->Add(name);
+    }
+    node = next;
+  }
+  return node;
+}
+
+bool TZRLXMLNode::FindNode(TZRLXMLNodePath ANodesNames, TZRLXMLNode*& ANode, bool ACanCreate) {
+  ANode = FindNode(ANodesNames, ACanCreate);
+  return ANode != nullptr;
+}
+
+bool TZRLXMLNode::FindNode(TZRLXMLNode*& ANode, const TZRLXMLNodeFindProc& AFindProc, bool ARecursive) {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (AFindProc(Nodes(i))) {
+      ANode = Nodes(i);
+      return true;
+    }
+  if (ARecursive)
+    for (int32_t i = 0; i < Count(); ++i)
+      if (Nodes(i)->FindNode(ANode, AFindProc, true)) return true;
+  ANode = nullptr;
+  return false;
+}
+
+UnicodeString TZRLXMLNode::NodeValueByName(std::string_view ANodeName) const {
+  const TZRLXMLNode* node = FindNode(ANodeName);
+  return node ? node->FNodeValue : UnicodeString();
+}
+
+UnicodeString TZRLXMLNode::NodeValueByName(TZRLXMLNodePath ANodesNames) {
+  const TZRLXMLNode* node = FindNode(ANodesNames, false);
+  return node ? node->FNodeValue : UnicodeString();
+}
+
+int32_t TZRLXMLNode::NodeValueByNameAsInteger(std::string_view ANodeName) const {
+  return StrToIntDef(NodeValueByName(ANodeName), 0);
+}
+
+void TZRLXMLNode::Sort(const TZRLXMLNodeSortProc& ASortProc) {
+  if (!FSubNodes) return;
+  FSubNodes->Sort([&](TZRLXMLNode* const& ALeft, TZRLXMLNode* const& ARight) { return ASortProc(ALeft, ARight); });
+}
+
+int32_t TZRLXMLNode::Index() const noexcept {
+  if (!FParent || !FParent->FSubNodes) return -1;
+  return FParent->FSubNodes->IndexOf(const_cast<TZRLXMLNode*>(this));
+}
+
+void TZRLXMLNode::SetIndex(int32_t AValue) {
+  const int32_t index = Index();
+  if (index >= 0) FParent->FSubNodes->Move(index, AValue);
+}
+
+int32_t TZRLXMLNode::NodeValueAsInteger() const { return StrToIntDef(FNodeValue, 0); }
+
+void TZRLXMLNode::SetNodeValueAsInteger(int32_t AValue) { FNodeValue = IntToStr(AValue); }
+
+bool TZRLXMLNode::IsAncestorOf(const TZRLXMLNode* ANode) const noexcept {
+  for (const TZRLXMLNode* node = ANode ? ANode->FParent : nullptr; node; node = node->FParent)
+    if (node == this) return true;
+  return false;
+}
+
+void TZRLXMLNode::SetParent(TZRLXMLNode* AValue) {
+  if (AValue == this || AValue == FParent || IsAncestorOf(AValue)) return;
+  if (FParent && FParent->FSubNodes) FParent->FSubNodes->Extract(this);
+  FParent = AValue;
+  if (AValue) AValue->AppendChild(this);
+}
+
+TZRLXMLNode* TZRLXMLNode::Nodes(int32_t AIndex) const noexcept {
+  return FSubNodes && FSubNodes->IsValid(AIndex) ? FSubNodes->GetItem(AIndex) : nullptr;
+}
+
+// ---- TZRLXMLDocument ----
+
+TZRLXMLDocument::TZRLXMLDocument() : TZRLXMLNode(nullptr), FValidation(true) {}
+
+void TZRLXMLDocument::BeforeDestruction() {
+  Clear();
+  inherited::BeforeDestruction();
+}
+
+TZRLXMLNode* TZRLXMLDocument::CreateNode(TZRLXMLNode* AParent) const { return Construct<TZRLXMLDocument>(AParent); }
+
+TOwned<TZRLXMLDocument> TZRLXMLDocument::CreateEx(TStream* AStream) {
+  TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
+  document->LoadFromStream(AStream);
+  return document;
+}
+
+TOwned<TZRLXMLDocument> TZRLXMLDocument::CreateEx(const UnicodeString& AFileName) {
+  TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
+  document->LoadFromFile(AFileName);
+  return document;
+}
+
+TZRLXMLNode* TZRLXMLDocument::Add(std::string_view AName) {
+  if (FValidation && Count() > 0) throw EZRLXMLDocument(u"Only one Root available");
+  return inherited::Add(AName);
+}
+
+void TZRLXMLDocument::LoadFromStream(TStream* AStream, TZRLXMLEncoding ADefaultEncoding) {
+  Clear();
+  const int64_t position = AStream->Position();
+  const int64_t size = AStream->Size();
+  if (size < 0) {
+    // A stream that cannot tell its size (a pipe) is read to its end first.
+    TBytesStream copy(ReadStreamToEnd(AStream));
+    LoadFromStream(&copy, ADefaultEncoding);
+    return;
+  }
+  if (size - position <= 4) return;
+  char magic[4];
+  AStream->ReadBuffer(magic, 4);
+  if (std::memcmp(magic, "SXML", 4) == 0) return TZRLBinaryXMLParser::Parse(this, AStream);
+  if (std::memcmp(magic, "BXML", 4) == 0) return TZRLLegacyBinaryXMLParser::Parse(this, AStream);
+  AStream->Seek(position, soBeginning);
+  TZRLTextXMLParser parser(this, ADefaultEncoding);
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
+    // Read in place: a memory stream holds the bytes already.
+    parser.Parse(static_cast<const char*>(memory->Memory()) + position, size - position);
+    memory->Seek(0, soEnd);
+    return;
+  }
+  const TBytes bytes = ReadStreamToEnd(AStream);
+  parser.Parse(reinterpret_cast<const char*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+}
+
+void TZRLXMLDocument::LoadFromString(std::string_view AString) {
+  TZRLTextXMLParser parser(this, TZRLXMLEncoding{0, mxeUTF8});
+  parser.Parse(AString.data(), static_cast<int64_t>(AString.size()));
+}
+
+void TZRLXMLDocument::LoadFromFile(const UnicodeString& AFileName, TZRLXMLEncoding ADefaultEncoding) {
+  TOwned<TZRLBufferedFileStream> stream;
+  if (!zrStreamTryOpenForRead(AFileName, stream)) {
+    Clear();
+    return;
+  }
+  LoadFromStream(stream.get(), ADefaultEncoding);
+}
+
+void TZRLXMLDocument::LoadFromResource(HINST AInstance, std::u16string_view AName, std::u16string_view AType) {
+  TOwned<TResourceStream> stream = MakeOwned<TResourceStream>(AInstance, AName, AType);
+  LoadFromStream(stream.get());
+}
+
+void TZRLXMLDocument::SaveToStream(TStream* AStream, const TZRLXMLDocumentFormatSettings& ASettings) {
+  TOwned<TZRLXMLBuilder> builder;
+  if (ASettings.TextMode)
+    builder = MakeOwned<TZRLTextXMLBuilder>(AStream, ASettings, this);
+  else
+    builder = MakeOwned<TZRLBinaryXMLBuilder>(AStream, ASettings, this);
+  builder->Build();
+}
+
+void TZRLXMLDocument::SaveToFile(const UnicodeString& AFileName, const TZRLXMLDocumentFormatSettings& ASettings) {
+  SaveFileSafely(AFileName, [&](TStream* AStream) { SaveToStream(AStream, ASettings); });
+}
+
+// ---- TZRLXMLHelper ----
+
+bool TZRLXMLHelper::DecodeBoolean(std::u16string_view S) {
+  int64_t value;
+  if (TryStrToInt64(S, value)) return value != 0;
+  return SameAsciiText(S, u"true");
+}
+
+bool TZRLXMLHelper::IsHTMLCode(const Char*& AP, int32_t& AL) noexcept {
+  while (AL > 0 && IsReferenceChar(*AP)) {
+    ++AP;
+    --AL;
+  }
+  return AL > 0 && *AP == u';';
+}
+
+bool TZRLXMLHelper::IsPreserveSpacesModeNeeded(std::u16string_view S) noexcept {
+  if (S.empty()) return false;
+  auto isSpace = [](Char C) { return C == u'\t' || C == u'\n' || C == u'\r' || C == u' '; };
+  if (isSpace(S.front()) || isSpace(S.back())) return true;
+  return S.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+UnicodeString TZRLXMLHelper::EncodeString(std::u16string_view S) {
+  if (S.find_first_of(u"&<>\"'") == std::u16string_view::npos) return UnicodeString(S);
+  UnicodeString result;
+  result.reserve(S.size() + 16);
+  for (size_t i = 0; i < S.size(); ++i) {
+    const Char c = S[i];
+    if (c == u'&') {
+      // A reference already in the text is kept, so a value is never encoded twice.
+      if (const size_t length = ReferenceLength(S, i); length > 0) {
+        result.append(S.substr(i, length));
+        i += length - 1;
+        continue;
+      }
+    } else if (c == u'\\' && i + 1 < S.size() && EntityOf(S[i + 1])) {
+      // The reader takes a backslash before one of these as an escape; as a reference it reads
+      // back as the backslash itself.
+      result += u"&#92;";
+      continue;
+    }
+    if (const TEntity* entity = EntityOf(c)) {
+      result += u'&';
+      result += entity->Name;
+      result += u';';
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+// Stored files rely on every rule here: a backslash escapes the next special character, a numeric
+// reference is read by the platform's integer parser (0 when it is no number), and an unknown
+// named reference leaves its name ("Tom&Jerry;" reads back as "TomJerry"). A code above U+FFFF
+// becomes a surrogate pair; above U+10FFFF only its low 16 bits count.
+UnicodeString TZRLXMLHelper::DecodeString(std::u16string_view S) {
+  if (S.find_first_of(u"&\\") == std::u16string_view::npos) return UnicodeString(S);
+  UnicodeString result;
+  result.reserve(S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    const Char c = S[i];
+    if (c == u'\\' && i + 1 < S.size() && EntityOf(S[i + 1])) {
+      result += S[++i];
+      continue;
+    }
+    if (c == u'&') {
+      if (const size_t length = ReferenceLength(S, i); length > 0) {
+        const std::u16string_view name = S.substr(i + 1, length - 2);
+        if (const TEntity* entity = EntityNamed(name)) {
+          result += entity->Character;
+        } else if (!name.empty() && name[0] == u'#') {
+          const uint32_t code = static_cast<uint32_t>(StrToIntDef(name.substr(1), 0));
+          if (code >= 0x10000 && code <= 0x10FFFF) {
+            result += static_cast<Char>(0xD800 + ((code - 0x10000) >> 10));
+            result += static_cast<Char>(0xDC00 + ((code - 0x10000) & 0x3FF));
+          } else {
+            result += static_cast<Char>(code & 0xFFFF);
+          }
+        } else {
+          result += name;
+        }
+        i += length - 1;
+        continue;
+      }
+    }
+    result += c;
+  }
+  return result;
+}
+
+// ---- TZRLTextXMLBuilder ----
+
+void TZRLTextXMLBuilder::Build() {
+  FOutput = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+  for (int32_t i = 0; i < FDocument->Count(); ++i) WriteNode(FDocument->Nodes(i), 0, false);
+  FStream->WriteBuffer(FOutput.data(), static_cast<int64_t>(FOutput.size()));
+}
+
+void TZRLTextXMLBuilder::WriteText(std::u16string_view AValue) { AppendUTF8(FOutput, TZRLXMLHelper::EncodeString(AValue)); }
+
+void TZRLTextXMLBuilder::WriteAttribute(std::string_view AName, std::u16string_view AValue, int32_t ALevel) {
+  if (AName.empty()) return;
+  if (FSettings.AttributeOnNewLine) {
+    FOutput += "\r\n";
+    WriteTabs(ALevel + 1);
+  } else {
+    FOutput += ' ';
+  }
+  FOutput += AName;
+  FOutput += "=\"";
+  WriteText(AValue);
+  FOutput += '"';
+}
+
+void TZRLTextXMLBuilder::WriteNode(const TZRLXMLNode* ANode, int32_t ALevel, bool AParentPreserves) {
+  if (FSettings.AutoIndents && !AParentPreserves) WriteTabs(ALevel);
+  FOutput += '<';
+  FOutput += ANode->NodeName();
+  const bool hasContent = !ANode->NodeValue().empty() || ANode->Count() > 0;
+  const bool preserves = hasContent && TZRLXMLHelper::IsPreserveSpacesModeNeeded(ANode->NodeValue());
+  const TZRLXMLAttributes* attributes = ANode->Attributes();
+  if (attributes->Count() > 0 || preserves) {
+    for (const TZRLXMLAttribute* attribute : *attributes) WriteAttribute(attribute->Name(), attribute->Value(), ALevel);
+    if (preserves) WriteAttribute("xml:space", u"preserve", ALevel);
+    if (FSettings.AutoIndents && FSettings.AttributeOnNewLine) {
+      FOutput += "\r\n";
+      WriteTabs(ALevel);
+    }
+  }
+  FOutput += hasContent ? ">" : "/>";
+  if (hasContent) {
+    WriteText(ANode->NodeValue());
+    if (ANode->Count() > 0) {
+      if (FSettings.NodeOnNewLine && !preserves) FOutput += "\r\n";
+      for (int32_t i = 0; i < ANode->Count(); ++i) WriteNode(ANode->Nodes(i), ALevel + 1, preserves);
+      if (FSettings.AutoIndents) WriteTabs(ALevel);
+    }
+    FOutput += "</";
+    FOutput += ANode->NodeName();
+    FOutput += '>';
+  }
+  if (FSettings.NodeOnNewLine) FOutput += "\r\n";
+}
+
+// ---- TZRLTextXMLParser ----
+//
+// The reader never rejects a document for its syntax: an element, comment or CDATA inside a tag
+// and an end tag without an open element stop reading; an unclosed element is kept as read; end
+// tag names are not checked. Only the text before an element's first child, or before its end tag
+// when it has none, becomes its value; a CDATA section sets the value directly.
+
+TZRLTextXMLParser::TZRLTextXMLParser(TZRLXMLDocument* ADocument, TZRLXMLEncoding AEncoding) : FDocument(ADocument) {
+  SetEncoding(AEncoding);
+}
+
+void TZRLTextXMLParser::SetEncoding(TZRLXMLEncoding AEncoding) {
+  FEncoding = AEncoding;
+  FCodePage = TEncoding::ANSI();
+  if (AEncoding.Encoding == mxeWindows) {
+    try {
+      FCodePage = TEncoding::GetEncoding(static_cast<uint32_t>(AEncoding.CodePage));
+    } catch (const EEncodingError&) {
+      // A code page we do not know: the text is still read, in the system's page.
+    }
+  }
+}
+
+bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
+  while (FDataLength > 0 && (*FData == ' ' || *FData == '\t' || *FData == '\r' || *FData == '\n')) {
+    ++FData;
+    --FDataLength;
+  }
+  if (FDataLength == 0) return false;
+  const char* p = FData;
+  const char c = *p;
+  auto take = [&](const char* AStart, size_t ALength, TTokenKind AKind, size_t AConsumed) {
+    AToken = {AStart, ALength, AKind};
+    FData += AConsumed;
+    FDataLength -= AConsumed;
+    return true;
+  };
+  if (c == '"' || c == '\'') {
+    size_t i = 1;
+    while (i < FDataLength && p[i] != c && p[i] != '<' && p[i] != '>') ++i;
+    const size_t length = i - 1;
+    if (i < FDataLength && p[i] == c) ++i;
+    return take(p + 1, length, tkText, i);
+  }
+  if ((c == '/' || c == '?') && FDataLength > 1 && p[1] == '>') return take(p, 2, tkEmptyEnd, 2);
+  if (c == '<') {
+    if (FDataLength > 1 && p[1] == '/') return take(p, 2, tkEndTagOpen, 2);
+    if (FDataLength > 1 && p[1] == '!') {
+      const std::string_view rest(p, FDataLength);
+      if (FDataLength > 7 && rest.starts_with("<!--")) {
+        const size_t end = rest.find("-->", 4);
+        if (end != std::string_view::npos) return take(p + 4, end - 4, tkComment, end + 3);
+      }
+      if (FDataLength > 12 && rest.starts_with("<![CDATA[")) {
+        const size_t end = rest.find("]]>", 9);
+        if (end != std::string_view::npos) return take(p + 9, end - 9, tkCData, end + 3);
+      }
+    }
+    return take(p, 1, tkTagOpen, 1);
+  }
+  if (c == '=') return take(p, 1, tkEquals, 1);
+  if (c == '>') return take(p, 1, tkTagClose, 1);
+  if (c == '/') return take(p, 1, tkText, 1);
+  size_t i = 1;
+  while (i < FDataLength) {
+    const char b = p[i];
+    if (b == '=' || b == '/' || b == '<' || b == '>' || b == ' ' || b == '\t' || b == '\r' || b == '\n') break;
+    ++i;
+  }
+  return take(p, i, tkText, i);
+}
+
+UnicodeString TZRLTextXMLParser::Convert(const char* AStart, size_t ALength) const {
+  const std::string_view bytes(AStart, ALength);
+  size_t i = 0;
+  while (i < ALength && static_cast<unsigned char>(AStart[i]) < 0x80) ++i;
+  if (i == ALength) return UnicodeString(bytes.begin(), bytes.end());  // ASCII reads the same in every page
+  if (FEncoding.Encoding == mxeUTF8) return UTF8ToString(bytes);
+  return ToUnicode(bytes, FCodePage);
+}
+
+void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) const {
+  if (!AStart) return;
+  if (!APreserve) {
+    while (AStart < AEnd && static_cast<unsigned char>(*AStart) <= 32) ++AStart;
+    while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= 32) --AEnd;
+  }
+  if (AStart == AEnd) return;
+  ANode->SetNodeValue(Decoded(Convert(AStart, static_cast<size_t>(AEnd - AStart))));
+}
+
+TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
+  int32_t counter = 0;
+  TToken token;
+  while (NextToken(token)) {
+    switch (token.Kind) {
+      case tkTagClose:
+        return trOpen;
+      case tkEmptyEnd:
+        return trComplete;
+      case tkTagOpen:
+      case tkComment:
+      case tkCData:
+        return trFailed;
+      default:
+        break;
+    }
+    if (counter > 3) counter = 1;
+    if (counter == 0) {
+      ANode->SetNodeName(std::string(token.Start, token.Length));
+    } else {
+      if (counter == 2 && token.Kind != tkEquals) counter = 1;
+      if (counter == 1)
+        ANode->Attributes()->Add(std::string_view(token.Start, token.Length), std::u16string_view());
+      else if (counter == 3)
+        ANode->Attributes()->Last()->SetValue(Decoded(Convert(token.Start, token.Length)));
+    }
+    ++counter;
+  }
+  return trEnded;
+}
+
+void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
+  FDocument->Clear();
+  FData = AScan;
+  FDataLength = ACount > 0 ? static_cast<size_t>(ACount) : 0;
+  TZRLXMLNode* current = FDocument;
+  const char* pendingStart = nullptr;
+  bool preserve = false;
+  TToken token;
+  while (NextToken(token)) {
+    switch (token.Kind) {
+      case tkTagOpen: {
+        const char next = FDataLength > 0 ? *FData : '\0';
+        if (next == '?' || next == '!') {
+          TOwned<TZRLXMLNode> temporary = MakeOwned<TZRLXMLNode>(nullptr);
+          ReadTag(temporary.get());
+          UnicodeString encoding;
+          if (next == '?' && temporary->Attributes()->GetValue("encoding", encoding)) {
+            if (SameAsciiText(encoding, u"utf-8"))
+              SetEncoding({0, mxeUTF8});
+            else if (encoding.size() >= 8 && SameAsciiText(std::u16string_view(encoding).substr(0, 8), u"windows-"))
+              SetEncoding({StrToIntDef(std::u16string_view(encoding).substr(8), 0), mxeWindows});
+            else
+              SetEncoding({0, mxeNone});
+          }
+          break;
+        }
+        StoreText(current, pendingStart, token.Start, preserve);
+        TZRLXMLNode* child = current->Add(std::string_view());
+        const TTagResult result = ReadTag(child);
+        // Every element the writer preserves says so itself; an element inside a preserved one
+        // that does not say so is trimmed, or the indentation before its first child would
+        // become its value.
+        preserve = false;
+        if (TZRLXMLAttribute* space = child->Attributes()->Find("xml:space")) {
+          preserve = SameAsciiText(space->Value(), u"preserve");
+          child->Attributes()->Remove(space);
+        }
+        if (result != trOpen) preserve = false;
+        if (result == trFailed) return;
+        if (result == trOpen) current = child;
+        pendingStart = FData;
+        break;
+      }
+      case tkEndTagOpen:
+        if (current->Count() == 0) StoreText(current, pendingStart, token.Start, preserve);
+        preserve = false;
+        current = current->Parent();
+        if (!current) return;
+        pendingStart = nullptr;
+        break;
+      case tkComment:
+        pendingStart = nullptr;
+        break;
+      case tkCData:
+        current->SetNodeValue(Decoded(Convert(token.Start, token.Length)));
+        pendingStart = nullptr;
+        break;
+      default:
+        break;
+    }
+  }
+}

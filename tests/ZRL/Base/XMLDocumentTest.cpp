@@ -1,0 +1,562 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Platform/System/Encoding.h"
+#include "Platform/System/Unicode.h"
+#include "Support/ExpectRaises.h"
+#include "Support/TempFolder.h"
+#include "Support/TimeZone.h"
+#include "ZRL/Base/ZRL.FileFormats.XML.h"
+
+namespace {
+
+std::string Save(TZRLXMLDocument& ADocument,
+                 const TZRLXMLDocumentFormatSettings& ASettings = TZRLXMLDocumentFormatSettings::Default()) {
+  TMemoryStream stream;
+  ADocument.SaveToStream(&stream, ASettings);
+  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+// A compact picture of a tree: name[attr=value ...]"value"(children).
+std::string Dump(const TZRLXMLNode* ANode) {
+  std::string result = ANode->NodeName();
+  if (ANode->Attributes()->Count() > 0) {
+    result += '[';
+    for (int32_t i = 0; i < ANode->Attributes()->Count(); ++i) {
+      const TZRLXMLAttribute* attribute = ANode->Attributes()->Items(i);
+      if (i > 0) result += ' ';
+      result += attribute->Name() + "=" + UTF8Encode(attribute->Value());
+    }
+    result += ']';
+  }
+  if (!ANode->NodeValue().empty()) result += "\"" + UTF8Encode(ANode->NodeValue()) + "\"";
+  if (ANode->Count() > 0) {
+    result += '(';
+    for (int32_t i = 0; i < ANode->Count(); ++i) result += (i > 0 ? " " : "") + Dump(ANode->Nodes(i));
+    result += ')';
+  }
+  return result;
+}
+
+// The children of the document, as Dump shows them.
+std::string Read(std::string_view AText) {
+  // An exact-size copy, so that reading past the end is caught.
+  std::vector<char> bytes(AText.begin(), AText.end());
+  TZRLXMLDocument document;
+  document.LoadFromString(std::string_view(bytes.data(), bytes.size()));
+  std::string result;
+  for (int32_t i = 0; i < document.Count(); ++i) result += (i > 0 ? " " : "") + Dump(document.Nodes(i));
+  return result;
+}
+
+// A stream that cannot seek or tell its size, as a pipe.
+class TPipeStream : public TStream {
+  ZRL_CLASS(TPipeStream, TStream)
+ public:
+  explicit TPipeStream(std::string AData) : FData(std::move(AData)) {}
+  int32_t Read(void* ABuffer, int32_t ACount) override {
+    const size_t count = std::min(static_cast<size_t>(ACount), FData.size() - FPosition);
+    std::memcpy(ABuffer, FData.data() + FPosition, count);
+    FPosition += count;
+    return static_cast<int32_t>(count);
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
+
+ private:
+  std::string FData;
+  size_t FPosition = 0;
+};
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TPipeStream)
+
+TEST(XMLWriter, DefaultLayoutIsOneElementPerLine) {
+  TZRLXMLDocument document;
+  TZRLXMLNode* root = document.Add("a");
+  root->Attributes()->Add("x", 1);
+  root->Add("b")->SetNodeValue(u"t");
+  EXPECT_EQ(Save(document),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "<a x=\"1\">\r\n"
+            "\t<b>t</b>\r\n"
+            "</a>\r\n");
+}
+
+TEST(XMLWriter, EmptyElementsPreserveModeAndNamelessAttributes) {
+  TZRLXMLDocument document;
+  TZRLXMLNode* root = document.Add("r");
+  TZRLXMLNode* empty = root->Add("e");
+  empty->Attributes()->Add("", u"lost");
+  empty->Attributes()->Add("k", u"v");
+  root->Add("p")->SetNodeValue(u" lead");
+  TZRLXMLNode* lines = root->Add("m");
+  lines->SetNodeValue(u"one\r\ntwo");
+  lines->Add("c");
+  EXPECT_EQ(Save(document),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "<r>\r\n"
+            "\t<e k=\"v\"/>\r\n"
+            "\t<p xml:space=\"preserve\"> lead</p>\r\n"
+            "\t<m xml:space=\"preserve\">one\r\ntwo<c/>\r\n\t</m>\r\n"
+            "</r>\r\n");
+
+  EXPECT_EQ(Read(Save(document)), "r(e[k=v] p\" lead\" m\"one\r\ntwo\"(c))");
+}
+
+TEST(XMLWriter, EachFlagCombination) {
+  TZRLXMLDocument document;
+  TZRLXMLNode* root = document.Add("a");
+  root->Attributes()->Add("x", 1);
+  root->Attributes()->Add("y", 2);
+  root->Add("b")->SetNodeValue(u"t");
+  struct TCase {
+    bool AutoIndents, NodeOnNewLine, AttributeOnNewLine;
+    const char* Body;
+  } cases[] = {
+      {false, false, false, "<a x=\"1\" y=\"2\"><b>t</b></a>"},
+      {true, false, false, "<a x=\"1\" y=\"2\">\t<b>t</b></a>"},
+      {false, true, false, "<a x=\"1\" y=\"2\">\r\n<b>t</b>\r\n</a>\r\n"},
+      {false, false, true, "<a\r\n\tx=\"1\"\r\n\ty=\"2\"><b>t</b></a>"},
+      {true, true, true, "<a\r\n\tx=\"1\"\r\n\ty=\"2\"\r\n>\r\n\t<b>t</b>\r\n</a>\r\n"},
+      {true, true, false, "<a x=\"1\" y=\"2\">\r\n\t<b>t</b>\r\n</a>\r\n"},
+      {true, false, true, "<a\r\n\tx=\"1\"\r\n\ty=\"2\"\r\n>\t<b>t</b></a>"},
+      {false, true, true, "<a\r\n\tx=\"1\"\r\n\ty=\"2\">\r\n<b>t</b>\r\n</a>\r\n"},
+  };
+  for (const TCase& c : cases) {
+    const auto settings = TZRLXMLDocumentFormatSettings::Text(c.AutoIndents, c.NodeOnNewLine, c.AttributeOnNewLine);
+    EXPECT_EQ(Save(document, settings), std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n") + c.Body)
+        << c.AutoIndents << c.NodeOnNewLine << c.AttributeOnNewLine;
+    TZRLXMLDocument back;
+    back.LoadFromString(Save(document, settings));
+    EXPECT_TRUE(back.Equals(&document));
+  }
+}
+
+TEST(XMLWriter, ValuesAreEncodedAndUTF8) {
+  TZRLXMLDocument document;
+  TZRLXMLNode* root = document.Add("a");
+  root->Attributes()->Add("q", u"say \"hi\" & 'bye'");
+  root->SetNodeValue(u"x < y &amp; \\\" \u00E9");
+  EXPECT_EQ(Save(document, TZRLXMLDocumentFormatSettings::Text(false, false, false)),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "<a q=\"say &quot;hi&quot; &amp; &apos;bye&apos;\">x &lt; y &amp; &#92;&quot; \xC3\xA9</a>");
+  TZRLXMLDocument back;
+  back.LoadFromString(Save(document));
+  EXPECT_EQ(back.Nodes(0)->Attributes()->GetValue("q"), u"say \"hi\" & 'bye'");
+  // "&amp;" already in the text stays as it is (and so reads back as "&"); the backslash survives.
+  EXPECT_EQ(back.Nodes(0)->NodeValue(), u"x < y & \\\" \u00E9");
+}
+
+TEST(XMLEntities, EncodeAndDecode) {
+  struct TCase {
+    std::u16string_view Plain, Encoded;
+  } encodes[] = {
+      {u"a&b<c", u"a&amp;b&lt;c"},
+      {u"a&amp;b", u"a&amp;b"},
+      {u"x>y\"'", u"x&gt;y&quot;&apos;"},
+      {u"\\<", u"&#92;&lt;"},
+      {u"\\n", u"\\n"},
+      {u"a&;b", u"a&;b"},
+      {u"&", u"&amp;"},
+  };
+  for (const TCase& c : encodes)
+    EXPECT_EQ(TZRLXMLHelper::EncodeString(c.Plain), c.Encoded) << UTF8Encode(c.Plain);
+
+  struct TDecode {
+    std::u16string_view Text, Decoded;
+  } decodes[] = {
+      {u"&#65;&lt;&unknown;", u"A<unknown"},
+      {u"Tom&Jerry;", u"TomJerry"},
+      {u"\\&quot;\\\"", u"&quot;\""},
+      {u"&#92;&quot;", u"\\\""},
+      {u"&#128512;", u"\U0001F600"},
+      {u"&#x41;", std::u16string_view(u"\0", 1)},
+      {u"&#1114112;", std::u16string_view(u"\0", 1)},
+      {u"&#$41;x", u"&#$41;x"},
+      {u"a & b", u"a & b"},
+      {u"&amp", u"&amp"},
+      {u"\\", u"\\"},
+  };
+  for (const TDecode& c : decodes)
+    EXPECT_EQ(TZRLXMLHelper::DecodeString(c.Text), c.Decoded) << UTF8Encode(c.Text);
+}
+
+TEST(XMLReader, LenientReadingTable) {
+  struct TCase {
+    const char* Text;
+    const char* Tree;
+  } cases[] = {
+      {"<a x=\"1\" b c=2/>", "a[x=1 b= c=2]"},
+      {"<a>x<b/>y</a>", "a\"x\"(b)"},
+      {"<a>\r\n  text  \r\n</a>", "a\"text\""},
+      {"<a><b>1</c></a>", "a(b\"1\")"},
+      {"<a><!-- note --><b/></a>", "a(b)"},
+      {"<a><![CDATA[<&amp;>]]></a>", "a\"<&>\""},
+      {"<a>x<!-- c --></a>", "a"},
+      {"<a><b x=<c/></b></a>", "a(b[x=])"},
+      {"<a></a></a><b/>", "a"},
+      {"<a><b>", "a(b)"},
+      {"<?xml version=\"1.0\"?><!DOCTYPE a><a/>", "a"},
+      {"<a xml:space=\"preserve\"> x <b/></a>", "a\" x \"(b)"},
+      {"<a xml:space=\"default\"> x </a>", "a\"x\""},
+      {"<p xml:space=\"preserve\"> v<c>\r\n\t<g/>\r\n</c></p>", "p\" v\"(c(g))"},
+      {"<a v='it\"s'/>", "a[v=it\"s]"},
+      {"<a v=\"open/>", "a[v=open/]"},
+      {"", ""},
+      {"<", ""},
+      {"<a", "a"},
+      {"<a x=\"", "a[x=]"},
+      {"<a><!--", "a"},
+      {"<a><![CDATA[x", "a"},
+      {"<a>text", "a"},
+      {"<?", ""},
+      {"<!", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Read(c.Text), c.Tree) << c.Text;
+}
+
+TEST(XMLReader, EveryPrefixOfADocumentReadsSafely) {
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!DOCTYPE x>\r\n"
+      "<a x=\"1\" y='2' z=3 w>\r\n\t<b xml:space=\"preserve\"> v &amp; &#65; </b>\r\n"
+      "\t<!-- comment --><c><![CDATA[data]]></c>\r\n\t<d/>\r\n</a>\r\n";
+  for (size_t length = 0; length <= text.size(); ++length) Read(std::string_view(text).substr(0, length));
+  EXPECT_EQ(Read(text), "a[x=1 y=2 z=3 w=](b\" v & A \" c\"data\" d)");
+}
+
+TEST(XMLReader, SecondRootRaises) {
+  TZRLXMLDocument document;
+  ExpectRaises<EZRLXMLDocument>([&] { document.LoadFromString("<a/><b/>"); }, u"Only one Root available");
+  ASSERT_EQ(document.Count(), 1);
+  EXPECT_EQ(document.Nodes(0)->NodeName(), "a");
+}
+
+TEST(XMLReader, DeclaredAndDefaultEncodings) {
+  // "\xE9" is é in Windows-1252 and Windows-1251 has "\xE9" for й.
+  TZRLXMLDocument document;
+  document.LoadFromString("<?xml version=\"1.0\" encoding=\"Windows-1251\"?><a>\xE9</a>");
+  EXPECT_EQ(document.Nodes(0)->NodeValue(), u"\u0439");
+  document.LoadFromString("<a>\xC3\xA9</a>");
+  EXPECT_EQ(document.Nodes(0)->NodeValue(), u"\u00E9");
+
+  const std::string ansi = "<a v=\"\xE9\">\xE9</a>";
+  TReadOnlyMemoryStream stream(ansi.data(), static_cast<int64_t>(ansi.size()));
+  document.LoadFromStream(&stream);
+  EXPECT_EQ(document.Nodes(0)->NodeValue(), u"\u00E9");
+  EXPECT_EQ(document.Nodes(0)->Attributes()->GetValue("v"), u"\u00E9");
+  EXPECT_EQ(stream.Position(), static_cast<int64_t>(ansi.size()));
+
+  // An unknown code page still reads, in the system's page.
+  document.LoadFromString("<?xml encoding=\"windows-99999\"?><a>\xE9</a>");
+  EXPECT_EQ(document.Nodes(0)->NodeValue(), u"\u00E9");
+}
+
+TEST(XMLReader, FourBytesOrFewerLoadAsEmpty) {
+  for (const char* text : {"<a/>", "SXML", ""}) {
+    TZRLXMLDocument document;
+    document.Add("old");
+    TReadOnlyMemoryStream stream(text, static_cast<int64_t>(std::strlen(text)));
+    document.LoadFromStream(&stream);
+    EXPECT_EQ(document.Count(), 0) << text;
+  }
+  // A stream without a size is read to its end first.
+  TZRLXMLDocument document;
+  TPipeStream pipe("<a/>\r\n");
+  document.LoadFromStream(&pipe);
+  EXPECT_EQ(document.Count(), 1);
+}
+
+TEST(XMLAttributes, ListOperations) {
+  TZRLXMLAttributes attributes;
+  attributes.Add("a", u"1");
+  attributes.Add("a", u"2");
+  attributes.Add("b", 3);
+  EXPECT_EQ(attributes.GetValue("a"), u"1");
+  EXPECT_EQ(attributes.GetValueDef("z", u"d"), u"d");
+  EXPECT_EQ(attributes.Items(3), nullptr);
+  EXPECT_FALSE(attributes.Rename("a", "b"));
+  EXPECT_FALSE(attributes.Rename("z", "y"));
+  EXPECT_TRUE(attributes.Rename("b", "c"));
+  attributes.SetValue("a", u"9");
+  attributes.SetValue("d", u"4");
+  EXPECT_TRUE(attributes.Remove("a"));
+  EXPECT_EQ(attributes.GetValue("a"), u"2");
+  EXPECT_EQ(attributes.Last()->Name(), "d");
+
+  TZRLXMLAttributes other;
+  other.Add("d", u"4");
+  other.Add("c", u"3");
+  other.Add("a", u"2");
+  EXPECT_TRUE(attributes.Equals(&other));  // order does not matter
+  other.SetValue("c", u"x");
+  EXPECT_FALSE(attributes.Equals(&other));
+
+  TZRLXMLAttributes merged;
+  merged.Add("c", u"keep");
+  merged.MergeWith(&attributes);
+  EXPECT_EQ(merged.GetValue("c"), u"keep");
+  EXPECT_EQ(merged.Count(), 3);
+}
+
+TEST(XMLAttributes, TypedValues) {
+  TZRLXMLAttributes attributes;
+  attributes.SetValueAsInteger("i", -5);
+  attributes.SetValueAsInt64("l", INT64_C(1) << 40);
+  attributes.SetValueAsBoolean("b", true);
+  attributes.SetValueAsDouble("d", 1.5);
+  attributes.SetValueAsRect("r", TRect{1, 2, 3, 4});
+  attributes.SetValueAsSize("s", TSize{5, 6});
+  attributes.Add("t", u"TRUE");
+  attributes.Add("x", u"abc");
+  EXPECT_EQ(attributes.GetValue("d"), u"1.5");
+  EXPECT_EQ(attributes.GetValue("r"), u"1,2,3,4");
+  EXPECT_EQ(attributes.GetValueAsInteger("i", 0), -5);
+  EXPECT_EQ(attributes.GetValueAsInteger("x", 7), 7);
+  EXPECT_EQ(attributes.GetValueAsInt64("l", 0), INT64_C(1) << 40);
+  EXPECT_TRUE(attributes.GetValueAsBoolean("t", false));
+  EXPECT_FALSE(attributes.GetValueAsBoolean("x", true));
+  EXPECT_TRUE(attributes.GetValueAsBoolean("missing", true));
+  EXPECT_EQ(attributes.GetValueAsDouble("missing", 2.5), 2.5);
+  EXPECT_THROW(attributes.GetValueAsDouble("x", 0), EConvertError);
+  EXPECT_EQ(attributes.GetValueAsRect("r"), (TRect{1, 2, 3, 4}));
+  EXPECT_EQ(attributes.GetValueAsSize("s"), (TSize{5, 6}));
+
+  EXPECT_EQ(attributes.GetValueAsBooleanEx("missing"), TZRLBoolean::Default);
+  EXPECT_EQ(attributes.GetValueAsBooleanEx("x"), TZRLBoolean::False);
+  attributes.SetValueAsBooleanEx("e", TZRLBoolean::True);
+  EXPECT_EQ(attributes.GetValue("e"), u"1");
+  attributes.SetValueAsBooleanEx("e", TZRLBoolean::Default);
+  EXPECT_FALSE(attributes.Contains("e"));
+}
+
+TEST(XMLAttributes, VariantsKeepTheirTypeInACompanion) {
+  TTimeZoneGuard zone("UTC0");
+  TZRLXMLAttributes attributes;
+  struct TCase {
+    Variant Value;
+    const char16_t* Text;
+    const char16_t* Type;
+    TVarType ReadBack;
+  } cases[] = {
+      {Variant(int16_t{-3}), u"-3", u"Int32", varInteger},
+      {Variant(uint8_t{200}), u"200", u"Int32", varInteger},
+      {Variant(2.25), u"2.25", u"Float", varDouble},
+      {Variant(UnicodeString(u"text")), u"text", u"String", varUString},
+      {Variant(true), u"1", u"Bool", varBoolean},
+      {Variant(uint32_t{4000000000u}), u"4000000000", u"Int64", varInt64},
+      {Variant::FromDateTime(44585.5), u"2022-01-24T12:00:00.000Z", u"Date", varDate},
+  };
+  for (const TCase& c : cases) {
+    attributes.SetValueAsVariant("v", c.Value);
+    EXPECT_EQ(attributes.GetValue("v"), c.Text);
+    EXPECT_EQ(attributes.GetValue("vType"), c.Type);
+    const Variant back = attributes.GetValueAsVariant("v");
+    EXPECT_EQ(back.VarType(), c.ReadBack) << UTF8Encode(c.Type);
+    EXPECT_EQ(back.AsString(), c.Value.AsString());
+  }
+  attributes.SetValue("vType", u"Int34");
+  attributes.SetValue("v", u"12");
+  EXPECT_EQ(attributes.GetValueAsVariant("v").VarType(), varInt64);
+  attributes.SetValue("vType", u"int32");
+  EXPECT_TRUE(attributes.GetValueAsVariant("v").IsNull());
+
+  attributes.SetValueAsVariant("v", Variant());
+  EXPECT_EQ(attributes.Count(), 0);
+  ExpectRaises<EInvalidOperation>([&] { attributes.SetValueAsVariant("v", Variant(uint64_t{1})); },
+                                  u"TZRLXMLAttributes");
+}
+
+TEST(XMLAttributes, IsoDateTimes) {
+  // Central European time: one hour ahead of UTC in January.
+  TTimeZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  auto at = [](uint16_t AYear, uint16_t AMonth, uint16_t ADay, uint16_t AHour, uint16_t AMinute, uint16_t ASecond,
+               uint16_t AMillisecond) {
+    TDateTime value = 0;
+    EXPECT_TRUE(TryEncodeDateTime(AYear, AMonth, ADay, AHour, AMinute, ASecond, AMillisecond, value));
+    return value;
+  };
+  struct TCase {
+    const char16_t* Text;
+    TDateTime Local;
+  } cases[] = {
+      {u"2022-01-24T10:00:00.5+02:00", at(2022, 1, 24, 9, 0, 0, 500)},
+      {u"2022-01-24", at(2022, 1, 24, 0, 0, 0, 0)},
+      {u"2022-01-24T10:00:00", at(2022, 1, 24, 10, 0, 0, 0)},
+      {u"2022-01-24T10:00:00Z", at(2022, 1, 24, 11, 0, 0, 0)},
+      {u"2022-01-24T10:00:00Z123", at(2022, 1, 24, 11, 0, 0, 0)},
+      {u"2022-01-24T10:00:00-01", at(2022, 1, 24, 12, 0, 0, 0)},
+      {u"2022-01-24T10:00:00.0005Z", at(2022, 1, 24, 11, 0, 0, 0)},
+      {u"2022-01-24T10:00:00.0015Z", at(2022, 1, 24, 11, 0, 0, 2)},
+      {u"2022-01-24T10:00:00.0025000000000000000000000000001Z", at(2022, 1, 24, 11, 0, 0, 3)},
+      {u"2022-01-24T10:00:00.0025Z", at(2022, 1, 24, 11, 0, 0, 2)},
+      {u"2022-07-01T10:00:00.9996Z", at(2022, 7, 1, 12, 0, 1, 0)},
+      {u"2022-12-31T23:30:00-01:00", at(2023, 1, 1, 1, 30, 0, 0)},
+  };
+  TZRLXMLAttributes attributes;
+  for (const TCase& c : cases) {
+    attributes.SetValue("d", c.Text);
+    EXPECT_NEAR(attributes.GetValueAsDateTime("d", 0), c.Local, 1e-9) << UTF8Encode(c.Text);
+  }
+  EXPECT_EQ(attributes.GetValueAsDateTime("missing", 7.0), 7.0);
+
+  attributes.SetValueAsDateTime("w", at(2022, 1, 24, 9, 0, 0, 500));
+  EXPECT_EQ(attributes.GetValue("w"), u"2022-01-24T08:00:00.500Z");
+
+  struct TError {
+    const char16_t* Text;
+    const char16_t* Message;
+  } errors[] = {
+      {u"x2022-01-24", u"Unexpected token was found (\"x\" in \"x2022-01-24\")"},
+      {u"2022-01", u"Unexpected token was found (\"#0\" in \"2022-01\")"},
+      {u"2022-01-24T10-00", u"Unexpected token was found (\"-\" in \"2022-01-24T10-00\")"},
+      {u"2022-01-24 10:00", u"Unexpected token was found (\" \" in \"2022-01-24 10:00\")"},
+  };
+  for (const TError& e : errors) {
+    attributes.SetValue("d", e.Text);
+    ExpectRaises<EZRLXMLUnexpectedToken>([&] { attributes.GetValueAsDateTime("d", 0); }, e.Message);
+  }
+  for (const char16_t* text : {u"2022-02-30", u"2022-01-24T25:00:00", u"99999999999999999999-01-01", u"--",
+                               u"2022-01-24T10:00:00+99999999999999"}) {
+    attributes.SetValue("d", text);
+    EXPECT_THROW(attributes.GetValueAsDateTime("d", 0), EConvertError) << UTF8Encode(text);
+  }
+}
+
+TEST(XMLNodes, MovingIndexingAndDetaching) {
+  TZRLXMLDocument document;
+  TZRLXMLNode* root = document.Add("r");
+  TZRLXMLNode* a = root->Add("a");
+  TZRLXMLNode* b = root->Add("b");
+  TZRLXMLNode* deep = a->Add("deep");
+  a->SetParent(deep);  // onto a descendant: nothing
+  a->SetParent(a);
+  EXPECT_EQ(a->Parent(), root);
+  EXPECT_EQ(Dump(root), "r(a(deep) b)");
+
+  b->SetIndex(0);
+  EXPECT_EQ(b->Index(), 0);
+  EXPECT_EQ(a->Index(), 1);
+  EXPECT_EQ(document.Index(), -1);
+  EXPECT_EQ(root->Nodes(2), nullptr);
+  EXPECT_EQ(root->Nodes(-1), nullptr);
+
+  deep->SetParent(b);
+  EXPECT_EQ(Dump(root), "r(b(deep) a)");
+  Free(b);  // a freed child leaves its parent's list
+  EXPECT_EQ(Dump(root), "r(a)");
+
+  a->SetParent(nullptr);
+  EXPECT_EQ(root->Count(), 0);
+  TOwned<TZRLXMLNode> detached(a);
+  EXPECT_EQ(detached->Parent(), nullptr);
+}
+
+TEST(XMLNodes, AssignAndEquals) {
+  TZRLXMLDocument source;
+  source.LoadFromString("<r k=\"v\"><a>1</a><b x=\"2\"><c/></b></r>");
+  TZRLXMLDocument copy;
+  copy.Assign(&source);
+  EXPECT_TRUE(copy.Equals(&source));
+  copy.Nodes(0)->Nodes(1)->Nodes(0)->SetNodeValue(u"changed");
+  EXPECT_FALSE(copy.Equals(&source));
+
+  // Children have their parent's class: a plain node is never equal to a document's child.
+  TZRLXMLNode plain(nullptr);
+  plain.Assign(source.Nodes(0));
+  EXPECT_FALSE(plain.Equals(source.Nodes(0)));
+  EXPECT_EQ(Dump(&plain), Dump(source.Nodes(0)));
+}
+
+TEST(XMLNodes, EnumVisitsLevelByLevelAndAbortEndsOneCall) {
+  TZRLXMLDocument document;
+  document.LoadFromString("<r><a><a1><x/></a1><a2/></a><b><b1/></b></r>");
+  std::string order;
+  document.Nodes(0)->Enum([&](TZRLXMLNode* ANode) { order += ANode->NodeName() + " "; }, true);
+  EXPECT_EQ(order, "a b a1 a2 x b1 ");
+
+  order.clear();
+  document.Nodes(0)->Enum(
+      [&](TZRLXMLNode* ANode) {
+        order += ANode->NodeName() + " ";
+        if (ANode->NodeName() == "a1") throw EAbort(u"");
+      },
+      true);
+  EXPECT_EQ(order, "a b a1 b1 ");
+
+  order.clear();
+  document.Enum({"r", "a"}, [&](TZRLXMLNode* ANode) { order += ANode->NodeName() + " "; });
+  EXPECT_EQ(order, "a1 a2 ");
+  EXPECT_THROW(document.Enum([](TZRLXMLNode*) { throw EConvertError(u"x"); }, false), EConvertError);
+}
+
+TEST(XMLNodes, FindingNodes) {
+  TZRLXMLDocument document;
+  document.LoadFromString("<r><a>1</a><b><c>42</c></b></r>");
+  EXPECT_EQ(document.NodeValueByName({"r", "b", "c"}), u"42");
+  EXPECT_EQ(document.Nodes(0)->NodeValueByNameAsInteger("a"), 1);
+  EXPECT_EQ(document.FindNode({}, true), nullptr);
+  EXPECT_EQ(document.FindNode({"r", "x"}, false), nullptr);
+
+  TZRLXMLNode* created = document.FindNode({"r", "x", "y"}, true);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(Dump(document.Nodes(0)), "r(a\"1\" b(c\"42\") x(y))");
+  ExpectRaises<EZRLXMLDocument>([&] { document.FindNode({"other"}, true); }, u"Only one Root available");
+
+  TZRLXMLNode* found = nullptr;
+  EXPECT_TRUE(document.FindNode(found, [](TZRLXMLNode* ANode) { return ANode->NodeValue() == u"42"; }, true));
+  EXPECT_EQ(found->NodeName(), "c");
+  EXPECT_FALSE(document.FindNode(found, [](TZRLXMLNode* ANode) { return ANode->NodeValue() == u"42"; }, false));
+
+  document.Nodes(0)->Sort([](TZRLXMLNode* L, TZRLXMLNode* R) { return R->NodeName().compare(L->NodeName()); });
+  EXPECT_EQ(Dump(document.Nodes(0)), "r(x(y) b(c\"42\") a\"1\")");
+}
+
+TEST(XMLFiles, SaveGoesThroughTheSafeSave) {
+  TTempFolder folder;
+  const UnicodeString name = folder.File(u"doc.xml");
+  TZRLXMLDocument document;
+  document.Add("a")->SetNodeValue(u"1");
+  document.SaveToFile(name);
+  {
+    std::ofstream(folder.Path() / "other.xml") << "keep";
+  }
+  ::chmod((folder.Path() / "doc.xml").c_str(), 0444);
+  document.Nodes(0)->SetNodeValue(u"2");
+  document.SaveToFile(name);  // a read-only file is replaced and stays read-only
+  struct stat info {};
+  ASSERT_EQ(::stat((folder.Path() / "doc.xml").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
+
+  TZRLXMLDocument back;
+  back.LoadFromFile(name);
+  EXPECT_EQ(back.Nodes(0)->NodeValue(), u"2");
+
+  const std::string before = Save(back);
+  {
+    TSaveWriteOverride failing([](int, const void*, size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    });
+    document.Nodes(0)->SetNodeValue(u"3");
+    EXPECT_THROW(document.SaveToFile(name), Exception);
+  }
+  std::ifstream file(folder.Path() / "doc.xml", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+
+  back.LoadFromFile(folder.File(u"missing.xml"));
+  EXPECT_EQ(back.Count(), 0);
+}
