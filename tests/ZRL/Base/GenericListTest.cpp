@@ -24,7 +24,7 @@ const char* ActionName(TCollectionNotification AAction) {
 // Records every notification of a list of tracked objects, with the list's count at that moment.
 class TObjectListWatcher {
  public:
-  TObjectListWatcher(TZRLList<TTracked*>& AList, TLog& ALog) : FList(AList), FLog(ALog) {
+  TObjectListWatcher(TZRLObjectList<TTracked>& AList, TLog& ALog) : FList(AList), FLog(ALog) {
     AList.SetOnNotify(MethodOf<&TObjectListWatcher::Notified>(this));
   }
   void Notified(TObject* /*Sender*/, TTracked* const& AItem, TCollectionNotification AAction) {
@@ -33,7 +33,7 @@ class TObjectListWatcher {
   }
 
  private:
-  TZRLList<TTracked*>& FList;
+  TZRLObjectList<TTracked>& FList;
   TLog& FLog;
 };
 
