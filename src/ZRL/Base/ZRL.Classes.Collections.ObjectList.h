@@ -2,7 +2,7 @@
 // TZRLObjectList<T>: a list of objects that can own (free) its items.
 //
 // Every object list is one list of TObject*, TZRLObjectList<TObject>, compiled once in
-// ZRL.Classes.Collections.ObjectList.cpp. TZRLObjectList<T> only adds the casts to and from T*, so a
+// ZRL.Classes.Collections.cpp. TZRLObjectList<T> only adds the casts to and from T*, so a
 // new element type costs a few inline functions rather than the whole list again. Reached through
 // its base, a typed list accepts any object: use the typed face.
 
