@@ -9,6 +9,7 @@
 #include "Support/Tracked.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.Geometry.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const char* ActionName(TCollectionNotification AAction) {
 // Records every notification of a list of tracked objects, with the list's count at that moment.
 class TObjectListWatcher {
  public:
-  TObjectListWatcher(TZRLList<TTracked*>& AList, TLog& ALog) : FList(AList), FLog(ALog) {
+  TObjectListWatcher(TZRLObjectList<TTracked>& AList, TLog& ALog) : FList(AList), FLog(ALog) {
     AList.SetOnNotify(MethodOf<&TObjectListWatcher::Notified>(this));
   }
   void Notified(TObject* /*Sender*/, TTracked* const& AItem, TCollectionNotification AAction) {
@@ -33,11 +34,46 @@ class TObjectListWatcher {
   }
 
  private:
-  TZRLList<TTracked*>& FList;
+  TZRLObjectList<TTracked>& FList;
   TLog& FLog;
 };
 
 std::vector<int> Items(const TZRLList<int>& AList) { return AList.ToArray(); }
+
+// Orders tracked objects by name, so that equal names are equal items.
+class TByName : public TComparer<TTracked*> {
+  ZRL_CLASS(TByName, TComparer<TTracked*>)
+
+ public:
+  int32_t Compare(TTracked* const& ALeft, TTracked* const& ARight) override {
+    return ALeft->Name().compare(ARight->Name());
+  }
+};
+ZRL_IMPLEMENT_CLASS(TByName)
+
+// An object list that overrides the typed notification and still lets the list free its items.
+class TLoggingObjectList : public TZRLObjectList<TTracked> {
+  ZRL_CLASS(TLoggingObjectList, TZRLObjectList<TTracked>)
+
+ public:
+  TLoggingObjectList(TLog& ALog, IRef<IComparer<TTracked*>> AComparer) : inherited(std::move(AComparer)), FLog(ALog) {}
+
+ protected:
+  void Notify(TTracked* const& AItem, TCollectionNotification AAction) override {
+    FLog.push_back(std::string(ActionName(AAction)) + " " + AItem->Name());
+    inherited::Notify(AItem, AAction);
+  }
+
+ private:
+  TLog& FLog;
+};
+ZRL_IMPLEMENT_CLASS(TLoggingObjectList)
+
+std::vector<std::string> Names(const TZRLObjectList<TTracked>& AList) {
+  std::vector<std::string> names;
+  for (TTracked* item : AList) names.push_back(item->Name());
+  return names;
+}
 
 TZRLList<int>* MakeIntList(std::initializer_list<int> AValues) {
   auto* list = Construct<TZRLList<int>>();
@@ -225,6 +261,57 @@ TEST(GenericList, ObjectListWithoutOwnershipFreesNothing) {
     list->Add(&a);
   }
   EXPECT_TRUE(log.empty());
+}
+
+TEST(GenericList, TypedObjectListKeepsItsComparerOverridesAndName) {
+  TLog log;
+  TTracked probe(log, "a");
+  {
+    TOwned<TLoggingObjectList> list = MakeOwned<TLoggingObjectList>(log, MakeCounted<TByName, IComparer<TTracked*>>());
+    for (const char* name : {"c", "a", "b"}) list->Add(new TTracked(log, name));
+    EXPECT_EQ(log, (TLog{"added c", "added a", "added b"}));
+
+    // The comparer given to the constructor decides equality and order.
+    EXPECT_EQ(list->IndexOf(&probe), 1);
+    list->Sort();
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{"a", "b", "c"}));
+    int32_t index = -1;
+    EXPECT_TRUE(list->BinarySearch(&probe, index));
+    EXPECT_EQ(index, 0);
+    list->Sort([](TTracked* const& L, TTracked* const& R) { return R->Name().compare(L->Name()); });
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{"c", "b", "a"}));
+
+    log.clear();
+    EXPECT_EQ(list->Remove(&probe), 2);  // the list's "a", not the probe, is freed
+    EXPECT_EQ(log, (TLog{"removed a", "free a"}));
+    log.clear();
+  }
+  EXPECT_EQ(log, (TLog{"removed c", "free c", "removed b", "free b"}));
+
+  // Each element type reports its own name above the one list they all share.
+  TZRLObjectList<TTracked> tracked;
+  TZRLAutoSizeCalculator sizes;
+  EXPECT_EQ(tracked.ClassName(), u"TZRLObjectList<TTracked>");
+  EXPECT_EQ(sizes.ClassParent()->ClassName(), u"TZRLObjectList<TZRLAutoSizeItem>");
+  EXPECT_TRUE(sizes.InheritsFrom(TZRLObjectList<TObject>::StaticClass()));
+  EXPECT_FALSE(sizes.InheritsFrom(TZRLObjectList<TTracked>::StaticClass()));
+}
+
+TEST(GenericList, ObjectListOfTObjectReportsEachItemOnce) {
+  TLog log;
+  TOwned<TZRLObjectList<TObject>> list = MakeOwned<TZRLObjectList<TObject>>();
+  list->SetOnNotify(TCollectionNotifyEvent<TObject*>::FromCallable(
+      [&](TObject*, TObject* const& AItem, TCollectionNotification AAction) {
+        log.push_back(std::string(ActionName(AAction)) + " " + static_cast<TTracked*>(AItem)->Name());
+      }));
+  list->Add(new TTracked(log, "a"));
+  list->SetOwnsObjects(false);
+  TTracked kept(log, "kept");
+  list->Add(&kept);
+  list->Delete(1);
+  list->SetOwnsObjects(true);
+  list->Delete(0);
+  EXPECT_EQ(log, (TLog{"added a", "added kept", "removed kept", "removed a", "free a"}));
 }
 
 TEST(GenericList, DeletionReportsEachItemInIndexOrderAfterTheListIsConsistent) {
