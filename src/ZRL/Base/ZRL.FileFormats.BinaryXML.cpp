@@ -1,5 +1,6 @@
 #include "ZRL/Base/ZRL.FileFormats.BinaryXML.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -62,7 +63,10 @@ class TBinaryReader {
     if (ACount > Left() / 2) RaiseInvalidData();
     UnicodeString result(ACount, u'\0');
     const uint8_t* p = FData + FPosition;
-    for (size_t i = 0; i < ACount; ++i) result[i] = static_cast<Char>(p[2 * i] | (p[2 * i + 1] << 8));
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(result.data(), p, 2 * ACount);
+    else
+      for (size_t i = 0; i < ACount; ++i) result[i] = static_cast<Char>(p[2 * i] | (p[2 * i + 1] << 8));
     FPosition += 2 * ACount;
     return result;
   }
@@ -124,7 +128,7 @@ class TSXMLReader {
     if (flags & NodeHasAttributes) {
       TZRLXMLAttributes* attributes = ANode->Attributes();
       const uint32_t count = FReader.Count(FReader.VarInt(), 2);
-      attributes->EnsureCapacity(static_cast<int32_t>(count));
+      attributes->Reserve(static_cast<int32_t>(count));
       for (uint32_t i = 0; i < count; ++i) {
         const std::string& name = Name();
         attributes->Append(name, FReader.Chars(FReader.VarInt()));
@@ -163,7 +167,7 @@ class TBXMLReader {
       const int32_t count = FReader.Fixed<int32_t>();
       if (count > 0) {
         TZRLXMLAttributes* attributes = ANode->Attributes();
-        attributes->EnsureCapacity(static_cast<int32_t>(FReader.Count(static_cast<uint32_t>(count), 4)));
+        attributes->Reserve(static_cast<int32_t>(FReader.Count(static_cast<uint32_t>(count), 4)));
         for (int32_t i = 0; i < count; ++i) {
           std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
           attributes->Append(std::move(name), FReader.Chars(FReader.Fixed<uint16_t>()));

@@ -1,5 +1,8 @@
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 
+#include <array>
+#include <atomic>
+#include <new>
 #include <cstring>
 
 #include "Platform/System/Encoding.h"
@@ -129,7 +132,70 @@ EZRLXMLUnexpectedToken::EZRLXMLUnexpectedToken(Char AToken, std::u16string_view 
     : EZRLXMLDocument(u"Unexpected token was found (\"" + (AToken == 0 ? UnicodeString(u"#0") : UnicodeString(1, AToken)) +
                       u"\" in \"" + UnicodeString(AStringForParsing) + u"\")") {}
 
+// ---- TZRLXMLAttributeBlock ----
+
+// Every attribute is preceded by the block it was made in, or nullptr when it was made on its own.
+static_assert(alignof(TZRLXMLAttribute) <= sizeof(TZRLXMLAttributeBlock*));
+constexpr size_t AttributeSlotSize = sizeof(TZRLXMLAttributeBlock*) + sizeof(TZRLXMLAttribute);
+
+// The attributes of one element in one allocation rather than one each (the readers make most of
+// the attributes there are). Counted, as its attributes may move to other lists and go in any order:
+// each attribute made in it holds a reference, and so does the list filling it.
+struct TZRLXMLAttributeBlock {
+  std::atomic<int32_t> References{1};
+  int32_t Used = 0;
+  int32_t Capacity = 0;
+
+  static TZRLXMLAttributeBlock* Create(int32_t ACapacity) {
+    void* memory = ::operator new(SlotsOffset() + static_cast<size_t>(ACapacity) * AttributeSlotSize);
+    auto* block = new (memory) TZRLXMLAttributeBlock;
+    block->Capacity = ACapacity;
+    return block;
+  }
+  static constexpr size_t SlotsOffset() noexcept {
+    return (sizeof(TZRLXMLAttributeBlock) + alignof(TZRLXMLAttribute) - 1) / alignof(TZRLXMLAttribute) *
+           alignof(TZRLXMLAttribute);
+  }
+  bool Full() const noexcept { return Used == Capacity; }
+  // A slot with its header set, for an attribute about to be made.
+  void* Take() noexcept {
+    auto* slot = reinterpret_cast<std::byte*>(this) + SlotsOffset() + static_cast<size_t>(Used++) * AttributeSlotSize;
+    *reinterpret_cast<TZRLXMLAttributeBlock**>(slot) = this;
+    References.fetch_add(1, std::memory_order_relaxed);
+    return slot + sizeof(TZRLXMLAttributeBlock*);
+  }
+  void Release() noexcept {
+    if (References.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    this->~TZRLXMLAttributeBlock();
+    ::operator delete(this);
+  }
+};
+
 // ---- TZRLXMLAttribute ----
+
+void* TZRLXMLAttribute::operator new(size_t ASize) {
+  auto* header = static_cast<TZRLXMLAttributeBlock**>(::operator new(sizeof(TZRLXMLAttributeBlock*) + ASize));
+  *header = nullptr;
+  return header + 1;
+}
+
+void* TZRLXMLAttribute::operator new(size_t ASize, TZRLXMLAttributeBlock* ABlock) {
+  // A block's slots fit exactly this class; anything else is made on its own.
+  if (ASize != sizeof(TZRLXMLAttribute) || ABlock->Full()) return operator new(ASize);
+  return ABlock->Take();
+}
+
+void TZRLXMLAttribute::operator delete(void* AObject) noexcept {
+  if (!AObject) return;
+  auto* header = static_cast<TZRLXMLAttributeBlock**>(AObject) - 1;
+  if (TZRLXMLAttributeBlock* block = *header)
+    block->Release();
+  else
+    ::operator delete(header);
+}
+
+void TZRLXMLAttribute::operator delete(void* AObject, TZRLXMLAttributeBlock*) noexcept { operator delete(AObject); }
+
 
 void TZRLXMLAttribute::Assign(const TZRLXMLAttribute* ASource) {
   FName = ASource->FName;
@@ -146,8 +212,27 @@ TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_
   return Append(std::string(AName), UnicodeString(AValue));
 }
 
+TZRLXMLAttributes::~TZRLXMLAttributes() {
+  if (FBlock) FBlock->Release();
+}
+
+void TZRLXMLAttributes::Reserve(int32_t ACount) {
+  EnsureCapacity(Count() + ACount);
+  if (FBlock) std::exchange(FBlock, nullptr)->Release();
+  // Only for the counts an element really has: a hostile count gets no block it would never fill.
+  constexpr int32_t MaxBlockCapacity = 64;
+  if (ACount > 1 && ACount <= MaxBlockCapacity) FBlock = TZRLXMLAttributeBlock::Create(ACount);
+}
+
 TZRLXMLAttribute* TZRLXMLAttributes::Append(std::string AName, UnicodeString AValue) {
-  TOwned<TZRLXMLAttribute> attribute = MakeOwned<TZRLXMLAttribute>(std::move(AName), std::move(AValue));
+  TOwned<TZRLXMLAttribute> attribute;
+  if (FBlock) {
+    attribute.reset(new (FBlock) TZRLXMLAttribute(std::move(AName), std::move(AValue)));
+    attribute->AfterConstruction();
+    if (FBlock->Full()) std::exchange(FBlock, nullptr)->Release();
+  } else {
+    attribute = MakeOwned<TZRLXMLAttribute>(std::move(AName), std::move(AValue));
+  }
   inherited::Add(attribute.get());
   return attribute.release();
 }
@@ -830,8 +915,25 @@ void TZRLTextXMLParser::SetEncoding(TZRLXMLEncoding AEncoding) {
   }
 }
 
+namespace {
+
+// Byte classes for the tokenizer, one table lookup per byte instead of a chain of comparisons.
+enum : uint8_t { ccSpace = 1, ccWordEnd = 2, ccQuoteEnd = 4 };
+
+constexpr std::array<uint8_t, 256> CharClasses = [] {
+  std::array<uint8_t, 256> table{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n'}) table[c] = ccSpace | ccWordEnd;
+  for (const unsigned char c : {'=', '/'}) table[c] = ccWordEnd;
+  for (const unsigned char c : {'<', '>'}) table[c] = ccWordEnd | ccQuoteEnd;
+  return table;
+}();
+
+bool HasClass(char C, uint8_t AClass) noexcept { return (CharClasses[static_cast<unsigned char>(C)] & AClass) != 0; }
+
+}  // namespace
+
 bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
-  while (FDataLength > 0 && (*FData == ' ' || *FData == '\t' || *FData == '\r' || *FData == '\n')) {
+  while (FDataLength > 0 && HasClass(*FData, ccSpace)) {
     ++FData;
     --FDataLength;
   }
@@ -846,7 +948,7 @@ bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
   };
   if (c == '"' || c == '\'') {
     size_t i = 1;
-    while (i < FDataLength && p[i] != c && p[i] != '<' && p[i] != '>') ++i;
+    while (i < FDataLength && p[i] != c && !HasClass(p[i], ccQuoteEnd)) ++i;
     const size_t length = i - 1;
     if (i < FDataLength && p[i] == c) ++i;
     return take(p + 1, length, tkText, i);
@@ -871,21 +973,28 @@ bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
   if (c == '>') return take(p, 1, tkTagClose, 1);
   if (c == '/') return take(p, 1, tkText, 1);
   size_t i = 1;
-  while (i < FDataLength) {
-    const char b = p[i];
-    if (b == '=' || b == '/' || b == '<' || b == '>' || b == ' ' || b == '\t' || b == '\r' || b == '\n') break;
-    ++i;
-  }
+  while (i < FDataLength && !HasClass(p[i], ccWordEnd)) ++i;
   return take(p, i, tkText, i);
 }
 
-UnicodeString TZRLTextXMLParser::Convert(const char* AStart, size_t ALength) const {
-  const std::string_view bytes(AStart, ALength);
-  size_t i = 0;
-  while (i < ALength && static_cast<unsigned char>(AStart[i]) < 0x80) ++i;
-  if (i == ALength) return UnicodeString(bytes.begin(), bytes.end());  // ASCII reads the same in every page
-  if (FEncoding.Encoding == mxeUTF8) return UTF8ToString(bytes);
-  return ToUnicode(bytes, FCodePage);
+// Converts and decodes in one go. ASCII, the common case, is widened directly; and as "&" and "\"
+// are the same bytes in UTF-8 and ASCII, text without them needs no decoding.
+UnicodeString TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength) const {
+  unsigned char bits = 0;
+  for (size_t i = 0; i < ALength; ++i) bits |= static_cast<unsigned char>(AStart[i]);
+  const bool escapes = std::memchr(AStart, '&', ALength) || std::memchr(AStart, '\\', ALength);
+  UnicodeString text;
+  if (bits < 0x80) {
+    // ASCII reads the same in every page.
+    text.resize(ALength);
+    for (size_t i = 0; i < ALength; ++i) text[i] = static_cast<Char>(AStart[i]);
+  } else if (FEncoding.Encoding == mxeUTF8) {
+    text = UTF8ToString(std::string_view(AStart, ALength));
+  } else {
+    // A code page may spell "&" with other bytes: always look at the characters.
+    return Decoded(ToUnicode(std::string_view(AStart, ALength), FCodePage));
+  }
+  return escapes ? TZRLXMLHelper::DecodeString(text) : text;
 }
 
 void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) const {
@@ -895,22 +1004,33 @@ void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const 
     while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= 32) --AEnd;
   }
   if (AStart == AEnd) return;
-  ANode->SetNodeValue(Decoded(Convert(AStart, static_cast<size_t>(AEnd - AStart))));
+  ANode->SetNodeValue(DecodedText(AStart, static_cast<size_t>(AEnd - AStart)));
 }
 
 TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
+  // The attributes are gathered first, so the list is sized once for all of them.
+  FAttributeTokens.clear();
+  auto finish = [&](TTagResult AResult) {
+    TZRLXMLAttributes* attributes = ANode->Attributes();
+    attributes->Reserve(static_cast<int32_t>(FAttributeTokens.size()));
+    for (const TAttributeTokens& tokens : FAttributeTokens) {
+      TZRLXMLAttribute* attribute = attributes->Append(std::string(tokens.Name), UnicodeString());
+      if (tokens.Value.data()) attribute->SetValue(DecodedText(tokens.Value.data(), tokens.Value.size()));
+    }
+    return AResult;
+  };
   int32_t counter = 0;
   TToken token;
   while (NextToken(token)) {
     switch (token.Kind) {
       case tkTagClose:
-        return trOpen;
+        return finish(trOpen);
       case tkEmptyEnd:
-        return trComplete;
+        return finish(trComplete);
       case tkTagOpen:
       case tkComment:
       case tkCData:
-        return trFailed;
+        return finish(trFailed);
       default:
         break;
     }
@@ -920,13 +1040,13 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
     } else {
       if (counter == 2 && token.Kind != tkEquals) counter = 1;
       if (counter == 1)
-        ANode->Attributes()->Add(std::string_view(token.Start, token.Length), std::u16string_view());
+        FAttributeTokens.push_back({std::string_view(token.Start, token.Length), std::string_view()});
       else if (counter == 3)
-        ANode->Attributes()->Last()->SetValue(Decoded(Convert(token.Start, token.Length)));
+        FAttributeTokens.back().Value = std::string_view(token.Start, token.Length);
     }
     ++counter;
   }
-  return trEnded;
+  return finish(trEnded);
 }
 
 void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
@@ -983,7 +1103,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         pendingStart = nullptr;
         break;
       case tkCData:
-        current->SetNodeValue(Decoded(Convert(token.Start, token.Length)));
+        current->SetNodeValue(DecodedText(token.Start, token.Length));
         pendingStart = nullptr;
         break;
       default:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Classes/Resources.h"
 #include "Platform/Classes/Streams.h"
@@ -51,9 +52,18 @@ struct TZRLXMLDocumentFormatSettings {
   static TZRLXMLDocumentFormatSettings Default() noexcept { return Text(true, true, false); }
 };
 
+struct TZRLXMLAttributeBlock;
+
 class TZRLXMLAttribute : public TObject {
   ZRL_CLASS(TZRLXMLAttribute, TObject)
  public:
+  // An attribute is made on its own or in the block a reader made for its element's attributes;
+  // either way Free releases it, and a block goes with its last attribute.
+  static void* operator new(size_t ASize);
+  static void* operator new(size_t ASize, TZRLXMLAttributeBlock* ABlock);
+  static void operator delete(void* AObject) noexcept;
+  static void operator delete(void* AObject, TZRLXMLAttributeBlock* ABlock) noexcept;
+
   TZRLXMLAttribute() = default;
   TZRLXMLAttribute(std::string AName, UnicodeString AValue) : FName(std::move(AName)), FValue(std::move(AValue)) {}
 
@@ -76,6 +86,7 @@ class TZRLXMLAttributes : public TZRLObjectList<TZRLXMLAttribute> {
   ZRL_CLASS(TZRLXMLAttributes, TZRLObjectList<TZRLXMLAttribute>)
  public:
   TZRLXMLAttributes() : TZRLObjectList<TZRLXMLAttribute>(true) {}
+  ~TZRLXMLAttributes() override;
 
   // nullptr outside the list.
   TZRLXMLAttribute* Items(int32_t AIndex) const noexcept { return IsValid(AIndex) ? GetItem(AIndex) : nullptr; }
@@ -85,6 +96,8 @@ class TZRLXMLAttributes : public TZRLObjectList<TZRLXMLAttribute> {
   TZRLXMLAttribute* Add(std::string_view AName, int32_t AValue);
   // Add that takes over the texts instead of copying them (for the readers).
   TZRLXMLAttribute* Append(std::string AName, UnicodeString AValue);
+  // For the readers: room for ACount more attributes, which the next Appends make in one block.
+  void Reserve(int32_t ACount);
   bool Find(std::string_view AName, TZRLXMLAttribute*& AAttr) const noexcept;
   TZRLXMLAttribute* Find(std::string_view AName) const noexcept;
   bool Contains(std::string_view AName) const noexcept { return Find(AName) != nullptr; }
@@ -127,6 +140,9 @@ class TZRLXMLAttributes : public TZRLObjectList<TZRLXMLAttribute> {
   // null variant removes both; a type without a text form raises EInvalidOperation.
   Variant GetValueAsVariant(std::string_view AName) const;
   void SetValueAsVariant(std::string_view AName, const Variant& AValue);
+
+ private:
+  TZRLXMLAttributeBlock* FBlock = nullptr;  // the block Append fills, while it has room
 };
 
 class TZRLXMLNode;
@@ -305,10 +321,15 @@ class TZRLTextXMLParser : public TObject {
     TTokenKind Kind;
   };
   enum TTagResult : uint8_t { trOpen, trComplete, trFailed, trEnded };
+  // An attribute of the tag being read; a value token never seen has no data.
+  struct TAttributeTokens {
+    std::string_view Name;
+    std::string_view Value;
+  };
 
   bool NextToken(TToken& AToken) noexcept;
   TTagResult ReadTag(TZRLXMLNode* ANode);
-  UnicodeString Convert(const char* AStart, size_t ALength) const;
+  UnicodeString DecodedText(const char* AStart, size_t ALength) const;
   void StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) const;
   void SetEncoding(TZRLXMLEncoding AEncoding);
 
@@ -317,4 +338,5 @@ class TZRLTextXMLParser : public TObject {
   TZRLXMLDocument* FDocument;
   TZRLXMLEncoding FEncoding;
   TEncoding* FCodePage = nullptr;  // for mxeNone and mxeWindows
+  std::vector<TAttributeTokens> FAttributeTokens;
 };

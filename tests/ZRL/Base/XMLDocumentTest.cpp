@@ -311,6 +311,47 @@ TEST(XMLAttributes, ListOperations) {
   EXPECT_EQ(merged.Count(), 3);
 }
 
+// The readers make an element's attributes together; each must still live and go on its own,
+// whichever list or document holds it by then (the sanitizers catch a slip).
+TEST(XMLAttributes, ReadAttributesLiveAndGoOnTheirOwn) {
+  std::string many = "<many";
+  for (int32_t i = 0; i < 70; ++i) many += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  many += "/>";
+  const std::string text = "<a x=\"1\" y=\"22222222\" z=\"3\"><b p=\"4\" q=\"55555555\"/>" + many + "</a>";
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "SXML" : "text");
+    TOwned<TZRLXMLDocument> source = MakeOwned<TZRLXMLDocument>();
+    source->LoadFromString(text);
+    if (binary) {
+      TMemoryStream stream;
+      source->SaveToStream(&stream, TZRLXMLDocumentFormatSettings::Binary());
+      stream.Seek(0, soBeginning);
+      source->LoadFromStream(&stream);
+    }
+    TZRLXMLNode* a = source->Nodes(0);
+    EXPECT_EQ(a->Nodes(1)->Attributes()->Count(), 70);
+    EXPECT_EQ(a->Nodes(1)->Attributes()->GetValue("a69"), u"69");
+
+    TOwned<TZRLXMLAttribute> y(a->Attributes()->Extract(a->Attributes()->Find("y")));
+    EXPECT_TRUE(a->Attributes()->Remove("x"));
+    a->Attributes()->Add("w", u"added after reading");
+    TZRLXMLDocument target;
+    target.Add("root");
+    TZRLXMLNode* b = a->Nodes(0);
+    b->SetParent(target.Nodes(0));
+    TZRLXMLAttributes copy;
+    copy.Assign(b->Attributes());
+    source.Free();
+
+    EXPECT_EQ(y->Value(), u"22222222");
+    EXPECT_EQ(Dump(target.Nodes(0)), "root(b[p=4 q=55555555])");
+    EXPECT_TRUE(copy.Equals(b->Attributes()));
+    b->Attributes()->Remove("p");
+    y.Free();
+    EXPECT_EQ(Dump(b), "b[q=55555555]");
+  }
+}
+
 TEST(XMLAttributes, TypedValues) {
   TZRLXMLAttributes attributes;
   attributes.SetValueAsInteger("i", -5);
