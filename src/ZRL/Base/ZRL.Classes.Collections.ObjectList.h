@@ -85,9 +85,7 @@ class TZRLObjectList : public TZRLObjectList<TObject> {
 
   T* Extract(T* AValue) { return static_cast<T*>(inherited::Extract(AValue)); }
   int32_t Remove(T* AValue) { return inherited::Remove(AValue); }
-  int32_t IndexOf(T* AValue, TDirection ADirection = TDirection::FromBeginning) const {
-    return inherited::IndexOf(AValue, ADirection);
-  }
+  // IndexOf is the shared list's own (virtual): a T* converts to the TObject* it takes.
   bool Contains(T* AValue) const { return inherited::Contains(AValue); }
   bool BinarySearch(T* AValue, int32_t& AIndex) const { return inherited::BinarySearch(AValue, AIndex); }
 
