@@ -3,7 +3,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "Platform/System/Unicode.h"
 
@@ -27,3 +30,13 @@ class TTempFolder {
  private:
   std::filesystem::path FPath;
 };
+
+// The bytes of a file, and a file made of bytes, for tests that look at what was saved.
+inline std::string FileContent(const std::filesystem::path& APath) {
+  std::ifstream file(APath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+inline void WriteFile(const std::filesystem::path& APath, std::string_view AContent) {
+  std::ofstream(APath, std::ios::binary) << AContent;
+}

@@ -18,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string FileContent(const fs::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void WriteFile(const fs::path& APath, std::string_view AContent) { std::ofstream(APath, std::ios::binary) << AContent; }
-
 std::set<std::string> FolderEntries(const fs::path& AFolder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(AFolder)) names.insert(entry.path().filename().string());

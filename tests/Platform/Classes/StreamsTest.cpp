@@ -29,11 +29,6 @@ void WriteText(TStream& AStream, std::string_view AText) {
   AStream.WriteBuffer(AText.data(), static_cast<int64_t>(AText.size()));
 }
 
-std::string FileContent(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
 std::vector<std::string> Entries(const std::filesystem::path& AFolder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(AFolder)) names.push_back(entry.path().filename());

@@ -24,13 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string FileContent(const fs::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void WriteFile(const fs::path& APath, std::string_view AContent) { std::ofstream(APath, std::ios::binary) << AContent; }
-
 std::vector<UnicodeString> Lines(const TZRLStringList& AList) {
   std::vector<UnicodeString> lines;
   for (int32_t i = 0; i < AList.Count(); ++i) lines.push_back(AList.GetString(i));

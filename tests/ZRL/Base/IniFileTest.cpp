@@ -29,15 +29,6 @@ UnicodeString Saved(TZRLIniFile& AIni) {
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, bytes.size() - 2));
 }
 
-std::string FileContent(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteFile(const std::filesystem::path& APath, const std::string& AContent) {
-  std::ofstream(APath, std::ios::binary) << AContent;
-}
-
 TOwned<TZRLIniFile> LoadBytes(const std::string& AContent) {
   TOwned<TZRLIniFile> ini = MakeOwned<TZRLIniFile>();
   TReadOnlyMemoryStream stream(AContent.data(), static_cast<int64_t>(AContent.size()));

@@ -17,10 +17,6 @@ namespace {
 
 UnicodeString U(const std::string& S) { return UTF8ToString(S); }
 
-void WriteFile(const std::string& AName, const std::string& AContent) {
-  std::ofstream(AName, std::ios::binary) << AContent;
-}
-
 }  // namespace
 
 TEST(FileNames, SplitAtEitherDelimiter) {
