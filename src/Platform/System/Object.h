@@ -275,8 +275,8 @@ void FreeAndNil(T*& AObject) {
 }
 
 // Frees AObject when the deferred frees are next drained, for an object that must go from inside a
-// callback that still holds it (a listener closing itself). The message loop drains after every
-// message; until it runs, DrainDeferredFrees does. The queue is the process's one, for the main
+// callback that still holds it (a listener closing itself). The message loop drains when the
+// outermost dispatch of a message ends; until it runs, DrainDeferredFrees does. The queue is the process's one, for the main
 // thread only. An object queued twice is freed once. Nothing for nullptr.
 template <class T>
   requires OwnedClass<T>
