@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "Platform/System/Unicode.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) __builtin_trap();
-}
-
 void Exercise(const UnicodeString& AText) {
   const TAlphaColor alphaColor = TAlphaColorHelper::FromString(AText);
   const UnicodeString alphaText = TAlphaColorHelper::ToString(alphaColor);
@@ -27,8 +24,6 @@ void Exercise(const UnicodeString& AText) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   // The input read both as UTF-8 and as raw UTF-16 code units.
   Exercise(UTF8ToString(std::string_view(reinterpret_cast<const char*>(AData), ASize)));
-  UnicodeString units;
-  for (size_t i = 0; i + 1 < ASize; i += 2) units += static_cast<Char>(AData[i] | (AData[i + 1] << 8));
-  Exercise(units);
+  Exercise(FuzzBytesAsUnits(AData, ASize));
   return 0;
 }

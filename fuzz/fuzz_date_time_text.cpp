@@ -3,17 +3,13 @@
 // second.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "Platform/System/DateTime.h"
 #include "Platform/System/Unicode.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) std::abort();
-}
-
 TFormatSettings DayFirst() {
   TFormatSettings settings = TFormatSettings::Invariant();
   settings.DateSeparator = u'.';

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "FuzzInput.h"
 #include "Platform/System/Format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
@@ -10,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const auto kind = [](int AValue) { return static_cast<TVarRec::TKind>(AValue % (TVarRec::vtPointer + 1)); };
   const TVarRec::TKind first = kind(AData[0] & 0x07), second = kind(AData[0] >> 3 & 0x07);
   const int count = (AData[0] >> 6) % 3;
-  UnicodeString mask;
-  for (size_t i = 1; i < ASize; ++i) mask.push_back(AData[i]);
+  const UnicodeString mask = FuzzBytesAsChars(AData + 1, ASize - 1);
   // An exception escaping the check ends the run as a crash.
   if (count == 0)
     FormatFits(mask, {});

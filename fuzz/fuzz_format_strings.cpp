@@ -2,6 +2,7 @@
 // compiling, folding and evaluating raise the program's own exceptions only and never crash.
 #include <cstdint>
 
+#include "FuzzInput.h"
 #include "Platform/System/Exceptions.h"
 #include "ZRL/Base/ZRL.Expressions.FormatString.h"
 
@@ -22,12 +23,8 @@ ZRL_IMPLEMENT_CLASS(TFuzzFactory)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize < 1) return 0;
   const uint8_t flags = AData[0];
-  UnicodeString text;
-  if (flags & 0x80) {
-    for (size_t i = 1; i + 1 < ASize; i += 2) text.push_back(static_cast<Char>(AData[i] | AData[i + 1] << 8));
-  } else {
-    for (size_t i = 1; i < ASize; ++i) text.push_back(AData[i]);
-  }
+  const UnicodeString text =
+      flags & 0x80 ? FuzzBytesAsUnits(AData + 1, ASize - 1) : FuzzBytesAsChars(AData + 1, ASize - 1);
   static TFuzzFactory* factory = Construct<TFuzzFactory>();
   factory->SetShowCompileErrors(flags & 0x02);
   factory->SetMacroDelimiterOnBothSides(flags & 0x04);

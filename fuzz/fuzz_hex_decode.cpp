@@ -6,16 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/StringUtils.h"
 #include "Platform/System/Unicode.h"
 #include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) __builtin_trap();
-}
-
 void Exercise(const UnicodeString& ACode) {
   static const char kBefore[] = "0123456789";
   TMemoryStream stream;
@@ -37,8 +34,6 @@ void Exercise(const UnicodeString& ACode) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   // The input read both as UTF-8 and as raw UTF-16 code units.
   Exercise(UTF8ToString(std::string_view(reinterpret_cast<const char*>(AData), ASize)));
-  UnicodeString units;
-  for (size_t i = 0; i + 1 < ASize; i += 2) units += static_cast<Char>(AData[i] | (AData[i + 1] << 8));
-  Exercise(units);
+  Exercise(FuzzBytesAsUnits(AData, ASize));
   return 0;
 }

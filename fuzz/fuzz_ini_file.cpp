@@ -1,16 +1,13 @@
 // The INI loader over arbitrary bytes: any byte order mark, any line ends, any header. What it
 // reads saves and reads back to the same model, and the typed readers never raise.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzInput.h"
 #include "Platform/Classes/Streams.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) std::abort();
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/NumberText.h"
@@ -19,10 +20,6 @@ TFormatSettings CommaStyle() {
   settings.CurrencyFormat = 3;
   settings.NegCurrFormat = 15;
   return settings;
-}
-
-void Check(bool ACondition) {
-  if (!ACondition) __builtin_trap();
 }
 
 void Exercise(const UnicodeString& AText, const TFormatSettings& ASettings) {
@@ -63,8 +60,7 @@ void Exercise(const UnicodeString& AText, const TFormatSettings& ASettings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   // The input read both as UTF-8 and as raw UTF-16 code units (unpaired surrogates included).
   const UnicodeString utf8 = UTF8ToString(std::string_view(reinterpret_cast<const char*>(AData), ASize));
-  UnicodeString units;
-  for (size_t i = 0; i + 1 < ASize; i += 2) units += static_cast<Char>(AData[i] | (AData[i + 1] << 8));
+  const UnicodeString units = FuzzBytesAsUnits(AData, ASize);
   for (const UnicodeString* text : {&utf8, static_cast<const UnicodeString*>(&units)}) {
     Exercise(*text, TFormatSettings::Invariant());
     Exercise(*text, CommaStyle());

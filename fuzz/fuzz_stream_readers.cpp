@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzInput.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Encoding.h"
 #include "Platform/System/Exceptions.h"
@@ -11,10 +12,6 @@
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) __builtin_trap();
-}
-
 // Reads records until the data runs out: a selector byte, then the record it names.
 void ReadRecords(TStream& AStream) {
   try {

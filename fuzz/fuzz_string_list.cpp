@@ -1,17 +1,13 @@
 // The string list's text loaders over arbitrary input: line splitting, delimited text and stream
 // loading with any bytes. What comes out must go back in unchanged.
 #include <cstdint>
-#include <cstdlib>
 
+#include "FuzzInput.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Encoding.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) std::abort();
-}
-
 bool SameItems(const TZRLStringList& A, const TZRLStringList& B) {
   if (A.Count() != B.Count()) return false;
   for (int32_t i = 0; i < A.Count(); ++i) {
@@ -45,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const size_t count = ASize - 1;
 
   // Pairs of bytes reach every code unit, lone surrogates and U+2028 included.
-  UnicodeString text;
-  for (size_t i = 0; i + 1 < count; i += 2) text.push_back(static_cast<Char>(bytes[i] | bytes[i + 1] << 8));
+  const UnicodeString text = FuzzBytesAsUnits(bytes, count);
 
   auto list = MakeOwned<TZRLStringList>();
   auto copy = MakeOwned<TZRLStringList>();

@@ -1,27 +1,20 @@
 // The tokenizer over arbitrary text with every combination of its flags and character sets: tokens
 // lie inside the text, in order, and the scan always moves on.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "ZRL/Base/ZRL.Parsers.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) std::abort();
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize < 1) return 0;
   const uint8_t flags = AData[0];
   // Byte-wide text reaches the ASCII delimiters and quotes often; pairs of bytes reach the rest.
-  UnicodeString text;
-  if (flags & 0x80) {
-    for (size_t i = 1; i + 1 < ASize; i += 2) text.push_back(static_cast<Char>(AData[i] | AData[i + 1] << 8));
-  } else {
-    for (size_t i = 1; i < ASize; ++i) text.push_back(AData[i]);
-  }
+  const UnicodeString text =
+      flags & 0x80 ? FuzzBytesAsUnits(AData + 1, ASize - 1) : FuzzBytesAsChars(AData + 1, ASize - 1);
 
   TOwned<TZRLParser> parser = (flags & 0x40) ? MakeOwned<TZRLParser>(u",; ", u"'", u" ") : MakeOwned<TZRLParser>();
   parser->SetQuotedTextAsSingleToken(flags & 0x01);

@@ -2,17 +2,14 @@
 // the unexpected-token or conversion error, and what it answers writes and reads back the same.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "Platform/System/Unicode.h"
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) std::abort();
-}
 }  // namespace
 
 // A fixed zone without daylight saving: local and UTC times then map one to one.

@@ -2,17 +2,13 @@
 // may stop with the document's own errors or a read error, never crash or read out of bounds; a
 // loaded tree written as SXML reads back to the same SXML image, and its text form loads again.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzInput.h"
 #include "Platform/Classes/Streams.h"
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 
 namespace {
-void Check(bool ACondition) {
-  if (!ACondition) std::abort();
-}
-
 std::string Save(TZRLXMLDocument& ADocument, const TZRLXMLDocumentFormatSettings& ASettings) {
   TMemoryStream stream;
   ADocument.SaveToStream(&stream, ASettings);
