@@ -1,11 +1,17 @@
 # Helpers shared by every library and test folder.
 
-# skineditor_library(<target> [DEPS <targets>...] [PACKAGES <pkg-config modules>...])
-# Builds every .cpp of the calling folder into a static library. Sources are globbed so that a
-# new unit needs no edit here; includes are written from src/.
+# skineditor_library(<target> [SOURCES <globs>...] [DEPS <targets>...] [PACKAGES <pkg-config modules>...])
+# Builds every .cpp of the calling folder into a static library, or the files the SOURCES globs
+# match (relative to the calling folder) when a folder holds more than one library or a library
+# takes units of src/WQB/. Sources are globbed so that a new unit needs no edit here; includes are
+# written from src/.
 function(skineditor_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PACKAGES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES "*.cpp")
+  endif()
+  list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES})
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
