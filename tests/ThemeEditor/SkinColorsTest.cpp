@@ -233,6 +233,12 @@ TEST(SkinColorPalette, EqualityAssignAndClone) {
   clone->GetItem(u"a")->SetOpacity(1);  // the copy has colours of its own
   EXPECT_TRUE(left->GetItem(u"a")->Equals(ColorOf(u"1 2 3 4").get()));
   EXPECT_FALSE(clone->Equals(left.get()));  // the opacity counts, used or not
+
+  // A copy of a skin's palette still ignores case.
+  TOwned<TTestPalette> skin = MakeOwned<TTestPalette>();
+  skin->Put(u"Accent", u"1 2 3 4");
+  TOwned<TKVXSkinColorPalette> skinClone(skin->Colors->Clone());
+  EXPECT_EQ(Bits(skinClone->GetColor(u"ACCENT", TAlphaColor{0})), ARGB(1, 2, 3, 4));
 }
 
 TEST(SkinColorPalette, SavesInOrdinalNameOrderAndLoadsBack) {
