@@ -11,6 +11,8 @@
 #include "Platform/System/Properties.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
+ZRL_IMPLEMENT_ENUM(TZRLStretchMode, u"isStretch", u"isTile", u"isCenter")
+
 int32_t zrCeilDiv(int32_t A, int32_t B) noexcept {
   if (A <= 0 || B == 0) return 0;
   return A / B + (A % B != 0 ? 1 : 0);

@@ -24,6 +24,7 @@ inline constexpr TZRLBorders zrAllBorders{mLeft, mTop, mRight, mBottom};
 
 // How the parts of a split fill a larger area.
 enum TZRLStretchMode : uint8_t { isStretch, isTile, isCenter };
+ZRL_DECLARE_TYPE_INFO(TZRLStretchMode);
 
 struct TZRLRange {
   int32_t Start = 0;
