@@ -87,8 +87,8 @@ class TComponent : public TNoRefCount<TPersistent> {
   virtual void Loaded();
   void SetDesigning(bool AValue, bool ASetChildren = true);
   // Asked before AComponent joins this owner, while nothing has moved yet: raising refuses it and it
-  // stays where it was. A component that joins while it is being constructed is seen as the class
-  // being constructed then, not as its final class.
+  // stays where it was. A component made with this owner is still a TComponent when it is asked
+  // about; a check by class sees the real class through InsertComponent after construction.
   virtual void ValidateInsert(TComponent* /*AComponent*/) {}
   TPersistent* GetOwner() const override { return FOwner; }
 
