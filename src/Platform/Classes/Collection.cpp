@@ -6,8 +6,8 @@
 
 #include "Platform/Classes/List.h"
 #include "Platform/System/Exceptions.h"
-#include "Platform/System/Properties.h"
 #include "Platform/System/NumberText.h"
+#include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
 
 ZRL_IMPLEMENT_CLASS(TCollectionItem)

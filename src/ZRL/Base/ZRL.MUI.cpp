@@ -110,7 +110,8 @@ void TZRLLocalization::LoadFromStream(TStream* AStream) {
   const int32_t codePage = ReadInteger(kFileSection, u"ANSICP", 0);
   std::exception_ptr codePageError;
   try {
-    TAnsiCodePage::Instance().SetValue(codePage == 0 ? TAnsiCodePage::DefaultCodePage : static_cast<uint32_t>(codePage));
+    TAnsiCodePage::Instance().SetValue(codePage == 0 ? TAnsiCodePage::DefaultCodePage
+                                                     : static_cast<uint32_t>(codePage));
   } catch (const EEncodingError&) {
     codePageError = std::current_exception();
   }
@@ -214,7 +215,9 @@ UnicodeString zrMessagePart(std::u16string_view AText, int32_t AIndex) {
   return UnicodeString(AText.substr(0, AText.find(u'|')));
 }
 
-UnicodeString zrLocalizedMessagePart(int32_t AID, int32_t AIndex) { return zrMessagePart(zrLocalizedMessage(AID), AIndex); }
+UnicodeString zrLocalizedMessagePart(int32_t AID, int32_t AIndex) {
+  return zrMessagePart(zrLocalizedMessage(AID), AIndex);
+}
 
 UnicodeString zrLocalizationSection(TComponent* AComponent) {
   if (!AComponent) return {};

@@ -292,8 +292,8 @@ TEST(Component, OwnerAndOwnedHearOfInsertAndRemoveWhileTheComponentIsListed) {
   log.clear();
 
   owner->InsertComponent(loose.get());
-  EXPECT_EQ(log, (TLog{"owner hears insert of loose (owned)", "loose hears insert of loose", "second hears insert of loose",
-                       "first hears insert of loose"}));
+  EXPECT_EQ(log, (TLog{"owner hears insert of loose (owned)", "loose hears insert of loose",
+                       "second hears insert of loose", "first hears insert of loose"}));
   log.clear();
   owner->RemoveComponent(loose.get());
   EXPECT_EQ(log, (TLog{"owner hears remove of loose (owned)", "loose hears remove of loose",
@@ -308,7 +308,8 @@ TEST(Component, RefusedInsertionLeavesTheComponentWhereItWas) {
   TOwned<TPickyOwner> picky = MakeOwned<TPickyOwner>(nullptr);
   auto* plain = Construct<TComponent>(oldOwner.get());
   log.clear();
-  ExpectRaises<EArgumentException>([&] { picky->InsertComponent(plain); }, u"Only logging components can be placed here");
+  ExpectRaises<EArgumentException>([&] { picky->InsertComponent(plain); },
+                                   u"Only logging components can be placed here");
   EXPECT_EQ(plain->Owner(), oldOwner.get());
   EXPECT_EQ(oldOwner->ComponentCount(), 1);
   EXPECT_EQ(picky->ComponentCount(), 0);

@@ -151,7 +151,8 @@ class Localization : public testing::Test {
 
   // Forms that log the language message; the first is the main form.
   void MakeForms(int32_t ACount) {
-    RegisterClass(u"TLangTestForm", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM, LPARAM) -> LRESULT {
+    RegisterClass(u"TLangTestForm",
+                  TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM, LPARAM) -> LRESULT {
                     if (AMsg == WM_LANGUAGECHANGED) Log.push_back(UTF8Encode(GetWindowText(AWnd)));
                     return 0;
                   }));
@@ -172,9 +173,15 @@ TEST(LocalizationTexts, MessagePartsAreCountedFromZero) {
     int32_t Index;
     std::u16string_view Part;
   } cases[] = {
-      {u"Open|Save|Close", 0, u"Open"}, {u"Open|Save|Close", 1, u"Save"}, {u"Open|Save|Close", 2, u"Close"},
-      {u"Open|Save|Close", 3, u""},     {u"Alone", 0, u"Alone"},          {u"Alone", 1, u""},
-      {u"|Second", 0, u""},             {u"|Second", 1, u"Second"},       {u"", 0, u""},
+      {u"Open|Save|Close", 0, u"Open"},
+      {u"Open|Save|Close", 1, u"Save"},
+      {u"Open|Save|Close", 2, u"Close"},
+      {u"Open|Save|Close", 3, u""},
+      {u"Alone", 0, u"Alone"},
+      {u"Alone", 1, u""},
+      {u"|Second", 0, u""},
+      {u"|Second", 1, u"Second"},
+      {u"", 0, u""},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(zrMessagePart(c.Text, c.Index), c.Part) << UTF8Encode(UnicodeString(c.Text)) << " " << c.Index;
@@ -427,6 +434,4 @@ TEST_F(Localization, LanguageFilesAreListedInLogicalOrder) {
   EXPECT_EQ(files->GetString(2), Folder.File(u"Lang10.lng"));
 }
 
-TEST(LocalizationFolder, IsTheProgramsLangsFolder) {
-  EXPECT_EQ(zrLanguageFolder(), zrGetApplicationDir() + u"Langs/");
-}
+TEST(LocalizationFolder, IsTheProgramsLangsFolder) { EXPECT_EQ(zrLanguageFolder(), zrGetApplicationDir() + u"Langs/"); }
