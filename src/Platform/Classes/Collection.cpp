@@ -2,21 +2,36 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Platform/Classes/List.h"
+#include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
+#include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
 
 ZRL_IMPLEMENT_CLASS(TCollectionItem)
 ZRL_IMPLEMENT_CLASS(TCollection)
-
-TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
 
 TCollectionItem::~TCollectionItem() {
   // Only for an item deleted without Free; the collection then hears of the TCollectionItem part.
   TReleaseErrors errors;
   LeaveCollection(errors);
   errors.Report();
+}
+
+void TCollectionItem::AfterConstruction() {
+  inherited::AfterConstruction();
+  TCollection* collection = std::exchange(FJoining, nullptr);
+  if (!collection) return;
+  try {
+    SetCollection(collection);
+  } catch (...) {
+    TReleaseErrors errors;
+    LeaveCollection(errors);
+    errors.Report();
+    throw;
+  }
 }
 
 void TCollectionItem::BeforeDestruction() {
@@ -33,6 +48,11 @@ void TCollectionItem::LeaveCollection(TReleaseErrors& AErrors) {
 
 void TCollectionItem::SetCollection(TCollection* AValue) {
   if (FCollection == AValue) return;
+  if (AValue) {
+    const TClass itemClass = AValue->GetItemClass().Class;
+    if (!itemClass || !InheritsFrom(itemClass))
+      throw EListError(u"A " + ClassName() + u" cannot be an item of a " + AValue->ClassName());
+  }
   if (FCollection) FCollection->RemoveItem(this);
   if (AValue) AValue->InsertItem(this);
 }
@@ -68,8 +88,6 @@ void TCollectionItem::Changed(bool AAllItems) {
 
 TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
 
-TCollection::TCollection(TCollectionItemClass AItemClass) : FItemClass(AItemClass) {}
-
 TCollection::~TCollection() {
   // Only for a collection deleted without Free.
   TReleaseErrors errors;
@@ -99,7 +117,11 @@ void TCollection::FreeItems(TReleaseErrors& AErrors) {
   });
 }
 
-TCollectionItem* TCollection::Add() { return FItemClass.Create(this); }
+TCollectionItem* TCollection::Add() {
+  const TCollectionItemClass itemClass = GetItemClass();
+  if (!itemClass.Create) throw EInvalidOperation(ClassName() + u" has no item class");
+  return itemClass.Create(this);
+}
 
 TCollectionItem* TCollection::Insert(int32_t AIndex) {
   TCollectionItem* item = Add();
@@ -158,6 +180,17 @@ void TCollection::Assign(TPersistent* ASource) {
     throw;
   }
   EndUpdate();
+}
+
+UnicodeString TCollection::GetNamePath() const {
+  if (!FOwner) return ClassName();
+  const UnicodeString ownerPath = FOwner->GetNamePath();
+  if (ownerPath.empty()) return ClassName();
+  // The owner's published property that holds this collection names it.
+  for (PPropInfo info : GetPropList(FOwner))
+    if (info->PropType->Kind == tkClass && info->IsReadable() && GetObjectProp(FOwner, info) == this)
+      return ownerPath + u"." + info->Name;
+  return ownerPath + u"." + ClassName();
 }
 
 void TCollection::Changed() {

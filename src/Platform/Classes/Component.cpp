@@ -106,6 +106,9 @@ void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& ACu
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
+  for (const TComponent* owner = this; owner; owner = owner->FOwner)
+    if (owner == AComponent) throw EComponentError(u"A component cannot be owned by itself or by a component it owns");
+  ValidateInsert(AComponent);
   // A component has one owner: it leaves the old one's list before joining this one.
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   ValidateRename(AComponent, u"", AComponent->FName);

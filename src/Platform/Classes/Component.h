@@ -56,8 +56,14 @@ class TComponent : public TNoRefCount<TPersistent> {
   intptr_t Tag() const noexcept { return FTag; }
   void SetTag(intptr_t AValue) noexcept { FTag = AValue; }
   TComponentState ComponentState() const noexcept { return FComponentState; }
+  // A component's path is its name.
+  UnicodeString GetNamePath() const override { return FName; }
 
+  // AComponent joins this owner, leaving its old one first. This owner's ValidateInsert may refuse
+  // it before anything moves; a component cannot join itself or one of the components it owns.
+  // The owner hears of it through Notification(opInsert) once it is in the list.
   void InsertComponent(TComponent* AComponent);
+  // The owner hears of it through Notification(opRemove) while it is still in the list.
   void RemoveComponent(TComponent* AComponent);
   // Frees every owned component, the last first. Errors of notifications and of the components'
   // destruction do not stop it; the first one is raised at the end.
@@ -80,6 +86,10 @@ class TComponent : public TNoRefCount<TPersistent> {
   virtual void ValidateRename(TComponent* AComponent, const UnicodeString& ACurName, const UnicodeString& ANewName);
   virtual void Loaded();
   void SetDesigning(bool AValue, bool ASetChildren = true);
+  // Asked before AComponent joins this owner, while nothing has moved yet: raising refuses it and it
+  // stays where it was. A component made with this owner is still a TComponent when it is asked
+  // about; a check by class sees the real class through InsertComponent after construction.
+  virtual void ValidateInsert(TComponent* /*AComponent*/) {}
   TPersistent* GetOwner() const override { return FOwner; }
 
  private:

@@ -38,6 +38,7 @@ struct TWindowLayer {
   std::vector<TTimer> Timers;
   int32_t DispatchDepth = 0;
   int32_t LoopDepth = 0;
+  TFormWindowsHook FormWindows;
 };
 
 TWindowLayer& Layer() {
@@ -88,6 +89,7 @@ void InitializeWindows() {
     layer.Windows.clear();
     layer.Posted.clear();
     layer.Timers.clear();
+    layer.FormWindows = nullptr;
     layer.Open = true;
   }
   OpenSentCalls();
@@ -102,6 +104,7 @@ void FinalizeWindows() {
     layer.Posted.clear();
     layer.Timers.clear();
     layer.Classes.clear();
+    layer.FormWindows = nullptr;
   }
   CloseSentCalls();
 }
@@ -327,4 +330,21 @@ bool KillTimer(HWND AWnd, uintptr_t AIDEvent) {
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
   return std::erase_if(layer.Timers, [&](const TTimer& ATimer) { return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent; }) > 0;
+}
+
+void SetFormWindowsHook(TFormWindowsHook AHook) {
+  TWindowLayer& layer = Layer();
+  std::lock_guard guard(layer.Lock);
+  layer.FormWindows = std::move(AHook);
+}
+
+TFormWindows GetFormWindows() {
+  TFormWindowsHook hook;
+  {
+    TWindowLayer& layer = Layer();
+    std::lock_guard guard(layer.Lock);
+    hook = layer.FormWindows;
+  }
+  // Called outside the lock: the framework may ask the layer about its windows.
+  return hook ? hook() : TFormWindows{};
 }

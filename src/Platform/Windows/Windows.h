@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "Platform/System/Delegates.h"
 #include "Platform/Windows/Messages.h"
@@ -78,3 +79,16 @@ bool RunMessageLoop(const std::function<bool()>& AUntil = nullptr);
 uintptr_t SetTimer(HWND AWnd, uintptr_t AIDEvent, uint32_t AElapse);
 // No WM_TIMER of the timer arrives after it. False when there was no such timer.
 bool KillTimer(HWND AWnd, uintptr_t AIDEvent);
+
+// The program's forms, for the messages that go to every form: the main form (nullptr when there is
+// none) and every form in the screen's order, the main form among them.
+struct TFormWindows {
+  HWND MainForm = nullptr;
+  std::vector<HWND> Forms;
+};
+using TFormWindowsHook = std::function<TFormWindows()>;
+// The form framework installs the hook once it has forms; an unassigned hook clears it. The layer's
+// start and end clear it too.
+void SetFormWindowsHook(TFormWindowsHook AHook);
+// What the hook answers; no forms without one.
+TFormWindows GetFormWindows();

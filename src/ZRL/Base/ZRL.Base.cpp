@@ -1,15 +1,18 @@
 #include "ZRL/Base/ZRL.Base.h"
 
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
+#include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Base/ZRL.Threading.h"
 
 void InitializeZRLBase() {
   TZRLMainThread::Initialize();
   InitializeMessageWindow();
+  InitializeLocalization();
 }
 
 void FinalizeZRLBase() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeLocalization(); });
   errors.Run([] { FinalizeMessageWindow(); });
   errors.Run([] { TZRLMainThread::Finalize(); });
   errors.Raise();

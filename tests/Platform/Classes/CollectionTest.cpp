@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Platform/Classes/Collection.h"
+#include "Platform/Classes/Component.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
 #include "Support/ExpectRaises.h"
 
@@ -153,4 +155,126 @@ TEST(Collection, ClearFreesEveryItemAndRaisesTheFirstErrorAfter) {
   ExpectRaises<Exception>([&] { c->Clear(); }, u"refused");
   EXPECT_EQ(c->Count(), 0);
   EXPECT_EQ(log, Log({"TNamedItem b", "TNamedItem a"}));
+}
+
+TEST(Collection, AssignAndMovesInsideNestedUpdatesEndInOneUpdate) {
+  TOwned<TLoggedCollection> source = MakeOwned<TLoggedCollection>();
+  static_cast<TNamedItem*>(source->Add())->SetText(u"one");
+  static_cast<TNamedItem*>(source->Add())->SetText(u"two");
+  TOwned<TLoggedCollection> c = MakeOwned<TLoggedCollection>();
+  c->Add();
+  c->Log.clear();
+
+  c->BeginUpdate();
+  c->BeginUpdate();
+  c->Assign(source.get());
+  c->Items(1)->SetIndex(0);
+  static_cast<TNamedItem*>(c->Items(0))->SetText(u"changed");
+  c->EndUpdate();
+  EXPECT_EQ(c->Log, Log({"extracting", "added", "added"}));
+  c->EndUpdate();
+  EXPECT_EQ(c->Log, Log({"extracting", "added", "added", "update all"}));
+  EXPECT_EQ(static_cast<TNamedItem*>(c->Items(1))->Text, u"one");
+
+  // Outside an update: a move reports the whole collection, a change its item.
+  c->Log.clear();
+  c->Items(0)->SetIndex(5);  // clamped to the end
+  EXPECT_EQ(static_cast<TNamedItem*>(c->Items(1))->Text, u"changed");
+  c->Items(0)->SetIndex(0);  // where it is: nothing
+  static_cast<TNamedItem*>(c->Items(0))->SetText(u"x");
+  EXPECT_EQ(c->Log, Log({"update all", "update item"}));
+}
+
+namespace {
+// Sets a value of its own in its constructor, which the collection reads as it joins.
+class TColumn : public TCollectionItem {
+  ZRL_CLASS(TColumn, TCollectionItem)
+ public:
+  explicit TColumn(TCollection* ACollection) : TCollectionItem(ACollection), Width(100) {}
+  int Width;
+};
+ZRL_IMPLEMENT_CLASS(TColumn)
+
+// Gives its item class itself and logs what joins it; may refuse a join.
+class TColumns : public TCollection {
+  ZRL_CLASS(TColumns, TCollection)
+ public:
+  explicit TColumns(TPersistent* AOwner) : TCollection(AOwner, {}) {}
+  Log Heard;
+  bool RefuseAdded = false;
+
+ protected:
+  TCollectionItemClass GetItemClass() const override { return CollectionItemClass<TColumn>(); }
+  void Notify(TCollectionItem* AItem, TCollectionNotification AAction) override {
+    if (AAction == cnExtracting) {
+      Heard.push_back("extracting");
+      return;
+    }
+    auto* column = dynamic_cast<TColumn*>(AItem);
+    Heard.push_back(column ? "added width " + std::to_string(column->Width) : "added a stranger");
+    if (RefuseAdded) throw Exception(u"refused");
+  }
+};
+ZRL_IMPLEMENT_CLASS(TColumns)
+
+// Publishes its collection as "Columns".
+class TGrid : public TComponent {
+  ZRL_CLASS(TGrid, TComponent)
+  ZRL_PUBLISHED(TGrid)
+ public:
+  explicit TGrid(TComponent* AOwner) : TComponent(AOwner), FColumns(MakeOwned<TColumns>(this)) {}
+  TColumns* Columns() const { return FColumns.get(); }
+
+ private:
+  TOwned<TColumns> FColumns;
+};
+ZRL_IMPLEMENT_CLASS(TGrid)
+void TGrid::PublishProperties(TClassPublisher<TGrid>& P) { P.Property(u"Columns", &TGrid::Columns); }
+}  // namespace
+
+TEST(Collection, ItemsJoinWholeAsTheirCollectionsItemClass) {
+  TOwned<TColumns> columns = MakeOwned<TColumns>(nullptr);
+  TCollectionItem* column = columns->Add();
+  EXPECT_TRUE(column->Is<TColumn>());
+  EXPECT_EQ(columns->ItemClass().Class, TColumn::StaticClass());
+  Construct<TColumn>(columns.get());
+  EXPECT_EQ(columns->Heard, Log({"added width 100", "added width 100"}));
+
+  // An item of another class is refused and stays where it was.
+  TOwned<TLoggedCollection> named = MakeOwned<TLoggedCollection>();
+  TCollectionItem* stranger = named->Add();
+  ExpectRaises<EListError>([&] { stranger->SetCollection(columns.get()); },
+                           u"A TNamedItem cannot be an item of a TColumns");
+  EXPECT_EQ(stranger->Collection(), named.get());
+  EXPECT_EQ(columns->Count(), 2);
+  ExpectRaises<EListError>([&] { column->SetCollection(named.get()); },
+                           u"A TColumn cannot be an item of a TLoggedCollection");
+  EXPECT_EQ(column->Collection(), columns.get());
+
+  // A join that raises takes the item out again (its listener hears it leave) and frees it.
+  columns->Heard.clear();
+  columns->RefuseAdded = true;
+  ExpectRaises<Exception>([&] { columns->Add(); }, u"refused");
+  EXPECT_EQ(columns->Count(), 2);
+  EXPECT_EQ(columns->Heard, Log({"added width 100", "extracting"}));
+  columns->RefuseAdded = false;
+
+  TOwned<TCollection> classless = MakeOwned<TCollection>(TCollectionItemClass{});
+  ExpectRaises<EInvalidOperation>([&] { classless->Add(); }, u"TCollection has no item class");
+}
+
+TEST(Collection, NamePathRunsThroughTheOwnersProperty) {
+  TOwned<TGrid> grid = MakeOwned<TGrid>(nullptr);
+  grid->SetName(u"Grid1");
+  grid->Columns()->Add();
+  grid->Columns()->Add();
+  EXPECT_EQ(grid->Columns()->Owner(), grid.get());
+  EXPECT_EQ(grid->Columns()->GetNamePath(), u"Grid1.Columns");
+  EXPECT_EQ(grid->Columns()->Items(1)->GetNamePath(), u"Grid1.Columns[1]");
+
+  // An owner that does not publish it, and one without a name.
+  TOwned<TColumns> loose = MakeOwned<TColumns>(grid.get());
+  EXPECT_EQ(loose->GetNamePath(), u"Grid1.TColumns");
+  grid->SetName(u"");
+  EXPECT_EQ(grid->Columns()->GetNamePath(), u"TColumns");
 }

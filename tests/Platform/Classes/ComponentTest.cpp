@@ -245,3 +245,97 @@ TEST(Persistent, AssignWithoutAConversionRaisesNamingBothClasses) {
     EXPECT_EQ(E.Message(), u"Cannot assign a nil to a TComponent");
   }
 }
+
+namespace {
+// Logs what it hears, before passing the call on to the components it owns.
+class TLoggingComponent : public TComponent {
+  ZRL_CLASS(TLoggingComponent, TComponent)
+ public:
+  TLoggingComponent(TComponent* AOwner, TLog& ALog, std::string AName)
+      : TComponent(AOwner), FLog(ALog), FName(std::move(AName)) {}
+  std::string Label() const { return FName; }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    auto* subject = dynamic_cast<TLoggingComponent*>(AComponent);
+    FLog.push_back(FName + (AOperation == opInsert ? " hears insert of " : " hears remove of ") +
+                   (subject ? subject->Label() : "?") + (AComponent->Owner() == this ? " (owned)" : ""));
+    TComponent::Notification(AComponent, AOperation);
+  }
+
+ private:
+  TLog& FLog;
+  std::string FName;
+};
+ZRL_IMPLEMENT_CLASS(TLoggingComponent)
+
+// Takes only logging components.
+class TPickyOwner : public TComponent {
+  ZRL_CLASS(TPickyOwner, TComponent)
+ public:
+  using TComponent::TComponent;
+
+ protected:
+  void ValidateInsert(TComponent* AComponent) override {
+    if (!AComponent->Is<TLoggingComponent>()) throw EArgumentException(u"Only logging components can be placed here");
+  }
+};
+ZRL_IMPLEMENT_CLASS(TPickyOwner)
+}  // namespace
+
+TEST(Component, OwnerAndOwnedHearOfInsertAndRemoveWhileTheComponentIsListed) {
+  TLog log;
+  TOwned<TLoggingComponent> owner = MakeOwned<TLoggingComponent>(nullptr, log, "owner");
+  Construct<TLoggingComponent>(owner.get(), log, "first");
+  Construct<TLoggingComponent>(owner.get(), log, "second");
+  TOwned<TLoggingComponent> loose = MakeOwned<TLoggingComponent>(nullptr, log, "loose");
+  log.clear();
+
+  owner->InsertComponent(loose.get());
+  EXPECT_EQ(log, (TLog{"owner hears insert of loose (owned)", "loose hears insert of loose",
+                       "second hears insert of loose", "first hears insert of loose"}));
+  log.clear();
+  owner->RemoveComponent(loose.get());
+  EXPECT_EQ(log, (TLog{"owner hears remove of loose (owned)", "loose hears remove of loose",
+                       "second hears remove of loose", "first hears remove of loose"}));
+  EXPECT_EQ(loose->Owner(), nullptr);
+  EXPECT_EQ(owner->ComponentCount(), 2);
+}
+
+TEST(Component, RefusedInsertionLeavesTheComponentWhereItWas) {
+  TLog log;
+  TOwned<TLoggingComponent> oldOwner = MakeOwned<TLoggingComponent>(nullptr, log, "old owner");
+  TOwned<TPickyOwner> picky = MakeOwned<TPickyOwner>(nullptr);
+  auto* plain = Construct<TComponent>(oldOwner.get());
+  log.clear();
+  ExpectRaises<EArgumentException>([&] { picky->InsertComponent(plain); },
+                                   u"Only logging components can be placed here");
+  EXPECT_EQ(plain->Owner(), oldOwner.get());
+  EXPECT_EQ(oldOwner->ComponentCount(), 1);
+  EXPECT_EQ(picky->ComponentCount(), 0);
+  EXPECT_TRUE(log.empty());  // the old owner never heard it go
+
+  // A taken one moves; one made with a refusing owner is never made (ASan checks for leaks).
+  auto* logging = Construct<TLoggingComponent>(oldOwner.get(), log, "logging");
+  picky->InsertComponent(logging);
+  EXPECT_EQ(logging->Owner(), picky.get());
+  EXPECT_THROW(Construct<TComponent>(picky.get()), EArgumentException);
+  EXPECT_EQ(picky->ComponentCount(), 1);
+
+  // No component owns itself or its own owners.
+  auto* child = Construct<TComponent>(plain);
+  for (TComponent* target : {plain, child}) {
+    ExpectRaises<EComponentError>([&] { target->InsertComponent(plain); },
+                                  u"A component cannot be owned by itself or by a component it owns");
+    EXPECT_EQ(plain->Owner(), oldOwner.get());
+    EXPECT_EQ(child->Owner(), plain);
+  }
+}
+
+TEST(Component, NamePathIsTheName) {
+  TOwned<TComponent> owner = MakeOwned<TComponent>(nullptr);
+  auto* child = Construct<TComponent>(owner.get());
+  owner->SetName(u"Form1");
+  child->SetName(u"Button1");
+  EXPECT_EQ(child->GetNamePath(), u"Button1");
+}
