@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -143,9 +144,8 @@ UnicodeString TKVXSkinFiles::FindOptimizer() const {
   if (IsExecutable(bundled)) return bundled;
   const char* path = getenv("PATH");
   if (path == nullptr) return {};
-  std::u16string_view folders;
   const UnicodeString pathText = UTF8ToString(path);
-  folders = pathText;
+  std::u16string_view folders = pathText;
   while (!folders.empty()) {
     const size_t colon = folders.find(u':');
     const std::u16string_view folder = folders.substr(0, colon);
