@@ -98,9 +98,8 @@ void TKVXSkinFiles::LoadFromStream(TStream* AStream) {
   names.reserve(entries.size());
   for (const auto& entry : entries) names.push_back(&entry.first);
   std::sort(names.begin(), names.end(), [](const UnicodeString* A, const UnicodeString* B) { return *A < *B; });
-  if (std::adjacent_find(names.begin(), names.end(), [](const UnicodeString* A, const UnicodeString* B) {
-        return *A == *B;
-      }) != names.end())
+  if (std::adjacent_find(names.begin(), names.end(),
+                         [](const UnicodeString* A, const UnicodeString* B) { return *A == *B; }) != names.end())
     throw EListError(u"Duplicates not allowed");
 
   Clear();
@@ -167,7 +166,8 @@ void TKVXSkinFiles::OptimizePngEntry(const UnicodeString& AOptimizer, std::u16st
                                      TMemoryStream* AStream) {
   if (!zrIsFileExtInMask(u"*.png;", zrExtractFileExt(AFileName))) return;
   const TTempFileGuard temp(zrGetTempFileName(u"png"));
-  SaveFileSafely(temp.FileName(), [AStream](TStream* AFile) { AFile->WriteBuffer(AStream->Memory(), AStream->Size()); });
+  SaveFileSafely(temp.FileName(),
+                 [AStream](TStream* AFile) { AFile->WriteBuffer(AStream->Memory(), AStream->Size()); });
 
   TProcessOptions options;
   const TProcessResult result = ExecuteProcess({AOptimizer, u"-strip", u"all", temp.FileName()}, options);

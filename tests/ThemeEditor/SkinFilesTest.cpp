@@ -1,7 +1,6 @@
-#include "ThemeEditor/KVX.Skin.Files.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <span>
@@ -12,6 +11,7 @@
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Support/ExpectRaises.h"
 #include "Support/TempFolder.h"
+#include "ThemeEditor/KVX.Skin.Files.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ void Put(TKVXSkinFiles& AFiles, std::u16string_view AName, const std::string& AD
 
 TOwned<TKVXSkinFiles> LoadedFrom(const std::string& AArchive) {
   TOwned<TKVXSkinFiles> files = MakeOwned<TKVXSkinFiles>();
-  TOwned<TReadOnlyMemoryStream> stream = MakeOwned<TReadOnlyMemoryStream>(AArchive.data(), static_cast<int64_t>(AArchive.size()));
+  TOwned<TReadOnlyMemoryStream> stream =
+      MakeOwned<TReadOnlyMemoryStream>(AArchive.data(), static_cast<int64_t>(AArchive.size()));
   files->LoadFromStream(stream.get());
   return files;
 }
@@ -38,7 +39,8 @@ std::string Saved(TKVXSkinFiles& AFiles) {
 }
 
 std::vector<UnicodeString> ArchiveNames(const std::string& AArchive) {
-  TOwned<TReadOnlyMemoryStream> stream = MakeOwned<TReadOnlyMemoryStream>(AArchive.data(), static_cast<int64_t>(AArchive.size()));
+  TOwned<TReadOnlyMemoryStream> stream =
+      MakeOwned<TReadOnlyMemoryStream>(AArchive.data(), static_cast<int64_t>(AArchive.size()));
   TZipReader reader(stream.get());
   std::vector<UnicodeString> names;
   for (int32_t i = 0; i < reader.Count(); ++i) names.push_back(reader.Name(i));
@@ -51,10 +53,12 @@ std::string Fixture() { return FileContent(SKIN_MODEL_TEST_CONTAINER); }
 
 TEST(SkinFiles, ReadsAnArchiveOfAnotherWriter) {
   // The fixture holds directory entries and an empty file besides its four files.
-  ASSERT_GT(ArchiveNames(Fixture()).size(), 5u);
+  const std::vector<UnicodeString> stored = ArchiveNames(Fixture());
+  for (const char16_t* name : {u"themes/", u"themes/day/", u"views/", u"themes/day/empty.png", u"views/main.xml"})
+    ASSERT_NE(std::find(stored.begin(), stored.end(), name), stored.end()) << UTF8Encode(name);
   TOwned<TKVXSkinFiles> files = LoadedFrom(Fixture());
-  EXPECT_EQ(files->SortedNames(),
-            (std::vector<UnicodeString>{u"skin.xml", u"themes\\day\\logo.png", u"views\\Main.xml", u"views\\main.xml"}));
+  EXPECT_EQ(files->SortedNames(), (std::vector<UnicodeString>{u"skin.xml", u"themes\\day\\logo.png", u"views\\Main.xml",
+                                                              u"views\\main.xml"}));
   EXPECT_EQ(Content(files->Get(u"themes\\day\\logo.png")), "day logo bytes");
   EXPECT_EQ(Content(files->Get(u"views\\main.xml")), "<main/>");
   EXPECT_EQ(Content(files->Get(u"views\\Main.xml")), "<Main/>");
@@ -73,7 +77,8 @@ TEST(SkinFiles, SavesNamesWithSlashesInNameOrderAndReadsThemBack) {
             (std::vector<UnicodeString>{u"empty.txt", u"skin.xml", u"themes/day/skin.png", u"views/main.xml"}));
 
   TOwned<TKVXSkinFiles> again = LoadedFrom(archive);
-  EXPECT_EQ(again->SortedNames(), (std::vector<UnicodeString>{u"skin.xml", u"themes\\day\\skin.png", u"views\\main.xml"}));
+  EXPECT_EQ(again->SortedNames(),
+            (std::vector<UnicodeString>{u"skin.xml", u"themes\\day\\skin.png", u"views\\main.xml"}));
   EXPECT_EQ(Content(again->Get(u"views\\main.xml")), "<main/>");
   EXPECT_EQ(again->CalculateHash(), LoadedFrom(Saved(*again))->CalculateHash());
 }
@@ -242,8 +247,9 @@ TEST(SkinFilesOptimizerRun, TheRealOptimizerKeepsThePixels) {
   files->Optimize();
   const std::string after = Content(files->Get(u"tiny.png"));
   EXPECT_LT(after.size(), before.size());
-  const TDecodedImage decoded = DecodePNG(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(after.data()), after.size()),
-                                          TAlphaRepresentation::Straight);
+  const TDecodedImage decoded =
+      DecodePNG(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(after.data()), after.size()),
+                TAlphaRepresentation::Straight);
   ASSERT_EQ(decoded.Width(), 32);
   ASSERT_EQ(decoded.Height(), 32);
   EXPECT_EQ(0, std::memcmp(decoded.Bits(), image.Bits(), image.ByteCount()));

@@ -1,5 +1,3 @@
-#include "ThemeEditor/KVX.Skin.Images.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "Platform/System/ClassRegistry.h"
+#include "ThemeEditor/KVX.Skin.Images.h"
 
 namespace {
 

@@ -73,8 +73,8 @@ TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(AL
     zip_stat_init(&stat);
     if (zip_stat_index(FHandles->Archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
         (stat.valid & ZIP_STAT_NAME) == 0)
-      throw EZipException(Format(u"The data is not a ZIP archive (%s).",
-                                 {UTF8ToString(zip_strerror(FHandles->Archive))}));
+      throw EZipException(
+          Format(u"The data is not a ZIP archive (%s).", {UTF8ToString(zip_strerror(FHandles->Archive))}));
     TEntry entry;
     entry.Name = UTF8ToString(stat.name);
     const uint64_t size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
@@ -171,14 +171,17 @@ void TZipWriter::Add(std::u16string_view AName, const void* AData, int64_t ASize
   const std::string name = UTF8Encode(AName);
   zip_source_t* data = zip_source_buffer(FHandles->Archive, AData, static_cast<zip_uint64_t>(ASize), 0);
   if (data == nullptr)
-    throw EZipException(Format(u"Cannot add \"%s\" (%s).", {UnicodeString(AName), UTF8ToString(zip_strerror(FHandles->Archive))}));
+    throw EZipException(
+        Format(u"Cannot add \"%s\" (%s).", {UnicodeString(AName), UTF8ToString(zip_strerror(FHandles->Archive))}));
   const zip_int64_t index = zip_file_add(FHandles->Archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     zip_source_free(data);
-    throw EZipException(Format(u"Cannot add \"%s\" (%s).", {UnicodeString(AName), UTF8ToString(zip_strerror(FHandles->Archive))}));
+    throw EZipException(
+        Format(u"Cannot add \"%s\" (%s).", {UnicodeString(AName), UTF8ToString(zip_strerror(FHandles->Archive))}));
   }
   if (zip_set_file_compression(FHandles->Archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
-    throw EZipException(Format(u"Cannot add \"%s\" (%s).", {UnicodeString(AName), UTF8ToString(zip_strerror(FHandles->Archive))}));
+    throw EZipException(
+        Format(u"Cannot add \"%s\" (%s).", {UnicodeString(AName), UTF8ToString(zip_strerror(FHandles->Archive))}));
 }
 
 void TZipWriter::Close(TStream* AStream) {
@@ -198,8 +201,8 @@ void TZipWriter::Close(TStream* AStream) {
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || zip_source_open(source) != 0)
-    throw EZipException(Format(u"Cannot write the ZIP archive (%s).",
-                               {UTF8ToString(zip_error_strerror(zip_source_error(source)))}));
+    throw EZipException(
+        Format(u"Cannot write the ZIP archive (%s).", {UTF8ToString(zip_error_strerror(zip_source_error(source)))}));
   struct TCloser {
     zip_source_t* Source;
     ~TCloser() { zip_source_close(Source); }
@@ -209,8 +212,8 @@ void TZipWriter::Close(TStream* AStream) {
   while (left > 0) {
     const zip_int64_t read = zip_source_read(source, block, std::min<uint64_t>(left, sizeof block));
     if (read <= 0)
-      throw EZipException(Format(u"Cannot write the ZIP archive (%s).",
-                                 {UTF8ToString(zip_error_strerror(zip_source_error(source)))}));
+      throw EZipException(
+          Format(u"Cannot write the ZIP archive (%s).", {UTF8ToString(zip_error_strerror(zip_source_error(source)))}));
     AStream->WriteBuffer(block, read);
     left -= static_cast<uint64_t>(read);
   }

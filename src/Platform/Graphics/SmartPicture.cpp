@@ -21,7 +21,8 @@ void MakeStraight(TDecodedImage& AImage) {
   for (size_t i = 0; i < AImage.ByteCount(); i += 4) {
     const uint32_t alpha = source[i + 3];
     for (size_t c = 0; c < 3; ++c)
-      target[i + c] = alpha == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (source[i + c] * 255u + alpha / 2) / alpha));
+      target[i + c] =
+          alpha == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (source[i + c] * 255u + alpha / 2) / alpha));
     target[i + 3] = static_cast<uint8_t>(alpha);
   }
   AImage = std::move(straight);

@@ -1,11 +1,10 @@
-#include "Platform/Classes/ZipArchive.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Platform/Classes/ZipArchive.h"
 #include "Support/ExpectRaises.h"
 
 namespace {
@@ -17,7 +16,8 @@ struct TEntryData {
 
 std::string Archive(const std::vector<TEntryData>& AEntries) {
   TZipWriter writer;
-  for (const TEntryData& entry : AEntries) writer.Add(entry.Name, entry.Data.data(), static_cast<int64_t>(entry.Data.size()));
+  for (const TEntryData& entry : AEntries)
+    writer.Add(entry.Name, entry.Data.data(), static_cast<int64_t>(entry.Data.size()));
   TMemoryStream stream;
   writer.Close(&stream);
   return {static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
@@ -53,8 +53,8 @@ std::string Compressible(size_t ASize) {
 
 TEST(ZipArchive, WritesAndReadsEntriesByIndexWithTheirSizes) {
   const std::string big = Compressible(200000);
-  const std::string bytes = Archive({{u"skin.xml", "<skin/>"}, {u"themes/day/skin.png", big}, {u"empty.txt", ""},
-                                     {u"Ünïcödé/名前.xml", "x"}});
+  const std::string bytes = Archive(
+      {{u"skin.xml", "<skin/>"}, {u"themes/day/skin.png", big}, {u"empty.txt", ""}, {u"Ünïcödé/名前.xml", "x"}});
   const auto stream = Over(bytes);
   TZipReader reader(stream.get());
   ASSERT_EQ(reader.Count(), 4);

@@ -1,10 +1,9 @@
-#include "Platform/Graphics/SmartPicture.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "Platform/Graphics/SmartPicture.h"
 #include "Support/ExpectRaises.h"
 
 namespace {
@@ -81,7 +80,8 @@ TEST(SmartPicture, ABadFileLeavesThePictureAsItWas) {
   picture->OnChange = TNotifyEvent::FromCallable([&](TObject*) { ++changes; });
   for (const std::string& bytes : {std::string("GIF89a and the rest"), std::string("\x89PNG\r\n\x1a\n broken"),
                                    std::string("nothing"), std::string()}) {
-    TOwned<TReadOnlyMemoryStream> stream = MakeOwned<TReadOnlyMemoryStream>(bytes.data(), static_cast<int64_t>(bytes.size()));
+    TOwned<TReadOnlyMemoryStream> stream =
+        MakeOwned<TReadOnlyMemoryStream>(bytes.data(), static_cast<int64_t>(bytes.size()));
     EXPECT_THROW(picture->LoadFromStream(stream.get()), EInvalidGraphic) << bytes;
     EXPECT_TRUE(SamePixels(picture->Image(), Sample()));
   }
