@@ -66,6 +66,17 @@ TEST(SkinFiles, ReadsAnArchiveOfAnotherWriter) {
   EXPECT_FALSE(files->ContainsKey(u"VIEWS\\MAIN.XML"));
 }
 
+TEST(SkinFiles, ANameEndingInABackslashIsAFolderToo) {
+  // Saved again it would end in "/" and vanish on the next read: it is dropped at once.
+  TZipWriter writer;
+  writer.Add(u"themes\\", "x", 1);
+  writer.Add(u"themes\\skin.xml", "<skin/>", 7);
+  TMemoryStream written;
+  writer.Close(&written);
+  TOwned<TKVXSkinFiles> files = LoadedFrom(Content(&written));
+  EXPECT_EQ(files->SortedNames(), std::vector<UnicodeString>{u"themes\\skin.xml"});
+}
+
 TEST(SkinFiles, SavesNamesWithSlashesInNameOrderAndReadsThemBack) {
   TOwned<TKVXSkinFiles> files = MakeOwned<TKVXSkinFiles>();
   Put(*files, u"views\\main.xml", "<main/>");
