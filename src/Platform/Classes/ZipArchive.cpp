@@ -67,7 +67,6 @@ TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(AL
   const zip_int64_t count = zip_get_num_entries(FHandles->Archive, 0);
   if (count < 0 || count > FLimits.MaxEntries) RaiseTooLarge(u"archive");
   FEntries.reserve(static_cast<size_t>(count));
-  int64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -80,8 +79,8 @@ TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(AL
     const uint64_t size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
     if (size > static_cast<uint64_t>(FLimits.MaxEntrySize)) RaiseTooLarge(entry.Name);
     entry.Size = static_cast<int64_t>(size);
-    total += entry.Size;
-    if (total > FLimits.MaxTotalSize) RaiseTooLarge(u"archive");
+    FTotalSize += entry.Size;
+    if (FTotalSize > FLimits.MaxTotalSize) RaiseTooLarge(u"archive");
     FEntries.push_back(std::move(entry));
   }
 }
@@ -127,7 +126,7 @@ void TZipReader::Read(int32_t AIndex, TMemoryStream* ATarget) {
     return;
   }
   // No size declared: read in blocks, within what the limits leave.
-  const int64_t allowed = std::min(FLimits.MaxEntrySize, FLimits.MaxTotalSize - FUndeclaredRead);
+  const int64_t allowed = std::min(FLimits.MaxEntrySize, FLimits.MaxTotalSize - FTotalSize);
   uint8_t block[65536];
   int64_t done = 0;
   for (;;) {
@@ -141,7 +140,7 @@ void TZipReader::Read(int32_t AIndex, TMemoryStream* ATarget) {
     }
     ATarget->WriteBuffer(block, read);
   }
-  FUndeclaredRead += done;
+  FTotalSize += done;
   ATarget->SetPosition(0);
 }
 

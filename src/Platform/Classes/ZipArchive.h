@@ -63,7 +63,8 @@ class TZipReader : public TObject {
   std::vector<uint8_t> FData;  // the archive's bytes: libzip reads them in place
   std::unique_ptr<TZipHandles> FHandles;
   std::vector<TEntry> FEntries;
-  int64_t FUndeclaredRead = 0;  // bytes inflated for entries that declared no size
+  // The declared sizes, and what entries without one inflated to: what the total limit counts.
+  int64_t FTotalSize = 0;
 };
 
 class TZipWriter : public TObject {

@@ -160,3 +160,33 @@ TEST(ZipArchive, AnEntryThatDoesNotInflateToItsDeclaredSizeIsDamaged) {
   TMemoryStream target;
   EXPECT_THROW(reader.Read(0, &target), EZipException);
 }
+
+TEST(ZipArchive, AnEntryWithoutADeclaredSizeReadsWithinTheLimits) {
+  std::string bytes = Archive({{u"declared.txt", std::string(8, 'd')}, {u"undeclared.txt", Compressible(20)}});
+  const size_t local = bytes.find(std::string("PK\x03\x04", 4), 1);
+  const size_t central = Find(bytes, "PK\x01\x02");
+  PutUInt32(bytes, local + 22, 0);
+  PutUInt32(bytes, bytes.find(std::string("PK\x01\x02", 4), central + 1) + 24, 0);
+  struct TCase {
+    TZipLimits Limits;
+    const char16_t* Message;  // nullptr: read
+  };
+  const TCase cases[] = {
+      {{100, 100, 10}, nullptr},
+      {{19, 100, 10}, u"The undeclared.txt is too large"},
+      {{100, 27, 10}, u"The undeclared.txt is too large"},  // with the declared entry's 8, over the total
+      {{100, 28, 10}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    const auto stream = Over(bytes);
+    TZipReader reader(stream.get(), c.Limits);
+    ASSERT_EQ(reader.Size(1), 0);
+    TMemoryStream target;
+    if (c.Message == nullptr) {
+      reader.Read(1, &target);
+      EXPECT_EQ(Content(target), Compressible(20));
+    } else {
+      ExpectRaises<EZipException>([&] { reader.Read(1, &target); }, c.Message);
+    }
+  }
+}
