@@ -132,7 +132,13 @@ UnicodeString TKVXSkinFiles::CalculateHash() const {
   TZRLHashMD5::Initialize(state);
   for (const UnicodeString& name : SortedNames()) {
     TMemoryStream* stream = GetItem(name);
-    TZRLHashMD5::Update(state, stream->Memory(), static_cast<int32_t>(stream->Size()));
+    const auto* data = static_cast<const uint8_t*>(stream->Memory());
+    // The hash takes blocks of a 32-bit size.
+    for (int64_t done = 0, size = stream->Size(); done < size;) {
+      const int64_t block = std::min<int64_t>(size - done, int64_t{1} << 30);
+      TZRLHashMD5::Update(state, data + done, static_cast<int32_t>(block));
+      done += block;
+    }
   }
   return TZRLHashMD5::Finalize(state);
 }
