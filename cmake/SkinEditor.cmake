@@ -99,3 +99,21 @@ HINST ${ARG_FUNCTION}() noexcept { return &kModule; }
   add_library(${target} STATIC "${generated_dir}/Table.cpp" ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
 endfunction()
+
+# skineditor_zip_folder(<target> FOLDER <folder> OUTPUT <archive>)
+# Zips what <folder> holds (its files and folders, with a directory entry for each folder) into
+# <archive> at build time with cmake's own archiver, so tests read archives that another writer made.
+# <target> builds it; it is rebuilt when a file of the folder changes.
+function(skineditor_zip_folder target)
+  cmake_parse_arguments(ARG "" "FOLDER;OUTPUT" "" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${ARG_FOLDER}/*")
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE "${ARG_FOLDER}" "${ARG_FOLDER}/*")
+  list(SORT children)
+  add_custom_command(OUTPUT "${ARG_OUTPUT}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${ARG_OUTPUT}"
+    COMMAND "${CMAKE_COMMAND}" -E tar cf "${ARG_OUTPUT}" --format=zip -- ${children}
+    WORKING_DIRECTORY "${ARG_FOLDER}"
+    DEPENDS ${files}
+    COMMENT "Zipping ${ARG_FOLDER}" VERBATIM)
+  add_custom_target(${target} DEPENDS "${ARG_OUTPUT}")
+endfunction()

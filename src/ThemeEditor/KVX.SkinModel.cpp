@@ -1,17 +1,29 @@
 #include "ThemeEditor/KVX.SkinModel.h"
 
+#include <span>
+
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ThemeEditor/KVX.Skin.Drawables.h"
+#include "ThemeEditor/KVX.Skin.Images.h"
+
+namespace {
+// Views make their drawables, and the skin its colours and pictures, by class name.
+std::span<const TClass> SkinModelClasses() {
+  static const TClass kClasses[] = {TKVXSkinColor::StaticClass(), TKVXColor::StaticClass(),
+                                    TKVXTexture::StaticClass(), TKVXSmartImage::StaticClass()};
+  return kClasses;
+}
+}  // namespace
 
 void InitializeSkinModel() {
-  // Views make their drawables by class name.
-  RegisterClasses({TKVXSkinColor::StaticClass(), TKVXColor::StaticClass(), TKVXTexture::StaticClass()});
+  for (TClass Class : SkinModelClasses()) RegisterClass(Class);
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
   errors.Run([] { SetActiveColorPalette(nullptr); });
+  for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
   errors.Raise();
 }

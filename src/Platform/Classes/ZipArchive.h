@@ -1,0 +1,85 @@
+#pragma once
+// ZIP archives held in memory, over libzip. The reader takes an archive as bytes, lists its entries
+// by index with the sizes its central directory declares and inflates one entry at a time into a
+// memory block; the writer collects entries, compressed with Deflate, and writes the archive into a
+// stream. Entry names are only ever text here: nothing is extracted to the disk.
+//
+//   TZipReader reader(stream);
+//   for (int32_t i = 0; i < reader.Count(); ++i) reader.Read(i, target);
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Classes/Streams.h"
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Object.h"
+#include "Platform/System/Types.h"
+
+ZRL_EXCEPTION_CLASS(EZipException, Exception);
+
+// What a reader accepts of an archive from outside. The declared sizes are checked before anything
+// is inflated, and an entry that inflates beyond what it declared is refused as damaged.
+struct TZipLimits {
+  int64_t MaxEntrySize = int64_t{256} << 20;
+  int64_t MaxTotalSize = int64_t{1} << 30;
+  int64_t MaxEntries = 65536;
+};
+
+struct TZipHandles;
+
+class TZipReader : public TObject {
+  ZRL_CLASS(TZipReader, TObject)
+ public:
+  // Reads the archive from AStream's position to its end. Raises EZipException "The data is not a
+  // ZIP archive (<cause>)." for anything else, and "The %s is too large" (an entry's name, or
+  // "archive" for the count or the sum) when the central directory declares more than ALimits.
+  explicit TZipReader(TStream* AStream, const TZipLimits& ALimits = {});
+  ~TZipReader() override;
+
+  int32_t Count() const noexcept { return static_cast<int32_t>(FEntries.size()); }
+  // The entry's name as stored ("/" between folders), decoded from UTF-8 (or code page 437 for
+  // archives that do not mark their names as UTF-8).
+  const UnicodeString& Name(int32_t AIndex) const { return Entry(AIndex).Name; }
+  // The uncompressed size the central directory declares; 0 may also mean "not recorded".
+  int64_t Size(int32_t AIndex) const { return Entry(AIndex).Size; }
+
+  // Inflates the entry into ATarget (emptied first): its declared size, or, where that is 0, all
+  // the entry holds within the limits. Raises EZipException 'The entry "%s" is damaged (<cause>).'
+  // for data that does not inflate to its declared size and checksum, and "The %s is too large"
+  // beyond the limits.
+  void Read(int32_t AIndex, TMemoryStream* ATarget);
+
+ private:
+  struct TEntry {
+    UnicodeString Name;
+    int64_t Size = 0;
+  };
+  const TEntry& Entry(int32_t AIndex) const;
+  [[noreturn]] void RaiseDamaged(int32_t AIndex, const char* ACause) const;
+
+  TZipLimits FLimits;
+  std::vector<uint8_t> FData;  // the archive's bytes: libzip reads them in place
+  std::unique_ptr<TZipHandles> FHandles;
+  std::vector<TEntry> FEntries;
+  // The declared sizes, and what entries without one inflated to: what the total limit counts.
+  int64_t FTotalSize = 0;
+};
+
+class TZipWriter : public TObject {
+  ZRL_CLASS(TZipWriter, TObject)
+ public:
+  TZipWriter();
+  ~TZipWriter() override;
+
+  // Adds an entry compressed with Deflate. The bytes are read when Close runs: they must stay as
+  // they are until then. Raises EZipException for a name the archive holds already.
+  void Add(std::u16string_view AName, const void* AData, int64_t ASize);
+  // Writes the archive to AStream at its position. The writer takes no entries after.
+  void Close(TStream* AStream);
+
+ private:
+  std::unique_ptr<TZipHandles> FHandles;
+  bool FClosed = false;
+};

@@ -1,0 +1,96 @@
+#include "Platform/Graphics/SmartPicture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
+ZRL_IMPLEMENT_CLASS(TSmartPicture)
+
+namespace {
+
+// The formats a picture reads: the codecs' GIF reader stays out, as a GIF is no picture of ours.
+constexpr std::u16string_view kReadFormats[] = {MimeTypePNG, MimeTypeJPEG, MimeTypeBMP};
+
+void MakeStraight(TDecodedImage& AImage) {
+  if (AImage.Empty() || AImage.Alpha() == TAlphaRepresentation::Straight) return;
+  TDecodedImage straight(AImage.Width(), AImage.Height(), TAlphaRepresentation::Straight, AImage.MimeType());
+  const uint8_t* source = AImage.Bits();
+  uint8_t* target = straight.Bits();
+  for (size_t i = 0; i < AImage.ByteCount(); i += 4) {
+    const uint32_t alpha = source[i + 3];
+    for (size_t c = 0; c < 3; ++c)
+      target[i + c] =
+          alpha == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (source[i + c] * 255u + alpha / 2) / alpha));
+    target[i + 3] = static_cast<uint8_t>(alpha);
+  }
+  AImage = std::move(straight);
+}
+
+}  // namespace
+
+void TSmartPicture::Assign(TPersistent* ASource) {
+  if (ASource == nullptr) {
+    Clear();
+    return;
+  }
+  if (ASource->Is<TSmartPicture>()) {
+    if (ASource != this) {
+      const auto* source = static_cast<TSmartPicture*>(ASource);
+      FImage = source->FImage;
+      Changed();
+    }
+    return;
+  }
+  inherited::Assign(ASource);
+}
+
+void TSmartPicture::SetImage(TDecodedImage AImage) {
+  MakeStraight(AImage);
+  FImage = std::move(AImage);
+  Changed();
+}
+
+void TSmartPicture::Clear() {
+  if (FImage.Empty()) return;
+  FImage = TDecodedImage();
+  Changed();
+}
+
+void TSmartPicture::LoadFromStream(TStream* AStream) {
+  std::vector<uint8_t> data;
+  uint8_t block[65536];
+  for (;;) {
+    const int32_t read = AStream->Read(block, sizeof block);
+    if (read <= 0) break;
+    data.insert(data.end(), block, block + read);
+  }
+  const std::span<const uint8_t> bytes(data);
+  for (std::u16string_view format : kReadFormats) {
+    const TImageCodec* codec = FindImageCodec(format);
+    if (codec == nullptr || !codec->Matches(bytes)) continue;
+    FImage = codec->Decode(bytes, TAlphaRepresentation::Straight);
+    Changed();
+    return;
+  }
+  throw EInvalidGraphic(u"The data is not a PNG, JPEG or BMP picture.");
+}
+
+void TSmartPicture::SaveToStream(TStream* AStream) const {
+  if (FImage.Empty()) throw EInvalidGraphic(u"An empty picture cannot be saved as PNG.");
+  EncodePNG(FImage, AStream);
+}
+
+bool TSmartPicture::Equals(const TObject* AObj) const {
+  if (AObj == this) return true;
+  if (AObj == nullptr || AObj->ClassType() != ClassType()) return false;
+  const TDecodedImage& other = static_cast<const TSmartPicture*>(AObj)->FImage;
+  if (FImage.Empty() || other.Empty()) return FImage.Empty() == other.Empty();
+  return FImage.Width() == other.Width() && FImage.Height() == other.Height() &&
+         std::memcmp(FImage.Bits(), other.Bits(), FImage.ByteCount()) == 0;
+}
+
+void TSmartPicture::Changed() {
+  if (OnChange.Assigned()) OnChange(this);
+}
