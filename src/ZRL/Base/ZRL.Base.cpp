@@ -2,6 +2,7 @@
 
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/Base/ZRL.Threading.h"
+#include "ZRL/Base/ZRL.Utils.CommandLine.h"
 
 void InitializeZRLBase() {
   TZRLMainThread::Initialize();
@@ -10,6 +11,7 @@ void InitializeZRLBase() {
 
 void FinalizeZRLBase() {
   TReleaseErrors errors;
+  errors.Run([] { TZRLCommandLineProcessor::Finalize(); });
   errors.Run([] { FinalizeMessageWindow(); });
   errors.Run([] { TZRLMainThread::Finalize(); });
   errors.Raise();
