@@ -167,8 +167,7 @@ void TWQBCustomHistoryManager::Redo(int32_t ARedoCount) {
 }
 
 void TWQBCustomHistoryManager::MoveActions(int32_t ACount, TZRLObjectList<TWQBHistoryAction>* AFrom,
-                                           TZRLObjectList<TWQBHistoryAction>* ATo,
-                                           void (TWQBHistoryAction::*AStep)()) {
+                                           TZRLObjectList<TWQBHistoryAction>* ATo, void (TWQBHistoryAction::*AStep)()) {
   FInProcess = true;
   RunFinally(
       [&] {

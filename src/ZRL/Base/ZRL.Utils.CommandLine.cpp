@@ -108,8 +108,7 @@ void TZRLCommandLineProcessor::TCommandHandler::Execute(TZRLStringList* AParams)
   }
 }
 
-void TZRLCommandLineProcessor::Register(std::u16string_view ACommand, TCommandSingleParamProc AProc,
-                                        uint32_t AFlags) {
+void TZRLCommandLineProcessor::Register(std::u16string_view ACommand, TCommandSingleParamProc AProc, uint32_t AFlags) {
   Store(ACommand, TCommandHandler::Create(nullptr, std::move(AProc), nullptr, AFlags));
 }
 
@@ -235,9 +234,7 @@ void TZRLCommandLineParser::FlushParam() {
 
 void TZRLCommandLineParser::HandleNone(const TZRLParserToken& AToken) {
   switch (AToken.TokenType) {
-    case ttSpace:
-      FState = sWaitingForCommand;
-      break;
+    case ttSpace: FState = sWaitingForCommand; break;
     case ttDelimiter:
     case ttQuot:
       if (AToken.Data[0] == u'\r' || AToken.Data[0] == u'\n') {
@@ -254,8 +251,7 @@ void TZRLCommandLineParser::HandleNone(const TZRLParserToken& AToken) {
       if (StartsWithDrive(TokenText(AToken))) FlushParam();  // a new path starts a new value
       FParamBuffer->Append(TokenText(AToken));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -311,9 +307,7 @@ void TZRLCommandLineParser::HandleSeparatedParams(const TZRLParserToken& AToken)
       }
       break;
     case ttQuotedText:
-    case ttText:
-      HandleNone(AToken);
-      break;
+    case ttText: HandleNone(AToken); break;
     default:  // a lone quote
       break;
   }

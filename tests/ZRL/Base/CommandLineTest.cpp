@@ -35,9 +35,10 @@ class CommandLine : public testing::Test {
   // Handlers for these names that write the commands they get into the log.
   void Record(std::initializer_list<std::u16string_view> ANames) {
     for (std::u16string_view name : ANames) {
-      TProcessor::Register(
-          name, TCommandMultipleParamsProc([this, name](TZRLStringList* AParams) { FLog.push_back(Render(UnicodeString(name), AParams)); }),
-          0);
+      TProcessor::Register(name, TCommandMultipleParamsProc([this, name](TZRLStringList* AParams) {
+                             FLog.push_back(Render(UnicodeString(name), AParams));
+                           }),
+                           0);
     }
   }
 
@@ -63,7 +64,8 @@ TEST(CommandLineParser, ReadsCommandsAndValues) {
       {u"a - b", u"=<a - b>"},  // a minus inside a value, before any command, is text
       {u"\"a\" -x", u"=<a> x"},
       {u"C:\\a.tvsk D:\\b.tvsk", u"=<C:\\a.tvsk><D:\\b.tvsk>"},  // a drive starts a new value
-      {u"\\\\server\\share\\a.tvsk \\\\server\\share\\b.tvsk", u"=<\\\\server\\share\\a.tvsk><\\\\server\\share\\b.tvsk>"},
+      {u"\\\\server\\share\\a.tvsk \\\\server\\share\\b.tvsk",
+       u"=<\\\\server\\share\\a.tvsk><\\\\server\\share\\b.tvsk>"},
       {u"a b\r\nc", u"=<a b><c>"},  // a line break ends a value
       {u"/open=a;b /close", u"open=<a><b> close"},
       {u"/open=\"a;b\";c", u"open=<a;b><c>"},
@@ -93,7 +95,7 @@ TEST_F(CommandLine, ArgumentListsOfTheProcess) {
       {{u"-name=a;b"}, {u"name=<a><b>"}},
       {{u"/home/u/a.tvsk", u"-x"}, {u"=</home/u/a.tvsk>", u"x"}},
       {{u"-x", u"/home/u/a.tvsk"}, {u"x=</home/u/a.tvsk>"}},  // a value after a command's name is its own
-      {{u"a \"b\" c"}, {u"=<a><b><c>"}},                    // one holding a quote is passed as written
+      {{u"a \"b\" c"}, {u"=<a><b><c>"}},                      // one holding a quote is passed as written
       {{u""}, {}},
   };
   Record({u"", u"x", u"name"});
@@ -106,7 +108,8 @@ TEST_F(CommandLine, ArgumentListsOfTheProcess) {
 
 TEST_F(CommandLine, HandlerKindsAndReplacement) {
   TProcessor::Register(u"none", TProcedureRef([this] { FLog.push_back(u"none"); }), 0);
-  TProcessor::Register(u"one", TCommandSingleParamProc([this](const UnicodeString& AParam) { FLog.push_back(u"one " + AParam); }), 0);
+  TProcessor::Register(
+      u"one", TCommandSingleParamProc([this](const UnicodeString& AParam) { FLog.push_back(u"one " + AParam); }), 0);
   Record({u"all"});
   TProcessor::Execute(u"/none=a /one=b;c /one /all=d;e /all");
   EXPECT_EQ(FLog, (TLog{u"none", u"one b", u"one ", u"all=<d><e>", u"all"}));

@@ -100,7 +100,9 @@ class HistoryManager : public testing::Test {
     SetTickClock(nullptr);
   }
 
-  TLogCommand* Command(std::string AText, int AGroup = 0) { return Construct<TLogCommand>(FLog, std::move(AText), AGroup); }
+  TLogCommand* Command(std::string AText, int AGroup = 0) {
+    return Construct<TLogCommand>(FLog, std::move(AText), AGroup);
+  }
   // The log since the last call.
   TLog TakeLog() { return std::exchange(FLog, {}); }
 
@@ -364,7 +366,9 @@ class TSetTextCommand : public TWQBHistoryCustomStreamBasedCommand {
   ZRL_CLASS(TSetTextCommand, TWQBHistoryCustomStreamBasedCommand)
 
  public:
-  TSetTextCommand(TDocument& ADocument, const UnicodeString& AText) : FDocument(ADocument) { Write(FData.get(), AText); }
+  TSetTextCommand(TDocument& ADocument, const UnicodeString& AText) : FDocument(ADocument) {
+    Write(FData.get(), AText);
+  }
   // The snapshot held, as text.
   UnicodeString Held() const {
     UnicodeString text(static_cast<size_t>(FData->Size()) / sizeof(Char), u'\0');
