@@ -190,6 +190,17 @@ TEST_F(HistoryManager, RunFreesTheCommandsItDoesNotKeep) {
   ExpectRaises<Exception>([&] { FHistory->Run(Command("c", 1)); }, u"merge failed");
   EXPECT_EQ(TakeLog(), (TLog{"before run", "after run", "free c"}));
   EXPECT_EQ(FHistory->UndoActionCount(), 1);
+
+  // The same for a merge into the open action.
+  FHistory->BeginAction(TWQBHistoryAction::StaticClass());
+  TLogCommand* inner = Command("d", 1);
+  FHistory->Run(inner);
+  inner->FailMerge = true;
+  TakeLog();
+  ExpectRaises<Exception>([&] { FHistory->Run(Command("e", 1)); }, u"merge failed");
+  EXPECT_EQ(TakeLog(), (TLog{"before run", "after run", "free e"}));
+  EXPECT_EQ(FHistory->CurrentAction()->Commands()->Count(), 1);
+  FHistory->EndAction(false);
 }
 
 TEST_F(HistoryManager, RunDuringAnUndoFreesTheCommandUnrun) {
