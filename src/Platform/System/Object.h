@@ -72,6 +72,7 @@ struct TClassInfo {
   // Lists the properties the class itself publishes; nullptr when it publishes none. The class's
   // property table (Properties.h) is built from it on first use.
   void (*Publish)(TPropertyTable& ATable) = nullptr;
+  int32_t InstanceSize = 0;  // the bytes an object of the class occupies, as sizeof says
 
   const UnicodeString& ClassName() const noexcept { return *NameText; }
   // True for the class itself and for every class derived from AClass.
@@ -128,6 +129,8 @@ class TObject {
   const UnicodeString& ClassName() const noexcept { return ClassType()->ClassName(); }
   TClass ClassParent() const noexcept { return ClassType()->Parent; }
   bool InheritsFrom(TClass AClass) const noexcept { return ClassType()->InheritsFrom(AClass); }
+  // The size of an object of this object's class, as its class information records it.
+  int32_t InstanceSize() const noexcept { return ClassType()->InstanceSize; }
   template <class T>
   bool Is() const noexcept;
   // This object as a T; raises EInvalidCast "Invalid class typecast" when it is not one.
@@ -504,6 +507,7 @@ TClassInfo MakeClassInfo(const UnicodeString& AName, TClass AParent, TClass ASel
   info.ClassTypeInfo.Name = info.Name;
   info.ClassTypeInfo.ClassType = ASelf;
   info.Factory = FactoryOf<C>(static_cast<typename C::FactorySignature*>(nullptr));
+  info.InstanceSize = static_cast<int32_t>(sizeof(C));
   if constexpr (DeclaresPublish<C>) info.Publish = &Publish<C>;
   return info;
 }

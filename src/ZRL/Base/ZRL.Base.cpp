@@ -3,6 +3,7 @@
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Base/ZRL.Threading.h"
+#include "ZRL/Base/ZRL.Utils.CommandLine.h"
 
 void InitializeZRLBase() {
   TZRLMainThread::Initialize();
@@ -12,6 +13,7 @@ void InitializeZRLBase() {
 
 void FinalizeZRLBase() {
   TReleaseErrors errors;
+  errors.Run([] { TZRLCommandLineProcessor::Finalize(); });
   errors.Run([] { FinalizeLocalization(); });
   errors.Run([] { FinalizeMessageWindow(); });
   errors.Run([] { TZRLMainThread::Finalize(); });

@@ -4,5 +4,6 @@
 // language folder; the end goes in the reverse order and frees the language file.
 
 void InitializeZRLBase();
-// Raises, after everything has gone, when postponed calls were still queued (they are freed uncalled).
+// Also frees the command line's handlers and queued commands. Raises, after everything has gone, when
+// postponed calls were still queued (they are freed uncalled).
 void FinalizeZRLBase();

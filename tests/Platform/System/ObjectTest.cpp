@@ -243,6 +243,18 @@ TEST(ObjectModel, TemplateInstancesReportTheirArguments) {
   EXPECT_EQ(box->ClassParent(), TObject::StaticClass());
 }
 
+// What an object's size is reported as: its own class's, also through a base pointer and for
+// template instances.
+TEST(ObjectModel, InstanceSizeIsTheSizeOfTheObjectsClass) {
+  EXPECT_EQ(TObject::StaticClass()->InstanceSize, static_cast<int32_t>(sizeof(TObject)));
+  std::vector<UnicodeString> log;
+  TOwned<TGreeter> greeter = MakeOwned<TGreeter>(&log);
+  const TObject* asObject = greeter.get();
+  EXPECT_EQ(asObject->InstanceSize(), static_cast<int32_t>(sizeof(TGreeter)));
+  EXPECT_GT(asObject->InstanceSize(), TObject::StaticClass()->InstanceSize);
+  EXPECT_EQ(TBox<int>::StaticClass()->InstanceSize, static_cast<int32_t>(sizeof(TBox<int>)));
+}
+
 TEST(ObjectModel, GuidLiteralsParse) {
   constexpr TGUID g = StringToGUID("{7D4A7E68-7D1A-4D48-915D-287DC1D0EE9C}");
   EXPECT_EQ(g.D1, 0x7D4A7E68u);
