@@ -87,17 +87,22 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
 
  protected:
   void MergeChunks() override {
-    // Only the merges need the room.
-    FTempList.resize(static_cast<size_t>(FCount));
-    FTakeRight.resize(static_cast<size_t>(FCount));
+    AllocateMergeRoom();
     struct TRelease {
       TZRLMultithreadedSorterOf& Sorter;
-      ~TRelease() {
-        Sorter.FTempList = {};
-        Sorter.FTakeRight = {};
-      }
+      ~TRelease() { Sorter.FreeMergeRoom(); }
     } release{*this};
     inherited::MergeChunks();
+  }
+
+  // Only the merges need the room, once per sort.
+  void AllocateMergeRoom() {
+    FTempList.resize(static_cast<size_t>(FCount));
+    FTakeRight.resize(static_cast<size_t>(FCount));
+  }
+  void FreeMergeRoom() noexcept {
+    FTempList = {};
+    FTakeRight = {};
   }
 
   void Merge(int32_t AStart, int32_t AMiddle, int32_t AFinish) override {
