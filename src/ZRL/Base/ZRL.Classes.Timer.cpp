@@ -167,7 +167,6 @@ void TZRLTimerManager::UpdateHighResolutionThread() {
   if (list->Count() > 0) {
     if (!FHighResolutionThread) FHighResolutionThread = MakeOwned<TZRLTimerManagerHighResolutionThread>(this);
     FHighResolutionThread->SetPaused(false);
-    FHighResolutionThread->Wake();
   } else if (FHighResolutionThread) {
     FHighResolutionThread->SetPaused(true);
   }

@@ -119,8 +119,6 @@ class TZRLTimerManagerHighResolutionThread : public TZRLPauseableThread {
   explicit TZRLTimerManagerHighResolutionThread(TZRLTimerManager* AOwner);
   // Also ends a sleep, so that the loop sees it at once.
   void Terminate() override;
-  // Ends the current sleep: a timer registered meanwhile is served by the next pass.
-  void Wake() noexcept { FWakeup.Wake(); }
 
  protected:
   void Execute() override;
