@@ -56,6 +56,8 @@ class TList : public TObject {
   void* Get(int32_t AIndex) const;
   void Put(int32_t AIndex, void* AItem);
   void* const* List() const noexcept { return FList.data(); }
+  // The items in place, for sorts that permute them without telling Notify.
+  void** List() noexcept { return FList.data(); }
 
  protected:
   virtual void Notify(void* /*APtr*/, TListNotification /*AAction*/) {}

@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 #include <system_error>
+
+#include <sched.h>
 #include <thread>
 
 namespace {
@@ -19,29 +21,42 @@ struct TWorkItem {
   void* Context;
 };
 
+// The items tests have refused, counted over both lanes.
+class TRefusals {
+ public:
+  bool Refuse() {
+    std::lock_guard guard(FLock);
+    if (FRefusals == 0) return false;
+    if (FTakenBeforeRefusals > 0) {
+      --FTakenBeforeRefusals;
+      return false;
+    }
+    --FRefusals;
+    return true;
+  }
+  void Set(uint32_t ACount, uint32_t AAfter) {
+    std::lock_guard guard(FLock);
+    FRefusals = ACount;
+    FTakenBeforeRefusals = AAfter;
+  }
+
+ private:
+  std::mutex FLock;
+  uint32_t FRefusals = 0;
+  uint32_t FTakenBeforeRefusals = 0;
+};
+
 class TWorkPool {
  public:
+  explicit TWorkPool(TWorkLane ALane) : FLane(ALane) {}
+
   bool Queue(TWorkFunction AFunction, void* AContext) {
     std::lock_guard guard(FLock);
-    if (FRefusals > 0) {
-      if (FTakenBeforeRefusals == 0) {
-        --FRefusals;
-        errno = EAGAIN;
-        return false;
-      }
-      --FTakenBeforeRefusals;
-    }
     // Each idle worker takes one item; any item beyond them gets a worker of its own.
     if (FItems.size() >= FIdle && !StartWorker()) return false;
     FItems.push_back({AFunction, AContext});
     FItemQueued.notify_one();
     return true;
-  }
-
-  void Refuse(uint32_t ACount, uint32_t AAfter) {
-    std::lock_guard guard(FLock);
-    FRefusals = ACount;
-    FTakenBeforeRefusals = AAfter;
   }
 
  private:
@@ -62,6 +77,11 @@ class TWorkPool {
   }
 
   void Work() {
+    if (FLane == wlLowPriority) {
+      // Best effort: a system that refuses leaves the worker at normal priority.
+      const sched_param param{};
+      ::sched_setscheduler(0, SCHED_IDLE, &param);
+    }
     std::unique_lock guard(FLock);
     for (;;) {
       ++FIdle;
@@ -88,14 +108,19 @@ class TWorkPool {
   std::deque<TWorkItem> FItems;
   uint32_t FWorkers = 0;
   size_t FIdle = 0;
-  uint32_t FRefusals = 0;
-  uint32_t FTakenBeforeRefusals = 0;
+  const TWorkLane FLane;
 };
 
-// Never destroyed: detached workers may still use it while the process ends.
-TWorkPool& Pool() {
-  static TWorkPool* pool = new TWorkPool;
-  return *pool;
+// Never destroyed: detached workers may still use them while the process ends.
+TWorkPool& Pool(TWorkLane ALane) {
+  static TWorkPool* normal = new TWorkPool(wlNormal);
+  static TWorkPool* low = new TWorkPool(wlLowPriority);
+  return ALane == wlLowPriority ? *low : *normal;
+}
+
+TRefusals& Refusals() {
+  static TRefusals refusals;
+  return refusals;
 }
 
 std::atomic<uint32_t>& FixedProcessorCount() noexcept {
@@ -104,7 +129,13 @@ std::atomic<uint32_t>& FixedProcessorCount() noexcept {
 }
 }  // namespace
 
-bool QueueUserWorkItem(TWorkFunction AFunction, void* AContext) { return Pool().Queue(AFunction, AContext); }
+bool QueueUserWorkItem(TWorkFunction AFunction, void* AContext, TWorkLane ALane) {
+  if (Refusals().Refuse()) {
+    errno = EAGAIN;
+    return false;
+  }
+  return Pool(ALane).Queue(AFunction, AContext);
+}
 
 uint32_t ProcessorCount() noexcept {
   if (const uint32_t fixed = FixedProcessorCount().load(std::memory_order_relaxed)) return fixed;
@@ -114,4 +145,4 @@ uint32_t ProcessorCount() noexcept {
 
 void SetProcessorCount(uint32_t ACount) noexcept { FixedProcessorCount().store(ACount, std::memory_order_relaxed); }
 
-void RefuseWorkItems(uint32_t ACount, uint32_t AAfter) noexcept { Pool().Refuse(ACount, AAfter); }
+void RefuseWorkItems(uint32_t ACount, uint32_t AAfter) noexcept { Refusals().Set(ACount, AAfter); }

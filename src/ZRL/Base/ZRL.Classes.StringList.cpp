@@ -10,6 +10,7 @@
 #include "Platform/Classes/List.h"
 #include "Platform/System/Exceptions.h"
 #include "ZRL/Base/ZRL.Classes.Collections.Base.h"
+#include "ZRL/Base/ZRL.Threading.Sorting.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 
@@ -356,12 +357,8 @@ void TZRLStringList::Sort() {
        true);
 }
 
-void TZRLStringList::Sort(const TZRLStringListCompareProc& ACompareProc, bool /*UseThreading*/) {
-  if (FCount < 2) return;
-  std::stable_sort(FList.begin(), FList.end(),
-                   [&ACompareProc](const TZRLStringListItem& Item1, const TZRLStringListItem& Item2) {
-                     return ACompareProc(Item1, Item2) < 0;
-                   });
+void TZRLStringList::Sort(const TZRLStringListCompareProc& ACompareProc, bool UseThreading) {
+  TZRLMultithreadedStringListSorter::Sort(this, ACompareProc, UseThreading);
 }
 
 void TZRLStringList::SortLogical() {

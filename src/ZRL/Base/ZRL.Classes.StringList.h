@@ -131,8 +131,8 @@ class TZRLStringList : public TZRLUnknownPersistent, public virtual IStringRecei
   // ---- Sorting ----
   // By the strings in the locale's order, case-sensitively.
   void Sort();
-  // Stable: items that compare equal keep their order. For now every sort runs on the calling
-  // thread, whatever UseThreading asks.
+  // Not stable: items that compare equal may change their order. Large lists are sorted on the
+  // work pool when UseThreading asks for it.
   void Sort(const TZRLStringListCompareProc& ACompareProc, bool UseThreading);
   // Natural order ignoring case: "item2" before "item10".
   void SortLogical();
@@ -166,4 +166,6 @@ class TZRLStringList : public TZRLUnknownPersistent, public virtual IStringRecei
   // Its size is Count and its capacity at least Capacity, so inserting never reallocates behind
   // the growth rule.
   std::vector<TZRLStringListItem> FList;
+
+  friend class TZRLMultithreadedStringListSorter;
 };

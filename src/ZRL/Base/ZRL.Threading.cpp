@@ -106,8 +106,8 @@ void zrCallThreadMethod(TZRLThreadMethodCallMode AMode, const TThreadMethod& APr
   }
 }
 
-void zrQueueWorkItem(TWorkFunction AFunction, void* AContext) {
-  if (!QueueUserWorkItem(AFunction, AContext)) RaiseLastOSError();
+void zrQueueWorkItem(TWorkFunction AFunction, void* AContext, TWorkLane ALane) {
+  if (!QueueUserWorkItem(AFunction, AContext, ALane)) RaiseLastOSError();
 }
 
 // TZRLEvent

@@ -69,8 +69,8 @@ TWaitResult zrWaitForHandle(THandle AHandle, uint32_t ATimeOut);
 // Nothing when AProc is unassigned.
 void zrCallThreadMethod(TZRLThreadMethodCallMode AMode, const TThreadMethod& AProc);
 
-// Hands AFunction(AContext) to the work pool; raises EOSError when the pool refuses it.
-void zrQueueWorkItem(TWorkFunction AFunction, void* AContext);
+// Hands AFunction(AContext) to the work pool's lane; raises EOSError when the pool refuses it.
+void zrQueueWorkItem(TWorkFunction AFunction, void* AContext, TWorkLane ALane = wlNormal);
 
 class TZRLEvent : public TObject {
   ZRL_CLASS(TZRLEvent, TObject)

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "Platform/System/Clock.h"
 #include "Platform/System/Waits.h"
 #include "Platform/System/WorkPool.h"
@@ -180,4 +182,30 @@ TEST(WorkPool, ARefusedItemNeverRunsAndTheNextIsTaken) {
   EXPECT_EQ(errno, EAGAIN);
   EXPECT_TRUE(QueueUserWorkItem(countDown, &ran));
   ran.wait();  // counted down once: the refused item would have made it fail below zero
+}
+
+namespace {
+struct TPolicyProbe {
+  std::latch Done{1};
+  int Policy = -1;
+};
+
+uint32_t ReadPolicy(void* AContext) {
+  auto* probe = static_cast<TPolicyProbe*>(AContext);
+  probe->Policy = ::sched_getscheduler(0);
+  probe->Done.count_down();
+  return 0;
+}
+}  // namespace
+
+TEST(WorkPool, LowPriorityItemsRunAtIdlePriorityAndNormalOnesNever) {
+  for (int round = 0; round < 3; ++round) {
+    TPolicyProbe low, normal;
+    ASSERT_TRUE(QueueUserWorkItem(&ReadPolicy, &low, wlLowPriority));
+    low.Done.wait();
+    EXPECT_EQ(low.Policy, SCHED_IDLE);
+    ASSERT_TRUE(QueueUserWorkItem(&ReadPolicy, &normal));
+    normal.Done.wait();
+    EXPECT_EQ(normal.Policy, SCHED_OTHER);
+  }
 }
