@@ -123,8 +123,9 @@ struct TStockObjects {
   }
 };
 
+// Never destroyed: DCs and canvases that live until the program ends still hold them.
 TStockObjects& Stock() {
-  static TStockObjects objects;
+  static TStockObjects& objects = *new TStockObjects;
   return objects;
 }
 
@@ -747,6 +748,21 @@ int32_t GetWindowRgn(HWND AWnd, HRGN ARegion) {
   cairo_region_destroy(object->Region);
   object->Region = cairo_region_copy(it->second);
   return RegionKind(object->Region);
+}
+
+namespace {
+TWindowRectQuery& WindowRectQuery() {
+  static TWindowRectQuery query;
+  return query;
+}
+}  // namespace
+
+void SetWindowRectQuery(TWindowRectQuery AQuery) { WindowRectQuery() = std::move(AQuery); }
+
+bool GetWindowRect(HWND AWnd, TRect& ARect) {
+  ARect = TRect();
+  const TWindowRectQuery& query = WindowRectQuery();
+  return query && query(AWnd, ARect);
 }
 
 // ---- Device contexts ----

@@ -159,6 +159,11 @@ bool EqualRgn(HRGN ARegion1, HRGN ARegion2);
 // into ARegion and answers its kind, RGN_ERROR when the window has none.
 bool SetWindowRgn(HWND AWnd, HRGN ARegion, bool ARedraw);
 int32_t GetWindowRgn(HWND AWnd, HRGN ARegion);
+// A window's rectangle on the screen, as the window layer answers it through the query it installs;
+// until then, and for a window it does not know, false and an empty rectangle.
+using TWindowRectQuery = std::function<bool(HWND AWnd, TRect& ARect)>;
+void SetWindowRectQuery(TWindowRectQuery AQuery);
+bool GetWindowRect(HWND AWnd, TRect& ARect);
 
 // ---- Device contexts ----
 

@@ -399,7 +399,7 @@ TBitmap::~TBitmap() {
 
 bool TBitmap::Opaque() const noexcept { return FPixelFormat != pf32bit && FPixelFormat != pfCustom; }
 
-HBITMAP TBitmap::NewHandle(int32_t AWidth, int32_t AHeight, TBitmapHandleType AType) const {
+HBITMAP TBitmap::NewHandle(int32_t AWidth, int32_t AHeight, TBitmapHandleType AType, bool AOpaque) const {
   HBITMAP handle = nullptr;
   if (AType == bmDDB) {
     handle = CreateCompatibleBitmap(nullptr, AWidth, AHeight);
@@ -408,7 +408,7 @@ HBITMAP TBitmap::NewHandle(int32_t AWidth, int32_t AHeight, TBitmapHandleType AT
     handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr);
   }
   if (!handle) throw EInvalidGraphic(Format(u"A bitmap of %dx%d pixels cannot be made.", {AWidth, AHeight}));
-  SetBitmapOpaque(handle, Opaque());
+  SetBitmapOpaque(handle, AOpaque);
   return handle;
 }
 
@@ -423,7 +423,7 @@ void TBitmap::ReplaceHandle(HBITMAP AValue) {
 }
 
 HBITMAP TBitmap::Handle() {
-  if (!FHandle) FHandle = NewHandle(FWidth, FHeight, FHandleType);
+  if (!FHandle) FHandle = NewHandle(FWidth, FHeight, FHandleType, Opaque());
   return FHandle;
 }
 
@@ -463,7 +463,7 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);
   if (AWidth == FWidth && AHeight == FHeight) return;
-  HBITMAP handle = NewHandle(AWidth, AHeight, FHandleType);
+  HBITMAP handle = NewHandle(AWidth, AHeight, FHandleType, Opaque());
   if (FHandle && !Empty() && AWidth > 0 && AHeight > 0) {
     const std::vector<TRGBQuad> old = ReadPixels(FHandle, FWidth, FHeight);
     std::vector<TRGBQuad> kept(static_cast<size_t>(AWidth) * AHeight);
@@ -509,7 +509,7 @@ void TBitmap::SetAlphaFormat(TAlphaFormat AValue) {
 void TBitmap::SetHandleType(TBitmapHandleType AValue) {
   if (AValue == FHandleType) return;
   if (FHandle) {
-    HBITMAP handle = NewHandle(FWidth, FHeight, AValue);
+    HBITMAP handle = NewHandle(FWidth, FHeight, AValue, Opaque());
     const std::vector<TRGBQuad> pixels = ReadPixels(FHandle, FWidth, FHeight);
     WritePixels(handle, FWidth, FHeight, pixels.data());
     ReplaceHandle(handle);
@@ -525,7 +525,7 @@ void TBitmap::Assign(TPersistent* ASource) {
     return;
   }
   if (source == this) return;
-  HBITMAP handle = NewHandle(source->FWidth, source->FHeight, source->FHandleType);
+  HBITMAP handle = NewHandle(source->FWidth, source->FHeight, source->FHandleType, source->Opaque());
   if (!source->Empty()) {
     const std::vector<TRGBQuad> pixels = ReadPixels(source->Handle(), source->FWidth, source->FHeight);
     WritePixels(handle, source->FWidth, source->FHeight, pixels.data());
@@ -536,7 +536,6 @@ void TBitmap::Assign(TPersistent* ASource) {
   FPixelFormat = source->FPixelFormat;
   FAlphaFormat = source->FAlphaFormat;
   FHandleType = source->FHandleType;
-  SetBitmapOpaque(FHandle, Opaque());
   SetTransparent(source->Transparent());
   Changed(this);
 }
@@ -569,20 +568,13 @@ void TBitmap::LoadFromStream(TStream* AStream) {
   const uint16_t bitCount = data.size() >= at + 2 ? static_cast<uint16_t>(data[at] | data[at + 1] << 8) : 32;
   const TPixelFormat format = FormatOfBitCount(bitCount);
 
-  const TPixelFormat oldFormat = FPixelFormat;
-  FPixelFormat = format;  // decides whether the new handle is opaque
-  HBITMAP handle = nullptr;
-  try {
-    handle = NewHandle(image.Width(), image.Height(), bmDIB);
-  } catch (...) {
-    FPixelFormat = oldFormat;
-    throw;
-  }
+  HBITMAP handle = NewHandle(image.Width(), image.Height(), bmDIB, format != pf32bit);
   WritePixels(handle, image.Width(), image.Height(), reinterpret_cast<const TRGBQuad*>(image.Bits()));
   ReplaceHandle(handle);
   FWidth = image.Width();
   FHeight = image.Height();
   FHandleType = bmDIB;
+  FPixelFormat = format;
   FAlphaFormat = afIgnored;
   Changed(this);
 }

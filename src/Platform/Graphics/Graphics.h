@@ -274,7 +274,7 @@ class TBitmap : public TGraphic {
   TOwned<TCanvas> FCanvas;
 
   bool Opaque() const noexcept;
-  HBITMAP NewHandle(int32_t AWidth, int32_t AHeight, TBitmapHandleType AType) const;
+  HBITMAP NewHandle(int32_t AWidth, int32_t AHeight, TBitmapHandleType AType, bool AOpaque) const;
   // Replaces the handle (and frees the canvas's DC that held the old one).
   void ReplaceHandle(HBITMAP AValue);
   void FreeCanvasHandle();
