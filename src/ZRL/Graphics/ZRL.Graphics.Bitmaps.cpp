@@ -6,7 +6,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLBitmapBits)
-ZRL_IMPLEMENT_CLASS(TZRLBitmap, IZRLColorSchema)
+ZRL_IMPLEMENT_CLASS(TZRLBitmap, IInterface, IZRLColorSchema)
 ZRL_IMPLEMENT_CLASS(TZRLRegion)
 
 // ---- Pixel routines ----
