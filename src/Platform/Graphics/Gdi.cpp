@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -38,7 +39,8 @@ struct TAlignedFree {
 };
 
 struct TBitmapObject final : TGdiObject {
-  TBitmapObject(int32_t AWidth, int32_t AHeight, bool ADib) : TGdiObject(OBJ_BITMAP), Width(AWidth), Height(AHeight), Dib(ADib) {
+  TBitmapObject(int32_t AWidth, int32_t AHeight, bool ADib)
+      : TGdiObject(OBJ_BITMAP), Width(AWidth), Height(AHeight), Dib(ADib) {
     const size_t size = static_cast<size_t>(AWidth) * AHeight * 4;
     if (size == 0) return;
     Bits.reset(new (std::align_val_t{16}) uint8_t[size]());
@@ -117,8 +119,8 @@ struct TStockObjects {
     GuiFont.Font.lfHeight = -11;
     GuiFont.Font.lfWeight = 400;
     GuiFont.Font.lfFaceName = u"Tahoma";
-    for (TGdiObject* object : std::initializer_list<TGdiObject*>{&White, &Black, &Null, &WhitePen, &BlackPen, &NullPen,
-                                                                 &GuiFont, &Bitmap})
+    for (TGdiObject* object :
+         std::initializer_list<TGdiObject*>{&White, &Black, &Null, &WhitePen, &BlackPen, &NullPen, &GuiFont, &Bitmap})
       object->Stock = true;
   }
 };
@@ -338,7 +340,9 @@ class TSourcePixels {
   TRGBQuad At(int32_t X, int32_t Y) const noexcept {
     return reinterpret_cast<const TRGBQuad*>(FBits + static_cast<size_t>(Y - FBounds.Top) * FStride)[X - FBounds.Left];
   }
-  const TRGBQuad* Row(int32_t X, int32_t Y) const noexcept { return &reinterpret_cast<const TRGBQuad*>(FBits + static_cast<size_t>(Y - FBounds.Top) * FStride)[X - FBounds.Left]; }
+  const TRGBQuad* Row(int32_t X, int32_t Y) const noexcept {
+    return &reinterpret_cast<const TRGBQuad*>(FBits + static_cast<size_t>(Y - FBounds.Top) * FStride)[X - FBounds.Left];
+  }
   // A cairo surface over the pixels (the caller destroys it).
   cairo_surface_t* Surface() const {
     return cairo_image_surface_create_for_data(const_cast<uint8_t*>(FBits), CAIRO_FORMAT_ARGB32, FBounds.Width(),
@@ -403,11 +407,8 @@ void SetSourceColor(cairo_t* ACr, TColor AColor) {
 bool SetSourceBrush(cairo_t* ACr, const TBrushObject* ABrush, TPoint ABrushOrg, TPoint AWindowOrg,
                     cairo_surface_t*& APatternSurface) {
   switch (ABrush->Style) {
-    case TBrushKind::Null:
-      return false;
-    case TBrushKind::Clear:
-      cairo_set_operator(ACr, CAIRO_OPERATOR_CLEAR);
-      return true;
+    case TBrushKind::Null: return false;
+    case TBrushKind::Clear: cairo_set_operator(ACr, CAIRO_OPERATOR_CLEAR); return true;
     case TBrushKind::Solid:
       cairo_set_source_rgb(ACr, ABrush->Color.rgbRed / 255.0, ABrush->Color.rgbGreen / 255.0,
                            ABrush->Color.rgbBlue / 255.0);
@@ -452,22 +453,15 @@ uint32_t GetObjectType(HGDIOBJ AObject) noexcept { return AObject ? AObject->Kin
 HGDIOBJ GetStockObject(int32_t AIndex) noexcept {
   TStockObjects& stock = Stock();
   switch (AIndex) {
-    case WHITE_BRUSH:
-      return &stock.White;
-    case BLACK_BRUSH:
-      return &stock.Black;
-    case NULL_BRUSH:
-      return &stock.Null;
-    case WHITE_PEN:
-      return &stock.WhitePen;
-    case BLACK_PEN:
-      return &stock.BlackPen;
-    case NULL_PEN:
-      return &stock.NullPen;
+    case WHITE_BRUSH: return &stock.White;
+    case BLACK_BRUSH: return &stock.Black;
+    case NULL_BRUSH: return &stock.Null;
+    case WHITE_PEN: return &stock.WhitePen;
+    case BLACK_PEN: return &stock.BlackPen;
+    case NULL_PEN: return &stock.NullPen;
     case 17:  // DEFAULT_GUI_FONT
       return &stock.GuiFont;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -490,7 +484,9 @@ TBitmapObject* NewBitmap(int32_t AWidth, int32_t AHeight, bool ADib) {
 }
 }  // namespace
 
-HBITMAP CreateCompatibleBitmap(HDC /*ADC*/, int32_t AWidth, int32_t AHeight) { return NewBitmap(AWidth, AHeight, false); }
+HBITMAP CreateCompatibleBitmap(HDC /*ADC*/, int32_t AWidth, int32_t AHeight) {
+  return NewBitmap(AWidth, AHeight, false);
+}
 
 HBITMAP CreateDIBSection(HDC /*ADC*/, const BITMAPINFO* AInfo, uint32_t /*AUsage*/, void** ABits) {
   if (ABits) *ABits = nullptr;
@@ -556,8 +552,8 @@ int32_t TransferRows(HBITMAP ABitmap, uint32_t AStart, uint32_t ALines, const BI
   if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
     return 0;
   const bool topDown = h.biHeight < 0;
-  const int64_t rows = std::min<int64_t>({int64_t{ALines}, std::abs(int64_t{h.biHeight}) - int64_t{AStart},
-                                          int64_t{bitmap->Height} - int64_t{AStart}});
+  const int64_t rows = std::min<int64_t>(
+      {int64_t{ALines}, std::abs(int64_t{h.biHeight}) - int64_t{AStart}, int64_t{bitmap->Height} - int64_t{AStart}});
   if (rows <= 0) return 0;
   const size_t stride = static_cast<size_t>(h.biWidth) * 4;
   const size_t count = static_cast<size_t>(std::min(h.biWidth, bitmap->Width)) * 4;
@@ -659,22 +655,12 @@ int32_t CombineRgn(HRGN ADest, HRGN ASource1, HRGN ASource2, int32_t AMode) {
   // Works on a copy so that the destination may be either source.
   TRegionPtr result(cairo_region_copy(source1));
   switch (AMode) {
-    case RGN_AND:
-      cairo_region_intersect(result.get(), source2);
-      break;
-    case RGN_OR:
-      cairo_region_union(result.get(), source2);
-      break;
-    case RGN_XOR:
-      cairo_region_xor(result.get(), source2);
-      break;
-    case RGN_DIFF:
-      cairo_region_subtract(result.get(), source2);
-      break;
-    case RGN_COPY:
-      break;
-    default:
-      return RGN_ERROR;
+    case RGN_AND: cairo_region_intersect(result.get(), source2); break;
+    case RGN_OR: cairo_region_union(result.get(), source2); break;
+    case RGN_XOR: cairo_region_xor(result.get(), source2); break;
+    case RGN_DIFF: cairo_region_subtract(result.get(), source2); break;
+    case RGN_COPY: break;
+    default: return RGN_ERROR;
   }
   auto* object = static_cast<TRegionObject*>(ADest);
   cairo_region_destroy(object->Region);
@@ -791,23 +777,15 @@ HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject) {
   TDCState& s = ADC->State;
   TGdiObject** slot = nullptr;
   switch (AObject->Kind) {
-    case OBJ_REGION:
-      return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(ADC, AObject)));
+    case OBJ_REGION: return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(ADC, AObject)));
     case OBJ_BITMAP:
       if (ADC->Screen) return nullptr;
       slot = &s.Bitmap;
       break;
-    case OBJ_BRUSH:
-      slot = &s.Brush;
-      break;
-    case OBJ_PEN:
-      slot = &s.Pen;
-      break;
-    case OBJ_FONT:
-      slot = &s.Font;
-      break;
-    default:
-      return nullptr;
+    case OBJ_BRUSH: slot = &s.Brush; break;
+    case OBJ_PEN: slot = &s.Pen; break;
+    case OBJ_FONT: slot = &s.Font; break;
+    default: return nullptr;
   }
   TGdiObject* old = *slot;
   Hold(AObject);
@@ -821,16 +799,11 @@ HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject) {
 HGDIOBJ GetCurrentObject(HDC ADC, uint32_t AObjectType) noexcept {
   if (!ADC) return nullptr;
   switch (AObjectType) {
-    case OBJ_BITMAP:
-      return ADC->State.Bitmap;
-    case OBJ_BRUSH:
-      return ADC->State.Brush;
-    case OBJ_PEN:
-      return ADC->State.Pen;
-    case OBJ_FONT:
-      return ADC->State.Font;
-    default:
-      return nullptr;
+    case OBJ_BITMAP: return ADC->State.Bitmap;
+    case OBJ_BRUSH: return ADC->State.Brush;
+    case OBJ_PEN: return ADC->State.Pen;
+    case OBJ_FONT: return ADC->State.Font;
+    default: return nullptr;
   }
 }
 
@@ -838,12 +811,9 @@ int32_t GetDeviceCaps(HDC ADC, int32_t AIndex) noexcept {
   if (!ADC) return 0;
   switch (AIndex) {
     case LOGPIXELSX:
-    case LOGPIXELSY:
-      return ScreenDPI();
-    case BITSPIXEL:
-      return 32;
-    default:
-      return 0;
+    case LOGPIXELSY: return ScreenDPI();
+    case BITSPIXEL: return 32;
+    default: return 0;
   }
 }
 
@@ -913,20 +883,11 @@ int32_t ExtSelectClipRgn(HDC ADC, HRGN ARegion, int32_t AMode) {
   if (AMode == RGN_COPY) return SetClip(ADC, TRegionPtr(cairo_region_copy(region)));
   TRegionPtr clip(ADC->State.Clip ? cairo_region_copy(ADC->State.Clip) : MakeRegion(ADC->DeviceBounds()).release());
   switch (AMode) {
-    case RGN_AND:
-      cairo_region_intersect(clip.get(), region);
-      break;
-    case RGN_OR:
-      cairo_region_union(clip.get(), region);
-      break;
-    case RGN_XOR:
-      cairo_region_xor(clip.get(), region);
-      break;
-    case RGN_DIFF:
-      cairo_region_subtract(clip.get(), region);
-      break;
-    default:
-      return RGN_ERROR;
+    case RGN_AND: cairo_region_intersect(clip.get(), region); break;
+    case RGN_OR: cairo_region_union(clip.get(), region); break;
+    case RGN_XOR: cairo_region_xor(clip.get(), region); break;
+    case RGN_DIFF: cairo_region_subtract(clip.get(), region); break;
+    default: return RGN_ERROR;
   }
   return SetClip(ADC, std::move(clip));
 }
@@ -1051,8 +1012,7 @@ bool Polygon(HDC ADC, const TPoint* APoints, int32_t ACount) {
   });
 }
 
-bool RoundRect(HDC ADC, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AWidth,
-               int32_t AHeight) {
+bool RoundRect(HDC ADC, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AWidth, int32_t AHeight) {
   if (!ADC) return false;
   const TPenObject* pen = AsPen(ADC->State.Pen);
   if (pen->Style == PS_NULL || ARight - ALeft < 1 || ABottom - ATop < 1) return true;
@@ -1091,10 +1051,8 @@ bool PatBlt(HDC ADC, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight, uint
   const TBrushObject* brush = AsBrush(ADC->State.Brush);
   const TPoint org = ADC->State.BrushOrg;
   switch (ARop) {
-    case PATCOPY:
-      return FillWithBrush(ADC, r, brush);
-    case BLACKNESS:
-      return FillWithBrush(ADC, r, static_cast<TBrushObject*>(GetStockObject(BLACK_BRUSH)));
+    case PATCOPY: return FillWithBrush(ADC, r, brush);
+    case BLACKNESS: return FillWithBrush(ADC, r, static_cast<TBrushObject*>(GetStockObject(BLACK_BRUSH)));
     case DSTINVERT:
       return ForEachPixel(ADC, ADC->ToDevice(r), [](int32_t, int32_t, TRGBQuad& APixel) {
         APixel.rgbBlue ^= 0xFF;
@@ -1109,8 +1067,7 @@ bool PatBlt(HDC ADC, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight, uint
         APixel.rgbGreen ^= p.rgbGreen;
         APixel.rgbRed ^= p.rgbRed;
       });
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -1135,13 +1092,15 @@ bool BitBlt(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight, HD
   // A copy within one picture may overlap: read from a snapshot.
   std::vector<uint8_t> snapshot;
   const bool same = !ASource->Screen && AsBitmap(ASource->State.Bitmap) == target;
-  if (same) snapshot.assign(target->Bits.get(), target->Bits.get() + static_cast<size_t>(target->Stride()) * target->Height);
+  if (same)
+    snapshot.assign(target->Bits.get(), target->Bits.get() + static_cast<size_t>(target->Stride()) * target->Height);
   TPixelAccess access(target);
   ForEachRect(visible.get(), [&](const TRect& r) {
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
       const int32_t sx = src.Left + (r.Left - dest.Left), sy = src.Top + (y - dest.Top);
-      const void* from = same ? static_cast<const void*>(snapshot.data() + static_cast<size_t>(sy) * target->Stride() + sx * 4)
-                              : static_cast<const void*>(source.Row(sx, sy));
+      const void* from =
+          same ? static_cast<const void*>(snapshot.data() + static_cast<size_t>(sy) * target->Stride() + sx * 4)
+               : static_cast<const void*>(source.Row(sx, sy));
       std::memcpy(PixelAt(target, r.Left, y), from, static_cast<size_t>(r.Width()) * 4);
     }
     MakeOpaque(target, r);

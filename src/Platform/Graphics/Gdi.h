@@ -241,8 +241,7 @@ int32_t FillRect(HDC ADC, const TRect& R, HBRUSH ABrush);
 bool Polygon(HDC ADC, const TPoint* APoints, int32_t ACount);
 // The outline only, in the pen's colour, with elliptic corners AWidth x AHeight, aliased, inside
 // the rectangle.
-bool RoundRect(HDC ADC, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AWidth,
-               int32_t AHeight);
+bool RoundRect(HDC ADC, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AWidth, int32_t AHeight);
 
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 inline constexpr uint32_t PATCOPY = 0x00F00021;

@@ -371,18 +371,12 @@ void UnpremultiplyPixels(std::vector<TRGBQuad>& APixels) noexcept {
 
 TPixelFormat FormatOfBitCount(uint16_t ABitCount) noexcept {
   switch (ABitCount) {
-    case 1:
-      return pf1bit;
-    case 4:
-      return pf4bit;
-    case 8:
-      return pf8bit;
-    case 16:
-      return pf16bit;
-    case 24:
-      return pf24bit;
-    default:
-      return pf32bit;
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 16: return pf16bit;
+    case 24: return pf24bit;
+    default: return pf32bit;
   }
 }
 
@@ -580,9 +574,10 @@ void TBitmap::LoadFromStream(TStream* AStream) {
 }
 
 TDecodedImage TBitmap::ToImage() {
-  TDecodedImage image(FWidth, FHeight,
-                      FAlphaFormat == afPremultiplied ? TAlphaRepresentation::Premultiplied : TAlphaRepresentation::Straight,
-                      MimeTypeBMP);
+  TDecodedImage image(
+      FWidth, FHeight,
+      FAlphaFormat == afPremultiplied ? TAlphaRepresentation::Premultiplied : TAlphaRepresentation::Straight,
+      MimeTypeBMP);
   const std::vector<TRGBQuad> pixels = ReadPixels(Handle(), FWidth, FHeight);
   std::memcpy(image.Bits(), pixels.data(), image.ByteCount());
   return image;

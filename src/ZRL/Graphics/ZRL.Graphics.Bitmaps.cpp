@@ -201,18 +201,10 @@ void TZRLBitmap::Rotate(TZRLBitmapRotation ARotation, bool AFlipVertically) {
     for (int32_t x = 0; x < w; ++x) {
       TPoint to;
       switch (ARotation) {
-        case br0:
-          to = TPoint(x, h - 1 - y);
-          break;
-        case br90:
-          to = AFlipVertically ? TPoint(y, x) : TPoint(y, w - 1 - x);
-          break;
-        case br180:
-          to = AFlipVertically ? TPoint(w - 1 - x, y) : TPoint(w - 1 - x, h - 1 - y);
-          break;
-        case br270:
-          to = AFlipVertically ? TPoint(h - 1 - y, w - 1 - x) : TPoint(h - 1 - y, x);
-          break;
+        case br0: to = TPoint(x, h - 1 - y); break;
+        case br90: to = AFlipVertically ? TPoint(y, x) : TPoint(y, w - 1 - x); break;
+        case br180: to = AFlipVertically ? TPoint(w - 1 - x, y) : TPoint(w - 1 - x, h - 1 - y); break;
+        case br270: to = AFlipVertically ? TPoint(h - 1 - y, w - 1 - x) : TPoint(h - 1 - y, x); break;
       }
       rotated[static_cast<size_t>(to.Y) * newWidth + to.X] = source[static_cast<size_t>(y) * w + x];
     }
@@ -283,16 +275,11 @@ HRGN TZRLRegion::Clone() const {
 namespace {
 int32_t GdiMode(TZRLRegionCombineFunc AFunc) noexcept {
   switch (AFunc) {
-    case rcmOr:
-      return RGN_OR;
-    case rcmAnd:
-      return RGN_AND;
-    case rcmXor:
-      return RGN_XOR;
-    case rcmDiff:
-      return RGN_DIFF;
-    case rcmCopy:
-      return RGN_COPY;
+    case rcmOr: return RGN_OR;
+    case rcmAnd: return RGN_AND;
+    case rcmXor: return RGN_XOR;
+    case rcmDiff: return RGN_DIFF;
+    case rcmCopy: return RGN_COPY;
   }
   return RGN_COPY;
 }

@@ -67,8 +67,8 @@ void zrMoveWindowOrg(HDC DC, int32_t DX, int32_t DY, TPoint& AOrigin) {
 HRGN zrCreateRegionFromBitmap(TBitmap* ABitmap) {
   TRGBColors colors;
   zrGetBitmapColors(ABitmap, colors);
-  const TRGBQuad key = ABitmap->PixelFormat() == pf1bit ? TZRLColors::ToQuad(clWhite, 0)
-                                                         : TZRLColors::ToQuad(TransparentKeyColor, 0);
+  const TRGBQuad key =
+      ABitmap->PixelFormat() == pf1bit ? TZRLColors::ToQuad(clWhite, 0) : TZRLColors::ToQuad(TransparentKeyColor, 0);
   HRGN result = nullptr;
   const int32_t width = ABitmap->Width();
   for (int32_t y = 0; y < ABitmap->Height(); ++y) {
@@ -261,18 +261,10 @@ void zrDrawArrow(HDC DC, const TRect& R, TColor AColor, int32_t ADirection, int3
   for (int32_t i = 0; i < n; ++i) {
     TRect line;
     switch (ADirection) {
-      case 0:
-        line = TRect(left + i, middleRow - i, left + i + 1, middleRow + i + 1);
-        break;
-      case 1:
-        line = TRect(left + width - 1 - i, middleRow - i, left + width - i, middleRow + i + 1);
-        break;
-      case 2:
-        line = TRect(middleColumn - i, top + i, middleColumn + i + 1, top + i + 1);
-        break;
-      default:
-        line = TRect(middleColumn - i, top + height - 1 - i, middleColumn + i + 1, top + height - i);
-        break;
+      case 0: line = TRect(left + i, middleRow - i, left + i + 1, middleRow + i + 1); break;
+      case 1: line = TRect(left + width - 1 - i, middleRow - i, left + width - i, middleRow + i + 1); break;
+      case 2: line = TRect(middleColumn - i, top + i, middleColumn + i + 1, top + i + 1); break;
+      default: line = TRect(middleColumn - i, top + height - 1 - i, middleColumn + i + 1, top + height - i); break;
     }
     FillRect(DC, line, brush.Handle());
   }

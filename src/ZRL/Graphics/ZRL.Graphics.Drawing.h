@@ -101,7 +101,8 @@ void zrFillRectBlack(HDC DC, const TRect& R);
 void zrDrawFrame(HDC DC, const TRect& R, TColor AColor, int32_t AThickness = 1);
 // The frame on the sides named; the inner rectangle is left as it is.
 void zrDrawFrame(HDC DC, const TRect& R, TColor AColor, TZRLBorders ABorders, int32_t AThickness = 1);
-void zrDrawDoubleFrame(HDC DC, const TRect& R, TColor AOuterColor, TColor AInnerColor, TZRLBorders ABorders = zrAllBorders);
+void zrDrawDoubleFrame(HDC DC, const TRect& R, TColor AOuterColor, TColor AInnerColor,
+                       TZRLBorders ABorders = zrAllBorders);
 // A checkerboard of ASize cells anchored at R's top-left: AColor2 top-left and bottom-right.
 void zrDrawHatch(HDC DC, const TRect& R, TColor AColor1, TColor AColor2, int32_t ASize);
 // White and 0xBFBFBF cells of 8: the transparency background.

@@ -99,7 +99,8 @@ TEST(GdiObjects, DibSectionsDescribeThemselvesAndDeviceBitmapsKeepTheirPixels) {
   info.bmiHeader.biWidth = 3;
   info.bmiHeader.biHeight = 2;
   info.bmiHeader.biBitCount = 32;
-  std::vector<TRGBQuad> up{Px(1, 1, 1, 1), Px(2, 2, 2, 2), Px(3, 3, 3, 3), Px(4, 4, 4, 4), Px(5, 5, 5, 5), Px(6, 6, 6, 6)};
+  std::vector<TRGBQuad> up{Px(1, 1, 1, 1), Px(2, 2, 2, 2), Px(3, 3, 3, 3),
+                           Px(4, 4, 4, 4), Px(5, 5, 5, 5), Px(6, 6, 6, 6)};
   EXPECT_EQ(2, SetDIBits(nullptr, ddb, 0, 2, up.data(), &info, DIB_RGB_COLORS));
   info.bmiHeader.biHeight = -2;
   std::vector<TRGBQuad> down(6);
@@ -203,14 +204,15 @@ TEST(GdiClip, RectanglesAreLogicalAndTheClipDevice) {
   EXPECT_FALSE(RectVisible(s.DC(), TRect(1, 1, 2, 2)));
   EXPECT_TRUE(RectVisible(s.DC(), TRect(3, 3, 9, 9)));
   FillSolid(s.DC(), TRect(-2, -2, 8, 8), clWhite);
-  EXPECT_EQ("..........\n"
-            "..........\n"
-            "..####....\n"
-            "..#.##....\n"
-            "..####....\n"
-            "..####....\n"
-            "..........\n",
-            s.Mask(TRect(0, 0, 10, 7), TRGBQuad{}));
+  EXPECT_EQ(
+      "..........\n"
+      "..........\n"
+      "..####....\n"
+      "..#.##....\n"
+      "..####....\n"
+      "..####....\n"
+      "..........\n",
+      s.Mask(TRect(0, 0, 10, 7), TRGBQuad{}));
 
   // Without a clip, excluding leaves the picture less the rectangle.
   SelectClipRgn(s.DC(), nullptr);
@@ -315,12 +317,13 @@ TEST(GdiDrawing, ShapesStayInsideTheirRectangles) {
   Polygon(t.DC(), triangle, 3);
   SelectObject(t.DC(), GetStockObject(WHITE_BRUSH));
   DeleteObject(brush);
-  EXPECT_EQ("........\n"
-            ".######.\n"
-            "..####..\n"
-            "...##...\n"
-            "........\n",
-            t.Mask(TRect(0, 0, 8, 5), TRGBQuad{}));
+  EXPECT_EQ(
+      "........\n"
+      ".######.\n"
+      "..####..\n"
+      "...##...\n"
+      "........\n",
+      t.Mask(TRect(0, 0, 8, 5), TRGBQuad{}));
 }
 
 TEST(GdiBlits, BitBltCopiesAllFourBytesAndPatInvertTwiceRestores) {

@@ -176,7 +176,7 @@ TEST(Bitmap, DrawCopiesIgnoredAlphaAndBlendsTheRest) {
 TEST(Bitmap, BmpSaveAndLoadKeepPixelsAndFormat) {
   for (TPixelFormat format : {pf24bit, pf32bit}) {
     TOwned<TBitmap> b = MakeBitmap(3, 2, format);
-    const std::vector<TRGBQuad> pixels{Px(1, 2, 3, 255), Px(4, 5, 6, 10), Px(7, 8, 9, 0),
+    const std::vector<TRGBQuad> pixels{Px(1, 2, 3, 255),    Px(4, 5, 6, 10),     Px(7, 8, 9, 0),
                                        Px(10, 11, 12, 255), Px(13, 14, 15, 128), Px(16, 17, 18, 255)};
     SetPixels(b.get(), pixels);
     TOwned<TMemoryStream> stream = MakeOwned<TMemoryStream>();

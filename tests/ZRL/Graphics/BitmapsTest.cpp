@@ -37,7 +37,7 @@ TEST(ZRLBitmap, RotatesAndFlipsAsTheMapSays) {
   };
   // The source is ABC over DEF.
   const TCase cases[] = {
-      {br0, false, "ABC/DEF/"}, {br0, true, "DEF/ABC/"},    {br90, false, "CF/BE/AD/"}, {br90, true, "AD/BE/CF/"},
+      {br0, false, "ABC/DEF/"},   {br0, true, "DEF/ABC/"},   {br90, false, "CF/BE/AD/"},  {br90, true, "AD/BE/CF/"},
       {br180, false, "FED/CBA/"}, {br180, true, "CBA/FED/"}, {br270, false, "DA/EB/FC/"}, {br270, true, "FC/EB/DA/"},
   };
   for (const TCase& c : cases) {
@@ -59,6 +59,11 @@ TEST(ZRLBitmap, PixelReadsAgreeAcrossFormatsAndHandleTypes) {
   zrSetBitmapColors(dib.get(), colors);
   EXPECT_TRUE(colors.empty());
   EXPECT_EQ(1, changes);
+  // An array too short for the picture writes nothing rather than reading past its end.
+  TRGBColors tooShort{Px(0, 0, 0, 0)};
+  zrSetBitmapColors(dib.get(), tooShort);
+  zrGetBitmapColors(dib.get(), colors);
+  EXPECT_EQ(written, colors);
 
   // A device-dependent bitmap reads like its DIB section.
   TOwned<TZRLBitmap> ddb = MakeOwned<TZRLBitmap>();
@@ -129,13 +134,14 @@ TEST(ZRLBitmap, DrawMarginsCopiesTheCornersAndStretchesTheRest) {
   TOwned<TZRLBitmap> source = Lettered(4, 4);  // A..P
   TOwned<TZRLBitmap> dest = MakeOwned<TZRLBitmap>(8, 6, pf32bit);
   source->DrawMargins(dest->Canvas(), TRect(0, 0, 8, 6), TRect(1, 1, 1, 1));
-  EXPECT_EQ("ABBBCCCD/"
-            "EFFFGGGH/"
-            "EFFFGGGH/"
-            "IJJJKKKL/"
-            "IJJJKKKL/"
-            "MNNNOOOP/",
-            Letters(dest.get()));
+  EXPECT_EQ(
+      "ABBBCCCD/"
+      "EFFFGGGH/"
+      "EFFFGGGH/"
+      "IJJJKKKL/"
+      "IJJJKKKL/"
+      "MNNNOOOP/",
+      Letters(dest.get()));
   // With isCenter only the centre keeps its size.
   source->SetStretchMode(isCenter);
   TOwned<TZRLBitmap> centred = MakeOwned<TZRLBitmap>(6, 6, pf32bit);

@@ -35,9 +35,11 @@ class TTarget {
     for (int32_t y = 0; y < FBitmap->Height(); ++y) {
       for (int32_t x = 0; x < FBitmap->Width(); ++x) {
         const TRGBQuad q = colors[y * FBitmap->Width() + x];
-        s += q == Px(0, 0, 255, 255) ? 'r' : q == Px(255, 0, 0, 255) ? 'b' : q == Px(255, 255, 255, 255) ? 'w'
-             : q == TRGBQuad{}      ? '.'
-                                    : '?';
+        s += q == Px(0, 0, 255, 255)       ? 'r'
+             : q == Px(255, 0, 0, 255)     ? 'b'
+             : q == Px(255, 255, 255, 255) ? 'w'
+             : q == TRGBQuad{}             ? '.'
+                                           : '?';
       }
       s += '\n';
     }
@@ -140,21 +142,23 @@ TEST(FillHelpers, FramesOnChosenSidesAndTheBlackFill) {
   zrDrawFrame(t.DC(), TRect(0, 0, 6, 5), clNone, 1);
   EXPECT_EQ(std::string::npos, t.Mask().find('#'));
   zrDrawFrame(t.DC(), TRect(0, 0, 6, 5), clRed, TZRLBorders{mLeft, mBottom}, 2);
-  EXPECT_EQ("rr....\n"
-            "rr....\n"
-            "rr....\n"
-            "rrrrrr\n"
-            "rrrrrr\n",
-            t.Letters());
+  EXPECT_EQ(
+      "rr....\n"
+      "rr....\n"
+      "rr....\n"
+      "rrrrrr\n"
+      "rrrrrr\n",
+      t.Letters());
   zrFillRectBlack(t.DC(), TRect(0, 0, 6, 5));
   EXPECT_EQ(std::string::npos, t.Mask().find('#'));
   zrDrawDoubleFrame(t.DC(), TRect(0, 0, 6, 5), clRed, clBlue, TZRLBorders{mTop, mRight});
-  EXPECT_EQ("rrrrrr\n"
-            "bbbbbr\n"
-            "....br\n"
-            "....br\n"
-            "....br\n",
-            t.Letters());
+  EXPECT_EQ(
+      "rrrrrr\n"
+      "bbbbbr\n"
+      "....br\n"
+      "....br\n"
+      "....br\n",
+      t.Letters());
 }
 
 TEST(FillHelpers, HatchCellsStayAnchoredAtTheRectangle) {
@@ -175,43 +179,47 @@ TEST(FillHelpers, HatchCellsStayAnchoredAtTheRectangle) {
 TEST(GlyphHelpers, ArrowsGrowWithTheDpiAndTheDropDownTriangle) {
   TTarget right(5, 7);
   zrDrawArrow(right.DC(), TRect(0, 0, 5, 7), clWhite, 1, 96);
-  EXPECT_EQ(".....\n"
-            ".#...\n"
-            ".##..\n"
-            ".###.\n"
-            ".##..\n"
-            ".#...\n"
-            ".....\n",
-            right.Mask());
+  EXPECT_EQ(
+      ".....\n"
+      ".#...\n"
+      ".##..\n"
+      ".###.\n"
+      ".##..\n"
+      ".#...\n"
+      ".....\n",
+      right.Mask());
   TTarget down(9, 6);
   zrDrawArrow(down.DC(), TRect(0, 0, 9, 6), clWhite, 3, 144);
-  EXPECT_EQ(".........\n"
-            ".#######.\n"
-            "..#####..\n"
-            "...###...\n"
-            "....#....\n"
-            ".........\n",
-            down.Mask());
+  EXPECT_EQ(
+      ".........\n"
+      ".#######.\n"
+      "..#####..\n"
+      "...###...\n"
+      "....#....\n"
+      ".........\n",
+      down.Mask());
   TTarget up(5, 4);
   zrDrawArrow(up.DC(), TRect(0, 0, 5, 4), clWhite, 2, 96);
-  EXPECT_EQ("..#..\n"
-            ".###.\n"
-            "#####\n"
-            ".....\n",
-            up.Mask());
+  EXPECT_EQ(
+      "..#..\n"
+      ".###.\n"
+      "#####\n"
+      ".....\n",
+      up.Mask());
 
   TTarget drop(10, 8);
   zrDrawDropDownArrow(drop.DC(), TRect(0, 0, 10, 8), clWhite, TPoint(6, 3));
   // Top edge (2, 2) to (8, 2), apex (5, 6).
-  EXPECT_EQ("..........\n"
-            "..........\n"
-            "..######..\n"
-            "...####...\n"
-            "....##....\n"
-            "..........\n"
-            "..........\n"
-            "..........\n",
-            drop.Mask());
+  EXPECT_EQ(
+      "..........\n"
+      "..........\n"
+      "..######..\n"
+      "...####...\n"
+      "....##....\n"
+      "..........\n"
+      "..........\n"
+      "..........\n",
+      drop.Mask());
   zrDrawDropDownArrow(drop.DC(), TRect(0, 0, 0, 8), clRed, TPoint(6, 3));
   EXPECT_EQ(Px(255, 255, 255, 255), drop.At(2, 2));
 }
@@ -250,7 +258,7 @@ TEST(BlitHelpers, TilingByBlitsAndByPatternGiveTheSamePixels) {
   for (int32_t i = 0; i < 14 * 12; ++i)
     colors.push_back(Px(static_cast<uint8_t>(i), static_cast<uint8_t>(i / 7), 9, static_cast<uint8_t>(100 + i % 50)));
   source.Set(colors);
-  const TRect tile(2, 1, 12, 11);  // 10 x 10
+  const TRect tile(2, 1, 12, 11);                                         // 10 x 10
   for (const TRect& dest : {TRect(3, 2, 23, 52), TRect(3, 2, 33, 42)}) {  // 10 and 12 tiles
     SCOPED_TRACE(dest.Width());
     TTarget t(40, 60);
@@ -385,9 +393,8 @@ TEST(ParentBackground, PaintsTheParentAndTheSiblingsBeforeTheControl) {
   SetWindowOrgEx(t.DC(), 2, 3, nullptr);
   const std::string before = ClipAndOrigin(t.DC());
   zrDrawParentBackground(&control, t.DC(), TRect(0, 0, 30, 20), true);
-  EXPECT_EQ((std::vector<std::string>{"parent erase copy @12,23", "parent paint copy @12,23",
-                                      "below erase copy @7,18", "below paint copy @7,18", "inner erase copy @-3,-2",
-                                      "inner paint copy @-3,-2"}),
+  EXPECT_EQ((std::vector<std::string>{"parent erase copy @12,23", "parent paint copy @12,23", "below erase copy @7,18",
+                                      "below paint copy @7,18", "inner erase copy @-3,-2", "inner paint copy @-3,-2"}),
             log);
   EXPECT_EQ(before, ClipAndOrigin(t.DC()));
   EXPECT_FALSE(parent.PaintCopy);
