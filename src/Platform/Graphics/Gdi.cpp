@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -28,8 +29,9 @@ struct TGdiObject {
   const uint32_t Kind;
   bool Stock = false;
   bool Deleted = false;
-  // Selections into DCs and saved DC states that still refer to the object.
-  int32_t Holds = 0;
+  // Selections into DCs and saved DC states that still refer to the object. Atomic because DCs of
+  // different threads share the stock objects.
+  std::atomic<int32_t> Holds{0};
 };
 
 namespace {
@@ -149,8 +151,7 @@ void Hold(TGdiObject* AObject) noexcept {
 }
 void Unhold(TGdiObject* AObject) noexcept {
   if (!AObject) return;
-  --AObject->Holds;
-  if (AObject->Holds == 0 && AObject->Deleted && !AObject->Stock) delete AObject;
+  if (--AObject->Holds == 0 && AObject->Deleted && !AObject->Stock) delete AObject;
 }
 
 // ---- Regions ----

@@ -185,6 +185,14 @@ TRect TCanvas::ClipRect() {
 
 // ---- Graphics ----
 
+void TGraphic::SetWidth(int32_t /*AValue*/) {
+  throw ENotSupportedException(u"Cannot change the size of a " + ClassName());
+}
+
+void TGraphic::SetHeight(int32_t /*AValue*/) {
+  throw ENotSupportedException(u"Cannot change the size of a " + ClassName());
+}
+
 void TGraphic::SetSize(int32_t AWidth, int32_t AHeight) {
   SetWidth(AWidth);
   SetHeight(AHeight);

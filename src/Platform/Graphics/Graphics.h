@@ -147,8 +147,10 @@ class TGraphic : public TPersistent {
   virtual bool Empty() const = 0;
   virtual int32_t Width() const = 0;
   virtual int32_t Height() const = 0;
-  virtual void SetWidth(int32_t AValue) = 0;
-  virtual void SetHeight(int32_t AValue) = 0;
+  // A graphic whose size cannot be set raises ENotSupportedException "Cannot change the size of a
+  // <class>" (the default).
+  virtual void SetWidth(int32_t AValue);
+  virtual void SetHeight(int32_t AValue);
   virtual void SetSize(int32_t AWidth, int32_t AHeight);
   virtual bool Transparent() const { return FTransparent; }
   virtual void SetTransparent(bool AValue);

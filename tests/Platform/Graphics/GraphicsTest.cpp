@@ -204,8 +204,6 @@ class TTestGraphic : public TGraphic {
   bool Empty() const override { return FSize == 0; }
   int32_t Width() const override { return FSize; }
   int32_t Height() const override { return FSize; }
-  void SetWidth(int32_t AValue) override { FSize = AValue; }
-  void SetHeight(int32_t AValue) override { FSize = AValue; }
   void Assign(TPersistent* ASource) override {
     if (auto* source = dynamic_cast<TTestGraphic*>(ASource)) FSize = source->FSize;
   }
@@ -240,6 +238,8 @@ TEST(Picture, FindsGraphicClassesByExtension) {
   other->Assign(picture.get());
   EXPECT_NE(picture->Graphic(), other->Graphic());
   EXPECT_EQ(5, other->Height());
+  ExpectRaises<ENotSupportedException>([&] { picture->Graphic()->SetSize(1, 1); },
+                                       u"Cannot change the size of a TTestGraphic");
   TPicture::UnregisterGraphicClass(TTestGraphic::StaticClass());
   ExpectRaises<EInvalidGraphic>([&] { picture->LoadFromFile(folder.File(u"a.TST")); },
                                 u"Unknown picture file extension (.tst)");
