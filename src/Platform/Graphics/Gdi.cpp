@@ -1090,18 +1090,20 @@ bool BitBlt(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight, HD
   TBitmapObject* target = ADest->Target();
   if (!target) return true;
   TRegionPtr visible = ADest->Visible(part);
-  // A copy within one picture may overlap: read from a snapshot.
+  // A copy within one picture whose two rectangles overlap reads from a snapshot.
   std::vector<uint8_t> snapshot;
-  const bool same = !ASource->Screen && AsBitmap(ASource->State.Bitmap) == target;
-  if (same)
+  const int32_t dx = src.Left - dest.Left, dy = src.Top - dest.Top;
+  const bool overlap = !ASource->Screen && AsBitmap(ASource->State.Bitmap) == target && part.Left + dx < part.Right &&
+                       part.Left < part.Right + dx && part.Top + dy < part.Bottom && part.Top < part.Bottom + dy;
+  if (overlap)
     snapshot.assign(target->Bits.get(), target->Bits.get() + static_cast<size_t>(target->Stride()) * target->Height);
   TPixelAccess access(target);
   ForEachRect(visible.get(), [&](const TRect& r) {
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
       const int32_t sx = src.Left + (r.Left - dest.Left), sy = src.Top + (y - dest.Top);
       const void* from =
-          same ? static_cast<const void*>(snapshot.data() + static_cast<size_t>(sy) * target->Stride() + sx * 4)
-               : static_cast<const void*>(source.Row(sx, sy));
+          overlap ? static_cast<const void*>(snapshot.data() + static_cast<size_t>(sy) * target->Stride() + sx * 4)
+                  : static_cast<const void*>(source.Row(sx, sy));
       std::memcpy(PixelAt(target, r.Left, y), from, static_cast<size_t>(r.Width()) * 4);
     }
     MakeOpaque(target, r);

@@ -187,6 +187,20 @@ TEST(Bitmap, BmpSaveAndLoadKeepPixelsAndFormat) {
     EXPECT_EQ(format, loaded->PixelFormat());
     EXPECT_EQ(Pixels(b.get()), Pixels(loaded.get()));
   }
+  // From an RT_BITMAP resource.
+  TOwned<TBitmap> dot = MakeBitmap(1, 1, pf24bit);
+  SetPixels(dot.get(), {Px(9, 8, 7, 255)});
+  TOwned<TMemoryStream> file = MakeOwned<TMemoryStream>();
+  dot->SaveToStream(file.get());
+  const TResourceEntry entry{u"BITMAP", u"DOT", static_cast<const uint8_t*>(file->Memory()),
+                             static_cast<size_t>(file->Size())};
+  const TResourceEntry* entries[] = {&entry};
+  const TResourceModule module{entries};
+  TOwned<TBitmap> fromResource = MakeOwned<TBitmap>();
+  fromResource->LoadFromResourceName(&module, u"dot");
+  EXPECT_EQ(Pixels(dot.get()), Pixels(fromResource.get()));
+  EXPECT_THROW(fromResource->LoadFromResourceName(&module, u"missing"), EResNotFound);
+
   // A broken file leaves the bitmap as it was.
   TOwned<TBitmap> b = MakeBitmap(2, 2, pf32bit);
   TOwned<TMemoryStream> junk = MakeOwned<TMemoryStream>();
