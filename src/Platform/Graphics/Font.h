@@ -1,31 +1,80 @@
 #pragma once
-// The description of a font: face name, colour, height and style. What the settings and text forms
-// keep of a font; measuring and drawing with it belong to the device context.
+// The description of a font: face name, colour, height and style, character set, pitch, quality
+// and orientation, with a font handle made from it on demand. What the settings and text forms keep
+// of a font; measuring and drawing with it belong to the text layer.
 
 #include <cstdint>
 #include <string_view>
 
 #include "Platform/Classes/Persistent.h"
+#include "Platform/Graphics/Gdi.h"
 #include "Platform/System/ColorTypes.h"
+#include "Platform/System/Delegates.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle, 8>;
+enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
+enum TFontQuality : uint8_t {
+  fqDefault,
+  fqDraft,
+  fqProof,
+  fqNonAntialiased,
+  fqAntialiased,
+  fqClearType,
+  fqClearTypeNatural
+};
+using TFontCharset = uint8_t;
+inline constexpr TFontCharset DEFAULT_CHARSET = 1;
 
 class TFont : public TPersistent {
   ZRL_CLASS(TFont, TPersistent)
 
  public:
+  TFont() = default;
+  ~TFont() override;
+  TFont(const TFont&) = delete;
+  TFont& operator=(const TFont&) = delete;
+
+  void Assign(TPersistent* ASource) override;
+
   const UnicodeString& Name() const noexcept { return FName; }
-  void SetName(std::u16string_view AValue) { FName = AValue; }
+  void SetName(std::u16string_view AValue);
   TColor Color() const noexcept { return FColor; }
-  void SetColor(TColor AValue) noexcept { FColor = AValue; }
+  void SetColor(TColor AValue);
   // Negative: the height of the characters; positive: of the cells (characters and leading).
   int32_t Height() const noexcept { return FHeight; }
-  void SetHeight(int32_t AValue) noexcept { FHeight = AValue; }
+  void SetHeight(int32_t AValue);
+  // In points at PixelsPerInch: -Height * 72 / PixelsPerInch.
+  int32_t Size() const noexcept;
+  void SetSize(int32_t AValue);
   TFontStyles Style() const noexcept { return FStyle; }
-  void SetStyle(TFontStyles AValue) noexcept { FStyle = AValue; }
+  void SetStyle(TFontStyles AValue);
+  TFontCharset Charset() const noexcept { return FCharset; }
+  void SetCharset(TFontCharset AValue);
+  TFontPitch Pitch() const noexcept { return FPitch; }
+  void SetPitch(TFontPitch AValue);
+  TFontQuality Quality() const noexcept { return FQuality; }
+  void SetQuality(TFontQuality AValue);
+  // Tenths of a degree, counter-clockwise.
+  int32_t Orientation() const noexcept { return FOrientation; }
+  void SetOrientation(int32_t AValue);
+  // The screen's DPI when the font was made; sizes convert through it.
+  int32_t PixelsPerInch() const noexcept { return FPixelsPerInch; }
+  void SetPixelsPerInch(int32_t AValue) noexcept { FPixelsPerInch = AValue > 0 ? AValue : 96; }
+
+  // A font handle of the description, made on first use and owned by the font (a change deletes
+  // it; a DC that still holds it keeps it alive until it lets it go).
+  HFONT Handle();
+  // Adopts AValue: the description is read from it and the font owns it from now on.
+  void SetHandle(HFONT AValue);
+  LOGFONT ToLogFont() const;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  virtual void Changed();
 
  private:
   // 8 points at 96 pixels per inch, black, plain.
@@ -33,4 +82,12 @@ class TFont : public TPersistent {
   TColor FColor{0};
   int32_t FHeight = -11;
   TFontStyles FStyle;
+  TFontCharset FCharset = DEFAULT_CHARSET;
+  TFontPitch FPitch = fpDefault;
+  TFontQuality FQuality = fqDefault;
+  int32_t FOrientation = 0;
+  int32_t FPixelsPerInch = ScreenDPI();
+  HFONT FHandle = nullptr;
+
+  void FreeHandle() noexcept;
 };

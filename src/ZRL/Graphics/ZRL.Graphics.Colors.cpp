@@ -175,6 +175,13 @@ void TZRLColors::ApplyColorSchema(TColor& AColor, TZRLColorSchema AValue) {
   AColor = ToColor(q);
 }
 
+void TZRLColors::ApplyColorSchema(TFont* AFont, TZRLColorSchema AValue) {
+  if (!AFont || !AValue.IsAssigned()) return;
+  TColor color = AFont->Color();
+  ApplyColorSchema(color, AValue);
+  AFont->SetColor(color);
+}
+
 void TZRLColors::ApplyColorSchema(std::span<TRGBQuad> AColors, TZRLColorSchema AValue) {
   if (AValue.IsAssigned()) ChangeHue(AColors, AValue.Hue, AValue.HueIntensity);
 }

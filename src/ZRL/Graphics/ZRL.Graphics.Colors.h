@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Platform/Graphics/Colors.h"
+#include "Platform/Graphics/Font.h"
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Types.h"
@@ -78,6 +79,8 @@ class TZRLColors {
   static void ApplyColorSchema(TColor& AColor, TZRLColorSchema AValue);
   static void ApplyColorSchema(std::span<TRGBQuad> AColors, TZRLColorSchema AValue);
   static void ApplyColorSchema(TAlphaColor& AColor, TZRLColorSchema AValue);
+  // The font's colour through the TColor form, written back to the font.
+  static void ApplyColorSchema(TFont* AFont, TZRLColorSchema AValue);
   static void ApplyColorSchema(TRGBQuad& AColor, TZRLColorSchema AValue);
 
   // True when every pixel's alpha is at least its largest colour channel.
