@@ -14,6 +14,7 @@ ZRL_IMPLEMENT_CLASS(TKVXSkinDetails)
 ZRL_IMPLEMENT_CLASS(TKVXSkinVariables)
 ZRL_IMPLEMENT_CLASS(TKVXSkinGlyphs)
 ZRL_IMPLEMENT_CLASS(TKVXSkin, IKVXColorPalette)
+ZRL_IMPLEMENT_CLASS(TKVXSkinFiler)
 
 namespace {
 
@@ -364,5 +365,66 @@ void TKVXSkin::WriteSkinXml() {
   FVariables->Save(skin->Add("variables"));
   TMemoryStream* stream = FFiles->New(u"skin.xml");
   document->SaveToStream(stream, TZRLXMLDocumentFormatSettings::Default());
+  stream->SetPosition(0);
+}
+
+// ---- TKVXSkinFiler --------------------------------------------------------------------------------
+
+TKVXSkinFiler::TKVXSkinFiler(TKVXSkin* ASkin, TKVXViewLayout AViewLayout)
+    : FOptions{TKVXStoringOption::Bindings,  TKVXStoringOption::Colors,   TKVXStoringOption::Fonts,
+               TKVXStoringOption::Drawables, TKVXStoringOption::Position, TKVXStoringOption::Name,
+               TKVXStoringOption::AllOther},
+      FSkin(ASkin),
+      FViewLayout(AViewLayout) {}
+
+UnicodeString TKVXSkinFiler::GetFileName(std::u16string_view AName, TKVXViewLayout AViewLayout) {
+  static constexpr const char16_t* kFolders[] = {u"views\\",
+                                                 u"views\\phone\\portrait\\",
+                                                 u"views\\phone\\landscape\\",
+                                                 u"views\\tablet\\portrait\\",
+                                                 u"views\\tablet\\landscape\\",
+                                                 u"views\\carpc\\landscape\\"};
+  const size_t layout = static_cast<size_t>(AViewLayout) < std::size(kFolders) ? AViewLayout : vlDefault;
+  UnicodeString name(kFolders[layout]);
+  name += AName;
+  name += u".xml";
+  return name;
+}
+
+TKVXViewLayout TKVXSkinFiler::FallbackLayout(TKVXViewLayout AViewLayout) noexcept {
+  switch (AViewLayout) {
+    case vlTabletPortrait: return vlPhonePortrait;
+    case vlTabletLandscape: return vlPhoneLandscape;
+    default: return vlDefault;
+  }
+}
+
+TOwned<TZRLXMLDocument> TKVXSkinFiler::ReadSchema(const UnicodeString& AFileName) const {
+  return ReadDocument(FSkin->Files()->Get(AFileName));
+}
+
+TOwned<TZRLXMLDocument> TKVXSkinFiler::LoadViewSchema(std::u16string_view AName, TKVXViewLayout& AViewLayout) {
+  TKVXViewLayout layout = FViewLayout;
+  if (!FSkin->Files()->ContainsKey(GetFileName(AName, layout))) {
+    layout = FallbackLayout(layout);
+    if (layout != vlDefault && !FSkin->Files()->ContainsKey(GetFileName(AName, layout))) layout = vlDefault;
+  }
+  TOwned<TZRLXMLDocument> schema = ReadSchema(GetFileName(AName, layout));
+  AViewLayout = layout;
+  return schema;
+}
+
+void TKVXSkinFiler::SaveViewSchema(std::u16string_view AName, TZRLXMLDocument* ASchema, TKVXViewLayout AViewLayout) {
+  const UnicodeString fileName = GetFileName(AName, AViewLayout);
+  if (AViewLayout != vlDefault) {
+    UnicodeString fallback = GetFileName(AName, FallbackLayout(AViewLayout));
+    if (!FSkin->Files()->ContainsKey(fallback)) fallback = GetFileName(AName, vlDefault);
+    if (FSkin->Files()->ContainsKey(fallback) && ReadSchema(fallback)->Equals(ASchema)) {
+      FSkin->Files()->Remove(fileName);
+      return;
+    }
+  }
+  TMemoryStream* stream = FSkin->Files()->New(fileName);
+  ASchema->SaveToStream(stream, TZRLXMLDocumentFormatSettings::Text(true, true, true));
   stream->SetPosition(0);
 }

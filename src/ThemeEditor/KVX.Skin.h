@@ -1,13 +1,15 @@
 #pragma once
 // The skin in memory: its container files, its details, themes with the active one, the active
 // theme's palette and decoded pictures, glyph textures and variables. The files are brought in step
-// with these objects by Flush, which every save, hash and theme switch runs first.
+// with these objects by Flush, which every save, hash and theme switch runs first. View schemas are
+// read and written through TKVXSkinFiler, which knows the device layouts and their fallbacks.
 
 #include <cstdint>
 #include <string_view>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Object.h"
+#include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ThemeEditor/KVX.Skin.Drawables.h"
@@ -155,4 +157,52 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   TOwned<TKVXSmartImage> FPreview;
   TOwned<TKVXSkinThemes> FThemes;
   TKVXSkinTheme* FTheme = nullptr;
+};
+
+// The device layouts a view schema may have its own file for.
+enum TKVXViewLayout : uint8_t {
+  vlDefault,
+  vlPhonePortrait,
+  vlPhoneLandscape,
+  vlTabletPortrait,
+  vlTabletLandscape,
+  vlCarPC
+};
+
+// The groups of a view's properties that a filer reads and writes.
+enum class TKVXStoringOption : uint8_t { Bindings, Colors, Fonts, Drawables, Position, Name, AllOther };
+using TKVXStoringOptions = TSet<TKVXStoringOption, 8>;
+
+// Reads and writes the view schemas of one device layout. A layout's file holds only what differs
+// from the layout it falls back to: tablets fall back to phones of the same orientation, everything
+// else to the default schema.
+class TKVXSkinFiler : public TObject {
+  ZRL_CLASS(TKVXSkinFiler, TObject)
+
+ public:
+  // With all seven storing options.
+  TKVXSkinFiler(TKVXSkin* ASkin, TKVXViewLayout AViewLayout);
+
+  // The schema of the filer's layout, else of its fallback, else the default one, with the layout
+  // it was read from. Without a default schema raises EKVXNotFoundException with its path.
+  virtual TOwned<TZRLXMLDocument> LoadViewSchema(std::u16string_view AName, TKVXViewLayout& AViewLayout);
+  // Writes ASchema as the layout's file, or removes that file when ASchema equals what the layout
+  // falls back to.
+  virtual void SaveViewSchema(std::u16string_view AName, TZRLXMLDocument* ASchema, TKVXViewLayout AViewLayout);
+
+  // The container name of a schema: "views\<name>.xml" and a folder per layout.
+  static UnicodeString GetFileName(std::u16string_view AName, TKVXViewLayout AViewLayout);
+  static TKVXViewLayout FallbackLayout(TKVXViewLayout AViewLayout) noexcept;
+
+  TKVXStoringOptions Options() const noexcept { return FOptions; }
+  void SetOptions(TKVXStoringOptions AValue) noexcept { FOptions = AValue; }
+  TKVXSkin* Skin() const noexcept { return FSkin; }
+  TKVXViewLayout ViewLayout() const noexcept { return FViewLayout; }
+
+ private:
+  TOwned<TZRLXMLDocument> ReadSchema(const UnicodeString& AFileName) const;
+
+  TKVXStoringOptions FOptions;
+  TKVXSkin* FSkin;
+  TKVXViewLayout FViewLayout;
 };
