@@ -64,6 +64,7 @@ class TKVXSkinThemes : public TObject {
 
   int32_t Count() const noexcept { return FList->Count(); }
   TKVXSkinTheme* GetItem(int32_t AIndex) const { return FList->GetItem(AIndex); }
+  bool Contains(const TKVXSkinTheme* ATheme) const { return FList->IndexOf(const_cast<TKVXSkinTheme*>(ATheme)) >= 0; }
 
   // A new theme with that name and nothing else set. A name already taken (ignoring case) raises
   // EInvalidOperation "TKVXSkinThemes.Add".

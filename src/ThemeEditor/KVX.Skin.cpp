@@ -257,6 +257,8 @@ void TKVXSkin::ReadPalette(std::u16string_view AFileName, TKVXSkinColorPalette* 
 void TKVXSkin::SetTheme(TKVXSkinTheme* ATheme) {
   if (ATheme == nullptr) throw EInvalidOperation(u"No theme to activate");
   if (FTheme != nullptr && FTheme->Equals(ATheme)) return;
+  // The skin keeps the theme it activates: only one of its own can be.
+  if (!FThemes->Contains(ATheme)) throw EInvalidOperation(u"The theme is not one of the skin's themes");
   if (FTheme != nullptr) Flush();
   const TKVXSkinTheme* defaultTheme = FThemes->Default();
 

@@ -132,9 +132,10 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   TKVXSmartImage* Texture() const noexcept { return FTexture.get(); }
   // The active theme; nullptr before the first load.
   TKVXSkinTheme* Theme() const noexcept { return FTheme; }
-  // Switches to ATheme (an item of Themes): the active theme is stored first, then ATheme's palette
-  // and pictures are read. Nothing changes unless all of them could be read: a failure raises and
-  // leaves the previous theme active with its palette and pictures.
+  // Switches to ATheme, one of Themes (any other raises EInvalidOperation): the active theme is
+  // stored first, then ATheme's palette and pictures are read. Nothing changes unless all of them
+  // could be read: a failure raises and leaves the previous theme active with its palette and
+  // pictures.
   void SetTheme(TKVXSkinTheme* ATheme);
   TKVXSkinThemes* Themes() const noexcept { return FThemes.get(); }
   TKVXSkinVariables* Variables() const noexcept { return FVariables.get(); }

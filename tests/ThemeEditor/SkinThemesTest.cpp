@@ -263,6 +263,10 @@ TEST(SkinThemes, ActivatingTheActiveThemeStoresAndReadsNothing) {
   EXPECT_EQ(EntriesOf(skin->Files()), before);
   EXPECT_EQ(skin->Theme(), skin->Themes()->Default());
   EXPECT_TRUE(Shows(skin->Logo(), TestPixels(99)));
+  // A theme that is not the skin's own is never kept.
+  same->Name = u"Other";
+  ExpectRaises<EInvalidOperation>([&] { skin->SetTheme(same.get()); }, u"The theme is not one of the skin's themes");
+  EXPECT_EQ(skin->Theme(), skin->Themes()->Default());
 }
 
 TEST(SkinThemes, GrayscaleFlagsComeFromThePicturesAndSurviveAnInactiveTheme) {
