@@ -139,10 +139,12 @@ void TKVXSkinGlyphs::Assign(const TKVXSkinGlyphs* ASource) {
   if (ASource == this) return;
   Clear();
   if (ASource == nullptr) return;
+  // The copies belong to this set's skin, whichever skin the source's textures belong to.
   for (const auto& item : *ASource) {
-    TOwned<TKVXTexture> clone(item.Value->Clone());
-    Add(item.Key, clone.get());
-    clone.release();
+    TOwned<TKVXTexture> copy = MakeOwned<TKVXTexture>(FSkin);
+    copy->Assign(item.Value);
+    Add(item.Key, copy.get());
+    copy.release();
   }
 }
 

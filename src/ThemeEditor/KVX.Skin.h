@@ -79,7 +79,7 @@ class TKVXSkinGlyphs : public TZRLDictionary<UnicodeString, TKVXTexture*> {
  public:
   explicit TKVXSkinGlyphs(TKVXSkin* ASkin);
 
-  // Clears, then adds a copy of every texture of ASource under its name.
+  // Clears, then adds a copy of every texture of ASource under its name, made with this set's skin.
   void Assign(const TKVXSkinGlyphs* ASource);
   // Adds an empty texture for each standard glyph that is missing.
   void CheckDefaults();

@@ -80,6 +80,10 @@ TEST(SkinDocument, SkinXmlIsReadAndWrittenAsStored) {
   EXPECT_FALSE(again->Glyphs()->Equals(skin->Glyphs()));
   skin->Glyphs()->Remove(u"a");
   EXPECT_TRUE(again->Glyphs()->Equals(skin->Glyphs()));
+  TOwned<TKVXSkin> scratch = NewTestSkin();
+  scratch->Glyphs()->Assign(skin->Glyphs());
+  EXPECT_TRUE(scratch->Glyphs()->Equals(skin->Glyphs()));
+  EXPECT_EQ(scratch->Glyphs()->GetItem(u"glyph.queue")->Skin(), scratch.get());
   // The same count with one other name.
   skin->Glyphs()->Remove(u"glyph.home");
   skin->Glyphs()->GetOrCreate(u"glyph.other");
