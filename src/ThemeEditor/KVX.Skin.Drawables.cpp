@@ -2,6 +2,7 @@
 
 #include "Platform/System/Format.h"
 #include "Platform/System/Properties.h"
+#include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 
 ZRL_IMPLEMENT_ENUM(TKVXTextureSizingMode, u"Margins", u"TiledAreasH", u"TiledAreasV")
@@ -35,6 +36,10 @@ void TKVXDrawable::SaveToStream(TStream* AStream) const {
   TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
   Save(document->Add("d"), "v", true);
   document->SaveToStream(AStream, TZRLXMLDocumentFormatSettings::Binary());
+}
+
+IKVXColorPalette* TKVXDrawable::Palette() const noexcept {
+  return FSkin != nullptr ? static_cast<IKVXColorPalette*>(FSkin) : ActiveColorPalette();
 }
 
 void TKVXDrawable::Changed() {

@@ -49,9 +49,9 @@ class TKVXDrawable : public TZRLUnknownPersistent {
 
  protected:
   virtual void Changed();
-  // The palette the drawable's palette names resolve against: the active one, which is the open
-  // project's skin.
-  static IKVXColorPalette* Palette() noexcept { return ActiveColorPalette(); }
+  // The palette the drawable's palette names resolve against: its skin's, or the active one for a
+  // drawable without a skin.
+  IKVXColorPalette* Palette() const noexcept;
 
   TKVXSkin* FSkin;
 

@@ -4,26 +4,26 @@
 
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
-#include "ThemeEditor/KVX.Skin.Colors.h"
-#include "ThemeEditor/KVX.Skin.Drawables.h"
-#include "ThemeEditor/KVX.Skin.Images.h"
+#include "ThemeEditor/KVX.Skin.h"
 
 namespace {
 // Views make their drawables, and the skin its colours and pictures, by class name.
 std::span<const TClass> SkinModelClasses() {
-  static const TClass kClasses[] = {TKVXSkinColor::StaticClass(), TKVXColor::StaticClass(),
-                                    TKVXTexture::StaticClass(), TKVXSmartImage::StaticClass()};
+  static const TClass kClasses[] = {TKVXSkinColor::StaticClass(), TKVXColor::StaticClass(), TKVXTexture::StaticClass(),
+                                    TKVXSmartImage::StaticClass()};
   return kClasses;
 }
 }  // namespace
 
 void InitializeSkinModel() {
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
+  InitializeSkinThemes();
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
   errors.Run([] { SetActiveColorPalette(nullptr); });
+  errors.Run([] { FinalizeSkinThemes(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
   errors.Raise();
 }
