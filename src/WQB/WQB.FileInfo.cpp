@@ -103,6 +103,23 @@ bool SourceTextWins(std::u16string_view AOwn, std::u16string_view ASource) {
   return AOwn.size() < ASource.size();
 }
 
+// Marks an info as assigning for a scope (nested ones leave the mark to the outermost).
+class TAssigningScope {
+ public:
+  explicit TAssigningScope(TWQBFileInfoState& AState) : FState(AState), FWasAssigning(AState.Contains(fisAssigning)) {
+    FState += fisAssigning;
+  }
+  ~TAssigningScope() {
+    if (!FWasAssigning) FState -= fisAssigning;
+  }
+  TAssigningScope(const TAssigningScope&) = delete;
+  TAssigningScope& operator=(const TAssigningScope&) = delete;
+
+ private:
+  TWQBFileInfoState& FState;
+  bool FWasAssigning;
+};
+
 TWQBFileDateProvider& InstalledFileDateProvider() {
   static TWQBFileDateProvider provider;
   return provider;
@@ -138,15 +155,8 @@ void TWQBCustomFileInfo::Assign(TPersistent* ASource) {
   if (source == this) return;
   Update([&] {
     // Stored as they stand: the source's values were tidied when they were set there.
-    const bool wasAssigning = FState.Contains(fisAssigning);
-    FState += fisAssigning;
-    try {
-      AssignCore(source);
-    } catch (...) {
-      if (!wasAssigning) FState -= fisAssigning;
-      throw;
-    }
-    if (!wasAssigning) FState -= fisAssigning;
+    const TAssigningScope assigning(FState);
+    AssignCore(source);
   });
 }
 

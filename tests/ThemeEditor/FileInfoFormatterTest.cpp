@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "FileDateReader.h"
 #include "Platform/System/FormatSettings.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Random.h"
@@ -30,15 +31,10 @@ class FileInfoFormatter : public testing::Test {
  protected:
   void SetUp() override {
     SetUserFormatSettingsForTesting(TFormatSettings::Invariant());
-    // Fixed file dates for every track; the sample keeps dates it has read, so it forgets them.
-    TWQBCustomFileInfo::SetFileDateProvider([this](std::u16string_view, TDateTime& ACreation, TDateTime& AModification) {
-      ACreation = Created;
-      AModification = Modified;
-    });
+    // The sample keeps the dates it has read: it forgets them for each test.
     TWQBFileInfoPreview::Instance()->FlushFileDateCache();
   }
   void TearDown() override {
-    TWQBCustomFileInfo::SetFileDateProvider(&TWQBCustomFileInfo::ReadFileDatesFromDisk);
     TWQBFileInfoPreview::Instance()->FlushFileDateCache();
     SetUserFormatSettingsForTesting(FSavedSettings);
     SetNowForTesting(std::numeric_limits<double>::quiet_NaN());
@@ -60,6 +56,11 @@ class FileInfoFormatter : public testing::Test {
 
  private:
   TFormatSettings FSavedSettings = UserFormatSettings();
+  // Fixed file dates for every track.
+  TFileDateReaderScope FDates{[this](std::u16string_view, TDateTime& ACreation, TDateTime& AModification) {
+    ACreation = Created;
+    AModification = Modified;
+  }};
 };
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FileDateReader.h"
 #include "Platform/System/Unicode.h"
 #include "Support/TempFolder.h"
 #include "Support/TimeZone.h"
@@ -201,7 +202,7 @@ TEST(FileInfo, ValuesAreTidiedAndKeptWithinTheirLimits) {
   for (const TCase& c : cases) {
     TOwned<TWQBFileInfo> info = MakeOwned<TWQBFileInfo>();
     info->SetField(c.Field, c.Value);
-    EXPECT_EQ(info->Field(c.Field), c.Stored) << c.Field << ": " << c.Value.size() << " code units";
+    EXPECT_EQ(info->Field(c.Field), c.Stored) << static_cast<int>(c.Field) << ": " << c.Value.size() << " code units";
   }
 
   // An assignment stores what its source holds as it stands.
@@ -456,25 +457,9 @@ TEST(FileInfo, CustomFields) {
   EXPECT_EQ(copy->GetItem(0)->Name(), "MOOD");
 }
 
-namespace {
-// Installs a file-date reader for a test and puts the program's back after.
-class TFileDateProviderScope {
- public:
-  explicit TFileDateProviderScope(TWQBFileDateProvider AProvider) : FSaved(TWQBCustomFileInfo::FileDateProvider()) {
-    TWQBCustomFileInfo::SetFileDateProvider(std::move(AProvider));
-  }
-  ~TFileDateProviderScope() { TWQBCustomFileInfo::SetFileDateProvider(std::move(FSaved)); }
-  TFileDateProviderScope(const TFileDateProviderScope&) = delete;
-  TFileDateProviderScope& operator=(const TFileDateProviderScope&) = delete;
-
- private:
-  TWQBFileDateProvider FSaved;
-};
-}  // namespace
-
 TEST(FileInfo, FileDatesAreReadOnceUntilFlushed) {
   std::vector<UnicodeString> reads;
-  TFileDateProviderScope scope([&reads](std::u16string_view AFileName, TDateTime& ACreation, TDateTime& AModification) {
+  TFileDateReaderScope scope([&reads](std::u16string_view AFileName, TDateTime& ACreation, TDateTime& AModification) {
     reads.emplace_back(AFileName);
     ACreation = 45000.5;
     AModification = 45001.25;
