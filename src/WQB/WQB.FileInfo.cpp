@@ -214,9 +214,6 @@ void TWQBCustomFileInfo::MergeCore(TWQBCustomFileInfo* ASource, bool ACheckEncod
   }
   if (FBPM == 0) SetBPM(ASource->FBPM);
   if (FRating == 0) SetRating(ASource->FRating);
-  const TWQBStreamInfo before = StreamInfo;
-  StreamInfo.Merge(ASource->StreamInfo);
-  if (StreamInfo != before) Changed();
 }
 
 void TWQBCustomFileInfo::Clear() {

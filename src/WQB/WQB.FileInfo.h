@@ -96,9 +96,10 @@ class TWQBCustomFileInfo : public TZRLUnknownPersistent {
   // Keeps only what this info shares with ASource (texts compared ignoring case); nothing for
   // nullptr. One change.
   void Generalize(TWQBCustomFileInfo* ASource);
-  // Fills in from ASource. With ACheckEncodingAndLength a text with characters beyond ASCII wins
-  // over one without, and else the longer text wins (unless ASource's texts are to be taken as
-  // they are); without it only empty fields are filled. One change.
+  // Fills in tags from ASource. With ACheckEncodingAndLength a text with characters beyond ASCII
+  // wins over one without, and else the longer text wins (unless ASource's texts are to be taken
+  // as they are); without it only empty fields are filled. BPM and rating only where they are 0.
+  // One change.
   void Merge(TWQBCustomFileInfo* ASource, bool ACheckEncodingAndLength);
   // Empties the stream information, the file size and the data. One change.
   void Clear();

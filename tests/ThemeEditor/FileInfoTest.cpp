@@ -258,13 +258,10 @@ TEST(FileInfo, MergeTakesNumbersFlagsAndPicturesOnlyWhereMissing) {
   TOwned<TWQBFileInfo> source = MakeOwned<TWQBFileInfo>();
   TChangeCounter changes(own.get());
   own->SetRating(3);
-  own->StreamInfo.BitRate = 128;
   source->SetRating(5);
   source->SetBPM(120);
   source->SetPartOfCompilation(true);
   source->SetAlbumArt(Picture("png"));
-  source->StreamInfo.BitRate = 320;
-  source->StreamInfo.SampleRate = 48000;
   changes.Count = 0;
 
   own->Merge(source.get(), true);
@@ -273,8 +270,6 @@ TEST(FileInfo, MergeTakesNumbersFlagsAndPicturesOnlyWhereMissing) {
   EXPECT_EQ(own->BPM(), 120);
   EXPECT_TRUE(own->PartOfCompilation());
   EXPECT_EQ(own->AlbumArt(), source->AlbumArt());  // shared, not copied
-  EXPECT_EQ(own->StreamInfo.BitRate, 128u);
-  EXPECT_EQ(own->StreamInfo.SampleRate, 48000u);
 
   const IRef<IZRLDataContainer> mine = Picture("mine");
   own->SetAlbumArt(mine);
