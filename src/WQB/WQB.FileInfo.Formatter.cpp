@@ -114,8 +114,7 @@ TZRLExpressionEvalProc TextFunction(F AFunction) {
 
 // The first argument as a whole number, when there is one that is.
 bool IntegerArgument(TObject* AContext, TParams* AParams, int32_t& AValue) {
-  return AParams->Count() > 0 &&
-         TZRLFormatStringFactory::TryVariantToInteger(AParams->Evaluate(0, AContext), AValue);
+  return AParams->Count() > 0 && TZRLFormatStringFactory::TryVariantToInteger(AParams->Evaluate(0, AContext), AValue);
 }
 
 // Linux has no drive letters: an absolute name lies on the root's volume, a relative one on none.
@@ -163,7 +162,7 @@ TWQBFileInfoFormatStringFactoryReverseMacro::TWQBFileInfoFormatStringFactoryReve
 TWQBFileInfoFormatStringFactory::TWQBFileInfoFormatStringFactory() { SetShowCompileErrors(false); }
 
 TOwned<TWQBFileInfoFormatString> TWQBFileInfoFormatStringFactory::Compile(std::u16string_view AExpression,
-                                                                         bool AOptimize) {
+                                                                          bool AOptimize) {
   TOwned<TZRLExpression> expression = inherited::Compile(AExpression, AOptimize);
   auto* format = expression->As<TWQBFileInfoFormatString>();
   expression.release();
@@ -191,13 +190,17 @@ void TWQBFileInfoFormatStringFactory::RegisterFunctions() {
   using TInfo = TWQBCustomFileInfo;
 
   const std::pair<std::u16string_view, TWQBFileInfoField> fields[] = {
-      {u"Album", fifAlbum},         {u"AlbumArtist", fifAlbumArtist}, {u"AlbumGain", fifAlbumGain},
-      {u"Artist", fifArtist},       {u"Catalog", fifCatalog},         {u"Comment", fifComment},
-      {u"Composer", fifComposer},   {u"Conductor", fifConductor},     {u"Copyright", fifCopyright},
-      {u"EncodedBy", fifEncodedBy}, {u"Genre", fifGenre},             {u"ISRC", fifISRC},
-      {u"Link", fifLink},           {u"Lyricist", fifLyricist},       {u"Lyrics", fifLyrics},
-      {u"Mood", fifMood},           {u"Publisher", fifPublisher},     {u"TrackGain", fifTrackGain},
-      {u"Year", fifDate}};
+      {u"Album", fifAlbum},         {u"AlbumArtist", fifAlbumArtist},
+      {u"AlbumGain", fifAlbumGain}, {u"Artist", fifArtist},
+      {u"Catalog", fifCatalog},     {u"Comment", fifComment},
+      {u"Composer", fifComposer},   {u"Conductor", fifConductor},
+      {u"Copyright", fifCopyright}, {u"EncodedBy", fifEncodedBy},
+      {u"Genre", fifGenre},         {u"ISRC", fifISRC},
+      {u"Link", fifLink},           {u"Lyricist", fifLyricist},
+      {u"Lyrics", fifLyrics},       {u"Mood", fifMood},
+      {u"Publisher", fifPublisher}, {u"TrackGain", fifTrackGain},
+      {u"Year", fifDate},
+  };
   for (const auto& [name, index] : fields) field(name, index);
   RegisterMacro(u"Title", kTagCategory, MethodOf<&TWQBFileInfoFormatStringFactory::MacroTitle>(this));
   macro(u"BPM", kTagCategory, [](TContext&, TInfo& AInfo) { return IntToStr(AInfo.BPM()); });
@@ -234,10 +237,12 @@ void TWQBFileInfoFormatStringFactory::RegisterFunctions() {
   });
   const TDateMacros dates[] = {
       {u"FileCreatedDate", u"FileCreatedTime", u"FileCreatedDateAndTime", &TInfo::FileDateOfCreation},
-      {u"FileModifiedDate", u"FileModifiedTime", u"FileModifiedDateAndTime", &TInfo::FileDateOfModification}};
+      {u"FileModifiedDate", u"FileModifiedTime", u"FileModifiedDateAndTime", &TInfo::FileDateOfModification},
+  };
   for (const TDateMacros& date : dates) {
     const auto read = date.Read;
-    macro(date.Date, kFileCategory, [read](TContext&, TInfo& AInfo) { return DateText((AInfo.*read)(), u"yyyy.MM.dd"); });
+    macro(date.Date, kFileCategory,
+          [read](TContext&, TInfo& AInfo) { return DateText((AInfo.*read)(), u"yyyy.MM.dd"); });
     macro(date.Time, kFileCategory, [read](TContext& AContext, TInfo& AInfo) {
       return DateText((AInfo.*read)(), FormatValues(AContext) ? u"hh:mm:ss" : u"hh:mm:ss:zzz");
     });
@@ -247,36 +252,56 @@ void TWQBFileInfoFormatStringFactory::RegisterFunctions() {
   }
   RegisterFunction(u"FileDir", -1, TZRLExpressionEvalProc::FromCallable([this](TObject* AContext, TParams* AParams) {
                      return Variant(FolderFunction(AContext, AParams, false));
-                   }), false, kFileCategory);
+                   }),
+                   false, kFileCategory);
   RegisterFunction(u"FileParentDir", -1,
                    TZRLExpressionEvalProc::FromCallable([this](TObject* AContext, TParams* AParams) {
                      return Variant(FolderFunction(AContext, AParams, true));
-                   }), false, kFileCategory);
+                   }),
+                   false, kFileCategory);
 
   RegisterFunction(u"Today", -1, TZRLExpressionEvalProc::FromCallable([](TObject* AContext, TParams* AParams) {
                      const UnicodeString format = AParams->Count() > 0
                                                       ? zrExpressionValueToText(AParams->Evaluate(0, AContext))
                                                       : UnicodeString(u"yyyy.MM.dd hh:mm:ss");
                      return Variant(FormatDateTime(format, Now(), UserFormatSettings()));
-                   }), false, 0);
+                   }),
+                   false, 0);
   RegisterFunction(u"Random", -1, MethodOf<&TWQBFileInfoFormatStringFactory::FunctionRandom>(this), false, 0);
   RegisterFunction(u"PrefixToTail", 1, TextFunction([](const UnicodeString& AText) {
                      const std::u16string_view article = ArticleOf(AText);
                      if (article.empty()) return AText;
                      return AText.substr(article.size()) + u", " + UnicodeString(article.substr(0, article.size() - 1));
-                   }), true, kTextCategory);
-  RegisterFunction(u"PrefixTrim", 1, TextFunction([](const UnicodeString& AText) {
-                     return AText.substr(ArticleOf(AText).size());
-                   }), true, kTextCategory);
+                   }),
+                   true, kTextCategory);
+  RegisterFunction(u"PrefixTrim", 1,
+                   TextFunction([](const UnicodeString& AText) { return AText.substr(ArticleOf(AText).size()); }), true,
+                   kTextCategory);
   RegisteredFunctions()->Add(Construct<TWQBFileInfoFormatStringFactoryReverseMacro>());
 
   const std::pair<std::u16string_view, std::u16string_view> aliases[] = {
-      {u"A", u"Album"},       {u"B", u"Bitrate"},          {u"C", u"Channels"},         {u"D", u"FileDir"},
-      {u"E", u"FileFormat"},  {u"F", u"FileName"},         {u"G", u"Genre"},            {u"H", u"SampleRate"},
-      {u"L", u"Duration"},    {u"R", u"Artist"},           {u"S", u"FileSize"},         {u"T", u"Title"},
-      {u"Y", u"Year"},        {u"dc", u"FileCreatedDate"}, {u"dm", u"FileModifiedDate"}, {u"dn", u"DiskNumber"},
-      {u"in", u"Index"},      {u"pd", u"FileParentDir"},   {u"tc", u"FileCreatedTime"}, {u"tm", u"FileModifiedTime"},
-      {u"tn", u"TrackNumber"}};
+      {u"A", u"Album"},
+      {u"B", u"Bitrate"},
+      {u"C", u"Channels"},
+      {u"D", u"FileDir"},
+      {u"E", u"FileFormat"},
+      {u"F", u"FileName"},
+      {u"G", u"Genre"},
+      {u"H", u"SampleRate"},
+      {u"L", u"Duration"},
+      {u"R", u"Artist"},
+      {u"S", u"FileSize"},
+      {u"T", u"Title"},
+      {u"Y", u"Year"},
+      {u"dc", u"FileCreatedDate"},
+      {u"dm", u"FileModifiedDate"},
+      {u"dn", u"DiskNumber"},
+      {u"in", u"Index"},
+      {u"pd", u"FileParentDir"},
+      {u"tc", u"FileCreatedTime"},
+      {u"tm", u"FileModifiedTime"},
+      {u"tn", u"TrackNumber"},
+  };
   for (const auto& [alias, name] : aliases) RegisterAlias(UnicodeString(alias), name);
 }
 

@@ -264,7 +264,8 @@ void TWQBCustomFileInfo::SetField(TWQBFileInfoField AIndex, std::u16string_view 
 }
 
 void TWQBCustomFileInfo::NormalizeValue(TWQBFileInfoField AIndex, UnicodeString& AValue) {
-  std::replace_if(AValue.begin(), AValue.end(), [](Char C) { return C == u'\0' || C == u'\t'; }, u' ');
+  std::replace_if(
+      AValue.begin(), AValue.end(), [](Char C) { return C == u'\0' || C == u'\t'; }, u' ');
   const auto blank = [](Char C) { return C <= u' '; };
   const auto last = std::find_if_not(AValue.rbegin(), AValue.rend(), blank).base();
   AValue.erase(last, AValue.end());

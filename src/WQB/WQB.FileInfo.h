@@ -65,9 +65,31 @@ struct TWQBStreamInfo {
 
 // The tag fields, by index.
 enum TWQBFileInfoField : uint8_t {
-  fifAlbum, fifAlbumArtist, fifArtist, fifComment, fifComposer, fifCopyright, fifDate, fifEncodedBy, fifGenre,
-  fifCueSheet, fifLink, fifLyrics, fifTitle, fifTrack, fifDisk, fifPublisher, fifAlbumGain, fifAlbumPeak,
-  fifTrackGain, fifTrackPeak, fifMood, fifISRC, fifCatalog, fifLyricist, fifConductor
+  fifAlbum,
+  fifAlbumArtist,
+  fifArtist,
+  fifComment,
+  fifComposer,
+  fifCopyright,
+  fifDate,
+  fifEncodedBy,
+  fifGenre,
+  fifCueSheet,
+  fifLink,
+  fifLyrics,
+  fifTitle,
+  fifTrack,
+  fifDisk,
+  fifPublisher,
+  fifAlbumGain,
+  fifAlbumPeak,
+  fifTrackGain,
+  fifTrackPeak,
+  fifMood,
+  fifISRC,
+  fifCatalog,
+  fifLyricist,
+  fifConductor
 };
 inline constexpr int32_t WQBFileInfoFieldCount = 25;
 
@@ -78,8 +100,8 @@ using TWQBFileInfoState = TSet<TWQBFileInfoStates, 8>;
 using TWQBFileDateProvider =
     std::function<void(std::u16string_view AFileName, TDateTime& ACreation, TDateTime& AModification)>;
 
-#define WQB_FILE_INFO_FIELD(Name)                                                   \
-  const UnicodeString& Name() const noexcept { return FData[fif##Name]; }          \
+#define WQB_FILE_INFO_FIELD(Name)                                         \
+  const UnicodeString& Name() const noexcept { return FData[fif##Name]; } \
   void Set##Name(std::u16string_view AValue) { SetField(fif##Name, AValue); }
 
 class TWQBCustomFileInfo : public TZRLUnknownPersistent {

@@ -43,7 +43,8 @@ class FileInfoFormatter : public testing::Test {
   static TWQBFileInfoFormatStringFactory* Factory() { return TWQBFileInfoFormatStringFactory::Instance(); }
 
   // The text's value for AInfo (the sample by default) in a context with AFileNumber.
-  static UnicodeString Evaluate(std::u16string_view AText, TWQBFileInfoFormatStringSettings ASettings = {fsFormatValues},
+  static UnicodeString Evaluate(std::u16string_view AText,
+                                TWQBFileInfoFormatStringSettings ASettings = {fsFormatValues},
                                 TWQBCustomFileInfo* AInfo = nullptr, int32_t AFileNumber = 0) {
     TOwned<TWQBFileInfoFormatString> format = Factory()->Compile(AText, true);
     TWQBFileInfoFormatStringContext context(AInfo ? AInfo : TWQBFileInfoPreview::Instance(), AFileNumber, u"");
@@ -106,14 +107,31 @@ TEST_F(FileInfoFormatter, MacrosOnTheSampleTrack) {
 
 TEST_F(FileInfoFormatter, EveryAliasGivesItsMacrosValue) {
   const std::pair<std::u16string_view, std::u16string_view> aliases[] = {
-      {u"A", u"Album"},      {u"B", u"Bitrate"},          {u"C", u"Channels"},         {u"D", u"FileDir"},
-      {u"E", u"FileFormat"}, {u"F", u"FileName"},         {u"G", u"Genre"},            {u"H", u"SampleRate"},
-      {u"L", u"Duration"},   {u"R", u"Artist"},           {u"S", u"FileSize"},         {u"T", u"Title"},
-      {u"Y", u"Year"},       {u"dc", u"FileCreatedDate"}, {u"dm", u"FileModifiedDate"}, {u"dn", u"DiskNumber"},
-      {u"in", u"Index"},     {u"pd", u"FileParentDir"},   {u"tc", u"FileCreatedTime"}, {u"tm", u"FileModifiedTime"},
-      {u"tn", u"TrackNumber"}};
+      {u"A", u"Album"},
+      {u"B", u"Bitrate"},
+      {u"C", u"Channels"},
+      {u"D", u"FileDir"},
+      {u"E", u"FileFormat"},
+      {u"F", u"FileName"},
+      {u"G", u"Genre"},
+      {u"H", u"SampleRate"},
+      {u"L", u"Duration"},
+      {u"R", u"Artist"},
+      {u"S", u"FileSize"},
+      {u"T", u"Title"},
+      {u"Y", u"Year"},
+      {u"dc", u"FileCreatedDate"},
+      {u"dm", u"FileModifiedDate"},
+      {u"dn", u"DiskNumber"},
+      {u"in", u"Index"},
+      {u"pd", u"FileParentDir"},
+      {u"tc", u"FileCreatedTime"},
+      {u"tm", u"FileModifiedTime"},
+      {u"tn", u"TrackNumber"},
+  };
   std::vector<UnicodeString> listed;
-  Factory()->EnumMacros([&listed](const UnicodeString& AText, TZRLExpressionFunctionInfo*) { listed.push_back(AText); });
+  Factory()->EnumMacros(
+      [&listed](const UnicodeString& AText, TZRLExpressionFunctionInfo*) { listed.push_back(AText); });
   for (const auto& [alias, name] : aliases) {
     const UnicodeString full = Evaluate(u"%" + UnicodeString(name), {fsFormatValues}, nullptr, 3);
     EXPECT_FALSE(full.empty()) << Utf8(name);
@@ -231,8 +249,8 @@ TEST_F(FileInfoFormatter, FolderLevels) {
 
 TEST_F(FileInfoFormatter, CompareOrdersByEachMacroInTurn) {
   std::vector<TOwned<TWQBFileInfo>> tracks;
-  for (const auto& [artist, title] : {std::pair{u"Beta", u"x"}, std::pair{u"alpha", u"y"}, std::pair{u"BETA", u"a"},
-                                      std::pair{u"Gamma", u"b"}}) {
+  for (const auto& [artist, title] :
+       {std::pair{u"Beta", u"x"}, std::pair{u"alpha", u"y"}, std::pair{u"BETA", u"a"}, std::pair{u"Gamma", u"b"}}) {
     tracks.push_back(MakeOwned<TWQBFileInfo>());
     tracks.back()->SetArtist(artist);
     tracks.back()->SetTitle(title);

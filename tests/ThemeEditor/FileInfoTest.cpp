@@ -70,8 +70,8 @@ TEST(FileInfoStream, BitDepthAndChannelTexts) {
   EXPECT_EQ(TWQBBitDepth(-5, true).ToString(), u"");
 
   const std::pair<int32_t, std::u16string_view> channels[] = {
-      {1, u"Mono"},         {2, u"Stereo"},       {3, u"3"},            {4, u"Quad"}, {5, u"5.0 Surround"},
-      {6, u"5.1 Surround"}, {7, u"7.0 Surround"}, {8, u"7.1 Surround"}, {9, u"9"},    {0, u"0"}};
+      {1, u"Mono"},         {2, u"Stereo"},       {3, u"3"}, {4, u"Quad"}, {5, u"5.0 Surround"}, {6, u"5.1 Surround"},
+      {7, u"7.0 Surround"}, {8, u"7.1 Surround"}, {9, u"9"}, {0, u"0"}};
   for (const auto& [count, text] : channels) EXPECT_EQ(TChannels{count}.ToString(), text) << count;
 }
 
@@ -151,9 +151,9 @@ TEST(FileInfo, GainAndPeakTexts) {
   const TCase cases[] = {
       {fifAlbumGain, u"-6.5", u"-6.50 dB"},
       {fifTrackGain, u" +3.456 dB", u"3.46 dB"},
-      {fifAlbumGain, u"loud", u"0.00 dB"},     // no number
-      {fifAlbumGain, u"1,5 dB", u"0.00 dB"},   // "." is the only decimal separator
-      {fifTrackGain, u"1e300", u"0.00 dB"},    // beyond what a Single holds
+      {fifAlbumGain, u"loud", u"0.00 dB"},    // no number
+      {fifAlbumGain, u"1,5 dB", u"0.00 dB"},  // "." is the only decimal separator
+      {fifTrackGain, u"1e300", u"0.00 dB"},   // beyond what a Single holds
       {fifTrackGain, u"  ", u""},
       {fifTrackPeak, u"0", u""},
       {fifAlbumPeak, u"0.98765432 x", u"0.987654"},
