@@ -5,6 +5,8 @@
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.Skin.h"
+#include "WQB/WQB.FileInfo.Formatter.h"
+#include "WQB/WQB.FileInfo.h"
 
 namespace {
 // Views make their drawables, and the skin its colours and pictures, by class name.
@@ -18,10 +20,16 @@ std::span<const TClass> SkinModelClasses() {
 void InitializeSkinModel() {
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
   InitializeSkinThemes();
+  // Track information reads file dates from the disk unless a test puts its own reader in.
+  TWQBCustomFileInfo::SetFileDateProvider(&TWQBCustomFileInfo::ReadFileDatesFromDisk);
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
+  // The sample track and the track-information language, made on first use.
+  errors.Run([] { TWQBFileInfoPreview::FreeInstance(); });
+  errors.Run([] { TWQBFileInfoFormatStringFactory::FreeInstance(); });
+  errors.Run([] { TWQBCustomFileInfo::SetFileDateProvider(nullptr); });
   errors.Run([] { SetActiveColorPalette(nullptr); });
   errors.Run([] { FinalizeSkinThemes(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
