@@ -273,9 +273,12 @@ void TKVXSkin::SetTheme(TKVXSkinTheme* ATheme) {
     ReadPalette(defaultTheme->XmlFileName, palette.get());
   if (!ATheme->XmlFileName.empty()) ReadPalette(ATheme->XmlFileName, palette.get());
 
+  // An atlas emptied in the editor is saved without a file name (an empty picture is never
+  // written), so no name at all means no atlas; a name without its entry is a broken project.
   TOwned<TKVXSmartImage> texture = MakeOwned<TKVXSmartImage>();
-  texture->LoadFromStream(
-      FFiles->Get(ATheme->TextureFileName.empty() ? defaultTheme->TextureFileName : ATheme->TextureFileName));
+  const UnicodeString& textureName =
+      ATheme->TextureFileName.empty() ? defaultTheme->TextureFileName : ATheme->TextureFileName;
+  if (!textureName.empty()) texture->LoadFromStream(FFiles->Get(textureName));
 
   TOwned<TKVXSmartImage> logo = MakeOwned<TKVXSmartImage>();
   const UnicodeString& logoName = ATheme->LogoFileName.empty() ? defaultTheme->LogoFileName : ATheme->LogoFileName;

@@ -299,6 +299,10 @@ TEST(SkinThemes, AnEmptyPictureIsNeverWritten) {
   EXPECT_FALSE(saved.contains(u"themes\\default\\skin.png"));
   EXPECT_EQ(SavedThemeElement(skin.get(), u"Default"),
             "name=Default logo=themes/default/logo.png xml=themes/default/skin.xml isDefault=1 ");
+  // What was saved opens again, with the atlas still empty.
+  TOwned<TKVXSkin> reopened = LoadedSkin(saved);
+  EXPECT_TRUE(reopened->Texture()->Empty());
+  EXPECT_FALSE(reopened->Logo()->Empty());
 }
 
 TEST(SkinThemes, FilesAnotherThemeNamesStay) {
