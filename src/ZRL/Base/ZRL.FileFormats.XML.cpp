@@ -1,5 +1,6 @@
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <new>
@@ -132,109 +133,228 @@ EZRLXMLUnexpectedToken::EZRLXMLUnexpectedToken(Char AToken, std::u16string_view 
     : EZRLXMLDocument(u"Unexpected token was found (\"" + (AToken == 0 ? UnicodeString(u"#0") : UnicodeString(1, AToken)) +
                       u"\" in \"" + UnicodeString(AStringForParsing) + u"\")") {}
 
-// ---- TZRLXMLAttributeBlock ----
+// ---- The store ----
 
-// Every attribute is preceded by the block it was made in, or nullptr when it was made on its own.
-static_assert(alignof(TZRLXMLAttribute) <= sizeof(TZRLXMLAttributeBlock*));
-constexpr size_t AttributeSlotSize = sizeof(TZRLXMLAttributeBlock*) + sizeof(TZRLXMLAttribute);
+// Bump allocation in chunks that go together with the store. Counted: the document that read into
+// it holds one reference, and so does every node or attribute of it that was taken out of its tree
+// and may outlive the document. Atomic, as such a node may end up with a document of another thread.
+struct TZRLXMLStore {
+  struct TChunk {
+    TChunk* Next;
+  };
+  static constexpr size_t FirstChunk = 64 * 1024;
+  static constexpr size_t LargestChunk = 1024 * 1024;
 
-// The attributes of one element in one allocation rather than one each (the readers make most of
-// the attributes there are). Counted, as its attributes may move to other lists and go in any order:
-// each attribute made in it holds a reference, and so does the list filling it.
-struct TZRLXMLAttributeBlock {
   std::atomic<int32_t> References{1};
-  int32_t Used = 0;
-  int32_t Capacity = 0;
+  bool Open = true;  // a reader is filling it
+  TChunk* Chunks = nullptr;
+  std::byte* Next = nullptr;
+  std::byte* End = nullptr;
+  size_t ChunkSize = FirstChunk;
 
-  static TZRLXMLAttributeBlock* Create(int32_t ACapacity) {
-    void* memory = ::operator new(SlotsOffset() + static_cast<size_t>(ACapacity) * AttributeSlotSize);
-    auto* block = new (memory) TZRLXMLAttributeBlock;
-    block->Capacity = ACapacity;
-    return block;
+  TZRLXMLStore() = default;
+  TZRLXMLStore(const TZRLXMLStore&) = delete;
+  TZRLXMLStore& operator=(const TZRLXMLStore&) = delete;
+  ~TZRLXMLStore() {
+    while (Chunks) ::operator delete(std::exchange(Chunks, Chunks->Next));
   }
-  static constexpr size_t SlotsOffset() noexcept {
-    return (sizeof(TZRLXMLAttributeBlock) + alignof(TZRLXMLAttribute) - 1) / alignof(TZRLXMLAttribute) *
-           alignof(TZRLXMLAttribute);
+
+  // 8-byte aligned.
+  void* Allocate(size_t ASize) {
+    ASize = (ASize + 7) & ~size_t{7};
+    if (static_cast<size_t>(End - Next) < ASize) Grow(ASize);
+    return std::exchange(Next, Next + ASize);
   }
-  bool Full() const noexcept { return Used == Capacity; }
-  // A slot with its header set, for an attribute about to be made.
-  void* Take() noexcept {
-    auto* slot = reinterpret_cast<std::byte*>(this) + SlotsOffset() + static_cast<size_t>(Used++) * AttributeSlotSize;
-    *reinterpret_cast<TZRLXMLAttributeBlock**>(slot) = this;
-    References.fetch_add(1, std::memory_order_relaxed);
-    return slot + sizeof(TZRLXMLAttributeBlock*);
+  void Grow(size_t ASize) {
+    const size_t size = std::max(ChunkSize, ASize + sizeof(TChunk));
+    auto* chunk = static_cast<TChunk*>(::operator new(size));
+    chunk->Next = Chunks;
+    Chunks = chunk;
+    Next = reinterpret_cast<std::byte*>(chunk) + sizeof(TChunk);
+    End = reinterpret_cast<std::byte*>(chunk) + size;
+    ChunkSize = std::min(ChunkSize * 2, LargestChunk);
   }
+  void AddRef() noexcept { References.fetch_add(1, std::memory_order_relaxed); }
   void Release() noexcept {
-    if (References.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    this->~TZRLXMLAttributeBlock();
-    ::operator delete(this);
+    if (References.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 };
 
-// ---- TZRLXMLAttribute ----
+namespace {
 
-void* TZRLXMLAttribute::operator new(size_t ASize) {
-  auto* header = static_cast<TZRLXMLAttributeBlock**>(::operator new(sizeof(TZRLXMLAttributeBlock*) + ASize));
-  *header = nullptr;
+// Nodes and attributes carry one word before them: 0 on the heap, else their store, with the low
+// bit set while they hold a reference to it of their own.
+static_assert(alignof(TZRLXMLNode) <= sizeof(uintptr_t) && alignof(TZRLXMLAttribute) <= sizeof(uintptr_t));
+
+uintptr_t& HeaderOf(const void* AObject) noexcept {
+  return *(reinterpret_cast<uintptr_t*>(const_cast<void*>(AObject)) - 1);
+}
+
+void* NewOnHeap(size_t ASize) {
+  auto* header = static_cast<uintptr_t*>(::operator new(sizeof(uintptr_t) + ASize));
+  *header = 0;
   return header + 1;
 }
 
-void* TZRLXMLAttribute::operator new(size_t ASize, TZRLXMLAttributeBlock* ABlock) {
-  // A block's slots fit exactly this class; anything else is made on its own.
-  if (ASize != sizeof(TZRLXMLAttribute) || ABlock->Full()) return operator new(ASize);
-  return ABlock->Take();
+void* NewInStore(size_t ASize, TZRLXMLStore* AStore) {
+  auto* header = static_cast<uintptr_t*>(AStore->Allocate(sizeof(uintptr_t) + ASize));
+  *header = reinterpret_cast<uintptr_t>(AStore);
+  return header + 1;
 }
 
-void TZRLXMLAttribute::operator delete(void* AObject) noexcept {
+void Delete(void* AObject) noexcept {
   if (!AObject) return;
-  auto* header = static_cast<TZRLXMLAttributeBlock**>(AObject) - 1;
-  if (TZRLXMLAttributeBlock* block = *header)
-    block->Release();
-  else
-    ::operator delete(header);
+  const uintptr_t header = HeaderOf(AObject);
+  if (header == 0)
+    ::operator delete(&HeaderOf(AObject));
+  else if (header & 1)
+    reinterpret_cast<TZRLXMLStore*>(header & ~uintptr_t{1})->Release();
+  // Otherwise its memory goes with the store.
 }
 
-void TZRLXMLAttribute::operator delete(void* AObject, TZRLXMLAttributeBlock*) noexcept { operator delete(AObject); }
+// An object of a store leaves the tree that kept the store alive for it.
+void HoldStore(const void* AObject) noexcept {
+  uintptr_t& header = HeaderOf(AObject);
+  if (header == 0 || (header & 1)) return;
+  reinterpret_cast<TZRLXMLStore*>(header)->AddRef();
+  header |= 1;
+}
 
+// In a store and kept alive by its tree: freeing it only runs its destructor.
+bool HeldByTree(const void* AObject) noexcept {
+  const uintptr_t header = HeaderOf(AObject);
+  return header != 0 && (header & 1) == 0;
+}
+
+}  // namespace
+
+// ---- ZRLXMLDetail ----
+
+namespace ZRLXMLDetail {
+
+void TText::Release() noexcept {
+  if (FOwned) delete[] FData;
+  FData = nullptr;
+  FLength = 0;
+  FOwned = false;
+}
+
+void TText::Assign(std::u16string_view AValue) {
+  if (AValue.size() > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  Char* copy = nullptr;
+  if (!AValue.empty()) {
+    copy = new Char[AValue.size()];
+    std::memcpy(copy, AValue.data(), AValue.size() * sizeof(Char));
+  }
+  Release();  // only now: AValue may be this very text
+  FData = copy;
+  FLength = static_cast<uint32_t>(AValue.size());
+  FOwned = copy != nullptr;
+}
+
+void TText::Refer(const Char* AData, size_t ALength) {
+  if (ALength > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  Release();
+  FData = ALength > 0 ? AData : nullptr;
+  FLength = static_cast<uint32_t>(ALength);
+}
+
+void TPointers::Reserve(int32_t ACount, TZRLXMLStore* AStore) {
+  const int64_t needed = int64_t{FCount} + ACount;
+  if (needed <= FCapacity) return;
+  const int64_t capacity = std::max<int64_t>(needed, int64_t{FCapacity} * 2);
+  if (capacity > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  const size_t bytes = static_cast<size_t>(capacity) * sizeof(void*);
+  auto* data = static_cast<void**>(AStore ? AStore->Allocate(bytes) : ::operator new(bytes));
+  if (FCount > 0) std::memcpy(data, FData, static_cast<size_t>(FCount) * sizeof(void*));
+  if (FHeap) ::operator delete(FData);
+  FData = data;
+  FCapacity = static_cast<int32_t>(capacity);
+  FHeap = AStore == nullptr;
+}
+
+int32_t TPointers::IndexOf(const void* AItem) const noexcept {
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FData[i] == AItem) return i;
+  return -1;
+}
+
+void TPointers::Delete(int32_t AIndex) noexcept {
+  std::memmove(FData + AIndex, FData + AIndex + 1, static_cast<size_t>(FCount - AIndex - 1) * sizeof(void*));
+  --FCount;
+}
+
+void TPointers::Move(int32_t AFrom, int32_t ATo) noexcept {
+  if (AFrom < ATo)
+    std::rotate(FData + AFrom, FData + AFrom + 1, FData + ATo + 1);
+  else
+    std::rotate(FData + ATo, FData + AFrom, FData + AFrom + 1);
+}
+
+void TPointers::Reset() noexcept {
+  if (FHeap) ::operator delete(FData);
+  FData = nullptr;
+  FCount = 0;
+  FCapacity = 0;
+  FHeap = false;
+}
+
+}  // namespace ZRLXMLDetail
+
+// ---- TZRLXMLAttribute ----
+
+void* TZRLXMLAttribute::operator new(size_t ASize) { return NewOnHeap(ASize); }
+void* TZRLXMLAttribute::operator new(size_t ASize, TZRLXMLStore* AStore) { return NewInStore(ASize, AStore); }
+void TZRLXMLAttribute::operator delete(void* AObject) noexcept { Delete(AObject); }
+void TZRLXMLAttribute::operator delete(void*, TZRLXMLStore*) noexcept {}
 
 void TZRLXMLAttribute::Assign(const TZRLXMLAttribute* ASource) {
+  if (ASource == this) return;
   FName = ASource->FName;
-  FValue = ASource->FValue;
+  FValue.Assign(ASource->Value());
 }
 
-int32_t TZRLXMLAttribute::GetValueAsInteger(int32_t ADefaultValue) const { return StrToIntDef(FValue, ADefaultValue); }
+int32_t TZRLXMLAttribute::GetValueAsInteger(int32_t ADefaultValue) const { return StrToIntDef(Value(), ADefaultValue); }
 
 // ---- TZRLXMLAttributes ----
+
+TZRLXMLAttributes::~TZRLXMLAttributes() { Clear(); }
+
+void TZRLXMLAttributes::Destroy(TZRLXMLAttribute* AAttr) noexcept {
+  // The class is final and has no teardown of its own: its destructor is all there is to run.
+  if (HeldByTree(AAttr))
+    AAttr->~TZRLXMLAttribute();
+  else
+    delete AAttr;
+}
+
+void TZRLXMLAttributes::Clear() {
+  for (int32_t i = 0; i < Count(); ++i) Destroy(At(i));
+  FItems.Reset();
+}
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add() { return Add(std::string_view(), std::u16string_view()); }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_view AValue) {
-  return Append(std::string(AName), UnicodeString(AValue));
+  FItems.Reserve(1, nullptr);
+  TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), AValue);
+  FItems.Add(attribute, nullptr);
+  return attribute;
 }
 
-TZRLXMLAttributes::~TZRLXMLAttributes() {
-  if (FBlock) FBlock->Release();
+void TZRLXMLAttributes::Delete(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+  TZRLXMLAttribute* attribute = At(AIndex);
+  FItems.Delete(AIndex);
+  Destroy(attribute);
 }
 
-void TZRLXMLAttributes::Reserve(int32_t ACount) {
-  EnsureCapacity(Count() + ACount);
-  if (FBlock) std::exchange(FBlock, nullptr)->Release();
-  // Only for the counts an element really has: a hostile count gets no block it would never fill.
-  constexpr int32_t MaxBlockCapacity = 64;
-  if (ACount > 1 && ACount <= MaxBlockCapacity) FBlock = TZRLXMLAttributeBlock::Create(ACount);
-}
-
-TZRLXMLAttribute* TZRLXMLAttributes::Append(std::string AName, UnicodeString AValue) {
-  TOwned<TZRLXMLAttribute> attribute;
-  if (FBlock) {
-    attribute.reset(new (FBlock) TZRLXMLAttribute(std::move(AName), std::move(AValue)));
-    attribute->AfterConstruction();
-    if (FBlock->Full()) std::exchange(FBlock, nullptr)->Release();
-  } else {
-    attribute = MakeOwned<TZRLXMLAttribute>(std::move(AName), std::move(AValue));
-  }
-  inherited::Add(attribute.get());
-  return attribute.release();
+TZRLXMLAttribute* TZRLXMLAttributes::Extract(TZRLXMLAttribute* AAttr) {
+  const int32_t index = FItems.IndexOf(AAttr);
+  if (index < 0) return nullptr;
+  FItems.Delete(index);
+  HoldStore(AAttr);
+  return AAttr;
 }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, int32_t AValue) { return Add(AName, IntToStr(AValue)); }
@@ -252,25 +372,27 @@ bool TZRLXMLAttributes::Find(std::string_view AName, TZRLXMLAttribute*& AAttr) c
 
 UnicodeString TZRLXMLAttributes::GetValue(std::string_view AName) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? attribute->FValue : UnicodeString();
+  return attribute ? UnicodeString(attribute->Value()) : UnicodeString();
 }
 
 bool TZRLXMLAttributes::GetValue(std::string_view AName, UnicodeString& AValue) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  if (attribute) AValue = attribute->FValue;
+  if (attribute) AValue = attribute->Value();
   return attribute != nullptr;
 }
 
 UnicodeString TZRLXMLAttributes::GetValueDef(std::string_view AName, std::u16string_view ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? attribute->FValue : UnicodeString(ADefault);
+  return UnicodeString(attribute ? attribute->Value() : ADefault);
 }
 
 bool TZRLXMLAttributes::Remove(std::string_view AName) { return Remove(Find(AName)); }
 
 bool TZRLXMLAttributes::Remove(TZRLXMLAttribute* AAttr) {
-  if (!AAttr) return false;
-  return inherited::Remove(AAttr) >= 0;
+  const int32_t index = AAttr ? FItems.IndexOf(AAttr) : -1;
+  if (index < 0) return false;
+  Delete(index);
+  return true;
 }
 
 bool TZRLXMLAttributes::Rename(std::string_view AOldName, std::string_view ANewName) {
@@ -282,7 +404,7 @@ bool TZRLXMLAttributes::Rename(std::string_view AOldName, std::string_view ANewN
 
 void TZRLXMLAttributes::SetValue(std::string_view AName, std::u16string_view AValue) {
   if (TZRLXMLAttribute* attribute = Find(AName))
-    attribute->FValue = UnicodeString(AValue);
+    attribute->FValue.Assign(AValue);
   else
     Add(AName, AValue);
 }
@@ -290,13 +412,13 @@ void TZRLXMLAttributes::SetValue(std::string_view AName, std::u16string_view AVa
 void TZRLXMLAttributes::Assign(const TZRLXMLAttributes* ASource) {
   if (ASource == this) return;
   Clear();
-  EnsureCapacity(ASource->Count());
-  for (const TZRLXMLAttribute* attribute : *ASource) Add(attribute->FName, attribute->FValue);
+  FItems.Reserve(ASource->Count(), nullptr);
+  for (const TZRLXMLAttribute* attribute : *ASource) Add(attribute->FName, attribute->Value());
 }
 
 void TZRLXMLAttributes::MergeWith(const TZRLXMLAttributes* ASource) {
   for (const TZRLXMLAttribute* attribute : *ASource)
-    if (!Contains(attribute->FName)) SetValue(attribute->FName, attribute->FValue);
+    if (!Contains(attribute->FName)) SetValue(attribute->FName, attribute->Value());
 }
 
 bool TZRLXMLAttributes::Equals(const TObject* AObj) const {
@@ -304,28 +426,28 @@ bool TZRLXMLAttributes::Equals(const TObject* AObj) const {
   if (!other || other->Count() != Count()) return false;
   for (const TZRLXMLAttribute* attribute : *this) {
     const TZRLXMLAttribute* match = other->Find(attribute->FName);
-    if (!match || match->FValue != attribute->FValue) return false;
+    if (!match || match->Value() != attribute->Value()) return false;
   }
   return true;
 }
 
 int32_t TZRLXMLAttributes::GetValueAsInteger(std::string_view AName, int32_t ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? StrToIntDef(attribute->FValue, ADefault) : ADefault;
+  return attribute ? StrToIntDef(attribute->Value(), ADefault) : ADefault;
 }
 
 void TZRLXMLAttributes::SetValueAsInteger(std::string_view AName, int32_t AValue) { SetValue(AName, IntToStr(AValue)); }
 
 int64_t TZRLXMLAttributes::GetValueAsInt64(std::string_view AName, int64_t ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? StrToInt64Def(attribute->FValue, ADefault) : ADefault;
+  return attribute ? StrToInt64Def(attribute->Value(), ADefault) : ADefault;
 }
 
 void TZRLXMLAttributes::SetValueAsInt64(std::string_view AName, int64_t AValue) { SetValue(AName, IntToStr(AValue)); }
 
 bool TZRLXMLAttributes::GetValueAsBoolean(std::string_view AName, bool ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? TZRLXMLHelper::DecodeBoolean(attribute->FValue) : ADefault;
+  return attribute ? TZRLXMLHelper::DecodeBoolean(attribute->Value()) : ADefault;
 }
 
 void TZRLXMLAttributes::SetValueAsBoolean(std::string_view AName, bool AValue) { SetValue(AName, AValue ? u"1" : u"0"); }
@@ -333,7 +455,7 @@ void TZRLXMLAttributes::SetValueAsBoolean(std::string_view AName, bool AValue) {
 TZRLBoolean TZRLXMLAttributes::GetValueAsBooleanEx(std::string_view AName) const {
   const TZRLXMLAttribute* attribute = Find(AName);
   if (!attribute) return TZRLBoolean::Default;
-  return zrToZRLBoolean(TZRLXMLHelper::DecodeBoolean(attribute->FValue));
+  return zrToZRLBoolean(TZRLXMLHelper::DecodeBoolean(attribute->Value()));
 }
 
 void TZRLXMLAttributes::SetValueAsBooleanEx(std::string_view AName, TZRLBoolean AValue) {
@@ -345,7 +467,7 @@ void TZRLXMLAttributes::SetValueAsBooleanEx(std::string_view AName, TZRLBoolean 
 
 double TZRLXMLAttributes::GetValueAsDouble(std::string_view AName, double ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? StrToFloat(attribute->FValue, InvariantFormatSettings()) : ADefault;
+  return attribute ? StrToFloat(attribute->Value(), InvariantFormatSettings()) : ADefault;
 }
 
 void TZRLXMLAttributes::SetValueAsDouble(std::string_view AName, double AValue) {
@@ -355,7 +477,7 @@ void TZRLXMLAttributes::SetValueAsDouble(std::string_view AName, double AValue) 
 TDateTime TZRLXMLAttributes::GetValueAsDateTime(std::string_view AName, TDateTime ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
   if (!attribute) return ADefault;
-  const std::u16string_view text = attribute->FValue;
+  const std::u16string_view text = attribute->Value();
   size_t i = 0;
   auto at = [&](size_t AIndex) -> Char { return AIndex < text.size() ? text[AIndex] : Char(0); };
   auto expect = [&](Char ASeparator) {
@@ -491,35 +613,59 @@ void TZRLXMLAttributes::SetValueAsVariant(std::string_view AName, const Variant&
 
 // ---- TZRLXMLNode ----
 
-TZRLXMLNode::TZRLXMLNode(TZRLXMLNode* AParent) : FAttributes(MakeOwned<TZRLXMLAttributes>()), FParent(AParent) {}
+void* TZRLXMLNode::operator new(size_t ASize) { return NewOnHeap(ASize); }
+void* TZRLXMLNode::operator new(size_t ASize, TZRLXMLStore* AStore) { return NewInStore(ASize, AStore); }
+void TZRLXMLNode::operator delete(void* AObject) noexcept { Delete(AObject); }
+void TZRLXMLNode::operator delete(void*, TZRLXMLStore*) noexcept {}
+
+TZRLXMLNode::TZRLXMLNode(TZRLXMLNode* AParent) : FParent(AParent) {}
 
 TZRLXMLNode::~TZRLXMLNode() {
-  // Only for a node destroyed without Free: its children must not look for themselves in a list
-  // that is being destroyed.
-  if (FSubNodes)
-    for (TZRLXMLNode* child : *FSubNodes) child->FParent = nullptr;
+  // Only for a node destroyed without Free (on the stack): Free has let the children go already.
+  try {
+    TZRLXMLNode::Clear();
+  } catch (...) {
+    ReportTeardownError();
+  }
+  if (FLoadedStore) std::exchange(FLoadedStore, nullptr)->Release();
 }
 
 void TZRLXMLNode::BeforeDestruction() {
-  if (FParent && FParent->FSubNodes) {
-    const int32_t index = FParent->FSubNodes->IndexOf(this);
-    if (index >= 0) FParent->FSubNodes->Extract(this);
+  if (FParent) {
+    const int32_t index = FParent->FSubNodes.IndexOf(this);
+    if (index >= 0) FParent->FSubNodes.Delete(index);
   }
   FParent = nullptr;
   TZRLXMLNode::Clear();
   inherited::BeforeDestruction();
 }
 
-TZRLXMLNode* TZRLXMLNode::CreateNode(TZRLXMLNode* AParent) const { return Construct<TZRLXMLNode>(AParent); }
+TZRLXMLStore* TZRLXMLNode::OwnStore() const noexcept { return FStore && FStore->Open ? FStore : nullptr; }
 
-void TZRLXMLNode::AppendChild(TZRLXMLNode* ANode) {
-  if (!FSubNodes) FSubNodes = MakeOwned<TZRLObjectList<TZRLXMLNode>>(true);
-  FSubNodes->Add(ANode);
+TZRLXMLStore* TZRLXMLNode::ChildrenStore() const noexcept {
+  if (FLoadedStore) return FLoadedStore->Open ? FLoadedStore : nullptr;
+  return OwnStore();
 }
 
+TZRLXMLNode* TZRLXMLNode::Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore) {
+  ANode->FStore = AStore;
+  try {
+    ANode->AfterConstruction();
+  } catch (...) {
+    delete ANode;
+    throw;
+  }
+  return ANode;
+}
+
+TZRLXMLNode* TZRLXMLNode::CreateNode(TZRLXMLNode* AParent) const { return MakeNode<TZRLXMLNode>(AParent); }
+
+void TZRLXMLNode::AppendChild(TZRLXMLNode* ANode) { FSubNodes.Add(ANode, OwnStore()); }
+
 TZRLXMLNode* TZRLXMLNode::Add(std::string_view AName) {
+  FSubNodes.Reserve(1, OwnStore());  // so that appending cannot fail
   TOwned<TZRLXMLNode> child(CreateNode(this));
-  child->FNodeName = std::string(AName);
+  child->FNodeName.assign(AName);
   AppendChild(child.get());
   return child.release();
 }
@@ -527,26 +673,27 @@ TZRLXMLNode* TZRLXMLNode::Add(std::string_view AName) {
 void TZRLXMLNode::Assign(const TZRLXMLNode* ANode) {
   if (ANode == this) return;
   Clear();
-  FAttributes->Assign(ANode->FAttributes.get());
+  FAttributes.Assign(&ANode->FAttributes);
   for (int32_t i = 0; i < ANode->Count(); ++i) Add(std::string_view())->Assign(ANode->Nodes(i));
   FNodeName = ANode->FNodeName;
-  FNodeValue = ANode->FNodeValue;
+  FNodeValue.Assign(ANode->NodeValue());
 }
 
 void TZRLXMLNode::Clear() {
-  if (!FSubNodes) return;
-  TOwned<TZRLObjectList<TZRLXMLNode>> children = std::move(FSubNodes);
   // The children must not look for themselves in a list that is being emptied.
-  for (TZRLXMLNode* child : *children) child->FParent = nullptr;
-  children.Free();
+  for (int32_t i = 0; i < Count(); ++i) Nodes(i)->FParent = nullptr;
+  TReleaseErrors errors;
+  for (int32_t i = 0; i < Count(); ++i) errors.Free(Nodes(i));
+  FSubNodes.Reset();
+  errors.Raise();
 }
 
 bool TZRLXMLNode::Equals(const TObject* AObj) const {
   if (AObj == this) return true;
   if (!AObj || AObj->ClassType() != ClassType()) return false;
   const auto* other = static_cast<const TZRLXMLNode*>(AObj);
-  if (!FAttributes->Equals(other->FAttributes.get()) || FNodeName != other->FNodeName ||
-      FNodeValue != other->FNodeValue || Count() != other->Count())
+  if (!FAttributes.Equals(&other->FAttributes) || FNodeName != other->FNodeName ||
+      NodeValue() != other->NodeValue() || Count() != other->Count())
     return false;
   for (int32_t i = 0; i < Count(); ++i)
     if (!Nodes(i)->Equals(other->Nodes(i))) return false;
@@ -611,12 +758,12 @@ bool TZRLXMLNode::FindNode(TZRLXMLNode*& ANode, const TZRLXMLNodeFindProc& AFind
 
 UnicodeString TZRLXMLNode::NodeValueByName(std::string_view ANodeName) const {
   const TZRLXMLNode* node = FindNode(ANodeName);
-  return node ? node->FNodeValue : UnicodeString();
+  return node ? UnicodeString(node->NodeValue()) : UnicodeString();
 }
 
 UnicodeString TZRLXMLNode::NodeValueByName(TZRLXMLNodePath ANodesNames) {
   const TZRLXMLNode* node = FindNode(ANodesNames, false);
-  return node ? node->FNodeValue : UnicodeString();
+  return node ? UnicodeString(node->NodeValue()) : UnicodeString();
 }
 
 int32_t TZRLXMLNode::NodeValueByNameAsInteger(std::string_view ANodeName) const {
@@ -624,23 +771,26 @@ int32_t TZRLXMLNode::NodeValueByNameAsInteger(std::string_view ANodeName) const 
 }
 
 void TZRLXMLNode::Sort(const TZRLXMLNodeSortProc& ASortProc) {
-  if (!FSubNodes) return;
-  FSubNodes->Sort([&](TZRLXMLNode* const& ALeft, TZRLXMLNode* const& ARight) { return ASortProc(ALeft, ARight); });
+  if (Count() > 1)
+    QuickSort(const_cast<void**>(FSubNodes.Data()), 0, Count() - 1, [&](void* ALeft, void* ARight) {
+      return ASortProc(static_cast<TZRLXMLNode*>(ALeft), static_cast<TZRLXMLNode*>(ARight));
+    });
 }
 
 int32_t TZRLXMLNode::Index() const noexcept {
-  if (!FParent || !FParent->FSubNodes) return -1;
-  return FParent->FSubNodes->IndexOf(const_cast<TZRLXMLNode*>(this));
+  return FParent ? FParent->FSubNodes.IndexOf(this) : -1;
 }
 
 void TZRLXMLNode::SetIndex(int32_t AValue) {
   const int32_t index = Index();
-  if (index >= 0) FParent->FSubNodes->Move(index, AValue);
+  if (index < 0 || index == AValue) return;
+  if (AValue < 0 || AValue >= FParent->Count()) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+  FParent->FSubNodes.Move(index, AValue);
 }
 
-int32_t TZRLXMLNode::NodeValueAsInteger() const { return StrToIntDef(FNodeValue, 0); }
+int32_t TZRLXMLNode::NodeValueAsInteger() const { return StrToIntDef(NodeValue(), 0); }
 
-void TZRLXMLNode::SetNodeValueAsInteger(int32_t AValue) { FNodeValue = IntToStr(AValue); }
+void TZRLXMLNode::SetNodeValueAsInteger(int32_t AValue) { FNodeValue.Assign(IntToStr(AValue)); }
 
 bool TZRLXMLNode::IsAncestorOf(const TZRLXMLNode* ANode) const noexcept {
   for (const TZRLXMLNode* node = ANode ? ANode->FParent : nullptr; node; node = node->FParent)
@@ -650,13 +800,20 @@ bool TZRLXMLNode::IsAncestorOf(const TZRLXMLNode* ANode) const noexcept {
 
 void TZRLXMLNode::SetParent(TZRLXMLNode* AValue) {
   if (AValue == this || AValue == FParent || IsAncestorOf(AValue)) return;
-  if (FParent && FParent->FSubNodes) FParent->FSubNodes->Extract(this);
+  // Room first, so that a failure leaves the node where it was.
+  if (AValue) AValue->FSubNodes.Reserve(1, AValue->OwnStore());
+  if (FParent) {
+    const int32_t index = FParent->FSubNodes.IndexOf(this);
+    if (index >= 0) FParent->FSubNodes.Delete(index);
+  }
+  // It may now outlive the document it was read into.
+  if (FStore) HoldStore(this);
   FParent = AValue;
   if (AValue) AValue->AppendChild(this);
 }
 
 TZRLXMLNode* TZRLXMLNode::Nodes(int32_t AIndex) const noexcept {
-  return FSubNodes && FSubNodes->IsValid(AIndex) ? FSubNodes->GetItem(AIndex) : nullptr;
+  return AIndex >= 0 && AIndex < Count() ? static_cast<TZRLXMLNode*>(FSubNodes.At(AIndex)) : nullptr;
 }
 
 // ---- TZRLXMLDocument ----
@@ -668,7 +825,12 @@ void TZRLXMLDocument::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-TZRLXMLNode* TZRLXMLDocument::CreateNode(TZRLXMLNode* AParent) const { return Construct<TZRLXMLDocument>(AParent); }
+TZRLXMLNode* TZRLXMLDocument::CreateNode(TZRLXMLNode* AParent) const { return MakeNode<TZRLXMLDocument>(AParent); }
+
+void TZRLXMLDocument::Clear() {
+  inherited::Clear();
+  if (FLoadedStore) std::exchange(FLoadedStore, nullptr)->Release();
+}
 
 TOwned<TZRLXMLDocument> TZRLXMLDocument::CreateEx(TStream* AStream) {
   TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
@@ -744,6 +906,63 @@ void TZRLXMLDocument::SaveToStream(TStream* AStream, const TZRLXMLDocumentFormat
 
 void TZRLXMLDocument::SaveToFile(const UnicodeString& AFileName, const TZRLXMLDocumentFormatSettings& ASettings) {
   SaveFileSafely(AFileName, [&](TStream* AStream) { SaveToStream(AStream, ASettings); });
+}
+
+// ---- TZRLXMLReading ----
+
+void TZRLXMLReading::Begin(TZRLXMLDocument* ADocument) {
+  TZRLXMLNode* document = ADocument;
+  // A document that was not cleared may still hold nodes of its last read there: that store
+  // takes the new ones too.
+  if (document->FLoadedStore)
+    document->FLoadedStore->Open = true;
+  else
+    document->FLoadedStore = new TZRLXMLStore;
+}
+
+void TZRLXMLReading::End(TZRLXMLDocument* ADocument) noexcept {
+  TZRLXMLNode* document = ADocument;
+  TZRLXMLStore* store = document->FLoadedStore;
+  if (!store) return;
+  store->Open = false;
+  if (!store->Chunks) std::exchange(document->FLoadedStore, nullptr)->Release();
+}
+
+Char* TZRLXMLReading::Characters(TZRLXMLStore* AStore, size_t ALength) {
+  return static_cast<Char*>(AStore->Allocate(ALength * sizeof(Char)));
+}
+
+void TZRLXMLReading::SetNodeValue(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const Char* AData, size_t ALength) {
+  if (AStore)
+    ANode->FNodeValue.Refer(AData, ALength);
+  else
+    ANode->FNodeValue.Assign(std::u16string_view(AData, ALength));
+}
+
+void TZRLXMLReading::ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount) {
+  ANode->FAttributes.FItems.Reserve(ACount, AStore);
+}
+
+TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, std::string_view AName,
+                                               const Char* AValue, size_t AValueLength) {
+  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
+  items.Reserve(1, AStore);
+  TZRLXMLAttribute* attribute;
+  if (AStore) {
+    // Its value stays in the store beside it. The class is final and makes nothing after its
+    // construction, so there is no AfterConstruction to run.
+    attribute = new (AStore) TZRLXMLAttribute;
+    attribute->FName.assign(AName);
+    attribute->FValue.Refer(AValue, AValueLength);
+  } else {
+    attribute = Construct<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength));
+  }
+  items.Add(attribute, AStore);
+  return attribute;
+}
+
+void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {
+  ANode->FSubNodes.Reserve(ACount, ANode->OwnStore());
 }
 
 // ---- TZRLXMLHelper ----
@@ -978,44 +1197,65 @@ bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
 }
 
 // Converts and decodes in one go. ASCII, the common case, is widened directly; and as "&" and "\"
-// are the same bytes in UTF-8 and ASCII, text without them needs no decoding.
-UnicodeString TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength) const {
+// are the same bytes in UTF-8 and ASCII, text without them needs no decoding. The result is in
+// AStore, or in FScratch without one.
+std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore) {
   unsigned char bits = 0;
   for (size_t i = 0; i < ALength; ++i) bits |= static_cast<unsigned char>(AStart[i]);
   const bool escapes = std::memchr(AStart, '&', ALength) || std::memchr(AStart, '\\', ALength);
-  UnicodeString text;
-  if (bits < 0x80) {
+  if (bits < 0x80 && !escapes) {
     // ASCII reads the same in every page.
-    text.resize(ALength);
+    Char* text;
+    if (AStore) {
+      text = TZRLXMLReading::Characters(AStore, ALength);
+    } else {
+      FScratch.resize(ALength);
+      text = FScratch.data();
+    }
     for (size_t i = 0; i < ALength; ++i) text[i] = static_cast<Char>(AStart[i]);
+    return {text, ALength};
+  }
+  if (bits < 0x80) {
+    FScratch.resize(ALength);
+    for (size_t i = 0; i < ALength; ++i) FScratch[i] = static_cast<Char>(AStart[i]);
   } else if (FEncoding.Encoding == mxeUTF8) {
-    text = UTF8ToString(std::string_view(AStart, ALength));
+    FScratch = UTF8ToString(std::string_view(AStart, ALength));
   } else {
     // A code page may spell "&" with other bytes: always look at the characters.
-    return Decoded(ToUnicode(std::string_view(AStart, ALength), FCodePage));
+    FScratch = ToUnicode(std::string_view(AStart, ALength), FCodePage);
   }
-  return escapes ? TZRLXMLHelper::DecodeString(text) : text;
+  if (escapes || (bits >= 0x80 && FEncoding.Encoding != mxeUTF8)) FScratch = Decoded(std::move(FScratch));
+  if (!AStore) return FScratch;
+  Char* text = TZRLXMLReading::Characters(AStore, FScratch.size());
+  std::copy(FScratch.begin(), FScratch.end(), text);
+  return {text, FScratch.size()};
 }
 
-void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) const {
+void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) {
   if (!AStart) return;
   if (!APreserve) {
     while (AStart < AEnd && static_cast<unsigned char>(*AStart) <= 32) ++AStart;
     while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= 32) --AEnd;
   }
-  if (AStart == AEnd) return;
-  ANode->SetNodeValue(DecodedText(AStart, static_cast<size_t>(AEnd - AStart)));
+  if (AStart != AEnd) SetText(ANode, AStart, static_cast<size_t>(AEnd - AStart));
+}
+
+void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength) {
+  TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+  const std::u16string_view text = DecodedText(AStart, ALength, store);
+  TZRLXMLReading::SetNodeValue(ANode, store, text.data(), text.size());
 }
 
 TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
   // The attributes are gathered first, so the list is sized once for all of them.
   FAttributeTokens.clear();
   auto finish = [&](TTagResult AResult) {
-    TZRLXMLAttributes* attributes = ANode->Attributes();
-    attributes->Reserve(static_cast<int32_t>(FAttributeTokens.size()));
+    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+    TZRLXMLReading::ReserveAttributes(ANode, store, static_cast<int32_t>(FAttributeTokens.size()));
     for (const TAttributeTokens& tokens : FAttributeTokens) {
-      TZRLXMLAttribute* attribute = attributes->Append(std::string(tokens.Name), UnicodeString());
-      if (tokens.Value.data()) attribute->SetValue(DecodedText(tokens.Value.data(), tokens.Value.size()));
+      std::u16string_view value;
+      if (tokens.Value.data()) value = DecodedText(tokens.Value.data(), tokens.Value.size(), store);
+      TZRLXMLReading::AddAttribute(ANode, store, tokens.Name, value.data(), value.size());
     }
     return AResult;
   };
@@ -1051,6 +1291,7 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
 
 void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
   FDocument->Clear();
+  TZRLXMLReading::TRead read(FDocument);
   FData = AScan;
   FDataLength = ACount > 0 ? static_cast<size_t>(ACount) : 0;
   TZRLXMLNode* current = FDocument;
@@ -1103,7 +1344,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         pendingStart = nullptr;
         break;
       case tkCData:
-        current->SetNodeValue(DecodedText(token.Start, token.Length));
+        SetText(current, token.Start, token.Length);
         pendingStart = nullptr;
         break;
       default:
