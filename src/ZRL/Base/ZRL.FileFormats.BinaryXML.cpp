@@ -123,8 +123,8 @@ class TNodeFiller {
     const std::u16string_view text = Widen(AUnits, ACount, AStore, FScratch);
     TZRLXMLReading::SetNodeValue(ANode, AStore, text.data(), text.size());
   }
-  void AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, std::string_view AName, const uint8_t* AUnits,
-                    size_t ACount) {
+  template <class TName>
+  void AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, TName AName, const uint8_t* AUnits, size_t ACount) {
     const std::u16string_view text = Widen(AUnits, ACount, AStore, FScratch);
     TZRLXMLReading::AddAttribute(ANode, AStore, AName, text.data(), text.size());
   }
@@ -135,20 +135,23 @@ class TNodeFiller {
 
 class TSXMLReader : TNodeFiller {
  public:
-  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string>& ANames) : FReader(AReader), FNames(ANames) {}
+  // ASharedNames: the same names kept in AStore, the store the document reads into.
+  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string>& ANames, TZRLXMLStore* AStore,
+              const std::vector<const std::string*>& ASharedNames)
+      : FReader(AReader), FNames(ANames), FStore(AStore), FSharedNames(ASharedNames) {}
 
   void ReadChildren(TZRLXMLNode* AParent) {
     // A node takes at least its index and flags.
     const uint32_t count = FReader.Count(FReader.VarInt(), 2);
     if (count > 0) TZRLXMLReading::ReserveChildren(AParent, static_cast<int32_t>(count));
-    for (uint32_t i = 0; i < count; ++i) ReadBody(AParent->Add(Name()));
+    for (uint32_t i = 0; i < count; ++i) ReadBody(AParent->Add(FNames[NameIndex()]));
   }
 
  private:
-  const std::string& Name() {
+  uint32_t NameIndex() {
     const uint32_t index = FReader.VarInt();
     if (index >= FNames.size()) RaiseInvalidData();
-    return FNames[index];
+    return index;
   }
   void ReadBody(TZRLXMLNode* ANode) {
     TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
@@ -161,9 +164,13 @@ class TSXMLReader : TNodeFiller {
       const uint32_t count = FReader.Count(FReader.VarInt(), 2);
       TZRLXMLReading::ReserveAttributes(ANode, store, static_cast<int32_t>(count));
       for (uint32_t i = 0; i < count; ++i) {
-        const std::string& name = Name();
+        const uint32_t name = NameIndex();
         const uint32_t length = FReader.VarInt();
-        AddAttribute(ANode, store, name, FReader.Units(length), length);
+        const uint8_t* units = FReader.Units(length);
+        if (store && store == FStore)
+          AddAttribute(ANode, store, FSharedNames[name], units, length);
+        else
+          AddAttribute(ANode, store, FNames[name], units, length);
       }
     }
     if (flags & NodeHasChildren) ReadChildren(ANode);
@@ -171,6 +178,8 @@ class TSXMLReader : TNodeFiller {
 
   TBinaryReader& FReader;
   const std::vector<std::string>& FNames;
+  TZRLXMLStore* FStore;
+  const std::vector<const std::string*>& FSharedNames;
 };
 
 class TBXMLReader : TNodeFiller {
@@ -205,7 +214,7 @@ class TBXMLReader : TNodeFiller {
         for (int32_t i = 0; i < count; ++i) {
           const std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
           const uint16_t length = FReader.Fixed<uint16_t>();
-          AddAttribute(ANode, store, name, FReader.Units(length), length);
+          AddAttribute(ANode, store, std::string_view(name), FReader.Units(length), length);
         }
       }
     }
@@ -295,8 +304,15 @@ void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
   names.reserve(count);
   for (uint32_t i = 0; i < count; ++i) names.push_back(table.Bytes(table.VarInt()));
 
+  std::vector<const std::string*> sharedNames;
+  TZRLXMLStore* store = TZRLXMLReading::ReadingStore(ADocument);
+  if (store) {
+    sharedNames.reserve(names.size());
+    for (const std::string& name : names) sharedNames.push_back(TZRLXMLReading::SharedName(store, name));
+  }
+
   TBinaryReader nodes(bytes.Data() + nodesStart, static_cast<size_t>(sectionSize));
-  TSXMLReader(nodes, names).ReadChildren(ADocument);
+  TSXMLReader(nodes, names, store, sharedNames).ReadChildren(ADocument);
   bytes.Finish(nodesStart + static_cast<size_t>(sectionSize) + table.Position());
 }
 

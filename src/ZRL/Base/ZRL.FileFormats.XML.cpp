@@ -147,6 +147,13 @@ struct TZRLXMLStore {
 
   std::atomic<int32_t> References{1};
   bool Open = true;  // a reader is filling it
+  // The attribute names read, each once: a table of power-of-two size, open addressing.
+  struct TNameSlot {
+    std::string* Name = nullptr;
+    uint32_t Hash = 0;
+  };
+  std::vector<TNameSlot> NameSlots;
+  size_t NameCount = 0;
   TChunk* Chunks = nullptr;
   std::byte* Next = nullptr;
   std::byte* End = nullptr;
@@ -156,7 +163,36 @@ struct TZRLXMLStore {
   TZRLXMLStore(const TZRLXMLStore&) = delete;
   TZRLXMLStore& operator=(const TZRLXMLStore&) = delete;
   ~TZRLXMLStore() {
+    for (const TNameSlot& slot : NameSlots) delete slot.Name;
     while (Chunks) ::operator delete(std::exchange(Chunks, Chunks->Next));
+  }
+
+  const std::string* SharedName(std::string_view AName) {
+    uint32_t hash = 2166136261u;
+    for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    if (2 * (NameCount + 1) > NameSlots.size()) GrowNames();
+    const size_t mask = NameSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      TNameSlot& slot = NameSlots[i];
+      if (!slot.Name) {
+        slot.Name = new std::string(AName);
+        slot.Hash = hash;
+        ++NameCount;
+        return slot.Name;
+      }
+      if (slot.Hash == hash && *slot.Name == AName) return slot.Name;
+    }
+  }
+  void GrowNames() {
+    std::vector<TNameSlot> slots(std::max<size_t>(64, NameSlots.size() * 2));
+    const size_t mask = slots.size() - 1;
+    for (const TNameSlot& slot : NameSlots) {
+      if (!slot.Name) continue;
+      size_t i = slot.Hash & mask;
+      while (slots[i].Name) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+    NameSlots.swap(slots);
   }
 
   // 8-byte aligned.
@@ -259,9 +295,8 @@ void TText::Refer(const Char* AData, size_t ALength) {
   FLength = static_cast<uint32_t>(ALength);
 }
 
-void TPointers::Reserve(int32_t ACount, TZRLXMLStore* AStore) {
+void TPointers::Grow(int32_t ACount, TZRLXMLStore* AStore) {
   const int64_t needed = int64_t{FCount} + ACount;
-  if (needed <= FCapacity) return;
   const int64_t capacity = std::max<int64_t>(needed, int64_t{FCapacity} * 2);
   if (capacity > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
   const size_t bytes = static_cast<size_t>(capacity) * sizeof(void*);
@@ -308,9 +343,32 @@ void* TZRLXMLAttribute::operator new(size_t ASize, TZRLXMLStore* AStore) { retur
 void TZRLXMLAttribute::operator delete(void* AObject) noexcept { Delete(AObject); }
 void TZRLXMLAttribute::operator delete(void*, TZRLXMLStore*) noexcept {}
 
+TZRLXMLAttribute::TZRLXMLAttribute(std::string AName, std::u16string_view AValue)
+    : FName(new std::string(std::move(AName))), FOwnsName(true) {
+  try {
+    FValue.Assign(AValue);
+  } catch (...) {
+    delete FName;
+    throw;
+  }
+}
+
+TZRLXMLAttribute::~TZRLXMLAttribute() {
+  if (FOwnsName) delete FName;
+}
+
+void TZRLXMLAttribute::SetName(std::string_view AName) {
+  if (FOwnsName) {
+    FName->assign(AName);
+  } else {
+    FName = new std::string(AName);
+    FOwnsName = true;
+  }
+}
+
 void TZRLXMLAttribute::Assign(const TZRLXMLAttribute* ASource) {
   if (ASource == this) return;
-  FName = ASource->FName;
+  SetName(ASource->Name());
   FValue.Assign(ASource->Value());
 }
 
@@ -361,7 +419,7 @@ TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, int32_t AValue)
 
 TZRLXMLAttribute* TZRLXMLAttributes::Find(std::string_view AName) const noexcept {
   for (TZRLXMLAttribute* attribute : *this)
-    if (attribute->FName == AName) return attribute;
+    if (*attribute->FName == AName) return attribute;
   return nullptr;
 }
 
@@ -398,7 +456,7 @@ bool TZRLXMLAttributes::Remove(TZRLXMLAttribute* AAttr) {
 bool TZRLXMLAttributes::Rename(std::string_view AOldName, std::string_view ANewName) {
   TZRLXMLAttribute* attribute = Find(AOldName);
   if (!attribute || Contains(ANewName)) return false;
-  attribute->FName = std::string(ANewName);
+  attribute->SetName(ANewName);
   return true;
 }
 
@@ -413,19 +471,19 @@ void TZRLXMLAttributes::Assign(const TZRLXMLAttributes* ASource) {
   if (ASource == this) return;
   Clear();
   FItems.Reserve(ASource->Count(), nullptr);
-  for (const TZRLXMLAttribute* attribute : *ASource) Add(attribute->FName, attribute->Value());
+  for (const TZRLXMLAttribute* attribute : *ASource) Add(attribute->Name(), attribute->Value());
 }
 
 void TZRLXMLAttributes::MergeWith(const TZRLXMLAttributes* ASource) {
   for (const TZRLXMLAttribute* attribute : *ASource)
-    if (!Contains(attribute->FName)) SetValue(attribute->FName, attribute->Value());
+    if (!Contains(attribute->Name())) SetValue(attribute->Name(), attribute->Value());
 }
 
 bool TZRLXMLAttributes::Equals(const TObject* AObj) const {
   const auto* other = dynamic_cast<const TZRLXMLAttributes*>(AObj);
   if (!other || other->Count() != Count()) return false;
   for (const TZRLXMLAttribute* attribute : *this) {
-    const TZRLXMLAttribute* match = other->Find(attribute->FName);
+    const TZRLXMLAttribute* match = other->Find(attribute->Name());
     if (!match || match->Value() != attribute->Value()) return false;
   }
   return true;
@@ -945,20 +1003,30 @@ void TZRLXMLReading::ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore,
 
 TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, std::string_view AName,
                                                const Char* AValue, size_t AValueLength) {
+  if (AStore) return AddAttribute(ANode, AStore, AStore->SharedName(AName), AValue, AValueLength);
+  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
+  items.Reserve(1, nullptr);
+  TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength));
+  items.Add(attribute, nullptr);
+  return attribute;
+}
+
+TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
+                                               const Char* AValue, size_t AValueLength) {
   ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
   items.Reserve(1, AStore);
-  TZRLXMLAttribute* attribute;
-  if (AStore) {
-    // Its value stays in the store beside it. The class is final and makes nothing after its
-    // construction, so there is no AfterConstruction to run.
-    attribute = new (AStore) TZRLXMLAttribute;
-    attribute->FName.assign(AName);
-    attribute->FValue.Refer(AValue, AValueLength);
-  } else {
-    attribute = Construct<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength));
-  }
+  // Name and value stay in the store beside it. The class is final and makes nothing after its
+  // construction, so there is no AfterConstruction to run.
+  TZRLXMLAttribute* attribute = new (AStore) TZRLXMLAttribute(AName);
+  attribute->FValue.Refer(AValue, AValueLength);
   items.Add(attribute, AStore);
   return attribute;
+}
+
+TZRLXMLStore* TZRLXMLReading::ReadingStore(const TZRLXMLDocument* ADocument) noexcept { return ADocument->ChildrenStore(); }
+
+const std::string* TZRLXMLReading::SharedName(TZRLXMLStore* AStore, std::string_view AName) {
+  return AStore->SharedName(AName);
 }
 
 void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {

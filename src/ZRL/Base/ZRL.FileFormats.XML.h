@@ -96,7 +96,9 @@ class TPointers {
   void* const* Data() const noexcept { return FData; }
   void* At(int32_t AIndex) const noexcept { return FData[AIndex]; }
   // Room for ACount more, in AStore when it is still being filled.
-  void Reserve(int32_t ACount, TZRLXMLStore* AStore);
+  void Reserve(int32_t ACount, TZRLXMLStore* AStore) {
+    if (int64_t{FCount} + ACount > FCapacity) Grow(ACount, AStore);
+  }
   void Add(void* AItem, TZRLXMLStore* AStore) {
     if (FCount == FCapacity) Reserve(FCount > 0 ? FCount : 1, AStore);
     FData[FCount++] = AItem;
@@ -107,6 +109,8 @@ class TPointers {
   void Reset() noexcept;  // empties it and gives back heap memory
 
  private:
+  void Grow(int32_t ACount, TZRLXMLStore* AStore);
+
   void** FData = nullptr;
   int32_t FCount = 0;
   int32_t FCapacity = 0;
@@ -124,10 +128,11 @@ class TZRLXMLAttribute final : public TObject {
   static void operator delete(void* AObject) noexcept;
   static void operator delete(void* AObject, TZRLXMLStore* AStore) noexcept;
 
-  TZRLXMLAttribute() = default;
-  TZRLXMLAttribute(std::string AName, std::u16string_view AValue) : FName(std::move(AName)) { FValue.Assign(AValue); }
+  TZRLXMLAttribute() : TZRLXMLAttribute(std::string(), std::u16string_view()) {}
+  TZRLXMLAttribute(std::string AName, std::u16string_view AValue);
+  ~TZRLXMLAttribute() override;
 
-  const std::string& Name() const noexcept { return FName; }
+  const std::string& Name() const noexcept { return *FName; }
   std::u16string_view Value() const noexcept { return FValue.View(); }
   void SetValue(std::u16string_view AValue) { FValue.Assign(AValue); }
   void Assign(const TZRLXMLAttribute* ASource);
@@ -137,8 +142,13 @@ class TZRLXMLAttribute final : public TObject {
  private:
   friend class TZRLXMLAttributes;
   friend class TZRLXMLReading;
-  std::string FName;
+  // A name read into a store is shared by all its attributes there.
+  explicit TZRLXMLAttribute(const std::string* ASharedName) noexcept : FName(const_cast<std::string*>(ASharedName)) {}
+  void SetName(std::string_view AName);
+
+  std::string* FName;
   ZRLXMLDetail::TText FValue;
+  bool FOwnsName = false;
 };
 
 // The attributes of one node, in order; the list owns them. Names compare exactly; Add never checks
@@ -417,6 +427,10 @@ class TZRLXMLReading {
   static void End(TZRLXMLDocument* ADocument) noexcept;
   // The store ANode's texts and lists go into while its document is read, or nullptr.
   static TZRLXMLStore* StoreOf(const TZRLXMLNode* ANode) noexcept { return ANode->OwnStore(); }
+  // The store ADocument is reading into.
+  static TZRLXMLStore* ReadingStore(const TZRLXMLDocument* ADocument) noexcept;
+  // AName kept once in AStore.
+  static const std::string* SharedName(TZRLXMLStore* AStore, std::string_view AName);
   // ALength characters in AStore, for a value about to be written there.
   static Char* Characters(TZRLXMLStore* AStore, size_t ALength);
   // The value at AData (in AStore when it is not nullptr, else copied).
@@ -424,6 +438,9 @@ class TZRLXMLReading {
   // Room for ACount attributes, and one appended (in AStore when it is not nullptr).
   static void ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount);
   static TZRLXMLAttribute* AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, std::string_view AName,
+                                        const Char* AValue, size_t AValueLength);
+  // The same with a name from SharedName (of the same store).
+  static TZRLXMLAttribute* AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
                                         const Char* AValue, size_t AValueLength);
   // Room for ACount children.
   static void ReserveChildren(TZRLXMLNode* ANode, int32_t ACount);
