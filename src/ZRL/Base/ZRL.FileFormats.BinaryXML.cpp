@@ -119,10 +119,6 @@ std::u16string_view Widen(const uint8_t* AUnits, size_t ACount, TZRLXMLStore* AS
 // The readers' shared part: a value and an attribute into a node.
 class TNodeFiller {
  protected:
-  void SetValue(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits, size_t ACount) {
-    const std::u16string_view text = Widen(AUnits, ACount, AStore, FScratch);
-    TZRLXMLReading::SetNodeValue(ANode, AStore, text.data(), text.size());
-  }
   template <class TName>
   void AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, TName AName, const uint8_t* AUnits, size_t ACount) {
     const std::u16string_view text = Widen(AUnits, ACount, AStore, FScratch);
@@ -158,7 +154,7 @@ class TSXMLReader : TNodeFiller {
     const uint8_t flags = FReader.Byte();
     if (flags & NodeHasValue) {
       const uint32_t length = FReader.VarInt();
-      SetValue(ANode, store, FReader.Units(length), length);
+      TZRLXMLReading::SetNodeValueUnits(ANode, store, FReader.Units(length), length);
     }
     if (flags & NodeHasAttributes) {
       const uint32_t count = FReader.Count(FReader.VarInt(), 2);
@@ -168,7 +164,7 @@ class TSXMLReader : TNodeFiller {
         const uint32_t length = FReader.VarInt();
         const uint8_t* units = FReader.Units(length);
         if (store && store == FStore)
-          AddAttribute(ANode, store, FSharedNames[name], units, length);
+          TZRLXMLReading::AddAttributeUnits(ANode, store, FSharedNames[name], units, length);
         else
           AddAttribute(ANode, store, FNames[name], units, length);
       }
@@ -204,7 +200,10 @@ class TBXMLReader : TNodeFiller {
     const uint8_t flags = FReader.Byte();
     if (flags & NodeHasValue) {
       const int32_t length = FReader.Fixed<int32_t>();
-      if (length > 0) SetValue(ANode, store, FReader.Units(static_cast<size_t>(length)), static_cast<size_t>(length));
+      if (length > 0) {
+        const size_t units = static_cast<size_t>(length);
+        TZRLXMLReading::SetNodeValueUnits(ANode, store, FReader.Units(units), units);
+      }
     }
     if (flags & NodeHasAttributes) {
       const int32_t count = FReader.Fixed<int32_t>();

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <cstring>
 
@@ -168,8 +172,7 @@ struct TZRLXMLStore {
   }
 
   const std::string* SharedName(std::string_view AName) {
-    uint32_t hash = 2166136261u;
-    for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    const uint32_t hash = HashOf(AName);
     if (2 * (NameCount + 1) > NameSlots.size()) GrowNames();
     const size_t mask = NameSlots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -180,8 +183,25 @@ struct TZRLXMLStore {
         ++NameCount;
         return slot.Name;
       }
-      if (slot.Hash == hash && *slot.Name == AName) return slot.Name;
+      if (slot.Hash == hash && std::string_view(*slot.Name) == AName) return slot.Name;
     }
+  }
+  // Names are short: eight bytes at a time, the rest in one word.
+  static uint32_t HashOf(std::string_view AName) noexcept {
+    const char* p = AName.data();
+    const size_t size = AName.size();
+    uint64_t hash = size * 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 32;
+    }
+    uint64_t rest = 0;
+    for (size_t k = 0; i + k < size; ++k) rest |= uint64_t{static_cast<unsigned char>(p[i + k])} << (8 * k);
+    hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(hash >> 32);
   }
   void GrowNames() {
     std::vector<TNameSlot> slots(std::max<size_t>(64, NameSlots.size() * 2));
@@ -387,7 +407,11 @@ void TZRLXMLAttributes::Destroy(TZRLXMLAttribute* AAttr) noexcept {
 }
 
 void TZRLXMLAttributes::Clear() {
-  for (int32_t i = 0; i < Count(); ++i) Destroy(At(i));
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZRLXMLAttribute* attribute = At(i);
+    // What a reader made and nobody changed holds nothing but its store's memory.
+    if (!HeldByTree(attribute) || attribute->FOwnsName || attribute->FValue.Owned()) Destroy(attribute);
+  }
   FItems.Reset();
 }
 
@@ -1013,14 +1037,42 @@ TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore*
 
 TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
                                                const Char* AValue, size_t AValueLength) {
+  if (AValueLength > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
   ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
   items.Reserve(1, AStore);
   // Name and value stay in the store beside it. The class is final and makes nothing after its
   // construction, so there is no AfterConstruction to run.
-  TZRLXMLAttribute* attribute = new (AStore) TZRLXMLAttribute(AName);
-  attribute->FValue.Refer(AValue, AValueLength);
+  TZRLXMLAttribute* attribute =
+      new (AStore) TZRLXMLAttribute(AName, AValueLength > 0 ? AValue : nullptr, static_cast<uint32_t>(AValueLength));
   items.Add(attribute, AStore);
   return attribute;
+}
+
+namespace {
+Char* CopyUnits(Char* AText, const uint8_t* AUnits, size_t ALength) noexcept {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(AText, AUnits, 2 * ALength);
+  else
+    for (size_t i = 0; i < ALength; ++i) AText[i] = static_cast<Char>(AUnits[2 * i] | (AUnits[2 * i + 1] << 8));
+  return AText;
+}
+}  // namespace
+
+TZRLXMLAttribute* TZRLXMLReading::AddAttributeUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
+                                                    const uint8_t* AUnits, size_t ALength) {
+  Char* text = static_cast<Char*>(AStore->Allocate(ALength * sizeof(Char)));
+  return AddAttribute(ANode, AStore, AName, CopyUnits(text, AUnits, ALength), ALength);
+}
+
+void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits,
+                                       size_t ALength) {
+  if (AStore) {
+    Char* text = static_cast<Char*>(AStore->Allocate(ALength * sizeof(Char)));
+    ANode->FNodeValue.Refer(CopyUnits(text, AUnits, ALength), ALength);
+  } else {
+    UnicodeString text(ALength, u'\0');
+    ANode->FNodeValue.Assign(std::u16string_view(CopyUnits(text.data(), AUnits, ALength), ALength));
+  }
 }
 
 TZRLXMLStore* TZRLXMLReading::ReadingStore(const TZRLXMLDocument* ADocument) noexcept { return ADocument->ChildrenStore(); }
@@ -1205,98 +1257,187 @@ void TZRLTextXMLParser::SetEncoding(TZRLXMLEncoding AEncoding) {
 namespace {
 
 // Byte classes for the tokenizer, one table lookup per byte instead of a chain of comparisons.
-enum : uint8_t { ccSpace = 1, ccWordEnd = 2, ccQuoteEnd = 4 };
+enum : uint8_t { ccSpace = 1, ccWordEnd = 2, ccDoubleQuoteEnd = 4, ccSingleQuoteEnd = 8 };
 
 constexpr std::array<uint8_t, 256> CharClasses = [] {
   std::array<uint8_t, 256> table{};
   for (const unsigned char c : {' ', '\t', '\r', '\n'}) table[c] = ccSpace | ccWordEnd;
   for (const unsigned char c : {'=', '/'}) table[c] = ccWordEnd;
-  for (const unsigned char c : {'<', '>'}) table[c] = ccWordEnd | ccQuoteEnd;
+  for (const unsigned char c : {'<', '>'}) table[c] = ccWordEnd | ccDoubleQuoteEnd | ccSingleQuoteEnd;
+  table[static_cast<unsigned char>('"')] = ccDoubleQuoteEnd;
+  table[static_cast<unsigned char>('\'')] = ccSingleQuoteEnd;
   return table;
 }();
 
-bool HasClass(char C, uint8_t AClass) noexcept { return (CharClasses[static_cast<unsigned char>(C)] & AClass) != 0; }
+uint8_t ClassOf(char C) noexcept { return CharClasses[static_cast<unsigned char>(C)]; }
+
+// The first byte in AP..AEnd of one of the classes AStop, or AEnd.
+const char* Find(const char* AP, const char* AEnd, uint8_t AStop) noexcept {
+  while (AP < AEnd && !(ClassOf(*AP) & AStop)) ++AP;
+  return AP;
+}
+
+#if defined(__SSE2__)
+// A bit for each of the 16 bytes that equals AByte.
+int Matches(__m128i AChunk, char AByte) noexcept { return _mm_movemask_epi8(_mm_cmpeq_epi8(AChunk, _mm_set1_epi8(AByte))); }
+#endif
+
+// Find for the end of a word, sixteen bytes at a time where the input allows.
+const char* FindWordEnd(const char* AP, const char* AEnd) noexcept {
+#if defined(__SSE2__)
+  for (; AEnd - AP >= 16; AP += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP));
+    const int stops = Matches(chunk, ' ') | Matches(chunk, '\t') | Matches(chunk, '\r') | Matches(chunk, '\n') |
+                      Matches(chunk, '=') | Matches(chunk, '/') | Matches(chunk, '<') | Matches(chunk, '>');
+    if (stops) return AP + std::countr_zero(static_cast<unsigned>(stops));
+  }
+#endif
+  return Find(AP, AEnd, ccWordEnd);
+}
+
+// Find for the end of a quoted string, the same way.
+const char* FindQuoteEnd(const char* AP, const char* AEnd, char AQuote) noexcept {
+#if defined(__SSE2__)
+  for (; AEnd - AP >= 16; AP += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP));
+    const int stops = Matches(chunk, AQuote) | Matches(chunk, '<') | Matches(chunk, '>');
+    if (stops) return AP + std::countr_zero(static_cast<unsigned>(stops));
+  }
+#endif
+  return Find(AP, AEnd, AQuote == '"' ? ccDoubleQuoteEnd : ccSingleQuoteEnd);
+}
 
 }  // namespace
 
 bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
-  while (FDataLength > 0 && HasClass(*FData, ccSpace)) {
-    ++FData;
-    --FDataLength;
-  }
-  if (FDataLength == 0) return false;
+  // Locals rather than the fields: the compiler must assume a byte read may change a field.
+  const char* const end = FData + FDataLength;
   const char* p = FData;
-  const char c = *p;
-  auto take = [&](const char* AStart, size_t ALength, TTokenKind AKind, size_t AConsumed) {
+  while (p < end && (ClassOf(*p) & ccSpace)) ++p;
+  if (p == end) {
+    FData = p;
+    FDataLength = 0;
+    return false;
+  }
+  auto take = [&](const char* AStart, size_t ALength, TTokenKind AKind, const char* ANext) {
     AToken = {AStart, ALength, AKind};
-    FData += AConsumed;
-    FDataLength -= AConsumed;
+    FData = ANext;
+    FDataLength = static_cast<size_t>(end - ANext);
     return true;
   };
+  const char c = *p;
+  const size_t left = static_cast<size_t>(end - p);
   if (c == '"' || c == '\'') {
-    size_t i = 1;
-    while (i < FDataLength && p[i] != c && !HasClass(p[i], ccQuoteEnd)) ++i;
-    const size_t length = i - 1;
-    if (i < FDataLength && p[i] == c) ++i;
-    return take(p + 1, length, tkText, i);
+    const char* close = FindQuoteEnd(p + 1, end, c);
+    return take(p + 1, static_cast<size_t>(close - p - 1), tkText, close < end && *close == c ? close + 1 : close);
   }
-  if ((c == '/' || c == '?') && FDataLength > 1 && p[1] == '>') return take(p, 2, tkEmptyEnd, 2);
+  if ((c == '/' || c == '?') && left > 1 && p[1] == '>') return take(p, 2, tkEmptyEnd, p + 2);
   if (c == '<') {
-    if (FDataLength > 1 && p[1] == '/') return take(p, 2, tkEndTagOpen, 2);
-    if (FDataLength > 1 && p[1] == '!') {
-      const std::string_view rest(p, FDataLength);
-      if (FDataLength > 7 && rest.starts_with("<!--")) {
-        const size_t end = rest.find("-->", 4);
-        if (end != std::string_view::npos) return take(p + 4, end - 4, tkComment, end + 3);
+    if (left > 1 && p[1] == '/') return take(p, 2, tkEndTagOpen, p + 2);
+    if (left > 1 && p[1] == '!') {
+      const std::string_view rest(p, left);
+      if (left > 7 && rest.starts_with("<!--")) {
+        const size_t close = rest.find("-->", 4);
+        if (close != std::string_view::npos) return take(p + 4, close - 4, tkComment, p + close + 3);
       }
-      if (FDataLength > 12 && rest.starts_with("<![CDATA[")) {
-        const size_t end = rest.find("]]>", 9);
-        if (end != std::string_view::npos) return take(p + 9, end - 9, tkCData, end + 3);
+      if (left > 12 && rest.starts_with("<![CDATA[")) {
+        const size_t close = rest.find("]]>", 9);
+        if (close != std::string_view::npos) return take(p + 9, close - 9, tkCData, p + close + 3);
       }
     }
-    return take(p, 1, tkTagOpen, 1);
+    return take(p, 1, tkTagOpen, p + 1);
   }
-  if (c == '=') return take(p, 1, tkEquals, 1);
-  if (c == '>') return take(p, 1, tkTagClose, 1);
-  if (c == '/') return take(p, 1, tkText, 1);
-  size_t i = 1;
-  while (i < FDataLength && !HasClass(p[i], ccWordEnd)) ++i;
-  return take(p, i, tkText, i);
+  if (c == '=') return take(p, 1, tkEquals, p + 1);
+  if (c == '>') return take(p, 1, tkTagClose, p + 1);
+  if (c == '/') return take(p, 1, tkText, p + 1);
+  const char* wordEnd = FindWordEnd(p + 1, end);
+  return take(p, static_cast<size_t>(wordEnd - p), tkText, wordEnd);
+}
+
+bool TZRLTextXMLParser::ReadAttribute() {
+  const char* const end = FData + FDataLength;
+  const char* p = FData;
+  while (p < end && (ClassOf(*p) & ccSpace)) ++p;
+  // A word starts with anything that does not end one and is no quote.
+  if (p == end || (ClassOf(*p) & ccWordEnd) || *p == '"' || *p == '\'') return false;
+  const char* nameEnd = FindWordEnd(p + 1, end);
+  if (end - nameEnd < 2 || nameEnd[0] != '=' || (nameEnd[1] != '"' && nameEnd[1] != '\'')) return false;
+  const char quote = nameEnd[1];
+  const char* close = FindQuoteEnd(nameEnd + 2, end, quote);
+  FAttributeTokens.push_back({std::string_view(p, static_cast<size_t>(nameEnd - p)),
+                              std::string_view(nameEnd + 2, static_cast<size_t>(close - nameEnd - 2))});
+  FData = close < end && *close == quote ? close + 1 : close;
+  FDataLength = static_cast<size_t>(end - FData);
+  return true;
 }
 
 // Converts and decodes in one go. ASCII, the common case, is widened directly; and as "&" and "\"
 // are the same bytes in UTF-8 and ASCII, text without them needs no decoding. The result is in
 // AStore, or in FScratch without one.
 std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore) {
-  unsigned char bits = 0;
-  for (size_t i = 0; i < ALength; ++i) bits |= static_cast<unsigned char>(AStart[i]);
-  const bool escapes = std::memchr(AStart, '&', ALength) || std::memchr(AStart, '\\', ALength);
-  if (bits < 0x80 && !escapes) {
-    // ASCII reads the same in every page.
-    Char* text;
-    if (AStore) {
-      text = TZRLXMLReading::Characters(AStore, ALength);
-    } else {
-      FScratch.resize(ALength);
-      text = FScratch.data();
-    }
-    for (size_t i = 0; i < ALength; ++i) text[i] = static_cast<Char>(AStart[i]);
-    return {text, ALength};
-  }
-  if (bits < 0x80) {
+  // Widened as ASCII on the way, which is the answer unless a byte says otherwise.
+  Char* text;
+  if (AStore) {
+    text = TZRLXMLReading::Characters(AStore, ALength);
+  } else {
     FScratch.resize(ALength);
-    for (size_t i = 0; i < ALength; ++i) FScratch[i] = static_cast<Char>(AStart[i]);
+    text = FScratch.data();
+  }
+  unsigned char bits = 0;
+  unsigned char escapes = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: widened with zeros, their high bits and escapes gathered.
+  const __m128i zero = _mm_setzero_si128();
+  int high = 0;
+  int special = 0;
+  for (; i + 16 <= ALength; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AStart + i));
+    high |= _mm_movemask_epi8(chunk);
+    special |= Matches(chunk, '&') | Matches(chunk, '\\');
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i + 8), _mm_unpackhi_epi8(chunk, zero));
+  }
+  // Then eight bytes, and the last eight overlapping what was done; the zeros loaded above them
+  // match nothing.
+  auto eight = [&](size_t AIndex) {
+    const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AStart + AIndex));
+    high |= _mm_movemask_epi8(chunk);
+    special |= Matches(chunk, '&') | Matches(chunk, '\\');
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + AIndex), _mm_unpacklo_epi8(chunk, zero));
+  };
+  if (i + 8 <= ALength) {
+    eight(i);
+    i += 8;
+  }
+  if (i < ALength && ALength >= 8) {
+    eight(ALength - 8);
+    i = ALength;
+  }
+  if (high) bits = 0x80;
+  if (special) escapes = 1;
+#endif
+  for (; i < ALength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(AStart[i]);
+    bits |= c;
+    escapes |= static_cast<unsigned char>((c == '&') | (c == '\\'));
+    text[i] = static_cast<Char>(c);
+  }
+  // ASCII reads the same in every page.
+  if (bits < 0x80 && !escapes) return {text, ALength};
+  if (bits < 0x80) {
+    FScratch = TZRLXMLHelper::DecodeString(std::u16string_view(text, ALength));
   } else if (FEncoding.Encoding == mxeUTF8) {
     FScratch = UTF8ToString(std::string_view(AStart, ALength));
+    if (escapes) FScratch = TZRLXMLHelper::DecodeString(FScratch);
   } else {
     // A code page may spell "&" with other bytes: always look at the characters.
-    FScratch = ToUnicode(std::string_view(AStart, ALength), FCodePage);
+    FScratch = Decoded(ToUnicode(std::string_view(AStart, ALength), FCodePage));
   }
-  if (escapes || (bits >= 0x80 && FEncoding.Encoding != mxeUTF8)) FScratch = Decoded(std::move(FScratch));
   if (!AStore) return FScratch;
-  Char* text = TZRLXMLReading::Characters(AStore, FScratch.size());
-  std::copy(FScratch.begin(), FScratch.end(), text);
-  return {text, FScratch.size()};
+  Char* decoded = TZRLXMLReading::Characters(AStore, FScratch.size());
+  std::copy(FScratch.begin(), FScratch.end(), decoded);
+  return {decoded, FScratch.size()};
 }
 
 void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) {
@@ -1329,7 +1470,14 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
   };
   int32_t counter = 0;
   TToken token;
-  while (NextToken(token)) {
+  for (;;) {
+    // Where an attribute name is due, the common name="value" is read in one go; it gives what its
+    // three tokens would.
+    if ((counter == 1 || counter == 4) && ReadAttribute()) {
+      counter = 4;
+      continue;
+    }
+    if (!NextToken(token)) break;
     switch (token.Kind) {
       case tkTagClose:
         return finish(trOpen);

@@ -64,12 +64,15 @@ namespace ZRLXMLDetail {
 class TText {
  public:
   TText() = default;
+  // Text that lives as long as the object holding this value (in the same store).
+  TText(const Char* AData, uint32_t ALength) noexcept : FData(AData), FLength(ALength) {}
   TText(const TText&) = delete;
   TText& operator=(const TText&) = delete;
   ~TText() { Release(); }
 
   std::u16string_view View() const noexcept { return {FData, FLength}; }
   bool Empty() const noexcept { return FLength == 0; }
+  bool Owned() const noexcept { return FOwned; }
   void Assign(std::u16string_view AValue);
   // Text that lives as long as the object holding this value (in the same store).
   void Refer(const Char* AData, size_t ALength);
@@ -143,7 +146,8 @@ class TZRLXMLAttribute final : public TObject {
   friend class TZRLXMLAttributes;
   friend class TZRLXMLReading;
   // A name read into a store is shared by all its attributes there.
-  explicit TZRLXMLAttribute(const std::string* ASharedName) noexcept : FName(const_cast<std::string*>(ASharedName)) {}
+  TZRLXMLAttribute(const std::string* ASharedName, const Char* AValue, uint32_t AValueLength) noexcept
+      : FName(const_cast<std::string*>(ASharedName)), FValue(AValue, AValueLength) {}
   void SetName(std::string_view AName);
 
   std::string* FName;
@@ -442,6 +446,11 @@ class TZRLXMLReading {
   // The same with a name from SharedName (of the same store).
   static TZRLXMLAttribute* AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
                                         const Char* AValue, size_t AValueLength);
+  // The same with a value of ALength UTF-16 code units at AUnits, little-endian, copied into AStore.
+  static TZRLXMLAttribute* AddAttributeUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
+                                             const uint8_t* AUnits, size_t ALength);
+  // A value so given, into ANode's store when AStore is not nullptr.
+  static void SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits, size_t ALength);
   // Room for ACount children.
   static void ReserveChildren(TZRLXMLNode* ANode, int32_t ACount);
 
@@ -480,6 +489,8 @@ class TZRLTextXMLParser : public TObject {
   };
 
   bool NextToken(TToken& AToken) noexcept;
+  // An attribute written name="value" (or with apostrophes) at the position: read, or false.
+  bool ReadAttribute();
   TTagResult ReadTag(TZRLXMLNode* ANode);
   std::u16string_view DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore);
   void StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve);
