@@ -37,6 +37,8 @@ class TBinaryReader {
   }
   // 7 bits a byte, lowest first; at most 5 bytes, as the writer never needs more.
   uint32_t VarInt() {
+    // Most are one byte: indices into a short table, short values.
+    if (FPosition < FSize && FData[FPosition] < 0x80) return FData[FPosition++];
     uint64_t value = 0;
     for (int32_t shift = 0; shift < 35; shift += 7) {
       const uint8_t b = Byte();

@@ -151,6 +151,9 @@ struct TZRLXMLStore {
 
   std::atomic<int32_t> References{1};
   bool Open = true;  // a reader is filling it
+  // Set once an attribute of it got a name or value of its own: freeing its lists must then look
+  // at every attribute.
+  std::atomic<bool> AttributesChanged{false};
   // The attribute names read, each once: a table of power-of-two size, open addressing.
   struct TNameSlot {
     std::string* Name = nullptr;
@@ -183,8 +186,22 @@ struct TZRLXMLStore {
         ++NameCount;
         return slot.Name;
       }
-      if (slot.Hash == hash && std::string_view(*slot.Name) == AName) return slot.Name;
+      if (slot.Hash == hash && SameBytes(*slot.Name, AName)) return slot.Name;
     }
+  }
+  // Names are short: compared eight bytes at a time, without a call.
+  static bool SameBytes(std::string_view A, std::string_view B) noexcept {
+    if (A.size() != B.size()) return false;
+    size_t i = 0;
+    for (; i + 8 <= A.size(); i += 8) {
+      uint64_t a, b;
+      std::memcpy(&a, A.data() + i, 8);
+      std::memcpy(&b, B.data() + i, 8);
+      if (a != b) return false;
+    }
+    for (; i < A.size(); ++i)
+      if (A[i] != B[i]) return false;
+    return true;
   }
   // Names are short: eight bytes at a time, the rest in one word.
   static uint32_t HashOf(std::string_view AName) noexcept {
@@ -377,7 +394,18 @@ TZRLXMLAttribute::~TZRLXMLAttribute() {
   if (FOwnsName) delete FName;
 }
 
+void TZRLXMLAttribute::Changing() noexcept {
+  if (FInStore && !FOwnsName && !FValue.Owned())
+    reinterpret_cast<TZRLXMLStore*>(HeaderOf(this) & ~uintptr_t{1})->AttributesChanged.store(true, std::memory_order_relaxed);
+}
+
+void TZRLXMLAttribute::SetValue(std::u16string_view AValue) {
+  Changing();
+  FValue.Assign(AValue);
+}
+
 void TZRLXMLAttribute::SetName(std::string_view AName) {
+  Changing();
   if (FOwnsName) {
     FName->assign(AName);
   } else {
@@ -389,7 +417,7 @@ void TZRLXMLAttribute::SetName(std::string_view AName) {
 void TZRLXMLAttribute::Assign(const TZRLXMLAttribute* ASource) {
   if (ASource == this) return;
   SetName(ASource->Name());
-  FValue.Assign(ASource->Value());
+  SetValue(ASource->Value());
 }
 
 int32_t TZRLXMLAttribute::GetValueAsInteger(int32_t ADefaultValue) const { return StrToIntDef(Value(), ADefaultValue); }
@@ -407,18 +435,22 @@ void TZRLXMLAttributes::Destroy(TZRLXMLAttribute* AAttr) noexcept {
 }
 
 void TZRLXMLAttributes::Clear() {
-  for (int32_t i = 0; i < Count(); ++i) {
-    TZRLXMLAttribute* attribute = At(i);
-    // What a reader made and nobody changed holds nothing but its store's memory.
-    if (!HeldByTree(attribute) || attribute->FOwnsName || attribute->FValue.Owned()) Destroy(attribute);
-  }
+  // What a reader made and nobody changed holds nothing but its store's memory: when the store
+  // says none of its attributes changed, they need not even be looked at.
+  const bool asRead = FOnlyRead && Count() > 0 &&
+                      !reinterpret_cast<TZRLXMLStore*>(HeaderOf(At(0)) & ~uintptr_t{1})->AttributesChanged.load(std::memory_order_relaxed);
+  if (!asRead)
+    for (TZRLXMLAttribute* attribute : *this)
+      if (attribute->FOwnsName || attribute->FValue.Owned() || !HeldByTree(attribute)) Destroy(attribute);
   FItems.Reset();
+  FOnlyRead = true;
 }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add() { return Add(std::string_view(), std::u16string_view()); }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_view AValue) {
   FItems.Reserve(1, nullptr);
+  FOnlyRead = false;
   TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), AValue);
   FItems.Add(attribute, nullptr);
   return attribute;
@@ -486,7 +518,7 @@ bool TZRLXMLAttributes::Rename(std::string_view AOldName, std::string_view ANewN
 
 void TZRLXMLAttributes::SetValue(std::string_view AName, std::u16string_view AValue) {
   if (TZRLXMLAttribute* attribute = Find(AName))
-    attribute->FValue.Assign(AValue);
+    attribute->SetValue(AValue);
   else
     Add(AName, AValue);
 }
@@ -1030,6 +1062,7 @@ TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore*
   if (AStore) return AddAttribute(ANode, AStore, AStore->SharedName(AName), AValue, AValueLength);
   ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
   items.Reserve(1, nullptr);
+  ANode->FAttributes.FOnlyRead = false;
   TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength));
   items.Add(attribute, nullptr);
   return attribute;
@@ -1060,8 +1093,19 @@ Char* CopyUnits(Char* AText, const uint8_t* AUnits, size_t ALength) noexcept {
 
 TZRLXMLAttribute* TZRLXMLReading::AddAttributeUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
                                                     const uint8_t* AUnits, size_t ALength) {
-  Char* text = static_cast<Char*>(AStore->Allocate(ALength * sizeof(Char)));
-  return AddAttribute(ANode, AStore, AName, CopyUnits(text, AUnits, ALength), ALength);
+  if (ALength > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
+  items.Reserve(1, AStore);
+  // The attribute with its word before it and its value after it, in one piece of the store.
+  constexpr size_t AttributeSize = (sizeof(uintptr_t) + sizeof(TZRLXMLAttribute) + 7) & ~size_t{7};
+  auto* memory = static_cast<std::byte*>(AStore->Allocate(AttributeSize + ALength * sizeof(Char)));
+  *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(AStore);
+  Char* text = ALength > 0 ? CopyUnits(reinterpret_cast<Char*>(memory + AttributeSize), AUnits, ALength) : nullptr;
+  // The class is final and makes nothing after its construction: no AfterConstruction to run.
+  auto* attribute =
+      ::new (memory + sizeof(uintptr_t)) TZRLXMLAttribute(AName, text, static_cast<uint32_t>(ALength));
+  items.Add(attribute, AStore);
+  return attribute;
 }
 
 void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits,

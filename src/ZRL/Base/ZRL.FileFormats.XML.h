@@ -137,7 +137,7 @@ class TZRLXMLAttribute final : public TObject {
 
   const std::string& Name() const noexcept { return *FName; }
   std::u16string_view Value() const noexcept { return FValue.View(); }
-  void SetValue(std::u16string_view AValue) { FValue.Assign(AValue); }
+  void SetValue(std::u16string_view AValue);
   void Assign(const TZRLXMLAttribute* ASource);
   // ADefaultValue when the value is no decimal integer.
   int32_t GetValueAsInteger(int32_t ADefaultValue) const;
@@ -147,12 +147,16 @@ class TZRLXMLAttribute final : public TObject {
   friend class TZRLXMLReading;
   // A name read into a store is shared by all its attributes there.
   TZRLXMLAttribute(const std::string* ASharedName, const Char* AValue, uint32_t AValueLength) noexcept
-      : FName(const_cast<std::string*>(ASharedName)), FValue(AValue, AValueLength) {}
+      : FName(const_cast<std::string*>(ASharedName)), FValue(AValue, AValueLength), FInStore(true) {}
   void SetName(std::string_view AName);
+  // Before name or value get a copy of their own: a store learns that not all of its attributes
+  // are as read.
+  void Changing() noexcept;
 
   std::string* FName;
   ZRLXMLDetail::TText FValue;
   bool FOwnsName = false;
+  bool FInStore = false;
 };
 
 // The attributes of one node, in order; the list owns them. Names compare exactly; Add never checks
@@ -230,6 +234,7 @@ class TZRLXMLAttributes : public TObject {
   void Destroy(TZRLXMLAttribute* AAttr) noexcept;
 
   ZRLXMLDetail::TPointers FItems;
+  bool FOnlyRead = true;  // every attribute here was made by a reader in a store
 };
 
 class TZRLXMLNode;
