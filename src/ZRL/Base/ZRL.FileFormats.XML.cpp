@@ -381,7 +381,8 @@ void TZRLXMLAttribute::operator delete(void* AObject) noexcept { Delete(AObject)
 void TZRLXMLAttribute::operator delete(void*, TZRLXMLStore*) noexcept {}
 
 TZRLXMLAttribute::TZRLXMLAttribute(std::string AName, std::u16string_view AValue)
-    : FName(new std::string(std::move(AName))), FOwnsName(true) {
+    : FName(new std::string(std::move(AName))) {
+  FValue.OwnsName = true;
   try {
     FValue.Assign(AValue);
   } catch (...) {
@@ -391,11 +392,11 @@ TZRLXMLAttribute::TZRLXMLAttribute(std::string AName, std::u16string_view AValue
 }
 
 TZRLXMLAttribute::~TZRLXMLAttribute() {
-  if (FOwnsName) delete FName;
+  if (FValue.OwnsName) delete FName;
 }
 
 void TZRLXMLAttribute::Changing() noexcept {
-  if (FInStore && !FOwnsName && !FValue.Owned())
+  if (FValue.InStore && !FValue.OwnsName && !FValue.Owned())
     reinterpret_cast<TZRLXMLStore*>(HeaderOf(this) & ~uintptr_t{1})->AttributesChanged.store(true, std::memory_order_relaxed);
 }
 
@@ -406,11 +407,11 @@ void TZRLXMLAttribute::SetValue(std::u16string_view AValue) {
 
 void TZRLXMLAttribute::SetName(std::string_view AName) {
   Changing();
-  if (FOwnsName) {
+  if (FValue.OwnsName) {
     FName->assign(AName);
   } else {
     FName = new std::string(AName);
-    FOwnsName = true;
+    FValue.OwnsName = true;
   }
 }
 
@@ -441,7 +442,7 @@ void TZRLXMLAttributes::Clear() {
                       !reinterpret_cast<TZRLXMLStore*>(HeaderOf(At(0)) & ~uintptr_t{1})->AttributesChanged.load(std::memory_order_relaxed);
   if (!asRead)
     for (TZRLXMLAttribute* attribute : *this)
-      if (attribute->FOwnsName || attribute->FValue.Owned() || !HeldByTree(attribute)) Destroy(attribute);
+      if (attribute->FValue.OwnsName || attribute->FValue.Owned() || !HeldByTree(attribute)) Destroy(attribute);
   FItems.Reset();
   FOnlyRead = true;
 }
@@ -732,7 +733,21 @@ void* TZRLXMLNode::operator new(size_t ASize, TZRLXMLStore* AStore) { return New
 void TZRLXMLNode::operator delete(void* AObject) noexcept { Delete(AObject); }
 void TZRLXMLNode::operator delete(void*, TZRLXMLStore*) noexcept {}
 
-TZRLXMLNode::TZRLXMLNode(TZRLXMLNode* AParent) : FParent(AParent) {}
+namespace {
+// Never changed: a node's name becomes its own before it is set.
+const std::string EmptyName;
+}  // namespace
+
+TZRLXMLNode::TZRLXMLNode(TZRLXMLNode* AParent) : FNodeName(const_cast<std::string*>(&EmptyName)), FParent(AParent) {}
+
+void TZRLXMLNode::SetNodeName(std::string AValue) {
+  if (FNodeValue.OwnsName) {
+    *FNodeName = std::move(AValue);
+  } else {
+    FNodeName = new std::string(std::move(AValue));
+    FNodeValue.OwnsName = true;
+  }
+}
 
 TZRLXMLNode::~TZRLXMLNode() {
   // Only for a node destroyed without Free (on the stack): Free has let the children go already.
@@ -742,6 +757,7 @@ TZRLXMLNode::~TZRLXMLNode() {
     ReportTeardownError();
   }
   if (FLoadedStore) std::exchange(FLoadedStore, nullptr)->Release();
+  if (FNodeValue.OwnsName) delete FNodeName;
 }
 
 void TZRLXMLNode::BeforeDestruction() {
@@ -779,7 +795,7 @@ void TZRLXMLNode::AppendChild(TZRLXMLNode* ANode) { FSubNodes.Add(ANode, OwnStor
 TZRLXMLNode* TZRLXMLNode::Add(std::string_view AName) {
   FSubNodes.Reserve(1, OwnStore());  // so that appending cannot fail
   TOwned<TZRLXMLNode> child(CreateNode(this));
-  child->FNodeName.assign(AName);
+  if (!AName.empty()) TZRLXMLReading::SetNodeName(child.get(), AName);
   AppendChild(child.get());
   return child.release();
 }
@@ -789,11 +805,15 @@ void TZRLXMLNode::Assign(const TZRLXMLNode* ANode) {
   Clear();
   FAttributes.Assign(&ANode->FAttributes);
   for (int32_t i = 0; i < ANode->Count(); ++i) Add(std::string_view())->Assign(ANode->Nodes(i));
-  FNodeName = ANode->FNodeName;
+  SetNodeName(ANode->NodeName());
   FNodeValue.Assign(ANode->NodeValue());
 }
 
 void TZRLXMLNode::Clear() {
+  if (Count() == 0) {
+    FSubNodes.Reset();
+    return;
+  }
   // The children must not look for themselves in a list that is being emptied.
   for (int32_t i = 0; i < Count(); ++i) Nodes(i)->FParent = nullptr;
   TReleaseErrors errors;
@@ -806,7 +826,7 @@ bool TZRLXMLNode::Equals(const TObject* AObj) const {
   if (AObj == this) return true;
   if (!AObj || AObj->ClassType() != ClassType()) return false;
   const auto* other = static_cast<const TZRLXMLNode*>(AObj);
-  if (!FAttributes.Equals(&other->FAttributes) || FNodeName != other->FNodeName ||
+  if (!FAttributes.Equals(&other->FAttributes) || NodeName() != other->NodeName() ||
       NodeValue() != other->NodeValue() || Count() != other->Count())
     return false;
   for (int32_t i = 0; i < Count(); ++i)
@@ -829,7 +849,7 @@ void TZRLXMLNode::Enum(TZRLXMLNodePath ANodesNames, const TZRLXMLNodeEnumProc& A
 
 TZRLXMLNode* TZRLXMLNode::FindNode(std::string_view ANodeName) const noexcept {
   for (int32_t i = 0; i < Count(); ++i)
-    if (Nodes(i)->FNodeName == ANodeName) return Nodes(i);
+    if (Nodes(i)->NodeName() == ANodeName) return Nodes(i);
   return nullptr;
 }
 
@@ -1083,10 +1103,31 @@ TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore*
 
 namespace {
 Char* CopyUnits(Char* AText, const uint8_t* AUnits, size_t ALength) noexcept {
-  if constexpr (std::endian::native == std::endian::little)
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__SSE2__)
+    // Most values are short: two overlapping moves instead of a call.
+    const size_t bytes = 2 * ALength;
+    auto* target = reinterpret_cast<std::byte*>(AText);
+    if (bytes >= 16 && bytes <= 32) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AUnits));
+      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AUnits + bytes - 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + bytes - 16), last);
+      return AText;
+    }
+    if (bytes >= 8 && bytes < 16) {
+      uint64_t first, last;
+      std::memcpy(&first, AUnits, 8);
+      std::memcpy(&last, AUnits + bytes - 8, 8);
+      std::memcpy(target, &first, 8);
+      std::memcpy(target + bytes - 8, &last, 8);
+      return AText;
+    }
+#endif
     std::memcpy(AText, AUnits, 2 * ALength);
-  else
+  } else {
     for (size_t i = 0; i < ALength; ++i) AText[i] = static_cast<Char>(AUnits[2 * i] | (AUnits[2 * i + 1] << 8));
+  }
   return AText;
 }
 }  // namespace
@@ -1123,6 +1164,13 @@ TZRLXMLStore* TZRLXMLReading::ReadingStore(const TZRLXMLDocument* ADocument) noe
 
 const std::string* TZRLXMLReading::SharedName(TZRLXMLStore* AStore, std::string_view AName) {
   return AStore->SharedName(AName);
+}
+
+void TZRLXMLReading::SetNodeName(TZRLXMLNode* ANode, std::string_view AName) {
+  if (TZRLXMLStore* store = ANode->OwnStore(); store && !ANode->FNodeValue.OwnsName)
+    ANode->FNodeName = const_cast<std::string*>(store->SharedName(AName));
+  else
+    ANode->SetNodeName(std::string(AName));
 }
 
 void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {
@@ -1536,7 +1584,7 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
     }
     if (counter > 3) counter = 1;
     if (counter == 0) {
-      ANode->SetNodeName(std::string(token.Start, token.Length));
+      TZRLXMLReading::SetNodeName(ANode, std::string_view(token.Start, token.Length));
     } else {
       if (counter == 2 && token.Kind != tkEquals) counter = 1;
       if (counter == 1)

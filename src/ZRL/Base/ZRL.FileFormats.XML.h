@@ -83,6 +83,12 @@ class TText {
   const Char* FData = nullptr;
   uint32_t FLength = 0;
   bool FOwned = false;
+
+ public:
+  // An attribute's own flags, here where they cost no room: its name is its own (not shared in
+  // its store); it was made in a store.
+  bool OwnsName = false;
+  bool InStore = false;
 };
 
 // An ordered array of pointers: in the store while a reader fills its document, else on the heap.
@@ -147,7 +153,9 @@ class TZRLXMLAttribute final : public TObject {
   friend class TZRLXMLReading;
   // A name read into a store is shared by all its attributes there.
   TZRLXMLAttribute(const std::string* ASharedName, const Char* AValue, uint32_t AValueLength) noexcept
-      : FName(const_cast<std::string*>(ASharedName)), FValue(AValue, AValueLength), FInStore(true) {}
+      : FName(const_cast<std::string*>(ASharedName)), FValue(AValue, AValueLength) {
+    FValue.InStore = true;
+  }
   void SetName(std::string_view AName);
   // Before name or value get a copy of their own: a store learns that not all of its attributes
   // are as read.
@@ -155,8 +163,6 @@ class TZRLXMLAttribute final : public TObject {
 
   std::string* FName;
   ZRLXMLDetail::TText FValue;
-  bool FOwnsName = false;
-  bool FInStore = false;
 };
 
 // The attributes of one node, in order; the list owns them. Names compare exactly; Add never checks
@@ -290,8 +296,8 @@ class TZRLXMLNode : public TObject {
   // -1 without a parent. Setting moves the node inside its parent's list.
   int32_t Index() const noexcept;
   void SetIndex(int32_t AValue);
-  const std::string& NodeName() const noexcept { return FNodeName; }
-  void SetNodeName(std::string AValue) { FNodeName = std::move(AValue); }
+  const std::string& NodeName() const noexcept { return *FNodeName; }
+  void SetNodeName(std::string AValue);
   std::u16string_view NodeValue() const noexcept { return FNodeValue.View(); }
   void SetNodeValue(std::u16string_view AValue) { FNodeValue.Assign(AValue); }
   int32_t NodeValueAsInteger() const;
@@ -325,7 +331,9 @@ class TZRLXMLNode : public TObject {
 
   ZRLXMLDetail::TPointers FSubNodes;
   mutable TZRLXMLAttributes FAttributes;
-  std::string FNodeName;
+  // Shared in the store a reader made the node in (or the one empty name), until set: then its own,
+  // which FNodeValue.OwnsName tells.
+  std::string* FNodeName;
   ZRLXMLDetail::TText FNodeValue;
   TZRLXMLNode* FParent;
   TZRLXMLStore* FStore = nullptr;        // the store this node was made in
@@ -458,6 +466,8 @@ class TZRLXMLReading {
   static void SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits, size_t ALength);
   // Room for ACount children.
   static void ReserveChildren(TZRLXMLNode* ANode, int32_t ACount);
+  // The name of a node just made, shared in its store when it has one.
+  static void SetNodeName(TZRLXMLNode* ANode, std::string_view AName);
 
   // Begin when made, End when gone.
   class TRead {
