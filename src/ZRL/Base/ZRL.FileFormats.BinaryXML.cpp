@@ -161,14 +161,26 @@ class TSXMLReader : TNodeFiller {
     if (flags & NodeHasAttributes) {
       const uint32_t count = FReader.Count(FReader.VarInt(), 2);
       TZRLXMLReading::ReserveAttributes(ANode, store, static_cast<int32_t>(count));
-      for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t name = NameIndex();
-        const uint32_t length = FReader.VarInt();
-        const uint8_t* units = FReader.Units(length);
-        if (store && store == FStore)
-          TZRLXMLReading::AddAttributeUnits(ANode, store, FSharedNames[name], units, length);
-        else
-          AddAttribute(ANode, store, FNames[name], units, length);
+      if (store && store == FStore) {
+        // Gathered, then made together; what was read before a fault is still added.
+        FAttributes.clear();
+        try {
+          for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t name = NameIndex();
+            const uint32_t length = FReader.VarInt();
+            FAttributes.push_back({FSharedNames[name], FReader.Units(length), length});
+          }
+        } catch (...) {
+          TZRLXMLReading::AddAttributesUnits(ANode, store, FAttributes.data(), FAttributes.size());
+          throw;
+        }
+        TZRLXMLReading::AddAttributesUnits(ANode, store, FAttributes.data(), FAttributes.size());
+      } else {
+        for (uint32_t i = 0; i < count; ++i) {
+          const uint32_t name = NameIndex();
+          const uint32_t length = FReader.VarInt();
+          AddAttribute(ANode, store, FNames[name], FReader.Units(length), length);
+        }
       }
     }
     if (flags & NodeHasChildren) ReadChildren(ANode);
@@ -178,6 +190,7 @@ class TSXMLReader : TNodeFiller {
   const std::vector<std::string>& FNames;
   TZRLXMLStore* FStore;
   const std::vector<const std::string*>& FSharedNames;
+  std::vector<TZRLXMLReading::TUnitsAttribute> FAttributes;  // of the node being read
 };
 
 class TBXMLReader : TNodeFiller {

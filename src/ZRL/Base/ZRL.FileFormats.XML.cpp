@@ -1132,21 +1132,30 @@ Char* CopyUnits(Char* AText, const uint8_t* AUnits, size_t ALength) noexcept {
 }
 }  // namespace
 
-TZRLXMLAttribute* TZRLXMLReading::AddAttributeUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
-                                                    const uint8_t* AUnits, size_t ALength) {
-  if (ALength > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+void TZRLXMLReading::AddAttributesUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const TUnitsAttribute* AAttributes,
+                                        size_t ACount) {
+  if (ACount == 0) return;
+  if (ACount > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
   ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
-  items.Reserve(1, AStore);
-  // The attribute with its word before it and its value after it, in one piece of the store.
+  items.Reserve(static_cast<int32_t>(ACount), AStore);
+  // One piece of the store: the attributes, each with its word before it, then their values.
   constexpr size_t AttributeSize = (sizeof(uintptr_t) + sizeof(TZRLXMLAttribute) + 7) & ~size_t{7};
-  auto* memory = static_cast<std::byte*>(AStore->Allocate(AttributeSize + ALength * sizeof(Char)));
-  *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(AStore);
-  Char* text = ALength > 0 ? CopyUnits(reinterpret_cast<Char*>(memory + AttributeSize), AUnits, ALength) : nullptr;
-  // The class is final and makes nothing after its construction: no AfterConstruction to run.
-  auto* attribute =
-      ::new (memory + sizeof(uintptr_t)) TZRLXMLAttribute(AName, text, static_cast<uint32_t>(ALength));
-  items.Add(attribute, AStore);
-  return attribute;
+  size_t units = 0;
+  for (size_t i = 0; i < ACount; ++i) {
+    if (AAttributes[i].Length > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+    units += AAttributes[i].Length;
+  }
+  auto* memory = static_cast<std::byte*>(AStore->Allocate(ACount * AttributeSize + units * sizeof(Char)));
+  Char* text = reinterpret_cast<Char*>(memory + ACount * AttributeSize);
+  for (size_t i = 0; i < ACount; ++i, memory += AttributeSize) {
+    const TUnitsAttribute& source = AAttributes[i];
+    *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(AStore);
+    Char* value = source.Length > 0 ? CopyUnits(text, source.Units, source.Length) : nullptr;
+    text += source.Length;
+    // The class is final and makes nothing after its construction: no AfterConstruction to run.
+    items.Add(::new (memory + sizeof(uintptr_t)) TZRLXMLAttribute(source.Name, value, static_cast<uint32_t>(source.Length)),
+              AStore);
+  }
 }
 
 void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits,

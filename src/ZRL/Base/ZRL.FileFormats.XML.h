@@ -85,8 +85,8 @@ class TText {
   bool FOwned = false;
 
  public:
-  // An attribute's own flags, here where they cost no room: its name is its own (not shared in
-  // its store); it was made in a store.
+  // Flags of the node or attribute holding this value, here where they cost no room: its name is
+  // its own (not shared in its store); it was made in a store (kept for attributes).
   bool OwnsName = false;
   bool InStore = false;
 };
@@ -459,10 +459,17 @@ class TZRLXMLReading {
   // The same with a name from SharedName (of the same store).
   static TZRLXMLAttribute* AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
                                         const Char* AValue, size_t AValueLength);
-  // The same with a value of ALength UTF-16 code units at AUnits, little-endian, copied into AStore.
-  static TZRLXMLAttribute* AddAttributeUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
-                                             const uint8_t* AUnits, size_t ALength);
-  // A value so given, into ANode's store when AStore is not nullptr.
+  // An attribute as a binary reader finds it: a name from SharedName and a value of Length UTF-16
+  // code units at Units, little-endian.
+  struct TUnitsAttribute {
+    const std::string* Name;
+    const uint8_t* Units;
+    size_t Length;
+  };
+  // ACount of them appended to ANode at once, in AStore.
+  static void AddAttributesUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const TUnitsAttribute* AAttributes,
+                                 size_t ACount);
+  // A value so given (ALength code units at AUnits), into ANode's store when AStore is not nullptr.
   static void SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits, size_t ALength);
   // Room for ACount children.
   static void ReserveChildren(TZRLXMLNode* ANode, int32_t ACount);
