@@ -37,6 +37,8 @@ class TBinaryReader {
   }
   // 7 bits a byte, lowest first; at most 5 bytes, as the writer never needs more.
   uint32_t VarInt() {
+    // Most are one byte: indices into a short table, short values.
+    if (FPosition < FSize && FData[FPosition] < 0x80) return FData[FPosition++];
     uint64_t value = 0;
     for (int32_t shift = 0; shift < 35; shift += 7) {
       const uint8_t b = Byte();
@@ -59,16 +61,10 @@ class TBinaryReader {
     FPosition += ACount;
     return result;
   }
-  UnicodeString Chars(size_t ACount) {
+  // ACount UTF-16 code units, little-endian.
+  const uint8_t* Units(size_t ACount) {
     if (ACount > Left() / 2) RaiseInvalidData();
-    UnicodeString result(ACount, u'\0');
-    const uint8_t* p = FData + FPosition;
-    if constexpr (std::endian::native == std::endian::little)
-      std::memcpy(result.data(), p, 2 * ACount);
-    else
-      for (size_t i = 0; i < ACount; ++i) result[i] = static_cast<Char>(p[2 * i] | (p[2 * i + 1] << 8));
-    FPosition += 2 * ACount;
-    return result;
+    return std::exchange(FPosition, FPosition + 2 * ACount) + FData;
   }
 
  private:
@@ -106,32 +102,85 @@ class TStreamBytes {
 
 enum : uint8_t { NodeHasAttributes = 1, NodeHasChildren = 2, NodeHasValue = 4 };
 
-class TSXMLReader {
+// ACount code units at AUnits as text: in AStore when there is one, else in AScratch.
+std::u16string_view Widen(const uint8_t* AUnits, size_t ACount, TZRLXMLStore* AStore, UnicodeString& AScratch) {
+  Char* text;
+  if (AStore) {
+    text = TZRLXMLReading::Characters(AStore, ACount);
+  } else {
+    AScratch.resize(ACount);
+    text = AScratch.data();
+  }
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(text, AUnits, 2 * ACount);
+  else
+    for (size_t i = 0; i < ACount; ++i) text[i] = static_cast<Char>(AUnits[2 * i] | (AUnits[2 * i + 1] << 8));
+  return {text, ACount};
+}
+
+// The readers' shared part: a value and an attribute into a node.
+class TNodeFiller {
+ protected:
+  template <class TName>
+  void AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, TName AName, const uint8_t* AUnits, size_t ACount) {
+    const std::u16string_view text = Widen(AUnits, ACount, AStore, FScratch);
+    TZRLXMLReading::AddAttribute(ANode, AStore, AName, text.data(), text.size());
+  }
+
+ private:
+  UnicodeString FScratch;
+};
+
+class TSXMLReader : TNodeFiller {
  public:
-  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string>& ANames) : FReader(AReader), FNames(ANames) {}
+  // ASharedNames: the same names kept in AStore, the store the document reads into.
+  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string>& ANames, TZRLXMLStore* AStore,
+              const std::vector<const std::string*>& ASharedNames)
+      : FReader(AReader), FNames(ANames), FStore(AStore), FSharedNames(ASharedNames) {}
 
   void ReadChildren(TZRLXMLNode* AParent) {
     // A node takes at least its index and flags.
     const uint32_t count = FReader.Count(FReader.VarInt(), 2);
-    for (uint32_t i = 0; i < count; ++i) ReadBody(AParent->Add(Name()));
+    if (count > 0) TZRLXMLReading::ReserveChildren(AParent, static_cast<int32_t>(count));
+    for (uint32_t i = 0; i < count; ++i) ReadBody(AParent->Add(FNames[NameIndex()]));
   }
 
  private:
-  const std::string& Name() {
+  uint32_t NameIndex() {
     const uint32_t index = FReader.VarInt();
     if (index >= FNames.size()) RaiseInvalidData();
-    return FNames[index];
+    return index;
   }
   void ReadBody(TZRLXMLNode* ANode) {
+    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
     const uint8_t flags = FReader.Byte();
-    if (flags & NodeHasValue) ANode->SetNodeValue(FReader.Chars(FReader.VarInt()));
+    if (flags & NodeHasValue) {
+      const uint32_t length = FReader.VarInt();
+      TZRLXMLReading::SetNodeValueUnits(ANode, store, FReader.Units(length), length);
+    }
     if (flags & NodeHasAttributes) {
-      TZRLXMLAttributes* attributes = ANode->Attributes();
       const uint32_t count = FReader.Count(FReader.VarInt(), 2);
-      attributes->Reserve(static_cast<int32_t>(count));
-      for (uint32_t i = 0; i < count; ++i) {
-        const std::string& name = Name();
-        attributes->Append(name, FReader.Chars(FReader.VarInt()));
+      TZRLXMLReading::ReserveAttributes(ANode, store, static_cast<int32_t>(count));
+      if (store && store == FStore) {
+        // Gathered, then made together; what was read before a fault is still added.
+        FAttributes.clear();
+        try {
+          for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t name = NameIndex();
+            const uint32_t length = FReader.VarInt();
+            FAttributes.push_back({FSharedNames[name], FReader.Units(length), length});
+          }
+        } catch (...) {
+          TZRLXMLReading::AddAttributesUnits(ANode, store, FAttributes.data(), FAttributes.size());
+          throw;
+        }
+        TZRLXMLReading::AddAttributesUnits(ANode, store, FAttributes.data(), FAttributes.size());
+      } else {
+        for (uint32_t i = 0; i < count; ++i) {
+          const uint32_t name = NameIndex();
+          const uint32_t length = FReader.VarInt();
+          AddAttribute(ANode, store, FNames[name], FReader.Units(length), length);
+        }
       }
     }
     if (flags & NodeHasChildren) ReadChildren(ANode);
@@ -139,9 +188,12 @@ class TSXMLReader {
 
   TBinaryReader& FReader;
   const std::vector<std::string>& FNames;
+  TZRLXMLStore* FStore;
+  const std::vector<const std::string*>& FSharedNames;
+  std::vector<TZRLXMLReading::TUnitsAttribute> FAttributes;  // of the node being read
 };
 
-class TBXMLReader {
+class TBXMLReader : TNodeFiller {
  public:
   explicit TBXMLReader(TBinaryReader& AReader) : FReader(AReader) {}
 
@@ -150,6 +202,7 @@ class TBXMLReader {
     const int32_t count = FReader.Fixed<int32_t>();
     if (count <= 0) return;
     FReader.Count(static_cast<uint32_t>(count), 3);
+    TZRLXMLReading::ReserveChildren(AParent, count);
     for (int32_t i = 0; i < count; ++i) {
       const uint16_t length = FReader.Fixed<uint16_t>();
       ReadBody(AParent->Add(FReader.Bytes(length)));
@@ -158,19 +211,24 @@ class TBXMLReader {
 
  private:
   void ReadBody(TZRLXMLNode* ANode) {
+    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
     const uint8_t flags = FReader.Byte();
     if (flags & NodeHasValue) {
       const int32_t length = FReader.Fixed<int32_t>();
-      if (length > 0) ANode->SetNodeValue(FReader.Chars(static_cast<size_t>(length)));
+      if (length > 0) {
+        const size_t units = static_cast<size_t>(length);
+        TZRLXMLReading::SetNodeValueUnits(ANode, store, FReader.Units(units), units);
+      }
     }
     if (flags & NodeHasAttributes) {
       const int32_t count = FReader.Fixed<int32_t>();
       if (count > 0) {
-        TZRLXMLAttributes* attributes = ANode->Attributes();
-        attributes->Reserve(static_cast<int32_t>(FReader.Count(static_cast<uint32_t>(count), 4)));
+        FReader.Count(static_cast<uint32_t>(count), 4);
+        TZRLXMLReading::ReserveAttributes(ANode, store, count);
         for (int32_t i = 0; i < count; ++i) {
-          std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
-          attributes->Append(std::move(name), FReader.Chars(FReader.Fixed<uint16_t>()));
+          const std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
+          const uint16_t length = FReader.Fixed<uint16_t>();
+          AddAttribute(ANode, store, std::string_view(name), FReader.Units(length), length);
         }
       }
     }
@@ -247,6 +305,7 @@ void TZRLBinaryXMLBuilder::Build() {
 // ---- Reading ----
 
 void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
+  TZRLXMLReading::TRead read(ADocument);
   TStreamBytes bytes(AStream);
   TBinaryReader reader(bytes.Data(), bytes.Size());
   const int64_t sectionSize = reader.Fixed<int64_t>();
@@ -259,12 +318,20 @@ void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
   names.reserve(count);
   for (uint32_t i = 0; i < count; ++i) names.push_back(table.Bytes(table.VarInt()));
 
+  std::vector<const std::string*> sharedNames;
+  TZRLXMLStore* store = TZRLXMLReading::ReadingStore(ADocument);
+  if (store) {
+    sharedNames.reserve(names.size());
+    for (const std::string& name : names) sharedNames.push_back(TZRLXMLReading::SharedName(store, name));
+  }
+
   TBinaryReader nodes(bytes.Data() + nodesStart, static_cast<size_t>(sectionSize));
-  TSXMLReader(nodes, names).ReadChildren(ADocument);
+  TSXMLReader(nodes, names, store, sharedNames).ReadChildren(ADocument);
   bytes.Finish(nodesStart + static_cast<size_t>(sectionSize) + table.Position());
 }
 
 void TZRLLegacyBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
+  TZRLXMLReading::TRead read(ADocument);
   TStreamBytes bytes(AStream);
   TBinaryReader reader(bytes.Data(), bytes.Size());
   TBXMLReader(reader).ReadChildren(ADocument);

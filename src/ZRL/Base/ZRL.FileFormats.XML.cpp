@@ -1,7 +1,12 @@
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <cstring>
 
@@ -132,116 +137,346 @@ EZRLXMLUnexpectedToken::EZRLXMLUnexpectedToken(Char AToken, std::u16string_view 
     : EZRLXMLDocument(u"Unexpected token was found (\"" + (AToken == 0 ? UnicodeString(u"#0") : UnicodeString(1, AToken)) +
                       u"\" in \"" + UnicodeString(AStringForParsing) + u"\")") {}
 
-// ---- TZRLXMLAttributeBlock ----
+// ---- The store ----
 
-// Every attribute is preceded by the block it was made in, or nullptr when it was made on its own.
-static_assert(alignof(TZRLXMLAttribute) <= sizeof(TZRLXMLAttributeBlock*));
-constexpr size_t AttributeSlotSize = sizeof(TZRLXMLAttributeBlock*) + sizeof(TZRLXMLAttribute);
+// Bump allocation in chunks that go together with the store. Counted: the document that read into
+// it holds one reference, and so does every node or attribute of it that was taken out of its tree
+// and may outlive the document. Atomic, as such a node may end up with a document of another thread.
+struct TZRLXMLStore {
+  struct TChunk {
+    TChunk* Next;
+  };
+  static constexpr size_t FirstChunk = 64 * 1024;
+  static constexpr size_t LargestChunk = 1024 * 1024;
 
-// The attributes of one element in one allocation rather than one each (the readers make most of
-// the attributes there are). Counted, as its attributes may move to other lists and go in any order:
-// each attribute made in it holds a reference, and so does the list filling it.
-struct TZRLXMLAttributeBlock {
   std::atomic<int32_t> References{1};
-  int32_t Used = 0;
-  int32_t Capacity = 0;
+  bool Open = true;  // a reader is filling it
+  // Set once an attribute of it got a name or value of its own: freeing its lists must then look
+  // at every attribute.
+  std::atomic<bool> AttributesChanged{false};
+  // The attribute names read, each once: a table of power-of-two size, open addressing.
+  struct TNameSlot {
+    std::string* Name = nullptr;
+    uint32_t Hash = 0;
+  };
+  std::vector<TNameSlot> NameSlots;
+  size_t NameCount = 0;
+  TChunk* Chunks = nullptr;
+  std::byte* Next = nullptr;
+  std::byte* End = nullptr;
+  size_t ChunkSize = FirstChunk;
 
-  static TZRLXMLAttributeBlock* Create(int32_t ACapacity) {
-    void* memory = ::operator new(SlotsOffset() + static_cast<size_t>(ACapacity) * AttributeSlotSize);
-    auto* block = new (memory) TZRLXMLAttributeBlock;
-    block->Capacity = ACapacity;
-    return block;
+  TZRLXMLStore() = default;
+  TZRLXMLStore(const TZRLXMLStore&) = delete;
+  TZRLXMLStore& operator=(const TZRLXMLStore&) = delete;
+  ~TZRLXMLStore() {
+    for (const TNameSlot& slot : NameSlots) delete slot.Name;
+    while (Chunks) ::operator delete(std::exchange(Chunks, Chunks->Next));
   }
-  static constexpr size_t SlotsOffset() noexcept {
-    return (sizeof(TZRLXMLAttributeBlock) + alignof(TZRLXMLAttribute) - 1) / alignof(TZRLXMLAttribute) *
-           alignof(TZRLXMLAttribute);
+
+  const std::string* SharedName(std::string_view AName) {
+    const uint32_t hash = HashOf(AName);
+    if (2 * (NameCount + 1) > NameSlots.size()) GrowNames();
+    const size_t mask = NameSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      TNameSlot& slot = NameSlots[i];
+      if (!slot.Name) {
+        slot.Name = new std::string(AName);
+        slot.Hash = hash;
+        ++NameCount;
+        return slot.Name;
+      }
+      if (slot.Hash == hash && SameBytes(*slot.Name, AName)) return slot.Name;
+    }
   }
-  bool Full() const noexcept { return Used == Capacity; }
-  // A slot with its header set, for an attribute about to be made.
-  void* Take() noexcept {
-    auto* slot = reinterpret_cast<std::byte*>(this) + SlotsOffset() + static_cast<size_t>(Used++) * AttributeSlotSize;
-    *reinterpret_cast<TZRLXMLAttributeBlock**>(slot) = this;
-    References.fetch_add(1, std::memory_order_relaxed);
-    return slot + sizeof(TZRLXMLAttributeBlock*);
+  // Names are short: compared eight bytes at a time, without a call.
+  static bool SameBytes(std::string_view A, std::string_view B) noexcept {
+    if (A.size() != B.size()) return false;
+    size_t i = 0;
+    for (; i + 8 <= A.size(); i += 8) {
+      uint64_t a, b;
+      std::memcpy(&a, A.data() + i, 8);
+      std::memcpy(&b, B.data() + i, 8);
+      if (a != b) return false;
+    }
+    for (; i < A.size(); ++i)
+      if (A[i] != B[i]) return false;
+    return true;
   }
+  // Names are short: eight bytes at a time, the rest in one word.
+  static uint32_t HashOf(std::string_view AName) noexcept {
+    const char* p = AName.data();
+    const size_t size = AName.size();
+    uint64_t hash = size * 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 32;
+    }
+    uint64_t rest = 0;
+    for (size_t k = 0; i + k < size; ++k) rest |= uint64_t{static_cast<unsigned char>(p[i + k])} << (8 * k);
+    hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(hash >> 32);
+  }
+  void GrowNames() {
+    std::vector<TNameSlot> slots(std::max<size_t>(64, NameSlots.size() * 2));
+    const size_t mask = slots.size() - 1;
+    for (const TNameSlot& slot : NameSlots) {
+      if (!slot.Name) continue;
+      size_t i = slot.Hash & mask;
+      while (slots[i].Name) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+    NameSlots.swap(slots);
+  }
+
+  // 8-byte aligned.
+  void* Allocate(size_t ASize) {
+    ASize = (ASize + 7) & ~size_t{7};
+    if (static_cast<size_t>(End - Next) < ASize) Grow(ASize);
+    return std::exchange(Next, Next + ASize);
+  }
+  void Grow(size_t ASize) {
+    const size_t size = std::max(ChunkSize, ASize + sizeof(TChunk));
+    auto* chunk = static_cast<TChunk*>(::operator new(size));
+    chunk->Next = Chunks;
+    Chunks = chunk;
+    Next = reinterpret_cast<std::byte*>(chunk) + sizeof(TChunk);
+    End = reinterpret_cast<std::byte*>(chunk) + size;
+    ChunkSize = std::min(ChunkSize * 2, LargestChunk);
+  }
+  void AddRef() noexcept { References.fetch_add(1, std::memory_order_relaxed); }
   void Release() noexcept {
-    if (References.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    this->~TZRLXMLAttributeBlock();
-    ::operator delete(this);
+    if (References.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 };
 
-// ---- TZRLXMLAttribute ----
+namespace {
 
-void* TZRLXMLAttribute::operator new(size_t ASize) {
-  auto* header = static_cast<TZRLXMLAttributeBlock**>(::operator new(sizeof(TZRLXMLAttributeBlock*) + ASize));
-  *header = nullptr;
+// Nodes and attributes carry one word before them: 0 on the heap, else their store, with the low
+// bit set while they hold a reference to it of their own.
+static_assert(alignof(TZRLXMLNode) <= sizeof(uintptr_t) && alignof(TZRLXMLAttribute) <= sizeof(uintptr_t));
+
+uintptr_t& HeaderOf(const void* AObject) noexcept {
+  return *(reinterpret_cast<uintptr_t*>(const_cast<void*>(AObject)) - 1);
+}
+
+void* NewOnHeap(size_t ASize) {
+  auto* header = static_cast<uintptr_t*>(::operator new(sizeof(uintptr_t) + ASize));
+  *header = 0;
   return header + 1;
 }
 
-void* TZRLXMLAttribute::operator new(size_t ASize, TZRLXMLAttributeBlock* ABlock) {
-  // A block's slots fit exactly this class; anything else is made on its own.
-  if (ASize != sizeof(TZRLXMLAttribute) || ABlock->Full()) return operator new(ASize);
-  return ABlock->Take();
+void* NewInStore(size_t ASize, TZRLXMLStore* AStore) {
+  auto* header = static_cast<uintptr_t*>(AStore->Allocate(sizeof(uintptr_t) + ASize));
+  *header = reinterpret_cast<uintptr_t>(AStore);
+  return header + 1;
 }
 
-void TZRLXMLAttribute::operator delete(void* AObject) noexcept {
+void Delete(void* AObject) noexcept {
   if (!AObject) return;
-  auto* header = static_cast<TZRLXMLAttributeBlock**>(AObject) - 1;
-  if (TZRLXMLAttributeBlock* block = *header)
-    block->Release();
-  else
-    ::operator delete(header);
+  const uintptr_t header = HeaderOf(AObject);
+  if (header == 0)
+    ::operator delete(&HeaderOf(AObject));
+  else if (header & 1)
+    reinterpret_cast<TZRLXMLStore*>(header & ~uintptr_t{1})->Release();
+  // Otherwise its memory goes with the store.
 }
 
-void TZRLXMLAttribute::operator delete(void* AObject, TZRLXMLAttributeBlock*) noexcept { operator delete(AObject); }
+// An object of a store leaves the tree that kept the store alive for it.
+void HoldStore(const void* AObject) noexcept {
+  uintptr_t& header = HeaderOf(AObject);
+  if (header == 0 || (header & 1)) return;
+  reinterpret_cast<TZRLXMLStore*>(header)->AddRef();
+  header |= 1;
+}
 
+// In a store and kept alive by its tree: freeing it only runs its destructor.
+bool HeldByTree(const void* AObject) noexcept {
+  const uintptr_t header = HeaderOf(AObject);
+  return header != 0 && (header & 1) == 0;
+}
+
+}  // namespace
+
+// ---- ZRLXMLDetail ----
+
+namespace ZRLXMLDetail {
+
+void TText::Release() noexcept {
+  if (FOwned) delete[] FData;
+  FData = nullptr;
+  FLength = 0;
+  FOwned = false;
+}
+
+void TText::Assign(std::u16string_view AValue) {
+  if (AValue.size() > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  Char* copy = nullptr;
+  if (!AValue.empty()) {
+    copy = new Char[AValue.size()];
+    std::memcpy(copy, AValue.data(), AValue.size() * sizeof(Char));
+  }
+  Release();  // only now: AValue may be this very text
+  FData = copy;
+  FLength = static_cast<uint32_t>(AValue.size());
+  FOwned = copy != nullptr;
+}
+
+void TText::Refer(const Char* AData, size_t ALength) {
+  if (ALength > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  Release();
+  FData = ALength > 0 ? AData : nullptr;
+  FLength = static_cast<uint32_t>(ALength);
+}
+
+void TPointers::Grow(int32_t ACount, TZRLXMLStore* AStore) {
+  const int64_t needed = int64_t{FCount} + ACount;
+  const int64_t capacity = std::max<int64_t>(needed, int64_t{FCapacity} * 2);
+  if (capacity > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  const size_t bytes = static_cast<size_t>(capacity) * sizeof(void*);
+  auto* data = static_cast<void**>(AStore ? AStore->Allocate(bytes) : ::operator new(bytes));
+  if (FCount > 0) std::memcpy(data, FData, static_cast<size_t>(FCount) * sizeof(void*));
+  if (FHeap) ::operator delete(FData);
+  FData = data;
+  FCapacity = static_cast<int32_t>(capacity);
+  FHeap = AStore == nullptr;
+}
+
+int32_t TPointers::IndexOf(const void* AItem) const noexcept {
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FData[i] == AItem) return i;
+  return -1;
+}
+
+void TPointers::Delete(int32_t AIndex) noexcept {
+  std::memmove(FData + AIndex, FData + AIndex + 1, static_cast<size_t>(FCount - AIndex - 1) * sizeof(void*));
+  --FCount;
+}
+
+void TPointers::Move(int32_t AFrom, int32_t ATo) noexcept {
+  if (AFrom < ATo)
+    std::rotate(FData + AFrom, FData + AFrom + 1, FData + ATo + 1);
+  else
+    std::rotate(FData + ATo, FData + AFrom, FData + AFrom + 1);
+}
+
+void TPointers::Reset() noexcept {
+  if (FHeap) ::operator delete(FData);
+  FData = nullptr;
+  FCount = 0;
+  FCapacity = 0;
+  FHeap = false;
+}
+
+}  // namespace ZRLXMLDetail
+
+// ---- TZRLXMLAttribute ----
+
+void* TZRLXMLAttribute::operator new(size_t ASize) { return NewOnHeap(ASize); }
+void* TZRLXMLAttribute::operator new(size_t ASize, TZRLXMLStore* AStore) { return NewInStore(ASize, AStore); }
+void TZRLXMLAttribute::operator delete(void* AObject) noexcept { Delete(AObject); }
+void TZRLXMLAttribute::operator delete(void*, TZRLXMLStore*) noexcept {}
+
+TZRLXMLAttribute::TZRLXMLAttribute(std::string AName, std::u16string_view AValue)
+    : FName(new std::string(std::move(AName))) {
+  FValue.OwnsName = true;
+  try {
+    FValue.Assign(AValue);
+  } catch (...) {
+    delete FName;
+    throw;
+  }
+}
+
+TZRLXMLAttribute::~TZRLXMLAttribute() {
+  if (FValue.OwnsName) delete FName;
+}
+
+void TZRLXMLAttribute::Changing() noexcept {
+  if (FValue.InStore && !FValue.OwnsName && !FValue.Owned())
+    reinterpret_cast<TZRLXMLStore*>(HeaderOf(this) & ~uintptr_t{1})->AttributesChanged.store(true, std::memory_order_relaxed);
+}
+
+void TZRLXMLAttribute::SetValue(std::u16string_view AValue) {
+  Changing();
+  FValue.Assign(AValue);
+}
+
+void TZRLXMLAttribute::SetName(std::string_view AName) {
+  Changing();
+  if (FValue.OwnsName) {
+    FName->assign(AName);
+  } else {
+    FName = new std::string(AName);
+    FValue.OwnsName = true;
+  }
+}
 
 void TZRLXMLAttribute::Assign(const TZRLXMLAttribute* ASource) {
-  FName = ASource->FName;
-  FValue = ASource->FValue;
+  if (ASource == this) return;
+  SetName(ASource->Name());
+  SetValue(ASource->Value());
 }
 
-int32_t TZRLXMLAttribute::GetValueAsInteger(int32_t ADefaultValue) const { return StrToIntDef(FValue, ADefaultValue); }
+int32_t TZRLXMLAttribute::GetValueAsInteger(int32_t ADefaultValue) const { return StrToIntDef(Value(), ADefaultValue); }
 
 // ---- TZRLXMLAttributes ----
+
+TZRLXMLAttributes::~TZRLXMLAttributes() { Clear(); }
+
+void TZRLXMLAttributes::Destroy(TZRLXMLAttribute* AAttr) noexcept {
+  // The class is final and has no teardown of its own: its destructor is all there is to run.
+  if (HeldByTree(AAttr))
+    AAttr->~TZRLXMLAttribute();
+  else
+    delete AAttr;
+}
+
+void TZRLXMLAttributes::Clear() {
+  // What a reader made and nobody changed holds nothing but its store's memory: when the store
+  // says none of its attributes changed, they need not even be looked at.
+  const bool asRead = FOnlyRead && Count() > 0 &&
+                      !reinterpret_cast<TZRLXMLStore*>(HeaderOf(At(0)) & ~uintptr_t{1})->AttributesChanged.load(std::memory_order_relaxed);
+  if (!asRead)
+    for (TZRLXMLAttribute* attribute : *this)
+      if (attribute->FValue.OwnsName || attribute->FValue.Owned() || !HeldByTree(attribute)) Destroy(attribute);
+  FItems.Reset();
+  FOnlyRead = true;
+}
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add() { return Add(std::string_view(), std::u16string_view()); }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_view AValue) {
-  return Append(std::string(AName), UnicodeString(AValue));
+  FItems.Reserve(1, nullptr);
+  FOnlyRead = false;
+  TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), AValue);
+  FItems.Add(attribute, nullptr);
+  return attribute;
 }
 
-TZRLXMLAttributes::~TZRLXMLAttributes() {
-  if (FBlock) FBlock->Release();
+void TZRLXMLAttributes::Delete(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+  TZRLXMLAttribute* attribute = At(AIndex);
+  FItems.Delete(AIndex);
+  Destroy(attribute);
 }
 
-void TZRLXMLAttributes::Reserve(int32_t ACount) {
-  EnsureCapacity(Count() + ACount);
-  if (FBlock) std::exchange(FBlock, nullptr)->Release();
-  // Only for the counts an element really has: a hostile count gets no block it would never fill.
-  constexpr int32_t MaxBlockCapacity = 64;
-  if (ACount > 1 && ACount <= MaxBlockCapacity) FBlock = TZRLXMLAttributeBlock::Create(ACount);
-}
-
-TZRLXMLAttribute* TZRLXMLAttributes::Append(std::string AName, UnicodeString AValue) {
-  TOwned<TZRLXMLAttribute> attribute;
-  if (FBlock) {
-    attribute.reset(new (FBlock) TZRLXMLAttribute(std::move(AName), std::move(AValue)));
-    attribute->AfterConstruction();
-    if (FBlock->Full()) std::exchange(FBlock, nullptr)->Release();
-  } else {
-    attribute = MakeOwned<TZRLXMLAttribute>(std::move(AName), std::move(AValue));
-  }
-  inherited::Add(attribute.get());
-  return attribute.release();
+TZRLXMLAttribute* TZRLXMLAttributes::Extract(TZRLXMLAttribute* AAttr) {
+  const int32_t index = FItems.IndexOf(AAttr);
+  if (index < 0) return nullptr;
+  FItems.Delete(index);
+  HoldStore(AAttr);
+  return AAttr;
 }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, int32_t AValue) { return Add(AName, IntToStr(AValue)); }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Find(std::string_view AName) const noexcept {
   for (TZRLXMLAttribute* attribute : *this)
-    if (attribute->FName == AName) return attribute;
+    if (*attribute->FName == AName) return attribute;
   return nullptr;
 }
 
@@ -252,37 +487,39 @@ bool TZRLXMLAttributes::Find(std::string_view AName, TZRLXMLAttribute*& AAttr) c
 
 UnicodeString TZRLXMLAttributes::GetValue(std::string_view AName) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? attribute->FValue : UnicodeString();
+  return attribute ? UnicodeString(attribute->Value()) : UnicodeString();
 }
 
 bool TZRLXMLAttributes::GetValue(std::string_view AName, UnicodeString& AValue) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  if (attribute) AValue = attribute->FValue;
+  if (attribute) AValue = attribute->Value();
   return attribute != nullptr;
 }
 
 UnicodeString TZRLXMLAttributes::GetValueDef(std::string_view AName, std::u16string_view ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? attribute->FValue : UnicodeString(ADefault);
+  return UnicodeString(attribute ? attribute->Value() : ADefault);
 }
 
 bool TZRLXMLAttributes::Remove(std::string_view AName) { return Remove(Find(AName)); }
 
 bool TZRLXMLAttributes::Remove(TZRLXMLAttribute* AAttr) {
-  if (!AAttr) return false;
-  return inherited::Remove(AAttr) >= 0;
+  const int32_t index = AAttr ? FItems.IndexOf(AAttr) : -1;
+  if (index < 0) return false;
+  Delete(index);
+  return true;
 }
 
 bool TZRLXMLAttributes::Rename(std::string_view AOldName, std::string_view ANewName) {
   TZRLXMLAttribute* attribute = Find(AOldName);
   if (!attribute || Contains(ANewName)) return false;
-  attribute->FName = std::string(ANewName);
+  attribute->SetName(ANewName);
   return true;
 }
 
 void TZRLXMLAttributes::SetValue(std::string_view AName, std::u16string_view AValue) {
   if (TZRLXMLAttribute* attribute = Find(AName))
-    attribute->FValue = UnicodeString(AValue);
+    attribute->SetValue(AValue);
   else
     Add(AName, AValue);
 }
@@ -290,42 +527,42 @@ void TZRLXMLAttributes::SetValue(std::string_view AName, std::u16string_view AVa
 void TZRLXMLAttributes::Assign(const TZRLXMLAttributes* ASource) {
   if (ASource == this) return;
   Clear();
-  EnsureCapacity(ASource->Count());
-  for (const TZRLXMLAttribute* attribute : *ASource) Add(attribute->FName, attribute->FValue);
+  FItems.Reserve(ASource->Count(), nullptr);
+  for (const TZRLXMLAttribute* attribute : *ASource) Add(attribute->Name(), attribute->Value());
 }
 
 void TZRLXMLAttributes::MergeWith(const TZRLXMLAttributes* ASource) {
   for (const TZRLXMLAttribute* attribute : *ASource)
-    if (!Contains(attribute->FName)) SetValue(attribute->FName, attribute->FValue);
+    if (!Contains(attribute->Name())) SetValue(attribute->Name(), attribute->Value());
 }
 
 bool TZRLXMLAttributes::Equals(const TObject* AObj) const {
   const auto* other = dynamic_cast<const TZRLXMLAttributes*>(AObj);
   if (!other || other->Count() != Count()) return false;
   for (const TZRLXMLAttribute* attribute : *this) {
-    const TZRLXMLAttribute* match = other->Find(attribute->FName);
-    if (!match || match->FValue != attribute->FValue) return false;
+    const TZRLXMLAttribute* match = other->Find(attribute->Name());
+    if (!match || match->Value() != attribute->Value()) return false;
   }
   return true;
 }
 
 int32_t TZRLXMLAttributes::GetValueAsInteger(std::string_view AName, int32_t ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? StrToIntDef(attribute->FValue, ADefault) : ADefault;
+  return attribute ? StrToIntDef(attribute->Value(), ADefault) : ADefault;
 }
 
 void TZRLXMLAttributes::SetValueAsInteger(std::string_view AName, int32_t AValue) { SetValue(AName, IntToStr(AValue)); }
 
 int64_t TZRLXMLAttributes::GetValueAsInt64(std::string_view AName, int64_t ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? StrToInt64Def(attribute->FValue, ADefault) : ADefault;
+  return attribute ? StrToInt64Def(attribute->Value(), ADefault) : ADefault;
 }
 
 void TZRLXMLAttributes::SetValueAsInt64(std::string_view AName, int64_t AValue) { SetValue(AName, IntToStr(AValue)); }
 
 bool TZRLXMLAttributes::GetValueAsBoolean(std::string_view AName, bool ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? TZRLXMLHelper::DecodeBoolean(attribute->FValue) : ADefault;
+  return attribute ? TZRLXMLHelper::DecodeBoolean(attribute->Value()) : ADefault;
 }
 
 void TZRLXMLAttributes::SetValueAsBoolean(std::string_view AName, bool AValue) { SetValue(AName, AValue ? u"1" : u"0"); }
@@ -333,7 +570,7 @@ void TZRLXMLAttributes::SetValueAsBoolean(std::string_view AName, bool AValue) {
 TZRLBoolean TZRLXMLAttributes::GetValueAsBooleanEx(std::string_view AName) const {
   const TZRLXMLAttribute* attribute = Find(AName);
   if (!attribute) return TZRLBoolean::Default;
-  return zrToZRLBoolean(TZRLXMLHelper::DecodeBoolean(attribute->FValue));
+  return zrToZRLBoolean(TZRLXMLHelper::DecodeBoolean(attribute->Value()));
 }
 
 void TZRLXMLAttributes::SetValueAsBooleanEx(std::string_view AName, TZRLBoolean AValue) {
@@ -345,7 +582,7 @@ void TZRLXMLAttributes::SetValueAsBooleanEx(std::string_view AName, TZRLBoolean 
 
 double TZRLXMLAttributes::GetValueAsDouble(std::string_view AName, double ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
-  return attribute ? StrToFloat(attribute->FValue, InvariantFormatSettings()) : ADefault;
+  return attribute ? StrToFloat(attribute->Value(), InvariantFormatSettings()) : ADefault;
 }
 
 void TZRLXMLAttributes::SetValueAsDouble(std::string_view AName, double AValue) {
@@ -355,7 +592,7 @@ void TZRLXMLAttributes::SetValueAsDouble(std::string_view AName, double AValue) 
 TDateTime TZRLXMLAttributes::GetValueAsDateTime(std::string_view AName, TDateTime ADefault) const {
   const TZRLXMLAttribute* attribute = Find(AName);
   if (!attribute) return ADefault;
-  const std::u16string_view text = attribute->FValue;
+  const std::u16string_view text = attribute->Value();
   size_t i = 0;
   auto at = [&](size_t AIndex) -> Char { return AIndex < text.size() ? text[AIndex] : Char(0); };
   auto expect = [&](Char ASeparator) {
@@ -491,35 +728,74 @@ void TZRLXMLAttributes::SetValueAsVariant(std::string_view AName, const Variant&
 
 // ---- TZRLXMLNode ----
 
-TZRLXMLNode::TZRLXMLNode(TZRLXMLNode* AParent) : FAttributes(MakeOwned<TZRLXMLAttributes>()), FParent(AParent) {}
+void* TZRLXMLNode::operator new(size_t ASize) { return NewOnHeap(ASize); }
+void* TZRLXMLNode::operator new(size_t ASize, TZRLXMLStore* AStore) { return NewInStore(ASize, AStore); }
+void TZRLXMLNode::operator delete(void* AObject) noexcept { Delete(AObject); }
+void TZRLXMLNode::operator delete(void*, TZRLXMLStore*) noexcept {}
+
+namespace {
+// Never changed: a node's name becomes its own before it is set.
+const std::string EmptyName;
+}  // namespace
+
+TZRLXMLNode::TZRLXMLNode(TZRLXMLNode* AParent) : FNodeName(const_cast<std::string*>(&EmptyName)), FParent(AParent) {}
+
+void TZRLXMLNode::SetNodeName(std::string AValue) {
+  if (FNodeValue.OwnsName) {
+    *FNodeName = std::move(AValue);
+  } else {
+    FNodeName = new std::string(std::move(AValue));
+    FNodeValue.OwnsName = true;
+  }
+}
 
 TZRLXMLNode::~TZRLXMLNode() {
-  // Only for a node destroyed without Free: its children must not look for themselves in a list
-  // that is being destroyed.
-  if (FSubNodes)
-    for (TZRLXMLNode* child : *FSubNodes) child->FParent = nullptr;
+  // Only for a node destroyed without Free (on the stack): Free has let the children go already.
+  try {
+    TZRLXMLNode::Clear();
+  } catch (...) {
+    ReportTeardownError();
+  }
+  if (FLoadedStore) std::exchange(FLoadedStore, nullptr)->Release();
+  if (FNodeValue.OwnsName) delete FNodeName;
 }
 
 void TZRLXMLNode::BeforeDestruction() {
-  if (FParent && FParent->FSubNodes) {
-    const int32_t index = FParent->FSubNodes->IndexOf(this);
-    if (index >= 0) FParent->FSubNodes->Extract(this);
+  if (FParent) {
+    const int32_t index = FParent->FSubNodes.IndexOf(this);
+    if (index >= 0) FParent->FSubNodes.Delete(index);
   }
   FParent = nullptr;
   TZRLXMLNode::Clear();
   inherited::BeforeDestruction();
 }
 
-TZRLXMLNode* TZRLXMLNode::CreateNode(TZRLXMLNode* AParent) const { return Construct<TZRLXMLNode>(AParent); }
+TZRLXMLStore* TZRLXMLNode::OwnStore() const noexcept { return FStore && FStore->Open ? FStore : nullptr; }
 
-void TZRLXMLNode::AppendChild(TZRLXMLNode* ANode) {
-  if (!FSubNodes) FSubNodes = MakeOwned<TZRLObjectList<TZRLXMLNode>>(true);
-  FSubNodes->Add(ANode);
+TZRLXMLStore* TZRLXMLNode::ChildrenStore() const noexcept {
+  if (FLoadedStore) return FLoadedStore->Open ? FLoadedStore : nullptr;
+  return OwnStore();
 }
 
+TZRLXMLNode* TZRLXMLNode::Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore) {
+  ANode->FStore = AStore;
+  try {
+    ANode->AfterConstruction();
+  } catch (...) {
+    delete ANode;
+    throw;
+  }
+  return ANode;
+}
+
+TZRLXMLNode* TZRLXMLNode::CreateNode(TZRLXMLNode* AParent) const { return MakeNode<TZRLXMLNode>(AParent); }
+
+void TZRLXMLNode::AppendChild(TZRLXMLNode* ANode) { FSubNodes.Add(ANode, OwnStore()); }
+
 TZRLXMLNode* TZRLXMLNode::Add(std::string_view AName) {
+  FSubNodes.Reserve(1, OwnStore());  // so that appending cannot fail
   TOwned<TZRLXMLNode> child(CreateNode(this));
-  child->FNodeName = std::string(AName);
+  if (!AName.empty()) TZRLXMLReading::SetNodeName(child.get(), AName);
   AppendChild(child.get());
   return child.release();
 }
@@ -527,26 +803,31 @@ TZRLXMLNode* TZRLXMLNode::Add(std::string_view AName) {
 void TZRLXMLNode::Assign(const TZRLXMLNode* ANode) {
   if (ANode == this) return;
   Clear();
-  FAttributes->Assign(ANode->FAttributes.get());
+  FAttributes.Assign(&ANode->FAttributes);
   for (int32_t i = 0; i < ANode->Count(); ++i) Add(std::string_view())->Assign(ANode->Nodes(i));
-  FNodeName = ANode->FNodeName;
-  FNodeValue = ANode->FNodeValue;
+  SetNodeName(ANode->NodeName());
+  FNodeValue.Assign(ANode->NodeValue());
 }
 
 void TZRLXMLNode::Clear() {
-  if (!FSubNodes) return;
-  TOwned<TZRLObjectList<TZRLXMLNode>> children = std::move(FSubNodes);
+  if (Count() == 0) {
+    FSubNodes.Reset();
+    return;
+  }
   // The children must not look for themselves in a list that is being emptied.
-  for (TZRLXMLNode* child : *children) child->FParent = nullptr;
-  children.Free();
+  for (int32_t i = 0; i < Count(); ++i) Nodes(i)->FParent = nullptr;
+  TReleaseErrors errors;
+  for (int32_t i = 0; i < Count(); ++i) errors.Free(Nodes(i));
+  FSubNodes.Reset();
+  errors.Raise();
 }
 
 bool TZRLXMLNode::Equals(const TObject* AObj) const {
   if (AObj == this) return true;
   if (!AObj || AObj->ClassType() != ClassType()) return false;
   const auto* other = static_cast<const TZRLXMLNode*>(AObj);
-  if (!FAttributes->Equals(other->FAttributes.get()) || FNodeName != other->FNodeName ||
-      FNodeValue != other->FNodeValue || Count() != other->Count())
+  if (!FAttributes.Equals(&other->FAttributes) || NodeName() != other->NodeName() ||
+      NodeValue() != other->NodeValue() || Count() != other->Count())
     return false;
   for (int32_t i = 0; i < Count(); ++i)
     if (!Nodes(i)->Equals(other->Nodes(i))) return false;
@@ -568,7 +849,7 @@ void TZRLXMLNode::Enum(TZRLXMLNodePath ANodesNames, const TZRLXMLNodeEnumProc& A
 
 TZRLXMLNode* TZRLXMLNode::FindNode(std::string_view ANodeName) const noexcept {
   for (int32_t i = 0; i < Count(); ++i)
-    if (Nodes(i)->FNodeName == ANodeName) return Nodes(i);
+    if (Nodes(i)->NodeName() == ANodeName) return Nodes(i);
   return nullptr;
 }
 
@@ -611,12 +892,12 @@ bool TZRLXMLNode::FindNode(TZRLXMLNode*& ANode, const TZRLXMLNodeFindProc& AFind
 
 UnicodeString TZRLXMLNode::NodeValueByName(std::string_view ANodeName) const {
   const TZRLXMLNode* node = FindNode(ANodeName);
-  return node ? node->FNodeValue : UnicodeString();
+  return node ? UnicodeString(node->NodeValue()) : UnicodeString();
 }
 
 UnicodeString TZRLXMLNode::NodeValueByName(TZRLXMLNodePath ANodesNames) {
   const TZRLXMLNode* node = FindNode(ANodesNames, false);
-  return node ? node->FNodeValue : UnicodeString();
+  return node ? UnicodeString(node->NodeValue()) : UnicodeString();
 }
 
 int32_t TZRLXMLNode::NodeValueByNameAsInteger(std::string_view ANodeName) const {
@@ -624,23 +905,26 @@ int32_t TZRLXMLNode::NodeValueByNameAsInteger(std::string_view ANodeName) const 
 }
 
 void TZRLXMLNode::Sort(const TZRLXMLNodeSortProc& ASortProc) {
-  if (!FSubNodes) return;
-  FSubNodes->Sort([&](TZRLXMLNode* const& ALeft, TZRLXMLNode* const& ARight) { return ASortProc(ALeft, ARight); });
+  if (Count() > 1)
+    QuickSort(const_cast<void**>(FSubNodes.Data()), 0, Count() - 1, [&](void* ALeft, void* ARight) {
+      return ASortProc(static_cast<TZRLXMLNode*>(ALeft), static_cast<TZRLXMLNode*>(ARight));
+    });
 }
 
 int32_t TZRLXMLNode::Index() const noexcept {
-  if (!FParent || !FParent->FSubNodes) return -1;
-  return FParent->FSubNodes->IndexOf(const_cast<TZRLXMLNode*>(this));
+  return FParent ? FParent->FSubNodes.IndexOf(this) : -1;
 }
 
 void TZRLXMLNode::SetIndex(int32_t AValue) {
   const int32_t index = Index();
-  if (index >= 0) FParent->FSubNodes->Move(index, AValue);
+  if (index < 0 || index == AValue) return;
+  if (AValue < 0 || AValue >= FParent->Count()) ZRLCollectionsDetail::RaiseArgumentOutOfRange();
+  FParent->FSubNodes.Move(index, AValue);
 }
 
-int32_t TZRLXMLNode::NodeValueAsInteger() const { return StrToIntDef(FNodeValue, 0); }
+int32_t TZRLXMLNode::NodeValueAsInteger() const { return StrToIntDef(NodeValue(), 0); }
 
-void TZRLXMLNode::SetNodeValueAsInteger(int32_t AValue) { FNodeValue = IntToStr(AValue); }
+void TZRLXMLNode::SetNodeValueAsInteger(int32_t AValue) { FNodeValue.Assign(IntToStr(AValue)); }
 
 bool TZRLXMLNode::IsAncestorOf(const TZRLXMLNode* ANode) const noexcept {
   for (const TZRLXMLNode* node = ANode ? ANode->FParent : nullptr; node; node = node->FParent)
@@ -650,13 +934,20 @@ bool TZRLXMLNode::IsAncestorOf(const TZRLXMLNode* ANode) const noexcept {
 
 void TZRLXMLNode::SetParent(TZRLXMLNode* AValue) {
   if (AValue == this || AValue == FParent || IsAncestorOf(AValue)) return;
-  if (FParent && FParent->FSubNodes) FParent->FSubNodes->Extract(this);
+  // Room first, so that a failure leaves the node where it was.
+  if (AValue) AValue->FSubNodes.Reserve(1, AValue->OwnStore());
+  if (FParent) {
+    const int32_t index = FParent->FSubNodes.IndexOf(this);
+    if (index >= 0) FParent->FSubNodes.Delete(index);
+  }
+  // It may now outlive the document it was read into.
+  if (FStore) HoldStore(this);
   FParent = AValue;
   if (AValue) AValue->AppendChild(this);
 }
 
 TZRLXMLNode* TZRLXMLNode::Nodes(int32_t AIndex) const noexcept {
-  return FSubNodes && FSubNodes->IsValid(AIndex) ? FSubNodes->GetItem(AIndex) : nullptr;
+  return AIndex >= 0 && AIndex < Count() ? static_cast<TZRLXMLNode*>(FSubNodes.At(AIndex)) : nullptr;
 }
 
 // ---- TZRLXMLDocument ----
@@ -668,7 +959,12 @@ void TZRLXMLDocument::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-TZRLXMLNode* TZRLXMLDocument::CreateNode(TZRLXMLNode* AParent) const { return Construct<TZRLXMLDocument>(AParent); }
+TZRLXMLNode* TZRLXMLDocument::CreateNode(TZRLXMLNode* AParent) const { return MakeNode<TZRLXMLDocument>(AParent); }
+
+void TZRLXMLDocument::Clear() {
+  inherited::Clear();
+  if (FLoadedStore) std::exchange(FLoadedStore, nullptr)->Release();
+}
 
 TOwned<TZRLXMLDocument> TZRLXMLDocument::CreateEx(TStream* AStream) {
   TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
@@ -744,6 +1040,150 @@ void TZRLXMLDocument::SaveToStream(TStream* AStream, const TZRLXMLDocumentFormat
 
 void TZRLXMLDocument::SaveToFile(const UnicodeString& AFileName, const TZRLXMLDocumentFormatSettings& ASettings) {
   SaveFileSafely(AFileName, [&](TStream* AStream) { SaveToStream(AStream, ASettings); });
+}
+
+// ---- TZRLXMLReading ----
+
+void TZRLXMLReading::Begin(TZRLXMLDocument* ADocument) {
+  TZRLXMLNode* document = ADocument;
+  // A document that was not cleared may still hold nodes of its last read there: that store
+  // takes the new ones too.
+  if (document->FLoadedStore)
+    document->FLoadedStore->Open = true;
+  else
+    document->FLoadedStore = new TZRLXMLStore;
+}
+
+void TZRLXMLReading::End(TZRLXMLDocument* ADocument) noexcept {
+  TZRLXMLNode* document = ADocument;
+  TZRLXMLStore* store = document->FLoadedStore;
+  if (!store) return;
+  store->Open = false;
+  if (!store->Chunks) std::exchange(document->FLoadedStore, nullptr)->Release();
+}
+
+Char* TZRLXMLReading::Characters(TZRLXMLStore* AStore, size_t ALength) {
+  return static_cast<Char*>(AStore->Allocate(ALength * sizeof(Char)));
+}
+
+void TZRLXMLReading::SetNodeValue(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const Char* AData, size_t ALength) {
+  if (AStore)
+    ANode->FNodeValue.Refer(AData, ALength);
+  else
+    ANode->FNodeValue.Assign(std::u16string_view(AData, ALength));
+}
+
+void TZRLXMLReading::ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount) {
+  ANode->FAttributes.FItems.Reserve(ACount, AStore);
+}
+
+TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, std::string_view AName,
+                                               const Char* AValue, size_t AValueLength) {
+  if (AStore) return AddAttribute(ANode, AStore, AStore->SharedName(AName), AValue, AValueLength);
+  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
+  items.Reserve(1, nullptr);
+  ANode->FAttributes.FOnlyRead = false;
+  TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength));
+  items.Add(attribute, nullptr);
+  return attribute;
+}
+
+TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
+                                               const Char* AValue, size_t AValueLength) {
+  if (AValueLength > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
+  items.Reserve(1, AStore);
+  // Name and value stay in the store beside it. The class is final and makes nothing after its
+  // construction, so there is no AfterConstruction to run.
+  TZRLXMLAttribute* attribute =
+      new (AStore) TZRLXMLAttribute(AName, AValueLength > 0 ? AValue : nullptr, static_cast<uint32_t>(AValueLength));
+  items.Add(attribute, AStore);
+  return attribute;
+}
+
+namespace {
+Char* CopyUnits(Char* AText, const uint8_t* AUnits, size_t ALength) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__SSE2__)
+    // Most values are short: two overlapping moves instead of a call.
+    const size_t bytes = 2 * ALength;
+    auto* target = reinterpret_cast<std::byte*>(AText);
+    if (bytes >= 16 && bytes <= 32) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AUnits));
+      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AUnits + bytes - 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + bytes - 16), last);
+      return AText;
+    }
+    if (bytes >= 8 && bytes < 16) {
+      uint64_t first, last;
+      std::memcpy(&first, AUnits, 8);
+      std::memcpy(&last, AUnits + bytes - 8, 8);
+      std::memcpy(target, &first, 8);
+      std::memcpy(target + bytes - 8, &last, 8);
+      return AText;
+    }
+#endif
+    std::memcpy(AText, AUnits, 2 * ALength);
+  } else {
+    for (size_t i = 0; i < ALength; ++i) AText[i] = static_cast<Char>(AUnits[2 * i] | (AUnits[2 * i + 1] << 8));
+  }
+  return AText;
+}
+}  // namespace
+
+void TZRLXMLReading::AddAttributesUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const TUnitsAttribute* AAttributes,
+                                        size_t ACount) {
+  if (ACount == 0) return;
+  if (ACount > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
+  items.Reserve(static_cast<int32_t>(ACount), AStore);
+  // One piece of the store: the attributes, each with its word before it, then their values.
+  constexpr size_t AttributeSize = (sizeof(uintptr_t) + sizeof(TZRLXMLAttribute) + 7) & ~size_t{7};
+  size_t units = 0;
+  for (size_t i = 0; i < ACount; ++i) {
+    if (AAttributes[i].Length > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+    units += AAttributes[i].Length;
+  }
+  auto* memory = static_cast<std::byte*>(AStore->Allocate(ACount * AttributeSize + units * sizeof(Char)));
+  Char* text = reinterpret_cast<Char*>(memory + ACount * AttributeSize);
+  for (size_t i = 0; i < ACount; ++i, memory += AttributeSize) {
+    const TUnitsAttribute& source = AAttributes[i];
+    *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(AStore);
+    Char* value = source.Length > 0 ? CopyUnits(text, source.Units, source.Length) : nullptr;
+    text += source.Length;
+    // The class is final and makes nothing after its construction: no AfterConstruction to run.
+    items.Add(::new (memory + sizeof(uintptr_t)) TZRLXMLAttribute(source.Name, value, static_cast<uint32_t>(source.Length)),
+              AStore);
+  }
+}
+
+void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits,
+                                       size_t ALength) {
+  if (AStore) {
+    Char* text = static_cast<Char*>(AStore->Allocate(ALength * sizeof(Char)));
+    ANode->FNodeValue.Refer(CopyUnits(text, AUnits, ALength), ALength);
+  } else {
+    UnicodeString text(ALength, u'\0');
+    ANode->FNodeValue.Assign(std::u16string_view(CopyUnits(text.data(), AUnits, ALength), ALength));
+  }
+}
+
+TZRLXMLStore* TZRLXMLReading::ReadingStore(const TZRLXMLDocument* ADocument) noexcept { return ADocument->ChildrenStore(); }
+
+const std::string* TZRLXMLReading::SharedName(TZRLXMLStore* AStore, std::string_view AName) {
+  return AStore->SharedName(AName);
+}
+
+void TZRLXMLReading::SetNodeName(TZRLXMLNode* ANode, std::string_view AName) {
+  if (TZRLXMLStore* store = ANode->OwnStore(); store && !ANode->FNodeValue.OwnsName)
+    ANode->FNodeName = const_cast<std::string*>(store->SharedName(AName));
+  else
+    ANode->SetNodeName(std::string(AName));
+}
+
+void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {
+  ANode->FSubNodes.Reserve(ACount, ANode->OwnStore());
 }
 
 // ---- TZRLXMLHelper ----
@@ -918,110 +1358,227 @@ void TZRLTextXMLParser::SetEncoding(TZRLXMLEncoding AEncoding) {
 namespace {
 
 // Byte classes for the tokenizer, one table lookup per byte instead of a chain of comparisons.
-enum : uint8_t { ccSpace = 1, ccWordEnd = 2, ccQuoteEnd = 4 };
+enum : uint8_t { ccSpace = 1, ccWordEnd = 2, ccDoubleQuoteEnd = 4, ccSingleQuoteEnd = 8 };
 
 constexpr std::array<uint8_t, 256> CharClasses = [] {
   std::array<uint8_t, 256> table{};
   for (const unsigned char c : {' ', '\t', '\r', '\n'}) table[c] = ccSpace | ccWordEnd;
   for (const unsigned char c : {'=', '/'}) table[c] = ccWordEnd;
-  for (const unsigned char c : {'<', '>'}) table[c] = ccWordEnd | ccQuoteEnd;
+  for (const unsigned char c : {'<', '>'}) table[c] = ccWordEnd | ccDoubleQuoteEnd | ccSingleQuoteEnd;
+  table[static_cast<unsigned char>('"')] = ccDoubleQuoteEnd;
+  table[static_cast<unsigned char>('\'')] = ccSingleQuoteEnd;
   return table;
 }();
 
-bool HasClass(char C, uint8_t AClass) noexcept { return (CharClasses[static_cast<unsigned char>(C)] & AClass) != 0; }
+uint8_t ClassOf(char C) noexcept { return CharClasses[static_cast<unsigned char>(C)]; }
+
+// The first byte in AP..AEnd of one of the classes AStop, or AEnd.
+const char* Find(const char* AP, const char* AEnd, uint8_t AStop) noexcept {
+  while (AP < AEnd && !(ClassOf(*AP) & AStop)) ++AP;
+  return AP;
+}
+
+#if defined(__SSE2__)
+// A bit for each of the 16 bytes that equals AByte.
+int Matches(__m128i AChunk, char AByte) noexcept { return _mm_movemask_epi8(_mm_cmpeq_epi8(AChunk, _mm_set1_epi8(AByte))); }
+#endif
+
+// Find for the end of a word, sixteen bytes at a time where the input allows.
+const char* FindWordEnd(const char* AP, const char* AEnd) noexcept {
+#if defined(__SSE2__)
+  for (; AEnd - AP >= 16; AP += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP));
+    const int stops = Matches(chunk, ' ') | Matches(chunk, '\t') | Matches(chunk, '\r') | Matches(chunk, '\n') |
+                      Matches(chunk, '=') | Matches(chunk, '/') | Matches(chunk, '<') | Matches(chunk, '>');
+    if (stops) return AP + std::countr_zero(static_cast<unsigned>(stops));
+  }
+#endif
+  return Find(AP, AEnd, ccWordEnd);
+}
+
+// Find for the end of a quoted string, the same way.
+const char* FindQuoteEnd(const char* AP, const char* AEnd, char AQuote) noexcept {
+#if defined(__SSE2__)
+  for (; AEnd - AP >= 16; AP += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP));
+    const int stops = Matches(chunk, AQuote) | Matches(chunk, '<') | Matches(chunk, '>');
+    if (stops) return AP + std::countr_zero(static_cast<unsigned>(stops));
+  }
+#endif
+  return Find(AP, AEnd, AQuote == '"' ? ccDoubleQuoteEnd : ccSingleQuoteEnd);
+}
 
 }  // namespace
 
 bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
-  while (FDataLength > 0 && HasClass(*FData, ccSpace)) {
-    ++FData;
-    --FDataLength;
-  }
-  if (FDataLength == 0) return false;
+  // Locals rather than the fields: the compiler must assume a byte read may change a field.
+  const char* const end = FData + FDataLength;
   const char* p = FData;
-  const char c = *p;
-  auto take = [&](const char* AStart, size_t ALength, TTokenKind AKind, size_t AConsumed) {
+  while (p < end && (ClassOf(*p) & ccSpace)) ++p;
+  if (p == end) {
+    FData = p;
+    FDataLength = 0;
+    return false;
+  }
+  auto take = [&](const char* AStart, size_t ALength, TTokenKind AKind, const char* ANext) {
     AToken = {AStart, ALength, AKind};
-    FData += AConsumed;
-    FDataLength -= AConsumed;
+    FData = ANext;
+    FDataLength = static_cast<size_t>(end - ANext);
     return true;
   };
+  const char c = *p;
+  const size_t left = static_cast<size_t>(end - p);
   if (c == '"' || c == '\'') {
-    size_t i = 1;
-    while (i < FDataLength && p[i] != c && !HasClass(p[i], ccQuoteEnd)) ++i;
-    const size_t length = i - 1;
-    if (i < FDataLength && p[i] == c) ++i;
-    return take(p + 1, length, tkText, i);
+    const char* close = FindQuoteEnd(p + 1, end, c);
+    return take(p + 1, static_cast<size_t>(close - p - 1), tkText, close < end && *close == c ? close + 1 : close);
   }
-  if ((c == '/' || c == '?') && FDataLength > 1 && p[1] == '>') return take(p, 2, tkEmptyEnd, 2);
+  if ((c == '/' || c == '?') && left > 1 && p[1] == '>') return take(p, 2, tkEmptyEnd, p + 2);
   if (c == '<') {
-    if (FDataLength > 1 && p[1] == '/') return take(p, 2, tkEndTagOpen, 2);
-    if (FDataLength > 1 && p[1] == '!') {
-      const std::string_view rest(p, FDataLength);
-      if (FDataLength > 7 && rest.starts_with("<!--")) {
-        const size_t end = rest.find("-->", 4);
-        if (end != std::string_view::npos) return take(p + 4, end - 4, tkComment, end + 3);
+    if (left > 1 && p[1] == '/') return take(p, 2, tkEndTagOpen, p + 2);
+    if (left > 1 && p[1] == '!') {
+      const std::string_view rest(p, left);
+      if (left > 7 && rest.starts_with("<!--")) {
+        const size_t close = rest.find("-->", 4);
+        if (close != std::string_view::npos) return take(p + 4, close - 4, tkComment, p + close + 3);
       }
-      if (FDataLength > 12 && rest.starts_with("<![CDATA[")) {
-        const size_t end = rest.find("]]>", 9);
-        if (end != std::string_view::npos) return take(p + 9, end - 9, tkCData, end + 3);
+      if (left > 12 && rest.starts_with("<![CDATA[")) {
+        const size_t close = rest.find("]]>", 9);
+        if (close != std::string_view::npos) return take(p + 9, close - 9, tkCData, p + close + 3);
       }
     }
-    return take(p, 1, tkTagOpen, 1);
+    return take(p, 1, tkTagOpen, p + 1);
   }
-  if (c == '=') return take(p, 1, tkEquals, 1);
-  if (c == '>') return take(p, 1, tkTagClose, 1);
-  if (c == '/') return take(p, 1, tkText, 1);
-  size_t i = 1;
-  while (i < FDataLength && !HasClass(p[i], ccWordEnd)) ++i;
-  return take(p, i, tkText, i);
+  if (c == '=') return take(p, 1, tkEquals, p + 1);
+  if (c == '>') return take(p, 1, tkTagClose, p + 1);
+  if (c == '/') return take(p, 1, tkText, p + 1);
+  const char* wordEnd = FindWordEnd(p + 1, end);
+  return take(p, static_cast<size_t>(wordEnd - p), tkText, wordEnd);
+}
+
+bool TZRLTextXMLParser::ReadAttribute() {
+  const char* const end = FData + FDataLength;
+  const char* p = FData;
+  while (p < end && (ClassOf(*p) & ccSpace)) ++p;
+  // A word starts with anything that does not end one and is no quote.
+  if (p == end || (ClassOf(*p) & ccWordEnd) || *p == '"' || *p == '\'') return false;
+  const char* nameEnd = FindWordEnd(p + 1, end);
+  if (end - nameEnd < 2 || nameEnd[0] != '=' || (nameEnd[1] != '"' && nameEnd[1] != '\'')) return false;
+  const char quote = nameEnd[1];
+  const char* close = FindQuoteEnd(nameEnd + 2, end, quote);
+  FAttributeTokens.push_back({std::string_view(p, static_cast<size_t>(nameEnd - p)),
+                              std::string_view(nameEnd + 2, static_cast<size_t>(close - nameEnd - 2))});
+  FData = close < end && *close == quote ? close + 1 : close;
+  FDataLength = static_cast<size_t>(end - FData);
+  return true;
 }
 
 // Converts and decodes in one go. ASCII, the common case, is widened directly; and as "&" and "\"
-// are the same bytes in UTF-8 and ASCII, text without them needs no decoding.
-UnicodeString TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength) const {
+// are the same bytes in UTF-8 and ASCII, text without them needs no decoding. The result is in
+// AStore, or in FScratch without one.
+std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore) {
+  // Widened as ASCII on the way, which is the answer unless a byte says otherwise.
+  Char* text;
+  if (AStore) {
+    text = TZRLXMLReading::Characters(AStore, ALength);
+  } else {
+    FScratch.resize(ALength);
+    text = FScratch.data();
+  }
   unsigned char bits = 0;
-  for (size_t i = 0; i < ALength; ++i) bits |= static_cast<unsigned char>(AStart[i]);
-  const bool escapes = std::memchr(AStart, '&', ALength) || std::memchr(AStart, '\\', ALength);
-  UnicodeString text;
+  unsigned char escapes = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: widened with zeros, their high bits and escapes gathered.
+  const __m128i zero = _mm_setzero_si128();
+  int high = 0;
+  int special = 0;
+  for (; i + 16 <= ALength; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AStart + i));
+    high |= _mm_movemask_epi8(chunk);
+    special |= Matches(chunk, '&') | Matches(chunk, '\\');
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i + 8), _mm_unpackhi_epi8(chunk, zero));
+  }
+  // Then eight bytes, and the last eight overlapping what was done; the zeros loaded above them
+  // match nothing.
+  auto eight = [&](size_t AIndex) {
+    const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AStart + AIndex));
+    high |= _mm_movemask_epi8(chunk);
+    special |= Matches(chunk, '&') | Matches(chunk, '\\');
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + AIndex), _mm_unpacklo_epi8(chunk, zero));
+  };
+  if (i + 8 <= ALength) {
+    eight(i);
+    i += 8;
+  }
+  if (i < ALength && ALength >= 8) {
+    eight(ALength - 8);
+    i = ALength;
+  }
+  if (high) bits = 0x80;
+  if (special) escapes = 1;
+#endif
+  for (; i < ALength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(AStart[i]);
+    bits |= c;
+    escapes |= static_cast<unsigned char>((c == '&') | (c == '\\'));
+    text[i] = static_cast<Char>(c);
+  }
+  // ASCII reads the same in every page.
+  if (bits < 0x80 && !escapes) return {text, ALength};
   if (bits < 0x80) {
-    // ASCII reads the same in every page.
-    text.resize(ALength);
-    for (size_t i = 0; i < ALength; ++i) text[i] = static_cast<Char>(AStart[i]);
+    FScratch = TZRLXMLHelper::DecodeString(std::u16string_view(text, ALength));
   } else if (FEncoding.Encoding == mxeUTF8) {
-    text = UTF8ToString(std::string_view(AStart, ALength));
+    FScratch = UTF8ToString(std::string_view(AStart, ALength));
+    if (escapes) FScratch = TZRLXMLHelper::DecodeString(FScratch);
   } else {
     // A code page may spell "&" with other bytes: always look at the characters.
-    return Decoded(ToUnicode(std::string_view(AStart, ALength), FCodePage));
+    FScratch = Decoded(ToUnicode(std::string_view(AStart, ALength), FCodePage));
   }
-  return escapes ? TZRLXMLHelper::DecodeString(text) : text;
+  if (!AStore) return FScratch;
+  Char* decoded = TZRLXMLReading::Characters(AStore, FScratch.size());
+  std::copy(FScratch.begin(), FScratch.end(), decoded);
+  return {decoded, FScratch.size()};
 }
 
-void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) const {
+void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) {
   if (!AStart) return;
   if (!APreserve) {
     while (AStart < AEnd && static_cast<unsigned char>(*AStart) <= 32) ++AStart;
     while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= 32) --AEnd;
   }
-  if (AStart == AEnd) return;
-  ANode->SetNodeValue(DecodedText(AStart, static_cast<size_t>(AEnd - AStart)));
+  if (AStart != AEnd) SetText(ANode, AStart, static_cast<size_t>(AEnd - AStart));
+}
+
+void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength) {
+  TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+  const std::u16string_view text = DecodedText(AStart, ALength, store);
+  TZRLXMLReading::SetNodeValue(ANode, store, text.data(), text.size());
 }
 
 TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
   // The attributes are gathered first, so the list is sized once for all of them.
   FAttributeTokens.clear();
   auto finish = [&](TTagResult AResult) {
-    TZRLXMLAttributes* attributes = ANode->Attributes();
-    attributes->Reserve(static_cast<int32_t>(FAttributeTokens.size()));
+    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+    TZRLXMLReading::ReserveAttributes(ANode, store, static_cast<int32_t>(FAttributeTokens.size()));
     for (const TAttributeTokens& tokens : FAttributeTokens) {
-      TZRLXMLAttribute* attribute = attributes->Append(std::string(tokens.Name), UnicodeString());
-      if (tokens.Value.data()) attribute->SetValue(DecodedText(tokens.Value.data(), tokens.Value.size()));
+      std::u16string_view value;
+      if (tokens.Value.data()) value = DecodedText(tokens.Value.data(), tokens.Value.size(), store);
+      TZRLXMLReading::AddAttribute(ANode, store, tokens.Name, value.data(), value.size());
     }
     return AResult;
   };
   int32_t counter = 0;
   TToken token;
-  while (NextToken(token)) {
+  for (;;) {
+    // Where an attribute name is due, the common name="value" is read in one go; it gives what its
+    // three tokens would.
+    if ((counter == 1 || counter == 4) && ReadAttribute()) {
+      counter = 4;
+      continue;
+    }
+    if (!NextToken(token)) break;
     switch (token.Kind) {
       case tkTagClose:
         return finish(trOpen);
@@ -1036,7 +1593,7 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
     }
     if (counter > 3) counter = 1;
     if (counter == 0) {
-      ANode->SetNodeName(std::string(token.Start, token.Length));
+      TZRLXMLReading::SetNodeName(ANode, std::string_view(token.Start, token.Length));
     } else {
       if (counter == 2 && token.Kind != tkEquals) counter = 1;
       if (counter == 1)
@@ -1051,6 +1608,7 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
 
 void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
   FDocument->Clear();
+  TZRLXMLReading::TRead read(FDocument);
   FData = AScan;
   FDataLength = ACount > 0 ? static_cast<size_t>(ACount) : 0;
   TZRLXMLNode* current = FDocument;
@@ -1103,7 +1661,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         pendingStart = nullptr;
         break;
       case tkCData:
-        current->SetNodeValue(DecodedText(token.Start, token.Length));
+        SetText(current, token.Start, token.Length);
         pendingStart = nullptr;
         break;
       default:

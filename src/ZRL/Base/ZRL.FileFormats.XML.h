@@ -52,61 +52,154 @@ struct TZRLXMLDocumentFormatSettings {
   static TZRLXMLDocumentFormatSettings Default() noexcept { return Text(true, true, false); }
 };
 
-struct TZRLXMLAttributeBlock;
+// The memory of one read: what the readers make (nodes, attributes, their lists, names' texts and
+// values) lives in one store owned by the document and goes at once with it, not block by block.
+// Defined in the .cpp.
+struct TZRLXMLStore;
 
-class TZRLXMLAttribute : public TObject {
+namespace ZRLXMLDetail {
+
+// A value: the text a reader put into its document's store, or a copy of its own on the heap once
+// set through the model.
+class TText {
+ public:
+  TText() = default;
+  // Text that lives as long as the object holding this value (in the same store).
+  TText(const Char* AData, uint32_t ALength) noexcept : FData(AData), FLength(ALength) {}
+  TText(const TText&) = delete;
+  TText& operator=(const TText&) = delete;
+  ~TText() { Release(); }
+
+  std::u16string_view View() const noexcept { return {FData, FLength}; }
+  bool Empty() const noexcept { return FLength == 0; }
+  bool Owned() const noexcept { return FOwned; }
+  void Assign(std::u16string_view AValue);
+  // Text that lives as long as the object holding this value (in the same store).
+  void Refer(const Char* AData, size_t ALength);
+
+ private:
+  void Release() noexcept;
+
+  const Char* FData = nullptr;
+  uint32_t FLength = 0;
+  bool FOwned = false;
+
+ public:
+  // Flags of the node or attribute holding this value, here where they cost no room: its name is
+  // its own (not shared in its store); it was made in a store (kept for attributes).
+  bool OwnsName = false;
+  bool InStore = false;
+};
+
+// An ordered array of pointers: in the store while a reader fills its document, else on the heap.
+class TPointers {
+ public:
+  TPointers() = default;
+  TPointers(const TPointers&) = delete;
+  TPointers& operator=(const TPointers&) = delete;
+  ~TPointers() {
+    if (FHeap) ::operator delete(FData);
+  }
+
+  int32_t Count() const noexcept { return FCount; }
+  void* const* Data() const noexcept { return FData; }
+  void* At(int32_t AIndex) const noexcept { return FData[AIndex]; }
+  // Room for ACount more, in AStore when it is still being filled.
+  void Reserve(int32_t ACount, TZRLXMLStore* AStore) {
+    if (int64_t{FCount} + ACount > FCapacity) Grow(ACount, AStore);
+  }
+  void Add(void* AItem, TZRLXMLStore* AStore) {
+    if (FCount == FCapacity) Reserve(FCount > 0 ? FCount : 1, AStore);
+    FData[FCount++] = AItem;
+  }
+  int32_t IndexOf(const void* AItem) const noexcept;
+  void Delete(int32_t AIndex) noexcept;
+  void Move(int32_t AFrom, int32_t ATo) noexcept;
+  void Reset() noexcept;  // empties it and gives back heap memory
+
+ private:
+  void Grow(int32_t ACount, TZRLXMLStore* AStore);
+
+  void** FData = nullptr;
+  int32_t FCount = 0;
+  int32_t FCapacity = 0;
+  bool FHeap = false;
+};
+
+}  // namespace ZRLXMLDetail
+
+class TZRLXMLAttribute final : public TObject {
   ZRL_CLASS(TZRLXMLAttribute, TObject)
  public:
-  // An attribute is made on its own or in the block a reader made for its element's attributes;
-  // either way Free releases it, and a block goes with its last attribute.
+  // Made on the heap or in a store; Free releases either.
   static void* operator new(size_t ASize);
-  static void* operator new(size_t ASize, TZRLXMLAttributeBlock* ABlock);
+  static void* operator new(size_t ASize, TZRLXMLStore* AStore);
   static void operator delete(void* AObject) noexcept;
-  static void operator delete(void* AObject, TZRLXMLAttributeBlock* ABlock) noexcept;
+  static void operator delete(void* AObject, TZRLXMLStore* AStore) noexcept;
 
-  TZRLXMLAttribute() = default;
-  TZRLXMLAttribute(std::string AName, UnicodeString AValue) : FName(std::move(AName)), FValue(std::move(AValue)) {}
+  TZRLXMLAttribute() : TZRLXMLAttribute(std::string(), std::u16string_view()) {}
+  TZRLXMLAttribute(std::string AName, std::u16string_view AValue);
+  ~TZRLXMLAttribute() override;
 
-  const std::string& Name() const noexcept { return FName; }
-  const UnicodeString& Value() const noexcept { return FValue; }
-  void SetValue(UnicodeString AValue) { FValue = std::move(AValue); }
+  const std::string& Name() const noexcept { return *FName; }
+  std::u16string_view Value() const noexcept { return FValue.View(); }
+  void SetValue(std::u16string_view AValue);
   void Assign(const TZRLXMLAttribute* ASource);
   // ADefaultValue when the value is no decimal integer.
   int32_t GetValueAsInteger(int32_t ADefaultValue) const;
 
  private:
   friend class TZRLXMLAttributes;
-  std::string FName;
-  UnicodeString FValue;
+  friend class TZRLXMLReading;
+  // A name read into a store is shared by all its attributes there.
+  TZRLXMLAttribute(const std::string* ASharedName, const Char* AValue, uint32_t AValueLength) noexcept
+      : FName(const_cast<std::string*>(ASharedName)), FValue(AValue, AValueLength) {
+    FValue.InStore = true;
+  }
+  void SetName(std::string_view AName);
+  // Before name or value get a copy of their own: a store learns that not all of its attributes
+  // are as read.
+  void Changing() noexcept;
+
+  std::string* FName;
+  ZRLXMLDetail::TText FValue;
 };
 
-// The attributes of one node, in order. Names compare exactly; Add never checks for duplicates and
-// every lookup takes the first attribute of a name.
-class TZRLXMLAttributes : public TZRLObjectList<TZRLXMLAttribute> {
-  ZRL_CLASS(TZRLXMLAttributes, TZRLObjectList<TZRLXMLAttribute>)
+// The attributes of one node, in order; the list owns them. Names compare exactly; Add never checks
+// for duplicates and every lookup takes the first attribute of a name.
+class TZRLXMLAttributes : public TObject {
+  ZRL_CLASS(TZRLXMLAttributes, TObject)
  public:
-  TZRLXMLAttributes() : TZRLObjectList<TZRLXMLAttribute>(true) {}
+  TZRLXMLAttributes() = default;
   ~TZRLXMLAttributes() override;
 
+  int32_t Count() const noexcept { return FItems.Count(); }
   // nullptr outside the list.
-  TZRLXMLAttribute* Items(int32_t AIndex) const noexcept { return IsValid(AIndex) ? GetItem(AIndex) : nullptr; }
+  TZRLXMLAttribute* Items(int32_t AIndex) const noexcept {
+    return AIndex >= 0 && AIndex < Count() ? At(AIndex) : nullptr;
+  }
+  TZRLXMLAttribute* const* begin() const noexcept { return reinterpret_cast<TZRLXMLAttribute* const*>(FItems.Data()); }
+  TZRLXMLAttribute* const* end() const noexcept { return begin() + Count(); }
 
   TZRLXMLAttribute* Add();
   TZRLXMLAttribute* Add(std::string_view AName, std::u16string_view AValue);
   TZRLXMLAttribute* Add(std::string_view AName, int32_t AValue);
-  // Add that takes over the texts instead of copying them (for the readers).
-  TZRLXMLAttribute* Append(std::string AName, UnicodeString AValue);
-  // For the readers: room for ACount more attributes, which the next Appends make in one block.
-  void Reserve(int32_t ACount);
   bool Find(std::string_view AName, TZRLXMLAttribute*& AAttr) const noexcept;
   TZRLXMLAttribute* Find(std::string_view AName) const noexcept;
   bool Contains(std::string_view AName) const noexcept { return Find(AName) != nullptr; }
-  TZRLXMLAttribute* Last() const noexcept { return Count() > 0 ? inherited::Last() : nullptr; }
+  int32_t IndexOf(const TZRLXMLAttribute* AAttr) const noexcept { return FItems.IndexOf(AAttr); }
+  TZRLXMLAttribute* Last() const noexcept { return Count() > 0 ? At(Count() - 1) : nullptr; }
   UnicodeString GetValue(std::string_view AName) const;
   bool GetValue(std::string_view AName, UnicodeString& AValue) const;
   UnicodeString GetValueDef(std::string_view AName, std::u16string_view ADefault) const;
   bool Remove(std::string_view AName);
   bool Remove(TZRLXMLAttribute* AAttr);
+  // Frees the attribute at AIndex; raises EArgumentOutOfRangeException outside the list.
+  void Delete(int32_t AIndex);
+  // Takes the attribute out of the list without freeing it: the caller owns it then. nullptr when
+  // it is not in the list.
+  TZRLXMLAttribute* Extract(TZRLXMLAttribute* AAttr);
+  void Clear();
   // False when ANewName is taken or no attribute is named AOldName.
   bool Rename(std::string_view AOldName, std::string_view ANewName);
   // Replaces the first attribute's value, or appends one.
@@ -142,7 +235,12 @@ class TZRLXMLAttributes : public TZRLObjectList<TZRLXMLAttribute> {
   void SetValueAsVariant(std::string_view AName, const Variant& AValue);
 
  private:
-  TZRLXMLAttributeBlock* FBlock = nullptr;  // the block Append fills, while it has room
+  friend class TZRLXMLReading;
+  TZRLXMLAttribute* At(int32_t AIndex) const noexcept { return static_cast<TZRLXMLAttribute*>(FItems.At(AIndex)); }
+  void Destroy(TZRLXMLAttribute* AAttr) noexcept;
+
+  ZRLXMLDetail::TPointers FItems;
+  bool FOnlyRead = true;  // every attribute here was made by a reader in a store
 };
 
 class TZRLXMLNode;
@@ -186,16 +284,22 @@ class TZRLXMLNode : public TObject {
   // Not stable.
   void Sort(const TZRLXMLNodeSortProc& ASortProc);
 
-  TZRLXMLAttributes* Attributes() const noexcept { return FAttributes.get(); }
-  int32_t Count() const noexcept { return FSubNodes ? FSubNodes->Count() : 0; }
-  bool Empty() const noexcept { return FAttributes->Count() == 0 && Count() == 0 && FNodeValue.empty(); }
+  // Made in a store (by a reader) or on the heap; Free releases either.
+  static void* operator new(size_t ASize);
+  static void* operator new(size_t ASize, TZRLXMLStore* AStore);
+  static void operator delete(void* AObject) noexcept;
+  static void operator delete(void* AObject, TZRLXMLStore* AStore) noexcept;
+
+  TZRLXMLAttributes* Attributes() const noexcept { return &FAttributes; }
+  int32_t Count() const noexcept { return FSubNodes.Count(); }
+  bool Empty() const noexcept { return FAttributes.Count() == 0 && Count() == 0 && FNodeValue.Empty(); }
   // -1 without a parent. Setting moves the node inside its parent's list.
   int32_t Index() const noexcept;
   void SetIndex(int32_t AValue);
-  const std::string& NodeName() const noexcept { return FNodeName; }
-  void SetNodeName(std::string AValue) { FNodeName = std::move(AValue); }
-  const UnicodeString& NodeValue() const noexcept { return FNodeValue; }
-  void SetNodeValue(UnicodeString AValue) { FNodeValue = std::move(AValue); }
+  const std::string& NodeName() const noexcept { return *FNodeName; }
+  void SetNodeName(std::string AValue);
+  std::u16string_view NodeValue() const noexcept { return FNodeValue.View(); }
+  void SetNodeValue(std::u16string_view AValue) { FNodeValue.Assign(AValue); }
   int32_t NodeValueAsInteger() const;
   void SetNodeValueAsInteger(int32_t AValue);
   TZRLXMLNode* Parent() const noexcept { return FParent; }
@@ -208,18 +312,41 @@ class TZRLXMLNode : public TObject {
  protected:
   // A node of this node's own class with AParent as parent; the "virtual constructor".
   virtual TZRLXMLNode* CreateNode(TZRLXMLNode* AParent) const;
-  // Appends an existing child, creating the list on the first one.
+  // Makes a node of class T for AParent: in the store AParent's document is reading into, else on
+  // the heap. For CreateNode.
+  template <class T>
+  static T* MakeNode(TZRLXMLNode* AParent);
+  // Appends an existing child.
   void AppendChild(TZRLXMLNode* ANode);
 
  private:
+  friend class TZRLXMLDocument;
+  friend class TZRLXMLReading;
   bool IsAncestorOf(const TZRLXMLNode* ANode) const noexcept;
+  // The store still being filled that this node's children go into, if any.
+  TZRLXMLStore* ChildrenStore() const noexcept;
+  // The same for the node's own texts and lists: the store it was made in, while it is filled.
+  TZRLXMLStore* OwnStore() const noexcept;
+  static TZRLXMLNode* Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore);
 
-  TOwned<TZRLObjectList<TZRLXMLNode>> FSubNodes;
-  TOwned<TZRLXMLAttributes> FAttributes;
-  std::string FNodeName;
-  UnicodeString FNodeValue;
+  ZRLXMLDetail::TPointers FSubNodes;
+  mutable TZRLXMLAttributes FAttributes;
+  // Shared in the store a reader made the node in (or the one empty name), until set: then its own,
+  // which FNodeValue.OwnsName tells.
+  std::string* FNodeName;
+  ZRLXMLDetail::TText FNodeValue;
   TZRLXMLNode* FParent;
+  TZRLXMLStore* FStore = nullptr;        // the store this node was made in
+  TZRLXMLStore* FLoadedStore = nullptr;  // a document's: what it read last, one reference held
 };
+
+template <class T>
+T* TZRLXMLNode::MakeNode(TZRLXMLNode* AParent) {
+  static_assert(DeclaredClass<T>, "a class that is made must declare ZRL_CLASS itself");
+  TZRLXMLStore* store = AParent ? AParent->ChildrenStore() : nullptr;
+  if (!store) return Construct<T>(AParent);
+  return static_cast<T*>(Placed(new (store) T(AParent), store));
+}
 
 // The document is the invisible top node; its children are the top-level elements, normally one.
 class TZRLXMLDocument : public TZRLXMLNode {
@@ -236,6 +363,8 @@ class TZRLXMLDocument : public TZRLXMLNode {
 
   // Raises EZRLXMLDocument "Only one Root available" for a second top-level element.
   TZRLXMLNode* Add(std::string_view AName) override;
+  // Also lets go of the memory of the last read once its nodes are gone.
+  void Clear() override;
 
   // Text, SXML or BXML by the first four bytes; 4 bytes or fewer left load as an empty document.
   // Text without a declaration is read in ADefaultEncoding (the system's 8-bit code page by default).
@@ -306,6 +435,60 @@ class TZRLTextXMLBuilder : public TZRLXMLBuilder {
   std::string FOutput;
 };
 
+// What the readers use to make a tree in the store of the document they fill.
+class TZRLXMLReading {
+ public:
+  // Starts a read into ADocument (which is empty): a new store for what follows.
+  static void Begin(TZRLXMLDocument* ADocument);
+  // The read is over: later changes go to the heap.
+  static void End(TZRLXMLDocument* ADocument) noexcept;
+  // The store ANode's texts and lists go into while its document is read, or nullptr.
+  static TZRLXMLStore* StoreOf(const TZRLXMLNode* ANode) noexcept { return ANode->OwnStore(); }
+  // The store ADocument is reading into.
+  static TZRLXMLStore* ReadingStore(const TZRLXMLDocument* ADocument) noexcept;
+  // AName kept once in AStore.
+  static const std::string* SharedName(TZRLXMLStore* AStore, std::string_view AName);
+  // ALength characters in AStore, for a value about to be written there.
+  static Char* Characters(TZRLXMLStore* AStore, size_t ALength);
+  // The value at AData (in AStore when it is not nullptr, else copied).
+  static void SetNodeValue(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const Char* AData, size_t ALength);
+  // Room for ACount attributes, and one appended (in AStore when it is not nullptr).
+  static void ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount);
+  static TZRLXMLAttribute* AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, std::string_view AName,
+                                        const Char* AValue, size_t AValueLength);
+  // The same with a name from SharedName (of the same store).
+  static TZRLXMLAttribute* AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const std::string* AName,
+                                        const Char* AValue, size_t AValueLength);
+  // An attribute as a binary reader finds it: a name from SharedName and a value of Length UTF-16
+  // code units at Units, little-endian.
+  struct TUnitsAttribute {
+    const std::string* Name;
+    const uint8_t* Units;
+    size_t Length;
+  };
+  // ACount of them appended to ANode at once, in AStore.
+  static void AddAttributesUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const TUnitsAttribute* AAttributes,
+                                 size_t ACount);
+  // A value so given (ALength code units at AUnits), into ANode's store when AStore is not nullptr.
+  static void SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits, size_t ALength);
+  // Room for ACount children.
+  static void ReserveChildren(TZRLXMLNode* ANode, int32_t ACount);
+  // The name of a node just made, shared in its store when it has one.
+  static void SetNodeName(TZRLXMLNode* ANode, std::string_view AName);
+
+  // Begin when made, End when gone.
+  class TRead {
+   public:
+    explicit TRead(TZRLXMLDocument* ADocument) : FDocument(ADocument) { Begin(ADocument); }
+    TRead(const TRead&) = delete;
+    TRead& operator=(const TRead&) = delete;
+    ~TRead() { End(FDocument); }
+
+   private:
+    TZRLXMLDocument* FDocument;
+  };
+};
+
 // Reads the bytes of a text document into it (see the reader's rules in the .cpp).
 class TZRLTextXMLParser : public TObject {
   ZRL_CLASS(TZRLTextXMLParser, TObject)
@@ -328,9 +511,12 @@ class TZRLTextXMLParser : public TObject {
   };
 
   bool NextToken(TToken& AToken) noexcept;
+  // An attribute written name="value" (or with apostrophes) at the position: read, or false.
+  bool ReadAttribute();
   TTagResult ReadTag(TZRLXMLNode* ANode);
-  UnicodeString DecodedText(const char* AStart, size_t ALength) const;
-  void StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) const;
+  std::u16string_view DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore);
+  void StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve);
+  void SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength);
   void SetEncoding(TZRLXMLEncoding AEncoding);
 
   const char* FData = nullptr;
@@ -339,4 +525,5 @@ class TZRLTextXMLParser : public TObject {
   TZRLXMLEncoding FEncoding;
   TEncoding* FCodePage = nullptr;  // for mxeNone and mxeWindows
   std::vector<TAttributeTokens> FAttributeTokens;
+  UnicodeString FScratch;  // decoded text on its way to a node without a store
 };

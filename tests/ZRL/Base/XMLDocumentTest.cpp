@@ -601,3 +601,115 @@ TEST(XMLFiles, SaveGoesThroughTheSafeSave) {
   back.LoadFromFile(folder.File(u"missing.xml"));
   EXPECT_EQ(back.Count(), 0);
 }
+
+namespace {
+
+// The same text read as text and from its SXML image.
+void LoadBothWays(TZRLXMLDocument& AText, TZRLXMLDocument& ABinary, std::string_view ASource) {
+  AText.LoadFromString(ASource);
+  TMemoryStream image;
+  AText.SaveToStream(&image, TZRLXMLDocumentFormatSettings::Binary());
+  image.Seek(0, soBeginning);
+  ABinary.LoadFromStream(&image);
+}
+
+}  // namespace
+
+// Values are widened and checked for escapes many bytes at a time: every length around those
+// steps, with a character that needs more than widening at every place, reads back as written.
+TEST(XMLReader, ValuesOfEveryLengthReadBackEqual) {
+  for (const std::u16string_view special : {u"", u"\u00E9", u"&", u"\\\"", u"\U0001F600"}) {
+    for (size_t length = 0; length <= 40; ++length) {
+      for (size_t at = 0; at <= length; at += special.empty() ? length + 1 : 1) {
+        std::u16string value;
+        for (size_t i = 0; i < length; ++i) value += static_cast<Char>(u'a' + i % 26);
+        value.insert(at, special);
+        TZRLXMLDocument document;
+        TZRLXMLNode* root = document.Add("r");
+        root->Attributes()->Add("v", value);
+        root->Add("c")->SetNodeValue(value);
+        const std::string text = Save(document);
+        TZRLXMLDocument fromText, fromBinary;
+        LoadBothWays(fromText, fromBinary, text);
+        for (TZRLXMLDocument* back : {&fromText, &fromBinary}) {
+          ASSERT_EQ(back->Nodes(0)->Attributes()->GetValue("v"), value) << text;
+          ASSERT_EQ(back->Nodes(0)->Nodes(0)->NodeValue(), value) << text;
+          EXPECT_TRUE(back->Equals(&document));
+        }
+      }
+    }
+  }
+  // The system's page, where "&" could be spelt otherwise, through the same steps.
+  const std::string ansi = "<a v=\"0123456789abcdef\xE9&amp;0123456789\">0123456\xE9</a>";
+  TReadOnlyMemoryStream stream(ansi.data(), static_cast<int64_t>(ansi.size()));
+  TZRLXMLDocument document;
+  document.LoadFromStream(&stream);
+  EXPECT_EQ(document.Nodes(0)->Attributes()->GetValue("v"), u"0123456789abcdef\u00E9&0123456789");
+  EXPECT_EQ(document.Nodes(0)->NodeValue(), u"0123456\u00E9");
+}
+
+// What a reader made lives in memory of its document; nodes moved to another document, detached
+// or copied must outlive it, and what was set after reading must go with its node (the sanitizers
+// catch a slip).
+TEST(XMLNodes, ReadNodesOutliveTheirDocument) {
+  const std::string text =
+      "<r k=\"v\"><a x=\"1\" y=\"long value here\">text of a<b z=\"2\"/></a><c/><d w=\"3\">d</d></r>";
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "SXML" : "text");
+    TOwned<TZRLXMLDocument> source = MakeOwned<TZRLXMLDocument>();
+    TZRLXMLDocument other;
+    if (binary)
+      LoadBothWays(other, *source, text);
+    else
+      source->LoadFromString(text);
+    TZRLXMLNode* root = source->Nodes(0);
+
+    TZRLXMLDocument target;
+    target.Add("t");
+    root->Nodes(0)->SetParent(target.Nodes(0));  // a, with b under it
+    TOwned<TZRLXMLNode> detached(root->Nodes(1));  // d
+    detached->SetParent(nullptr);
+    TZRLXMLDocument copy;
+    copy.Assign(source.get());
+
+    // Set after reading: values, names, a renamed attribute, a new child and attribute.
+    root->Nodes(0)->SetNodeName("c2");
+    root->Attributes()->SetValue("k", u"changed after reading");
+    root->Attributes()->Rename("k", "k2");
+    root->Attributes()->Items(0)->SetValue(root->Attributes()->Items(0)->Value().substr(8));
+    root->Add("e")->Attributes()->Add("n", u"new");
+    detached->Attributes()->SetValue("w", u"33");
+    detached->SetNodeValue(detached->NodeValue());
+    EXPECT_EQ(Dump(root), "r[k2=after reading](c2 e[n=new])");
+
+    source.Free();
+    EXPECT_EQ(Dump(target.Nodes(0)), "t(a[x=1 y=long value here]\"text of a\"(b[z=2]))");
+    EXPECT_EQ(Dump(detached.get()), "d[w=33]\"d\"");
+    EXPECT_EQ(Dump(copy.Nodes(0)), "r[k=v](c)");
+    // The moved nodes take part in everything the document does.
+    TZRLXMLDocument back;
+    back.LoadFromString(Save(target));
+    EXPECT_TRUE(back.Equals(&target));
+    target.Nodes(0)->Nodes(0)->Nodes(0)->SetParent(detached.get());
+    EXPECT_EQ(Dump(detached.get()), "d[w=33]\"d\"(b[z=2])");
+  }
+}
+
+// Loading again replaces what the last read made; a document's own value and attributes, which
+// Clear keeps, are not read into that memory.
+TEST(XMLDocument, LoadingAgainAndClearing) {
+  TZRLXMLDocument document;
+  document.SetNodeValue(u"the document's own");
+  document.Attributes()->Add("own", u"kept");
+  for (int i = 0; i < 3; ++i) {
+    document.LoadFromString("<a v=\"" + std::to_string(i) + "\">value " + std::to_string(i) + "</a>");
+    EXPECT_EQ(Dump(document.Nodes(0)), "a[v=" + std::to_string(i) + "]\"value " + std::to_string(i) + "\"");
+  }
+  TZRLXMLNode* root = document.Nodes(0);
+  TZRLXMLNode* added = root->Add("later");  // added after the read
+  added->SetNodeValue(u"x");
+  document.Clear();
+  EXPECT_EQ(document.Count(), 0);
+  EXPECT_EQ(document.NodeValue(), u"the document's own");
+  EXPECT_EQ(document.Attributes()->GetValue("own"), u"kept");
+}
