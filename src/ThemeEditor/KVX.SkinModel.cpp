@@ -7,6 +7,7 @@
 #include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ThemeEditor/KVX.Skin.Drawables.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
+#include "ThemeEditor/KVX.Skin.Upgrade.h"
 
 namespace {
 // Views make their drawables, and the skin its colours and pictures, by class name.
@@ -19,10 +20,15 @@ std::span<const TClass> SkinModelClasses() {
 
 void InitializeSkinModel() {
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
+  // The upgrade steps, in the order of the versions they produce.
+  for (TKVXSkinConverterClass step : {TKVXSkinConverter2700To2800::Class(), TKVXSkinConverter2850To2900::Class(),
+                                      TKVXSkinConverter2900To3000::Class(), TKVXSkinConverter3000To3200::Class()})
+    TKVXSkinConverter::RegisterStep(step);
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
+  errors.Run([] { TKVXSkinConverter::UnregisterSteps(); });
   errors.Run([] { SetActiveColorPalette(nullptr); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
   errors.Raise();
