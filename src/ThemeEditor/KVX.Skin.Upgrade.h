@@ -52,6 +52,7 @@ class TKVXSkinConverter2850To2900 final : public TKVXSkinConverterCore {
   ZRL_CLASS(TKVXSkinConverter2850To2900, TKVXSkinConverterCore)
  public:
   static TKVXSkinConverterClass Class() noexcept;
+  using TKVXSkinConverterCore::Upgrade;
   int32_t GetVersion() const override { return 2900; }
   // Copies every "filedialog.files.item.xml" into "filedialog.files.banner.xml" of its folder, then
   // the XML pass.
@@ -75,6 +76,7 @@ class TKVXSkinConverter3000To3200 final : public TKVXSkinConverterCore {
   ZRL_CLASS(TKVXSkinConverter3000To3200, TKVXSkinConverterCore)
  public:
   static TKVXSkinConverterClass Class() noexcept;
+  using TKVXSkinConverterCore::Upgrade;
   int32_t GetVersion() const override { return 3200; }
   // Removes every entry whose name ends with "sleepTimer.xml" (any case), then the XML pass.
   void Upgrade(TKVXSkinFiles* AFiles) const override;
