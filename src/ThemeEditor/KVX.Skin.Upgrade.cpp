@@ -128,6 +128,8 @@ constexpr TConditionalRow kBottomPanelVisibilities[] = {
 
 constexpr std::u16string_view kBottomPanel = u"pnlPLBottom";
 
+constexpr std::u16string_view kTintForControls = u"playlist_playable_track_tint_for_controls";
+
 template <size_t N>
 std::u16string_view Lookup(const TRow (&ATable)[N], std::u16string_view AOldName) noexcept {
   for (const TRow& row : ATable)
@@ -300,8 +302,13 @@ void TKVXSkinConverter2850To2900::Upgrade(TZRLXMLDocument* ASchema, std::u16stri
     MakeBanner(ASchema);
   } else if (IsFile(AFileName, u"skin.xml")) {
     // A palette colour without a value: the player tints the controls of playable tracks with it.
-    if (TZRLXMLNode* colors = ASchema->FindNode({"skin", "colors"}, false))
-      colors->Add("color")->Attributes()->Add("name", u"playlist_playable_track_tint_for_controls");
+    // A palette that has one already keeps it: the palette reads a later colour of the same name
+    // over an earlier one, so an added empty one would wipe out its value.
+    TZRLXMLNode* colors = ASchema->FindNode({"skin", "colors"}, false);
+    if (colors == nullptr) return;
+    for (int32_t i = 0; i < colors->Count(); ++i)
+      if (zrSameText(colors->Nodes(i)->Attributes()->GetValue("name"), kTintForControls)) return;
+    colors->Add("color")->Attributes()->Add("name", kTintForControls);
   }
 }
 

@@ -459,6 +459,15 @@ TEST(SkinUpgrade, TheStepTo2900MakesTheFileDialogsBannerAndAddsTheTintToEveryPal
           .ends_with("value=\"255 0 160 230\"\n    color name=\"playlist_playable_track_tint_for_controls\"\n"));
   EXPECT_EQ(Outline(*files, u"skin.xml"), skin);
 
+  // A palette that names the colour already (in any case) keeps its value, which a later empty
+  // colour of that name would replace when the palette is read.
+  TOwned<TZRLXMLDocument> palette = Parse(
+      "<skin><colors><color name=\"Playlist_Playable_Track_Tint_For_Controls\" value=\"255 1 2 3\"/>"
+      "</colors></skin>");
+  kStep2900->Upgrade(palette.get(), u"themes\\day\\skin.xml");
+  EXPECT_EQ(Outline(palette.get()),
+            "skin\n  colors\n    color name=\"Playlist_Playable_Track_Tint_For_Controls\" value=\"255 1 2 3\"\n");
+
   // The banner loses its type marks at every level (without a look inside them) and its item's
   // name wherever it is.
   TOwned<TZRLXMLDocument> document = Parse(
