@@ -4,6 +4,7 @@
 
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "WQB/WQB.FileInfo.Formatter.h"
 #include "WQB/WQB.FileInfo.h"
@@ -20,12 +21,17 @@ std::span<const TClass> SkinModelClasses() {
 void InitializeSkinModel() {
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
   InitializeSkinThemes();
+  // The upgrade steps, in the order of the versions they produce.
+  for (TKVXSkinConverterClass step : {TKVXSkinConverter2700To2800::Class(), TKVXSkinConverter2850To2900::Class(),
+                                      TKVXSkinConverter2900To3000::Class(), TKVXSkinConverter3000To3200::Class()})
+    TKVXSkinConverter::RegisterStep(step);
   // Track information reads file dates from the disk unless a test puts its own reader in.
   TWQBCustomFileInfo::SetFileDateProvider(&TWQBCustomFileInfo::ReadFileDatesFromDisk);
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
+  errors.Run([] { TKVXSkinConverter::UnregisterSteps(); });
   // The sample track and the track-information language, made on first use.
   errors.Run([] { TWQBFileInfoPreview::FreeInstance(); });
   errors.Run([] { TWQBFileInfoFormatStringFactory::FreeInstance(); });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ActivePalette.h"
+#include "AttributesText.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
@@ -15,16 +16,6 @@ uint32_t Bits(TAlphaColor AColor) { return static_cast<uint32_t>(AColor); }
 uint32_t ARGB(uint8_t A, uint8_t R, uint8_t G, uint8_t B) { return Bits(TAlphaColorHelper::FromARGB(A, R, G, B)); }
 
 TOwned<TZRLXMLNode> NewNode() { return MakeOwned<TZRLXMLNode>(nullptr); }
-
-// The node's attributes as "name=value;" in order.
-std::u16string AttributesText(const TZRLXMLNode* ANode) {
-  std::u16string text;
-  for (int32_t i = 0; i < ANode->Attributes()->Count(); ++i) {
-    const TZRLXMLAttribute* attribute = ANode->Attributes()->Items(i);
-    text += UTF8ToString(attribute->Name()) + u'=' + attribute->Value() + u';';
-  }
-  return text;
-}
 
 TOwned<TKVXSkinColor> ColorOf(std::u16string_view AStored, int32_t AOpacity = 255) {
   TOwned<TKVXSkinColor> color = MakeOwned<TKVXSkinColor>();

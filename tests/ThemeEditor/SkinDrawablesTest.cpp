@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ActivePalette.h"
+#include "AttributesText.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Exceptions.h"
@@ -16,15 +17,6 @@
 
 namespace {
 TOwned<TZRLXMLNode> NewNode() { return MakeOwned<TZRLXMLNode>(nullptr); }
-
-std::u16string AttributesText(const TZRLXMLNode* ANode) {
-  std::u16string text;
-  for (int32_t i = 0; i < ANode->Attributes()->Count(); ++i) {
-    const TZRLXMLAttribute* attribute = ANode->Attributes()->Items(i);
-    text += UTF8ToString(attribute->Name()) + u'=' + attribute->Value() + u';';
-  }
-  return text;
-}
 
 TOwned<TKVXTexture> TextureOf(const TRect& APlace) {
   TOwned<TKVXTexture> texture = MakeOwned<TKVXTexture>(nullptr);
