@@ -118,9 +118,15 @@ std::u16string_view Widen(const uint8_t* AUnits, size_t ACount, TZRLXMLStore* AS
   return {text, ACount};
 }
 
-// The readers' shared part: a value and an attribute into a node.
+// The readers' shared part: a value and an attribute into a node, and the depth of the children
+// being read (the readers recurse).
 class TNodeFiller {
  protected:
+  void EnterChildren() {
+    if (++FDepth > kZRLXMLMaxDepth) RaiseXMLTooDeep();
+  }
+  void LeaveChildren() noexcept { --FDepth; }
+
   template <class TName>
   void AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, TName AName, const uint8_t* AUnits, size_t ACount) {
     const std::u16string_view text = Widen(AUnits, ACount, AStore, FScratch);
@@ -129,6 +135,7 @@ class TNodeFiller {
 
  private:
   UnicodeString FScratch;
+  int32_t FDepth = 0;
 };
 
 class TSXMLReader : TNodeFiller {
@@ -141,8 +148,11 @@ class TSXMLReader : TNodeFiller {
   void ReadChildren(TZRLXMLNode* AParent) {
     // A node takes at least its index and flags.
     const uint32_t count = FReader.Count(FReader.VarInt(), 2);
-    if (count > 0) TZRLXMLReading::ReserveChildren(AParent, static_cast<int32_t>(count));
+    if (count == 0) return;
+    EnterChildren();
+    TZRLXMLReading::ReserveChildren(AParent, static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i) ReadBody(AParent->Add(FNames[NameIndex()]));
+    LeaveChildren();
   }
 
  private:
@@ -202,11 +212,13 @@ class TBXMLReader : TNodeFiller {
     const int32_t count = FReader.Fixed<int32_t>();
     if (count <= 0) return;
     FReader.Count(static_cast<uint32_t>(count), 3);
+    EnterChildren();
     TZRLXMLReading::ReserveChildren(AParent, count);
     for (int32_t i = 0; i < count; ++i) {
       const uint16_t length = FReader.Fixed<uint16_t>();
       ReadBody(AParent->Add(FReader.Bytes(length)));
     }
+    LeaveChildren();
   }
 
  private:

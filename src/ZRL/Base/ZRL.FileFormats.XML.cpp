@@ -1612,6 +1612,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
   FData = AScan;
   FDataLength = ACount > 0 ? static_cast<size_t>(ACount) : 0;
   TZRLXMLNode* current = FDocument;
+  int32_t depth = 0;
   const char* pendingStart = nullptr;
   bool preserve = false;
   TToken token;
@@ -1646,7 +1647,10 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         }
         if (result != trOpen) preserve = false;
         if (result == trFailed) return;
-        if (result == trOpen) current = child;
+        if (result == trOpen) {
+          if (++depth > kZRLXMLMaxDepth) RaiseXMLTooDeep();
+          current = child;
+        }
         pendingStart = FData;
         break;
       }
@@ -1655,6 +1659,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         preserve = false;
         current = current->Parent();
         if (!current) return;
+        --depth;
         pendingStart = nullptr;
         break;
       case tkComment:
@@ -1668,4 +1673,8 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         break;
     }
   }
+}
+
+void RaiseXMLTooDeep() {
+  throw EZRLXMLDocument(u"The XML elements are nested more than " + IntToStr(kZRLXMLMaxDepth) + u" levels deep");
 }

@@ -23,6 +23,12 @@
 
 ZRL_EXCEPTION_CLASS(EZRLXMLDocument, Exception);
 
+// The readers take elements nested at most this deep: the tree's own walks (writing, copying,
+// comparing, freeing) recurse, and a file from outside must not exhaust the stack. Deeper input
+// raises EZRLXMLDocument "The XML elements are nested more than 1000 levels deep".
+inline constexpr int32_t kZRLXMLMaxDepth = 1000;
+[[noreturn]] void RaiseXMLTooDeep();
+
 // 'Unexpected token was found ("%s" in "%s")'; a NUL token (the end of the text) shows as "#0".
 class EZRLXMLUnexpectedToken : public EZRLXMLDocument {
  public:

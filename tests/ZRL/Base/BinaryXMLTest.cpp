@@ -168,3 +168,33 @@ TEST(BinaryXML, SecondRootRaises) {
       u"Only one Root available");
   EXPECT_EQ(document.Count(), 1);
 }
+
+// A hostile file cannot nest elements deep enough to exhaust the stack of the tree's recursive
+// walks: every form reads the deepest allowed tree and refuses one level more.
+TEST(XMLReaders, NestingBeyondTheLimitIsRefusedInEveryForm) {
+  const char16_t* tooDeep = u"The XML elements are nested more than 1000 levels deep";
+  for (const int32_t depth : {kZRLXMLMaxDepth, kZRLXMLMaxDepth + 1}) {
+    std::string text;
+    for (int32_t i = 0; i < depth; ++i) text += "<a>";
+    for (int32_t i = 0; i < depth; ++i) text += "</a>";
+
+    TZRLXMLDocument chain;
+    TZRLXMLNode* node = &chain;
+    for (int32_t i = 0; i < depth; ++i) node = node->Add("a");
+    const std::string sxml = SaveBinary(chain);
+
+    // BXML: a count, the name and the flags per level; the innermost element has no children.
+    std::string bxml = "BXML";
+    for (int32_t i = 0; i < depth; ++i) bxml += Bytes({1, 0, 0, 0, 1, 0, 'a', i + 1 < depth ? 2 : 0});
+
+    for (const std::string& image : {text, sxml, bxml}) {
+      TZRLXMLDocument document;
+      if (depth <= kZRLXMLMaxDepth) {
+        Load(document, image);
+        EXPECT_TRUE(document.Equals(&chain)) << image.substr(0, 4);
+      } else {
+        ExpectRaises<EZRLXMLDocument>([&] { Load(document, image); }, tooDeep);
+      }
+    }
+  }
+}
