@@ -22,12 +22,14 @@ std::u16string_view View(const Char* P, int32_t ALength) noexcept {
   return P && ALength > 0 ? std::u16string_view(P, static_cast<size_t>(ALength)) : std::u16string_view();
 }
 
-// The next occurrence of ASubStr in AText at or after AFrom (0-based); with AWholeWords a rejected
-// occurrence is passed over as a whole.
-size_t FindOccurrence(std::u16string_view AText, std::u16string_view ASubStr, size_t AFrom, bool AWholeWords) {
+// The next occurrence of ASubStr in AText at or after AFrom (0-based), ignoring case when asked;
+// with AWholeWords a rejected occurrence is passed over as a whole. Folding never makes or unmakes
+// a separator, so words are told apart in AText itself.
+size_t FindOccurrence(std::u16string_view AText, std::u16string_view ASubStr, size_t AFrom, bool AIgnoreCase,
+                      bool AWholeWords) {
   if (ASubStr.empty()) return npos;
   for (;;) {
-    const size_t found = AText.find(ASubStr, AFrom);
+    const size_t found = AIgnoreCase ? AnsiFindUpperCase(AText, ASubStr, AFrom) : AText.find(ASubStr, AFrom);
     if (found == npos || !AWholeWords) return found;
     const size_t end = found + ASubStr.size();
     const bool startsWord = found == 0 || IsWordSeparator(AText[found - 1]);
@@ -201,12 +203,7 @@ int32_t zrPos(std::u16string_view ASubStr, std::u16string_view AText, bool AIgno
 int32_t zrPos(std::u16string_view ASubStr, std::u16string_view AText, bool AIgnoreCase, bool AWholeWords,
               int32_t AOffset) {
   if (ASubStr.empty() || AOffset < 1 || static_cast<size_t>(AOffset) > AText.size()) return 0;
-  size_t found;
-  if (AIgnoreCase) {
-    found = FindOccurrence(AnsiUpperCase(AText), AnsiUpperCase(ASubStr), static_cast<size_t>(AOffset - 1), AWholeWords);
-  } else {
-    found = FindOccurrence(AText, ASubStr, static_cast<size_t>(AOffset - 1), AWholeWords);
-  }
+  const size_t found = FindOccurrence(AText, ASubStr, static_cast<size_t>(AOffset - 1), AIgnoreCase, AWholeWords);
   return found == npos ? 0 : static_cast<int32_t>(found + 1);
 }
 
@@ -233,7 +230,7 @@ int32_t zrCompareStrings(const Char* P1, const Char* P2, int32_t L1, int32_t L2,
 }
 
 bool zrSameText(std::u16string_view S1, std::u16string_view S2) {
-  return S1.size() == S2.size() && zrCompareStrings(S1, S2, true) == 0;
+  return S1.size() == S2.size() && AnsiSameText(S1, S2);
 }
 
 bool zrSameText(std::u16string_view S, std::initializer_list<std::u16string_view> AStrings) {
@@ -324,15 +321,10 @@ UnicodeString zrStringReplace(std::u16string_view AText, std::u16string_view ASe
     return StringReplace(AText, ASearch, AReplacement,
                          AIgnoreCase ? TReplaceFlags{rfReplaceAll, rfIgnoreCase} : TReplaceFlags{rfReplaceAll});
   if (ASearch.empty()) return UnicodeString(AText);
-  // Occurrences are found in upper-cased copies of the same length; the pieces kept come from AText.
-  const UnicodeString upperText = AIgnoreCase ? AnsiUpperCase(AText) : UnicodeString();
-  const UnicodeString upperSearch = AIgnoreCase ? AnsiUpperCase(ASearch) : UnicodeString();
-  const std::u16string_view text = AIgnoreCase ? std::u16string_view(upperText) : AText;
-  const std::u16string_view search = AIgnoreCase ? std::u16string_view(upperSearch) : ASearch;
-
   UnicodeString result;
   size_t from = 0;
-  for (size_t found; (found = FindOccurrence(text, search, from, true)) != npos; from = found + search.size()) {
+  for (size_t found; (found = FindOccurrence(AText, ASearch, from, AIgnoreCase, true)) != npos;
+       from = found + ASearch.size()) {
     result.append(AText.substr(from, found - from)).append(AReplacement);
   }
   return result.append(AText.substr(from));
