@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Platform/System/StringUtils.h"
-#include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
 
 namespace {
 // lookup3 by Bob Jenkins (public domain), the little-endian byte-order form "hashlittle".
@@ -51,8 +50,9 @@ void Final(uint32_t& A, uint32_t& B, uint32_t& C) {
 
 // Up to four bytes as a little-endian word; missing bytes count as zero.
 uint32_t LittleEndianWord(const uint8_t* P, size_t ACount) {
+  static_assert(std::endian::native == std::endian::little);
   uint32_t word = 0;
-  for (size_t i = 0; i < ACount && i < 4; ++i) word |= static_cast<uint32_t>(P[i]) << (8 * i);
+  std::memcpy(&word, P, std::min<size_t>(ACount, 4));
   return word;
 }
 
@@ -60,9 +60,11 @@ uint32_t HashLittle(const uint8_t* AKey, size_t ALength, uint32_t AInitVal) {
   uint32_t a, b, c;
   a = b = c = 0xdeadbeef + static_cast<uint32_t>(ALength) + AInitVal;
   while (ALength > 12) {
-    a += LittleEndianWord(AKey, 4);
-    b += LittleEndianWord(AKey + 4, 4);
-    c += LittleEndianWord(AKey + 8, 4);
+    uint32_t words[3];
+    std::memcpy(words, AKey, sizeof words);
+    a += words[0];
+    b += words[1];
+    c += words[2];
     Mix(a, b, c);
     ALength -= 12;
     AKey += 12;
@@ -83,6 +85,37 @@ constexpr TZRLHashCRC32::TCRC32Table MakeCRC32Table() {
     table[i] = crc;
   }
   return table;
+}
+
+// Slicing by eight: table k advances a byte k more places, so eight bytes take one step.
+using TCRC32Slices = std::array<TZRLHashCRC32::TCRC32Table, 8>;
+constexpr TCRC32Slices MakeCRC32Slices() {
+  TCRC32Slices slices{};
+  slices[0] = MakeCRC32Table();
+  for (size_t k = 1; k < slices.size(); ++k)
+    for (size_t i = 0; i < 256; ++i)
+      slices[k][i] = (slices[k - 1][i] << 8) ^ slices[0][slices[k - 1][i] >> 24];
+  return slices;
+}
+constexpr TCRC32Slices kCRC32Slices = MakeCRC32Slices();
+
+uint32_t CRC32Bytes(uint32_t ACRC, const uint8_t* AData, size_t ASize, const TZRLHashCRC32::TCRC32Table& ATable) {
+  for (size_t i = 0; i < ASize; ++i) ACRC = ATable[(ACRC >> 24) ^ AData[i]] ^ (ACRC << 8);
+  return ACRC;
+}
+
+uint32_t CRC32Sliced(uint32_t ACRC, const uint8_t* AData, size_t ASize) {
+  const auto& t = kCRC32Slices;
+  while (ASize >= 8) {
+    uint32_t high;
+    std::memcpy(&high, AData, sizeof high);
+    ACRC ^= __builtin_bswap32(high);  // the first byte meets the top of the register
+    ACRC = t[7][ACRC >> 24] ^ t[6][(ACRC >> 16) & 0xFF] ^ t[5][(ACRC >> 8) & 0xFF] ^ t[4][ACRC & 0xFF] ^
+           t[3][AData[4]] ^ t[2][AData[5]] ^ t[1][AData[6]] ^ t[0][AData[7]];
+    AData += 8;
+    ASize -= 8;
+  }
+  return CRC32Bytes(ACRC, AData, ASize, t[0]);
 }
 
 constexpr int32_t kStreamBlockSize = 65536;
@@ -114,8 +147,16 @@ int64_t ZRLHashDetail::FeedStream(TStream* AStream, const TZRLProgressEvent& APr
   return fed;
 }
 
-UnicodeString ZRLHashDetail::DigestText(const TBytes& ADigest) {
-  return LowerCase(TZRLHexcode::Encode(ADigest.data(), static_cast<int32_t>(ADigest.size())));
+UnicodeString ZRLHashDetail::DigestText(const TBytes& ADigest) { return DigestText(ADigest.data(), ADigest.size()); }
+
+UnicodeString ZRLHashDetail::DigestText(const uint8_t* ADigest, size_t ASize) {
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  UnicodeString text(ASize * 2, u'0');
+  for (size_t i = 0; i < ASize; ++i) {
+    text[2 * i] = kDigits[ADigest[i] >> 4];
+    text[2 * i + 1] = kDigits[ADigest[i] & 15];
+  }
+  return text;
 }
 
 // TZRLHashBobJenkins
@@ -126,10 +167,7 @@ void TZRLHashBobJenkins::Update(uint32_t& AState, const void* AData, int32_t ASi
 
 // TZRLHashCRC32
 
-const TZRLHashCRC32::TCRC32Table& TZRLHashCRC32::DefaultTable() noexcept {
-  static constexpr TCRC32Table table = MakeCRC32Table();
-  return table;
-}
+const TZRLHashCRC32::TCRC32Table& TZRLHashCRC32::DefaultTable() noexcept { return kCRC32Slices[0]; }
 
 void TZRLHashCRC32::Initialize(TState& AState, int32_t ABase, PCRC32Table ATable) noexcept {
   AState.Value = static_cast<uint32_t>(ABase);
@@ -142,10 +180,12 @@ void TZRLHashCRC32::Update(TState& AState, const void* AData, int32_t ASize) noe
 
 void TZRLHashCRC32::UpdateCore(uint32_t& AAccumulator, const void* AData, int32_t ASize,
                                const TCRC32Table& ATable) noexcept {
+  if (ASize <= 0) return;
   const auto* data = static_cast<const uint8_t*>(AData);
-  uint32_t crc = AAccumulator;
-  for (int32_t i = 0; i < ASize; ++i) crc = ATable[(crc >> 24) ^ data[i]] ^ (crc << 8);
-  AAccumulator = crc;
+  const auto size = static_cast<size_t>(ASize);
+  // Another table is another polynomial: it goes byte by byte.
+  AAccumulator = &ATable == &DefaultTable() ? CRC32Sliced(AAccumulator, data, size)
+                                            : CRC32Bytes(AAccumulator, data, size, ATable);
 }
 
 // TZRLHashMD5
@@ -153,6 +193,12 @@ void TZRLHashCRC32::UpdateCore(uint32_t& AAccumulator, const void* AData, int32_
 void TZRLHashMD5::Finalize(TState& AState, TMD5Byte16& AHash) {
   const TState digest = std::move(AState);
   AHash = digest->Finish();
+}
+
+UnicodeString TZRLHashMD5::Finalize(TState& AState) {
+  TMD5Byte16 digest;
+  Finalize(AState, digest);
+  return ZRLHashDetail::DigestText(digest.data(), digest.size());
 }
 
 // ELF hash
