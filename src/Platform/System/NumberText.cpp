@@ -62,31 +62,21 @@ bool ParseInteger(std::u16string_view AText, T& AValue) {
   throw EConvertError(u"'" + UnicodeString(AText) + u"' is not a valid integer value");
 }
 
-// Appends a run of ASCII digits from AText at APosition to AOut; answers how many there were.
-size_t TakeDigits(std::u16string_view AText, size_t& APosition, std::string& AOut) {
-  const size_t start = APosition;
-  while (APosition < AText.size() && AText[APosition] >= u'0' && AText[APosition] <= u'9') {
-    AOut += static_cast<char>(AText[APosition++]);
-  }
-  return APosition - start;
-}
-
 // Roughly the power of ten of a number's leading digit: enough to tell a value too small for a
 // double from one too large.
-int64_t DecimalMagnitude(const std::string& AInteger, const std::string& AFraction, const std::string& AExponent) {
+int64_t DecimalMagnitude(std::string_view AInteger, std::string_view AFraction, bool ANegativeExponent,
+                         std::string_view AExponent) {
   int64_t magnitude;
   const size_t firstInteger = AInteger.find_first_not_of('0');
-  if (firstInteger != std::string::npos) {
+  if (firstInteger != std::string_view::npos) {
     magnitude = static_cast<int64_t>(AInteger.size() - firstInteger);
   } else {
     const size_t firstFraction = AFraction.find_first_not_of('0');
-    magnitude = -static_cast<int64_t>(firstFraction == std::string::npos ? AFraction.size() : firstFraction);
+    magnitude = -static_cast<int64_t>(firstFraction == std::string_view::npos ? AFraction.size() : firstFraction);
   }
   int64_t exponent = 0;
-  for (const char c : AExponent) {
-    if (c != '-') exponent = std::min<int64_t>(exponent * 10 + (c - '0'), int64_t{1} << 40);
-  }
-  return magnitude + (!AExponent.empty() && AExponent[0] == '-' ? -exponent : exponent);
+  for (const char c : AExponent) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), int64_t{1} << 40);
+  return magnitude + (ANegativeExponent ? -exponent : exponent);
 }
 
 bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValue) {
@@ -108,37 +98,54 @@ bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValu
     return true;
   }
 
-  // Rebuilt in the one spelling from_chars reads: [-]digits[.digits][e[-]digits].
-  std::string integer;
-  std::string fraction;
-  size_t count = TakeDigits(text, i, integer);
+  // Narrowed once into the one spelling from_chars reads: [-]digits[.digits][e[-]digits]. No text
+  // that qualifies is longer than the original (plus a leading "0").
+  char small[64];
+  std::string large;
+  char* spelled = small;
+  if (text.size() + 2 > sizeof small) {
+    large.resize(text.size() + 2);
+    spelled = large.data();
+  }
+  size_t length = 0;
+  const auto takeDigits = [&]() {
+    const size_t start = length;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') spelled[length++] = static_cast<char>(text[i++]);
+    return std::string_view(spelled + start, length - start);
+  };
+  if (negative) spelled[length++] = '-';
+  const std::string_view integer = takeDigits();
+  if (integer.empty()) spelled[length++] = '0';  // from_chars needs a digit before the point
+  std::string_view fraction;
   if (i < text.size() && text[i] == ADecimalSeparator) {
     ++i;
-    count += TakeDigits(text, i, fraction);
+    spelled[length++] = '.';
+    fraction = takeDigits();
+    if (fraction.empty()) --length;
   }
-  if (count == 0) return false;
-  std::string exponent;
+  if (integer.empty() && fraction.empty()) return false;
+  std::string_view exponent;
+  bool negativeExponent = false;
   if (i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
     ++i;
+    spelled[length++] = 'e';
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-      if (text[i] == u'-') exponent += '-';
+      negativeExponent = text[i] == u'-';
+      if (negativeExponent) spelled[length++] = '-';
       ++i;
     }
-    if (TakeDigits(text, i, exponent) == 0) return false;
+    exponent = takeDigits();
+    if (exponent.empty()) return false;
   }
   if (i != text.size()) return false;
 
-  std::string spelled = negative ? "-" : "";
-  spelled += integer.empty() ? "0" : integer;
-  if (!fraction.empty()) spelled += "." + fraction;
-  if (!exponent.empty()) spelled += "e" + exponent;
   double value = 0;
-  const auto [ptr, error] = std::from_chars(spelled.data(), spelled.data() + spelled.size(), value);
+  const auto [ptr, error] = std::from_chars(spelled, spelled + length, value);
   if (error == std::errc::result_out_of_range) {
     // Too small rounds to zero and is a number; too large is not.
-    if (DecimalMagnitude(integer, fraction, exponent) > 0) return false;
+    if (DecimalMagnitude(integer, fraction, negativeExponent, exponent) > 0) return false;
     value = negative ? -0.0 : 0.0;
-  } else if (error != std::errc() || ptr != spelled.data() + spelled.size()) {
+  } else if (error != std::errc() || ptr != spelled + length) {
     return false;
   }
   AValue = value;
