@@ -1,5 +1,7 @@
 #include "ZRL/Base/ZRL.Hashes.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -118,6 +120,70 @@ uint32_t CRC32Sliced(uint32_t ACRC, const uint8_t* AData, size_t ASize) {
   return CRC32Bytes(ACRC, AData, ASize, t[0]);
 }
 
+// Carry-less multiplication, where the processor has it: 16-byte blocks are folded into four
+// running remainders of 128 bits (A * x^n is replaced by the same polynomial modulo P, split in
+// halves), and the one left at the end goes through the table. Bit i of a register is the
+// coefficient of x^i, so blocks are byte-reversed: the first message bit is the highest.
+constexpr uint64_t PowerOfXModP(int AExponent) {
+  uint64_t r = 1;
+  for (int i = 0; i < AExponent; ++i) {
+    r <<= 1;
+    if (r & 0x100000000u) r ^= 0x104C11DB7u;
+  }
+  return r;
+}
+
+__attribute__((target("pclmul,ssse3"))) __m128i Fold(__m128i AValue, __m128i AConstants) {
+  // (high * x^(n+64) mod P) ^ (low * x^n mod P): high and low of AConstants hold those powers.
+  return _mm_xor_si128(_mm_clmulepi64_si128(AValue, AConstants, 0x11), _mm_clmulepi64_si128(AValue, AConstants, 0x00));
+}
+
+__attribute__((target("pclmul,ssse3"))) __m128i Reversed(__m128i AValue) {
+  return _mm_shuffle_epi8(AValue, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+__attribute__((target("pclmul,ssse3"))) __m128i LoadBlock(const uint8_t* P) {
+  return Reversed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)));
+}
+
+__attribute__((target("pclmul,ssse3"))) uint32_t CRC32Folded(uint32_t ACRC, const uint8_t* AData, size_t ASize) {
+  const __m128i by512 = _mm_set_epi64x(static_cast<int64_t>(PowerOfXModP(576)), static_cast<int64_t>(PowerOfXModP(512)));
+  const __m128i by128 = _mm_set_epi64x(static_cast<int64_t>(PowerOfXModP(192)), static_cast<int64_t>(PowerOfXModP(128)));
+  // The register's value joins the first four bytes (its top bits meet the first message bits).
+  __m128i a0 = _mm_xor_si128(LoadBlock(AData), _mm_set_epi32(static_cast<int32_t>(ACRC), 0, 0, 0));
+  __m128i a1 = LoadBlock(AData + 16);
+  __m128i a2 = LoadBlock(AData + 32);
+  __m128i a3 = LoadBlock(AData + 48);
+  AData += 64;
+  ASize -= 64;
+  while (ASize >= 64) {
+    a0 = _mm_xor_si128(Fold(a0, by512), LoadBlock(AData));
+    a1 = _mm_xor_si128(Fold(a1, by512), LoadBlock(AData + 16));
+    a2 = _mm_xor_si128(Fold(a2, by512), LoadBlock(AData + 32));
+    a3 = _mm_xor_si128(Fold(a3, by512), LoadBlock(AData + 48));
+    AData += 64;
+    ASize -= 64;
+  }
+  __m128i a = _mm_xor_si128(Fold(a0, by128), a1);
+  a = _mm_xor_si128(Fold(a, by128), a2);
+  a = _mm_xor_si128(Fold(a, by128), a3);
+  while (ASize >= 16) {
+    a = _mm_xor_si128(Fold(a, by128), LoadBlock(AData));
+    AData += 16;
+    ASize -= 16;
+  }
+  // What is left is a 16-byte message whose CRC from zero is the CRC so far.
+  alignas(16) uint8_t rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest), Reversed(a));
+  return CRC32Bytes(CRC32Bytes(0, rest, sizeof rest, kCRC32Slices[0]), AData, ASize, kCRC32Slices[0]);
+}
+
+uint32_t CRC32Fast(uint32_t ACRC, const uint8_t* AData, size_t ASize) {
+  static const bool clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  if (clmul && ASize >= 64) return CRC32Folded(ACRC, AData, ASize);
+  return CRC32Sliced(ACRC, AData, ASize);
+}
+
 constexpr int32_t kStreamBlockSize = 65536;
 constexpr int32_t kElfIgnoreCaseLength = 64;
 }  // namespace
@@ -184,7 +250,7 @@ void TZRLHashCRC32::UpdateCore(uint32_t& AAccumulator, const void* AData, int32_
   const auto* data = static_cast<const uint8_t*>(AData);
   const auto size = static_cast<size_t>(ASize);
   // Another table is another polynomial: it goes byte by byte.
-  AAccumulator = &ATable == &DefaultTable() ? CRC32Sliced(AAccumulator, data, size)
+  AAccumulator = &ATable == &DefaultTable() ? CRC32Fast(AAccumulator, data, size)
                                             : CRC32Bytes(AAccumulator, data, size, ATable);
 }
 
