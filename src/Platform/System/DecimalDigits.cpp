@@ -54,19 +54,13 @@ TDecimalDigits TDecimalDigits::Of(double AValue) {
     result.RoundToLength(kSignificantDigits);
     return result;
   }
-  result.Digits = ScientificDigits(magnitude, kSignificantDigits, exponent);
-  // to_chars breaks an exact tie at the 16th digit to even; we round it away from zero. A tie
-  // shows as a 16th digit of 5 with nothing but zeros after it in the exact expansion.
-  int wideExponent = 0;
-  std::string wide = ScientificDigits(magnitude, kSignificantDigits + 1, wideExponent);
-  if (wide.back() == '5') {
-    int exactExponent = 0;
-    const std::string exact = ScientificDigits(magnitude, 780, exactExponent);
-    if (exact.find_first_not_of('0', kSignificantDigits + 1) == std::string::npos) {
-      result.Digits = std::move(wide);
-      exponent = wideExponent;
-    }
-  }
+  // Otherwise 24 correctly rounded digits tell which side of the 15-digit halfway point the value
+  // lies on, unless they show the halfway point itself: then the exact expansion decides (an exact
+  // tie rounds away from zero).
+  constexpr int kWide = 24;
+  result.Digits = ScientificDigits(magnitude, kWide, exponent);
+  if (result.Digits.compare(kSignificantDigits, std::string::npos, "500000000") == 0)
+    result.Digits = ScientificDigits(magnitude, 780, exponent);
   result.Exponent = exponent + 1;
   result.RoundToLength(kSignificantDigits);
   return result;

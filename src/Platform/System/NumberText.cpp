@@ -397,21 +397,31 @@ int64_t StrToInt64Def(std::u16string_view AText, int64_t ADefault) {
   return TryStrToInt64(AText, value) ? value : ADefault;
 }
 
-UnicodeString FloatToStr(double AValue) { return FloatToStr(AValue, TFormatSettings::Invariant()); }
+// The forms without settings read the invariant separator directly: building the whole invariant
+// settings (some fifty texts) would cost more than the conversion.
+constexpr Char kInvariantDecimalSeparator = u'.';
+
+UnicodeString FloatToStr(double AValue) {
+  return GeneralFloatText(AValue, TDecimalDigits::kSignificantDigits, kInvariantDecimalSeparator);
+}
 
 UnicodeString FloatToStr(double AValue, const TFormatSettings& ASettings) {
   return GeneralFloatText(AValue, TDecimalDigits::kSignificantDigits, ASettings.DecimalSeparator);
 }
 
 bool TryStrToFloat(std::u16string_view AText, double& AValue) {
-  return TryStrToFloat(AText, AValue, TFormatSettings::Invariant());
+  return ParseFloat(AText, kInvariantDecimalSeparator, AValue);
 }
 
 bool TryStrToFloat(std::u16string_view AText, double& AValue, const TFormatSettings& ASettings) {
   return ParseFloat(AText, ASettings.DecimalSeparator, AValue);
 }
 
-double StrToFloat(std::u16string_view AText) { return StrToFloat(AText, TFormatSettings::Invariant()); }
+double StrToFloat(std::u16string_view AText) {
+  double value;
+  if (!ParseFloat(AText, kInvariantDecimalSeparator, value)) RaiseNotFloat(AText);
+  return value;
+}
 
 double StrToFloat(std::u16string_view AText, const TFormatSettings& ASettings) {
   double value;
@@ -420,7 +430,8 @@ double StrToFloat(std::u16string_view AText, const TFormatSettings& ASettings) {
 }
 
 double StrToFloatDef(std::u16string_view AText, double ADefault) {
-  return StrToFloatDef(AText, ADefault, TFormatSettings::Invariant());
+  double value;
+  return ParseFloat(AText, kInvariantDecimalSeparator, value) ? value : ADefault;
 }
 
 double StrToFloatDef(std::u16string_view AText, double ADefault, const TFormatSettings& ASettings) {
