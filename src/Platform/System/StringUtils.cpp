@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -146,6 +147,32 @@ bool IsPlainAscii(std::u16string_view S) noexcept {
   return std::all_of(S.begin(), S.end(), [](Char C) { return C >= 0x20 && C < 0x7F; });
 }
 
+// Printable ASCII and the letters of the Latin, Greek and Cyrillic blocks (without their combining
+// marks): under the root order none of them is ignorable or joins its neighbour in a contraction.
+bool WeighsAlone(Char C) noexcept {
+  return (C >= 0x20 && C < 0x7F) || (C >= 0xC0 && C < 0x250) || (C >= 0x370 && C < 0x500 && !(C >= 0x483 && C <= 0x489));
+}
+
+// Texts of such characters that differ only where a letter stands for its case partner (the same
+// upper and the same lower case), which the root order tells apart at the third level only.
+bool SameButForCase(std::u16string_view S1, std::u16string_view S2) noexcept {
+  if (S1.size() != S2.size()) return false;
+  const Char* p1 = S1.data();
+  const Char* p2 = S2.data();
+  for (size_t i = 0, n = S1.size(); i < n; ++i) {
+    const Char a = p1[i];
+    const Char b = p2[i];
+    if ((a | b) < 0x80) {
+      if (a < 0x20 || b < 0x20 || a == 0x7F || b == 0x7F) return false;
+      if (a != b && AsciiUpper(a) != AsciiUpper(b)) return false;
+      continue;
+    }
+    if (!WeighsAlone(a) || !WeighsAlone(b)) return false;
+    if (a != b && (u_toupper(a) != u_toupper(b) || u_tolower(a) != u_tolower(b))) return false;
+  }
+  return true;
+}
+
 bool IsBlank(Char C) noexcept { return C <= u' '; }
 
 std::u16string_view TrimmedLeft(std::u16string_view S) noexcept {
@@ -198,6 +225,19 @@ UnicodeString AnsiUpperCase(std::u16string_view S) {
 void AnsiUpperCaseInto(std::u16string_view S, Char* AOut) noexcept {
   size_t i = 0;
   while (i < S.size()) {
+    // Four ASCII units at a time: the lanes holding "a".."z" get bit 5 cleared.
+    if (S.size() - i >= 4) {
+      uint64_t word;
+      std::memcpy(&word, S.data() + i, sizeof word);
+      if ((word & 0xFF80FF80FF80FF80u) == 0) {
+        const uint64_t aboveZ = word + 0x0005000500050005u;  // bit 7 set in lanes above "z"
+        const uint64_t fromA = word + 0x001F001F001F001Fu;   // bit 7 set in lanes from "a"
+        word ^= ((fromA & ~aboveZ) & 0x0080008000800080u) >> 2;
+        std::memcpy(AOut + i, &word, sizeof word);
+        i += 4;
+        continue;
+      }
+    }
     const Char c = S[i];
     if (c < 0x80) {
       AOut[i++] = AsciiUpper(c);
@@ -245,17 +285,20 @@ size_t AnsiFindUpperCase(std::u16string_view S, std::u16string_view ASubStr, siz
   }
   AnsiUpperCaseInto(ASubStr, pattern);
   const Char first = pattern[0];
-  const size_t last = S.size() - ASubStr.size();
+  const Char firstLower = AsciiLower(first);
+  const size_t length = ASubStr.size();
+  const size_t last = S.size() - length;
+  const Char* text = S.data();
   for (size_t at = AFrom; at <= last; ++at) {
-    const Char c = S[at];
-    if ((c < 0x80 ? AsciiUpper(c) : UpperUnitAt(S, at)) != first) continue;
+    const Char c = text[at];
+    // An ASCII unit maps to the first one only when it is one of its two cases.
+    if (c < 0x80 ? c != first && c != firstLower : UpperUnitAt(S, at) != first) continue;
     size_t k = 1;
-    while (k < ASubStr.size()) {
-      const Char t = S[at + k];
+    for (; k < length; ++k) {
+      const Char t = text[at + k];
       if ((t < 0x80 ? AsciiUpper(t) : UpperUnitAt(S, at + k)) != pattern[k]) break;
-      ++k;
     }
-    if (k == ASubStr.size()) return at;
+    if (k == length) return at;
   }
   return std::u16string_view::npos;
 }
@@ -270,8 +313,10 @@ bool AnsiSameStr(std::u16string_view S1, std::u16string_view S2) { return AnsiCo
 
 bool AnsiSameText(std::u16string_view S1, std::u16string_view S2) {
   if (S1 == S2) return true;
-  if (IsPlainAscii(S1) && IsPlainAscii(S2) && !ThreadCollator(true).Tailored)
-    return S1.size() == S2.size() && CompareText(S1, S2) == 0;
+  if (!ThreadCollator(true).Tailored) {
+    if (SameButForCase(S1, S2)) return true;
+    if (IsPlainAscii(S1) && IsPlainAscii(S2)) return false;
+  }
   return AnsiCompareText(S1, S2) == 0;
 }
 
