@@ -89,11 +89,13 @@ bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValu
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  if (SameText(text.substr(i), u"INF")) {
+  // Only a text of three letters after the sign can name infinity or NaN.
+  const bool named = text.size() - i == 3 && text[i] > u'9';
+  if (named && SameText(text.substr(i), u"INF")) {
     AValue = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     return true;
   }
-  if (SameText(text.substr(i), u"NAN")) {
+  if (named && SameText(text.substr(i), u"NAN")) {
     AValue = std::numeric_limits<double>::quiet_NaN();
     return true;
   }
@@ -107,37 +109,40 @@ bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValu
     large.resize(text.size() + 2);
     spelled = large.data();
   }
-  size_t length = 0;
-  const auto takeDigits = [&]() {
-    const size_t start = length;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') spelled[length++] = static_cast<char>(text[i++]);
-    return std::string_view(spelled + start, length - start);
+  const Char* p = text.data() + i;
+  const Char* const last = text.data() + text.size();
+  char* out = spelled;
+  const auto takeDigits = [&p, last, &out]() {
+    const char* start = out;
+    for (; p < last && *p >= u'0' && *p <= u'9'; ++p) *out++ = static_cast<char>(*p);
+    return std::string_view(start, static_cast<size_t>(out - start));
   };
-  if (negative) spelled[length++] = '-';
+  if (negative) *out++ = '-';
   const std::string_view integer = takeDigits();
-  if (integer.empty()) spelled[length++] = '0';  // from_chars needs a digit before the point
+  if (integer.empty()) *out++ = '0';  // from_chars needs a digit before the point
   std::string_view fraction;
-  if (i < text.size() && text[i] == ADecimalSeparator) {
-    ++i;
-    spelled[length++] = '.';
+  if (p < last && *p == ADecimalSeparator) {
+    ++p;
+    *out++ = '.';
     fraction = takeDigits();
-    if (fraction.empty()) --length;
+    if (fraction.empty()) --out;
   }
   if (integer.empty() && fraction.empty()) return false;
   std::string_view exponent;
   bool negativeExponent = false;
-  if (i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
-    ++i;
-    spelled[length++] = 'e';
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-      negativeExponent = text[i] == u'-';
-      if (negativeExponent) spelled[length++] = '-';
-      ++i;
+  if (p < last && (*p == u'E' || *p == u'e')) {
+    ++p;
+    *out++ = 'e';
+    if (p < last && (*p == u'-' || *p == u'+')) {
+      negativeExponent = *p == u'-';
+      if (negativeExponent) *out++ = '-';
+      ++p;
     }
     exponent = takeDigits();
     if (exponent.empty()) return false;
   }
-  if (i != text.size()) return false;
+  if (p != last) return false;
+  const size_t length = static_cast<size_t>(out - spelled);
 
   double value = 0;
   const auto [ptr, error] = std::from_chars(spelled, spelled + length, value);

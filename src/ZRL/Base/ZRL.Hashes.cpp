@@ -54,7 +54,21 @@ void Final(uint32_t& A, uint32_t& B, uint32_t& C) {
 uint32_t LittleEndianWord(const uint8_t* P, size_t ACount) {
   static_assert(std::endian::native == std::endian::little);
   uint32_t word = 0;
-  std::memcpy(&word, P, std::min<size_t>(ACount, 4));
+  switch (ACount) {
+    case 0:
+      break;
+    case 1:
+      word = P[0];
+      break;
+    case 2:
+      word = P[0] | static_cast<uint32_t>(P[1]) << 8;
+      break;
+    case 3:
+      word = P[0] | static_cast<uint32_t>(P[1]) << 8 | static_cast<uint32_t>(P[2]) << 16;
+      break;
+    default:
+      std::memcpy(&word, P, sizeof word);
+  }
   return word;
 }
 
