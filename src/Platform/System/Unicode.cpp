@@ -29,7 +29,10 @@ char16_t* DecodeUTF8(std::string_view AText, bool AStrict, char16_t* AOut) noexc
   while (p < end) {
     const unsigned char lead = *p;
     if (lead < 0x80) {
-      // ASCII runs go eight bytes at a time.
+      *out++ = lead;
+      ++p;
+      if (p == end || *p >= 0x80) continue;
+      // A run of ASCII goes eight bytes at a time.
       while (end - p >= 8 && AsciiBlock(p)) {
         for (int k = 0; k < 8; ++k) out[k] = p[k];
         p += 8;
@@ -37,6 +40,20 @@ char16_t* DecodeUTF8(std::string_view AText, bool AStrict, char16_t* AOut) noexc
       }
       while (p < end && *p < 0x80) *out++ = *p++;
       continue;
+    }
+    // Well-formed two- and three-byte sequences, the common ones, go straight through.
+    if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
+      p += 2;
+      continue;
+    }
+    if ((lead & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      const char32_t code = (lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+      if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
+        *out++ = static_cast<char16_t>(code);
+        p += 3;
+        continue;
+      }
     }
     int length;
     char32_t code;
@@ -99,23 +116,16 @@ bool TryUTF8ToString(std::string_view AText, UnicodeString& AResult) {
 }
 
 std::string UTF8Encode(std::u16string_view AText) {
-  // Sized once: one byte below 0x80, two below 0x800, three for any other unit (a pair's four
-  // bytes come from two units, so it is cut back below).
-  size_t size = 0;
-  for (const char16_t* q = AText.data(); q < AText.data() + AText.size(); ++q) {
-    if (AText.data() + AText.size() - q >= 4 && AsciiBlock(q)) {
-      size += 4;
-      q += 3;
-      continue;
-    }
-    size += *q < 0x80 ? 1 : *q < 0x800 ? 2 : 3;
-  }
-  std::string out(size, '\0');
+  // At most three bytes a unit (a pair's four bytes come from two units); what is left over is
+  // given back when it is much.
+  std::string out(AText.size() * 3, '\0');
   auto* o = reinterpret_cast<unsigned char*>(out.data());
   const char16_t* p = AText.data();
   const char16_t* end = p + AText.size();
   while (p < end) {
     if (*p < 0x80) {
+      *o++ = static_cast<unsigned char>(*p++);
+      if (p == end || *p >= 0x80) continue;
       while (end - p >= 4 && AsciiBlock(p)) {
         for (int k = 0; k < 4; ++k) o[k] = static_cast<unsigned char>(p[k]);
         p += 4;
@@ -125,6 +135,17 @@ std::string UTF8Encode(std::u16string_view AText) {
       continue;
     }
     char32_t code = *p++;
+    if (code < 0x800) {
+      *o++ = static_cast<unsigned char>(0xC0 | (code >> 6));
+      *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+      continue;
+    }
+    if (code < 0xD800 || code > 0xDFFF) {
+      *o++ = static_cast<unsigned char>(0xE0 | (code >> 12));
+      *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+      *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+      continue;
+    }
     if (code >= 0xD800 && code <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
       code = 0x10000 + ((code - 0xD800) << 10) + (*p++ - 0xDC00);
     } else if (code >= 0xD800 && code <= 0xDFFF) {
@@ -145,5 +166,6 @@ std::string UTF8Encode(std::u16string_view AText) {
     }
   }
   out.resize(static_cast<size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
+  if (out.capacity() > 2 * out.size() + 64) out.shrink_to_fit();
   return out;
 }
