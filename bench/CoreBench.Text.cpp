@@ -118,8 +118,8 @@ struct CollatorCloser {
 };
 
 template <bool AOurs>
-void SortLogical(benchmark::State& AState) {
-  const std::vector<UnicodeString> names = CoreBench::Names(AState.range(0), 5);
+void SortLogical(benchmark::State& AState, int64_t ACount) {
+  const std::vector<UnicodeString> names = CoreBench::Names(ACount, 5);
   std::unique_ptr<UCollator, CollatorCloser> collator;
   if constexpr (!AOurs) {
     UErrorCode error = U_ZERO_ERROR;
@@ -159,7 +159,7 @@ void SortLogical(benchmark::State& AState) {
       benchmark::DoNotOptimize(keys.data());
     }
   }
-  AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+  AState.SetItemsProcessed(AState.iterations() * ACount);
 }
 
 // Values with 15 significant digits across the magnitudes the program shows.
@@ -286,10 +286,7 @@ const bool registered = [] {
   Row("PosIgnoreCase", "names", PosNames<true>, PosNames<false>);
   Row("PosIgnoreCase", "64KiB", PosLongText<true>, PosLongText<false>);
   Row("SameText", "names", SameTextNames<true>, SameTextNames<false>);
-  benchmark::RegisterBenchmark("SortLogical/Ours/100000", SortLogical<true>)->Arg(100000)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("SortLogical/Reference/100000", SortLogical<false>)
-      ->Arg(100000)
-      ->Unit(benchmark::kMillisecond);
+  Row("SortLogical", "100000", SortLogical<true>, SortLogical<false>, int64_t{100000});
   Row("FloatToStr", "15digits", FloatText<true>, FloatText<false>);
   Row("StrToFloat", "15digits", TextFloat<true>, TextFloat<false>);
   const char* const scripts[] = {"ascii", "european", "cjk"};

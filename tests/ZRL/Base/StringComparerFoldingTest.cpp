@@ -70,3 +70,18 @@ TEST(StringComparerFolding, PosIgnoringCaseFindsWhatUpperCasedCopiesShow) {
   }
   EXPECT_EQ(zrStringReplace(u"Größe größe GRÖßEN", u"GRÖßE", u"size", true, true), u"size size GRÖßEN");
 }
+
+TEST(StringComparerFolding, LogicalOrderOfASetAnswersAsTheLogicalCompare) {
+  std::vector<UnicodeString> texts = TextsInBothCases();
+  for (const char16_t* extra : {u"file2", u"file10", u"File010", u"file 2", u"x¹", u"x1", u"a\x01", u"a", u"٣b", u"3B",
+                                     u"Ä1", u"a1", u"b", u"\U0001D7D9"})
+    texts.push_back(extra);
+  for (const bool ignoreCase : {true, false}) {
+    TZRLLogicalOrder order(ignoreCase);
+    for (const UnicodeString& text : texts) order.Add(text);
+    order.Prepare();
+    for (const UnicodeString& a : texts)
+      for (const UnicodeString& b : texts)
+        ASSERT_EQ(order.Compare(a, b), zrLogicalCompare(a, b, ignoreCase)) << UTF8Encode(a) << " | " << UTF8Encode(b);
+  }
+}
