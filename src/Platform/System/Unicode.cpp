@@ -146,23 +146,17 @@ std::string UTF8Encode(std::u16string_view AText) {
       *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
       continue;
     }
-    if (code >= 0xD800 && code <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+    // A surrogate: with its partner four bytes, alone the replacement character.
+    if (code <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
       code = 0x10000 + ((code - 0xD800) << 10) + (*p++ - 0xDC00);
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = kReplacement;
-    }
-    if (code < 0x800) {
-      *o++ = static_cast<unsigned char>(0xC0 | (code >> 6));
-      *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      *o++ = static_cast<unsigned char>(0xE0 | (code >> 12));
-      *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-      *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    } else {
       *o++ = static_cast<unsigned char>(0xF0 | (code >> 18));
       *o++ = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
       *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
       *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    } else {
+      *o++ = static_cast<unsigned char>(0xE0 | (kReplacement >> 12));
+      *o++ = static_cast<unsigned char>(0x80 | ((kReplacement >> 6) & 0x3F));
+      *o++ = static_cast<unsigned char>(0x80 | (kReplacement & 0x3F));
     }
   }
   out.resize(static_cast<size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
