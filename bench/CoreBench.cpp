@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <map>
 #include <random>
 #include <string>
 #include <unordered_set>
