@@ -25,5 +25,10 @@ class TMD5 {
   static TMD5Digest Digest(const void* AData, size_t ASize);
 
  private:
+  // Started again only when more is fed (or finished) after a Finish or Reset, so a one-shot digest
+  // sets the context up once.
+  void StartIfSpent();
+
   evp_md_ctx_st* FContext;
+  bool FSpent = false;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 // ASignificant digits of a positive finite value in scientific notation, correctly rounded (an
@@ -20,6 +21,20 @@ std::string ScientificDigits(double AMagnitude, int ASignificant, int& AExponent
   std::from_chars(exponent, end, AExponent);
   return digits;
 }
+
+// The shortest digits that read back as the positive finite AMagnitude, and the exponent of their
+// first one. Answers how many digits there are.
+int ShortestDigits(double AMagnitude, std::string& ADigits, int& AExponent) {
+  char text[32];
+  const char* end = std::to_chars(text, text + sizeof text, AMagnitude, std::chars_format::scientific).ptr;
+  const char* e = std::find(static_cast<const char*>(text), end, 'e');
+  ADigits.assign(1, text[0]);
+  if (e - text > 2) ADigits.append(static_cast<const char*>(text) + 2, e);
+  const char* exponent = e + 1;
+  if (*exponent == '+') ++exponent;
+  std::from_chars(exponent, end, AExponent);
+  return static_cast<int>(ADigits.size());
+}
 }  // namespace
 
 void AppendDigits(UnicodeString& AOut, std::string_view ADigits) { AOut.append(ADigits.begin(), ADigits.end()); }
@@ -30,19 +45,22 @@ TDecimalDigits TDecimalDigits::Of(double AValue) {
   result.Negative = AValue < 0;
   const double magnitude = std::fabs(AValue);
   int exponent = 0;
-  result.Digits = ScientificDigits(magnitude, kSignificantDigits, exponent);
-  // to_chars breaks an exact tie at the 16th digit to even; we round it away from zero. A tie
-  // shows as a 16th digit of 5 with nothing but zeros after it in the exact expansion.
-  int wideExponent = 0;
-  std::string wide = ScientificDigits(magnitude, kSignificantDigits + 1, wideExponent);
-  if (wide.back() == '5') {
-    int exactExponent = 0;
-    const std::string exact = ScientificDigits(magnitude, 780, exactExponent);
-    if (exact.find_first_not_of('0', kSignificantDigits + 1) == std::string::npos) {
-      result.Digits = std::move(wide);
-      exponent = wideExponent;
-    }
+  // The shortest text that reads back as a normal value: with at most 15 digits it is the value
+  // rounded to 15 digits already (15-digit decimals lie farther apart than normal doubles, so no tie
+  // is possible). Subnormals hold fewer digits and take the long way.
+  if (magnitude >= std::numeric_limits<double>::min() &&
+      ShortestDigits(magnitude, result.Digits, exponent) <= kSignificantDigits) {
+    result.Exponent = exponent + 1;
+    result.RoundToLength(kSignificantDigits);
+    return result;
   }
+  // Otherwise 24 correctly rounded digits tell which side of the 15-digit halfway point the value
+  // lies on, unless they show the halfway point itself: then the exact expansion decides (an exact
+  // tie rounds away from zero).
+  constexpr int kWide = 24;
+  result.Digits = ScientificDigits(magnitude, kWide, exponent);
+  if (result.Digits.compare(kSignificantDigits, std::string::npos, "500000000") == 0)
+    result.Digits = ScientificDigits(magnitude, 780, exponent);
   result.Exponent = exponent + 1;
   result.RoundToLength(kSignificantDigits);
   return result;
@@ -92,25 +110,36 @@ UnicodeString GeneralFloatText(double AValue, int APrecision, Char ADecimalSepar
   TDecimalDigits decimal = TDecimalDigits::Of(AValue);
   decimal.RoundToLength(APrecision);
   if (decimal.IsZero()) return u"0";
-  UnicodeString out = decimal.Negative ? u"-" : u"";
+  const std::string_view digits = decimal.Digits;
+  UnicodeString out;
+  out.reserve(digits.size() + static_cast<size_t>(std::abs(decimal.Exponent)) + 8);
+  if (decimal.Negative) out += u'-';
   if (decimal.Exponent > APrecision || decimal.Exponent < -3) {
-    out += static_cast<Char>(decimal.Digits[0]);
-    if (decimal.Digits.size() > 1) {
+    out += static_cast<Char>(digits[0]);
+    if (digits.size() > 1) {
       out += ADecimalSeparator;
-      AppendDigits(out, decimal.Digits.substr(1));
+      AppendDigits(out, digits.substr(1));
     }
     const int exponent = decimal.Exponent - 1;
     out += u'E';
     if (exponent < 0) out += u'-';
-    AppendDigits(out, std::to_string(std::abs(exponent)));
+    char text[8];
+    AppendDigits(out, std::string_view(text, std::to_chars(text, text + sizeof text, std::abs(exponent)).ptr));
     return out;
   }
-  const std::string integer = decimal.IntegerDigits();
-  AppendDigits(out, integer.empty() ? "0" : integer);
+  if (decimal.Exponent <= 0) {
+    out += u'0';
+  } else {
+    // The integer digits, padded with zeros up to the point.
+    const size_t integer = static_cast<size_t>(decimal.Exponent);
+    AppendDigits(out, digits.substr(0, integer));
+    if (integer > digits.size()) out.append(integer - digits.size(), u'0');
+  }
   const int decimals = decimal.DecimalCount();
   if (decimals > 0) {
     out += ADecimalSeparator;
-    for (int i = 0; i < decimals; ++i) out += static_cast<Char>(decimal.DecimalDigit(i));
+    if (decimal.Exponent < 0) out.append(static_cast<size_t>(-decimal.Exponent), u'0');
+    AppendDigits(out, digits.substr(static_cast<size_t>(std::max(decimal.Exponent, 0))));
   }
   return out;
 }

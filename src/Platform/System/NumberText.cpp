@@ -62,31 +62,21 @@ bool ParseInteger(std::u16string_view AText, T& AValue) {
   throw EConvertError(u"'" + UnicodeString(AText) + u"' is not a valid integer value");
 }
 
-// Appends a run of ASCII digits from AText at APosition to AOut; answers how many there were.
-size_t TakeDigits(std::u16string_view AText, size_t& APosition, std::string& AOut) {
-  const size_t start = APosition;
-  while (APosition < AText.size() && AText[APosition] >= u'0' && AText[APosition] <= u'9') {
-    AOut += static_cast<char>(AText[APosition++]);
-  }
-  return APosition - start;
-}
-
 // Roughly the power of ten of a number's leading digit: enough to tell a value too small for a
 // double from one too large.
-int64_t DecimalMagnitude(const std::string& AInteger, const std::string& AFraction, const std::string& AExponent) {
+int64_t DecimalMagnitude(std::string_view AInteger, std::string_view AFraction, bool ANegativeExponent,
+                         std::string_view AExponent) {
   int64_t magnitude;
   const size_t firstInteger = AInteger.find_first_not_of('0');
-  if (firstInteger != std::string::npos) {
+  if (firstInteger != std::string_view::npos) {
     magnitude = static_cast<int64_t>(AInteger.size() - firstInteger);
   } else {
     const size_t firstFraction = AFraction.find_first_not_of('0');
-    magnitude = -static_cast<int64_t>(firstFraction == std::string::npos ? AFraction.size() : firstFraction);
+    magnitude = -static_cast<int64_t>(firstFraction == std::string_view::npos ? AFraction.size() : firstFraction);
   }
   int64_t exponent = 0;
-  for (const char c : AExponent) {
-    if (c != '-') exponent = std::min<int64_t>(exponent * 10 + (c - '0'), int64_t{1} << 40);
-  }
-  return magnitude + (!AExponent.empty() && AExponent[0] == '-' ? -exponent : exponent);
+  for (const char c : AExponent) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), int64_t{1} << 40);
+  return magnitude + (ANegativeExponent ? -exponent : exponent);
 }
 
 bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValue) {
@@ -99,46 +89,68 @@ bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValu
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  if (SameText(text.substr(i), u"INF")) {
+  // Only a text of three letters after the sign can name infinity or NaN.
+  const bool named = text.size() - i == 3 && text[i] > u'9';
+  if (named && SameText(text.substr(i), u"INF")) {
     AValue = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     return true;
   }
-  if (SameText(text.substr(i), u"NAN")) {
+  if (named && SameText(text.substr(i), u"NAN")) {
     AValue = std::numeric_limits<double>::quiet_NaN();
     return true;
   }
 
-  // Rebuilt in the one spelling from_chars reads: [-]digits[.digits][e[-]digits].
-  std::string integer;
-  std::string fraction;
-  size_t count = TakeDigits(text, i, integer);
-  if (i < text.size() && text[i] == ADecimalSeparator) {
-    ++i;
-    count += TakeDigits(text, i, fraction);
+  // Narrowed once into the one spelling from_chars reads: [-]digits[.digits][e[-]digits]. No text
+  // that qualifies is longer than the original (plus a leading "0").
+  char small[64];
+  std::string large;
+  char* spelled = small;
+  if (text.size() + 2 > sizeof small) {
+    large.resize(text.size() + 2);
+    spelled = large.data();
   }
-  if (count == 0) return false;
-  std::string exponent;
-  if (i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
-    ++i;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-      if (text[i] == u'-') exponent += '-';
-      ++i;
+  const Char* p = text.data() + i;
+  const Char* const last = text.data() + text.size();
+  char* out = spelled;
+  const auto takeDigits = [&p, last, &out]() {
+    const char* start = out;
+    for (; p < last && *p >= u'0' && *p <= u'9'; ++p) *out++ = static_cast<char>(*p);
+    return std::string_view(start, static_cast<size_t>(out - start));
+  };
+  if (negative) *out++ = '-';
+  const std::string_view integer = takeDigits();
+  if (integer.empty()) *out++ = '0';  // from_chars needs a digit before the point
+  std::string_view fraction;
+  if (p < last && *p == ADecimalSeparator) {
+    ++p;
+    *out++ = '.';
+    fraction = takeDigits();
+    if (fraction.empty()) --out;
+  }
+  if (integer.empty() && fraction.empty()) return false;
+  std::string_view exponent;
+  bool negativeExponent = false;
+  if (p < last && (*p == u'E' || *p == u'e')) {
+    ++p;
+    *out++ = 'e';
+    if (p < last && (*p == u'-' || *p == u'+')) {
+      negativeExponent = *p == u'-';
+      if (negativeExponent) *out++ = '-';
+      ++p;
     }
-    if (TakeDigits(text, i, exponent) == 0) return false;
+    exponent = takeDigits();
+    if (exponent.empty()) return false;
   }
-  if (i != text.size()) return false;
+  if (p != last) return false;
+  const size_t length = static_cast<size_t>(out - spelled);
 
-  std::string spelled = negative ? "-" : "";
-  spelled += integer.empty() ? "0" : integer;
-  if (!fraction.empty()) spelled += "." + fraction;
-  if (!exponent.empty()) spelled += "e" + exponent;
   double value = 0;
-  const auto [ptr, error] = std::from_chars(spelled.data(), spelled.data() + spelled.size(), value);
+  const auto [ptr, error] = std::from_chars(spelled, spelled + length, value);
   if (error == std::errc::result_out_of_range) {
     // Too small rounds to zero and is a number; too large is not.
-    if (DecimalMagnitude(integer, fraction, exponent) > 0) return false;
+    if (DecimalMagnitude(integer, fraction, negativeExponent, exponent) > 0) return false;
     value = negative ? -0.0 : 0.0;
-  } else if (error != std::errc() || ptr != spelled.data() + spelled.size()) {
+  } else if (error != std::errc() || ptr != spelled + length) {
     return false;
   }
   AValue = value;
@@ -390,21 +402,31 @@ int64_t StrToInt64Def(std::u16string_view AText, int64_t ADefault) {
   return TryStrToInt64(AText, value) ? value : ADefault;
 }
 
-UnicodeString FloatToStr(double AValue) { return FloatToStr(AValue, TFormatSettings::Invariant()); }
+// The forms without settings read the invariant separator directly: building the whole invariant
+// settings (some fifty texts) would cost more than the conversion.
+constexpr Char kInvariantDecimalSeparator = u'.';
+
+UnicodeString FloatToStr(double AValue) {
+  return GeneralFloatText(AValue, TDecimalDigits::kSignificantDigits, kInvariantDecimalSeparator);
+}
 
 UnicodeString FloatToStr(double AValue, const TFormatSettings& ASettings) {
   return GeneralFloatText(AValue, TDecimalDigits::kSignificantDigits, ASettings.DecimalSeparator);
 }
 
 bool TryStrToFloat(std::u16string_view AText, double& AValue) {
-  return TryStrToFloat(AText, AValue, TFormatSettings::Invariant());
+  return ParseFloat(AText, kInvariantDecimalSeparator, AValue);
 }
 
 bool TryStrToFloat(std::u16string_view AText, double& AValue, const TFormatSettings& ASettings) {
   return ParseFloat(AText, ASettings.DecimalSeparator, AValue);
 }
 
-double StrToFloat(std::u16string_view AText) { return StrToFloat(AText, TFormatSettings::Invariant()); }
+double StrToFloat(std::u16string_view AText) {
+  double value;
+  if (!ParseFloat(AText, kInvariantDecimalSeparator, value)) RaiseNotFloat(AText);
+  return value;
+}
 
 double StrToFloat(std::u16string_view AText, const TFormatSettings& ASettings) {
   double value;
@@ -413,7 +435,8 @@ double StrToFloat(std::u16string_view AText, const TFormatSettings& ASettings) {
 }
 
 double StrToFloatDef(std::u16string_view AText, double ADefault) {
-  return StrToFloatDef(AText, ADefault, TFormatSettings::Invariant());
+  double value;
+  return ParseFloat(AText, kInvariantDecimalSeparator, value) ? value : ADefault;
 }
 
 double StrToFloatDef(std::u16string_view AText, double ADefault, const TFormatSettings& ASettings) {

@@ -6,6 +6,8 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,38 @@ UnicodeString MapCodePoints(std::u16string_view S, TMap AMap) {
   return out;
 }
 
+// The upper-case image of one code point, kept when it would change the length.
+UChar32 UpperCodePoint(UChar32 ACode) noexcept {
+  const UChar32 mapped = u_toupper(ACode);
+  return U16_LENGTH(mapped) == U16_LENGTH(ACode) ? mapped : ACode;
+}
+
+// The code point of S that starts at AIndex (a lone surrogate stands for itself), its upper-case
+// image and its length in units.
+struct TFoldedCode {
+  UChar32 Upper;
+  int32_t Length;
+};
+TFoldedCode FoldedCodeAt(std::u16string_view S, size_t AIndex) noexcept {
+  const Char c = S[AIndex];
+  if (U16_IS_LEAD(c) && AIndex + 1 < S.size() && U16_IS_TRAIL(S[AIndex + 1]))
+    return {UpperCodePoint(U16_GET_SUPPLEMENTARY(c, S[AIndex + 1])), 2};
+  return {UpperCodePoint(c), 1};
+}
+
+// Unit AIndex of AnsiUpperCase(S), found without mapping the rest.
+Char UpperUnitAt(std::u16string_view S, size_t AIndex) noexcept {
+  const Char c = S[AIndex];
+  if (c < 0x80) return AsciiUpper(c);
+  if (!U16_IS_SURROGATE(c)) return static_cast<Char>(UpperCodePoint(c));
+  if (U16_IS_LEAD(c)) {
+    if (AIndex + 1 >= S.size() || !U16_IS_TRAIL(S[AIndex + 1])) return c;
+    return U16_LEAD(UpperCodePoint(U16_GET_SUPPLEMENTARY(c, S[AIndex + 1])));
+  }
+  if (AIndex == 0 || !U16_IS_LEAD(S[AIndex - 1])) return c;
+  return U16_TRAIL(UpperCodePoint(U16_GET_SUPPLEMENTARY(S[AIndex - 1], c)));
+}
+
 struct CollatorCloser {
   void operator()(UCollator* ACollator) const noexcept { ucol_close(ACollator); }
 };
@@ -52,29 +86,91 @@ const std::string& CollationLocale() {
   return locale;
 }
 
+// A thread's collator with what is known of it: whether the locale tailors the root order (then
+// texts of plain ASCII compare by their letters ignoring case only under the root order) and the
+// order of the single ASCII characters, which natural-order compares ask for one by one.
+struct TThreadCollator {
+  CollatorPtr Collator;
+  bool Tailored = true;
+  std::array<uint8_t, 128> AsciiRank{};  // equal ranks: equal characters
+};
+
 // Collators are not safe to share between threads while comparing: each thread opens its own
 // (ICU caches the locale's data, so this is cheap after the first).
-UCollator* ThreadCollator(bool AIgnoreCase) {
-  thread_local CollatorPtr collators[2];
-  CollatorPtr& slot = collators[AIgnoreCase ? 1 : 0];
-  if (!slot) {
+TThreadCollator& ThreadCollator(bool AIgnoreCase) {
+  thread_local TThreadCollator collators[2];
+  TThreadCollator& slot = collators[AIgnoreCase ? 1 : 0];
+  if (!slot.Collator) {
     UErrorCode error = U_ZERO_ERROR;
-    slot.reset(ucol_open(CollationLocale().c_str(), &error));
+    CollatorPtr collator(ucol_open(CollationLocale().c_str(), &error));
     if (U_FAILURE(error)) {
       error = U_ZERO_ERROR;
-      slot.reset(ucol_open("", &error));
+      collator.reset(ucol_open("", &error));
     }
-    if (U_FAILURE(error) || !slot) throw EOutOfMemory(u"Out of memory");
+    if (U_FAILURE(error) || !collator) throw EOutOfMemory(u"Out of memory");
     // Secondary strength tells accents apart but not case.
-    if (AIgnoreCase) ucol_setStrength(slot.get(), UCOL_SECONDARY);
+    if (AIgnoreCase) ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    int32_t rulesLength = 0;
+    ucol_getRules(collator.get(), &rulesLength);
+    slot.Tailored = rulesLength != 0;
+    std::array<Char, 128> order{};
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<Char>(i);
+    const auto compare = [&collator](Char A, Char B) {
+      return ucol_strcoll(collator.get(), &A, 1, &B, 1);
+    };
+    std::stable_sort(order.begin(), order.end(), [&compare](Char A, Char B) { return compare(A, B) == UCOL_LESS; });
+    uint8_t rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i > 0 && compare(order[i - 1], order[i]) != UCOL_EQUAL) ++rank;
+      slot.AsciiRank[order[i]] = rank;
+    }
+    slot.Collator = std::move(collator);
   }
-  return slot.get();
+  return slot;
 }
 
 int32_t Collate(std::u16string_view S1, std::u16string_view S2, bool AIgnoreCase) {
-  const UCollationResult result = ucol_strcoll(ThreadCollator(AIgnoreCase), S1.data(), static_cast<int32_t>(S1.size()),
+  TThreadCollator& collator = ThreadCollator(AIgnoreCase);
+  if (S1.size() == 1 && S2.size() == 1 && S1[0] < 0x80 && S2[0] < 0x80) {
+    const int32_t rank1 = collator.AsciiRank[S1[0]];
+    const int32_t rank2 = collator.AsciiRank[S2[0]];
+    return rank1 < rank2 ? -1 : rank1 > rank2 ? 1 : 0;
+  }
+  const UCollationResult result = ucol_strcoll(collator.Collator.get(), S1.data(), static_cast<int32_t>(S1.size()),
                                                S2.data(), static_cast<int32_t>(S2.size()));
   return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+// Printable ASCII: under the root order every such character weighs on its own, so such texts are
+// equal ignoring case exactly when their letters are.
+bool IsPlainAscii(std::u16string_view S) noexcept {
+  return std::all_of(S.begin(), S.end(), [](Char C) { return C >= 0x20 && C < 0x7F; });
+}
+
+// Printable ASCII and the letters of the Latin, Greek and Cyrillic blocks (without their combining
+// marks): under the root order none of them is ignorable or joins its neighbour in a contraction.
+bool WeighsAlone(Char C) noexcept {
+  return (C >= 0x20 && C < 0x7F) || (C >= 0xC0 && C < 0x250) || (C >= 0x370 && C < 0x500 && !(C >= 0x483 && C <= 0x489));
+}
+
+// Texts of such characters that differ only where a letter stands for its case partner (the same
+// upper and the same lower case), which the root order tells apart at the third level only.
+bool SameButForCase(std::u16string_view S1, std::u16string_view S2) noexcept {
+  if (S1.size() != S2.size()) return false;
+  const Char* p1 = S1.data();
+  const Char* p2 = S2.data();
+  for (size_t i = 0, n = S1.size(); i < n; ++i) {
+    const Char a = p1[i];
+    const Char b = p2[i];
+    if ((a | b) < 0x80) {
+      if (a < 0x20 || b < 0x20 || a == 0x7F || b == 0x7F) return false;
+      if (a != b && AsciiUpper(a) != AsciiUpper(b)) return false;
+      continue;
+    }
+    if (!WeighsAlone(a) || !WeighsAlone(b)) return false;
+    if (a != b && (u_toupper(a) != u_toupper(b) || u_tolower(a) != u_tolower(b))) return false;
+  }
+  return true;
 }
 
 bool IsBlank(Char C) noexcept { return C <= u' '; }
@@ -120,7 +216,92 @@ bool SameText(std::u16string_view S1, std::u16string_view S2) noexcept {
   return S1.size() == S2.size() && CompareText(S1, S2) == 0;
 }
 
-UnicodeString AnsiUpperCase(std::u16string_view S) { return MapCodePoints(S, u_toupper); }
+UnicodeString AnsiUpperCase(std::u16string_view S) {
+  UnicodeString out(S.size(), u'\0');
+  AnsiUpperCaseInto(S, out.data());
+  return out;
+}
+
+void AnsiUpperCaseInto(std::u16string_view S, Char* AOut) noexcept {
+  size_t i = 0;
+  while (i < S.size()) {
+    // Four ASCII units at a time: the lanes holding "a".."z" get bit 5 cleared.
+    if (S.size() - i >= 4) {
+      uint64_t word;
+      std::memcpy(&word, S.data() + i, sizeof word);
+      if ((word & 0xFF80FF80FF80FF80u) == 0) {
+        const uint64_t aboveZ = word + 0x0005000500050005u;  // bit 7 set in lanes above "z"
+        const uint64_t fromA = word + 0x001F001F001F001Fu;   // bit 7 set in lanes from "a"
+        word ^= ((fromA & ~aboveZ) & 0x0080008000800080u) >> 2;
+        std::memcpy(AOut + i, &word, sizeof word);
+        i += 4;
+        continue;
+      }
+    }
+    const Char c = S[i];
+    if (c < 0x80) {
+      AOut[i++] = AsciiUpper(c);
+      continue;
+    }
+    const TFoldedCode folded = FoldedCodeAt(S, i);
+    if (folded.Length == 1) {
+      AOut[i++] = static_cast<Char>(folded.Upper);
+    } else {
+      AOut[i++] = U16_LEAD(folded.Upper);
+      AOut[i++] = U16_TRAIL(folded.Upper);
+    }
+  }
+}
+
+bool AnsiSameUpperCase(std::u16string_view S1, std::u16string_view S2) noexcept {
+  if (S1.size() != S2.size()) return false;
+  size_t i = 0;
+  while (i < S1.size()) {
+    const Char a = S1[i];
+    const Char b = S2[i];
+    if (a < 0x80 && b < 0x80) {
+      if (a != b && AsciiUpper(a) != AsciiUpper(b)) return false;
+      ++i;
+      continue;
+    }
+    // Upper-casing keeps every code point's length, so code points of different lengths differ.
+    const TFoldedCode folded1 = FoldedCodeAt(S1, i);
+    const TFoldedCode folded2 = FoldedCodeAt(S2, i);
+    if (folded1.Length != folded2.Length || folded1.Upper != folded2.Upper) return false;
+    i += static_cast<size_t>(folded1.Length);
+  }
+  return true;
+}
+
+size_t AnsiFindUpperCase(std::u16string_view S, std::u16string_view ASubStr, size_t AFrom) {
+  if (ASubStr.empty() || ASubStr.size() > S.size()) return std::u16string_view::npos;
+  // The pattern is mapped once; the text unit by unit as it is read.
+  Char small[64];
+  UnicodeString large;
+  Char* pattern = small;
+  if (ASubStr.size() > std::size(small)) {
+    large.resize(ASubStr.size());
+    pattern = large.data();
+  }
+  AnsiUpperCaseInto(ASubStr, pattern);
+  const Char first = pattern[0];
+  const Char firstLower = AsciiLower(first);
+  const size_t length = ASubStr.size();
+  const size_t last = S.size() - length;
+  const Char* text = S.data();
+  for (size_t at = AFrom; at <= last; ++at) {
+    const Char c = text[at];
+    // An ASCII unit maps to the first one only when it is one of its two cases.
+    if (c < 0x80 ? c != first && c != firstLower : UpperUnitAt(S, at) != first) continue;
+    size_t k = 1;
+    for (; k < length; ++k) {
+      const Char t = text[at + k];
+      if ((t < 0x80 ? AsciiUpper(t) : UpperUnitAt(S, at + k)) != pattern[k]) break;
+    }
+    if (k == length) return at;
+  }
+  return std::u16string_view::npos;
+}
 
 UnicodeString AnsiLowerCase(std::u16string_view S) { return MapCodePoints(S, u_tolower); }
 
@@ -130,7 +311,14 @@ int32_t AnsiCompareText(std::u16string_view S1, std::u16string_view S2) { return
 
 bool AnsiSameStr(std::u16string_view S1, std::u16string_view S2) { return AnsiCompareStr(S1, S2) == 0; }
 
-bool AnsiSameText(std::u16string_view S1, std::u16string_view S2) { return AnsiCompareText(S1, S2) == 0; }
+bool AnsiSameText(std::u16string_view S1, std::u16string_view S2) {
+  if (S1 == S2) return true;
+  if (!ThreadCollator(true).Tailored) {
+    if (SameButForCase(S1, S2)) return true;
+    if (IsPlainAscii(S1) && IsPlainAscii(S2)) return false;
+  }
+  return AnsiCompareText(S1, S2) == 0;
+}
 
 UnicodeString Trim(std::u16string_view S) { return UnicodeString(TrimmedRight(TrimmedLeft(S))); }
 

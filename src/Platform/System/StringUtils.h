@@ -24,6 +24,13 @@ bool SameText(std::u16string_view S1, std::u16string_view S2) noexcept;
 
 UnicodeString AnsiUpperCase(std::u16string_view S);
 UnicodeString AnsiLowerCase(std::u16string_view S);
+// AnsiUpperCase(S) written to AOut, which has room for S.size() units: no copy is made.
+void AnsiUpperCaseInto(std::u16string_view S, Char* AOut) noexcept;
+// AnsiUpperCase(S1) == AnsiUpperCase(S2), decided as the texts are read.
+bool AnsiSameUpperCase(std::u16string_view S1, std::u16string_view S2) noexcept;
+// The first 0-based position at or after AFrom where AnsiUpperCase(S) holds AnsiUpperCase(ASubStr);
+// npos when there is none or ASubStr is empty.
+size_t AnsiFindUpperCase(std::u16string_view S, std::u16string_view ASubStr, size_t AFrom);
 // Collation in the user's locale: -1, 0 or 1. Safe on any thread.
 int32_t AnsiCompareStr(std::u16string_view S1, std::u16string_view S2);
 int32_t AnsiCompareText(std::u16string_view S1, std::u16string_view S2);

@@ -20,9 +20,10 @@ template <class K, class V>
 class TZRLMap;
 
 // A hash map kept in one table of slots: open addressing with linear probing, a power-of-two
-// capacity (at least 4) that doubles when three quarters are used, the key's hash stored in its slot
+// capacity (at least 4) that doubles when three quarters are used, the key's hash stored for its slot
 // (compared before the keys are), and removal by shifting the following entries back, so no
-// tombstones slow lookups down. Slot order is not insertion order.
+// tombstones slow lookups down. Slot order is not insertion order. The stored hashes lie in an array
+// of their own: a probe reads four bytes a slot and touches a key only when the hashes are equal.
 //
 // With doOwnsKeys / doOwnsValues (object pointers only) the dictionary frees the keys / values it
 // reports cnRemoved; extracted ones go to the caller unfreed.
@@ -33,12 +34,12 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   ZRL_TEMPLATE_CLASS(TZRLDictionary)
 
  public:
+  // A used slot as iteration shows it.
   struct TItem {
-    int32_t HashCode = -1;  // -1: an empty slot, holding the default key and value
-    K Key{};
-    V Value{};
+    int32_t HashCode;
+    const K& Key;
+    const V& Value;
   };
-  using TItemArray = std::vector<TItem>;
 
   class TEnumerator : public ::TEnumerator<TPair<K, V>> {
    public:
@@ -50,8 +51,8 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
    protected:
     TPair<K, V> DoGetCurrent() override {
-      const TItem& item = FOwner->FItems[static_cast<size_t>(FIndex)];
-      return {item.Key, item.Value};
+      const TEntry& entry = FOwner->FEntries[static_cast<size_t>(FIndex)];
+      return {entry.Key, entry.Value};
     }
     bool DoMoveNext() override {
       FIndex = FOwner->NextUsedSlot(FIndex + 1);
@@ -81,13 +82,14 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   // Freed without Free (a dictionary held by value): owned keys and values still go, unreported.
   ~TZRLDictionary() override {
     if constexpr (ZRLCollectionsDetail::IsOwnablePointer<K> || ZRLCollectionsDetail::IsOwnablePointer<V>) {
-      for (TItem& item : FItems) {
-        if (item.HashCode == -1) continue;
+      for (size_t slot = 0; slot < FHashes.size(); ++slot) {
+        if (FHashes[slot] == -1) continue;
+        TEntry& entry = FEntries[slot];
         try {
           if constexpr (ZRLCollectionsDetail::IsOwnablePointer<K>)
-            if (FOwnerships.Contains(doOwnsKeys)) ::Free(item.Key);
+            if (FOwnerships.Contains(doOwnsKeys)) ::Free(entry.Key);
           if constexpr (ZRLCollectionsDetail::IsOwnablePointer<V>)
-            if (FOwnerships.Contains(doOwnsValues)) ::Free(item.Value);
+            if (FOwnerships.Contains(doOwnsValues)) ::Free(entry.Value);
         } catch (...) {
           ReportTeardownError();
         }
@@ -112,7 +114,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   const V& GetItem(const K& AKey) const {
     const TSearch found = Search(AKey, HashOf(AKey));
     if (!found.Found) ZRLCollectionsDetail::RaiseListError(u"Item not found");
-    return FItems[static_cast<size_t>(found.Slot)].Value;
+    return FEntries[static_cast<size_t>(found.Slot)].Value;
   }
   const V& operator[](const K& AKey) const { return GetItem(AKey); }
   // Replaces the value of a present key; "Item not found" for an absent one.
@@ -129,14 +131,14 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
       AValue = V{};
       return false;
     }
-    AValue = FItems[static_cast<size_t>(found.Slot)].Value;
+    AValue = FEntries[static_cast<size_t>(found.Slot)].Value;
     return true;
   }
   bool ContainsKey(const K& AKey) const { return Search(AKey, HashOf(AKey)).Found; }
   // A scan of every slot with the default comparison of V.
   bool ContainsValue(const V& AValue) const {
-    for (const TItem& item : FItems)
-      if (item.HashCode != -1 && TDefaultComparison<V>::Equals(item.Value, AValue)) return true;
+    for (size_t slot = 0; slot < FHashes.size(); ++slot)
+      if (FHashes[slot] != -1 && TDefaultComparison<V>::Equals(FEntries[slot].Value, AValue)) return true;
     return false;
   }
 
@@ -170,27 +172,29 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   // Empties the dictionary, reporting each pair cnRemoved in slot order; keeps the table only when
   // asked to.
   virtual void Clear(bool AKeepCapacity = false) {
-    TItemArray old(AKeepCapacity ? FItems.size() : 0);
-    old.swap(FItems);  // handlers that look at the dictionary find it empty already
+    THashArray oldHashes(AKeepCapacity ? FHashes.size() : 0, -1);
+    TEntryArray oldEntries(AKeepCapacity ? FEntries.size() : 0);
+    oldHashes.swap(FHashes);  // handlers that look at the dictionary find it empty already
+    oldEntries.swap(FEntries);
     FCount = 0;
     if (!AKeepCapacity) FGrowThreshold = 0;
-    for (TItem& item : old) {
-      if (item.HashCode == -1) continue;
-      item.HashCode = -1;
-      KeyNotify(item.Key, cnRemoved);
-      ValueNotify(item.Value, cnRemoved);
+    for (size_t slot = 0; slot < oldHashes.size(); ++slot) {
+      if (oldHashes[slot] == -1) continue;
+      oldHashes[slot] = -1;
+      KeyNotify(oldEntries[slot].Key, cnRemoved);
+      ValueNotify(oldEntries[slot].Value, cnRemoved);
     }
   }
   void TrimExcess() { SetCapacity(FCount + 1); }
 
   // AProc(Key, Value) for every pair in slot order. The dictionary must not change meanwhile.
   virtual void Enum(const TZRLPairEnum<K, V>& AProc) const {
-    for (const TItem& item : FItems)
-      if (item.HashCode != -1) AProc(item.Key, item.Value);
+    for (size_t slot = 0; slot < FHashes.size(); ++slot)
+      if (FHashes[slot] != -1) AProc(FEntries[slot].Key, FEntries[slot].Value);
   }
 
   int32_t Count() const noexcept { return FCount; }
-  int32_t Capacity() const noexcept { return static_cast<int32_t>(FItems.size()); }
+  int32_t Capacity() const noexcept { return static_cast<int32_t>(FHashes.size()); }
   // Below Count raises "Argument out of range"; 0 drops the table; otherwise the smallest power of
   // two from 4 up that holds AValue and leaves a slot free (lookups stop at an empty slot).
   virtual void SetCapacity(int32_t AValue) {
@@ -215,7 +219,10 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   class TIterator {
    public:
     TIterator(const TZRLDictionary* AOwner, int32_t ASlot) : FOwner(AOwner), FSlot(AOwner->NextUsedSlot(ASlot)) {}
-    const TItem& operator*() const { return FOwner->FItems[static_cast<size_t>(FSlot)]; }
+    TItem operator*() const {
+      const auto slot = static_cast<size_t>(FSlot);
+      return {FOwner->FHashes[slot], FOwner->FEntries[slot].Key, FOwner->FEntries[slot].Value};
+    }
     TIterator& operator++() {
       FSlot = FOwner->NextUsedSlot(FSlot + 1);
       return *this;
@@ -247,6 +254,13 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   friend class TZRLMap;
 
   struct TUnchecked {};
+  // Slot i holds FHashes[i] (-1: empty, with the default key and value in FEntries[i]).
+  struct TEntry {
+    K Key{};
+    V Value{};
+  };
+  using THashArray = std::vector<int32_t>;
+  using TEntryArray = std::vector<TEntry>;
   TZRLDictionary(TDictionaryOwnerships AOwnerships, int32_t ACapacity, IRef<IEqualityComparer<K>> AComparer,
                  TUnchecked)
       : FComparer(std::move(AComparer)), FOwnerships(AOwnerships) {
@@ -276,25 +290,27 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
   template <class TEquals>
   TSearch SearchWith(const K& AKey, int32_t AHash, TEquals AEquals) const {
-    if (FItems.empty()) return {-1, false};
-    const size_t mask = FItems.size() - 1;
+    if (FHashes.empty()) return {-1, false};
+    const int32_t* hashes = FHashes.data();
+    const size_t mask = FHashes.size() - 1;
     // The table is never full (it grows at three quarters), so an empty slot ends every probe run.
     for (size_t slot = static_cast<size_t>(AHash) & mask;; slot = (slot + 1) & mask) {
-      const TItem& item = FItems[slot];
-      if (item.HashCode == -1) return {static_cast<int32_t>(slot), false};
-      if (item.HashCode == AHash && AEquals(item.Key, AKey)) return {static_cast<int32_t>(slot), true};
+      const int32_t hash = hashes[slot];
+      if (hash == -1) return {static_cast<int32_t>(slot), false};
+      if (hash == AHash && AEquals(FEntries[slot].Key, AKey)) return {static_cast<int32_t>(slot), true};
     }
   }
 
   int32_t NextUsedSlot(int32_t AFrom) const {
     int32_t slot = AFrom;
-    while (slot < Capacity() && FItems[static_cast<size_t>(slot)].HashCode == -1) ++slot;
+    while (slot < Capacity() && FHashes[static_cast<size_t>(slot)] == -1) ++slot;
     return slot;
   }
 
   bool IsInTable(const void* AAddress) const noexcept {
     const std::less<const void*> before;
-    return !FItems.empty() && !before(AAddress, FItems.data()) && before(AAddress, FItems.data() + FItems.size());
+    return !FEntries.empty() && !before(AAddress, FEntries.data()) &&
+           before(AAddress, FEntries.data() + FEntries.size());
   }
 
   bool DoAdd(const K& AKey, const V& AValue, TAddMode AMode) {
@@ -314,10 +330,10 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
       Replace(found.Slot, AValue);
       return true;
     }
-    TItem& item = FItems[static_cast<size_t>(found.Slot)];
-    item.Key = AKey;
-    item.Value = AValue;
-    item.HashCode = hash;
+    TEntry& entry = FEntries[static_cast<size_t>(found.Slot)];
+    entry.Key = AKey;
+    entry.Value = AValue;
+    FHashes[static_cast<size_t>(found.Slot)] = hash;
     ++FCount;
     KeyNotify(AKey, cnAdded);
     ValueNotify(AValue, cnAdded);
@@ -326,7 +342,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
   // Storing the very object the slot holds is no change: nothing is reported, an owner keeps it.
   void Replace(int32_t ASlot, const V& AValue) {
-    V& slotValue = FItems[static_cast<size_t>(ASlot)].Value;
+    V& slotValue = FEntries[static_cast<size_t>(ASlot)].Value;
     if constexpr (std::is_pointer_v<V>)
       if (slotValue == AValue) return;
     V value = AValue;  // AValue may be the slot's own value, about to be moved out
@@ -349,24 +365,25 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   // Empties ASlot and shifts back the entries of its probe run that may move, then reports the
   // stored key and the value. Answers the pair taken out.
   TPair<K, V> RemoveSlot(int32_t ASlot, TCollectionNotification AAction) {
-    const size_t mask = FItems.size() - 1;
-    TItem& removed = FItems[static_cast<size_t>(ASlot)];
+    const size_t mask = FHashes.size() - 1;
+    TEntry& removed = FEntries[static_cast<size_t>(ASlot)];
     TPair<K, V> pair{std::move(removed.Key), std::move(removed.Value)};
-    removed.HashCode = -1;
+    FHashes[static_cast<size_t>(ASlot)] = -1;
     size_t gap = static_cast<size_t>(ASlot);
     for (size_t slot = (gap + 1) & mask;; slot = (slot + 1) & mask) {
-      TItem& item = FItems[slot];
-      if (item.HashCode == -1) break;
+      const int32_t hash = FHashes[slot];
+      if (hash == -1) break;
       // The entry may stay when its home lies cyclically in (gap, slot]: moving it before its home
       // would hide it from lookups.
-      const size_t home = static_cast<size_t>(item.HashCode) & mask;
+      const size_t home = static_cast<size_t>(hash) & mask;
       const bool stays = gap < slot ? (gap < home && home <= slot) : (home > gap || home <= slot);
       if (stays) continue;
-      FItems[gap] = std::move(item);
-      item.HashCode = -1;
+      FEntries[gap] = std::move(FEntries[slot]);
+      FHashes[gap] = hash;
+      FHashes[slot] = -1;
       gap = slot;
     }
-    FItems[gap] = TItem{};
+    FEntries[gap] = TEntry{};
     --FCount;
     KeyNotify(pair.Key, AAction);
     ValueNotify(pair.Value, AAction);
@@ -380,24 +397,31 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   void Rehash(int32_t ACapacity) {
     if (ACapacity == Capacity()) return;
     if (ACapacity < 0) ZRLCollectionsDetail::RaiseOutOfMemory();
-    TItemArray items;
-    ZRLCollectionsDetail::ReserveOrRaise(items, static_cast<size_t>(ACapacity));
-    items.resize(static_cast<size_t>(ACapacity));
-    const size_t mask = items.size() - 1;
-    for (TItem& item : FItems) {
-      if (item.HashCode == -1) continue;
-      size_t slot = static_cast<size_t>(item.HashCode) & mask;
-      while (items[slot].HashCode != -1) slot = (slot + 1) & mask;
-      items[slot] = std::move(item);
+    THashArray hashes;
+    TEntryArray entries;
+    ZRLCollectionsDetail::ReserveOrRaise(hashes, static_cast<size_t>(ACapacity));
+    ZRLCollectionsDetail::ReserveOrRaise(entries, static_cast<size_t>(ACapacity));
+    hashes.resize(static_cast<size_t>(ACapacity), -1);
+    entries.resize(static_cast<size_t>(ACapacity));
+    const size_t mask = hashes.size() - 1;
+    for (size_t from = 0; from < FHashes.size(); ++from) {
+      const int32_t hash = FHashes[from];
+      if (hash == -1) continue;
+      size_t slot = static_cast<size_t>(hash) & mask;
+      while (hashes[slot] != -1) slot = (slot + 1) & mask;
+      hashes[slot] = hash;
+      entries[slot] = std::move(FEntries[from]);
     }
-    FItems.swap(items);
+    FHashes.swap(hashes);
+    FEntries.swap(entries);
     FGrowThreshold = ACapacity / 2 + ACapacity / 4;
   }
 
   IRef<IEqualityComparer<K>> FComparer;  // nullptr: the default comparison, called directly
   int32_t FCount = 0;
   int32_t FGrowThreshold = 0;
-  TItemArray FItems;
+  THashArray FHashes;
+  TEntryArray FEntries;
   TDictionaryOwnerships FOwnerships;
   TCollectionNotifyEvent<K> FOnKeyNotify;
   TCollectionNotifyEvent<V> FOnValueNotify;

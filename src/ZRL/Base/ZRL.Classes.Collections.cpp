@@ -199,10 +199,21 @@ int32_t TZRLStringComparer::Compare(const UnicodeString& ALeft, const UnicodeStr
 
 bool TZRLStringComparer::Equals(const UnicodeString& ALeft, const UnicodeString& ARight) {
   if (ALeft.size() != ARight.size()) return false;
-  return FIgnoreCase ? AnsiUpperCase(ALeft) == AnsiUpperCase(ARight) : ALeft == ARight;
+  return FIgnoreCase ? AnsiSameUpperCase(ALeft, ARight) : ALeft == ARight;
 }
 
 int32_t TZRLStringComparer::GetHashCode(const UnicodeString& AValue) {
-  if (FIgnoreCase) return TZRLHashBobJenkins::Calculate(AnsiUpperCase(AValue), nullptr);
-  return TZRLHashBobJenkins::Calculate(AValue, nullptr);
+  if (!FIgnoreCase || AValue.empty()) return TZRLHashBobJenkins::Calculate(AValue, nullptr);
+  // The upper-cased text goes through a buffer on the stack unless it is long.
+  Char small[128];
+  UnicodeString large;
+  Char* upper = small;
+  if (AValue.size() > std::size(small)) {
+    large.resize(AValue.size());
+    upper = large.data();
+  }
+  AnsiUpperCaseInto(AValue, upper);
+  uint32_t hash = 0;
+  TZRLHashBobJenkins::Update(hash, upper, static_cast<int32_t>(AValue.size() * sizeof(Char)));
+  return static_cast<int32_t>(hash);
 }

@@ -362,7 +362,11 @@ void TZRLStringList::Sort(const TZRLStringListCompareProc& ACompareProc, bool Us
 }
 
 void TZRLStringList::SortLogical() {
-  Sort([](const TZRLStringListItem& Item1,
-          const TZRLStringListItem& Item2) { return zrLogicalCompare(Item1.FString, Item2.FString, true); },
+  // Every character's place in the order is found once, not at each of the many compares.
+  TZRLLogicalOrder order(true);
+  for (const TZRLStringListItem& item : FList) order.Add(item.FString);
+  order.Prepare();
+  Sort([&order](const TZRLStringListItem& Item1,
+                const TZRLStringListItem& Item2) { return order.Compare(Item1.FString, Item2.FString); },
        FCount > 1000);
 }

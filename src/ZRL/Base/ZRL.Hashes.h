@@ -49,6 +49,7 @@ void FeedBlock(const void* AData, int64_t ASize, F&& AFeed) {
 int64_t FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed);
 // The digest's bytes as lower-case hexadecimal.
 UnicodeString DigestText(const TBytes& ADigest);
+UnicodeString DigestText(const uint8_t* ADigest, size_t ASize);
 }  // namespace ZRLHashDetail
 
 template <class THash, class TStateType, class TResultType>
@@ -218,6 +219,8 @@ class TZRLHashMD5 : public TZRLHashCryptoApiBased<TZRLHashMD5, TMD5> {
  public:
   using TZRLHashCryptoApiBased::Finalize;
   static void Finalize(TState& AState, TMD5Byte16& AHash);
+  // The digest as text, without a byte array between.
+  static UnicodeString Finalize(TState& AState);
 };
 
 // The ELF hash of the UTF-16 code units. Ignoring case, only the first 64 characters count, each

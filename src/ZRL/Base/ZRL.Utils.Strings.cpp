@@ -22,12 +22,14 @@ std::u16string_view View(const Char* P, int32_t ALength) noexcept {
   return P && ALength > 0 ? std::u16string_view(P, static_cast<size_t>(ALength)) : std::u16string_view();
 }
 
-// The next occurrence of ASubStr in AText at or after AFrom (0-based); with AWholeWords a rejected
-// occurrence is passed over as a whole.
-size_t FindOccurrence(std::u16string_view AText, std::u16string_view ASubStr, size_t AFrom, bool AWholeWords) {
+// The next occurrence of ASubStr in AText at or after AFrom (0-based), ignoring case when asked;
+// with AWholeWords a rejected occurrence is passed over as a whole. Folding never makes or unmakes
+// a separator, so words are told apart in AText itself.
+size_t FindOccurrence(std::u16string_view AText, std::u16string_view ASubStr, size_t AFrom, bool AIgnoreCase,
+                      bool AWholeWords) {
   if (ASubStr.empty()) return npos;
   for (;;) {
-    const size_t found = AText.find(ASubStr, AFrom);
+    const size_t found = AIgnoreCase ? AnsiFindUpperCase(AText, ASubStr, AFrom) : AText.find(ASubStr, AFrom);
     if (found == npos || !AWholeWords) return found;
     const size_t end = found + ASubStr.size();
     const bool startsWord = found == 0 || IsWordSeparator(AText[found - 1]);
@@ -56,13 +58,41 @@ int32_t CompareDigitRuns(std::u16string_view A, std::u16string_view B) {
   return 0;
 }
 
+// IsDigit without a call for ASCII.
+bool IsDigitChar(Char C) noexcept { return C < 0x80 ? C >= u'0' && C <= u'9' : IsDigit(C); }
+
 std::u16string_view TakeDigitRun(const Char*& P, int32_t& L) {
   const Char* start = P;
-  while (L > 0 && IsDigit(*P)) {
+  while (L > 0 && IsDigitChar(*P)) {
     ++P;
     --L;
   }
   return std::u16string_view(start, static_cast<size_t>(P - start));
+}
+
+// Natural order with ACompareChars(P1, P2) ordering two single characters.
+template <class TCompareChars>
+int32_t LogicalCompareWith(const Char* P1, const Char* P2, int32_t L1, int32_t L2, TCompareChars ACompareChars) {
+  // Equal characters that are no digits compare equal one by one: the common run of them goes at once.
+  while (L1 > 0 && L2 > 0 && *P1 == *P2 && !IsDigitChar(*P1)) {
+    ++P1, --L1;
+    ++P2, --L2;
+  }
+  while (L1 > 0) {
+    if (L2 <= 0) return 1;
+    int32_t step;
+    if (IsDigitChar(*P1) && IsDigitChar(*P2)) {
+      const std::u16string_view run1 = TakeDigitRun(P1, L1);
+      const std::u16string_view run2 = TakeDigitRun(P2, L2);
+      step = CompareDigitRuns(run1, run2);
+    } else {
+      step = ACompareChars(P1, P2);
+      ++P1, --L1;
+      ++P2, --L2;
+    }
+    if (step != 0) return step;
+  }
+  return L2 > 0 ? -1 : 0;
 }
 
 // Upper-cases the character at AIndex of S (both halves of a surrogate pair); answers whether that
@@ -201,12 +231,7 @@ int32_t zrPos(std::u16string_view ASubStr, std::u16string_view AText, bool AIgno
 int32_t zrPos(std::u16string_view ASubStr, std::u16string_view AText, bool AIgnoreCase, bool AWholeWords,
               int32_t AOffset) {
   if (ASubStr.empty() || AOffset < 1 || static_cast<size_t>(AOffset) > AText.size()) return 0;
-  size_t found;
-  if (AIgnoreCase) {
-    found = FindOccurrence(AnsiUpperCase(AText), AnsiUpperCase(ASubStr), static_cast<size_t>(AOffset - 1), AWholeWords);
-  } else {
-    found = FindOccurrence(AText, ASubStr, static_cast<size_t>(AOffset - 1), AWholeWords);
-  }
+  const size_t found = FindOccurrence(AText, ASubStr, static_cast<size_t>(AOffset - 1), AIgnoreCase, AWholeWords);
   return found == npos ? 0 : static_cast<int32_t>(found + 1);
 }
 
@@ -233,7 +258,7 @@ int32_t zrCompareStrings(const Char* P1, const Char* P2, int32_t L1, int32_t L2,
 }
 
 bool zrSameText(std::u16string_view S1, std::u16string_view S2) {
-  return S1.size() == S2.size() && zrCompareStrings(S1, S2, true) == 0;
+  return S1.size() == S2.size() && AnsiSameText(S1, S2);
 }
 
 bool zrSameText(std::u16string_view S, std::initializer_list<std::u16string_view> AStrings) {
@@ -257,22 +282,39 @@ int32_t zrLogicalCompare(std::u16string_view S1, std::u16string_view S2, bool AI
 }
 
 int32_t zrLogicalCompare(const Char* P1, const Char* P2, int32_t L1, int32_t L2, bool AIgnoreCase) {
-  while (L1 > 0) {
-    if (L2 <= 0) return 1;
-    int32_t step;
-    if (IsDigit(*P1) && IsDigit(*P2)) {
-      const std::u16string_view run1 = TakeDigitRun(P1, L1);
-      const std::u16string_view run2 = TakeDigitRun(P2, L2);
-      step = CompareDigitRuns(run1, run2);
-    } else {
-      step = zrCompareStrings(P1, P2, 1, 1, AIgnoreCase);
-      ++P1, --L1;
-      ++P2, --L2;
-    }
-    if (step != 0) return step;
-  }
-  return L2 > 0 ? -1 : 0;
+  return LogicalCompareWith(P1, P2, L1, L2,
+                            [AIgnoreCase](const Char* A, const Char* B) { return zrCompareStrings(A, B, 1, 1, AIgnoreCase); });
 }
+
+TZRLLogicalOrder::TZRLLogicalOrder(bool AIgnoreCase) : FIgnoreCase(AIgnoreCase), FUsed(65536) {}
+
+void TZRLLogicalOrder::Add(std::u16string_view AText) {
+  for (const Char c : AText) FUsed[c] = true;
+}
+
+void TZRLLogicalOrder::Prepare() {
+  std::vector<Char> used;
+  for (size_t c = 0; c < FUsed.size(); ++c)
+    if (FUsed[c]) used.push_back(static_cast<Char>(c));
+  const auto compare = [this](Char A, Char B) { return zrCompareStrings(&A, &B, 1, 1, FIgnoreCase); };
+  std::sort(used.begin(), used.end(), [&compare](Char A, Char B) { return compare(A, B) < 0; });
+  FPlace.assign(65536, 0);
+  uint16_t place = 0;
+  for (size_t i = 0; i < used.size(); ++i) {
+    if (i > 0 && compare(used[i - 1], used[i]) != 0) ++place;
+    FPlace[used[i]] = place;
+  }
+}
+
+int32_t TZRLLogicalOrder::Compare(std::u16string_view S1, std::u16string_view S2) const {
+  return LogicalCompareWith(S1.data(), S2.data(), static_cast<int32_t>(S1.size()), static_cast<int32_t>(S2.size()),
+                            [this](const Char* A, const Char* B) {
+                              const int32_t a = FPlace[*A];
+                              const int32_t b = FPlace[*B];
+                              return a < b ? -1 : a > b ? 1 : 0;
+                            });
+}
+
 
 // Building and editing
 
@@ -324,15 +366,10 @@ UnicodeString zrStringReplace(std::u16string_view AText, std::u16string_view ASe
     return StringReplace(AText, ASearch, AReplacement,
                          AIgnoreCase ? TReplaceFlags{rfReplaceAll, rfIgnoreCase} : TReplaceFlags{rfReplaceAll});
   if (ASearch.empty()) return UnicodeString(AText);
-  // Occurrences are found in upper-cased copies of the same length; the pieces kept come from AText.
-  const UnicodeString upperText = AIgnoreCase ? AnsiUpperCase(AText) : UnicodeString();
-  const UnicodeString upperSearch = AIgnoreCase ? AnsiUpperCase(ASearch) : UnicodeString();
-  const std::u16string_view text = AIgnoreCase ? std::u16string_view(upperText) : AText;
-  const std::u16string_view search = AIgnoreCase ? std::u16string_view(upperSearch) : ASearch;
-
   UnicodeString result;
   size_t from = 0;
-  for (size_t found; (found = FindOccurrence(text, search, from, true)) != npos; from = found + search.size()) {
+  for (size_t found; (found = FindOccurrence(AText, ASearch, from, AIgnoreCase, true)) != npos;
+       from = found + ASearch.size()) {
     result.append(AText.substr(from, found - from)).append(AReplacement);
   }
   return result.append(AText.substr(from));

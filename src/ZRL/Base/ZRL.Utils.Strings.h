@@ -62,6 +62,24 @@ bool zrEndsWith(std::u16string_view AText, std::u16string_view ASuffix, bool AIg
 int32_t zrLogicalCompare(std::u16string_view S1, std::u16string_view S2, bool AIgnoreCase);
 int32_t zrLogicalCompare(const Char* P1, const Char* P2, int32_t L1, int32_t L2, bool AIgnoreCase);
 
+// Natural order over a known set of texts, as zrLogicalCompare answers it, for sorting many: the
+// place of every character in the locale's order is found once for the set (the collator is asked
+// about each character once, not at every compare). Add the texts, Prepare, then Compare any of
+// them, from any number of threads.
+class TZRLLogicalOrder {
+ public:
+  explicit TZRLLogicalOrder(bool AIgnoreCase);
+
+  void Add(std::u16string_view AText);
+  void Prepare();
+  int32_t Compare(std::u16string_view S1, std::u16string_view S2) const;
+
+ private:
+  bool FIgnoreCase;
+  std::vector<bool> FUsed;       // by code unit
+  std::vector<uint16_t> FPlace;  // by code unit: equal for characters the collator finds equal
+};
+
 // Building and editing.
 // Splits at every character of ADelimiters: one part more than there are delimiters in AText.
 // Answers the number of parts; for an empty AText 0, with AParts holding one empty part.

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "Platform/System/Unicode.h"
+#include "Support/PlainUTF.h"
+
+namespace {
+// Bytes mostly of well-formed sequences of every length, with stray, cut-off, overlong and
+// surrogate sequences mixed in when asked to.
+std::string RandomUTF8(std::mt19937& ARandom, bool AInvalid) {
+  std::u16string text;
+  const int length = static_cast<int>(ARandom() % 40);
+  for (int k = 0; k < length; ++k) {
+    const uint32_t pick = ARandom() % 5;
+    char32_t code = pick <= 1 ? ARandom() % 0x80 : pick == 2 ? 0x80 + ARandom() % 0x780 : pick == 3 ? 0x800 + ARandom() % 0xD000 : 0x10000 + ARandom() % 0x100000;
+    if (code >= 0xD800 && code <= 0xDFFF) code = u'?';
+    PlainUTF::AppendUnits(text, code);
+  }
+  std::string bytes = PlainUTF::Encode(text);
+  if (AInvalid && !bytes.empty()) {
+    static const char* const broken[] = {"\x80", "\xBF", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                         "\xF8", "\xFF", "\xC3",     "\xE2\x82",     "\xF0\x9F\x98"};
+    for (int n = static_cast<int>(ARandom() % 3) + 1; n > 0; --n)
+      bytes.insert(ARandom() % (bytes.size() + 1), broken[ARandom() % std::size(broken)]);
+  }
+  return bytes;
+}
+
+std::u16string RandomUnits(std::mt19937& ARandom) {
+  std::u16string text;
+  const int length = static_cast<int>(ARandom() % 40);
+  for (int k = 0; k < length; ++k) {
+    const uint32_t pick = ARandom() % 4;
+    text.push_back(static_cast<char16_t>(pick <= 1 ? ARandom() % 0x80 : pick == 2 ? 0xD800 + ARandom() % 0x800 : ARandom() % 0x10000));
+  }
+  return text;
+}
+}  // namespace
+
+TEST(UTFConverters, DecodingMatchesThePlainDecoderOnValidAndInvalidBytes) {
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    const std::string bytes = RandomUTF8(random, n % 2 == 1);
+    const auto strict = PlainUTF::Decode(bytes, true);
+    UnicodeString decoded = u"untouched";
+    ASSERT_EQ(TryUTF8ToString(bytes, decoded), strict.has_value()) << n;
+    ASSERT_EQ(decoded, strict.value_or(u"untouched")) << n;
+    ASSERT_EQ(UTF8ToString(bytes), *PlainUTF::Decode(bytes, false)) << n;
+  }
+}
+
+TEST(UTFConverters, EncodingMatchesThePlainEncoderWithLoneSurrogates) {
+  std::mt19937 random(8);
+  for (int n = 0; n < 20000; ++n) {
+    const std::u16string text = RandomUnits(random);
+    ASSERT_EQ(UTF8Encode(text), PlainUTF::Encode(text)) << n;
+  }
+  // Runs of ASCII long enough for the block paths, broken at every offset.
+  for (size_t at = 0; at < 40; ++at) {
+    std::u16string text(40, u'a');
+    text[at] = u'\u00E9';
+    EXPECT_EQ(UTF8Encode(text), PlainUTF::Encode(text));
+    const std::string bytes = PlainUTF::Encode(text);
+    EXPECT_EQ(UTF8ToString(bytes), text);
+  }
+}
