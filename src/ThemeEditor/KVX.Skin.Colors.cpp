@@ -205,14 +205,15 @@ void TKVXSkinColorPalette::Load(const TZRLXMLNode* ANode) {
 }
 
 void TKVXSkinColorPalette::Save(TZRLXMLNode* ANode) const {
-  std::vector<const TItem*> items;
+  // Iteration hands out views of the slots, so the order is kept as the names' and colours' places.
+  std::vector<std::pair<const UnicodeString*, const TKVXSkinColor*>> items;
   items.reserve(static_cast<size_t>(Count()));
-  for (const auto& item : *this) items.push_back(&item);
-  std::sort(items.begin(), items.end(), [](const TItem* A, const TItem* B) { return A->Key < B->Key; });
-  for (const TItem* item : items) {
+  for (const auto& item : *this) items.emplace_back(&item.Key, item.Value);
+  std::sort(items.begin(), items.end(), [](const auto& A, const auto& B) { return *A.first < *B.first; });
+  for (const auto& [name, color] : items) {
     TZRLXMLNode* child = ANode->Add("color");
-    child->Attributes()->Add("name", item->Key);
-    item->Value->Save(child, "value", false);
+    child->Attributes()->Add("name", *name);
+    color->Save(child, "value", false);
   }
 }
 
