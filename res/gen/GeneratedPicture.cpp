@@ -37,7 +37,7 @@ void AppendArc(std::vector<TPoint>& APoints, TPoint ACenter, int32_t ARadius, do
 
 TGeneratedPicture::TGeneratedPicture(int32_t AWidth, int32_t AHeight) : FWidth(AWidth), FHeight(AHeight) {
   if (AWidth <= 0 || AHeight <= 0)
-    throw EInvalidGraphic(Format(u"A picture of %dx%d pixels cannot be drawn.", {AWidth, AHeight}));
+    throw EArgumentOutOfRangeException(Format(u"A picture of %dx%d pixels cannot be drawn.", {AWidth, AHeight}));
   const BITMAPINFO info = TopDownInfo(AWidth, AHeight);
   FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr);
   FDC = CreateCompatibleDC(nullptr);
