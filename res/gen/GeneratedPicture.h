@@ -14,7 +14,7 @@
 class TGeneratedPicture : public TObject {
   ZRL_CLASS(TGeneratedPicture, TObject)
  public:
-  // 32-bit pixels, transparent to begin with.
+  // 32-bit pixels, transparent to begin with. A side below 1 raises EArgumentOutOfRangeException.
   TGeneratedPicture(int32_t AWidth, int32_t AHeight);
   ~TGeneratedPicture() override;
   TGeneratedPicture(const TGeneratedPicture&) = delete;
@@ -26,7 +26,8 @@ class TGeneratedPicture : public TObject {
   HDC DC() const noexcept { return FDC; }
 
   // The picture made AFactor times smaller on each side, each pixel the mean of those it covers:
-  // shapes drawn large, aliased, come out with smooth edges. The sides must divide by AFactor.
+  // shapes drawn large, aliased, come out with smooth edges. A factor that does not divide both
+  // sides raises EArgumentOutOfRangeException.
   TOwned<TGeneratedPicture> Reduced(int32_t AFactor) const;
   // The pixels, premultiplied.
   TDecodedImage Image() const;
@@ -49,5 +50,4 @@ void FillShape(HDC ADC, std::span<const TPoint> APoints, TColor AColor);
 std::vector<TPoint> RoundedRectangle(const TRect& ABounds, int32_t ARadius);
 // The part of the ring around ACenter between the radii AInner and AOuter (AInner 0 for a disc)
 // from AFromDegrees to AToDegrees, counted clockwise from three o'clock on the screen.
-std::vector<TPoint> RingSegment(TPoint ACenter, int32_t AInner, int32_t AOuter, double AFromDegrees,
-                                double AToDegrees);
+std::vector<TPoint> RingSegment(TPoint ACenter, int32_t AInner, int32_t AOuter, double AFromDegrees, double AToDegrees);

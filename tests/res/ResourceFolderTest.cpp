@@ -73,8 +73,8 @@ TEST(ResourceFolder, RefusesPartsThatWouldLeaveTheFolder) {
 TEST(ResourceFolder, TheGeneratorsMainTakesOneFolderAndTellsOfFailures) {
   TTempFolder temp;
   const std::string out = (temp.Path() / "out").string();
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"generator"},
-                                                    std::vector<std::string>{"generator", out, "more"}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"generator"}, std::vector<std::string>{"generator", out, "more"}}) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunMain(arguments, WriteGreeting), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Usage: generator <folder to fill with the resources>\n");
