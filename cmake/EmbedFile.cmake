@@ -1,25 +1,11 @@
 # Writes one resource file as a C++ source defining its TResourceEntry.
 # Usage: cmake -DINPUT=<file> -DOUTPUT=<cpp> -DSYMBOL=<entry name> -DTYPE=<type> -DNAME=<name> -P EmbedFile.cmake
-file(READ "${INPUT}" hex HEX)
-string(LENGTH "${hex}" digits)
-math(EXPR size "${digits} / 2")
-if(size EQUAL 0)
-  set(bytes "0")  # an array cannot be empty; the entry's size stays 0
-else()
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "((0x..,){16})" "\\1\n" bytes "${bytes}")
-endif()
+cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/ResourceTable.cmake")
+skineditor_resource_entry("${INPUT}" "${SYMBOL}" "${TYPE}" "${NAME}" entry)
 file(WRITE "${OUTPUT}.part"
 "// Generated from ${INPUT}; do not edit.
 #include \"Platform/Classes/Resources.h\"
 
-namespace {
-alignas(16) const uint8_t kData[] = {
-${bytes}
-};
-}  // namespace
-
-extern const TResourceEntry ${SYMBOL};
-const TResourceEntry ${SYMBOL} = {u\"${TYPE}\", u\"${NAME}\", kData, ${size}};
-")
+${entry}")
 file(RENAME "${OUTPUT}.part" "${OUTPUT}")

@@ -41,63 +41,69 @@ endfunction()
 # Builds the files of <folder>/<TYPE>/ into a static library whose function `HINST <name>() noexcept`
 # answers their table (the layout is described in res/README.md). Each file becomes a C++ array at
 # build time, so editing one recompiles only that one.
+include("${CMAKE_CURRENT_LIST_DIR}/ResourceTable.cmake")
+set(SKINEDITOR_RESOURCE_TABLE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ResourceTable.cmake")
 set(SKINEDITOR_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake")
+set(SKINEDITOR_EMBED_FOLDER_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFolder.cmake")
 function(skineditor_resources target)
   cmake_parse_arguments(ARG "" "FOLDER;FUNCTION" "" ${ARGN})
-  file(GLOB files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${ARG_FOLDER}/*/*")
+  # Only so that a file added or removed is noticed by the next build.
+  file(GLOB watched CONFIGURE_DEPENDS LIST_DIRECTORIES false "${ARG_FOLDER}/*/*")
+  skineditor_resource_list("${ARG_FOLDER}")
   set(generated_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(sources "")
-  set(declarations "")
-  set(pointers "")
-  set(seen "")
-  foreach(file IN LISTS files)
+  set(symbols "")
+  foreach(file type name key IN ZIP_LISTS RESOURCE_FILES RESOURCE_TYPES RESOURCE_NAMES RESOURCE_KEYS)
+    set(symbol "${target}_${key}")
+    set(output "${generated_dir}/${key}.cpp")
     file(RELATIVE_PATH relative "${ARG_FOLDER}" "${file}")
-    get_filename_component(type "${relative}" DIRECTORY)
-    get_filename_component(file_name "${relative}" NAME)
-    get_filename_component(name "${relative}" NAME_WLE)
-    # Only upper-case folders hold resources; anything else (notes, generators) stays out.
-    if(NOT type MATCHES "^[A-Z0-9_]+$" OR file_name MATCHES "^\\.")
-      continue()
-    endif()
-    if(NOT name MATCHES "^[A-Za-z0-9_.-]+$")
-      message(FATAL_ERROR "Resource ${relative}: names may hold only letters, digits, '_', '.' and '-'")
-    endif()
-    string(TOUPPER "${type}/${name}" key)
-    if(key IN_LIST seen)
-      message(FATAL_ERROR "Resource ${relative}: another file already has the name ${type}/${name}")
-    endif()
-    list(APPEND seen "${key}")
-    string(MD5 digest "${relative}")
-    string(SUBSTRING "${digest}" 0 16 digest)
-    set(symbol "${target}_${digest}")
-    set(output "${generated_dir}/${digest}.cpp")
     add_custom_command(OUTPUT "${output}"
       COMMAND "${CMAKE_COMMAND}" "-DINPUT=${file}" "-DOUTPUT=${output}" "-DSYMBOL=${symbol}"
               "-DTYPE=${type}" "-DNAME=${name}" -P "${SKINEDITOR_EMBED_SCRIPT}"
-      DEPENDS "${file}" "${SKINEDITOR_EMBED_SCRIPT}"
+      DEPENDS "${file}" "${SKINEDITOR_EMBED_SCRIPT}" "${SKINEDITOR_RESOURCE_TABLE_SCRIPT}"
       COMMENT "Embedding resource ${relative}" VERBATIM)
     list(APPEND sources "${output}")
-    string(APPEND declarations "extern const TResourceEntry ${symbol};\n")
-    string(APPEND pointers "    &${symbol},\n")
+    list(APPEND symbols "${symbol}")
   endforeach()
-  if(pointers)
-    set(module "constexpr const TResourceEntry* kEntries[] = {\n${pointers}};\nconstexpr TResourceModule kModule{kEntries};")
-  else()
-    set(module "constexpr TResourceModule kModule{};")
-  endif()
+  skineditor_resource_table("${ARG_FUNCTION}" "${symbols}" table)
   file(GENERATE OUTPUT "${generated_dir}/Table.cpp" CONTENT
 "// Generated from ${ARG_FOLDER}; do not edit.
 #include \"Platform/Classes/Resources.h\"
 
-${declarations}
-namespace {
-${module}
-}  // namespace
-
-HINST ${ARG_FUNCTION}() noexcept { return &kModule; }
-")
+${table}")
   add_library(${target} STATIC "${generated_dir}/Table.cpp" ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+endfunction()
+
+# skineditor_resource_generator(<library> FUNCTION <name>)
+# The generator program of <library>'s level, made from the .cpp files of the calling folder (one
+# of res/'s lower-case folders) with the generator library and <library> itself. The build runs it
+# with a fresh folder to fill (res/README.md's layout); what it writes there becomes a table whose
+# function `HINST <name>() noexcept` answers it, linked into <library> for every program that links
+# <library>. The generator runs before that table exists, so it links an empty one of that name.
+function(skineditor_resource_generator library)
+  cmake_parse_arguments(ARG "" "FUNCTION" "" ${ARGN})
+  set(generator "${library}_generator")
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${generator} ${sources})
+  target_link_libraries(${generator} PRIVATE resource_generator ${library})
+  set_target_properties(${generator} PROPERTIES SKINEDITOR_RESOURCE_GENERATOR ON)
+  skineditor_resources(${library}_no_resources FOLDER "${CMAKE_CURRENT_BINARY_DIR}/no_resources"
+    FUNCTION ${ARG_FUNCTION})
+
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/resources")
+  set(table "${CMAKE_CURRENT_BINARY_DIR}/${library}_resources.cpp")
+  add_custom_command(OUTPUT "${table}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${folder}"
+    COMMAND ${generator} "${folder}"
+    COMMAND "${CMAKE_COMMAND}" "-DFOLDER=${folder}" "-DOUTPUT=${table}" "-DFUNCTION=${ARG_FUNCTION}"
+            "-DPREFIX=${library}_resources" -P "${SKINEDITOR_EMBED_FOLDER_SCRIPT}"
+    DEPENDS ${generator} "${SKINEDITOR_EMBED_FOLDER_SCRIPT}" "${SKINEDITOR_RESOURCE_TABLE_SCRIPT}"
+    COMMENT "Generating the resources of ${library}" VERBATIM)
+  add_library(${library}_resources STATIC "${table}")
+  target_include_directories(${library}_resources PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${library} INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:SKINEDITOR_RESOURCE_GENERATOR>>,${library}_no_resources,${library}_resources>")
 endfunction()
 
 # skineditor_zip_folder(<target> FOLDER <folder> OUTPUT <archive>)

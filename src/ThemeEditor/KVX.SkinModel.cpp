@@ -2,12 +2,16 @@
 
 #include <span>
 
+#include "Platform/Classes/Resources.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "WQB/WQB.FileInfo.Formatter.h"
 #include "WQB/WQB.FileInfo.h"
+
+// The pictures res/skin/ draws for the skin model; the build links their table in.
+HINST SkinModelResources() noexcept;
 
 namespace {
 // Views make their drawables, and the skin its colours and pictures, by class name.
@@ -19,6 +23,8 @@ std::span<const TClass> SkinModelClasses() {
 }  // namespace
 
 void InitializeSkinModel() {
+  // The pictures the skin model's generator drew at build time (the built-in logo among them).
+  RegisterResourceModule(SkinModelResources());
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
   InitializeSkinThemes();
   // The upgrade steps, in the order of the versions they produce.
@@ -39,5 +45,6 @@ void FinalizeSkinModel() {
   errors.Run([] { SetActiveColorPalette(nullptr); });
   errors.Run([] { FinalizeSkinThemes(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
+  errors.Run([] { UnregisterResourceModule(SkinModelResources()); });
   errors.Raise();
 }

@@ -54,12 +54,13 @@ TEST(SkinDocument, SkinXmlIsReadAndWrittenAsStored) {
   EXPECT_EQ(skin->Glyphs()->Count(), 8);
   EXPECT_TRUE(skin->Glyphs()->GetItem(u"glyph.home")->IsEmpty());
 
-  // Empty glyphs are left out; glyphs and variables go in name order.
+  // Empty glyphs are left out; glyphs and variables go in name order. The skin had no logo, so the
+  // built-in one it shows is stored as the default theme's.
   EXPECT_EQ(SkinXmlOf(skin.get()),
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
             "<skin name=\"Night &amp; Day\" author=\"Ana\" density=\"1.5\" version=\"3200\" colorationMode=\"1\">\r\n"
             "\t<themes>\r\n"
-            "\t\t<theme name=\"Default\" skin=\"themes/default/skin.png\" xml=\"themes/default/skin.xml\" "
+            "\t\t<theme name=\"Default\" logo=\"themes/default/logo.png\" skin=\"themes/default/skin.png\" xml=\"themes/default/skin.xml\" "
             "isDefault=\"1\"/>\r\n"
             "\t</themes>\r\n"
             "\t<glyphs>\r\n"

@@ -336,12 +336,9 @@ TEST(SkinThemes, WithoutALogoTheSkinShowsTheBuiltInOneAndABrokenPreviewShowsNone
   skin->SetTheme(skin->Themes()->Find(u"Night"));
   EXPECT_TRUE(skin->Preview()->Empty());
   const TResourceEntry* builtIn = FindResource(HInstance(), u"DEFAULT_LOGO", u"PNG");
-  if (builtIn == nullptr) {
-    EXPECT_TRUE(skin->Logo()->Empty());
-  } else {
-    TOwned<TKVXSmartImage> expected = MakeOwned<TKVXSmartImage>();
-    TReadOnlyMemoryStream stream(builtIn->Data, static_cast<int64_t>(builtIn->Size));
-    expected->LoadFromStream(&stream);
-    EXPECT_TRUE(skin->Logo()->Equals(expected.get()));
-  }
+  ASSERT_NE(builtIn, nullptr);
+  TOwned<TKVXSmartImage> expected = MakeOwned<TKVXSmartImage>();
+  TReadOnlyMemoryStream stream(builtIn->Data, static_cast<int64_t>(builtIn->Size));
+  expected->LoadFromStream(&stream);
+  EXPECT_TRUE(skin->Logo()->Equals(expected.get()));
 }

@@ -1,14 +1,56 @@
 #include "Platform/Classes/Resources.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/StringUtils.h"
 
 ZRL_IMPLEMENT_CLASS(TResourceStream)
 
-const TResourceEntry* FindResource(HINST AInstance, std::u16string_view AName, std::u16string_view AType) noexcept {
-  if (!AInstance) return nullptr;
+namespace {
+
+struct TRegisteredModules {
+  std::mutex Lock;
+  std::vector<HINST> Modules;
+};
+
+TRegisteredModules& RegisteredModules() noexcept {
+  static TRegisteredModules modules;
+  return modules;
+}
+
+const TResourceEntry* FindInTable(HINST AInstance, std::u16string_view AName, std::u16string_view AType) noexcept {
   for (const TResourceEntry* entry : AInstance->Entries)
     if (SameText(entry->Name, AName) && SameText(entry->Type, AType)) return entry;
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterResourceModule(HINST AModule) {
+  if (!AModule || AModule == HInstance()) return;
+  TRegisteredModules& registered = RegisteredModules();
+  std::lock_guard guard(registered.Lock);
+  if (std::find(registered.Modules.begin(), registered.Modules.end(), AModule) == registered.Modules.end())
+    registered.Modules.push_back(AModule);
+}
+
+void UnregisterResourceModule(HINST AModule) noexcept {
+  TRegisteredModules& registered = RegisteredModules();
+  std::lock_guard guard(registered.Lock);
+  std::erase(registered.Modules, AModule);
+}
+
+const TResourceEntry* FindResource(HINST AInstance, std::u16string_view AName, std::u16string_view AType) noexcept {
+  if (!AInstance) return nullptr;
+  if (const TResourceEntry* entry = FindInTable(AInstance, AName, AType)) return entry;
+  if (AInstance != HInstance()) return nullptr;
+  TRegisteredModules& registered = RegisteredModules();
+  std::lock_guard guard(registered.Lock);
+  for (HINST module : registered.Modules)
+    if (const TResourceEntry* entry = FindInTable(module, AName, AType)) return entry;
   return nullptr;
 }
 

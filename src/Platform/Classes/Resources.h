@@ -23,14 +23,21 @@ struct TResourceModule {
 
 using HINST = const TResourceModule*;
 
-// The program's own resources, made from res/.
+// The program's own resources, made from res/, and the tables of the libraries registered below.
 HINST HInstance() noexcept;
+
+// A library that links a table of its own (the pictures its level's generator made) adds it to the
+// program's module from its initialisation routine, and takes it out again when it ends. Lookups
+// in HInstance() search its own table first, then the registered ones in the order they came.
+// Registering a table twice is the same as once.
+void RegisterResourceModule(HINST AModule);
+void UnregisterResourceModule(HINST AModule) noexcept;
 
 // The common resource types.
 inline constexpr const char16_t* RT_RCDATA = u"RCDATA";
 inline constexpr const char16_t* RT_BITMAP = u"BITMAP";
 
-// The entry, or nullptr when the module has none of that name and type.
+// The entry, or nullptr when the module has none of that name and type. Safe from any thread.
 const TResourceEntry* FindResource(HINST AInstance, std::u16string_view AName, std::u16string_view AType) noexcept;
 
 // Reads one resource in place. A missing one raises EResNotFound "Resource %s not found".

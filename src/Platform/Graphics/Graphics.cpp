@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Graphics/SmartPicture.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/StringUtils.h"
@@ -227,7 +228,8 @@ struct TFileFormat {
 };
 
 std::vector<TFileFormat>& FileFormats() {
-  static std::vector<TFileFormat> formats{{u"bmp", u"Bitmaps", TBitmap::StaticClass()}};
+  static std::vector<TFileFormat> formats{{u"bmp", u"Bitmaps", TBitmap::StaticClass()},
+                                          {u"png", u"PNG Images", TSmartPicture::StaticClass()}};
   return formats;
 }
 

@@ -39,7 +39,7 @@ void TSmartPicture::Assign(TPersistent* ASource) {
     if (ASource != this) {
       const auto* source = static_cast<TSmartPicture*>(ASource);
       FImage = source->FImage;
-      Changed();
+      Changed(this);
     }
     return;
   }
@@ -49,13 +49,13 @@ void TSmartPicture::Assign(TPersistent* ASource) {
 void TSmartPicture::SetImage(TDecodedImage AImage) {
   MakeStraight(AImage);
   FImage = std::move(AImage);
-  Changed();
+  Changed(this);
 }
 
 void TSmartPicture::Clear() {
   if (FImage.Empty()) return;
   FImage = TDecodedImage();
-  Changed();
+  Changed(this);
 }
 
 void TSmartPicture::LoadFromStream(TStream* AStream) {
@@ -71,11 +71,30 @@ void TSmartPicture::LoadFromStream(TStream* AStream) {
     const TImageCodec* codec = FindImageCodec(format);
     if (codec == nullptr || !codec->Matches(bytes)) continue;
     FImage = codec->Decode(bytes, TAlphaRepresentation::Straight);
-    Changed();
+    Changed(this);
     return;
   }
   throw EInvalidGraphic(u"The data is not a PNG, JPEG or BMP picture.");
 }
+
+void TSmartPicture::Draw(TCanvas* ACanvas, const TRect& R) {
+  if (Empty() || R.IsEmpty()) return;
+  // The bitmap premultiplies the pixels when told they are, and blends them.
+  TOwned<TBitmap> bitmap = MakeOwned<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetSize(Width(), Height());
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = Width();
+  info.bmiHeader.biHeight = -Height();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  SetDIBits(nullptr, bitmap->Handle(), 0, static_cast<uint32_t>(Height()), FImage.Bits(), &info, DIB_RGB_COLORS);
+  bitmap->SetAlphaFormat(afPremultiplied);
+  bitmap->Draw(ACanvas, R);
+}
+
+void TSmartPicture::SaveToStream(TStream* AStream) { std::as_const(*this).SaveToStream(AStream); }
 
 void TSmartPicture::SaveToStream(TStream* AStream) const {
   if (FImage.Empty()) throw EInvalidGraphic(u"An empty picture cannot be saved as PNG.");
@@ -89,8 +108,4 @@ bool TSmartPicture::Equals(const TObject* AObj) const {
   if (FImage.Empty() || other.Empty()) return FImage.Empty() == other.Empty();
   return FImage.Width() == other.Width() && FImage.Height() == other.Height() &&
          std::memcmp(FImage.Bits(), other.Bits(), FImage.ByteCount()) == 0;
-}
-
-void TSmartPicture::Changed() {
-  if (OnChange.Assigned()) OnChange(this);
 }

@@ -1,25 +1,26 @@
 #pragma once
 // TSmartPicture: a picture read from a PNG, JPEG or BMP file (told apart by their signatures) and
 // written as PNG. It keeps the pixels as the file holds them, with straight alpha, so reading a PNG
-// and writing it again changes no pixel, semi-transparent ones included. Its face is that of the
-// layer's graphic classes: Width, Height, Empty, Assign, LoadFromStream, SaveToStream, OnChange.
+// and writing it again changes no pixel, semi-transparent ones included. It is a graphic like the
+// layer's others: TPicture makes one for a ".png" file, and a canvas draws it.
 
 #include <cstdint>
 
 #include "Platform/Classes/Persistent.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/Graphics.h"
 #include "Platform/Graphics/ImageCodecs.h"
-#include "Platform/System/Delegates.h"
 #include "Platform/System/Types.h"
 
-class TSmartPicture : public TPersistent {
-  ZRL_CLASS(TSmartPicture, TPersistent)
+class TSmartPicture : public TGraphic {
+  ZRL_CLASS(TSmartPicture, TGraphic)
  public:
   TSmartPicture() = default;
 
-  int32_t Width() const noexcept { return FImage.Width(); }
-  int32_t Height() const noexcept { return FImage.Height(); }
-  bool Empty() const noexcept { return FImage.Empty(); }
+  bool Empty() const noexcept override { return FImage.Empty(); }
+  int32_t Width() const noexcept override { return FImage.Width(); }
+  int32_t Height() const noexcept override { return FImage.Height(); }
+  bool SupportsPartialTransparency() const override { return true; }
   // The pixels: blue, green, red, alpha, straight, rows top-down. Empty for an empty picture.
   const TDecodedImage& Image() const noexcept { return FImage; }
   // The MIME type of the file the picture was read from ("image/png" for pixels set directly).
@@ -32,19 +33,19 @@ class TSmartPicture : public TPersistent {
   // Empties the picture.
   void Clear();
 
+  // Blends the picture into R of the canvas by its alpha, stretched with nearest-neighbour sampling.
+  void Draw(TCanvas* ACanvas, const TRect& R) override;
+
   // Decodes the rest of AStream. A file that is no PNG, JPEG or BMP, or a broken one, raises
   // EInvalidGraphic and leaves the picture as it was.
-  void LoadFromStream(TStream* AStream);
-  // Writes the picture as PNG. An empty picture has no PNG form: EInvalidGraphic.
+  void LoadFromStream(TStream* AStream) override;
+  // Writes the picture as PNG. An empty picture has no PNG form: EInvalidGraphic. Writing changes
+  // nothing, so a const picture can be written too.
+  void SaveToStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const;
 
   // Same class, same size and the same pixels, byte for byte. Two empty pictures are equal.
   bool Equals(const TObject* AObj) const override;
-
-  TNotifyEvent OnChange;
-
- protected:
-  virtual void Changed();
 
  private:
   TDecodedImage FImage;

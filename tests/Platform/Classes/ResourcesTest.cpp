@@ -41,3 +41,14 @@ TEST(ResourceStream, MissingNamesRaise) {
     }
   }
 }
+
+TEST(ResourceStream, RegisteredTablesJoinTheProgramsModule) {
+  RegisterResourceModule(TestResources());
+  RegisterResourceModule(TestResources());  // once is enough
+  EXPECT_EQ(FindResource(HInstance(), u"GREETING", RT_RCDATA), FindResource(TestResources(), u"Greeting", RT_RCDATA));
+  EXPECT_NE(FindResource(HInstance(), u"Greeting", RT_RCDATA), nullptr);
+
+  UnregisterResourceModule(TestResources());
+  EXPECT_EQ(FindResource(HInstance(), u"Greeting", RT_RCDATA), nullptr);
+  EXPECT_THROW(TResourceStream(HInstance(), u"Greeting", RT_RCDATA), EResNotFound);
+}

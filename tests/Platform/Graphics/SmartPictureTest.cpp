@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Platform/Graphics/SmartPicture.h"
 #include "Support/ExpectRaises.h"
+#include "Support/TempFolder.h"
 
 namespace {
 
@@ -28,6 +31,20 @@ void EncodeBMP24(const TDecodedImage& AImage, TStream* AStream) { EncodeBMP(AIma
 
 bool SamePixels(const TDecodedImage& A, const TDecodedImage& B) {
   return A.Width() == B.Width() && A.Height() == B.Height() && std::memcmp(A.Bits(), B.Bits(), A.ByteCount()) == 0;
+}
+
+std::string Bytes(TMemoryStream* AStream) {
+  return std::string(static_cast<const char*>(AStream->Memory()), static_cast<size_t>(AStream->Size()));
+}
+
+std::vector<TRGBQuad> Pixels(TBitmap* ABitmap) {
+  std::vector<TRGBQuad> pixels(static_cast<size_t>(ABitmap->Width()) * ABitmap->Height());
+  BITMAPINFO info{};
+  info.bmiHeader.biWidth = ABitmap->Width();
+  info.bmiHeader.biHeight = -ABitmap->Height();
+  info.bmiHeader.biBitCount = 32;
+  GetDIBits(nullptr, ABitmap->Handle(), 0, ABitmap->Height(), pixels.data(), &info, DIB_RGB_COLORS);
+  return pixels;
 }
 
 }  // namespace
@@ -146,4 +163,69 @@ TEST(SmartPicture, PremultipliedPixelsAreKeptStraight) {
   EXPECT_EQ(bits[1], 128);
   EXPECT_EQ(bits[2], 199);
   EXPECT_EQ(bits[3], 128);
+}
+
+TEST(SmartPicture, IsThePictureClassOfPngFiles) {
+  EXPECT_EQ(TPicture::GraphicClassOf(u"PNG"), TSmartPicture::StaticClass());
+  EXPECT_EQ(TPicture::GraphicClassOf(u"png"), TSmartPicture::StaticClass());
+
+  TTempFolder folder;
+  const std::string png = Bytes(Encoded(Sample(), EncodePNG).get());
+  WriteFile(folder.Path() / "logo.Png", png);
+  TOwned<TPicture> picture = MakeOwned<TPicture>();
+  picture->LoadFromFile(folder.File(u"logo.Png"));
+  ASSERT_TRUE(picture->Graphic()->Is<TSmartPicture>());
+  EXPECT_EQ(picture->Width(), 4);
+  EXPECT_EQ(picture->Height(), 2);
+  EXPECT_TRUE(SamePixels(static_cast<TSmartPicture*>(picture->Graphic())->Image(), Sample()));
+
+  // The holder's copy is a smart picture too, and saves the same file.
+  TOwned<TPicture> copy = MakeOwned<TPicture>();
+  copy->Assign(picture.get());
+  ASSERT_TRUE(copy->Graphic()->Is<TSmartPicture>());
+  copy->SaveToFile(folder.File(u"copy.png"));
+  EXPECT_EQ(FileContent(folder.Path() / "copy.png"), png);
+  // Its size is the file's.
+  ExpectRaises<ENotSupportedException>([&] { copy->Graphic()->SetSize(1, 1); },
+                                       u"Cannot change the size of a TSmartPicture");
+}
+
+TEST(SmartPicture, DrawsOnACanvasBlendedByItsAlpha) {
+  TOwned<TSmartPicture> picture = MakeOwned<TSmartPicture>();
+  picture->SetImage(Sample());
+  TOwned<TBitmap> target = MakeOwned<TBitmap>();
+  target->SetPixelFormat(pf32bit);
+  target->SetSize(8, 4);
+  const TRGBQuad ground{40, 80, 120, 255};
+  target->Canvas()->Brush()->SetColor(TColor(ground.rgbRed | ground.rgbGreen << 8 | ground.rgbBlue << 16));
+  target->Canvas()->FillRect(TRect(0, 0, 8, 4));
+
+  // Through the graphic's own interface, stretched to twice its size: each pixel covers two by two.
+  TGraphic* graphic = picture.get();
+  target->Canvas()->StretchDraw(TRect(0, 0, 8, 4), graphic);
+
+  const std::vector<TRGBQuad> pixels = Pixels(target.get());
+  const TDecodedImage sample = Sample();
+  const uint8_t* source = sample.Bits();
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      const uint8_t* s = source + ((y / 2) * 4 + x / 2) * 4;
+      const uint32_t a = s[3];
+      const TRGBQuad& p = pixels[static_cast<size_t>(y) * 8 + x];
+      const uint8_t got[3] = {p.rgbBlue, p.rgbGreen, p.rgbRed};
+      const uint8_t under[3] = {ground.rgbBlue, ground.rgbGreen, ground.rgbRed};
+      for (int c = 0; c < 3; ++c) {
+        const int expected = static_cast<int>((s[c] * a + under[c] * (255 - a) + 127) / 255);
+        // Opaque and clear pixels are exact; the blend of the others may round either way.
+        EXPECT_LE(std::abs(got[c] - expected), a == 0 || a == 255 ? 0 : 1) << x << "," << y << " channel " << c;
+      }
+      EXPECT_EQ(p.rgbReserved, 255);
+    }
+
+  // An empty picture draws nothing.
+  const std::vector<TRGBQuad> before = Pixels(target.get());
+  picture->Clear();
+  picture->Draw(target->Canvas(), TRect(0, 0, 8, 4));
+  const std::vector<TRGBQuad> after = Pixels(target.get());
+  EXPECT_EQ(std::memcmp(before.data(), after.data(), before.size() * sizeof(TRGBQuad)), 0);
 }
