@@ -12,16 +12,6 @@ ZRL_IMPLEMENT_CLASS(TGeneratedPicture)
 
 namespace {
 
-BITMAPINFO TopDownInfo(int32_t AWidth, int32_t AHeight) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = AWidth;
-  info.bmiHeader.biHeight = -AHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  return info;
-}
-
 // Points of an arc, clockwise on the screen, one for every few degrees so that circles stay round
 // at the sizes the generators draw.
 void AppendArc(std::vector<TPoint>& APoints, TPoint ACenter, int32_t ARadius, double AFrom, double ATo) {
@@ -38,7 +28,7 @@ void AppendArc(std::vector<TPoint>& APoints, TPoint ACenter, int32_t ARadius, do
 TGeneratedPicture::TGeneratedPicture(int32_t AWidth, int32_t AHeight) : FWidth(AWidth), FHeight(AHeight) {
   if (AWidth <= 0 || AHeight <= 0)
     throw EArgumentOutOfRangeException(Format(u"A picture of %dx%d pixels cannot be drawn.", {AWidth, AHeight}));
-  const BITMAPINFO info = TopDownInfo(AWidth, AHeight);
+  const BITMAPINFO info = TopDownBitmapInfo(AWidth, AHeight);
   FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr);
   FDC = CreateCompatibleDC(nullptr);
   if (!FBitmap || !FDC) {
@@ -68,7 +58,7 @@ TOwned<TGeneratedPicture> TGeneratedPicture::Reduced(int32_t AFactor) const {
 
 TDecodedImage TGeneratedPicture::Image() const {
   TDecodedImage image(FWidth, FHeight, TAlphaRepresentation::Premultiplied, MimeTypePNG);
-  BITMAPINFO info = TopDownInfo(FWidth, FHeight);
+  BITMAPINFO info = TopDownBitmapInfo(FWidth, FHeight);
   GetDIBits(FDC, FBitmap, 0, static_cast<uint32_t>(FHeight), image.Bits(), &info, DIB_RGB_COLORS);
   return image;
 }

@@ -1197,3 +1197,27 @@ bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw) {
   if (!ADC || !ADraw) return false;
   return WithCairo(ADC, [&](cairo_t* cr) { ADraw(cr); });
 }
+
+BITMAPINFO TopDownBitmapInfo(int32_t AWidth, int32_t AHeight) noexcept {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = AWidth;
+  info.bmiHeader.biHeight = -AHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  return info;
+}
+
+std::vector<TRGBQuad> ReadBitmapPixels(HBITMAP ABitmap, int32_t AWidth, int32_t AHeight) {
+  std::vector<TRGBQuad> pixels(static_cast<size_t>(AWidth) * AHeight);
+  if (pixels.empty()) return pixels;
+  BITMAPINFO info = TopDownBitmapInfo(AWidth, AHeight);
+  GetDIBits(nullptr, ABitmap, 0, AHeight, pixels.data(), &info, DIB_RGB_COLORS);
+  return pixels;
+}
+
+void WriteBitmapPixels(HBITMAP ABitmap, int32_t AWidth, int32_t AHeight, const TRGBQuad* APixels) {
+  if (AWidth == 0 || AHeight == 0) return;
+  BITMAPINFO info = TopDownBitmapInfo(AWidth, AHeight);
+  SetDIBits(nullptr, ABitmap, 0, AHeight, APixels, &info, DIB_RGB_COLORS);
+}

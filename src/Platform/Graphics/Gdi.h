@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Platform/Graphics/Colors.h"
 #include "Platform/System/ColorTypes.h"
@@ -103,6 +104,11 @@ int32_t GetDIBits(HDC ADC, HBITMAP ABitmap, uint32_t AStart, uint32_t ALines, vo
 // The reverse. An opaque bitmap keeps alpha 255.
 int32_t SetDIBits(HDC ADC, HBITMAP ABitmap, uint32_t AStart, uint32_t ALines, const void* ABits,
                   const BITMAPINFO* AInfo, uint32_t AUsage);
+// The header of a top-down 32-bit BI_RGB DIB of that size, as the pixel copies take it.
+BITMAPINFO TopDownBitmapInfo(int32_t AWidth, int32_t AHeight) noexcept;
+// Every pixel of a bitmap of that size, top row first; and the reverse.
+std::vector<TRGBQuad> ReadBitmapPixels(HBITMAP ABitmap, int32_t AWidth, int32_t AHeight);
+void WriteBitmapPixels(HBITMAP ABitmap, int32_t AWidth, int32_t AHeight, const TRGBQuad* APixels);
 
 // ---- Brushes, pens, fonts ----
 

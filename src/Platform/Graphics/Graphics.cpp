@@ -339,30 +339,6 @@ class TBitmapCanvas : public TCanvas {
   HGDIOBJ FOldBitmap = nullptr;
 };
 
-BITMAPINFO TopDownInfo(int32_t AWidth, int32_t AHeight) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = AWidth;
-  info.bmiHeader.biHeight = -AHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  return info;
-}
-
-std::vector<TRGBQuad> ReadPixels(HBITMAP ABitmap, int32_t AWidth, int32_t AHeight) {
-  std::vector<TRGBQuad> pixels(static_cast<size_t>(AWidth) * AHeight);
-  if (pixels.empty()) return pixels;
-  BITMAPINFO info = TopDownInfo(AWidth, AHeight);
-  GetDIBits(nullptr, ABitmap, 0, AHeight, pixels.data(), &info, DIB_RGB_COLORS);
-  return pixels;
-}
-
-void WritePixels(HBITMAP ABitmap, int32_t AWidth, int32_t AHeight, const TRGBQuad* APixels) {
-  if (AWidth == 0 || AHeight == 0) return;
-  BITMAPINFO info = TopDownInfo(AWidth, AHeight);
-  SetDIBits(nullptr, ABitmap, 0, AHeight, APixels, &info, DIB_RGB_COLORS);
-}
-
 void PremultiplyPixels(std::vector<TRGBQuad>& APixels) noexcept {
   for (TRGBQuad& q : APixels) {
     const uint32_t a = q.rgbReserved;
@@ -408,7 +384,7 @@ HBITMAP TBitmap::NewHandle(int32_t AWidth, int32_t AHeight, TBitmapHandleType AT
   if (AType == bmDDB) {
     handle = CreateCompatibleBitmap(nullptr, AWidth, AHeight);
   } else {
-    BITMAPINFO info = TopDownInfo(AWidth, AHeight);
+    BITMAPINFO info = TopDownBitmapInfo(AWidth, AHeight);
     handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr);
   }
   if (!handle) throw EInvalidGraphic(Format(u"A bitmap of %dx%d pixels cannot be made.", {AWidth, AHeight}));
@@ -469,12 +445,12 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth == FWidth && AHeight == FHeight) return;
   HBITMAP handle = NewHandle(AWidth, AHeight, FHandleType, Opaque());
   if (FHandle && !Empty() && AWidth > 0 && AHeight > 0) {
-    const std::vector<TRGBQuad> old = ReadPixels(FHandle, FWidth, FHeight);
+    const std::vector<TRGBQuad> old = ReadBitmapPixels(FHandle, FWidth, FHeight);
     std::vector<TRGBQuad> kept(static_cast<size_t>(AWidth) * AHeight);
     for (int32_t y = 0; y < std::min(AHeight, FHeight); ++y)
       std::copy_n(old.begin() + static_cast<ptrdiff_t>(y) * FWidth, std::min(AWidth, FWidth),
                   kept.begin() + static_cast<ptrdiff_t>(y) * AWidth);
-    WritePixels(handle, AWidth, AHeight, kept.data());
+    WriteBitmapPixels(handle, AWidth, AHeight, kept.data());
   }
   ReplaceHandle(handle);
   FWidth = AWidth;
@@ -500,12 +476,12 @@ void TBitmap::SetAlphaFormat(TAlphaFormat AValue) {
   const bool premultiply = AValue == afPremultiplied, unpremultiply = FAlphaFormat == afPremultiplied;
   FAlphaFormat = AValue;
   if ((premultiply || unpremultiply) && !Empty()) {
-    std::vector<TRGBQuad> pixels = ReadPixels(Handle(), FWidth, FHeight);
+    std::vector<TRGBQuad> pixels = ReadBitmapPixels(Handle(), FWidth, FHeight);
     if (premultiply)
       PremultiplyPixels(pixels);
     else
       UnpremultiplyPixels(pixels);
-    WritePixels(FHandle, FWidth, FHeight, pixels.data());
+    WriteBitmapPixels(FHandle, FWidth, FHeight, pixels.data());
   }
   Changed(this);
 }
@@ -514,8 +490,8 @@ void TBitmap::SetHandleType(TBitmapHandleType AValue) {
   if (AValue == FHandleType) return;
   if (FHandle) {
     HBITMAP handle = NewHandle(FWidth, FHeight, AValue, Opaque());
-    const std::vector<TRGBQuad> pixels = ReadPixels(FHandle, FWidth, FHeight);
-    WritePixels(handle, FWidth, FHeight, pixels.data());
+    const std::vector<TRGBQuad> pixels = ReadBitmapPixels(FHandle, FWidth, FHeight);
+    WriteBitmapPixels(handle, FWidth, FHeight, pixels.data());
     ReplaceHandle(handle);
   }
   FHandleType = AValue;
@@ -531,8 +507,8 @@ void TBitmap::Assign(TPersistent* ASource) {
   if (source == this) return;
   HBITMAP handle = NewHandle(source->FWidth, source->FHeight, source->FHandleType, source->Opaque());
   if (!source->Empty()) {
-    const std::vector<TRGBQuad> pixels = ReadPixels(source->Handle(), source->FWidth, source->FHeight);
-    WritePixels(handle, source->FWidth, source->FHeight, pixels.data());
+    const std::vector<TRGBQuad> pixels = ReadBitmapPixels(source->Handle(), source->FWidth, source->FHeight);
+    WriteBitmapPixels(handle, source->FWidth, source->FHeight, pixels.data());
   }
   ReplaceHandle(handle);
   FWidth = source->FWidth;
@@ -573,7 +549,7 @@ void TBitmap::LoadFromStream(TStream* AStream) {
   const TPixelFormat format = FormatOfBitCount(bitCount);
 
   HBITMAP handle = NewHandle(image.Width(), image.Height(), bmDIB, format != pf32bit);
-  WritePixels(handle, image.Width(), image.Height(), reinterpret_cast<const TRGBQuad*>(image.Bits()));
+  WriteBitmapPixels(handle, image.Width(), image.Height(), reinterpret_cast<const TRGBQuad*>(image.Bits()));
   ReplaceHandle(handle);
   FWidth = image.Width();
   FHeight = image.Height();
@@ -588,7 +564,7 @@ TDecodedImage TBitmap::ToImage() {
       FWidth, FHeight,
       FAlphaFormat == afPremultiplied ? TAlphaRepresentation::Premultiplied : TAlphaRepresentation::Straight,
       MimeTypeBMP);
-  const std::vector<TRGBQuad> pixels = ReadPixels(Handle(), FWidth, FHeight);
+  const std::vector<TRGBQuad> pixels = ReadBitmapPixels(Handle(), FWidth, FHeight);
   std::memcpy(image.Bits(), pixels.data(), image.ByteCount());
   return image;
 }

@@ -12,12 +12,7 @@ constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQ
 class TSurface {
  public:
   TSurface(int32_t AWidth, int32_t AHeight) : FWidth(AWidth) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = AWidth;
-    info.bmiHeader.biHeight = -AHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    const BITMAPINFO info = TopDownBitmapInfo(AWidth, AHeight);
     void* bits = nullptr;
     FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
     FBits = static_cast<TRGBQuad*>(bits);

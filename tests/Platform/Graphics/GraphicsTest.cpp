@@ -12,13 +12,7 @@ namespace {
 constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 
 std::vector<TRGBQuad> Pixels(TBitmap* ABitmap) {
-  std::vector<TRGBQuad> pixels(static_cast<size_t>(ABitmap->Width()) * ABitmap->Height());
-  BITMAPINFO info{};
-  info.bmiHeader.biWidth = ABitmap->Width();
-  info.bmiHeader.biHeight = -ABitmap->Height();
-  info.bmiHeader.biBitCount = 32;
-  GetDIBits(nullptr, ABitmap->Handle(), 0, ABitmap->Height(), pixels.data(), &info, DIB_RGB_COLORS);
-  return pixels;
+  return ReadBitmapPixels(ABitmap->Handle(), ABitmap->Width(), ABitmap->Height());
 }
 
 void SetPixels(TBitmap* ABitmap, const std::vector<TRGBQuad>& APixels) {

@@ -38,13 +38,7 @@ std::string Bytes(TMemoryStream* AStream) {
 }
 
 std::vector<TRGBQuad> Pixels(TBitmap* ABitmap) {
-  std::vector<TRGBQuad> pixels(static_cast<size_t>(ABitmap->Width()) * ABitmap->Height());
-  BITMAPINFO info{};
-  info.bmiHeader.biWidth = ABitmap->Width();
-  info.bmiHeader.biHeight = -ABitmap->Height();
-  info.bmiHeader.biBitCount = 32;
-  GetDIBits(nullptr, ABitmap->Handle(), 0, ABitmap->Height(), pixels.data(), &info, DIB_RGB_COLORS);
-  return pixels;
+  return ReadBitmapPixels(ABitmap->Handle(), ABitmap->Width(), ABitmap->Height());
 }
 
 }  // namespace
