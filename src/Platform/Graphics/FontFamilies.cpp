@@ -174,12 +174,14 @@ void EnumFontFamilies(const TFontFamilyProc& AProc) {
 }
 
 TFontFamilyInfo FindFontFamily(std::u16string_view AName) {
-  if (auto families = ReplacedFamilies()) {
-    for (TFontFamilyInfo& family : *families)
-      if (AnsiSameUpperCase(family.Name, AName)) return std::move(family);
-    TFontFamilyInfo missing;
-    missing.Name = UnicodeString(AName);
-    return missing;
+  {
+    TReplacedFamilies& replaced = Replaced();
+    const std::lock_guard lock(replaced.Lock);
+    if (replaced.Families) {
+      for (const TFontFamilyInfo& family : *replaced.Families)
+        if (AnsiSameUpperCase(family.Name, AName)) return family;
+      return TFontFamilyInfo{UnicodeString(AName), nullptr, {}};
+    }
   }
   std::string name = UTF8Encode(AName);
   TFontSet faces = ListFaces(name.c_str());
