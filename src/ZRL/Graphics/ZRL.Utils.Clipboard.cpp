@@ -1,10 +1,12 @@
 #include "ZRL/Graphics/ZRL.Utils.Clipboard.h"
 
+#include <climits>
 #include <cstring>
 #include <span>
 #include <string_view>
 
 #include "Platform/Graphics/ClipboardFormats.h"
+#include "Platform/System/Exceptions.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
@@ -101,7 +103,10 @@ HGLOBAL zrGlobalAllocFromBuffer(const void* AData, int32_t ASize) {
 }
 
 HGLOBAL zrGlobalAllocFromStream(TMemoryStream* AStream) {
-  return zrGlobalAllocFromBuffer(AStream->Memory(), static_cast<int32_t>(AStream->Size()));
+  const int64_t size = AStream->Size();
+  // A block's size is 32-bit: a cut copy would lose data without a word.
+  if (size > INT32_MAX) throw EOutOfMemory(u"The data is too large for the clipboard.");
+  return zrGlobalAllocFromBuffer(AStream->Memory(), static_cast<int32_t>(size));
 }
 
 void zrInitFormatEtc(uint16_t AFormat, FORMATETC& AFormatEtc) noexcept {

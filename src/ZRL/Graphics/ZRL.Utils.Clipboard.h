@@ -34,7 +34,7 @@ uint16_t CF_FILEURIS();
 
 // 0 for a size of 0; otherwise a new block holding a copy of the ASize bytes at AData.
 HGLOBAL zrGlobalAllocFromBuffer(const void* AData, int32_t ASize);
-// The whole content of AStream; 0 for an empty stream.
+// The whole content of AStream; 0 for an empty stream. Raises EOutOfMemory for 2 GiB or more.
 HGLOBAL zrGlobalAllocFromStream(TMemoryStream* AStream);
 void zrInitFormatEtc(uint16_t AFormat, FORMATETC& AFormatEtc) noexcept;
 

@@ -48,7 +48,16 @@ std::vector<UnicodeString> Names(const TZRLStringList* AList) {
   return names;
 }
 
+// Tells a size beyond what a block holds.
+class THugeStream : public TMemoryStream {
+  ZRL_CLASS(THugeStream, TMemoryStream)
+ public:
+  int64_t Size() override { return int64_t{1} << 32; }
+};
+
 }  // namespace
+
+ZRL_IMPLEMENT_CLASS(THugeStream)
 
 TEST(GlobalMemory, BlocksAreZeroFilledAndCountLocks) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 8);
@@ -86,6 +95,10 @@ TEST(ClipboardHelpers, AllocFromBufferAndStream) {
   EXPECT_EQ(reader.Read(read, 3), 3);
   EXPECT_EQ(std::string(read, 3), "xyz");
   ExpectRaises<EWriteError>([&] { reader.Write("a", 1); }, u"Cannot write to a read-only stream");
+
+  THugeStream huge;
+  huge.Write("x", 1);
+  ExpectRaises<EOutOfMemory>([&] { zrGlobalAllocFromStream(&huge); }, u"The data is too large for the clipboard.");
 }
 
 TEST(ClipboardHelpers, GlobalMemoryStreamUnlocksButKeepsTheBlock) {
