@@ -67,6 +67,8 @@ LOGFONT LogFontOf(const TZRLFontData& AFontData) {
 
 HFONT CreateFontOf(const TZRLFontData& AFontData) {
   LOGFONT lf = LogFontOf(AFontData);
+  // A positive (cell) height is scaled as it stands: the character height it stands for needs the
+  // realised font's metrics.
   if (AFontData.TargetDPI > 0 && AFontData.TargetDPI != 96) lf.lfHeight = MulDiv(lf.lfHeight, AFontData.TargetDPI, 96);
   return CreateFontIndirect(lf);
 }

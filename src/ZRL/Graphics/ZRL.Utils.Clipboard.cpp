@@ -27,7 +27,6 @@ class TLockedBlock {
   TLockedBlock(const TLockedBlock&) = delete;
   TLockedBlock& operator=(const TLockedBlock&) = delete;
 
-  bool Locked() const noexcept { return !FBytes.empty(); }
   std::span<const uint8_t> Bytes() const noexcept { return FBytes; }
 
  private:
