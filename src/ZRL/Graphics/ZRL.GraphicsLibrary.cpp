@@ -1,0 +1,18 @@
+#include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
+
+#include "Platform/System/Object.h"
+#include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
+#include "ZRL/Graphics/ZRL.Utils.Clipboard.h"
+#include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
+
+void InitializeZRLGraphics() {
+  InitializeClipboardHelpers();
+  InitializeFontCache();
+}
+
+void FinalizeZRLGraphics() {
+  TReleaseErrors errors;
+  errors.Run([] { FinalizeFontCache(); });
+  errors.Run([] { FinalizeDPIAware(); });
+  errors.Raise();
+}

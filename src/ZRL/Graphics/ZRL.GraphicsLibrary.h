@@ -1,0 +1,8 @@
+#pragma once
+// The graphics library's start and end, on the main thread after the core library has started and
+// before it ends: the private clipboard formats and the font cache (whose loader starts once the
+// message loop runs). The end drops the font cache, its loader and the shared screen scale factor.
+
+void InitializeZRLGraphics();
+// Raises, after everything has gone, the first error of a step.
+void FinalizeZRLGraphics();

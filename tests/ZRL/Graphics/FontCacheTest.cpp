@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Graphics/FontFamilies.h"
+#include "Platform/System/Exceptions.h"
+#include "Platform/Windows/Windows.h"
+#include "Support/ExpectRaises.h"
+#include "ZRL/Base/ZRL.Base.h"
+#include "ZRL/Base/ZRL.Threading.h"
+#include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
+
+namespace {
+
+std::shared_ptr<const TFontCoverage> Covering(std::u16string_view AChars) {
+  auto coverage = std::make_shared<TFontCoverage>();
+  for (const Char c : AChars) coverage->set(c);
+  return coverage;
+}
+
+// The families the cache sees in place of the installed fonts.
+std::vector<TFontFamilyInfo> SmallFamilies() {
+  return {
+      {u"Alpha", Covering(u"\u0410"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 4}},
+      {u"Beta", Covering(u"\u0411\u4E00"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 9}},  // distance 25 from Alpha
+      {u"Gamma", Covering(u"\u0411\u4E00"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 9}},  // as close as Beta
+      {u"Delta", Covering(u"\u4E00"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 5}},        // distance 1
+      {u"Bare", nullptr, {}},
+      {u"@Alpha", Covering(u"\u0410"), {}},
+  };
+}
+
+std::vector<TFontFamilyInfo> ManyFamilies(int32_t ACount) {
+  std::vector<TFontFamilyInfo> families;
+  const auto coverage = Covering(u"\u0410");
+  for (int32_t i = 0; i < ACount; ++i) {
+    std::u16string name = u"Family ";
+    for (const char c : std::to_string(i)) name.push_back(static_cast<Char>(c));
+    families.push_back({name, coverage, {}});
+  }
+  return families;
+}
+
+std::vector<UnicodeString> EnumeratedFonts() {
+  std::vector<UnicodeString> names;
+  TZRLFontCache::EnumFonts([&](const UnicodeString& S) { names.push_back(S); });
+  return names;
+}
+
+class FontCache : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeWindows();
+    InitializeZRLBase();
+  }
+  static void TearDownTestSuite() {
+    FinalizeZRLBase();
+    FinalizeWindows();
+  }
+  void SetUp() override { Start(SmallFamilies()); }
+  void TearDown() override {
+    FinalizeFontCache();
+    RestoreFontFamilies();
+  }
+  static void Start(std::vector<TFontFamilyInfo> AFamilies) {
+    FinalizeFontCache();
+    ReplaceFontFamilies(std::move(AFamilies));
+    InitializeFontCache();
+  }
+  // What the message loop does first: the postponed start of the loader.
+  static void RunMessageLoopOnce() { TZRLMainThread::CheckSynchronize(); }
+
+  static LOGFONT LogFontOf(const TZRLFontInfo* AInfo) {
+    LOGFONT lf;
+    EXPECT_TRUE(GetLogFont(AInfo->Font()->Handle(), lf));
+    return lf;
+  }
+};
+
+}  // namespace
+
+TEST_F(FontCache, SameDescriptionSameInfoAndAnotherDPIScales) {
+  TZRLFontInfo* info = TZRLFontCache::GetInfo(u"Alpha", TFontStyles{fsBold}, -12, 96, fqDefault);
+  EXPECT_EQ(TZRLFontCache::GetInfo(u"Alpha", TFontStyles{fsBold}, -12, 96, fqDefault), info);
+  EXPECT_EQ(LogFontOf(info).lfHeight, -12);
+
+  const struct {
+    int32_t Height, DPI, Expected;
+  } cases[] = {{-12, 144, -18}, {-11, 120, -14}, {-12, 0, -12}, {-12, 192, -24}};
+  for (const auto& c : cases) {
+    TZRLFontInfo* scaled = TZRLFontCache::GetInfo(u"Alpha", TFontStyles{fsBold}, c.Height, c.DPI, fqDefault);
+    EXPECT_NE(scaled, info) << c.DPI;
+    EXPECT_EQ(LogFontOf(scaled).lfHeight, c.Expected) << c.DPI;
+    // Every size of a family shares its glyph set.
+    EXPECT_EQ(scaled->GlyphSet(), info->GlyphSet());
+  }
+}
+
+TEST_F(FontCache, EveryFieldOfTheKeyCountsAndTheNameIgnoresCase) {
+  TZRLFontData base;
+  base.Height = -12;
+  base.Name = u"Alpha";
+  TZRLFontInfo* info = TZRLFontCache::GetInfo(base);
+
+  TZRLFontData upper = base;
+  upper.Name = u"ALPHA";
+  EXPECT_EQ(TZRLFontCache::GetInfo(upper), info);
+  const IRef<TZRLFontDataComparer> comparer = MakeCounted<TZRLFontDataComparer>();
+  EXPECT_EQ(comparer->GetHashCode(upper), comparer->GetHashCode(base));
+  TZRLFontData accented = base;
+  accented.Name = u"\u00C4lpha";
+  TZRLFontData accentedLower = base;
+  accentedLower.Name = u"\u00E4LPHA";
+  EXPECT_TRUE(comparer->Equals(accented, accentedLower));
+  EXPECT_EQ(comparer->GetHashCode(accented), comparer->GetHashCode(accentedLower));
+
+  std::vector<TZRLFontData> others(7, base);
+  others[0].Charset = 0;
+  others[1].Height = -13;
+  others[2].Orientation = 900;
+  others[3].Pitch = fpFixed;
+  others[4].Quality = fqAntialiased;
+  others[5].Style = TFontStyles{fsItalic};
+  others[6].Name = u"Alphb";
+  std::set<TZRLFontInfo*> infos{info};
+  for (const TZRLFontData& other : others) {
+    EXPECT_FALSE(comparer->Equals(other, base));
+    infos.insert(TZRLFontCache::GetInfo(other));
+  }
+  EXPECT_EQ(infos.size(), others.size() + 1);
+}
+
+TEST_F(FontCache, FontsAreMadeFromTheKey) {
+  TZRLFontData data;
+  data.Height = -15;
+  data.Name = u"A face name that is longer than thirty-one characters";
+  data.Orientation = 450;
+  data.Pitch = fpVariable;
+  data.Quality = fqClearType;
+  data.Style = TFontStyles{fsBold, fsItalic, fsUnderline, fsStrikeOut};
+  const LOGFONT lf = LogFontOf(TZRLFontCache::GetInfo(data));
+  EXPECT_EQ(lf.lfFaceName, data.Name.substr(0, 31));
+  EXPECT_EQ(lf.lfWeight, 700);
+  EXPECT_TRUE(lf.lfItalic && lf.lfUnderline && lf.lfStrikeOut);
+  EXPECT_EQ(lf.lfEscapement, 450);
+  EXPECT_EQ(lf.lfOrientation, 450);
+  EXPECT_EQ(lf.lfOutPrecision, 7);
+  EXPECT_EQ(lf.lfPitchAndFamily, 2);
+  EXPECT_EQ(lf.lfQuality, fqClearType);
+  EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
+
+  data.Orientation = 0;
+  data.Pitch = fpFixed;
+  data.Style = {};
+  const LOGFONT plain = LogFontOf(TZRLFontCache::GetInfo(data));
+  EXPECT_EQ(plain.lfWeight, 400);
+  EXPECT_EQ(plain.lfOutPrecision, 0);
+  EXPECT_EQ(plain.lfPitchAndFamily, 1);
+}
+
+TEST_F(FontCache, FontsOfTheirOwnAreGivenAndTaken) {
+  TOwned<TFont> font = MakeOwned<TFont>();
+  font->SetName(u"Beta");
+  font->SetHeight(-14);
+  TZRLFontInfo* info = TZRLFontCache::GetInfo(font.get());
+  EXPECT_EQ(TZRLFontCache::GetInfo(u"Beta", {}, -14, 0, fqDefault), info);
+  EXPECT_NE(info->Font()->Handle(), font->Handle());  // each font owns its handle
+  font.Free();
+  EXPECT_EQ(LogFontOf(info).lfHeight, -14);
+
+  TOwned<TFont> target = MakeOwned<TFont>();
+  int32_t changes = 0;
+  target->OnChange = TNotifyEvent::FromCallable([&](TObject*) { ++changes; });
+  info->AssignTo(target.get());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(target->Name(), u"Beta");
+  EXPECT_EQ(target->Height(), -14);
+  EXPECT_NE(target->Handle(), info->Font()->Handle());
+  info->AssignTo(target.get());  // has the description already
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(FontCache, GlyphSetsCoverTheLatinAndSymbolBlocksOnlyWithCoverageData) {
+  const TZRLFontGlyphSet* alpha = TZRLFontCache::GetInfo(u"Alpha", {}, -12, 96, fqDefault)->GlyphSet();
+  const TZRLFontGlyphSet* bare = TZRLFontCache::GetInfo(u"Bare", {}, -12, 96, fqDefault)->GlyphSet();
+  const TZRLFontGlyphSet* unknown = TZRLFontCache::GetInfo(u"Unknown", {}, -12, 96, fqDefault)->GlyphSet();
+  for (const Char c : {u'\u0041', u'\uF020', u'\u00FF', u'\uF0FF', u'\u0410'}) EXPECT_TRUE(alpha->Contains(c)) << int(c);
+  for (const Char c : {u'\u0100', u'\uEFFF', u'\uF100', u'\u0411'}) EXPECT_FALSE(alpha->Contains(c)) << int(c);
+  for (const Char c : {u'\u0041', u'\uF020'}) {
+    EXPECT_FALSE(bare->Contains(c));
+    EXPECT_FALSE(unknown->Contains(c));
+  }
+  EXPECT_EQ(alpha->Panose()[9], 4);
+}
+
+TEST_F(FontCache, PanoseDistanceSumsSquaredByteDifferences) {
+  TFontFamilyInfo a{u"A", nullptr, {0, 255, 3, 0, 0, 0, 0, 0, 0, 0}};
+  TFontFamilyInfo b{u"B", nullptr, {255, 0, 1, 0, 0, 0, 0, 0, 0, 7}};
+  TOwned<TZRLFontGlyphSet> setA = MakeOwned<TZRLFontGlyphSet>(a);
+  TOwned<TZRLFontGlyphSet> setB = MakeOwned<TZRLFontGlyphSet>(b);
+  EXPECT_EQ(setA->GetPanoseDistance(setB.get()), 255 * 255 * 2 + 4 + 49);
+  EXPECT_EQ(setB->GetPanoseDistance(setA.get()), 255 * 255 * 2 + 4 + 49);
+  EXPECT_EQ(setA->GetPanoseDistance(setA.get()), 0);
+}
+
+TEST_F(FontCache, SubstituteIsTheClosestFamilyThatCoversTheCharacter) {
+  TZRLFontInfo* alpha = TZRLFontCache::GetInfo(u"Alpha", TFontStyles{fsItalic}, -13, 0, fqDefault);
+
+  TZRLFontInfo* closest = TZRLFontCache::GetSubstituteFont(nullptr, alpha, u'\u4E00');
+  ASSERT_NE(closest, nullptr);
+  EXPECT_EQ(closest->Font()->Name(), u"Delta");
+  EXPECT_EQ(closest->Font()->Height(), -13);
+  EXPECT_EQ(closest->Font()->Style(), TFontStyles{fsItalic});
+
+  // Beta and Gamma are as close: the first the cache visits wins.
+  UnicodeString first;
+  for (const UnicodeString& name : EnumeratedFonts())
+    if (first.empty() && (name == u"Beta" || name == u"Gamma")) first = name;
+  TZRLFontInfo* tie = TZRLFontCache::GetSubstituteFont(nullptr, alpha, u'\u0411');
+  ASSERT_NE(tie, nullptr);
+  EXPECT_EQ(tie->Font()->Name(), first);
+
+  EXPECT_EQ(TZRLFontCache::GetSubstituteFont(nullptr, alpha, u'\u0412'), nullptr);
+}
+
+TEST_F(FontCache, EnumFontsWaitsForTheLoaderStartedOrNot) {
+  const std::multiset<UnicodeString> expected{u"Alpha", u"Beta", u"Gamma", u"Delta", u"Bare"};
+  for (const bool loopRan : {true, false}) {
+    SCOPED_TRACE(loopRan);
+    Start(SmallFamilies());
+    if (loopRan) RunMessageLoopOnce();
+    const std::vector<UnicodeString> names = EnumeratedFonts();
+    EXPECT_EQ(std::multiset<UnicodeString>(names.begin(), names.end()), expected);
+    RunMessageLoopOnce();  // a dropped start does not run the loader again
+    EXPECT_EQ(EnumeratedFonts().size(), expected.size());
+  }
+}
+
+TEST_F(FontCache, GetInfoWhileTheLoaderRunsMissesNothing) {
+  constexpr int32_t kFamilies = 5000;
+  const std::vector<TFontFamilyInfo> families = ManyFamilies(kFamilies);
+  Start(families);
+  RunMessageLoopOnce();
+  std::vector<TZRLFontInfo*> infos;
+  for (int32_t i = kFamilies - 1; i >= 0; i -= 50) infos.push_back(TZRLFontCache::GetInfo(families[i].Name, {}, -12, 0, fqDefault));
+  TZRLFontInfo* extra = TZRLFontCache::GetInfo(u"Not Installed", {}, -12, 0, fqDefault);
+
+  std::map<UnicodeString, int32_t> counts;
+  for (const UnicodeString& name : EnumeratedFonts()) ++counts[name];
+  EXPECT_EQ(counts.size(), static_cast<size_t>(kFamilies + 1));
+  for (const auto& [name, count] : counts) EXPECT_EQ(count, 1) << UTF8Encode(name);
+  EXPECT_EQ(counts.count(u"Not Installed"), 1u);
+  for (TZRLFontInfo* info : infos) EXPECT_TRUE(info->GlyphSet()->Contains(u'\u0410'));
+  EXPECT_FALSE(extra->GlyphSet()->Contains(u'A'));
+}
+
+TEST_F(FontCache, FinalisationCancelsAndJoinsARunningLoader) {
+  Start(ManyFamilies(20000));
+  RunMessageLoopOnce();
+  TZRLFontCache::GetInfo(u"Family 7", {}, -12, 0, fqDefault);
+  FinalizeFontCache();
+  ExpectRaises<EInvalidOperation>([] { TZRLFontCache::GetInfo(u"Family 7", {}, -12, 0, fqDefault); },
+                                  u"The font cache is not initialised.");
+}
