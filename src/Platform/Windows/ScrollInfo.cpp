@@ -62,7 +62,7 @@ int32_t SetScrollInfo(HWND AWnd, int32_t ABar, const SCROLLINFO& AInfo, bool /*A
       bar->Disabled = !scrolls;
       SetShown(AWnd, ABar, *bar, true);
     } else {
-      if (scrolls) bar->Disabled = false;
+      bar->Disabled = false;
       SetShown(AWnd, ABar, *bar, scrolls);
     }
   }

@@ -252,8 +252,7 @@ bool DestroyWindow(HWND AWnd) {
   if (!(window = Find(AWnd)) || window->Destroying) return false;
   std::vector<HWND> done;
   SendDestroy(window, done);
-  // WM_NCDESTROY from the innermost out, then the records go.
-  std::reverse(done.begin(), done.end());
+  // WM_NCDESTROY from the innermost out (the order SendDestroy finished them in), then the records go.
   TWindowLayer& layer = Layer();
   for (HWND handle : done) {
     TWindow* record = Find(handle);

@@ -219,7 +219,7 @@ int32_t MapWindowPoints(HWND AFrom, HWND ATo, TPoint* APoints, uint32_t ACount);
 inline constexpr uint32_t WPF_RESTORETOMAXIMIZED = 0x0002;
 struct WINDOWPLACEMENT {
   uint32_t flags = 0;
-  uint32_t showCmd = 0;  // SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or SW_HIDE
+  uint32_t showCmd = 0;  // SW_SHOWNORMAL (also for a hidden window), SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
   TPoint ptMinPosition;
   TPoint ptMaxPosition;
   TRect rcNormalPosition;
