@@ -138,7 +138,8 @@ void PaintFrom(HWND AWnd) {
 
 namespace WindowLayer {
 
-void InvalidateBufferArea(TWindow* ATopLevel, const TRegion& AArea, const TWindow* AAfter, bool AIncluding, bool AErase) {
+void InvalidateBufferArea(TWindow* ATopLevel, const TRegion& AArea, const TWindow* AAfter, bool AIncluding,
+                          bool AErase) {
   bool reached = AAfter == nullptr;
   for (TWindow* window : PaintOrder(ATopLevel)) {
     if (!reached) {
@@ -250,7 +251,9 @@ void RemoveDCHooks() {
 
 // ---- The calls ----
 
-bool InvalidateRect(HWND AWnd, const TRect* ARect, bool AErase) { return RedrawWindow(AWnd, ARect, nullptr, RDW_INVALIDATE | (AErase ? RDW_ERASE : 0)); }
+bool InvalidateRect(HWND AWnd, const TRect* ARect, bool AErase) {
+  return RedrawWindow(AWnd, ARect, nullptr, RDW_INVALIDATE | (AErase ? RDW_ERASE : 0));
+}
 
 bool InvalidateRgn(HWND AWnd, HRGN ARegion, bool AErase) {
   return RedrawWindow(AWnd, nullptr, ARegion, RDW_INVALIDATE | (AErase ? RDW_ERASE : 0));

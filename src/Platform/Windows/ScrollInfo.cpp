@@ -115,7 +115,10 @@ bool EnableScrollBar(HWND AWnd, int32_t ABar, uint32_t AArrows) {
 }
 
 bool GetScrollBarInfo(HWND AWnd, int32_t AObject, SCROLLBARINFO& AInfo) {
-  const int32_t kind = AObject == OBJID_HSCROLL ? SB_HORZ : AObject == OBJID_VSCROLL ? SB_VERT : AObject == OBJID_CLIENT ? SB_CTL : -1;
+  const int32_t kind = AObject == OBJID_HSCROLL   ? SB_HORZ
+                       : AObject == OBJID_VSCROLL ? SB_VERT
+                       : AObject == OBJID_CLIENT  ? SB_CTL
+                                                  : -1;
   const TScrollBarState* bar = BarOf(AWnd, kind);
   if (!bar) return false;
   AInfo = SCROLLBARINFO();

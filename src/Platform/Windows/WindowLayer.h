@@ -164,7 +164,8 @@ void RemoveWindowQueries();
 // ---- Painting (Painting.cpp) ----
 // Adds AArea (buffer coordinates) to every window of the top-level painted after AAfter (or to all
 // of them from AAfter on when AIncluding) that it overlaps.
-void InvalidateBufferArea(TWindow* ATopLevel, const TRegion& AArea, const TWindow* AAfter, bool AIncluding, bool AErase);
+void InvalidateBufferArea(TWindow* ATopLevel, const TRegion& AArea, const TWindow* AAfter, bool AIncluding,
+                          bool AErase);
 // The first window that waits for painting, in paint order; only AFilter's when given.
 HWND NextWindowToPaint(HWND AFilter);
 // Dispatching WM_PAINT validates what the procedure left invalid (a procedure that forgets to

@@ -57,7 +57,7 @@ TPoint ClientScreenOrigin(const TWindow* AWindow) {
 TWindowBackend* Backend() { return Layer().Backend; }
 
 TBackendWindowHints HintsOf(const TWindow* AWindow) {
-  return {(AWindow->Style & WS_POPUP) != 0,          (AWindow->ExStyle & WS_EX_TOPMOST) != 0,
+  return {(AWindow->Style & WS_POPUP) != 0,           (AWindow->ExStyle & WS_EX_TOPMOST) != 0,
           (AWindow->ExStyle & WS_EX_NOACTIVATE) != 0, (AWindow->ExStyle & WS_EX_APPWINDOW) != 0,
           (AWindow->ExStyle & WS_EX_TOOLWINDOW) != 0, AWindow->Owner};
 }
@@ -72,12 +72,10 @@ void PlaceTopLevel(HWND AWnd, HWND AInsertAfter) {
   std::erase(stack, AWnd);
   const bool topmost = InBand(Find(AWnd), true);
   // Index of the first window of a higher band: the top of this band.
-  const auto bandEnd = std::find_if(stack.begin(), stack.end(), [topmost](HWND AOther) {
-    return !topmost && InBand(Find(AOther), true);
-  });
-  const auto bandBegin = std::find_if(stack.begin(), stack.end(), [topmost](HWND AOther) {
-    return !topmost || InBand(Find(AOther), true);
-  });
+  const auto bandEnd = std::find_if(stack.begin(), stack.end(),
+                                    [topmost](HWND AOther) { return !topmost && InBand(Find(AOther), true); });
+  const auto bandBegin = std::find_if(stack.begin(), stack.end(),
+                                      [topmost](HWND AOther) { return !topmost || InBand(Find(AOther), true); });
   auto at = bandEnd;
   if (AInsertAfter == HWND_BOTTOM) {
     at = topmost ? bandBegin : stack.begin();
@@ -206,9 +204,9 @@ void InstallWindowQueries() {
     if (ARedraw && Showing(window)) {
       // What the old shape covered and the new one leaves are both somewhere in the rectangle.
       const TPoint origin = BufferOrigin(window);
-      RepaintUncovered(window, TRegion(TRect(origin.X, origin.Y, origin.X + window->Rect.Width(),
-                                             origin.Y + window->Rect.Height()))
-                                   .Intersect(VisibleArea(ParentOf(window))));
+      RepaintUncovered(
+          window, TRegion(TRect(origin.X, origin.Y, origin.X + window->Rect.Width(), origin.Y + window->Rect.Height()))
+                      .Intersect(VisibleArea(ParentOf(window))));
     }
   });
   SetScreenCapture([](const TRect& AArea, uint8_t* ABits, int32_t AStride) {
@@ -350,7 +348,8 @@ bool EnableWindow(HWND AWnd, bool AEnable) {
 
 // ---- Places ----
 
-bool SetWindowPos(HWND AWnd, HWND AInsertAfter, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight, uint32_t AFlags) {
+bool SetWindowPos(HWND AWnd, HWND AInsertAfter, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight,
+                  uint32_t AFlags) {
   TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return false;
   WINDOWPOS pos{AWnd, AInsertAfter, X, Y, AWidth, AHeight, AFlags};
@@ -531,7 +530,8 @@ bool SetWindowPlacement(HWND AWnd, const WINDOWPLACEMENT& APlacement) {
   const TRect& normal = window->NormalRect;
   const bool wasNormal = !(window->Style & (WS_MINIMIZE | WS_MAXIMIZE));
   if (wasNormal)
-    SetWindowPos(AWnd, nullptr, normal.Left, normal.Top, normal.Width(), normal.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(AWnd, nullptr, normal.Left, normal.Top, normal.Width(), normal.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   if (!(window = Find(AWnd))) return false;
   window->NormalRect = normal;
   switch (APlacement.showCmd) {

@@ -189,11 +189,9 @@ HWND CreateWindowEx(uint32_t AExStyle, std::u16string_view AClassName, std::u16s
     LinkWindow(window);
   }
   const UnicodeString className(AClassName), caption(ACaption);
-  CREATESTRUCT create{AParam,         messageOnly ? nullptr : AParent,
-                      AHeight,        AWidth,
-                      Y,              X,
-                      AStyle,         caption.c_str(),
-                      className.c_str(), AExStyle};
+  CREATESTRUCT create{
+      AParam,  messageOnly ? nullptr : AParent, AHeight, AWidth, Y, X, AStyle, caption.c_str(), className.c_str(),
+      AExStyle};
   const auto refuse = [handle] {
     DestroyWindow(handle);
     return nullptr;
@@ -201,8 +199,10 @@ HWND CreateWindowEx(uint32_t AExStyle, std::u16string_view AClassName, std::u16s
   // Only WM_CREATE may refuse: procedures here need not pass WM_NCCREATE on to DefWindowProc.
   SendMessage(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create));
   if (!Find(handle)) return nullptr;
-  if (!messageOnly) SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
-                                                                SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOSENDCHANGING);
+  if (!messageOnly)
+    SetWindowPos(
+        handle, nullptr, 0, 0, 0, 0,
+        SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOSENDCHANGING);
   if (SendMessage(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1 || !Find(handle)) return refuse();
   window->Created = true;
   if (!messageOnly) {
@@ -328,9 +328,7 @@ uint32_t AddSentMessageObserver(TSentMessageObserver AObserver) {
   return layer.LastObserver;
 }
 
-bool RemoveSentMessageObserver(uint32_t AObserver) {
-  return OnMainThread() && Layer().Observers.erase(AObserver) > 0;
-}
+bool RemoveSentMessageObserver(uint32_t AObserver) { return OnMainThread() && Layer().Observers.erase(AObserver) > 0; }
 
 bool PostMessage(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   TWindowLayer& layer = Layer();
@@ -472,9 +470,8 @@ uintptr_t SetTimer(HWND AWnd, uintptr_t AIDEvent, uint32_t AElapse) {
     std::lock_guard guard(layer.Lock);
     if (!FindLocked(layer, AWnd)) return 0;
     const uint64_t due = TickClock().Now() + AElapse;
-    const auto found = std::find_if(layer.Timers.begin(), layer.Timers.end(), [&](const TTimer& ATimer) {
-      return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent;
-    });
+    const auto found = std::find_if(layer.Timers.begin(), layer.Timers.end(),
+                                    [&](const TTimer& ATimer) { return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent; });
     if (found != layer.Timers.end())
       *found = {AWnd, AIDEvent, AElapse, due};
     else
@@ -487,7 +484,8 @@ uintptr_t SetTimer(HWND AWnd, uintptr_t AIDEvent, uint32_t AElapse) {
 bool KillTimer(HWND AWnd, uintptr_t AIDEvent) {
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
-  return std::erase_if(layer.Timers, [&](const TTimer& ATimer) { return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent; }) > 0;
+  return std::erase_if(layer.Timers,
+                       [&](const TTimer& ATimer) { return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent; }) > 0;
 }
 
 void SetFormWindowsHook(TFormWindowsHook AHook) {

@@ -21,16 +21,14 @@ TEST_F(HeadlessScreen, ComposedScreenOfTwoOverlappingTopLevelsAndAShapedTransluc
   };
   const uint32_t halfBlueOverLime = 0xFF007F80u;  // 128/255 of blue over 127/255 of the lime
   const TCase cases[] = {
-      {{5, 5}, 0xFF101010u},           // the desktop
-      {{15, 15}, Argb(clRed)},         // the back window alone
-      {{45, 35}, Argb(clLime)},        // the front window over the back one
-      {{55, 45}, halfBlueOverLime},    // the popup's shape
-      {{65, 45}, Argb(clLime)},        // outside the popup's shape
-      {{89, 69}, Argb(clLime)},
-      {{90, 70}, 0xFF101010u},
+      {{5, 5}, 0xFF101010u},         // the desktop
+      {{15, 15}, Argb(clRed)},       // the back window alone
+      {{45, 35}, Argb(clLime)},      // the front window over the back one
+      {{55, 45}, halfBlueOverLime},  // the popup's shape
+      {{65, 45}, Argb(clLime)},      // outside the popup's shape
+      {{89, 69}, Argb(clLime)},     {{90, 70}, 0xFF101010u},
   };
-  for (const TCase& c : cases)
-    EXPECT_EQ(FBackend->ScreenPixel(c.At.X, c.At.Y), c.Expected) << c.At.X << "," << c.At.Y;
+  for (const TCase& c : cases) EXPECT_EQ(FBackend->ScreenPixel(c.At.X, c.At.Y), c.Expected) << c.At.X << "," << c.At.Y;
 
   // Raising the back window puts it over the front one, the topmost popup still above both.
   SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -54,8 +52,8 @@ TEST_F(HeadlessScreen, TheScreenCaptureReadsTheComposedScreenThroughTheScreenDC)
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -4, 1, 32};
   GetDIBits(dc, bitmap, 0, 4, pixels, &info, DIB_RGB_COLORS);
-  EXPECT_EQ(pixels[0], Argb(clYellow));       // (18, 18)
-  EXPECT_EQ(pixels[2], Argb(clBlack));        // (20, 18): the desktop
+  EXPECT_EQ(pixels[0], Argb(clYellow));  // (18, 18)
+  EXPECT_EQ(pixels[2], Argb(clBlack));   // (20, 18): the desktop
   DeleteDC(dc);
   DeleteObject(bitmap);
   ReleaseDC(nullptr, screen);
@@ -71,8 +69,9 @@ TEST_F(HeadlessScreen, ACaptureHalfOutsideAnInjectedScreenReadsThePartInsideAndL
   };
   const uint32_t untouched = 7;
   const TCase cases[] = {
-      {TRect(2, 2, 6, 4), {0xFF00000Au, 0xFF00000Bu, untouched, untouched,  //
-                           0xFF00000Eu, 0xFF00000Fu, untouched, untouched}},
+      {TRect(2, 2, 6, 4),
+       {0xFF00000Au, 0xFF00000Bu, untouched, untouched,  //
+        0xFF00000Eu, 0xFF00000Fu, untouched, untouched}},
       {TRect(-1, -1, 1, 1), {untouched, untouched, untouched, 0xFF000000u}},
       {TRect(4, 0, 6, 1), {untouched, untouched}},
   };

@@ -92,9 +92,8 @@ TEST_F(Composition, RedrawOffIgnoresInvalidationUntilOnAndARedrawOfAllChildren) 
   EXPECT_EQ(At(0, 0), Argb(clRed));
 
   RedrawWindow(FForm, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  EXPECT_EQ(Log({WM_PAINT, WM_ERASEBKGND}),
-            (std::vector<std::string>{"form:paint", "form:erase", "glass:paint", "glass:erase", "card:paint",
-                                      "card:erase"}));
+  EXPECT_EQ(Log({WM_PAINT, WM_ERASEBKGND}), (std::vector<std::string>{"form:paint", "form:erase", "glass:paint",
+                                                                      "glass:erase", "card:paint", "card:erase"}));
   EXPECT_EQ(At(0, 0), Argb(clYellow));
   EXPECT_EQ(At(20, 15), Argb(clYellow));
 }
@@ -144,7 +143,8 @@ TEST_F(Composition, HidingAndMovingAChildRepaintsWhatItUncovered) {
 }
 
 TEST_F(Composition, FrameInsetAndFramePaintingAndAChangedFrame) {
-  const HWND popup = Make("popup", WS_POPUP | WS_VISIBLE, TRect(130, 20, 170, 60), nullptr, {clBlue, clNone, 2, clYellow});
+  const HWND popup =
+      Make("popup", WS_POPUP | WS_VISIBLE, TRect(130, 20, 170, 60), nullptr, {clBlue, clNone, 2, clYellow});
   Pump();
   TRect client;
   GetClientRect(popup, client);
@@ -177,14 +177,16 @@ TEST_F(Composition, PrintPaintsTheWindowAndItsChildrenIntoAGivenDC) {
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, bitmap);
   // The procedure paints in WM_PAINT only; WM_PRINTCLIENT paints through BeginPaint's colours here.
-  SetWindowProc(FForm, TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+  SetWindowProc(FForm,
+                TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
                   if (AMsg != WM_PRINTCLIENT) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
                   HBRUSH brush = CreateSolidBrush(clYellow);
                   FillRect(reinterpret_cast<HDC>(AWParam), TRect(0, 0, 100, 80), brush);
                   DeleteObject(brush);
                   return 0;
                 }));
-  SetWindowProc(FCard, TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+  SetWindowProc(FCard,
+                TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
                   if (AMsg != WM_PRINTCLIENT) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
                   HBRUSH brush = CreateSolidBrush(clBlue);
                   FillRect(reinterpret_cast<HDC>(AWParam), TRect(-5, -5, 100, 100), brush);  // clipped to the card

@@ -14,10 +14,10 @@
 #include "Platform/Windows/Windows.h"
 
 struct TPaintSpec {
-  TColor Color = clNone;   // the client area; clNone paints nothing
-  TColor Dot = clNone;     // a 2 x 2 dot at the client's top-left
-  int32_t Inset = 0;       // the frame WM_NCCALCSIZE takes
-  TColor Frame = clNone;   // painted in WM_NCPAINT through the window DC
+  TColor Color = clNone;    // the client area; clNone paints nothing
+  TColor Dot = clNone;      // a 2 x 2 dot at the client's top-left
+  int32_t Inset = 0;        // the frame WM_NCCALCSIZE takes
+  TColor Frame = clNone;    // painted in WM_NCPAINT through the window DC
   bool EraseBlack = false;  // WM_ERASEBKGND clears to black and answers 1
 };
 
@@ -27,7 +27,8 @@ class WindowFixture : public testing::Test {
     SetTickClock(&FClock);
     FBackend = std::make_unique<THeadlessBackend>(TSize(200, 150), &FClock);
     InitializeWindows(FBackend.get());
-    RegisterClass(u"Painted", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+    RegisterClass(u"Painted",
+                  TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
                     return Proc(AWnd, AMsg, AWParam, ALParam);
                   }));
   }

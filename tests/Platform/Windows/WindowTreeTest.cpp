@@ -14,8 +14,9 @@ TEST_F(WindowTree, CreationAndDestructionMessagesInOrderAndHandlesNeverReused) {
                                       "?:size", "?:move"}));
   FLog.clear();
   EXPECT_TRUE(DestroyWindow(form));
-  EXPECT_EQ(Log({WM_DESTROY, WM_NCDESTROY}), (std::vector<std::string>{"owned:destroy", "owned:ncdestroy", "form:destroy",
-                                                                     "child:destroy", "child:ncdestroy", "form:ncdestroy"}));
+  EXPECT_EQ(Log({WM_DESTROY, WM_NCDESTROY}),
+            (std::vector<std::string>{"owned:destroy", "owned:ncdestroy", "form:destroy", "child:destroy",
+                                      "child:ncdestroy", "form:ncdestroy"}));
   EXPECT_FALSE(IsWindow(child));
   EXPECT_FALSE(IsWindow(owned));
   EXPECT_EQ(FBackend->Window(form), nullptr);
@@ -50,7 +51,7 @@ TEST_F(WindowTree, RectanglesAndPointMappingThroughNestedChildren) {
     HWND From, To;
     TPoint Expected;  // where (0, 0) goes
   };
-  const TCase cases[] = {{button, nullptr, {119, 80}}, {button, panel, {5, 6}},  {button, form, {16, 27}},
+  const TCase cases[] = {{button, nullptr, {119, 80}}, {button, panel, {5, 6}},      {button, form, {16, 27}},
                          {form, button, {-16, -27}},   {nullptr, form, {-103, -53}}, {panel, panel, {0, 0}}};
   for (const TCase& c : cases) {
     TPoint p;
@@ -101,7 +102,8 @@ TEST_F(WindowTree, ZOrderOwnersAndTopmost) {
 TEST_F(WindowTree, SetWindowPosMessagesAndAChangingHandlerThatAltersThePlace) {
   const HWND form = Make("form", WS_POPUP, TRect(0, 0, 50, 40), nullptr);
   FLog.clear();
-  SetWindowProc(form, TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+  SetWindowProc(form,
+                TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
                   FLog.emplace_back("form", AMsg);
                   if (AMsg == WM_WINDOWPOSCHANGING) reinterpret_cast<WINDOWPOS*>(ALParam)->cx = 70;
                   if (AMsg == WM_SIZE) {
@@ -152,15 +154,15 @@ TEST_F(WindowTree, ShowEnableTextAndStyles) {
 TEST_F(WindowTree, SentMessageObserversSeeSentMessagesBeforeTheProcedure) {
   const HWND form = Make("form", WS_POPUP, TRect(0, 0, 50, 40), nullptr);
   FLog.clear();
-  const uint32_t observer = AddSentMessageObserver([this](HWND AWnd, uint32_t AMsg, WPARAM, LPARAM) {
-    FLog.emplace_back("observer:" + FNames[AWnd], AMsg);
-  });
+  const uint32_t observer = AddSentMessageObserver(
+      [this](HWND AWnd, uint32_t AMsg, WPARAM, LPARAM) { FLog.emplace_back("observer:" + FNames[AWnd], AMsg); });
   SendMessage(form, WM_USER + 1, 0, 0);
   PostMessage(form, WM_USER + 2, 0, 0);  // posted: not observed
   Pump();
   ShowWindow(form, SW_SHOW);  // the layer's own sends are observed too
-  EXPECT_EQ(Log({WM_USER + 1, WM_USER + 2, WM_SHOWWINDOW}),
-            (std::vector<std::string>{"observer:form:1025", "form:1025", "form:1026", "observer:form:show", "form:show"}));
+  EXPECT_EQ(
+      Log({WM_USER + 1, WM_USER + 2, WM_SHOWWINDOW}),
+      (std::vector<std::string>{"observer:form:1025", "form:1025", "form:1026", "observer:form:show", "form:show"}));
   EXPECT_TRUE(RemoveSentMessageObserver(observer));
   EXPECT_FALSE(RemoveSentMessageObserver(observer));
   FLog.clear();

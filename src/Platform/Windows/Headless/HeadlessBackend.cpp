@@ -49,8 +49,8 @@ uint32_t THeadlessBackend::Composed(int32_t X, int32_t Y) const {
     const TWindowState* window = Window(handle);
     if (!window || !window->Visible || !window->Rect.Contains(TPoint(X, Y))) continue;
     const TPoint at(X - window->Rect.Left, Y - window->Rect.Top);
-    if (window->Shaped && std::none_of(window->Shape.begin(), window->Shape.end(),
-                                       [at](const TRect& R) { return R.Contains(at); }))
+    if (window->Shaped &&
+        std::none_of(window->Shape.begin(), window->Shape.end(), [at](const TRect& R) { return R.Contains(at); }))
       continue;
     pixel = Over(WindowPixel(handle, at.X, at.Y), pixel, window->Opacity);
   }
