@@ -259,8 +259,8 @@ bool DestroyWindow(HWND AWnd) {
     if (!record) continue;
     if (record->Created) SendMessage(handle, WM_NCDESTROY, 0, 0);
     if (!(record = Find(handle))) continue;
-    if (!record->MessageOnly) UnlinkWindow(record);
     SetWindowRgn(handle, nullptr, false);
+    if (!record->MessageOnly) UnlinkWindow(record);
     std::unique_ptr<TWindow> gone;
     {
       std::lock_guard guard(layer.Lock);
