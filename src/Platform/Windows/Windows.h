@@ -6,7 +6,8 @@
 //
 // What each call serves, in order:
 //   PeekMessage, GetMessage, WaitMessage: sent calls first, then posted messages in order, then
-//     WM_TIMER for a due timer, only while no posted message waits.
+//     WM_PAINT for a window that waits for painting, then WM_TIMER for a due timer, only while no
+//     posted message waits.
 //   The main thread's handle waits (Platform/System/Waits.h): sent calls only, never posts or timers.
 
 #include <cstdint>
