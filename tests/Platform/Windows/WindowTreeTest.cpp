@@ -281,3 +281,43 @@ TEST_F(WindowTree, TheBackendReportsMovesExposuresAndCloseRequests) {
   Pump();
   EXPECT_FALSE(IsWindow(form));
 }
+
+TEST_F(WindowTree, AClientAreaAnsweredOutsideTheWindowIsKeptInsideIt) {
+  const HWND form = Make("form", WS_POPUP, TRect(0, 0, 50, 40), nullptr);
+  SetWindowProc(form,
+                TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+                  if (AMsg == WM_NCCALCSIZE && AWParam) {
+                    TRect& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(ALParam)->rgrc[0];
+                    r = TRect(r.Left - 10, r.Top + 5, r.Right + 10, r.Top + 2);  // wider, and inverted
+                    return 0;
+                  }
+                  return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+                }));
+  SetWindowPos(form, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  TRect client;
+  GetClientRect(form, client);
+  EXPECT_EQ(client, TRect(0, 0, 50, 0));
+  TPoint origin;
+  ClientToScreen(form, origin);
+  EXPECT_EQ(origin, TPoint(0, 5));
+}
+
+TEST_F(WindowTree, ReparentingMovesAWindowBetweenTheScreenAndAParent) {
+  const HWND form = Make("form", WS_POPUP | WS_VISIBLE, TRect(10, 10, 60, 60), nullptr, {clRed});
+  const HWND tool = Make("tool", WS_POPUP | WS_VISIBLE, TRect(5, 5, 15, 15), nullptr, {clBlue});
+  Pump();
+  EXPECT_EQ(SetParent(tool, form), nullptr);
+  EXPECT_EQ(FBackend->Window(tool), nullptr);  // no backend window for a child
+  EXPECT_EQ(GetParent(tool), form);
+  SetParent(form, tool);  // refused: a window never goes under its own child...
+  SetParent(tool, tool);  // ...or itself
+  EXPECT_EQ(GetAncestor(form, GA_PARENT), nullptr);
+  EXPECT_EQ(GetAncestor(tool, GA_PARENT), form);
+  Pump();
+  EXPECT_EQ(FBackend->WindowPixel(form, 5, 5), Argb(clBlue));  // at (5, 5) of the form's client area
+  EXPECT_EQ(SetParent(tool, nullptr), form);
+  Pump();
+  EXPECT_EQ(FBackend->WindowPixel(form, 5, 5), Argb(clRed));
+  ASSERT_NE(FBackend->Window(tool), nullptr);
+  EXPECT_TRUE(FBackend->Window(tool)->Visible);
+}
