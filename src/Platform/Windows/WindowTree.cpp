@@ -431,10 +431,19 @@ bool ShowWindow(HWND AWnd, int32_t ACmdShow) {
   };
   const auto place = [&](uint32_t AStyle, const TRect& R) {
     const bool wasShown = ShownOnScreen(window);
+    const bool stateChanged = (window->Style & (WS_MINIMIZE | WS_MAXIMIZE)) != AStyle;
+    const TSize size = window->Rect.Size();
     window->Style = (window->Style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | AStyle;
     SyncScreenVisibility(window, wasShown);
     SetWindowPos(AWnd, nullptr, R.Left, R.Top, R.Width(), R.Height(),
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+    // The new state is told even when the size stays (minimising keeps it).
+    if (stateChanged && (window = Find(AWnd)) && window->Rect.Size() == size)
+      SendMessage(AWnd, WM_SIZE,
+                  AStyle == WS_MINIMIZE   ? SIZE_MINIMIZED
+                  : AStyle == WS_MAXIMIZE ? SIZE_MAXIMIZED
+                                          : SIZE_RESTORED,
+                  MAKELPARAM(window->Client.Width(), window->Client.Height()));
   };
   switch (ACmdShow) {
     case SW_HIDE:

@@ -240,7 +240,14 @@ TEST_F(WindowTree, PlacementKeepsTheNormalRectangleThroughMaximiseMinimiseAndRes
   EXPECT_EQ(placement.showCmd, uint32_t(SW_SHOWMAXIMIZED));
   EXPECT_EQ(placement.rcNormalPosition, TRect(10, 20, 60, 60));
 
+  std::vector<WPARAM> sizes;
+  SetWindowProc(form, TWindowProc::FromCallable([&sizes](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+                  if (AMsg == WM_SIZE) sizes.push_back(AWParam);
+                  return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+                }));
   ShowWindow(form, SW_MINIMIZE);
+  EXPECT_EQ(sizes, std::vector<WPARAM>{SIZE_MINIMIZED});
+  SetWindowProc(form, {});
   EXPECT_FALSE(FBackend->Window(form)->Visible);
   GetWindowPlacement(form, placement);
   EXPECT_EQ(placement.showCmd, uint32_t(SW_SHOWMINIMIZED));
