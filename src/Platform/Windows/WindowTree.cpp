@@ -661,7 +661,11 @@ LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) 
       }
       return 0;
     }
-    case WM_SETREDRAW: window->RedrawOff = AWParam == 0; return 0;
+    case WM_SETREDRAW:
+      window->RedrawOff = AWParam == 0;
+      // What was invalid before drawing went off is painted once it is on again.
+      Layer().MayNeedPaint = true;
+      return 0;
     case WM_PRINT: PrintWindow(AWnd, reinterpret_cast<HDC>(AWParam), ALParam); return 0;
     case WM_NCHITTEST: return HitTest(AWnd, ALParam);
     case WM_CLOSE: DestroyWindow(AWnd); return 0;

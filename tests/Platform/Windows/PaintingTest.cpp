@@ -98,6 +98,16 @@ TEST_F(Composition, RedrawOffIgnoresInvalidationUntilOnAndARedrawOfAllChildren) 
   EXPECT_EQ(At(20, 15), Argb(clYellow));
 }
 
+TEST_F(Composition, WhatWasInvalidBeforeDrawingWentOffIsPaintedOnceItIsOnAgain) {
+  InvalidateRect(FCard, nullptr, false);
+  SendMessage(FForm, WM_SETREDRAW, 0, 0);
+  Pump();
+  EXPECT_TRUE(Log({WM_PAINT}).empty());
+  SendMessage(FForm, WM_SETREDRAW, 1, 0);
+  Pump();
+  EXPECT_EQ(Log({WM_PAINT}), (std::vector<std::string>{"card:paint"}));
+}
+
 TEST_F(Composition, WithoutAllChildrenTheChildrenRepaintWithoutErasing) {
   RedrawWindow(FForm, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   EXPECT_EQ(Log({WM_PAINT, WM_ERASEBKGND}),
