@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/System/Exceptions.h"
 
 // ---- The objects ----
 
@@ -713,7 +714,22 @@ bool EqualRgn(HRGN ARegion1, HRGN ARegion2) {
   return region1 && region2 && cairo_region_equal(region1, region2);
 }
 
-bool SetWindowRgn(HWND AWnd, HRGN ARegion, bool /*ARedraw*/) {
+namespace {
+TWindowRegionListener& WindowRegionListener() {
+  static TWindowRegionListener listener;
+  return listener;
+}
+}  // namespace
+
+void SetWindowRegionListener(TWindowRegionListener AListener) { WindowRegionListener() = std::move(AListener); }
+
+std::vector<TRect> GetRegionRects(HRGN ARegion) {
+  std::vector<TRect> rects;
+  if (cairo_region_t* region = AsRegion(ARegion)) ForEachRect(region, [&](const TRect& R) { rects.push_back(R); });
+  return rects;
+}
+
+bool SetWindowRgn(HWND AWnd, HRGN ARegion, bool ARedraw) {
   if (!AWnd) return false;
   auto& regions = WindowRegions().Regions;
   if (auto it = regions.find(AWnd); it != regions.end()) {
@@ -724,6 +740,7 @@ bool SetWindowRgn(HWND AWnd, HRGN ARegion, bool /*ARedraw*/) {
     regions[AWnd] = cairo_region_copy(region);
     DeleteObject(ARegion);
   }
+  if (const TWindowRegionListener& listener = WindowRegionListener()) listener(AWnd, ARedraw);
   return true;
 }
 
@@ -765,10 +782,32 @@ bool DeleteDC(HDC ADC) noexcept {
   return true;
 }
 
-HDC GetDC(HWND /*AWnd*/) { return new TDeviceContext(true); }
+namespace {
+TWindowDCHooks& WindowDCHooks() {
+  static TWindowDCHooks hooks;
+  return hooks;
+}
+}  // namespace
 
-int32_t ReleaseDC(HWND /*AWnd*/, HDC ADC) noexcept {
-  if (!ADC || !ADC->Screen) return 0;
+void SetWindowDCHooks(TWindowDCHooks AHooks) { WindowDCHooks() = std::move(AHooks); }
+
+HDC GetDC(HWND AWnd) {
+  if (const TWindowDCHooks& hooks = WindowDCHooks(); AWnd && hooks.Get)
+    if (HDC dc = hooks.Get(AWnd)) return dc;
+  return new TDeviceContext(true);
+}
+
+int32_t ReleaseDC(HWND AWnd, HDC ADC) noexcept {
+  if (!ADC) return 0;
+  if (!ADC->Screen) {
+    const TWindowDCHooks& hooks = WindowDCHooks();
+    try {
+      return hooks.Release && hooks.Release(AWnd, ADC) ? 1 : 0;
+    } catch (...) {
+      ReportTeardownError();
+      return 0;
+    }
+  }
   delete ADC;
   return 1;
 }

@@ -159,12 +159,17 @@ bool PtInRegion(HRGN ARegion, int32_t X, int32_t Y);
 // True unless R lies wholly outside the region.
 bool RectInRegion(HRGN ARegion, const TRect& R);
 bool EqualRgn(HRGN ARegion1, HRGN ARegion2);
+// The rectangles a region is made of, in its own order; empty for a handle that is no region.
+std::vector<TRect> GetRegionRects(HRGN ARegion);
 
-// A window's region, kept here until the window layer applies it (nullptr: the whole window).
-// SetWindowRgn takes over ARegion (deleting the one held before); GetWindowRgn copies the region
-// into ARegion and answers its kind, RGN_ERROR when the window has none.
+// A window's region (window coordinates), kept here and applied by the window layer, which hears
+// of every change (nullptr: the whole window). SetWindowRgn takes over ARegion (deleting the one
+// held before); GetWindowRgn copies the region into ARegion and answers its kind, RGN_ERROR when
+// the window has none.
 bool SetWindowRgn(HWND AWnd, HRGN ARegion, bool ARedraw);
 int32_t GetWindowRgn(HWND AWnd, HRGN ARegion);
+using TWindowRegionListener = std::function<void(HWND AWnd, bool ARedraw)>;
+void SetWindowRegionListener(TWindowRegionListener AListener);
 // A window's rectangle on the screen, as the window layer answers it through the query it installs;
 // until then, and for a window it does not know, false and an empty rectangle.
 using TWindowRectQuery = std::function<bool(HWND AWnd, TRect& ARect)>;
@@ -177,10 +182,18 @@ bool GetWindowRect(HWND AWnd, TRect& ARect);
 // Answers nullptr for a DC that is not the screen or a memory DC.
 HDC CreateCompatibleDC(HDC ADC);
 bool DeleteDC(HDC ADC) noexcept;
-// The screen DC: a read source whose pixels come from the screen capture (below). Drawing on it
-// does nothing. Give it back with ReleaseDC.
+// GetDC(nullptr) is the screen DC: a read source whose pixels come from the screen capture
+// (below); drawing on it does nothing. A window's DC comes from the window layer's hooks (the
+// screen DC without them). Give either back with ReleaseDC.
 HDC GetDC(HWND AWnd);
 int32_t ReleaseDC(HWND AWnd, HDC ADC) noexcept;
+// Get answers the window's DC (nullptr: none); Release takes back a DC Get made, answering false
+// for any other.
+struct TWindowDCHooks {
+  std::function<HDC(HWND AWnd)> Get;
+  std::function<bool(HWND AWnd, HDC ADC)> Release;
+};
+void SetWindowDCHooks(TWindowDCHooks AHooks);
 
 // Answers the object of the same kind selected before; regions select a copy as the clip and
 // answer its kind cast to a handle, as GDI does. nullptr on failure.

@@ -10,36 +10,11 @@
 #include "Platform/System/Object.h"
 #include "Platform/System/Threads.h"
 #include "Platform/System/Waits.h"
+#include "Platform/Windows/WindowLayer.h"
 
-namespace {
-struct TWindowRecord {
-  UnicodeString ClassName;
-  UnicodeString Caption;
-  bool MessageOnly = false;
-  TWindowProc Proc;
-};
+using namespace WindowLayer;
 
-struct TTimer {
-  HWND Wnd;
-  uintptr_t ID;
-  uint32_t Elapse;
-  uint64_t Due;
-};
-
-// The windows, the main thread's queue and its timers. Lock guards what other threads reach (posts,
-// sends, the window table); the depths belong to the main thread alone.
-struct TWindowLayer {
-  std::mutex Lock;
-  bool Open = false;
-  std::map<UnicodeString, TWindowProc, std::less<>> Classes;
-  std::unordered_map<HWND, TWindowRecord> Windows;
-  uintptr_t LastHandle = 0;  // kept across restarts: a handle is never reused in a run
-  std::deque<TMsg> Posted;
-  std::vector<TTimer> Timers;
-  int32_t DispatchDepth = 0;
-  int32_t LoopDepth = 0;
-  TFormWindowsHook FormWindows;
-};
+namespace WindowLayer {
 
 TWindowLayer& Layer() {
   static TWindowLayer layer;
@@ -48,10 +23,19 @@ TWindowLayer& Layer() {
 
 bool OnMainThread() noexcept { return GetCurrentThreadId() == MainThreadID(); }
 
+TWindow* Find(HWND AWnd) {
+  TWindowLayer& layer = Layer();
+  const auto found = layer.Windows.find(AWnd);
+  return found == layer.Windows.end() ? nullptr : found->second.get();
+}
+
+}  // namespace WindowLayer
+
+namespace {
 // Under Lock.
-TWindowRecord* FindWindow(TWindowLayer& ALayer, HWND AWnd) {
+TWindow* FindLocked(TWindowLayer& ALayer, HWND AWnd) {
   const auto found = ALayer.Windows.find(AWnd);
-  return found == ALayer.Windows.end() ? nullptr : &found->second;
+  return found == ALayer.Windows.end() ? nullptr : found->second.get();
 }
 
 // The window's procedure as it is when the message is delivered; 0 for a window gone.
@@ -60,11 +44,22 @@ LRESULT CallWindow(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   {
     TWindowLayer& layer = Layer();
     std::lock_guard guard(layer.Lock);
-    const TWindowRecord* window = FindWindow(layer, AWnd);
+    const TWindow* window = FindLocked(layer, AWnd);
     if (!window) return 0;
     proc = window->Proc;
   }
-  return proc.Assigned() ? proc(AWnd, AMsg, AWParam, ALParam) : DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+  return CallWindowProc(proc, AWnd, AMsg, AWParam, ALParam);
+}
+
+// The observers as they are when the message is sent: one that removes itself or another meanwhile
+// changes nothing for this message.
+void NotifyObservers(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+  TWindowLayer& layer = Layer();
+  if (layer.Observers.empty()) return;
+  std::vector<TSentMessageObserver> observers;
+  observers.reserve(layer.Observers.size());
+  for (const auto& [id, observer] : layer.Observers) observers.push_back(observer);
+  for (const TSentMessageObserver& observer : observers) observer(AWnd, AMsg, AWParam, ALParam);
 }
 
 // Counts a depth up for a scope.
@@ -80,7 +75,7 @@ class TDepthGuard {
 };
 }  // namespace
 
-void InitializeWindows() {
+void InitializeWindows(TWindowBackend* ABackend) {
   SetMainThread();
   TWindowLayer& layer = Layer();
   {
@@ -92,11 +87,28 @@ void InitializeWindows() {
     layer.FormWindows = nullptr;
     layer.Open = true;
   }
+  layer.Backend = ABackend;
+  layer.TopLevels.clear();
+  layer.Observers.clear();
+  layer.WindowDCs.clear();
+  InstallWindowQueries();
+  InstallDCHooks();
   OpenSentCalls();
 }
 
 void FinalizeWindows() {
   TWindowLayer& layer = Layer();
+  // Windows still here are dropped without messages: their procedures may belong to objects
+  // already gone.
+  for (const auto& [handle, window] : layer.Windows) {
+    SetWindowRgn(handle, nullptr, false);
+    if (window->IsTopLevel()) {
+      DropBuffer(window.get());
+      if (layer.Backend) layer.Backend->DestroyWindow(handle);
+    }
+  }
+  RemoveDCHooks();
+  RemoveWindowQueries();
   {
     std::lock_guard guard(layer.Lock);
     layer.Open = false;
@@ -106,13 +118,16 @@ void FinalizeWindows() {
     layer.Classes.clear();
     layer.FormWindows = nullptr;
   }
+  layer.TopLevels.clear();
+  layer.Observers.clear();
+  layer.Backend = nullptr;
   CloseSentCalls();
 }
 
-bool RegisterClass(std::u16string_view AClassName, const TWindowProc& AProc) {
+bool RegisterClass(std::u16string_view AClassName, const TWindowProc& AProc, uint32_t AStyle) {
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
-  return layer.Classes.emplace(UnicodeString(AClassName), AProc).second;
+  return layer.Classes.emplace(UnicodeString(AClassName), TWindowLayer::TClass{AProc, AStyle}).second;
 }
 
 bool UnregisterClass(std::u16string_view AClassName) {
@@ -121,7 +136,7 @@ bool UnregisterClass(std::u16string_view AClassName) {
   const auto found = layer.Classes.find(AClassName);
   if (found == layer.Classes.end()) return false;
   for (const auto& [handle, window] : layer.Windows)
-    if (window.ClassName == AClassName) return false;
+    if (window->ClassName == AClassName) return false;
   layer.Classes.erase(found);
   return true;
 }
@@ -131,77 +146,195 @@ bool GetClassInfo(std::u16string_view AClassName, TWindowProc& AProc) {
   std::lock_guard guard(layer.Lock);
   const auto found = layer.Classes.find(AClassName);
   if (found == layer.Classes.end()) return false;
-  AProc = found->second;
+  AProc = found->second.Proc;
   return true;
 }
 
-HWND CreateWindow(std::u16string_view AClassName, std::u16string_view ACaption, bool AMessageOnly) {
+HWND CreateWindowEx(uint32_t AExStyle, std::u16string_view AClassName, std::u16string_view ACaption, uint32_t AStyle,
+                    int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight, HWND AParent, void* AParam) {
   if (!OnMainThread()) return nullptr;
   TWindowLayer& layer = Layer();
-  std::lock_guard guard(layer.Lock);
-  const auto found = layer.Classes.find(AClassName);
-  if (!layer.Open || found == layer.Classes.end()) return nullptr;
-  const HWND handle = reinterpret_cast<HWND>(++layer.LastHandle);
-  layer.Windows.emplace(handle, TWindowRecord{found->first, UnicodeString(ACaption), AMessageOnly, found->second});
-  return handle;
+  const bool messageOnly = AParent == HWND_MESSAGE;
+  if (!messageOnly && AParent && !Find(AParent)) return nullptr;
+  if ((AStyle & WS_CHILD) && !messageOnly && !AParent) return nullptr;  // a child needs its parent
+  HWND handle;
+  TWindow* window;
+  {
+    std::lock_guard guard(layer.Lock);
+    const auto found = layer.Classes.find(AClassName);
+    if (!layer.Open || found == layer.Classes.end()) return nullptr;
+    handle = reinterpret_cast<HWND>(++layer.LastHandle);
+    auto record = std::make_unique<TWindow>();
+    window = record.get();
+    window->Handle = handle;
+    window->ClassName = found->first;
+    window->Text = UnicodeString(ACaption);
+    window->MessageOnly = messageOnly;
+    window->Proc = found->second.Proc;
+    window->ClassStyle = found->second.Style;
+    layer.Windows.emplace(handle, std::move(record));
+  }
+  window->Style = AStyle & ~WS_VISIBLE;
+  window->ExStyle = AExStyle;
+  if (messageOnly) {
+    window->Style &= ~WS_CHILD;
+  } else {
+    if (AStyle & WS_CHILD)
+      window->Parent = AParent;
+    else
+      window->Owner = AParent;
+    window->Rect = TRect(X, Y, X + std::max(AWidth, 0), Y + std::max(AHeight, 0));
+    window->Client = TRect(0, 0, window->Rect.Width(), window->Rect.Height());
+    window->NormalRect = window->Rect;
+    LinkWindow(window);
+  }
+  const UnicodeString className(AClassName), caption(ACaption);
+  CREATESTRUCT create{
+      AParam,  messageOnly ? nullptr : AParent, AHeight, AWidth, Y, X, AStyle, caption.c_str(), className.c_str(),
+      AExStyle};
+  const auto refuse = [handle] {
+    DestroyWindow(handle);
+    return nullptr;
+  };
+  // Only WM_CREATE may refuse: procedures here need not pass WM_NCCREATE on to DefWindowProc.
+  SendMessage(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create));
+  if (!Find(handle)) return nullptr;
+  if (!messageOnly)
+    SetWindowPos(
+        handle, nullptr, 0, 0, 0, 0,
+        SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOSENDCHANGING);
+  if (SendMessage(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1 || !Find(handle)) return refuse();
+  window->Created = true;
+  if (!messageOnly) {
+    TRect client;
+    GetClientRect(handle, client);
+    SendMessage(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+    TPoint origin;
+    MapWindowPoints(handle, window->IsChild() ? window->Parent : nullptr, &origin, 1);
+    SendMessage(handle, WM_MOVE, 0, MAKELPARAM(origin.X, origin.Y));
+    if (Find(handle) && (AStyle & WS_VISIBLE)) ShowWindow(handle, SW_SHOW);
+  }
+  return Find(handle) ? handle : nullptr;
 }
+
+HWND CreateWindow(std::u16string_view AClassName, std::u16string_view ACaption, bool AMessageOnly) {
+  return CreateWindowEx(AMessageOnly ? 0 : WS_EX_TOOLWINDOW, AClassName, ACaption, WS_POPUP, 0, 0, 0, 0,
+                        AMessageOnly ? HWND_MESSAGE : nullptr);
+}
+
+namespace {
+// WM_DESTROY to the window, then to its children; the owned windows go first.
+void SendDestroy(TWindow* AWindow, std::vector<HWND>& ADone) {
+  AWindow->Destroying = true;
+  const HWND handle = AWindow->Handle;
+  std::vector<HWND> owned;
+  for (const auto& [other, record] : Layer().Windows)
+    if (record->Owner == handle && !record->Destroying) owned.push_back(other);
+  for (HWND other : owned) DestroyWindow(other);
+  if (!Find(handle)) return;
+  if (AWindow->Created) SendMessage(handle, WM_DESTROY, 0, 0);
+  if (!Find(handle)) return;
+  const std::vector<HWND> children = AWindow->Children;
+  for (HWND child : children)
+    if (TWindow* record = Find(child); record && !record->Destroying) SendDestroy(record, ADone);
+  ADone.push_back(handle);
+}
+}  // namespace
 
 bool DestroyWindow(HWND AWnd) {
   if (!OnMainThread()) return false;
+  TWindow* window = Find(AWnd);
+  if (!window || window->Destroying) return false;
+  // Hidden first, so that what it covered is repainted.
+  if (!window->MessageOnly && (window->Style & WS_VISIBLE))
+    SetWindowPos(AWnd, nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+  if (!(window = Find(AWnd)) || window->Destroying) return false;
+  std::vector<HWND> done;
+  SendDestroy(window, done);
+  // WM_NCDESTROY from the innermost out (the order SendDestroy finished them in), then the records go.
   TWindowLayer& layer = Layer();
-  {
-    std::lock_guard guard(layer.Lock);
-    if (layer.Windows.erase(AWnd) == 0) return false;
-    std::erase_if(layer.Timers, [AWnd](const TTimer& ATimer) { return ATimer.Wnd == AWnd; });
-    std::erase_if(layer.Posted, [AWnd](const TMsg& AMsg) { return AMsg.hwnd == AWnd; });
+  for (HWND handle : done) {
+    TWindow* record = Find(handle);
+    if (!record) continue;
+    if (record->Created) SendMessage(handle, WM_NCDESTROY, 0, 0);
+    if (!(record = Find(handle))) continue;
+    SetWindowRgn(handle, nullptr, false);
+    if (!record->MessageOnly) UnlinkWindow(record);
+    std::unique_ptr<TWindow> gone;
+    {
+      std::lock_guard guard(layer.Lock);
+      const auto found = layer.Windows.find(handle);
+      gone = std::move(found->second);
+      layer.Windows.erase(found);
+      std::erase_if(layer.Timers, [handle](const TTimer& ATimer) { return ATimer.Wnd == handle; });
+      std::erase_if(layer.Posted, [handle](const TMsg& AMsg) { return AMsg.hwnd == handle; });
+    }
+    CancelSentCalls(handle);
   }
-  CancelSentCalls(AWnd);
   return true;
 }
 
 bool IsWindow(HWND AWnd) {
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
-  return FindWindow(layer, AWnd) != nullptr;
+  return FindLocked(layer, AWnd) != nullptr;
 }
 
 TWindowProc SetWindowProc(HWND AWnd, const TWindowProc& AProc) {
   if (!OnMainThread()) return {};
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
-  TWindowRecord* window = FindWindow(layer, AWnd);
+  TWindow* window = FindLocked(layer, AWnd);
   if (!window) return {};
   return std::exchange(window->Proc, AProc);
+}
+
+LRESULT CallWindowProc(const TWindowProc& AProc, HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+  return AProc.Assigned() ? AProc(AWnd, AMsg, AWParam, ALParam) : DefWindowProc(AWnd, AMsg, AWParam, ALParam);
 }
 
 UnicodeString GetClassName(HWND AWnd) {
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
-  const TWindowRecord* window = FindWindow(layer, AWnd);
+  const TWindow* window = FindLocked(layer, AWnd);
   return window ? window->ClassName : UnicodeString();
 }
 
 UnicodeString GetWindowText(HWND AWnd) {
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
-  const TWindowRecord* window = FindWindow(layer, AWnd);
-  return window ? window->Caption : UnicodeString();
+  const TWindow* window = FindLocked(layer, AWnd);
+  return window ? window->Text : UnicodeString();
+}
+
+bool SetWindowText(HWND AWnd, std::u16string_view AText) {
+  if (!IsWindow(AWnd)) return false;
+  const UnicodeString text(AText);
+  return SendMessage(AWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0;
 }
 
 bool IsMessageOnlyWindow(HWND AWnd) {
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
-  const TWindowRecord* window = FindWindow(layer, AWnd);
+  const TWindow* window = FindLocked(layer, AWnd);
   return window && window->MessageOnly;
 }
 
-LRESULT DefWindowProc(HWND /*AWnd*/, uint32_t /*AMsg*/, WPARAM /*AWParam*/, LPARAM /*ALParam*/) { return 0; }
+uint32_t AddSentMessageObserver(TSentMessageObserver AObserver) {
+  if (!OnMainThread() || !AObserver) return 0;
+  TWindowLayer& layer = Layer();
+  layer.Observers.emplace(++layer.LastObserver, std::move(AObserver));
+  return layer.LastObserver;
+}
+
+bool RemoveSentMessageObserver(uint32_t AObserver) { return OnMainThread() && Layer().Observers.erase(AObserver) > 0; }
 
 bool PostMessage(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   TWindowLayer& layer = Layer();
   {
     std::lock_guard guard(layer.Lock);
-    if (!layer.Open || !FindWindow(layer, AWnd)) return false;
+    if (!layer.Open || !FindLocked(layer, AWnd)) return false;
     layer.Posted.push_back({AWnd, AMsg, AWParam, ALParam});
   }
   MainThreadWakeup().Wake();
@@ -219,10 +352,15 @@ void PostQuitMessage(int32_t AExitCode) {
 }
 
 LRESULT SendMessage(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
-  if (OnMainThread()) return CallWindow(AWnd, AMsg, AWParam, ALParam);
+  const auto deliver = [&] {
+    if (!IsWindow(AWnd)) return LRESULT(0);
+    NotifyObservers(AWnd, AMsg, AWParam, ALParam);
+    return CallWindow(AWnd, AMsg, AWParam, ALParam);
+  };
+  if (OnMainThread()) return deliver();
   if (!IsWindow(AWnd)) return 0;
   LRESULT result = 0;
-  SendToMainThread(AWnd, [&] { result = CallWindow(AWnd, AMsg, AWParam, ALParam); });
+  SendToMainThread(AWnd, [&] { result = deliver(); });
   return result;
 }
 
@@ -230,14 +368,24 @@ bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
   if (!OnMainThread()) return false;
   ServeSentCalls();
   TWindowLayer& layer = Layer();
-  std::lock_guard guard(layer.Lock);
   const bool remove = (ARemoveMsg & PM_REMOVE) != 0;
-  for (auto posted = layer.Posted.begin(); posted != layer.Posted.end(); ++posted) {
-    if (AWnd && posted->hwnd != AWnd) continue;
-    AMsg = *posted;
-    if (remove) layer.Posted.erase(posted);
+  {
+    std::lock_guard guard(layer.Lock);
+    for (auto posted = layer.Posted.begin(); posted != layer.Posted.end(); ++posted) {
+      if (AWnd && posted->hwnd != AWnd) continue;
+      AMsg = *posted;
+      if (remove) layer.Posted.erase(posted);
+      return true;
+    }
+  }
+  // Painting comes once no posted message waits and before timers; it stays queued until the
+  // window is validated. Once nothing is left to paint, what was painted is shown.
+  if (const HWND paint = NextWindowToPaint(AWnd)) {
+    AMsg = {paint, WM_PAINT, 0, 0};
     return true;
   }
+  PresentDamage();
+  std::lock_guard guard(layer.Lock);
   // Timers come only when no posted message waits; the one due longest goes first.
   const uint64_t now = TickClock().Now();
   TTimer* due = nullptr;
@@ -259,6 +407,7 @@ void WaitMessage() {
     {
       std::lock_guard guard(layer.Lock);
       if (!layer.Posted.empty()) return;
+      if (NextWindowToPaint(nullptr)) return;
       const uint64_t now = clock.Now();
       for (const TTimer& timer : layer.Timers) {
         if (timer.Due <= now) return;
@@ -291,6 +440,13 @@ LRESULT DispatchMessage(const TMsg& AMsg) {
       if (--Depth == 0) DrainDeferredFrees();
     }
   } drain{++layer.DispatchDepth};
+  if (AMsg.message == WM_PAINT) {
+    struct TAfterPaint {
+      HWND Wnd;
+      ~TAfterPaint() { AfterPaintMessage(Wnd); }
+    } afterPaint{AMsg.hwnd};
+    return CallWindow(AMsg.hwnd, AMsg.message, AMsg.wParam, AMsg.lParam);
+  }
   return CallWindow(AMsg.hwnd, AMsg.message, AMsg.wParam, AMsg.lParam);
 }
 
@@ -312,11 +468,10 @@ uintptr_t SetTimer(HWND AWnd, uintptr_t AIDEvent, uint32_t AElapse) {
   TWindowLayer& layer = Layer();
   {
     std::lock_guard guard(layer.Lock);
-    if (!FindWindow(layer, AWnd)) return 0;
+    if (!FindLocked(layer, AWnd)) return 0;
     const uint64_t due = TickClock().Now() + AElapse;
-    const auto found = std::find_if(layer.Timers.begin(), layer.Timers.end(), [&](const TTimer& ATimer) {
-      return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent;
-    });
+    const auto found = std::find_if(layer.Timers.begin(), layer.Timers.end(),
+                                    [&](const TTimer& ATimer) { return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent; });
     if (found != layer.Timers.end())
       *found = {AWnd, AIDEvent, AElapse, due};
     else
@@ -329,7 +484,8 @@ uintptr_t SetTimer(HWND AWnd, uintptr_t AIDEvent, uint32_t AElapse) {
 bool KillTimer(HWND AWnd, uintptr_t AIDEvent) {
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
-  return std::erase_if(layer.Timers, [&](const TTimer& ATimer) { return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent; }) > 0;
+  return std::erase_if(layer.Timers,
+                       [&](const TTimer& ATimer) { return ATimer.Wnd == AWnd && ATimer.ID == AIDEvent; }) > 0;
 }
 
 void SetFormWindowsHook(TFormWindowsHook AHook) {

@@ -9,6 +9,7 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Math.h"
 #include "Platform/System/Properties.h"
+#include "Platform/Windows/Windows.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
 ZRL_IMPLEMENT_ENUM(TZRLStretchMode, u"isStretch", u"isTile", u"isCenter")
@@ -106,6 +107,12 @@ TRect zrRectScale(const TRect& R, float AFactor) {
 
 TRectF zrRectScale(const TRectF& R, float AFactor) noexcept {
   return {R.Left * AFactor, R.Top * AFactor, R.Right * AFactor, R.Bottom * AFactor};
+}
+
+TRect zrMapWindowRect(HWND AFromWnd, HWND AToWnd, const TRect& R) {
+  TPoint corners[2] = {R.TopLeft(), R.BottomRight()};
+  MapWindowPoints(AFromWnd, AToWnd, corners, 2);
+  return TRect(corners[0], corners[1]);
 }
 
 TRect zrRectScaleXY(const TRect& R, int32_t ANumeratorX, int32_t ADenominatorX, int32_t ANumeratorY,

@@ -291,7 +291,7 @@ void Drain() {
   }
 }
 
-void CallWindowProc(TMessage& AMessage) {
+void CallWindowMessage(TMessage& AMessage) {
   if (AMessage.Msg == WM_USER) {
     if (AMessage.LParam != 0)
       Execute(*reinterpret_cast<const TZRLMainThread::TSynchronizeRecord*>(AMessage.LParam));
@@ -357,7 +357,7 @@ void TZRLMainThread::CheckSynchronize() {
 }
 
 void TZRLMainThread::Initialize() {
-  const HWND window = zrCreateUtilityWindow(u"TZRLMainThread", TWndMethod::FromCallable(&CallWindowProc));
+  const HWND window = zrCreateUtilityWindow(u"TZRLMainThread", TWndMethod::FromCallable(&CallWindowMessage));
   TMainThreadState& state = MainThreadState();
   std::lock_guard guard(state.Lock);
   state.Window = window;

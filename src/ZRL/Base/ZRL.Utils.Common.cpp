@@ -179,6 +179,18 @@ TDateTime zrUTCToLocalTime(TDateTime ADateTime) noexcept {
 
 void zrTrimWorkingSet() noexcept { ::malloc_trim(0); }
 
+UnicodeString zrGetWindowClassName(HWND AWnd) {
+  UnicodeString name = GetClassName(AWnd);
+  if (name.size() > 64) name.resize(64);
+  return name;
+}
+
+TRect zrGetWindowRect(HWND AWnd) {
+  TRect rect;
+  if (!GetWindowRect(AWnd, rect)) rect = TRect();
+  return rect;
+}
+
 TProcessResult TProcessHelper::Run(std::u16string_view ACmdLine, TExecuteOptions AOptions, TStream* AOutputData,
                                    TStream* AErrorData) {
   TProcessOptions options;

@@ -133,6 +133,11 @@ bool zrGetInterface(TObject* AObject, IRef<I>& AIntf) {
 // Hands memory the heap no longer uses back to the system.
 void zrTrimWorkingSet() noexcept;
 
+// The window's class name, at most 64 characters of it.
+UnicodeString zrGetWindowClassName(HWND AWnd);
+// The window's rectangle on the screen; the empty rectangle for a handle that is no window.
+TRect zrGetWindowRect(HWND AWnd);
+
 inline constexpr TZRLBoolean zrToZRLBoolean(bool AValue) noexcept {
   return AValue ? TZRLBoolean::True : TZRLBoolean::False;
 }

@@ -25,6 +25,7 @@ class MessageQueue : public testing::Test {
                     return FOnMessage ? FOnMessage(AMsg, AWParam) : 0;
                   }));
     FWnd = CreateWindow(u"Recorder", u"recorder", true);
+    FLog.clear();  // creation's own messages
     FNever = CreateEvent(true, false);
   }
   void TearDown() override {
@@ -199,6 +200,7 @@ TEST_F(MessageQueue, HandlesAndRefusals) {
   EXPECT_TRUE(DestroyWindow(first));
   EXPECT_FALSE(DestroyWindow(first));
   EXPECT_NE(CreateWindow(u"Recorder", u"", false), first);  // never reused
+  FLog.clear();  // creation's and destruction's own messages
   EXPECT_FALSE(PostMessage(first, WM_A, 0, 0));
   EXPECT_EQ(SendMessage(first, WM_A, 0, 0), 0);
   EXPECT_EQ(SetTimer(first, 1, 10), 0u);

@@ -7,8 +7,10 @@
 
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/Windows.h"
 #include "Support/TimeZone.h"
 #include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.Geometry.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
 namespace {
@@ -213,4 +215,20 @@ TEST(ProcessHelper, LogsTheCommandAndItsOutput) {
   EXPECT_EQ(failed.Lines,
             (std::vector<UnicodeString>{u"Executing: no-such-program-of-ours", u"No such file or directory"}));
   EXPECT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\"", nullptr, {eoWaitForTerminate}));
+}
+
+TEST(WindowUtilities, ClassNameOfAtMost64CharactersRectanglesAndMappingOrEmptyForNoWindow) {
+  const UnicodeString longName(70, u'W');
+  ASSERT_TRUE(RegisterClass(longName, {}));
+  const HWND form = CreateWindowEx(0, longName, u"", WS_POPUP, 10, 20, 30, 40, nullptr);
+  const HWND child = CreateWindowEx(0, longName, u"", WS_CHILD, 1, 2, 3, 4, form);
+  EXPECT_EQ(zrGetWindowClassName(form), longName.substr(0, 64));
+  EXPECT_EQ(zrGetWindowRect(form), TRect(10, 20, 40, 60));
+  EXPECT_EQ(zrGetWindowRect(child), TRect(11, 22, 14, 26));
+  EXPECT_EQ(zrMapWindowRect(child, form, TRect(0, 0, 3, 4)), TRect(1, 2, 4, 6));
+  EXPECT_EQ(zrMapWindowRect(child, nullptr, TRect(0, 0, 3, 4)), TRect(11, 22, 14, 26));
+  DestroyWindow(form);
+  EXPECT_EQ(zrGetWindowRect(form), TRect());
+  EXPECT_EQ(zrGetWindowClassName(child), u"");
+  EXPECT_TRUE(UnregisterClass(longName));
 }

@@ -1,0 +1,72 @@
+#pragma once
+// What shows the top-level windows: one small interface, one folder per backend (Headless/, and the
+// X11 one later). The layer tells the backend what its top-levels are and presents their back
+// buffers; the backend reports back what happened to them through the calls at the end.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "Platform/System/Types.h"
+
+// How a top-level is treated on the screen.
+struct TBackendWindowHints {
+  bool Popup = false;       // WS_POPUP: no frame, placed exactly (override-redirect on X11)
+  bool Topmost = false;     // WS_EX_TOPMOST: above every window that is not
+  bool NoActivate = false;  // WS_EX_NOACTIVATE: never takes the focus
+  bool AppWindow = false;   // WS_EX_APPWINDOW: shown in the taskbar even when owned
+  bool ToolWindow = false;  // WS_EX_TOOLWINDOW: never in the taskbar
+  HWND Owner = nullptr;     // kept above its owner (transient-for on X11)
+  friend bool operator==(const TBackendWindowHints&, const TBackendWindowHints&) = default;
+};
+
+// Pixels as the layer keeps them: 32-bit premultiplied blue, green, red, alpha, rows top-down.
+struct TBackendPixels {
+  const uint8_t* Bits = nullptr;
+  int32_t Stride = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+class TWindowBackend {
+ public:
+  virtual ~TWindowBackend() = default;
+
+  // ---- Top-level windows ----
+  virtual void CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBackendWindowHints& AHints) = 0;
+  virtual void DestroyWindow(HWND AWnd) = 0;
+  virtual void ShowWindow(HWND AWnd, bool AVisible) = 0;
+  virtual void MoveWindow(HWND AWnd, const TRect& AScreenRect) = 0;
+  // The top-levels from the bottom to the top, every one the layer knows.
+  virtual void Restack(const std::vector<HWND>& ABottomToTop) = 0;
+  virtual void SetTitle(HWND AWnd, std::u16string_view ATitle) = 0;
+  virtual void SetHints(HWND AWnd, const TBackendWindowHints& AHints) = 0;
+  // The window's shape in window coordinates; an empty list with AShaped false: the whole window.
+  virtual void SetShape(HWND AWnd, bool AShaped, const std::vector<TRect>& ARects) = 0;
+  // Constant opacity, 255 opaque.
+  virtual void SetOpacity(HWND AWnd, uint8_t AAlpha) = 0;
+  // Shows ADamage (window coordinates) of the window's buffer.
+  virtual void Present(HWND AWnd, const TBackendPixels& APixels, const TRect& ADamage) = 0;
+
+  // ---- The screen ----
+  // The area maximised windows take; the whole screen unless a backend knows better.
+  virtual TRect WorkArea() = 0;
+  virtual int32_t ScreenDPI() { return 96; }
+  // Fills the pixels of a screen area into ABits (AStride bytes a row), the area's top-left at
+  // ABits. A part of the area off the screen is left as it was.
+  virtual void CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) = 0;
+  virtual void Bell() {}
+
+  // Room for the input layer: the cursor, grabs, the focus, the pointer and the monitors come
+  // with it.
+};
+
+// ---- What a backend reports back (main thread) ----
+
+// The window system moved or sized a top-level (the layer repositions it without telling the
+// backend again).
+void BackendWindowConfigured(HWND AWnd, const TRect& AScreenRect);
+// Part of a top-level's backend window needs its pixels again (window coordinates).
+void BackendWindowExposed(HWND AWnd, const TRect& AArea);
+// The user asked to close a top-level: it gets WM_CLOSE posted.
+void BackendCloseRequested(HWND AWnd);

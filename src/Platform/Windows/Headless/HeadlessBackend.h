@@ -1,0 +1,87 @@
+#pragma once
+// The backend that shows windows nowhere: each top-level is an in-memory surface of the pixels last
+// presented, and the screen is their composition. Tests read both back, set a picture as the
+// screen for the screen capture, and see what was presented when (by the injected clock).
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Platform/System/Clock.h"
+#include "Platform/Windows/Backend.h"
+
+class THeadlessBackend : public TWindowBackend {
+ public:
+  // The screen is AScreen's size; present times come from AClock (the clock in force when nullptr).
+  explicit THeadlessBackend(TSize AScreen = TSize(1024, 768), TTickClock* AClock = nullptr);
+
+  struct TWindowState {
+    TRect Rect;  // on the screen
+    bool Visible = false;
+    TBackendWindowHints Hints;
+    UnicodeString Title;
+    bool Shaped = false;
+    std::vector<TRect> Shape;  // window coordinates
+    uint8_t Opacity = 255;
+    int32_t Width = 0;  // of the pixels presented
+    int32_t Height = 0;
+    std::vector<uint32_t> Pixels;  // premultiplied 0xAARRGGBB, rows top-down
+  };
+  struct TPresent {
+    HWND Wnd;
+    TRect Damage;
+    uint64_t Time;
+  };
+
+  // nullptr for a window the backend does not have.
+  const TWindowState* Window(HWND AWnd) const;
+  // The pixel last presented at a window position; 0 outside what was presented.
+  uint32_t WindowPixel(HWND AWnd, int32_t X, int32_t Y) const;
+  // The composed screen (or the picture set as the screen) over an area, row by row; pixels off the
+  // screen read 0.
+  std::vector<uint32_t> ReadScreen(const TRect& AArea) const;
+  uint32_t ScreenPixel(int32_t X, int32_t Y) const;
+  // From now on the screen shows this picture (premultiplied 0xAARRGGBB, AWidth * AHeight pixels)
+  // in place of the windows; an empty picture puts the windows back.
+  void SetScreenPicture(int32_t AWidth, int32_t AHeight, std::vector<uint32_t> APixels);
+  // What the screen shows under the windows; opaque black at first.
+  void SetDesktopColor(uint32_t AColor) noexcept { FDesktop = AColor; }
+  void SetWorkArea(const TRect& AArea) noexcept { FWorkArea = AArea; }
+  const std::vector<HWND>& Stack() const noexcept { return FStack; }
+  const std::vector<TPresent>& Presents() const noexcept { return FPresents; }
+  void ClearPresents() noexcept { FPresents.clear(); }
+  int32_t Bells() const noexcept { return FBells; }
+
+  // TWindowBackend
+  void CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBackendWindowHints& AHints) override;
+  void DestroyWindow(HWND AWnd) override;
+  void ShowWindow(HWND AWnd, bool AVisible) override;
+  void MoveWindow(HWND AWnd, const TRect& AScreenRect) override;
+  void Restack(const std::vector<HWND>& ABottomToTop) override;
+  void SetTitle(HWND AWnd, std::u16string_view ATitle) override;
+  void SetHints(HWND AWnd, const TBackendWindowHints& AHints) override;
+  void SetShape(HWND AWnd, bool AShaped, const std::vector<TRect>& ARects) override;
+  void SetOpacity(HWND AWnd, uint8_t AAlpha) override;
+  void Present(HWND AWnd, const TBackendPixels& APixels, const TRect& ADamage) override;
+  TRect WorkArea() override { return FWorkArea; }
+  void CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) override;
+  void Bell() override { ++FBells; }
+
+ private:
+  TWindowState* Find(HWND AWnd);
+  TRect ScreenBounds() const;
+  // The composed pixel at a screen position inside the screen.
+  uint32_t Composed(int32_t X, int32_t Y) const;
+
+  TSize FScreen;
+  TTickClock* FClock;
+  TRect FWorkArea;
+  uint32_t FDesktop = 0xFF000000u;
+  std::map<HWND, TWindowState> FWindows;
+  std::vector<HWND> FStack;  // bottom to top
+  std::vector<TPresent> FPresents;
+  int32_t FPictureWidth = 0;
+  int32_t FPictureHeight = 0;
+  std::vector<uint32_t> FPicture;
+  int32_t FBells = 0;
+};

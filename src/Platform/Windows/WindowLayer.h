@@ -1,0 +1,183 @@
+#pragma once
+// The window layer's own records, shared by its units (the queue, the tree, painting, scroll
+// information). Not for use outside src/Platform/Windows.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Windows/Backend.h"
+#include "Platform/Windows/Windows.h"
+
+namespace WindowLayer {
+
+// An owned region handle with the few set operations the layer needs.
+class TRegion {
+ public:
+  TRegion() : FHandle(CreateRectRgn(0, 0, 0, 0)) {}
+  explicit TRegion(const TRect& R) : FHandle(CreateRectRgnIndirect(R)) {}
+  TRegion(const TRegion& ASource) : TRegion() { Assign(ASource.FHandle); }
+  TRegion& operator=(const TRegion& ASource) {
+    Assign(ASource.FHandle);
+    return *this;
+  }
+  ~TRegion() { DeleteObject(FHandle); }
+
+  HRGN Handle() const noexcept { return FHandle; }
+  void Assign(HRGN ASource) { CombineRgn(FHandle, ASource, nullptr, RGN_COPY); }
+  void Clear() { SetRectRgn(FHandle, 0, 0, 0, 0); }
+  bool Empty() const {
+    TRect box;
+    return GetRgnBox(FHandle, box) <= NULLREGION;
+  }
+  TRect Bounds() const {
+    TRect box;
+    GetRgnBox(FHandle, box);
+    return box;
+  }
+  TRegion& Unite(const TRegion& AOther) {
+    CombineRgn(FHandle, FHandle, AOther.FHandle, RGN_OR);
+    return *this;
+  }
+  TRegion& Intersect(const TRegion& AOther) {
+    CombineRgn(FHandle, FHandle, AOther.FHandle, RGN_AND);
+    return *this;
+  }
+  TRegion& Intersect(const TRect& R) { return Intersect(TRegion(R)); }
+  TRegion& Subtract(const TRegion& AOther) {
+    CombineRgn(FHandle, FHandle, AOther.FHandle, RGN_DIFF);
+    return *this;
+  }
+  TRegion& Offset(int32_t DX, int32_t DY) {
+    OffsetRgn(FHandle, DX, DY);
+    return *this;
+  }
+
+ private:
+  HRGN FHandle;
+};
+
+struct TScrollBarState {
+  bool Set = false;
+  int32_t Min = 0;
+  int32_t Max = 0;
+  uint32_t Page = 0;
+  int32_t Pos = 0;
+  int32_t TrackPos = 0;
+  bool Disabled = false;
+  bool Shown = false;
+};
+
+struct TWindow {
+  HWND Handle = nullptr;
+  UnicodeString ClassName;
+  UnicodeString Text;  // under the layer's lock: other threads read it
+  bool MessageOnly = false;
+  TWindowProc Proc;
+  uint32_t ClassStyle = 0;
+  uint32_t Style = 0;
+  uint32_t ExStyle = 0;
+  HWND Parent = nullptr;       // of a child
+  HWND Owner = nullptr;        // of a top-level
+  std::vector<HWND> Children;  // from the bottom to the top
+  TRect Rect;                  // the parent's client coordinates; the screen for a top-level
+  TRect Client;                // window coordinates
+  TRegion Update;              // client coordinates
+  bool Erase = false;
+  bool Frame = false;      // the frame waits for WM_NCPAINT
+  bool RedrawOff = false;  // WM_SETREDRAW 0
+  bool Created = false;    // WM_CREATE answered
+  bool Destroying = false;
+  uint8_t Alpha = 255;
+  bool Layered = false;
+  TScrollBarState Scroll[3];  // SB_HORZ, SB_VERT, SB_CTL
+  TRect NormalRect;           // a top-level's restored rectangle
+  bool RestoreToMaximized = false;
+  // A top-level's back buffer, the size of the window, and what of it waits to be presented.
+  HBITMAP Buffer = nullptr;
+  uint8_t* Bits = nullptr;
+  TRect Damage;
+
+  bool IsChild() const noexcept { return (Style & WS_CHILD) != 0 && Parent; }
+  bool IsTopLevel() const noexcept { return !MessageOnly && !IsChild(); }
+};
+
+struct TTimer {
+  HWND Wnd;
+  uintptr_t ID;
+  uint32_t Elapse;
+  uint64_t Due;
+};
+
+// The windows, the main thread's queue and its timers. Lock guards what other threads reach (posts,
+// sends, the window table, window texts); the rest belongs to the main thread alone.
+struct TWindowLayer {
+  std::mutex Lock;
+  bool Open = false;
+  struct TClass {
+    TWindowProc Proc;
+    uint32_t Style = 0;
+  };
+  std::map<UnicodeString, TClass, std::less<>> Classes;
+  std::unordered_map<HWND, std::unique_ptr<TWindow>> Windows;
+  uintptr_t LastHandle = 0;  // kept across restarts: a handle is never reused in a run
+  std::deque<TMsg> Posted;
+  std::vector<TTimer> Timers;
+  int32_t DispatchDepth = 0;
+  int32_t LoopDepth = 0;
+  TFormWindowsHook FormWindows;
+  // Main thread only from here.
+  TWindowBackend* Backend = nullptr;
+  std::vector<HWND> TopLevels;  // from the bottom to the top
+  std::map<uint32_t, TSentMessageObserver> Observers;
+  uint32_t LastObserver = 0;
+  std::unordered_map<HDC, HWND> WindowDCs;  // DCs handed out on buffers, by their top-level
+  bool MovingFromBackend = false;           // a move the backend reported is not told back to it
+  bool MayNeedPaint = false;                // cleared when a search finds nothing to paint
+};
+
+TWindowLayer& Layer();
+bool OnMainThread() noexcept;
+// The window's record, main thread only (where the table is only ever changed); nullptr for a
+// handle that is no window.
+TWindow* Find(HWND AWnd);
+
+// ---- The tree (WindowTree.cpp) ----
+TWindow* ParentOf(const TWindow* AWindow);
+TWindow* TopLevelOf(TWindow* AWindow);
+// The window's top-left in its top-level's buffer (window coordinates of the top-level).
+TPoint BufferOrigin(const TWindow* AWindow);
+// Shown, with its drawing on, and so are all its parents.
+bool Showing(const TWindow* AWindow);
+// The part of the top-level's buffer the window may draw on: its rectangle within every parent's
+// client area and within the window regions set on it and on its parents (buffer coordinates).
+TRegion VisibleArea(const TWindow* AWindow);
+// Makes a window's record part of the tree, and takes it out again.
+void LinkWindow(TWindow* AWindow);
+void UnlinkWindow(TWindow* AWindow);
+void InstallWindowQueries();
+void RemoveWindowQueries();
+
+// ---- Painting (Painting.cpp) ----
+// Adds AArea (buffer coordinates) to every window of the top-level painted after AAfter (or to all
+// of them from AAfter on when AIncluding) that it overlaps.
+void InvalidateBufferArea(TWindow* ATopLevel, const TRegion& AArea, const TWindow* AAfter, bool AIncluding,
+                          bool AErase);
+// The first window that waits for painting, in paint order; only AFilter's when given.
+HWND NextWindowToPaint(HWND AFilter);
+// Dispatching WM_PAINT validates what the procedure left invalid (a procedure that forgets to
+// paint must not make the loop spin).
+void AfterPaintMessage(HWND AWnd);
+// Hands what was painted to the backend.
+void AddDamage(TWindow* ATopLevel, const TRect& AArea);
+void PresentDamage();
+// The buffer follows the top-level's size; its pixels are kept where both sizes overlap.
+void ResizeBuffer(TWindow* ATopLevel);
+void DropBuffer(TWindow* ATopLevel);
+void InstallDCHooks();
+void RemoveDCHooks();
+
+}  // namespace WindowLayer

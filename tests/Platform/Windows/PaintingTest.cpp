@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Graphics/Colors.h"
+#include "WindowFixture.h"
+
+namespace {
+// A form (100 x 80 at (20, 10)) with a transparent child that paints only a dot, and an opaque
+// sibling above the child that overlaps it.
+class Composition : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    FForm = Make("form", WS_POPUP | WS_VISIBLE, TRect(20, 10, 120, 90), nullptr, {clRed});
+    FGlass = Make("glass", WS_CHILD | WS_VISIBLE, TRect(10, 10, 50, 40), FForm, {clNone, clBlue});
+    FCard = Make("card", WS_CHILD | WS_VISIBLE, TRect(30, 20, 70, 60), FForm, {clLime});
+    Pump();
+    FLog.clear();
+  }
+  uint32_t At(int32_t X, int32_t Y) const { return FBackend->WindowPixel(FForm, X, Y); }
+
+  HWND FForm = nullptr;
+  HWND FGlass = nullptr;
+  HWND FCard = nullptr;
+};
+}  // namespace
+
+TEST_F(Composition, TransparentChildShowsItsParentAndTheLaterSiblingStaysOnTop) {
+  EXPECT_EQ(At(0, 0), Argb(clRed));
+  EXPECT_EQ(At(10, 10), Argb(clBlue));  // the glass's dot
+  EXPECT_EQ(At(20, 15), Argb(clRed));   // through the glass
+  EXPECT_EQ(At(40, 30), Argb(clLime));  // the card over the glass
+  EXPECT_EQ(At(65, 55), Argb(clLime));
+
+  // The form painted again: every window over the area paints after it, in z-order.
+  FSpecs[FForm].Color = clYellow;
+  InvalidateRect(FForm, nullptr, true);
+  Pump();
+  EXPECT_EQ(Log({WM_PAINT}), (std::vector<std::string>{"form:paint", "glass:paint", "card:paint"}));
+  EXPECT_EQ(At(20, 15), Argb(clYellow));
+  EXPECT_EQ(At(10, 10), Argb(clBlue));
+  EXPECT_EQ(At(40, 30), Argb(clLime));
+}
+
+TEST_F(Composition, InvalidatingAnAreaReachesOnlyTheWindowsPaintedAfterItThatOverlapIt) {
+  struct TCase {
+    const char* Name;
+    HWND Wnd;
+    TRect Area;
+    std::vector<std::string> Painted;
+  };
+  const TCase cases[] = {
+      {"glass over the card", FGlass, TRect(25, 15, 40, 30), {"glass:paint", "card:paint"}},
+      {"glass clear of the card", FGlass, TRect(0, 0, 10, 5), {"glass:paint"}},
+      {"form under the glass only", FForm, TRect(12, 12, 18, 18), {"form:paint", "glass:paint"}},
+      {"form clear of both", FForm, TRect(80, 0, 100, 10), {"form:paint"}},
+  };
+  for (const TCase& c : cases) {
+    FLog.clear();
+    InvalidateRect(c.Wnd, &c.Area, false);
+    Pump();
+    EXPECT_EQ(Log({WM_PAINT}), c.Painted) << c.Name;
+  }
+  // The card's overlap survives the glass painting again.
+  EXPECT_EQ(At(40, 30), Argb(clLime));
+}
+
+TEST_F(Composition, UpdateWindowPaintsAtOnceAndALaterWindowPaintedFirstIsPaintedAgain) {
+  FSpecs[FForm].Color = clYellow;
+  InvalidateRect(FCard, nullptr, false);
+  UpdateWindow(FCard);  // the card first...
+  InvalidateRect(FForm, nullptr, false);
+  UpdateWindow(FForm);  // ...then the form under it: the card paints again
+  EXPECT_EQ(Log({WM_PAINT}), (std::vector<std::string>{"card:paint", "form:paint", "glass:paint", "card:paint"}));
+  EXPECT_EQ(At(40, 30), Argb(clLime));
+  EXPECT_EQ(At(0, 0), Argb(clYellow));
+  TMsg msg;
+  EXPECT_FALSE(PeekMessage(msg, nullptr, PM_NOREMOVE));  // nothing left to paint
+}
+
+TEST_F(Composition, RedrawOffIgnoresInvalidationUntilOnAndARedrawOfAllChildren) {
+  SendMessage(FForm, WM_SETREDRAW, 0, 0);
+  FSpecs[FForm].Color = clYellow;
+  InvalidateRect(FForm, nullptr, true);
+  TRect update;
+  EXPECT_FALSE(GetUpdateRect(FForm, &update, false));
+  Pump();
+  EXPECT_TRUE(Log({WM_PAINT}).empty());
+  EXPECT_EQ(At(0, 0), Argb(clRed));
+
+  SendMessage(FForm, WM_SETREDRAW, 1, 0);  // on again: nothing repaints by itself
+  Pump();
+  EXPECT_EQ(At(0, 0), Argb(clRed));
+
+  RedrawWindow(FForm, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(Log({WM_PAINT, WM_ERASEBKGND}), (std::vector<std::string>{"form:paint", "form:erase", "glass:paint",
+                                                                      "glass:erase", "card:paint", "card:erase"}));
+  EXPECT_EQ(At(0, 0), Argb(clYellow));
+  EXPECT_EQ(At(20, 15), Argb(clYellow));
+}
+
+TEST_F(Composition, WhatWasInvalidBeforeDrawingWentOffIsPaintedOnceItIsOnAgain) {
+  InvalidateRect(FCard, nullptr, false);
+  SendMessage(FForm, WM_SETREDRAW, 0, 0);
+  Pump();
+  EXPECT_TRUE(Log({WM_PAINT}).empty());
+  SendMessage(FForm, WM_SETREDRAW, 1, 0);
+  Pump();
+  EXPECT_EQ(Log({WM_PAINT}), (std::vector<std::string>{"card:paint"}));
+}
+
+TEST_F(Composition, WithoutAllChildrenTheChildrenRepaintWithoutErasing) {
+  RedrawWindow(FForm, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(Log({WM_PAINT, WM_ERASEBKGND}),
+            (std::vector<std::string>{"form:paint", "form:erase", "glass:paint", "card:paint"}));
+}
+
+TEST_F(Composition, PaintComesAfterPostsAndBeforeTimersParentsFirst) {
+  SetTimer(FCard, 1, 10);
+  FClock.Advance(20);
+  PostMessage(FCard, WM_USER, 0, 0);
+  InvalidateRect(FGlass, nullptr, false);
+  InvalidateRect(FForm, nullptr, false);
+  Pump();
+  EXPECT_EQ(Log({WM_USER, WM_PAINT, WM_TIMER}),
+            (std::vector<std::string>{"card:1024", "form:paint", "glass:paint", "card:paint", "card:275"}));
+}
+
+TEST_F(Composition, AProcedureThatDoesNotPaintDoesNotMakeTheLoopSpin) {
+  SetWindowProc(FGlass, TWindowProc::FromCallable([](HWND, uint32_t, WPARAM, LPARAM) -> LRESULT { return 0; }));
+  InvalidateRect(FGlass, nullptr, false);
+  Pump();  // returns
+  TRect update;
+  EXPECT_FALSE(GetUpdateRect(FGlass, &update, false));
+}
+
+TEST_F(Composition, HidingAndMovingAChildRepaintsWhatItUncovered) {
+  ShowWindow(FCard, SW_HIDE);
+  Pump();
+  EXPECT_EQ(At(65, 55), Argb(clRed));
+  EXPECT_EQ(At(40, 30), Argb(clRed));  // the glass is transparent there
+  ShowWindow(FCard, SW_SHOW);
+  SetWindowPos(FCard, nullptr, 60, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  EXPECT_EQ(At(40, 30), Argb(clRed));
+  EXPECT_EQ(At(65, 55), Argb(clLime));
+  // Below the glass now: the glass is painted over it, and its dot shows.
+  SetWindowPos(FCard, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+  SetWindowPos(FCard, HWND_BOTTOM, 5, 5, 0, 0, SWP_NOSIZE);
+  Pump();
+  EXPECT_EQ(GetWindow(FForm, GW_CHILD), FGlass);
+  EXPECT_EQ(At(10, 10), Argb(clBlue));
+  EXPECT_EQ(At(20, 15), Argb(clLime));
+}
+
+TEST_F(Composition, FrameInsetAndFramePaintingAndAChangedFrame) {
+  const HWND popup =
+      Make("popup", WS_POPUP | WS_VISIBLE, TRect(130, 20, 170, 60), nullptr, {clBlue, clNone, 2, clYellow});
+  Pump();
+  TRect client;
+  GetClientRect(popup, client);
+  EXPECT_EQ(client, TRect(0, 0, 36, 36));
+  TPoint origin;
+  ClientToScreen(popup, origin);
+  EXPECT_EQ(origin, TPoint(132, 22));
+  EXPECT_EQ(FBackend->WindowPixel(popup, 1, 1), Argb(clYellow));
+  EXPECT_EQ(FBackend->WindowPixel(popup, 2, 2), Argb(clBlue));
+  EXPECT_EQ(FBackend->WindowPixel(popup, 39, 39), Argb(clYellow));
+
+  // A wider frame takes effect once the frame is asked again.
+  FSpecs[popup].Inset = 5;
+  FLog.clear();
+  SetWindowPos(popup, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  EXPECT_EQ(Log({WM_NCCALCSIZE, WM_NCPAINT, WM_PAINT}),
+            (std::vector<std::string>{"popup:nccalcsize", "popup:paint", "popup:ncpaint"}));
+  GetClientRect(popup, client);
+  EXPECT_EQ(client, TRect(0, 0, 30, 30));
+  EXPECT_EQ(FBackend->WindowPixel(popup, 4, 4), Argb(clYellow));
+  EXPECT_EQ(FBackend->WindowPixel(popup, 5, 5), Argb(clBlue));
+}
+
+TEST_F(Composition, PrintPaintsTheWindowAndItsChildrenIntoAGivenDC) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 100, -80, 1, 32};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bitmap);
+  // The procedure paints in WM_PAINT only; WM_PRINTCLIENT paints through BeginPaint's colours here.
+  SetWindowProc(FForm,
+                TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+                  if (AMsg != WM_PRINTCLIENT) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+                  HBRUSH brush = CreateSolidBrush(clYellow);
+                  FillRect(reinterpret_cast<HDC>(AWParam), TRect(0, 0, 100, 80), brush);
+                  DeleteObject(brush);
+                  return 0;
+                }));
+  SetWindowProc(FCard,
+                TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+                  if (AMsg != WM_PRINTCLIENT) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+                  HBRUSH brush = CreateSolidBrush(clBlue);
+                  FillRect(reinterpret_cast<HDC>(AWParam), TRect(-5, -5, 100, 100), brush);  // clipped to the card
+                  DeleteObject(brush);
+                  return 0;
+                }));
+  SendMessage(FForm, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_CHILDREN);
+  const auto pixel = [bits](int32_t X, int32_t Y) { return static_cast<uint32_t*>(bits)[Y * 100 + X]; };
+  EXPECT_EQ(pixel(0, 0), Argb(clYellow));
+  EXPECT_EQ(pixel(30, 20), Argb(clBlue));
+  EXPECT_EQ(pixel(69, 59), Argb(clBlue));
+  EXPECT_EQ(pixel(70, 60), Argb(clYellow));
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+}
+
+TEST_F(Composition, WindowRegionClipsAChildsPainting) {
+  HRGN shape = CreateRectRgn(0, 0, 10, 10);
+  SetWindowRgn(FCard, shape, true);
+  FSpecs[FForm].Color = clYellow;
+  InvalidateRect(FForm, nullptr, false);
+  Pump();
+  EXPECT_EQ(At(35, 25), Argb(clLime));    // inside the card's region
+  EXPECT_EQ(At(65, 55), Argb(clYellow));  // outside it: the form shows
+}
