@@ -90,13 +90,18 @@ TEST(SentCalls, RunOnTheMainThreadAndCarryTheirExceptionBack) {
   TEventGuard never(true, false);
   std::thread::id ranOn;
   bool sent = false;
-  std::string error;
+  // An exception of our own: std::runtime_error's message is shared through a reference count
+  // that ThreadSanitizer cannot see in the uninstrumented runtime library, so it reports a race.
+  struct TRefused {
+    int Code;
+  };
+  int error = 0;
   std::thread sender([&] {
     sent = SendToMainThread(nullptr, [&] { ranOn = std::this_thread::get_id(); });
     try {
-      SendToMainThread(nullptr, [] { throw std::runtime_error("refused"); });
-    } catch (const std::runtime_error& E) {
-      error = E.what();
+      SendToMainThread(nullptr, [] { throw TRefused{7}; });
+    } catch (const TRefused& E) {
+      error = E.Code;
     }
   });
   for (int served = 0; served < 2;) {
@@ -106,7 +111,7 @@ TEST(SentCalls, RunOnTheMainThreadAndCarryTheirExceptionBack) {
   sender.join();
   EXPECT_TRUE(sent);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
-  EXPECT_EQ(error, "refused");
+  EXPECT_EQ(error, 7);
 }
 
 TEST(SentCalls, CancelledOrClosedSendersReturnWithoutTheCall) {
