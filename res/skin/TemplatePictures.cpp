@@ -1,12 +1,15 @@
 #include "skin/TemplatePictures.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Format.h"
+#include "Platform/System/Unicode.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 #include "gen/GeneratedPicture.h"
@@ -128,7 +131,14 @@ UnicodeString JoinPath(std::u16string_view AFolder, std::u16string_view AName) {
 
 void SavePicture(std::u16string_view AFolder, std::u16string_view AName, const TGeneratedPicture& APicture) {
   const TBytes data = APicture.EncodePNG();
-  SaveFileSafely(JoinPath(AFolder, AName),
+  const UnicodeString path = JoinPath(AFolder, AName);
+  const std::filesystem::path folder = std::filesystem::path(UTF8Encode(path)).parent_path();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error)
+    throw EFCreateError(Format(u"Cannot create the folder \"%s\": %s.",
+                               {UTF8ToString(folder.string()), UTF8ToString(error.message())}));
+  SaveFileSafely(path,
                  [&](TStream* AStream) { AStream->WriteBuffer(data.data(), static_cast<int64_t>(data.size())); });
 }
 
