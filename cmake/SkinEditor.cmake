@@ -44,6 +44,8 @@ endfunction()
 include("${CMAKE_CURRENT_LIST_DIR}/ResourceTable.cmake")
 set(SKINEDITOR_RESOURCE_TABLE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ResourceTable.cmake")
 set(SKINEDITOR_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake")
+# Built by res/skin/CMakeLists.txt.
+set(SKINEDITOR_TEMPLATE_ARCHIVE "${CMAKE_BINARY_DIR}/res/skin/Template.tvsk")
 set(SKINEDITOR_EMBED_FOLDER_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFolder.cmake")
 function(skineditor_resources target)
   cmake_parse_arguments(ARG "" "FOLDER;FUNCTION" "" ${ARGN})
@@ -106,14 +108,20 @@ function(skineditor_resource_generator library)
     "$<IF:$<BOOL:$<TARGET_PROPERTY:SKINEDITOR_RESOURCE_GENERATOR>>,${library}_no_resources,${library}_resources>")
 endfunction()
 
-# skineditor_zip_folder(<target> FOLDER <folder> OUTPUT <archive>)
+# skineditor_zip_folder(<target> FOLDER <folder> OUTPUT <archive> [ENTRIES <names>...] [DEPENDS <files>...])
 # Zips what <folder> holds (its files and folders, with a directory entry for each folder) into
 # <archive> at build time with cmake's own archiver, so tests read archives that another writer made.
-# <target> builds it; it is rebuilt when a file of the folder changes.
+# <target> builds it; it is rebuilt when a file of the folder changes. A folder that the build itself
+# fills names its top-level ENTRIES and the files (outputs of this folder's commands) it DEPENDS on.
 function(skineditor_zip_folder target)
-  cmake_parse_arguments(ARG "" "FOLDER;OUTPUT" "" ${ARGN})
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${ARG_FOLDER}/*")
-  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE "${ARG_FOLDER}" "${ARG_FOLDER}/*")
+  cmake_parse_arguments(ARG "" "FOLDER;OUTPUT" "ENTRIES;DEPENDS" ${ARGN})
+  if(ARG_ENTRIES)
+    set(files ${ARG_DEPENDS})
+    set(children ${ARG_ENTRIES})
+  else()
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${ARG_FOLDER}/*")
+    file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE "${ARG_FOLDER}" "${ARG_FOLDER}/*")
+  endif()
   list(SORT children)
   add_custom_command(OUTPUT "${ARG_OUTPUT}"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${ARG_OUTPUT}"
@@ -122,4 +130,16 @@ function(skineditor_zip_folder target)
     DEPENDS ${files}
     COMMENT "Zipping ${ARG_FOLDER}" VERBATIM)
   add_custom_target(${target} DEPENDS "${ARG_OUTPUT}")
+endfunction()
+
+# skineditor_template_beside(<executable>)
+# Puts the template project (res/skin/CMakeLists.txt builds it) at Data/Template.tvsk in the folder
+# of <executable>, where the program looks for it, before <executable> is built.
+function(skineditor_template_beside executable)
+  add_custom_target(${executable}_template
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${SKINEDITOR_TEMPLATE_ARCHIVE}"
+            "$<TARGET_FILE_DIR:${executable}>/Data/Template.tvsk"
+    COMMENT "Placing the template project beside ${executable}" VERBATIM)
+  add_dependencies(${executable}_template skin_model_template)
+  add_dependencies(${executable} ${executable}_template)
 endfunction()

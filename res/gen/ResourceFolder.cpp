@@ -40,18 +40,24 @@ void TResourceFolder::AddPicture(std::u16string_view AName, const TGeneratedPict
   Add(RT_PNG, AName, u"png", APicture.EncodePNG());
 }
 
+int RunGeneratorStep(const char* AProgram, const std::function<void()>& AStep) {
+  try {
+    AStep();
+    return 0;
+  } catch (const Exception& error) {
+    std::fprintf(stderr, "%s: %s\n", AProgram, UTF8Encode(error.Message()).c_str());
+    return 1;
+  }
+}
+
 int RunResourceGenerator(int argc, char** argv, void (*AGenerate)(TResourceFolder* AFolder)) {
   const char* program = argc > 0 ? argv[0] : "generator";
   if (argc != 2) {
     std::fprintf(stderr, "Usage: %s <folder to fill with the resources>\n", program);
     return 2;
   }
-  try {
+  return RunGeneratorStep(program, [&] {
     TOwned<TResourceFolder> folder = MakeOwned<TResourceFolder>(UTF8ToString(argv[1]));
     AGenerate(folder.get());
-    return 0;
-  } catch (const Exception& error) {
-    std::fprintf(stderr, "%s: %s\n", program, UTF8Encode(error.Message()).c_str());
-    return 1;
-  }
+  });
 }

@@ -4,6 +4,7 @@
 // same rules as res/ itself, so a name the table cannot take stops the build there.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -30,6 +31,9 @@ class TResourceFolder : public TObject {
  private:
   UnicodeString FPath;
 };
+
+// Runs AStep for the generator AProgram: answers the exit code, a failure told on standard error.
+int RunGeneratorStep(const char* AProgram, const std::function<void()>& AStep);
 
 // The main routine of a generator program: its one argument is the folder to fill, which AGenerate
 // fills. Answers the exit code; a failure is told on standard error.

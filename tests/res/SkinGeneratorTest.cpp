@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "Platform/Classes/Resources.h"
+#include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/Graphics/PictureResources.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/Unicode.h"
@@ -67,4 +70,77 @@ TEST(SkinGenerator, TheLogoIsABadgeWithSmoothEdges) {
   }
   EXPECT_GE(partial, 2);
   EXPECT_EQ(last, 255);
+}
+
+namespace {
+
+// A template project's skin.xml: a default theme with an atlas and a logo but no preview, the home
+// glyph away from the corner and a glyph of another name in it.
+constexpr std::string_view kTemplateSkin = R"(<?xml version="1.0" encoding="utf-8"?>
+<skin version="3200">
+	<themes>
+		<theme name="Day" skin="themes/day/atlas.png" purpose="day"/>
+		<theme name="Default" logo="themes/default/logo.png" skin="themes/default/atlas.png" isDefault="1"/>
+	</themes>
+	<glyphs>
+		<glyph name="glyph.home" value="60 10 108 58"/>
+		<glyph name="glyph.other" value="0 0 32 32"/>
+	</glyphs>
+</skin>
+)";
+
+TDecodedImage DecodedFile(const std::filesystem::path& APath) {
+  const std::string data = FileContent(APath);
+  return DecodePNG({reinterpret_cast<const uint8_t*>(data.data()), data.size()}, TAlphaRepresentation::Straight);
+}
+
+int32_t OpaquePixels(const TDecodedImage& AImage, const TRect& APlace) {
+  int32_t count = 0;
+  for (int32_t y = APlace.Top; y < APlace.Bottom; ++y)
+    for (int32_t x = APlace.Left; x < APlace.Right; ++x) count += Pixel(AImage, x, y)[3] != 0;
+  return count;
+}
+
+}  // namespace
+
+TEST(SkinGenerator, DrawsTheTemplatePicturesWhereItsSkinXmlNamesAndPlacesThem) {
+  TTempFolder temp;
+  for (const char* folder : {"first", "second"}) {
+    std::filesystem::create_directories(temp.Path() / folder);
+    WriteFile(temp.Path() / folder / "skin.xml", kTemplateSkin);
+    ASSERT_EQ(RunGenerator({u"--template", temp.File(UTF8ToString(folder))}), 0);
+  }
+  const std::filesystem::path first = temp.Path() / "first/themes/default";
+  for (const char* picture : {"atlas.png", "logo.png"}) {
+    const std::string content = FileContent(first / picture);
+    ASSERT_FALSE(content.empty()) << picture;
+    EXPECT_EQ(FileContent(temp.Path() / "second/themes/default" / picture), content) << picture;
+  }
+  // Only the default theme's pictures, and no preview where none is named.
+  EXPECT_FALSE(std::filesystem::exists(temp.Path() / "first/themes/day"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(first), {}), 2);
+
+  // The atlas reaches just to the farthest glyph; the glyphs are drawn in their places and nothing
+  // between them.
+  const TDecodedImage atlas = DecodedFile(first / "atlas.png");
+  ASSERT_EQ(atlas.Width(), 108);
+  ASSERT_EQ(atlas.Height(), 58);
+  EXPECT_GT(OpaquePixels(atlas, TRect(60, 10, 108, 58)), 200);
+  EXPECT_GT(OpaquePixels(atlas, TRect(0, 0, 32, 32)), 200);
+  EXPECT_EQ(OpaquePixels(atlas, TRect(32, 0, 60, 58)), 0);
+  EXPECT_EQ(OpaquePixels(atlas, TRect(0, 32, 60, 58)), 0);
+  EXPECT_EQ(DecodedFile(first / "logo.png").Width(), 128);
+}
+
+TEST(SkinGenerator, RefusesATemplateWithoutADefaultThemeAtlas) {
+  TTempFolder temp;
+  for (const std::string_view skin :
+       {std::string_view(R"(<skin><themes><theme name="Default" logo="logo.png" isDefault="1"/></themes></skin>)"),
+        std::string_view(R"(<skin><themes><theme name="Day" skin="skin.png"/></themes></skin>)"),
+        std::string_view("<nothing/>")}) {
+    WriteFile(temp.Path() / "skin.xml", skin);
+    EXPECT_EQ(RunGenerator({u"--template", temp.File(u"")}), 1) << skin;
+  }
+  // Nothing was drawn.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
 }
