@@ -4,6 +4,7 @@
 
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ThemeEditor/KVX.Skin.h"
 
 namespace {
@@ -18,10 +19,15 @@ std::span<const TClass> SkinModelClasses() {
 void InitializeSkinModel() {
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
   InitializeSkinThemes();
+  // The upgrade steps, in the order of the versions they produce.
+  for (TKVXSkinConverterClass step : {TKVXSkinConverter2700To2800::Class(), TKVXSkinConverter2850To2900::Class(),
+                                      TKVXSkinConverter2900To3000::Class(), TKVXSkinConverter3000To3200::Class()})
+    TKVXSkinConverter::RegisterStep(step);
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
+  errors.Run([] { TKVXSkinConverter::UnregisterSteps(); });
   errors.Run([] { SetActiveColorPalette(nullptr); });
   errors.Run([] { FinalizeSkinThemes(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
