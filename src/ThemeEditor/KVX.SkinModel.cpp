@@ -6,6 +6,8 @@
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ThemeEditor/KVX.Skin.h"
+#include "WQB/WQB.FileInfo.Formatter.h"
+#include "WQB/WQB.FileInfo.h"
 
 namespace {
 // Views make their drawables, and the skin its colours and pictures, by class name.
@@ -23,11 +25,17 @@ void InitializeSkinModel() {
   for (TKVXSkinConverterClass step : {TKVXSkinConverter2700To2800::Class(), TKVXSkinConverter2850To2900::Class(),
                                       TKVXSkinConverter2900To3000::Class(), TKVXSkinConverter3000To3200::Class()})
     TKVXSkinConverter::RegisterStep(step);
+  // Track information reads file dates from the disk unless a test puts its own reader in.
+  TWQBCustomFileInfo::SetFileDateProvider(&TWQBCustomFileInfo::ReadFileDatesFromDisk);
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
   errors.Run([] { TKVXSkinConverter::UnregisterSteps(); });
+  // The sample track and the track-information language, made on first use.
+  errors.Run([] { TWQBFileInfoPreview::FreeInstance(); });
+  errors.Run([] { TWQBFileInfoFormatStringFactory::FreeInstance(); });
+  errors.Run([] { TWQBCustomFileInfo::SetFileDateProvider(nullptr); });
   errors.Run([] { SetActiveColorPalette(nullptr); });
   errors.Run([] { FinalizeSkinThemes(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });

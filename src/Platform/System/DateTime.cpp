@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Platform/System/Exceptions.h"
@@ -102,6 +103,27 @@ int64_t DateTimeToUnixMilliseconds(TDateTime AValue) { return ToMilliseconds(AVa
 TDateTime UnixMillisecondsToDateTime(int64_t AMilliseconds) noexcept {
   return FromMilliseconds(AMilliseconds, UnixDateDelta);
 }
+
+namespace {
+// NaN while the system's clock serves.
+std::atomic<double>& FixedNow() noexcept {
+  static std::atomic<double> value{std::nan("")};
+  return value;
+}
+}  // namespace
+
+TDateTime Now() {
+  const double fixed = FixedNow().load(std::memory_order_relaxed);
+  if (!std::isnan(fixed)) return fixed;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  const int64_t localSeconds = static_cast<int64_t>(now.tv_sec) + local.tm_gmtoff;
+  return UnixMillisecondsToDateTime(localSeconds * 1000 + now.tv_nsec / 1000000);
+}
+
+void SetNowForTesting(TDateTime AValue) noexcept { FixedNow().store(AValue, std::memory_order_relaxed); }
 
 // ---- Date and time text ----
 

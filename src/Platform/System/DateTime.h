@@ -31,6 +31,11 @@ void DecodeDateTime(TDateTime AValue, uint16_t& AYear, uint16_t& AMonth, uint16_
 int64_t DateTimeToUnixMilliseconds(TDateTime AValue);
 TDateTime UnixMillisecondsToDateTime(int64_t AMilliseconds) noexcept;
 
+// The current date and time in the local time zone, to the millisecond.
+TDateTime Now();
+// Test only: Now answers AValue from now on, until NaN gives the system's clock back.
+void SetNowForTesting(TDateTime AValue) noexcept;
+
 // Date and time text. The forms without settings use the invariant ones; pass UserFormatSettings()
 // for text the user reads. docs/number-text.md states the tokens:
 //   y yy (two digits) yyy yyyy (four)   m mm mmm (short name) mmmm (long name)

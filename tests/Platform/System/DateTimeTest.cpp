@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <limits>
 
 #include "Platform/System/DateTime.h"
 #include "Platform/System/Exceptions.h"
+#include "Support/TimeZone.h"
 
 TEST(DateTime, EncodesAndDecodesAcrossTheEpochs) {
   struct TCase {
@@ -62,4 +64,23 @@ TEST(DateTime, ValuesOutsideYears1To9999AreRefused) {
   // The last millisecond of the int64 range is still a day number, not an overflow.
   EXPECT_DOUBLE_EQ(UnixMillisecondsToDateTime(std::numeric_limits<int64_t>::max()),
                    106751991167.0 + 25569 + 25975807.0 / MSecsPerDay);
+}
+
+TEST(DateTime, NowIsTheLocalTimeUnlessFixed) {
+  const TTimeZoneGuard zone("XYZ-3");  // three hours east of UTC all year
+  const auto unixMilliseconds = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  constexpr int64_t kOffset = 3 * 3600 * 1000;
+  const int64_t before = unixMilliseconds();
+  const TDateTime now = Now();
+  const int64_t after = unixMilliseconds();
+  EXPECT_GE(DateTimeToUnixMilliseconds(now), before + kOffset);
+  EXPECT_LE(DateTimeToUnixMilliseconds(now), after + kOffset);
+
+  SetNowForTesting(45000.25);
+  EXPECT_EQ(Now(), 45000.25);
+  SetNowForTesting(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_NE(Now(), 45000.25);
 }
