@@ -215,6 +215,11 @@ void TKVXSkin::LoadFromFile(const UnicodeString& AFileName) {
 void TKVXSkin::LoadFromStream(TStream* AStream) {
   FTheme = nullptr;
   FFiles->LoadFromStream(AStream);
+  LoadFromFiles();
+}
+
+void TKVXSkin::LoadFromFiles() {
+  FTheme = nullptr;
   const TOwned<TZRLXMLDocument> document = ReadDocument(FFiles->Get(u"skin.xml"));
   if (const TZRLXMLNode* skin = document->FindNode("skin")) {
     FDetails->Load(skin);
