@@ -294,9 +294,10 @@ void TKVXSkin::SetTheme(TKVXSkinTheme* ATheme) {
 
   FTheme = ATheme;
   FColors->Assign(palette.get());
-  FTexture->Assign(texture.get());
-  FLogo->Assign(logo.get());
-  FPreview->Assign(preview.get());
+  // Moved, not copied: the atlas alone may hold 64 MB of pixels.
+  FTexture->SetImage(texture->TakeImage());
+  FLogo->SetImage(logo->TakeImage());
+  FPreview->SetImage(preview->TakeImage());
 }
 
 void TKVXSkin::StoreTheme(TKVXSkinTheme* ATheme) {

@@ -31,6 +31,8 @@ class TSmartPicture : public TPersistent {
   void SetImage(TDecodedImage AImage);
   // Empties the picture.
   void Clear();
+  // Hands the pixels over without copying them and empties the picture.
+  TDecodedImage TakeImage();
 
   // Decodes the rest of AStream. A file that is no PNG, JPEG or BMP, or a broken one, raises
   // EInvalidGraphic and leaves the picture as it was.
