@@ -190,6 +190,10 @@ TEST(SkinProject, OldProjectOpensUpgradedIsEditedThroughTheHistoryAndSaves) {
   const UnicodeString resaved = folder.File(u"resaved.tvsk");
   second->Save(resaved);
   EXPECT_EQ(FileEntries(resaved), FileEntries(saved));
+
+  // The first project leaves the palette of the second active.
+  first->Unload();
+  EXPECT_EQ(ActiveColorPalette(), static_cast<IKVXColorPalette*>(reopened));
 }
 
 TEST(SkinProject, EdgeCases) {
