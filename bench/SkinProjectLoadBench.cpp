@@ -9,6 +9,9 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,14 +43,43 @@ std::vector<uint8_t> ReadEntry(zip_t* AArchive, zip_uint64_t AIndex) {
   return data;
 }
 
-std::vector<uint8_t> DecodePng(const std::vector<uint8_t>& AData) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, AData.data(), AData.size()) == 0)
-    throw std::runtime_error(image.message);
-  image.format = PNG_FORMAT_BGRA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) throw std::runtime_error(image.message);
+// The pixels as blue, green, red, alpha rows, read row by row into a block that is not cleared first.
+std::unique_ptr<uint8_t[]> DecodePng(const std::vector<uint8_t>& AData) {
+  struct TReader {
+    const std::vector<uint8_t>& Data;
+    size_t Offset = 8;
+  } reader{AData};
+  if (AData.size() < 8 || png_sig_cmp(AData.data(), 0, 8) != 0) throw std::runtime_error("not a PNG");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::unique_ptr<uint8_t[]> pixels;
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    throw std::runtime_error("libpng");
+  }
+  png_set_read_fn(png, &reader, [](png_structp APng, png_bytep ATarget, size_t ACount) {
+    auto* source = static_cast<TReader*>(png_get_io_ptr(APng));
+    if (source->Offset + ACount > source->Data.size()) png_error(APng, "truncated");
+    std::memcpy(ATarget, source->Data.data() + source->Offset, ACount);
+    source->Offset += ACount;
+  });
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  pixels.reset(new uint8_t[static_cast<size_t>(width) * height * 4]);
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y)
+      png_read_row(png, pixels.get() + static_cast<size_t>(y) * width * 4, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
   return pixels;
 }
 
@@ -56,14 +88,27 @@ bool IsPng(const char* AName) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
 }
 
+// The whole file in one read, the archive opened over it in memory.
+std::vector<uint8_t> ReadFile(const std::string& AFileName) {
+  std::ifstream file(AFileName, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> data(static_cast<size_t>(file.tellg()));
+  file.seekg(0);
+  file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return data;
+}
+
 void Floor(benchmark::State& AState) {
   const std::string fileName = GeneratedProject().FileNameUtf8();
   for (auto _ : AState) {
-    int error = 0;
-    zip_t* archive = zip_open(fileName.c_str(), ZIP_RDONLY, &error);
-    if (archive == nullptr) throw std::runtime_error("zip_open");
+    const std::vector<uint8_t> bytes = ReadFile(fileName);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (archive == nullptr) throw std::runtime_error("zip_open_from_source");
     std::vector<std::vector<uint8_t>> entries;
-    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<std::unique_ptr<uint8_t[]>> pictures;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       entries.push_back(ReadEntry(archive, static_cast<zip_uint64_t>(i)));
