@@ -33,7 +33,7 @@ class TKVXSkinProject : public TObject {
   // The version every project is upgraded to and saved in.
   static constexpr int32_t CurrentVersion = 3200;
 
-  // No skin yet. AListener may be nil.
+  // No skin yet. AListener may be nil; an uncounted one must outlive the project.
   explicit TKVXSkinProject(IRef<IKVXSkinProjectListener> AListener);
   // Unloads (the listener hears OnUnloading).
   void BeforeDestruction() override;

@@ -11,6 +11,7 @@
 #include "Support/ExpectRaises.h"
 #include "Support/TempFolder.h"
 #include "ThemeEditor/KVX.Project.h"
+#include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ThemeEditor/KVX.Strings.h"
 #include "ZRL/Base/ZRL.MUI.h"
 
@@ -275,6 +276,19 @@ TEST(SkinProject, EachStoredVersionIsUpgradedOnceAndTheCurrentOneLeftAsItIs) {
   TProjectScope project;
   project->Load(Fixture("3200"));
   EXPECT_EQ(EntriesOf(project->Skin()->Files()), FileEntries(Fixture("3200")));
+}
+
+TEST(SkinProject, AnUpgradeStepLiftsTheSkinsFilesAndThenItsVersion) {
+  TOwned<TKVXSkin> skin = NewTestSkin();
+  skin->LoadFromFile(Fixture("2900"));
+  EXPECT_TRUE(skin->Files()->ContainsKey(u"views\\sleeptimer.xml"));
+  std::vector<int32_t> versions;
+  for (TKVXSkinConverterClass step : TKVXSkinConverter::Steps(2900, 3200)) {
+    step->Upgrade(skin.get());
+    versions.push_back(skin->Details()->Version());
+  }
+  EXPECT_EQ(versions, (std::vector<int32_t>{3000, 3200}));
+  EXPECT_FALSE(skin->Files()->ContainsKey(u"views\\sleeptimer.xml"));
 }
 
 TEST(SkinProject, RejectedProjectsEndWithTheTemplateAndBrokenOnesUnloaded) {
