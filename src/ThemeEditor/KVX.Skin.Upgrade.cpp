@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 
@@ -261,6 +262,11 @@ std::vector<TKVXSkinConverterClass>& Registry() {
 }  // namespace
 
 // ---- The steps ----
+
+void TKVXSkinConverterCore::Upgrade(TKVXSkin* ASkin) const {
+  Upgrade(ASkin->Files());
+  ASkin->Details()->SetVersion(GetVersion());
+}
 
 void TKVXSkinConverterCore::Upgrade(TKVXSkinFiles* AFiles) const {
   for (const UnicodeString& name : AFiles->SortedNames()) {

@@ -18,11 +18,15 @@
 #include "ThemeEditor/KVX.Skin.Files.h"
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 
+class TKVXSkin;
+
 class TKVXSkinConverterCore : public TObject {
   ZRL_CLASS(TKVXSkinConverterCore, TObject)
  public:
   // The version the step produces.
   virtual int32_t GetVersion() const = 0;
+  // The files' change, then the skin's version becomes the step's.
+  virtual void Upgrade(TKVXSkin* ASkin) const;
   // The step's change of the project's files: every ".xml" entry (any letter case) in name order is
   // read as an XML document, changed by the document change and written back as XML text in the
   // default layout. An entry that cannot be read raises the XML reader's error; entries already

@@ -215,6 +215,11 @@ void TKVXSkin::LoadFromFile(const UnicodeString& AFileName) {
 void TKVXSkin::LoadFromStream(TStream* AStream) {
   FTheme = nullptr;
   FFiles->LoadFromStream(AStream);
+  LoadFromFiles();
+}
+
+void TKVXSkin::LoadFromFiles() {
+  FTheme = nullptr;
   const TOwned<TZRLXMLDocument> document = ReadDocument(FFiles->Get(u"skin.xml"));
   if (const TZRLXMLNode* skin = document->FindNode("skin")) {
     FDetails->Load(skin);
@@ -292,9 +297,10 @@ void TKVXSkin::SetTheme(TKVXSkinTheme* ATheme) {
 
   FTheme = ATheme;
   FColors->Assign(palette.get());
-  FTexture->Assign(texture.get());
-  FLogo->Assign(logo.get());
-  FPreview->Assign(preview.get());
+  // Moved, not copied: the atlas alone may hold 64 MB of pixels.
+  FTexture->SetImage(texture->TakeImage());
+  FLogo->SetImage(logo->TakeImage());
+  FPreview->SetImage(preview->TakeImage());
 }
 
 void TKVXSkin::StoreTheme(TKVXSkinTheme* ATheme) {

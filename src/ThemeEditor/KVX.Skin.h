@@ -109,6 +109,9 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   // Reads the container and "skin.xml" (missing: EKVXNotFoundException), then activates the
   // default theme.
   void LoadFromStream(TStream* AStream);
+  // Reads "skin.xml" and activates the default theme anew from the files held, after something
+  // rewrote them (the format upgrade): the skin then shows what a save will keep.
+  void LoadFromFiles();
   // Through the safe save: a save that fails leaves the file as it was.
   void SaveToFile(std::u16string_view AFileName);
   // Flush, the PNG pass, then the container.

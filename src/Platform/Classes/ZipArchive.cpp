@@ -41,6 +41,9 @@ constexpr uint8_t kEmptyArchive[22] = {0x50, 0x4B, 0x05, 0x06};
 // ---- TZipReader ----
 
 TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(ALimits) {
+  // The size a stream tells is a hint: room for it spares regrowing a large archive block by block.
+  if (const int64_t rest = AStream->Size() - AStream->Position(); rest > 0)
+    FData.reserve(static_cast<size_t>(std::min(rest, FLimits.MaxTotalSize)));
   uint8_t block[65536];
   for (;;) {
     const int32_t read = AStream->Read(block, sizeof block);

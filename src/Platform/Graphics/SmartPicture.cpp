@@ -52,6 +52,12 @@ void TSmartPicture::SetImage(TDecodedImage AImage) {
   Changed(this);
 }
 
+TDecodedImage TSmartPicture::TakeImage() {
+  TDecodedImage image = std::exchange(FImage, TDecodedImage());
+  if (!image.Empty()) Changed(this);
+  return image;
+}
+
 void TSmartPicture::Clear() {
   if (FImage.Empty()) return;
   FImage = TDecodedImage();
@@ -60,13 +66,25 @@ void TSmartPicture::Clear() {
 
 void TSmartPicture::LoadFromStream(TStream* AStream) {
   std::vector<uint8_t> data;
-  uint8_t block[65536];
-  for (;;) {
-    const int32_t read = AStream->Read(block, sizeof block);
-    if (read <= 0) break;
-    data.insert(data.end(), block, block + read);
+  std::span<const uint8_t> bytes;
+  if (AStream->Is<TCustomMemoryStream>()) {
+    // Decoded where it lies: a skin's atlas is tens of megabytes, read from memory streams.
+    auto* memory = static_cast<TCustomMemoryStream*>(AStream);
+    const int64_t size = memory->Size();
+    const int64_t position = memory->Position();
+    if (position >= 0 && position < size) {
+      bytes = {static_cast<const uint8_t*>(memory->Memory()) + position, static_cast<size_t>(size - position)};
+      memory->SetPosition(size);
+    }
+  } else {
+    uint8_t block[65536];
+    for (;;) {
+      const int32_t read = AStream->Read(block, sizeof block);
+      if (read <= 0) break;
+      data.insert(data.end(), block, block + read);
+    }
+    bytes = data;
   }
-  const std::span<const uint8_t> bytes(data);
   for (std::u16string_view format : kReadFormats) {
     const TImageCodec* codec = FindImageCodec(format);
     if (codec == nullptr || !codec->Matches(bytes)) continue;

@@ -32,6 +32,8 @@ class TSmartPicture : public TGraphic {
   void SetImage(TDecodedImage AImage);
   // Empties the picture.
   void Clear();
+  // Hands the pixels over without copying them and empties the picture.
+  TDecodedImage TakeImage();
 
   // Blends the picture into R of the canvas by its alpha, stretched with nearest-neighbour sampling.
   void Draw(TCanvas* ACanvas, const TRect& R) override;

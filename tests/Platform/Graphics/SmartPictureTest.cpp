@@ -223,3 +223,31 @@ TEST(SmartPicture, DrawsOnACanvasBlendedByItsAlpha) {
   const std::vector<TRGBQuad> after = Pixels(target.get());
   EXPECT_EQ(std::memcmp(before.data(), after.data(), before.size() * sizeof(TRGBQuad)), 0);
 }
+
+TEST(SmartPicture, ReadsTheRestOfAMemoryStreamInPlace) {
+  TOwned<TMemoryStream> png = Encoded(Sample(), EncodePNG);
+  TMemoryStream stream;
+  stream.WriteBuffer("abc", 3);
+  png->SaveToStream(&stream);
+  stream.SetPosition(3);
+  TOwned<TSmartPicture> picture = MakeOwned<TSmartPicture>();
+  picture->LoadFromStream(&stream);
+  EXPECT_TRUE(SamePixels(picture->Image(), Sample()));
+  EXPECT_EQ(stream.Position(), stream.Size());
+  // Past the end there is nothing to read.
+  stream.SetPosition(stream.Size() + 5);
+  EXPECT_THROW(picture->LoadFromStream(&stream), EInvalidGraphic);
+}
+
+TEST(SmartPicture, TakeImageHandsThePixelsOverAndEmptiesThePicture) {
+  TOwned<TSmartPicture> picture = MakeOwned<TSmartPicture>();
+  picture->SetImage(Sample());
+  int changes = 0;
+  picture->OnChange = TNotifyEvent::FromCallable([&](TObject*) { ++changes; });
+  const TDecodedImage taken = picture->TakeImage();
+  EXPECT_TRUE(SamePixels(taken, Sample()));
+  EXPECT_TRUE(picture->Empty());
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(picture->TakeImage().Empty());
+  EXPECT_EQ(changes, 1);
+}
