@@ -392,3 +392,20 @@ TEST(SkinProject, TextsComeFromTheCommonSectionOfTheLanguage) {
   FinalizeLocalization();
   InitializeLocalization();
 }
+
+// The template the build places beside the program: a new project is the current format with its
+// default theme, unnamed and unmodified.
+TEST(SkinProject, ANewProjectStartsFromTheTemplateBesideTheProgram) {
+  TOwned<TRecordingListener> listener = MakeOwned<TRecordingListener>();
+  TOwned<TKVXSkinProject> project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>(listener.get()));
+  EXPECT_TRUE(project->TemplateFileName().ends_with(u"/Data/Template.tvsk"));
+  project->New();
+  EXPECT_TRUE(project->Loaded());
+  EXPECT_EQ(project->Skin()->Details()->Version(), 3200);
+  EXPECT_TRUE(project->Skin()->Theme()->IsDefault);
+  EXPECT_FALSE(project->Skin()->Texture()->Empty());
+  EXPECT_TRUE(project->FileName().empty());
+  EXPECT_FALSE(project->Modified());
+  EXPECT_EQ(listener->Events, (TEvents{"unloading", "loaded", "loaded"}));
+  project.Free();
+}
