@@ -10,6 +10,7 @@
 
 #include "Platform/System/Clock.h"
 #include "Platform/System/Waits.h"
+#include "Support/SentCalls.h"
 #include "Platform/System/WorkPool.h"
 
 namespace {
@@ -87,7 +88,6 @@ TEST(Clock, TickCountWraps) {
 
 TEST(SentCalls, RunOnTheMainThreadAndCarryTheirExceptionBack) {
   TSentCallsGuard open;
-  TEventGuard never(true, false);
   std::thread::id ranOn;
   bool sent = false;
   // An exception of our own: std::runtime_error's message is shared through a reference count
@@ -96,6 +96,7 @@ TEST(SentCalls, RunOnTheMainThreadAndCarryTheirExceptionBack) {
     int Code;
   };
   int error = 0;
+  TEventGuard finished(true, false);
   std::thread sender([&] {
     sent = SendToMainThread(nullptr, [&] { ranOn = std::this_thread::get_id(); });
     try {
@@ -103,11 +104,9 @@ TEST(SentCalls, RunOnTheMainThreadAndCarryTheirExceptionBack) {
     } catch (const TRefused& E) {
       error = E.Code;
     }
+    SetEvent(finished.Handle);
   });
-  for (int served = 0; served < 2;) {
-    ASSERT_EQ(WaitForHandleOrSentCall(never.Handle, INFINITE), mwSentCall);
-    if (ServeSentCalls()) ++served;
-  }
+  ServeSentCallsUntil(finished.Handle);
   sender.join();
   EXPECT_TRUE(sent);
   EXPECT_EQ(ranOn, std::this_thread::get_id());

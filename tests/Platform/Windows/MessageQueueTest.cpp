@@ -11,6 +11,7 @@
 #include "Platform/System/Threads.h"
 #include "Platform/System/Waits.h"
 #include "Platform/Windows/Windows.h"
+#include "Support/SentCalls.h"
 
 namespace {
 // One window of a class whose procedure logs each message as "<number>:<wParam>" and hands it to
@@ -128,6 +129,7 @@ TEST_F(MessageQueue, AnotherThreadsSendGetsTheResultOrTheException) {
   };
   LRESULT result = 0;
   UnicodeString error;
+  const THandle finished = CreateEvent(true, false);
   std::thread sender([&] {
     result = SendMessage(FWnd, WM_A, 41, 0);
     try {
@@ -135,12 +137,11 @@ TEST_F(MessageQueue, AnotherThreadsSendGetsTheResultOrTheException) {
     } catch (const EInvalidOperation& E) {
       error = E.Message();
     }
+    SetEvent(finished);
   });
-  AwaitSend();
-  ServeSentCalls();
-  AwaitSend();
-  ServeSentCalls();
+  ServeSentCallsUntil(finished);
   sender.join();
+  CloseHandle(finished);
   EXPECT_EQ(result, 42);
   EXPECT_EQ(error, u"not now");
 }
