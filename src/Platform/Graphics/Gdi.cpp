@@ -1197,3 +1197,13 @@ bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw) {
   if (!ADC || !ADraw) return false;
   return WithCairo(ADC, [&](cairo_t* cr) { ADraw(cr); });
 }
+
+void RetainGdiObject(HGDIOBJ AObject) noexcept { Hold(AObject); }
+void ReleaseGdiObject(HGDIOBJ AObject) noexcept { Unhold(AObject); }
+
+void* BitmapCairoSurface(HBITMAP ABitmap) noexcept {
+  TBitmapObject* bitmap = AsBitmap(ABitmap);
+  return bitmap && !bitmap->Stock ? bitmap->Surface : nullptr;
+}
+
+const void* RegionCairoRegion(HRGN ARegion) noexcept { return AsRegion(ARegion); }
