@@ -422,10 +422,10 @@ TGpStatus TGpGraphics::FillRectangles(const TGpBrush& ABrush, std::span<const TR
 TGpStatus TGpGraphics::FillRoundedRectangle(TAlphaColor AColor, const TRectF& R, float ARadiusX, float ARadiusY) {
   TGpPath path;
   path.AddRoundedRectangle(R, ARadiusX, ARadiusY);
-  const TGpSolidBrush brush(AColor);
-  const TGpStatus status = DoFillPath("FillRoundedRectangle", path, brush);
+  const TOwned<TGpSolidBrush> brush = MakeOwned<TGpSolidBrush>(AColor);
+  const TGpStatus status = DoFillPath("FillRoundedRectangle", path, *brush);
   if (status != TGpStatus::Ok) return status;
-  return DoStrokePath("FillRoundedRectangle", path, TGpPen(AColor));
+  return DoStrokePath("FillRoundedRectangle", path, *MakeOwned<TGpPen>(AColor));
 }
 
 TGpStatus TGpGraphics::FillPath(const TGpBrush& ABrush, const TGpPath& APath) {
