@@ -65,6 +65,17 @@ TEST(DrawingArgb, FillComposesSourceOverWithPremultipliedAlpha) {
   }
 }
 
+TEST(DrawingArgb, AnOpaquePictureStaysOpaque) {
+  TOwned<TZRLBitmap> bitmap = MakeOwned<TZRLBitmap>(2, 1, pf24bit);
+  zrFillRect(bitmap->Canvas()->Handle(), TRect(0, 0, 1, 1), TAlphaColor{0x80FF0000});
+  TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(bitmap->Canvas()->Handle());
+  canvas->FillRectangle(TAlphaColor{0}, TRect(1, 0, 2, 1), cmSourceCopy);
+  TRGBColors out;
+  zrGetBitmapColors(bitmap.get(), out);
+  EXPECT_EQ(Px(0, 0, 128, 255), out[0]);
+  EXPECT_EQ(Px(0, 0, 0, 255), out[1]);
+}
+
 TEST(DrawingArgb, FramesOnTheSidesNamed) {
   TLayer layer(5, 4);
   zrDrawFrame(layer.DC(), TRect(0, 0, 5, 4), TAlphaColor{0xFFFF0000}, TZRLBorders{mLeft, mBottom}, 1);
