@@ -546,7 +546,7 @@ class TSurfaceGraphics final : public TGpGraphics {
 
  protected:
   TGpStatus DoFillPath(const char*, const TGpPath& APath, const TGpBrush& ABrush) override {
-    return Render(true, [&](cairo_t* cr) {
+    return Render(true, APath.Bounds(), [&](cairo_t* cr) {
       AddPath(cr, APath);
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
       TSurfacePtr texture;
@@ -556,7 +556,10 @@ class TSurfaceGraphics final : public TGpGraphics {
   }
 
   TGpStatus DoStrokePath(const char*, const TGpPath& APath, const TGpPen& APen) override {
-    return Render(true, [&](cairo_t* cr) {
+    const float reach = std::max(APen.Width(), 1.0f) * 2;  // a miter may reach past half the width
+    TRectF bounds = APath.Bounds();
+    bounds = TRectF{bounds.Left - reach, bounds.Top - reach, bounds.Right + reach, bounds.Bottom + reach};
+    return Render(true, bounds, [&](cairo_t* cr) {
       AddPath(cr, APath);
       const double width = std::max(APen.Width(), 1.0f);
       cairo_set_line_width(cr, width);
@@ -586,7 +589,7 @@ class TSurfaceGraphics final : public TGpGraphics {
     TSurfacePtr source = SourceSurface(AImage, ASource, AAttributes ? &AAttributes->ColorMatrix : nullptr);
     if (const cairo_status_t status = cairo_surface_status(source.get())) return StatusOf(status);
     // Pictures cover areas: pixel k of the source lands on the destination's pixels, not between.
-    return Render(false, [&](cairo_t* cr) {
+    return Render(false, ADest, [&](cairo_t* cr) {
       cairo_rectangle(cr, ADest.Left, ADest.Top, ADest.Width(), ADest.Height());
       TPatternPtr pattern(cairo_pattern_create_for_surface(source.get()));
       cairo_matrix_t m;
@@ -607,9 +610,10 @@ class TSurfaceGraphics final : public TGpGraphics {
   bool FOpaque;
 
   // Runs ADraw on a fresh context: clip in device pixels, then the window origin, the pixel-centre
-  // offset (for shapes) and the world transform.
+  // offset (for shapes) and the world transform. AReach: what the drawing can touch, in world
+  // coordinates.
   template <class F>
-  TGpStatus Render(bool AShape, F&& ADraw) {
+  TGpStatus Render(bool AShape, const TRectF& AReach, F&& ADraw) {
     if (!FSurface) return TGpStatus::Ok;
     cairo_surface_flush(FSurface.get());
     cairo_t* cr = cairo_create(FSurface.get());
@@ -639,17 +643,22 @@ class TSurfaceGraphics final : public TGpGraphics {
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_flush(FSurface.get());
-    if (FOpaque) KeepOpaque();
+    if (FOpaque) KeepOpaque(AReach);
     cairo_surface_mark_dirty(FSurface.get());
     return StatusOf(status);
   }
 
-  void KeepOpaque() noexcept {
+  // An opaque picture reads alpha 255 wherever the drawing reached (anti-aliased edges one pixel
+  // further).
+  void KeepOpaque(const TRectF& AReach) noexcept {
+    const TRect pixels = DevicePixels(AReach);
+    const int32_t left = std::max(pixels.Left - 1, Bounds().Left), top = std::max(pixels.Top - 1, Bounds().Top);
+    const int32_t right = std::min(pixels.Right + 1, Bounds().Right);
+    const int32_t bottom = std::min(pixels.Bottom + 1, Bounds().Bottom);
     uint8_t* data = cairo_image_surface_get_data(FSurface.get());
     const int stride = cairo_image_surface_get_stride(FSurface.get());
-    const int w = cairo_image_surface_get_width(FSurface.get()), h = cairo_image_surface_get_height(FSurface.get());
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) data[static_cast<size_t>(y) * stride + x * 4 + 3] = 255;
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = left; x < right; ++x) data[static_cast<size_t>(y) * stride + x * 4 + 3] = 255;
   }
 
   static void AddPath(cairo_t* ACr, const TGpPath& APath) {
