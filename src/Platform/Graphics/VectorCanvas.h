@@ -163,20 +163,18 @@ enum class TGpBrushKind : uint8_t { Solid, LinearGradient, Texture };
 class TGpBrush : public TObject {
   ZRL_CLASS(TGpBrush, TObject)
  public:
-  ~TGpBrush() override { --LiveCounter(); }
+  ~TGpBrush() override { --FLiveCount; }
   TGpBrushKind Kind() const noexcept { return FKind; }
   // How many brushes exist: what tells a cache that forgets its brushes from one that frees them.
-  static int32_t LiveCount() noexcept { return LiveCounter(); }
+  static int32_t LiveCount() noexcept { return FLiveCount; }
 
  protected:
-  explicit TGpBrush(TGpBrushKind AKind) noexcept : FKind(AKind) { ++LiveCounter(); }
+  explicit TGpBrush(TGpBrushKind AKind) noexcept : FKind(AKind) { ++FLiveCount; }
 
  private:
   TGpBrushKind FKind;
-  static std::atomic<int32_t>& LiveCounter() noexcept {
-    static std::atomic<int32_t> count{0};
-    return count;
-  }
+  // Constant-initialised, so brushes freed while the program ends still count down.
+  static constinit inline std::atomic<int32_t> FLiveCount{0};
 };
 
 class TGpSolidBrush : public TGpBrush {
