@@ -36,3 +36,8 @@ TGpStatus TGpRecordingGraphics::DoDrawImage(const TGpImage&, const TRectF& ADest
                                             const TGpImageAttributes*) {
   return Record("DrawImage", ADest, TAlphaColor{0});
 }
+
+TGpStatus TGpRecordingGraphics::DoDrawWithCairo(const char* ACall, const TRectF& ABounds, TAlphaColor AColor,
+                                                const std::function<void(void* ACairo)>&) {
+  return Record(ACall, ABounds, AColor);
+}

@@ -29,6 +29,8 @@ class TGpRecordingGraphics final : public TGpGraphics {
   TGpStatus DoStrokePath(const char* ACall, const TGpPath& APath, const TGpPen& APen) override;
   TGpStatus DoDrawImage(const TGpImage& AImage, const TRectF& ADest, const TRect& ASource,
                         const TGpImageAttributes* AAttributes) override;
+  TGpStatus DoDrawWithCairo(const char* ACall, const TRectF& ABounds, TAlphaColor AColor,
+                            const std::function<void(void* ACairo)>& ADraw) override;
 
  private:
   std::vector<TGpRecord> FRecords;

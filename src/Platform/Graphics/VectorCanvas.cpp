@@ -444,6 +444,12 @@ TGpStatus TGpGraphics::DrawImage(const TGpImage& AImage, const TRectF& ADest, co
   return DoDrawImage(AImage, ADest, ASource, AAttributes);
 }
 
+TGpStatus TGpGraphics::DrawWithCairo(const char* ACall, const TRectF& ABounds, TAlphaColor AColor,
+                                     const std::function<void(void* ACairo)>& ADraw) {
+  if (!ADraw) return TGpStatus::InvalidParameter;
+  return DoDrawWithCairo(ACall, ABounds, AColor, ADraw);
+}
+
 // ---- Rendering on cairo ----
 
 namespace {
@@ -601,6 +607,19 @@ class TSurfaceGraphics final : public TGpGraphics {
       cairo_pattern_set_filter(pattern.get(), FilterOf(InterpolationMode()));
       cairo_set_source(cr, pattern.get());
       cairo_fill(cr);
+    });
+  }
+
+  TGpStatus DoDrawWithCairo(const char*, const TRectF& ABounds, TAlphaColor,
+                            const std::function<void(void* ACairo)>& ADraw) override {
+    return Render(false, ABounds, [&](cairo_t* cr) {
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_font_options_set_antialias(options, GpTextAntialias(TextRenderingHint()) == TGpTextAntialias::None
+                                                    ? CAIRO_ANTIALIAS_NONE
+                                                    : CAIRO_ANTIALIAS_GRAY);
+      cairo_set_font_options(cr, options);
+      cairo_font_options_destroy(options);
+      ADraw(cr);
     });
   }
 

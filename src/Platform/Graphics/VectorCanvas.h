@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -336,7 +337,15 @@ class TGpGraphics : public TObject {
   TGpStatus DrawImage(const TGpImage& AImage, const TRectF& ADest, const TRect& ASource,
                       const TGpImageAttributes* AAttributes = nullptr);
 
-  // Text in a layout rectangle with a string format joins here, drawn by the text layer.
+  // Text in a layout rectangle with a string format joins here, drawn by the text layer through
+  // DrawWithCairo.
+
+  // For the layer's own drawing sources (text): runs ADraw with a cairo_t (as void*) on the target,
+  // with the clip, the window origin and the world transform applied (no pixel-centre offset: text
+  // cells cover areas) and the font options' smoothing set from the text rendering hint. ACall,
+  // ABounds (world coordinates) and AColor are what a recording canvas keeps; it runs nothing.
+  TGpStatus DrawWithCairo(const char* ACall, const TRectF& ABounds, TAlphaColor AColor,
+                          const std::function<void(void* ACairo)>& ADraw);
 
  protected:
   // ABounds: the target's pixels; AClip (device coordinates, taken over) and AOrigin: the clip and
@@ -348,6 +357,8 @@ class TGpGraphics : public TObject {
   virtual TGpStatus DoStrokePath(const char* ACall, const TGpPath& APath, const TGpPen& APen) = 0;
   virtual TGpStatus DoDrawImage(const TGpImage& AImage, const TRectF& ADest, const TRect& ASource,
                                 const TGpImageAttributes* AAttributes) = 0;
+  virtual TGpStatus DoDrawWithCairo(const char* ACall, const TRectF& ABounds, TAlphaColor AColor,
+                                    const std::function<void(void* ACairo)>& ADraw) = 0;
 
   // The clip in device pixels (nullptr: none), the target's bounds and the window origin.
   HRGN Clip() const noexcept { return FClip; }

@@ -1,3 +1,4 @@
+#include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -271,6 +272,39 @@ TEST(GpGraphics, TextSmoothingOfTheRenderingHints) {
   EXPECT_EQ(TGpTextAntialias::None, GpTextAntialias(trhSingleBitPerPixelGridFit));
   for (TGpTextRenderingHint hint : {trhSystemDefault, trhAntiAliasGridFit, trhAntiAlias, trhClearTypeGridFit})
     EXPECT_EQ(TGpTextAntialias::Gray, GpTextAntialias(hint)) << int(hint);
+}
+
+TEST(GpGraphics, TextDrawsOnAContextWithTransformClipAndTheHintsSmoothing) {
+  for (auto [hint, expected] : {std::pair{trhClearTypeGridFit, CAIRO_ANTIALIAS_GRAY},
+                                std::pair{trhSingleBitPerPixel, CAIRO_ANTIALIAS_NONE}}) {
+    TPicture p(8, 4);
+    p.G().TranslateTransform(2, 1);
+    p.G().IntersectClip(TRectF{0, 0, 3, 2});
+    p.G().SetTextRenderingHint(hint);
+    cairo_antialias_t smoothing = CAIRO_ANTIALIAS_DEFAULT;
+    EXPECT_EQ(TGpStatus::Ok, p.G().DrawWithCairo("Text", TRectF{0, 0, 3, 2}, Red, [&](void* ACairo) {
+      auto* cr = static_cast<cairo_t*>(ACairo);
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_get_font_options(cr, options);
+      smoothing = cairo_font_options_get_antialias(options);
+      cairo_font_options_destroy(options);
+      cairo_rectangle(cr, 0, 0, 1, 1);  // the world's (0, 0) is the picture's (2, 1)
+      cairo_set_source_rgb(cr, 1, 0, 0);
+      cairo_fill(cr);
+      cairo_set_source_rgb(cr, 0, 0, 1);
+      cairo_rectangle(cr, 3, 0, 1, 1);  // outside the clip
+      cairo_fill(cr);
+    }));
+    EXPECT_EQ(expected, smoothing);
+    EXPECT_EQ("........\n..#.....\n........\n........\n", p.Mask(RedPx));
+  }
+  TGpRecordingGraphics recording(TRect(0, 0, 8, 4));
+  bool ran = false;
+  recording.DrawWithCairo("Text", TRectF{1, 1, 5, 3}, Blue, [&](void*) { ran = true; });
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(1u, recording.Records().size());
+  EXPECT_EQ("Text", recording.Records()[0].Call);
+  EXPECT_EQ(Blue, recording.Records()[0].Color);
 }
 
 TEST(GpGraphics, OnADcItDrawsInLogicalCoordinatesInsideTheClipItFound) {
