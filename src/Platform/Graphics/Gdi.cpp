@@ -1260,3 +1260,13 @@ void WriteBitmapPixels(HBITMAP ABitmap, int32_t AWidth, int32_t AHeight, const T
   BITMAPINFO info = TopDownBitmapInfo(AWidth, AHeight);
   SetDIBits(nullptr, ABitmap, 0, AHeight, APixels, &info, DIB_RGB_COLORS);
 }
+
+void RetainGdiObject(HGDIOBJ AObject) noexcept { Hold(AObject); }
+void ReleaseGdiObject(HGDIOBJ AObject) noexcept { Unhold(AObject); }
+
+void* BitmapCairoSurface(HBITMAP ABitmap) noexcept {
+  TBitmapObject* bitmap = AsBitmap(ABitmap);
+  return bitmap && !bitmap->Stock ? bitmap->Surface : nullptr;
+}
+
+const void* RegionCairoRegion(HRGN ARegion) noexcept { return AsRegion(ARegion); }

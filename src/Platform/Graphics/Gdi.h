@@ -295,3 +295,15 @@ bool GdiFlush() noexcept;
 // For the drawing layer's own sources (text): runs ADraw with a cairo_t (as void*) on the DC's
 // target, the window origin and the clip applied, aliased. Nothing for the screen DC.
 bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw);
+
+// ---- For the layer's vector canvas ----
+
+// Keeps an object alive past DeleteObject until the matching ReleaseGdiObject, as a DC's selection
+// does. Both do nothing for nullptr.
+void RetainGdiObject(HGDIOBJ AObject) noexcept;
+void ReleaseGdiObject(HGDIOBJ AObject) noexcept;
+// The bitmap's pixels as a cairo image surface (a cairo_surface_t*, not referenced for the caller);
+// nullptr for an empty bitmap, a stock one or a handle that is no bitmap.
+void* BitmapCairoSurface(HBITMAP ABitmap) noexcept;
+// The region as a cairo_region_t*, owned by the handle; nullptr for a handle that is no region.
+const void* RegionCairoRegion(HRGN ARegion) noexcept;

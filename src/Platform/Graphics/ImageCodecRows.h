@@ -12,6 +12,12 @@ namespace ImageCodecDetail {
 inline uint8_t Premultiply(uint32_t AChannel, uint32_t AAlpha) noexcept {
   return static_cast<uint8_t>((AChannel * AAlpha + 127) / 255);
 }
+// The straight channel of a premultiplied one; 0 under alpha 0.
+inline uint8_t Unpremultiply(uint32_t AChannel, uint32_t AAlpha) noexcept {
+  if (AAlpha == 0) return 0;
+  const uint32_t value = (AChannel * 255u + AAlpha / 2) / AAlpha;
+  return static_cast<uint8_t>(value > 255 ? 255 : value);
+}
 
 // Premultiplies AWidth BGRA pixels in place.
 void PremultiplyRow(uint8_t* ARow, int32_t AWidth) noexcept;

@@ -55,8 +55,7 @@ const uint8_t* StraightRow(const TDecodedImage& AImage, int32_t AY, uint8_t* ABu
   uint8_t* out = ABuffer;
   for (int32_t x = 0; x < AImage.Width(); ++x, row += 4, out += 4) {
     const uint32_t alpha = row[3];
-    for (int c = 0; c < 3; ++c)
-      out[c] = alpha == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (row[c] * 255u + alpha / 2) / alpha));
+    for (int c = 0; c < 3; ++c) out[c] = Unpremultiply(row[c], alpha);
     out[3] = row[3];
   }
   return ABuffer;

@@ -270,6 +270,103 @@ void zrDrawArrow(HDC DC, const TRect& R, TColor AColor, int32_t ADirection, int3
   }
 }
 
+// ---- Fills, frames and marks in ARGB ----
+
+void zrFillRect(HDC DC, const TRect& R, TAlphaColor AColor) {
+  if (!TAlphaColorHelper::IsValid(AColor)) return;
+  const TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(DC);
+  canvas->FillRectangle(TZRLGdiplusSolidBrushCache::GetOrCreate(AColor), R);
+}
+
+void zrDrawFrame(HDC DC, const TRect& R, TAlphaColor AColor, int32_t AThickness) {
+  zrDrawFrame(DC, R, AColor, zrAllBorders, AThickness);
+}
+
+void zrDrawFrame(HDC DC, const TRect& R, TAlphaColor AColor, TZRLBorders ABorders, int32_t AThickness) {
+  if (!TAlphaColorHelper::IsValid(AColor)) return;
+  const TZRLClipGuard clip(DC);
+  const TRect inner = zrRectContent(R, AThickness, ABorders);
+  ExcludeClipRect(DC, inner.Left, inner.Top, inner.Right, inner.Bottom);
+  zrFillRect(DC, R, AColor);
+}
+
+void zrDrawDoubleFrame(HDC DC, const TRect& R, TAlphaColor AOuterColor, TAlphaColor AInnerColor,
+                       TZRLBorders ABorders) {
+  zrDrawFrame(DC, R, AOuterColor, ABorders, 1);
+  zrDrawFrame(DC, zrRectContent(R, 1, ABorders), AInnerColor, ABorders, 1);
+}
+
+void zrFillRectByGradient(HDC DC, const TRect& R, TColor AFrom, TColor ATo, TGpLinearGradientMode AMode) {
+  if (AFrom == clNone) return zrFillRect(DC, R, ATo);
+  if (ATo == clNone || ATo == AFrom) return zrFillRect(DC, R, AFrom);
+  zrFillRectByGradient(DC, R, TAlphaColorHelper::FromColor(ColorToRGB(AFrom), 255),
+                       TAlphaColorHelper::FromColor(ColorToRGB(ATo), 255), AMode);
+}
+
+void zrFillRectByGradient(HDC DC, const TRect& R, TAlphaColor AFrom, TAlphaColor ATo, TGpLinearGradientMode AMode) {
+  const bool fromValid = TAlphaColorHelper::IsValid(AFrom), toValid = TAlphaColorHelper::IsValid(ATo);
+  if (fromValid && toValid && AFrom != ATo) {
+    TZRLGdiplusPaintCanvas* canvas = zrGdiplusPaintCanvas();
+    canvas->BeginPaint(DC);
+    try {
+      canvas->FillRectangleByGradient(AFrom, ATo, R, AMode);
+    } catch (...) {
+      canvas->EndPaint();
+      throw;
+    }
+    canvas->EndPaint();
+  } else {
+    zrFillRect(DC, R, fromValid && !toValid ? AFrom : ATo);
+  }
+}
+
+void zrDrawSelectionRect(HDC DC, const TRect& R, TAlphaColor AColor) {
+  // Neither marker has a colour to show, so neither draws.
+  if (R.IsEmpty() || !TAlphaColorHelper::IsValid(AColor)) return;
+  TAlphaColor fill = AColor;
+  TAlphaColorHelper::SetA(fill, 100);
+  zrFillRect(DC, R, fill);
+  zrDrawFrame(DC, R, TAlphaColorHelper::ToColor(AColor), 1);
+}
+
+void zrDrawFocusRect(HDC DC, const TRect& R, TColor AColor) {
+  if (AColor == clNone) return;
+  const TColor color = AColor == clDefault ? clBlack : AColor;
+  TPoint origin;
+  GetWindowOrgEx(DC, &origin);
+  TPoint oldBrushOrigin;
+  SetBrushOrgEx(DC, origin.X, origin.Y, &oldBrushOrigin);
+  try {
+    zrGdiplusDrawFocusRect(DC, R, TAlphaColorHelper::FromColor(color, 255));
+  } catch (...) {
+    SetBrushOrgEx(DC, oldBrushOrigin.X, oldBrushOrigin.Y, nullptr);
+    throw;
+  }
+  SetBrushOrgEx(DC, oldBrushOrigin.X, oldBrushOrigin.Y, nullptr);
+}
+
+void zrDrawFocusRect(TCanvas* ACanvas, const TRect& R) { zrDrawFocusRect(ACanvas->Handle(), R, ACanvas->Font()->Color()); }
+
+void zrDrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor, TColor ABorderColor,
+                        TColor AHatchColor1, TColor AHatchColor2) {
+  HDC DC = ACanvas->Handle();
+  zrDrawFrame(DC, R, ABorderColor);
+  zrDrawFrame(DC, zrRectContent(R, 1, zrAllBorders), AHatchColor1);
+  const TRect inner = zrRectContent(R, 2, zrAllBorders);
+  if (TAlphaColorHelper::IsDefault(AColor)) {
+    zrFillRect(DC, inner, AHatchColor1);
+    // The "?" in ABorderColor, centred over it, comes with the canvas's text.
+  } else {
+    zrDrawHatch(DC, inner, AHatchColor1, AHatchColor2, 4);
+    zrFillRect(DC, inner, AColor);
+  }
+  ExcludeClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
+}
+
+void zrDrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor) {
+  zrDrawColorPreview(ACanvas, R, AColor, TColor{0x808080}, clWhite, TColor{0xBFBFBF});
+}
+
 // ---- Blits and memory DCs ----
 
 void zrBitBlt(HDC ADestDC, HDC ASourceDC, const TRect& ADest, TPoint ASource) {

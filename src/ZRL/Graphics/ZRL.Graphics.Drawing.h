@@ -12,6 +12,7 @@
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Types.h"
 #include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Graphics/ZRL.Graphics.Gdiplus.h"
 
 // ---- Clip and regions ----
 
@@ -111,6 +112,35 @@ void zrDrawHatch(HDC DC, const TRect& R);
 void zrDrawDropDownArrow(HDC DC, const TRect& R, TColor AColor, TPoint ASize);
 // ADirection: 0 left, 1 right, 2 up, 3 down. MulDiv(2, ATargetDPI, 96) + 1 lines from the tip.
 void zrDrawArrow(HDC DC, const TRect& R, TColor AColor, int32_t ADirection, int32_t ATargetDPI);
+
+// ---- Fills, frames and marks in ARGB, through the vector canvas ----
+// Nothing is drawn for None or Default. The colour composes over what is there (source-over with
+// premultiplied alpha), also on 32-bit layers.
+
+void zrFillRect(HDC DC, const TRect& R, TAlphaColor AColor);
+void zrDrawFrame(HDC DC, const TRect& R, TAlphaColor AColor, int32_t AThickness = 1);
+void zrDrawFrame(HDC DC, const TRect& R, TAlphaColor AColor, TZRLBorders ABorders, int32_t AThickness = 1);
+void zrDrawDoubleFrame(HDC DC, const TRect& R, TAlphaColor AOuterColor, TAlphaColor AInnerColor,
+                       TZRLBorders ABorders = zrAllBorders);
+// clNone as AFrom fills with ATo; clNone as ATo, or equal colours, fill with AFrom; otherwise the
+// gradient of the two made opaque.
+void zrFillRectByGradient(HDC DC, const TRect& R, TColor AFrom, TColor ATo, TGpLinearGradientMode AMode);
+// The gradient when both colours are valid and differ; else a fill with AFrom when only it is
+// valid, otherwise with ATo.
+void zrFillRectByGradient(HDC DC, const TRect& R, TAlphaColor AFrom, TAlphaColor ATo, TGpLinearGradientMode AMode);
+// R filled with the colour at alpha 100, framed in it opaque.
+void zrDrawSelectionRect(HDC DC, const TRect& R, TAlphaColor AColor);
+// A dotted 1-pixel rectangle in the opaque colour: nothing for clNone, black for clDefault.
+void zrDrawFocusRect(HDC DC, const TRect& R, TColor AColor);
+// The same in the canvas's font colour.
+void zrDrawFocusRect(TCanvas* ACanvas, const TRect& R);
+// A frame in ABorderColor, one in AHatchColor1 inside it, and inside those the colour over a
+// hatch of cells of 4 (only the hatch for None); Default fills with AHatchColor1. R is then
+// excluded from the canvas's clip.
+void zrDrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor, TColor ABorderColor,
+                        TColor AHatchColor1, TColor AHatchColor2);
+// Border 0x808080, hatch of white and 0xBFBFBF.
+void zrDrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor);
 
 // ---- Blits and memory DCs ----
 
