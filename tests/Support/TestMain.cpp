@@ -15,6 +15,10 @@ void FailRunningTest(const std::exception_ptr& AError) {
 }
 }  // namespace
 
+// fontconfig loses a few blocks while it parses its configuration, once per process: not ours to
+// mend, and not a leak of the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
   SetTeardownErrorHook(&FailRunningTest);
