@@ -93,6 +93,7 @@ struct TPenObject final : TGdiObject {
 struct TFontObject final : TGdiObject {
   TFontObject() : TGdiObject(OBJ_FONT) {}
   LOGFONT Font;
+  TFontRealization Realization;
 };
 
 struct TRegionObject final : TGdiObject {
@@ -638,6 +639,11 @@ bool GetLogFont(HFONT AFont, LOGFONT& AResult) {
   if (!AFont || AFont->Kind != OBJ_FONT) return false;
   AResult = static_cast<TFontObject*>(AFont)->Font;
   return true;
+}
+
+TFontRealization* FontRealization(HFONT AFont) noexcept {
+  if (!AFont || AFont->Kind != OBJ_FONT) return nullptr;
+  return &static_cast<TFontObject*>(AFont)->Realization;
 }
 
 // ---- Regions ----

@@ -133,6 +133,14 @@ struct LOGFONT {
 HFONT CreateFontIndirect(const LOGFONT& AFont);
 // The description of a font handle; false for a handle that is no font.
 bool GetLogFont(HFONT AFont, LOGFONT& AResult);
+// Where the text layer keeps what a font handle was realised into, and which thread's text state
+// realised it (0: none yet), so that text calls need not look the description up each time.
+struct TFontRealization {
+  const void* Font = nullptr;
+  uint64_t Owner = 0;
+};
+// nullptr for a handle that is no font.
+TFontRealization* FontRealization(HFONT AFont) noexcept;
 
 // ---- Regions ----
 

@@ -14,6 +14,7 @@
 #include <pango/pangofc-font.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -54,53 +55,53 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) noexcept {
   return true;
 }
 
-// ---- UTF-16 to UTF-8 with the byte offset of every unit ----
+// ---- UTF-16 to UTF-8 ----
 
+// AText as UTF-8 into AOut (a lone surrogate half becomes U+FFFD); AOffsets, when given, receives
+// the byte where each unit's code point starts (the low half of a pair shares its pair's) and the
+// end.
+void EncodeUtf8(std::u16string_view AText, std::string& AOut, std::vector<int32_t>* AOffsets) {
+  AOut.clear();
+  if (AOffsets) AOffsets->resize(AText.size() + 1);
+  auto put = [&](char32_t C) { AOut.push_back(static_cast<char>(C)); };
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AOffsets) (*AOffsets)[i] = static_cast<int32_t>(AOut.size());
+    char32_t code = AText[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
+      if (AOffsets) (*AOffsets)[i + 1] = (*AOffsets)[i];
+      ++i;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    if (code < 0x80) {
+      put(code);
+    } else if (code < 0x800) {
+      put(0xC0 | (code >> 6));
+      put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      put(0xE0 | (code >> 12));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
+    } else {
+      put(0xF0 | (code >> 18));
+      put(0x80 | ((code >> 12) & 0x3F));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
+    }
+  }
+  if (AOffsets) AOffsets->back() = static_cast<int32_t>(AOut.size());
+}
+
+// UTF-8 with the byte offset of every unit, for mapping Pango's byte positions back to units.
 struct TUtf8Text {
   std::string Bytes;
-  // Offsets[i]: the byte where unit i's code point starts (the low half of a pair shares its
-  // pair's); Offsets[size] is the end.
   std::vector<int32_t> Offsets;
 
-  explicit TUtf8Text(std::u16string_view AText) {
-    Bytes.reserve(AText.size() + 8);
-    Offsets.resize(AText.size() + 1);
-    for (size_t i = 0; i < AText.size(); ++i) {
-      Offsets[i] = static_cast<int32_t>(Bytes.size());
-      char32_t code = AText[i];
-      if (code >= 0xD800 && code <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
-        Offsets[i + 1] = Offsets[i];
-        ++i;
-      } else if (code >= 0xD800 && code <= 0xDFFF) {
-        code = 0xFFFD;  // a lone half
-      }
-      Append(code);
-    }
-    Offsets[AText.size()] = static_cast<int32_t>(Bytes.size());
-  }
+  explicit TUtf8Text(std::u16string_view AText) { EncodeUtf8(AText, Bytes, &Offsets); }
   // The first unit whose code point starts at or after AByte.
   int32_t UnitAt(int32_t AByte) const {
     return static_cast<int32_t>(std::lower_bound(Offsets.begin(), Offsets.end(), AByte) - Offsets.begin());
-  }
-
- private:
-  void Append(char32_t C) {
-    if (C < 0x80) {
-      Bytes.push_back(static_cast<char>(C));
-    } else if (C < 0x800) {
-      Bytes.push_back(static_cast<char>(0xC0 | (C >> 6)));
-      Bytes.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    } else if (C < 0x10000) {
-      Bytes.push_back(static_cast<char>(0xE0 | (C >> 12)));
-      Bytes.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-      Bytes.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    } else {
-      Bytes.push_back(static_cast<char>(0xF0 | (C >> 18)));
-      Bytes.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
-      Bytes.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-      Bytes.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    }
   }
 };
 
@@ -146,6 +147,9 @@ struct TLayoutSlot {
   TGObjectPtr<PangoLayout> Layout;
   const TRealizedFont* Font = nullptr;
   std::string Text;
+  // The UTF-16 text Text was made from, when it was set from one.
+  std::u16string Source;
+  bool SourceValid = false;
   int32_t Width = -1;
   int32_t TabWidth = 0;
 };
@@ -181,7 +185,21 @@ class TTextThread {
   TTextThread(const TTextThread&) = delete;
   TTextThread& operator=(const TTextThread&) = delete;
 
+  // The same for UTF-16 text, encoded only when it differs from the text laid out last.
+  PangoLayout* Layout(const TRealizedFont& AFont, std::u16string_view AText, int32_t AWidth = -1,
+                      int32_t ATabWidth = 0) {
+    TLayoutSlot& slot = FSlots[AFont.Quality];
+    if (slot.SourceValid && slot.Source == AText) return Layout(AFont, std::string_view(slot.Text), AWidth, ATabWidth);
+    EncodeUtf8(AText, FScratch, nullptr);
+    PangoLayout* layout = Layout(AFont, std::string_view(FScratch), AWidth, ATabWidth);
+    slot.Source.assign(AText);
+    slot.SourceValid = true;
+    return layout;
+  }
+
   const TRealizedFont& Realize(const LOGFONT& AFont);
+  // Never reused, so a font handle's note of its realisation names the thread that made it.
+  uint64_t Id() const noexcept { return FId; }
 
   // The font's layout holding AText, laid out AWidth pixels wide (-1: one line) with tab stops
   // every ATabWidth pixels (0: Pango's own).
@@ -210,6 +228,7 @@ class TTextThread {
       slot.TabWidth = ATabWidth;
     }
     if (slot.Text != AText) {
+      slot.SourceValid = false;
       slot.Text.assign(AText);
       pango_layout_set_text(layout, slot.Text.data(), static_cast<int>(slot.Text.size()));
     }
@@ -217,6 +236,8 @@ class TTextThread {
   }
 
  private:
+  uint64_t FId = NextId();
+  std::string FScratch;
   FT_Library FLibrary = nullptr;
   TGObjectPtr<PangoFontMap> FFontMap;
   TLayoutSlot FSlots[2];
@@ -224,6 +245,10 @@ class TTextThread {
   std::map<std::pair<std::string, int>, TFaceMetrics> FFaces;
 
   TFaceMetrics FaceMetrics(PangoFont* AFont);
+  static uint64_t NextId() noexcept {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+  }
 };
 
 TTextThread& TextThread() {
@@ -344,9 +369,14 @@ const TRealizedFont& TTextThread::Realize(const LOGFONT& AFont) {
 }
 
 const TRealizedFont& FontOf(HFONT AFont) {
+  TTextThread& thread = TextThread();
+  TFontRealization* note = FontRealization(AFont);
+  if (note && note->Owner == thread.Id()) return *static_cast<const TRealizedFont*>(note->Font);
   LOGFONT font;
   if (!GetLogFont(AFont, font)) GetLogFont(static_cast<HFONT>(GetStockObject(17)), font);
-  return TextThread().Realize(font);
+  const TRealizedFont& realized = thread.Realize(font);
+  if (note) *note = TFontRealization{&realized, thread.Id()};
+  return realized;
 }
 
 const TRealizedFont& FontOf(HDC ADC) { return FontOf(static_cast<HFONT>(GetCurrentObject(ADC, OBJ_FONT))); }
@@ -431,11 +461,9 @@ struct TLineDraw {
 void DrawLine(cairo_t* ACr, const TRealizedFont& AFont, const TLineDraw& ALine, int32_t ABkMode, TColor ABkColor,
               TColor ATextColor) {
   TTextThread& thread = TextThread();
-  const TUtf8Text text(ALine.Text);
-  PangoLayout* layout = thread.Layout(AFont, text.Bytes, -1, ALine.TabWidth);
+  PangoLayout* layout = thread.Layout(AFont, ALine.Text, -1, ALine.TabWidth);
   std::vector<int32_t> extents;
-  const bool needExtents = ALine.Dx == nullptr && ALine.UnderlineStart >= 0;
-  if (needExtents) extents = UnitExtents(layout, text);
+  if (ALine.Dx == nullptr && ALine.UnderlineStart >= 0) extents = UnitExtents(layout, TUtf8Text(ALine.Text));
   int32_t width = 0;
   if (ALine.Dx) {
     for (size_t i = 0; i < ALine.Text.size(); ++i) width += ALine.Dx[i];
@@ -499,8 +527,7 @@ bool GetTextExtentPoint32(HDC ADC, std::u16string_view AText, TSize& ASize) {
   const TRealizedFont& font = FontOf(ADC);
   ASize.cy = font.Metrics.tmHeight;
   if (AText.empty()) return true;
-  const TUtf8Text text(AText);
-  ASize.cx = ToPixels(LayoutWidth(TextThread().Layout(font, text.Bytes)));
+  ASize.cx = ToPixels(LayoutWidth(TextThread().Layout(font, AText)));
   return true;
 }
 

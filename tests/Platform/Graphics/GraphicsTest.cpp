@@ -107,7 +107,7 @@ TEST(Canvas, NeedsAHandleAndKeepsItsToolsSelected) {
 }
 
 TEST(Canvas, TextInTheFontAndTheBrush) {
-  TOwned<TBitmap> bitmap = MakeBitmap(60, 20, pf32bit);
+  TOwned<TBitmap> bitmap = MakeBitmap(60, 30, pf32bit);
   TCanvas* c = bitmap->Canvas();
   c->Font()->SetName(u"Arial");
   c->Font()->SetHeight(-12);
@@ -125,21 +125,30 @@ TEST(Canvas, TextInTheFontAndTheBrush) {
   c->Font()->SetHeight(-12);
 
   // The brush fills the cells; a clear brush leaves them.
+  auto red = [&](int32_t ATop, int32_t ABottom) {
+    bool found = false;
+    for (int32_t y = ATop; y < ABottom; ++y)
+      for (int32_t x = 0; x < 60; ++x) {
+        const TRGBQuad p = Pixels(bitmap.get())[y * 60 + x];
+        found = found || (p.rgbRed > 200 && p.rgbBlue < 60);
+      }
+    return found;
+  };
   c->Brush()->SetColor(clBlue);
   c->TextOut(0, 0, u"Text");
-  EXPECT_EQ(Px(255, 0, 0, 255), Pixels(bitmap.get())[0]);
+  EXPECT_EQ(Px(255, 0, 0, 255), Pixels(bitmap.get())[(size.cy - 1) * 60]);
   EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[size.cx]);
-  bool red = false;
-  for (const TRGBQuad& p : Pixels(bitmap.get())) red = red || (p.rgbRed > 200 && p.rgbBlue < 60);
-  EXPECT_TRUE(red);
+  EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[size.cy * 60]);
+  EXPECT_TRUE(red(0, size.cy));
   // TextRect fills the whole rectangle and clips to it.
-  c->TextRect(TRect(40, 0, 50, 5), 40, 0, u"Text");
+  c->TextRect(TRect(40, 0, 50, 5), 40, 0, u"    ");
   EXPECT_EQ(Px(255, 0, 0, 255), Pixels(bitmap.get())[4 * 60 + 49]);
   EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[4 * 60 + 50]);
   EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[5 * 60 + 40]);
   c->Brush()->SetStyle(bsClear);
-  c->TextOut(0, 10, u"Text");
-  EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[10 * 60]);
+  c->TextOut(0, 15, u"Text");
+  EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[15 * 60]);
+  EXPECT_TRUE(red(15, 30));
 }
 
 TEST(Bitmap, FormatsUnder32BitsReadOpaqueOnEveryPath) {
