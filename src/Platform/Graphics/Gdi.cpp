@@ -374,8 +374,10 @@ uint8_t Mul255(uint32_t A, uint32_t B) noexcept {
 }
 
 // A cairo context on the DC's target with the clip and the window origin applied.
+// AKeepsOpaque: the drawing only composites over or paints opaque colours, which leaves an opaque
+// picture opaque, so the pass over its pixels is skipped.
 template <class F>
-bool WithCairo(TDeviceContext* ADC, F&& ADraw) {
+bool WithCairo(TDeviceContext* ADC, F&& ADraw, bool AKeepsOpaque = false) {
   TBitmapObject* target = ADC->Target();
   if (!target) return true;
   cairo_surface_flush(target->Surface);
@@ -395,7 +397,7 @@ bool WithCairo(TDeviceContext* ADC, F&& ADraw) {
   }
   cairo_destroy(cr);
   cairo_surface_flush(target->Surface);
-  MakeOpaque(target, TRect(0, 0, target->Width, target->Height));
+  if (!AKeepsOpaque) MakeOpaque(target, TRect(0, 0, target->Width, target->Height));
   cairo_surface_mark_dirty(target->Surface);
   return true;
 }
@@ -1199,7 +1201,7 @@ bool AlphaBlend(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight
 
 bool GdiFlush() noexcept { return true; }
 
-bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw) {
+bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw, bool AKeepsOpaque) {
   if (!ADC || !ADraw) return false;
-  return WithCairo(ADC, [&](cairo_t* cr) { ADraw(cr); });
+  return WithCairo(ADC, [&](cairo_t* cr) { ADraw(cr); }, AKeepsOpaque);
 }

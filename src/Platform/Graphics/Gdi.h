@@ -282,5 +282,7 @@ bool AlphaBlend(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight
 bool GdiFlush() noexcept;
 
 // For the drawing layer's own sources (text): runs ADraw with a cairo_t (as void*) on the DC's
-// target, the window origin and the clip applied, aliased. Nothing for the screen DC.
-bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw);
+// target, the window origin and the clip applied, aliased. Nothing for the screen DC. An opaque
+// picture's alpha is set back to 255 after, unless AKeepsOpaque says ADraw only composites over
+// or paints opaque colours (which cannot lower it), sparing a pass over the whole picture.
+bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw, bool AKeepsOpaque = false);

@@ -570,7 +570,7 @@ bool ExtTextOut(HDC ADC, int32_t X, int32_t Y, uint32_t AOptions, const TRect* A
     line.Y = Y;
     line.Dx = ADx;
     DrawLine(cr, font, line, bkMode, bkColor, textColor);
-  });
+  }, true);
 }
 
 namespace {
@@ -720,6 +720,6 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
       }
       DrawLine(cr, font, line, bkMode, bkColor, textColor);
     }
-  });
+  }, true);
   return height;
 }

@@ -237,6 +237,21 @@ TEST(TextOutput, TextOnATransparentSurfaceIsPremultiplied) {
   EXPECT_GT(partial, 0);  // grey antialiasing
 }
 
+TEST(TextOutput, TextOnAnOpaquePictureKeepsItOpaque) {
+  TSurface s(60, 24);
+  SetBitmapOpaque(s.Bitmap(), true);
+  TSelectedFont font(s.DC(), u"Tahoma", -16, true);
+  SetTextColor(s.DC(), TColor(0x40C0FF));
+  for (int32_t mode : {TRANSPARENT, OPAQUE}) {
+    SetBkMode(s.DC(), mode);
+    TRect r(0, 0, 60, 24);
+    ASSERT_TRUE(ExtTextOut(s.DC(), 2, 2, 0, nullptr, u"Wag", nullptr));
+    DrawText(s.DC(), u"W&ag", r, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE);
+  }
+  for (int32_t y = 0; y < 24; ++y)
+    for (int32_t x = 0; x < 60; ++x) EXPECT_EQ(255, s.At(x, y).rgbReserved) << x << ", " << y;
+}
+
 TEST(TextDrawText, CalcRectMeasuresLinesAndWrapping) {
   TTextSurface s(4, 4);
   TSelectedFont font(s.DC(), u"Tahoma", -13);
@@ -263,6 +278,11 @@ TEST(TextDrawText, CalcRectMeasuresLinesAndWrapping) {
       EXPECT_LE(r.Right, std::max(c.Width, Extent(s.DC(), u"gamma")));
     }
   }
+  // Ideographs wrap by Unicode's rules or stay whole; either way the lines are whole cells.
+  r = TRect(0, 0, Extent(s.DC(), u"\u6F22\u5B57"), 2);
+  const int32_t cjk = DrawText(s.DC(), u"\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57", r, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_GE(cjk, height);
+  EXPECT_EQ(0, cjk % height);
   // Tabs expand to stops every eight average widths.
   r = TRect(0, 0, 1000, 2);
   DrawText(s.DC(), u"\tx", r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
