@@ -1203,5 +1203,6 @@ bool GdiFlush() noexcept { return true; }
 
 bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw, bool AKeepsOpaque) {
   if (!ADC || !ADraw) return false;
-  return WithCairo(ADC, [&](cairo_t* cr) { ADraw(cr); }, AKeepsOpaque);
+  return WithCairo(
+      ADC, [&](cairo_t* cr) { ADraw(cr); }, AKeepsOpaque);
 }

@@ -39,9 +39,14 @@ struct TFaceEntry {
 };
 // Windows faces the program and skin files name, and the families standing in for them.
 constexpr TFaceEntry kFaceTable[] = {
-    {u"Segoe UI", u"Open Sans"},        {u"Tahoma", u"DejaVu Sans"},         {u"MS Sans Serif", u"DejaVu Sans"},
-    {u"Arial", u"Liberation Sans"},     {u"Courier New", u"Liberation Mono"}, {u"Open Sans", u"Open Sans"},
-    {u"DejaVu Sans", u"DejaVu Sans"},   {u"Liberation Sans", u"Liberation Sans"},
+    {u"Segoe UI", u"Open Sans"},
+    {u"Tahoma", u"DejaVu Sans"},
+    {u"MS Sans Serif", u"DejaVu Sans"},
+    {u"Arial", u"Liberation Sans"},
+    {u"Courier New", u"Liberation Mono"},
+    {u"Open Sans", u"Open Sans"},
+    {u"DejaVu Sans", u"DejaVu Sans"},
+    {u"Liberation Sans", u"Liberation Sans"},
     {u"Liberation Mono", u"Liberation Mono"},
 };
 constexpr std::u16string_view kFallbackFamily = u"DejaVu Sans";
@@ -111,8 +116,8 @@ struct TRealizedFont {
   PangoFontDescription* Description = nullptr;
   PangoAttrList* Attributes = nullptr;  // underline and strike-out, or nullptr
   TEXTMETRIC Metrics;
-  int32_t Quality = 0;  // 0 grey, 1 none
-  double Angle = 0;     // radians, counter-clockwise
+  int32_t Quality = 0;         // 0 grey, 1 none
+  double Angle = 0;            // radians, counter-clockwise
   double UnderlineOffset = 1;  // below the baseline, pixels
   double UnderlineThickness = 1;
   UnicodeString Family;
@@ -203,8 +208,7 @@ class TTextThread {
 
   // The font's layout holding AText, laid out AWidth pixels wide (-1: one line) with tab stops
   // every ATabWidth pixels (0: Pango's own).
-  PangoLayout* Layout(const TRealizedFont& AFont, std::string_view AText, int32_t AWidth = -1,
-                      int32_t ATabWidth = 0) {
+  PangoLayout* Layout(const TRealizedFont& AFont, std::string_view AText, int32_t AWidth = -1, int32_t ATabWidth = 0) {
     TLayoutSlot& slot = FSlots[AFont.Quality];
     PangoLayout* layout = slot.Layout.get();
     if (slot.Font != &AFont) {
@@ -259,9 +263,9 @@ TTextThread& TextThread() {
 // The cache key: every field that changes the realisation.
 std::u16string FontKey(const LOGFONT& AFont) {
   std::u16string key;
-  for (int32_t value : {AFont.lfHeight, AFont.lfEscapement, AFont.lfWeight >= 600 ? 1 : 0,
-                        int32_t{AFont.lfItalic != 0}, int32_t{AFont.lfUnderline != 0}, int32_t{AFont.lfStrikeOut != 0},
-                        int32_t{AFont.lfQuality == 3}}) {
+  for (int32_t value :
+       {AFont.lfHeight, AFont.lfEscapement, AFont.lfWeight >= 600 ? 1 : 0, int32_t{AFont.lfItalic != 0},
+        int32_t{AFont.lfUnderline != 0}, int32_t{AFont.lfStrikeOut != 0}, int32_t{AFont.lfQuality == 3}}) {
     key.push_back(static_cast<char16_t>(value & 0xFFFF));
     key.push_back(static_cast<char16_t>(static_cast<uint32_t>(value) >> 16));
   }
@@ -336,7 +340,7 @@ const TRealizedFont& TTextThread::Realize(const LOGFONT& AFont) {
 
   const double cellPerEm = (faceMetrics.WinAscent + faceMetrics.WinDescent) / faceMetrics.UnitsPerEm;
   // Negative: the em in pixels; positive: the cell, as GDI reads it; 0: the default size.
-  const double em = AFont.lfHeight < 0 ? -double(AFont.lfHeight)
+  const double em = AFont.lfHeight < 0   ? -double(AFont.lfHeight)
                     : AFont.lfHeight > 0 ? AFont.lfHeight / cellPerEm
                                          : 11.0;
   pango_font_description_set_absolute_size(description, em * PANGO_SCALE);
@@ -543,7 +547,8 @@ bool GetTextExtentExPoint(HDC ADC, std::u16string_view AText, int32_t AMaxExtent
   PangoLayout* layout = TextThread().Layout(font, text.Bytes);
   const std::vector<int32_t> extents = UnitExtents(layout, text);
   ASize.cx = extents.back();
-  if (AFit) *AFit = static_cast<int32_t>(std::upper_bound(extents.begin(), extents.end(), AMaxExtent) - extents.begin());
+  if (AFit)
+    *AFit = static_cast<int32_t>(std::upper_bound(extents.begin(), extents.end(), AMaxExtent) - extents.begin());
   if (ADx) std::copy(extents.begin(), extents.end(), ADx);
   return true;
 }
@@ -556,21 +561,24 @@ bool ExtTextOut(HDC ADC, int32_t X, int32_t Y, uint32_t AOptions, const TRect* A
   const TRealizedFont& font = FontOf(ADC);
   const TColor textColor = GetTextColor(ADC), bkColor = GetBkColor(ADC);
   const int32_t bkMode = GetBkMode(ADC);
-  return DrawWithCairo(ADC, [&](void* ACairo) {
-    auto* cr = static_cast<cairo_t*>(ACairo);
-    if (ARect && (AOptions & ETO_OPAQUE)) FillCells(cr, *ARect, bkColor);
-    if (AText.empty()) return;
-    if (ARect && (AOptions & ETO_CLIPPED)) {
-      cairo_rectangle(cr, ARect->Left, ARect->Top, std::max(0, ARect->Width()), std::max(0, ARect->Height()));
-      cairo_clip(cr);
-    }
-    TLineDraw line;
-    line.Text = AText;
-    line.X = X;
-    line.Y = Y;
-    line.Dx = ADx;
-    DrawLine(cr, font, line, bkMode, bkColor, textColor);
-  }, true);
+  return DrawWithCairo(
+      ADC,
+      [&](void* ACairo) {
+        auto* cr = static_cast<cairo_t*>(ACairo);
+        if (ARect && (AOptions & ETO_OPAQUE)) FillCells(cr, *ARect, bkColor);
+        if (AText.empty()) return;
+        if (ARect && (AOptions & ETO_CLIPPED)) {
+          cairo_rectangle(cr, ARect->Left, ARect->Top, std::max(0, ARect->Width()), std::max(0, ARect->Height()));
+          cairo_clip(cr);
+        }
+        TLineDraw line;
+        line.Text = AText;
+        line.X = X;
+        line.Y = Y;
+        line.Dx = ADx;
+        DrawLine(cr, font, line, bkMode, bkColor, textColor);
+      },
+      true);
 }
 
 namespace {
@@ -695,31 +703,34 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
   }
 
   int32_t top = R.Top;
-  if (singleLine && (AFormat & DT_BOTTOM)) top = R.Bottom - height;
-  else if (singleLine && (AFormat & DT_VCENTER)) top = R.Top + (R.Height() - height) / 2;
+  if (singleLine && (AFormat & DT_BOTTOM))
+    top = R.Bottom - height;
+  else if (singleLine && (AFormat & DT_VCENTER))
+    top = R.Top + (R.Height() - height) / 2;
   const TColor textColor = GetTextColor(ADC), bkColor = GetBkColor(ADC);
   const int32_t bkMode = GetBkMode(ADC);
-  DrawWithCairo(ADC, [&](void* ACairo) {
-    auto* cr = static_cast<cairo_t*>(ACairo);
-    if (!(AFormat & DT_NOCLIP)) {
-      cairo_rectangle(cr, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
-      cairo_clip(cr);
-    }
-    for (size_t i = 0; i < lines.size(); ++i) {
-      TLineDraw line;
-      line.Text = lines[i].Text;
-      line.X = (AFormat & DT_RIGHT)    ? R.Right - widths[i]
-               : (AFormat & DT_CENTER) ? R.Left + (R.Width() - widths[i]) / 2
-                                       : R.Left;
-      line.Y = top + static_cast<int32_t>(i) * tm.tmHeight;
-      line.TabWidth = tabWidth;
-      line.TextToo = (AFormat & DT_PREFIXONLY) == 0;
-      if (lines[i].Underline >= 0 && !(AFormat & DT_HIDEPREFIX)) {
-        line.UnderlineStart = lines[i].Underline;
-        line.UnderlineEnd = NextCharacterBoundary(line.Text, lines[i].Underline);
-      }
-      DrawLine(cr, font, line, bkMode, bkColor, textColor);
-    }
-  }, true);
+  DrawWithCairo(
+      ADC,
+      [&](void* ACairo) {
+        auto* cr = static_cast<cairo_t*>(ACairo);
+        cairo_rectangle(cr, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
+        cairo_clip(cr);
+        for (size_t i = 0; i < lines.size(); ++i) {
+          TLineDraw line;
+          line.Text = lines[i].Text;
+          line.X = (AFormat & DT_RIGHT)    ? R.Right - widths[i]
+                   : (AFormat & DT_CENTER) ? R.Left + (R.Width() - widths[i]) / 2
+                                           : R.Left;
+          line.Y = top + static_cast<int32_t>(i) * tm.tmHeight;
+          line.TabWidth = tabWidth;
+          line.TextToo = (AFormat & DT_PREFIXONLY) == 0;
+          if (lines[i].Underline >= 0 && !(AFormat & DT_HIDEPREFIX)) {
+            line.UnderlineStart = lines[i].Underline;
+            line.UnderlineEnd = NextCharacterBoundary(line.Text, lines[i].Underline);
+          }
+          DrawLine(cr, font, line, bkMode, bkColor, textColor);
+        }
+      },
+      true);
   return height;
 }

@@ -59,7 +59,6 @@ enum : uint32_t {
   DT_WORDBREAK = 0x10,
   DT_SINGLELINE = 0x20,
   DT_EXPANDTABS = 0x40,
-  DT_NOCLIP = 0x100,
   DT_EXTERNALLEADING = 0x200,
   DT_CALCRECT = 0x400,
   DT_NOPREFIX = 0x800,
@@ -71,7 +70,7 @@ enum : uint32_t {
 // and a word wider than the rectangle overflows and is clipped. "&" underlines the next character
 // ("&&" is "&") unless DT_NOPREFIX; DT_HIDEPREFIX drops the underline, DT_PREFIXONLY draws only
 // it. DT_END_ELLIPSIS cuts a line that does not fit and ends it in U+2026. DT_VCENTER and
-// DT_BOTTOM place single-line text. Drawing is clipped to R unless DT_NOCLIP. DT_CALCRECT draws
+// DT_BOTTOM place single-line text. Drawing is clipped to R. DT_CALCRECT draws
 // nothing: R's right and bottom become those of the text. Answers the text's height (0 for a DC
 // that is nullptr).
 int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat);

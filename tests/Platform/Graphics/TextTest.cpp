@@ -267,10 +267,10 @@ TEST(TextDrawText, CalcRectMeasuresLinesAndWrapping) {
     int32_t Lines;
   };
   const int32_t word = Extent(s.DC(), u"alpha beta");
-  for (const TCase& c : {TCase{u"a\rb\nc\r\nd", 0, 1000, 4}, TCase{u"a\rb", DT_SINGLELINE, 1000, 1},
-                         TCase{u"alpha beta gamma", DT_WORDBREAK, 1000, 1},
-                         TCase{u"alpha beta gamma", DT_WORDBREAK, word, 2},
-                         TCase{u"alpha beta gamma", DT_WORDBREAK, 1, 3}}) {
+  for (const TCase& c :
+       {TCase{u"a\rb\nc\r\nd", 0, 1000, 4}, TCase{u"a\rb", DT_SINGLELINE, 1000, 1},
+        TCase{u"alpha beta gamma", DT_WORDBREAK, 1000, 1}, TCase{u"alpha beta gamma", DT_WORDBREAK, word, 2},
+        TCase{u"alpha beta gamma", DT_WORDBREAK, 1, 3}}) {
     r = TRect(0, 0, c.Width, 2);
     EXPECT_EQ(c.Lines * height, DrawText(s.DC(), c.Text, r, DT_CALCRECT | c.Flags)) << c.Lines;
     EXPECT_EQ(c.Lines * height, r.Bottom);
@@ -299,11 +299,11 @@ TEST(TextDrawText, AlignmentPlacesTheText) {
     TRect Cell;
   };
   const TRect r(10, 5, 190, 55);
-  for (const TCase& c : {TCase{DT_LEFT | DT_TOP, TRect(10, 5, 10 + width, 5 + tm.tmHeight)},
-                         TCase{DT_RIGHT | DT_BOTTOM, TRect(190 - width, 55 - tm.tmHeight, 190, 55)},
-                         TCase{DT_CENTER | DT_VCENTER, TRect((200 - width) / 2, 5 + (50 - tm.tmHeight) / 2,
-                                                            (200 - width) / 2 + width,
-                                                            5 + (50 - tm.tmHeight) / 2 + tm.tmHeight)}}) {
+  for (const TCase& c :
+       {TCase{DT_LEFT | DT_TOP, TRect(10, 5, 10 + width, 5 + tm.tmHeight)},
+        TCase{DT_RIGHT | DT_BOTTOM, TRect(190 - width, 55 - tm.tmHeight, 190, 55)},
+        TCase{DT_CENTER | DT_VCENTER, TRect((200 - width) / 2, 5 + (50 - tm.tmHeight) / 2, (200 - width) / 2 + width,
+                                            5 + (50 - tm.tmHeight) / 2 + tm.tmHeight)}}) {
     s.Fill(kWhite, 200 * 60);
     SetBkMode(s.DC(), OPAQUE);
     SetBkColor(s.DC(), TColor(0xFF0000));

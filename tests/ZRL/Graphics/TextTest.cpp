@@ -67,9 +67,8 @@ TEST(TextHelpers, TextSizeMeasuresOnlyThePartInsideTheText) {
     std::u16string_view Part;
   };
   for (const TCase& c : {TCase{1, 5, u"Hello"}, TCase{2, 3, u"ell"}, TCase{4, 100, u"lo"}, TCase{0, 3, u"He"},
-                         TCase{-5, 8, u"He"}, TCase{-5, 3, u""}, TCase{6, 2, u""}, TCase{99, 2, u""},
-                         TCase{2, 0, u""}, TCase{2, -3, u""}, TCase{1, INT32_MAX, u"Hello"},
-                         TCase{INT32_MAX, INT32_MAX, u""}}) {
+                         TCase{-5, 8, u"He"}, TCase{-5, 3, u""}, TCase{6, 2, u""}, TCase{99, 2, u""}, TCase{2, 0, u""},
+                         TCase{2, -3, u""}, TCase{1, INT32_MAX, u"Hello"}, TCase{INT32_MAX, INT32_MAX, u""}}) {
     TSize size;
     zrTextSize(t.DC(), text, c.Start, c.Length, size);
     const TSize expected = c.Part.empty() ? TSize() : TSize(t.Width(c.Part), height);
@@ -166,8 +165,7 @@ TEST(TextHelpers, EndEllipsisCutsToFit) {
     if (width < ellipsis) {
       EXPECT_EQ(0, fit);
     }
-    const TRGBColors drawn =
-        t.Drawn([&](HDC DC) { zrDrawAlignedText(DC, text, r, taLeftJustify, taAlignTop, true); });
+    const TRGBColors drawn = t.Drawn([&](HDC DC) { zrDrawAlignedText(DC, text, r, taLeftJustify, taAlignTop, true); });
     EXPECT_TRUE(drawn == t.Drawn([&](HDC DC) { ExtTextOut(DC, r.Left, r.Top, ETO_CLIPPED, &r, cut, nullptr); }))
         << width;
   }
@@ -189,8 +187,7 @@ TEST(TextHelpers, AlignedTextPositions) {
                          TCase{taLeftJustify, taVerticalCenter, TPoint(10, (60 - h) / 2)},
                          TCase{taCenter, taAlignTop, TPoint((200 - w) / 2, 5)}}) {
     const TRGBColors drawn = t.Drawn([&](HDC DC) { zrDrawAlignedText(DC, text, r, c.H, c.V, false); });
-    EXPECT_TRUE(drawn ==
-                t.Drawn([&](HDC DC) { ExtTextOut(DC, c.At.X, c.At.Y, ETO_CLIPPED, &r, text, nullptr); }))
+    EXPECT_TRUE(drawn == t.Drawn([&](HDC DC) { ExtTextOut(DC, c.At.X, c.At.Y, ETO_CLIPPED, &r, text, nullptr); }))
         << c.At.X << ", " << c.At.Y;
   }
   // A rectangle smaller than the text: centred text starts left of and above it unless prevented.
@@ -198,14 +195,12 @@ TEST(TextHelpers, AlignedTextPositions) {
   const TPoint centred((small.Left + small.Right - w) / 2, (small.Top + small.Bottom - h) / 2);
   const TRGBColors free =
       t.Drawn([&](HDC DC) { zrDrawAlignedText(DC, text, small, taCenter, taVerticalCenter, false, false); });
-  EXPECT_TRUE(free == t.Drawn([&](HDC DC) {
-    ExtTextOut(DC, centred.X, centred.Y, ETO_CLIPPED, &small, text, nullptr);
-  }));
+  EXPECT_TRUE(free ==
+              t.Drawn([&](HDC DC) { ExtTextOut(DC, centred.X, centred.Y, ETO_CLIPPED, &small, text, nullptr); }));
   const TRGBColors kept =
       t.Drawn([&](HDC DC) { zrDrawAlignedText(DC, text, small, taCenter, taVerticalCenter, false, true); });
-  EXPECT_TRUE(kept == t.Drawn([&](HDC DC) {
-    ExtTextOut(DC, small.Left, small.Top, ETO_CLIPPED, &small, text, nullptr);
-  }));
+  EXPECT_TRUE(kept ==
+              t.Drawn([&](HDC DC) { ExtTextOut(DC, small.Left, small.Top, ETO_CLIPPED, &small, text, nullptr); }));
 }
 
 TEST(TextHelpers, HighlightSpansTheMeasuredCharacters) {
@@ -213,9 +208,7 @@ TEST(TextHelpers, HighlightSpansTheMeasuredCharacters) {
   const std::u16string text = u"abcdefgh";
   const TRect r(10, 2, 190, 28);
   SetTextColor(t.DC(), TColor(0x123456));
-  t.Drawn([&](HDC DC) {
-    zrDrawHighlightedText(DC, text, r, taLeftJustify, taAlignTop, false, 2, 5, kBlue, clWhite);
-  });
+  t.Drawn([&](HDC DC) { zrDrawHighlightedText(DC, text, r, taLeftJustify, taAlignTop, false, 2, 5, kBlue, clWhite); });
   const int32_t left = 10 + t.Width(u"ab"), right = 10 + t.Width(u"abcde");
   // The fill covers exactly those columns over R's height (its top row has no glyph).
   for (int32_t x = 0; x < 200; ++x) {
@@ -233,9 +226,8 @@ TEST(TextHelpers, HighlightSpansTheMeasuredCharacters) {
   // A finish past the cut highlights only up to the characters kept.
   const int32_t ellipsis = t.Width(zrEndEllipsis);
   const TRect narrow(10, 2, 10 + t.Width(u"abc") + ellipsis, 28);
-  t.Drawn([&](HDC DC) {
-    zrDrawHighlightedText(DC, text, narrow, taLeftJustify, taAlignTop, true, 1, 8, kBlue, clWhite);
-  });
+  t.Drawn(
+      [&](HDC DC) { zrDrawHighlightedText(DC, text, narrow, taLeftJustify, taAlignTop, true, 1, 8, kBlue, clWhite); });
   EXPECT_TRUE(t.At(10 + t.Width(u"abc") - 1, 2) == (TRGBQuad{255, 0, 0, 255}));
   EXPECT_EQ(kWhite, t.At(10 + t.Width(u"abc"), 2));
 }
