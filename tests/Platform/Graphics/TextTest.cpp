@@ -237,6 +237,31 @@ TEST(TextOutput, TextOnATransparentSurfaceIsPremultiplied) {
   EXPECT_GT(partial, 0);  // grey antialiasing
 }
 
+TEST(TextOutput, NonAntialiasedQualityDrawsWholePixels) {
+  for (uint8_t quality : {uint8_t{3}, uint8_t{5}}) {  // NONANTIALIASED, CLEARTYPE (grey)
+    TTextSurface s(60, 24);
+    LOGFONT lf;
+    lf.lfHeight = -16;
+    lf.lfQuality = quality;
+    lf.lfFaceName = u"Tahoma";
+    HFONT font = CreateFontIndirect(lf);
+    HGDIOBJ old = SelectObject(s.DC(), font);
+    ASSERT_TRUE(ExtTextOut(s.DC(), 2, 2, 0, nullptr, u"Wag", nullptr));
+    int32_t partial = 0, inked = 0;
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 60; ++x) {
+        const TRGBQuad p = s.At(x, y);
+        inked += !(p == kWhite);
+        partial += !(p == kWhite) && !(p == TRGBQuad{0, 0, 0, 255});
+        EXPECT_TRUE(p.rgbRed == p.rgbGreen && p.rgbGreen == p.rgbBlue);  // no coloured fringes
+      }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(quality == 3, partial == 0) << int{quality};
+    SelectObject(s.DC(), old);
+    DeleteObject(font);
+  }
+}
+
 TEST(TextOutput, TextOnAnOpaquePictureKeepsItOpaque) {
   TSurface s(60, 24);
   SetBitmapOpaque(s.Bitmap(), true);
