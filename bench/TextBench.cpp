@@ -3,12 +3,15 @@
 // drawing done directly with one reused Pango layout (same font options, same cairo surface).
 // "same" rows measure or draw one text again and again (both sides skip relaying an unchanged
 // text); "alternating" rows switch between two texts of 20 characters, so every call lays out.
+// The runs are interleaved at random, so that a change in the shared machine's load falls on both
+// sides alike.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <string>
+#include <vector>
 
 #include "Platform/System/Unicode.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
@@ -163,3 +166,15 @@ BENCHMARK(ZrTextSize)->ArgName("alternating")->Arg(0)->Arg(1);
 BENCHMARK(PangoMeasure)->ArgName("alternating")->Arg(0)->Arg(1);
 BENCHMARK(ExtTextOutDraw)->ArgName("alternating")->Arg(0)->Arg(1);
 BENCHMARK(PangoDraw)->ArgName("alternating")->Arg(0)->Arg(1);
+
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
