@@ -94,6 +94,7 @@ struct TPenObject final : TGdiObject {
 struct TFontObject final : TGdiObject {
   TFontObject() : TGdiObject(OBJ_FONT) {}
   LOGFONT Font;
+  TFontRealization Realization;
 };
 
 struct TRegionObject final : TGdiObject {
@@ -374,8 +375,10 @@ uint8_t Mul255(uint32_t A, uint32_t B) noexcept {
 }
 
 // A cairo context on the DC's target with the clip and the window origin applied.
+// AKeepsOpaque: the drawing only composites over or paints opaque colours, which leaves an opaque
+// picture opaque, so the pass over its pixels is skipped.
 template <class F>
-bool WithCairo(TDeviceContext* ADC, F&& ADraw) {
+bool WithCairo(TDeviceContext* ADC, F&& ADraw, bool AKeepsOpaque = false) {
   TBitmapObject* target = ADC->Target();
   if (!target) return true;
   cairo_surface_flush(target->Surface);
@@ -395,7 +398,7 @@ bool WithCairo(TDeviceContext* ADC, F&& ADraw) {
   }
   cairo_destroy(cr);
   cairo_surface_flush(target->Surface);
-  MakeOpaque(target, TRect(0, 0, target->Width, target->Height));
+  if (!AKeepsOpaque) MakeOpaque(target, TRect(0, 0, target->Width, target->Height));
   cairo_surface_mark_dirty(target->Surface);
   return true;
 }
@@ -639,6 +642,11 @@ bool GetLogFont(HFONT AFont, LOGFONT& AResult) {
   if (!AFont || AFont->Kind != OBJ_FONT) return false;
   AResult = static_cast<TFontObject*>(AFont)->Font;
   return true;
+}
+
+TFontRealization* FontRealization(HFONT AFont) noexcept {
+  if (!AFont || AFont->Kind != OBJ_FONT) return nullptr;
+  return &static_cast<TFontObject*>(AFont)->Realization;
 }
 
 // ---- Regions ----
@@ -1232,9 +1240,10 @@ bool AlphaBlend(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight
 
 bool GdiFlush() noexcept { return true; }
 
-bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw) {
+bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw, bool AKeepsOpaque) {
   if (!ADC || !ADraw) return false;
-  return WithCairo(ADC, [&](cairo_t* cr) { ADraw(cr); });
+  return WithCairo(
+      ADC, [&](cairo_t* cr) { ADraw(cr); }, AKeepsOpaque);
 }
 
 BITMAPINFO TopDownBitmapInfo(int32_t AWidth, int32_t AHeight) noexcept {

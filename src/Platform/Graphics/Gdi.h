@@ -139,6 +139,14 @@ struct LOGFONT {
 HFONT CreateFontIndirect(const LOGFONT& AFont);
 // The description of a font handle; false for a handle that is no font.
 bool GetLogFont(HFONT AFont, LOGFONT& AResult);
+// Where the text layer keeps what a font handle was realised into, and which thread's text state
+// realised it (0: none yet), so that text calls need not look the description up each time.
+struct TFontRealization {
+  const void* Font = nullptr;
+  uint64_t Owner = 0;
+};
+// nullptr for a handle that is no font.
+TFontRealization* FontRealization(HFONT AFont) noexcept;
 
 // ---- Regions ----
 
@@ -293,8 +301,10 @@ bool AlphaBlend(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight
 bool GdiFlush() noexcept;
 
 // For the drawing layer's own sources (text): runs ADraw with a cairo_t (as void*) on the DC's
-// target, the window origin and the clip applied, aliased. Nothing for the screen DC.
-bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw);
+// target, the window origin and the clip applied, aliased. Nothing for the screen DC. An opaque
+// picture's alpha is set back to 255 after, unless AKeepsOpaque says ADraw only composites over
+// or paints opaque colours (which cannot lower it), sparing a pass over the whole picture.
+bool DrawWithCairo(HDC ADC, const std::function<void(void* ACairo)>& ADraw, bool AKeepsOpaque = false);
 
 // ---- For the layer's vector canvas ----
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Graphics/SmartPicture.h"
+#include "Platform/Graphics/Text.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/StringUtils.h"
@@ -182,6 +183,23 @@ TRect TCanvas::ClipRect() {
   TRect box;
   GetClipBox(Handle(), box);
   return box;
+}
+
+void TCanvas::TextOut(int32_t X, int32_t Y, std::u16string_view AText) {
+  ExtTextOut(Handle(), X, Y, 0, nullptr, AText, nullptr);
+  Changed();
+}
+
+void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, std::u16string_view AText) {
+  const uint32_t options = ETO_CLIPPED | (FBrush->Style() == bsClear ? 0u : uint32_t{ETO_OPAQUE});
+  ExtTextOut(Handle(), X, Y, options, &R, AText, nullptr);
+  Changed();
+}
+
+TSize TCanvas::TextExtent(std::u16string_view AText) {
+  TSize size;
+  GetTextExtentPoint32(Handle(), AText, size);
+  return size;
 }
 
 // ---- Graphics ----

@@ -117,6 +117,16 @@ class TCanvas : public TPersistent {
   // What can be drawn, in logical coordinates.
   TRect ClipRect();
 
+  // Text in the font's colour with its cell's top-left at (X, Y); the cells take the brush's
+  // colour unless the brush is clear.
+  void TextOut(int32_t X, int32_t Y, std::u16string_view AText);
+  // The same clipped to R, which is filled with the brush first unless the brush is clear.
+  void TextRect(const TRect& R, int32_t X, int32_t Y, std::u16string_view AText);
+  // Measured in the canvas's font: the sum of the advances by the cell height.
+  TSize TextExtent(std::u16string_view AText);
+  int32_t TextWidth(std::u16string_view AText) { return TextExtent(AText).cx; }
+  int32_t TextHeight(std::u16string_view AText) { return TextExtent(AText).cy; }
+
   TNotifyEvent OnChange;
 
  protected:

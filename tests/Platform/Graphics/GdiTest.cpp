@@ -3,53 +3,11 @@
 #include <vector>
 
 #include "Platform/Graphics/Gdi.h"
+#include "TestSurface.h"
 
 namespace {
 
 constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
-
-// A memory DC holding a top-down 32-bit DIB section whose pixels the test reads directly.
-class TSurface {
- public:
-  TSurface(int32_t AWidth, int32_t AHeight) : FWidth(AWidth) {
-    const BITMAPINFO info = TopDownBitmapInfo(AWidth, AHeight);
-    void* bits = nullptr;
-    FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
-    FBits = static_cast<TRGBQuad*>(bits);
-    FDC = CreateCompatibleDC(nullptr);
-    FOld = SelectObject(FDC, FBitmap);
-  }
-  ~TSurface() {
-    SelectObject(FDC, FOld);
-    DeleteDC(FDC);
-    DeleteObject(FBitmap);
-  }
-  TSurface(const TSurface&) = delete;
-  TSurface& operator=(const TSurface&) = delete;
-
-  HDC DC() const { return FDC; }
-  HBITMAP Bitmap() const { return FBitmap; }
-  TRGBQuad& At(int32_t X, int32_t Y) { return FBits[Y * FWidth + X]; }
-  void Fill(TRGBQuad AValue, int32_t ACount) {
-    for (int32_t i = 0; i < ACount; ++i) FBits[i] = AValue;
-  }
-  // One character a pixel: '#' where the pixel differs from ABackground, '.' where it does not.
-  std::string Mask(const TRect& R, TRGBQuad ABackground) {
-    std::string s;
-    for (int32_t y = R.Top; y < R.Bottom; ++y) {
-      for (int32_t x = R.Left; x < R.Right; ++x) s += At(x, y) == ABackground ? '.' : '#';
-      s += '\n';
-    }
-    return s;
-  }
-
- private:
-  int32_t FWidth;
-  HBITMAP FBitmap;
-  TRGBQuad* FBits;
-  HDC FDC;
-  HGDIOBJ FOld;
-};
 
 void FillSolid(HDC ADC, const TRect& R, TColor AColor) {
   HBRUSH brush = CreateSolidBrush(AColor);

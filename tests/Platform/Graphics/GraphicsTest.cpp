@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/Graphics/Text.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Support/ExpectRaises.h"
 #include "Support/TempFolder.h"
@@ -97,6 +98,51 @@ TEST(Canvas, NeedsAHandleAndKeepsItsToolsSelected) {
   c->FillRect(TRect(3, 0, 4, 1));
   EXPECT_EQ(Px(3, 2, 1, 255), Pixels(bitmap.get())[3]);
   EXPECT_EQ(Px(3, 2, 1, 255), Pixels(bitmap.get())[0]);
+}
+
+TEST(Canvas, TextInTheFontAndTheBrush) {
+  TOwned<TBitmap> bitmap = MakeBitmap(60, 30, pf32bit);
+  TCanvas* c = bitmap->Canvas();
+  c->Font()->SetName(u"Arial");
+  c->Font()->SetHeight(-12);
+  c->Font()->SetColor(clRed);
+  const TSize size = c->TextExtent(u"Text");
+  EXPECT_GT(size.cx, 0);
+  EXPECT_EQ(size.cx, c->TextWidth(u"Text"));
+  EXPECT_EQ(size.cy, c->TextHeight(u""));
+  TEXTMETRIC tm;
+  GetTextMetrics(c->Handle(), tm);
+  EXPECT_EQ(tm.tmHeight, size.cy);
+  // A bigger font measures wider.
+  c->Font()->SetHeight(-24);
+  EXPECT_GT(c->TextWidth(u"Text"), size.cx);
+  c->Font()->SetHeight(-12);
+
+  // The brush fills the cells; a clear brush leaves them.
+  auto red = [&](int32_t ATop, int32_t ABottom) {
+    bool found = false;
+    for (int32_t y = ATop; y < ABottom; ++y)
+      for (int32_t x = 0; x < 60; ++x) {
+        const TRGBQuad p = Pixels(bitmap.get())[y * 60 + x];
+        found = found || (p.rgbRed > 200 && p.rgbBlue < 60);
+      }
+    return found;
+  };
+  c->Brush()->SetColor(clBlue);
+  c->TextOut(0, 0, u"Text");
+  EXPECT_EQ(Px(255, 0, 0, 255), Pixels(bitmap.get())[(size.cy - 1) * 60]);
+  EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[size.cx]);
+  EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[size.cy * 60]);
+  EXPECT_TRUE(red(0, size.cy));
+  // TextRect fills the whole rectangle and clips to it.
+  c->TextRect(TRect(40, 0, 50, 5), 40, 0, u"    ");
+  EXPECT_EQ(Px(255, 0, 0, 255), Pixels(bitmap.get())[4 * 60 + 49]);
+  EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[4 * 60 + 50]);
+  EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[5 * 60 + 40]);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(0, 15, u"Text");
+  EXPECT_EQ(Px(0, 0, 0, 0), Pixels(bitmap.get())[15 * 60]);
+  EXPECT_TRUE(red(15, 30));
 }
 
 TEST(Bitmap, FormatsUnder32BitsReadOpaqueOnEveryPath) {

@@ -1,0 +1,180 @@
+// Measuring and drawing a 20-character caption ("Inspector: Caption 1") in Tahoma (DejaVu Sans) at
+// 13 pixels: zrTextSize and ExtTextOut through the text layer against the same measuring and
+// drawing done directly with one reused Pango layout (same font options, same cairo surface).
+// "same" rows measure or draw one text again and again (both sides skip relaying an unchanged
+// text); "alternating" rows switch between two texts of 20 characters, so every call lays out.
+// The runs are interleaved at random, so that a change in the shared machine's load falls on both
+// sides alike.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/System/Unicode.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
+
+namespace {
+constexpr std::u16string_view kTexts[] = {u"Inspector: Caption 1", u"Inspector: Caption 2"};
+constexpr int32_t kWidth = 200, kHeight = 24;
+
+// A 32-bit DIB section in a memory DC with the font selected.
+class TLayerTarget {
+ public:
+  TLayerTarget() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &FBits);
+    FDC = CreateCompatibleDC(nullptr);
+    FOldBitmap = SelectObject(FDC, FBitmap);
+    LOGFONT lf;
+    lf.lfHeight = -13;
+    lf.lfWeight = 400;
+    lf.lfFaceName = u"Tahoma";
+    FFont = CreateFontIndirect(lf);
+    FOldFont = SelectObject(FDC, FFont);
+    SetBkMode(FDC, TRANSPARENT);
+  }
+  ~TLayerTarget() {
+    SelectObject(FDC, FOldFont);
+    SelectObject(FDC, FOldBitmap);
+    DeleteDC(FDC);
+    DeleteObject(FFont);
+    DeleteObject(FBitmap);
+  }
+  TLayerTarget(const TLayerTarget&) = delete;
+  TLayerTarget& operator=(const TLayerTarget&) = delete;
+  HDC DC() const { return FDC; }
+
+ private:
+  void* FBits = nullptr;
+  HBITMAP FBitmap = nullptr;
+  HDC FDC = nullptr;
+  HFONT FFont = nullptr;
+  HGDIOBJ FOldBitmap = nullptr;
+  HGDIOBJ FOldFont = nullptr;
+};
+
+// Pango used directly: a font map, context and layout made once, a cairo context on a surface.
+class TPangoTarget {
+ public:
+  TPangoTarget() {
+    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    FCairo = cairo_create(FSurface);
+    FFontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    FContext = pango_font_map_create_context(FFontMap);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(FContext, options);
+    cairo_font_options_destroy(options);
+    FLayout = pango_layout_new(FContext);
+    PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
+    pango_font_description_set_absolute_size(description, 13 * PANGO_SCALE);
+    pango_layout_set_font_description(FLayout, description);
+    pango_font_description_free(description);
+    for (int i = 0; i < 2; ++i) FTexts[i] = UTF8Encode(kTexts[i]);
+  }
+  ~TPangoTarget() {
+    g_object_unref(FLayout);
+    g_object_unref(FContext);
+    g_object_unref(FFontMap);
+    cairo_destroy(FCairo);
+    cairo_surface_destroy(FSurface);
+  }
+  TPangoTarget(const TPangoTarget&) = delete;
+  TPangoTarget& operator=(const TPangoTarget&) = delete;
+
+  void SetText(int AIndex) {
+    if (FCurrent == AIndex) return;
+    FCurrent = AIndex;
+    pango_layout_set_text(FLayout, FTexts[AIndex].data(), static_cast<int>(FTexts[AIndex].size()));
+  }
+  int Measure(int AIndex) {
+    SetText(AIndex);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(FLayout, nullptr, &logical);
+    return logical.width;
+  }
+  void Draw(int AIndex) {
+    SetText(AIndex);
+    cairo_set_source_rgb(FCairo, 0, 0, 0);
+    cairo_move_to(FCairo, 0, 0);
+    pango_cairo_show_layout(FCairo, FLayout);
+    cairo_surface_flush(FSurface);
+  }
+
+ private:
+  cairo_surface_t* FSurface;
+  cairo_t* FCairo;
+  PangoFontMap* FFontMap;
+  PangoContext* FContext;
+  PangoLayout* FLayout;
+  std::string FTexts[2];
+  int FCurrent = -1;
+};
+
+int TextIndex(const benchmark::State& AState, int64_t AIteration) {
+  return AState.range(0) == 0 ? 0 : static_cast<int>(AIteration & 1);
+}
+
+void ZrTextSize(benchmark::State& AState) {
+  TLayerTarget target;
+  int64_t i = 0;
+  for (auto _ : AState) {
+    TSize size;
+    const std::u16string_view text = kTexts[TextIndex(AState, i++)];
+    zrTextSize(target.DC(), text, 1, static_cast<int32_t>(text.size()), size);
+    benchmark::DoNotOptimize(size);
+  }
+  AState.SetItemsProcessed(AState.iterations());
+}
+
+void PangoMeasure(benchmark::State& AState) {
+  TPangoTarget target;
+  int64_t i = 0;
+  for (auto _ : AState) benchmark::DoNotOptimize(target.Measure(TextIndex(AState, i++)));
+  AState.SetItemsProcessed(AState.iterations());
+}
+
+void ExtTextOutDraw(benchmark::State& AState) {
+  TLayerTarget target;
+  int64_t i = 0;
+  for (auto _ : AState) {
+    const std::u16string_view text = kTexts[TextIndex(AState, i++)];
+    ExtTextOut(target.DC(), 0, 0, 0, nullptr, text, nullptr);
+  }
+  AState.SetItemsProcessed(AState.iterations());
+}
+
+void PangoDraw(benchmark::State& AState) {
+  TPangoTarget target;
+  int64_t i = 0;
+  for (auto _ : AState) target.Draw(TextIndex(AState, i++));
+  AState.SetItemsProcessed(AState.iterations());
+}
+}  // namespace
+
+BENCHMARK(ZrTextSize)->ArgName("alternating")->Arg(0)->Arg(1);
+BENCHMARK(PangoMeasure)->ArgName("alternating")->Arg(0)->Arg(1);
+BENCHMARK(ExtTextOutDraw)->ArgName("alternating")->Arg(0)->Arg(1);
+BENCHMARK(PangoDraw)->ArgName("alternating")->Arg(0)->Arg(1);
+
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Text on a device context: the selected font's metrics, measuring, ExtTextOut and DrawText, on
+// Pango over fontconfig and FreeType. Windows face names map to installed families through one
+// table, and cell heights follow the face's OS/2 win metrics, so sizes mean what they mean on
+// Windows even though the glyphs differ. Fonts are realised once and layouts reused; all of it is
+// for the main thread (Pango's font maps belong to one thread). See docs/drawing.md.
+
+#include <cstdint>
+#include <string_view>
+
+#include "Platform/Graphics/Gdi.h"
+#include "Platform/System/Types.h"
+
+struct TEXTMETRIC {
+  int32_t tmHeight = 0;  // the cell: ascent + descent
+  int32_t tmAscent = 0;
+  int32_t tmDescent = 0;
+  int32_t tmInternalLeading = 0;  // the cell less the em
+  int32_t tmExternalLeading = 0;  // always 0
+  int32_t tmAveCharWidth = 0;
+  int32_t tmWeight = 0;
+  uint8_t tmItalic = 0;
+  uint8_t tmUnderlined = 0;
+  uint8_t tmStruckOut = 0;
+};
+
+// The installed family a face name stands for (the table of docs/drawing.md); DejaVu Sans for any
+// name the table does not know.
+UnicodeString FontFamilyOfFace(std::u16string_view AFaceName);
+// The family fontconfig actually chose for a font handle; empty for a handle that is no font.
+UnicodeString RealizedFontFamily(HFONT AFont);
+
+// The metrics of the DC's font. False for a DC that is nullptr.
+bool GetTextMetrics(HDC ADC, TEXTMETRIC& AMetrics);
+// The sum of the advances and tmHeight. An empty text gives a width of 0.
+bool GetTextExtentPoint32(HDC ADC, std::u16string_view AText, TSize& ASize);
+// AFit (when not nullptr) receives how many UTF-16 units fit into AMaxExtent; ADx (when not
+// nullptr, AText.size() entries) the extent of the first i + 1 units. A cluster's whole width goes
+// to its first unit and later units of it repeat that extent, so a count taken from these never
+// splits a surrogate pair or a cluster. ASize as GetTextExtentPoint32.
+bool GetTextExtentExPoint(HDC ADC, std::u16string_view AText, int32_t AMaxExtent, int32_t* AFit, int32_t* ADx,
+                          TSize& ASize);
+
+enum : uint32_t { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004 };
+// The text with its cell's top-left at (X, Y) in the DC's text colour. ETO_OPAQUE fills ARect with
+// the background colour first; ETO_CLIPPED clips to ARect; in the OPAQUE background mode the text's
+// cells are filled with the background colour. ADx (AText.size() entries) gives each unit's
+// advance; a cluster starts at the sum of the advances before it.
+bool ExtTextOut(HDC ADC, int32_t X, int32_t Y, uint32_t AOptions, const TRect* ARect, std::u16string_view AText,
+                const int32_t* ADx);
+
+enum : uint32_t {
+  DT_TOP = 0x0,
+  DT_LEFT = 0x0,
+  DT_CENTER = 0x1,
+  DT_RIGHT = 0x2,
+  DT_VCENTER = 0x4,
+  DT_BOTTOM = 0x8,
+  DT_WORDBREAK = 0x10,
+  DT_SINGLELINE = 0x20,
+  DT_EXPANDTABS = 0x40,
+  DT_EXTERNALLEADING = 0x200,
+  DT_CALCRECT = 0x400,
+  DT_NOPREFIX = 0x800,
+  DT_END_ELLIPSIS = 0x8000,
+  DT_HIDEPREFIX = 0x100000,
+  DT_PREFIXONLY = 0x200000,
+};
+// Lines end at CR, LF or CR LF (unless DT_SINGLELINE); DT_WORDBREAK wraps by Unicode line breaking,
+// and a word wider than the rectangle overflows and is clipped. "&" underlines the next character
+// ("&&" is "&") unless DT_NOPREFIX; DT_HIDEPREFIX drops the underline, DT_PREFIXONLY draws only
+// it. DT_END_ELLIPSIS cuts a line that does not fit and ends it in U+2026. DT_VCENTER and
+// DT_BOTTOM place single-line text. Drawing is clipped to R. DT_CALCRECT draws
+// nothing: R's right and bottom become those of the text. Answers the text's height (0 for a DC
+// that is nullptr).
+int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat);

@@ -1,0 +1,197 @@
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Platform/Graphics/Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
+
+namespace {
+
+// The overhang GDI leaves out of an italic font's extents.
+int32_t ItalicOverhang(HDC DC) {
+  TEXTMETRIC tm;
+  return GetTextMetrics(DC, tm) && tm.tmItalic ? tm.tmAveCharWidth / 2 : 0;
+}
+
+// Runs AMeasure on the measure canvas's DC with AFont selected, and selects the canvas's own font
+// back after, also when measuring raises.
+template <class F>
+void WithMeasureFont(TFont* AFont, F&& AMeasure) {
+  HDC dc = zrMeasureCanvas()->Handle();
+  HGDIOBJ old = SelectObject(dc, AFont->Handle());
+  struct TRestore {
+    HDC DC;
+    HGDIOBJ Old;
+    ~TRestore() {
+      if (Old) SelectObject(DC, Old);
+    }
+  } restore{dc, old};
+  AMeasure(dc);
+}
+
+// Where zrDrawAlignedText puts the text: what is drawn (cut with the ellipsis when asked), how many
+// characters of the original it keeps, its size and top-left.
+struct TAlignedText {
+  UnicodeString Text;
+  int32_t Kept = 0;
+  TSize Size;
+  TPoint Position;
+};
+
+TAlignedText LayOut(HDC DC, std::u16string_view AText, const TRect& R, TAlignment AHorzAlignment,
+                    TVerticalAlignment AVertAlignment, bool AEndEllipsis, bool APreventTopLeftExceed) {
+  TAlignedText result;
+  result.Text = AText;
+  result.Kept = static_cast<int32_t>(AText.size());
+  zrTextSize(DC, AText, 1, result.Kept, result.Size);
+  if (AEndEllipsis && R.Width() < result.Size.cx) {
+    TSize ellipsis;
+    zrTextSize(DC, zrEndEllipsis, 1, static_cast<int32_t>(zrEndEllipsis.size()), ellipsis);
+    int32_t fit = 0;
+    TSize ignored;
+    GetTextExtentExPoint(DC, AText, std::max(0, R.Width() - ellipsis.cx), &fit, nullptr, ignored);
+    result.Kept = fit;
+    result.Text = UnicodeString(AText.substr(0, fit)) + UnicodeString(zrEndEllipsis);
+    zrTextSize(DC, result.Text, 1, static_cast<int32_t>(result.Text.size()), result.Size);
+  }
+  const TSize size = result.Size;
+  int32_t x = AHorzAlignment == taRightJustify ? R.Right - size.cx
+              : AHorzAlignment == taCenter     ? (R.Left + R.Right - size.cx) / 2
+                                               : R.Left;
+  int32_t y = AVertAlignment == taAlignBottom      ? R.Bottom - size.cy
+              : AVertAlignment == taVerticalCenter ? (R.Top + R.Bottom - size.cy) / 2
+                                                   : R.Top;
+  if (APreventTopLeftExceed) {
+    x = std::max(x, R.Left);
+    y = std::max(y, R.Top);
+  }
+  result.Position = TPoint(x, y);
+  return result;
+}
+
+void DrawLaidOut(HDC DC, const TAlignedText& AText, const TRect& R) {
+  ExtTextOut(DC, AText.Position.X, AText.Position.Y, ETO_CLIPPED, &R, AText.Text, nullptr);
+}
+
+bool HasCR(std::u16string_view AText) { return AText.find(u'\r') != std::u16string_view::npos; }
+
+}  // namespace
+
+void zrTextSize(HDC DC, std::u16string_view AText, int32_t AStartIndex, int32_t ALength, TSize& ASize) {
+  ASize = TSize();
+  // Only the part inside the text counts, whatever the start and length say.
+  const int64_t first = std::max<int64_t>(AStartIndex, 1);
+  const int64_t last = std::min<int64_t>(int64_t{AStartIndex} + ALength, static_cast<int64_t>(AText.size()) + 1);
+  if (last <= first) return;
+  GetTextExtentPoint32(DC, AText.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first)), ASize);
+  ASize.cx += ItalicOverhang(DC);
+}
+
+void zrTextSize(TFont* AFont, std::u16string_view AText, int32_t AStartIndex, int32_t ALength, TSize& ASize) {
+  WithMeasureFont(AFont, [&](HDC ADC) { zrTextSize(ADC, AText, AStartIndex, ALength, ASize); });
+}
+
+int32_t zrTextHeight(HDC DC) {
+  TSize size;
+  zrTextSize(DC, u"Qq", 1, 2, size);
+  return size.cy;
+}
+
+int32_t zrTextHeight(TFont* AFont) {
+  int32_t height = 0;
+  WithMeasureFont(AFont, [&](HDC ADC) { height = zrTextHeight(ADC); });
+  return height;
+}
+
+void zrCalcTextSize(HDC DC, std::u16string_view AText, uint32_t AFlags, int32_t AMaxWidth, TSize& ASize) {
+  TRect r(0, 0, AMaxWidth, 2);
+  DrawText(DC, AText, r, AFlags | DT_CALCRECT);
+  r.Right += ItalicOverhang(DC);
+  ASize = r.Size();
+}
+
+void zrCalcTextSize(TFont* AFont, std::u16string_view AText, uint32_t AFlags, int32_t AMaxWidth, TSize& ASize) {
+  WithMeasureFont(AFont, [&](HDC ADC) { zrCalcTextSize(ADC, AText, AFlags, AMaxWidth, ASize); });
+}
+
+void zrDrawText(HDC DC, std::u16string_view AText, const TRect& R, uint32_t AFlags) {
+  if (R.IsEmpty()) return;
+  const bool cr = HasCR(AText);
+  const bool needsDrawText =
+      cr || (AFlags & (DT_WORDBREAK | DT_EXPANDTABS | DT_EXTERNALLEADING | DT_HIDEPREFIX | DT_PREFIXONLY)) != 0 ||
+      ((AFlags & DT_NOPREFIX) == 0 && AText.find(u'&') != std::u16string_view::npos);
+  if (needsDrawText) {
+    if ((AFlags & DT_WORDBREAK) == 0 && !cr) AFlags |= DT_SINGLELINE;
+    TRect r = R;
+    DrawText(DC, AText, r, AFlags);
+    return;
+  }
+  const TAlignment horizontal = (AFlags & DT_RIGHT) ? taRightJustify : (AFlags & DT_CENTER) ? taCenter : taLeftJustify;
+  const TVerticalAlignment vertical = (AFlags & DT_BOTTOM)    ? taAlignBottom
+                                      : (AFlags & DT_VCENTER) ? taVerticalCenter
+                                                              : taAlignTop;
+  zrDrawAlignedText(DC, AText, R, horizontal, vertical, (AFlags & DT_END_ELLIPSIS) != 0, false);
+}
+
+void zrDrawAlignedText(HDC DC, std::u16string_view AText, const TRect& R, TAlignment AHorzAlignment,
+                       TVerticalAlignment AVertAlignment, bool AEndEllipsis, bool APreventTopLeftExceed) {
+  if (R.IsEmpty() || !RectVisible(DC, R) || AText.empty()) return;
+  if (HasCR(AText)) {
+    const uint32_t horizontal = AHorzAlignment == taRightJustify ? DT_RIGHT
+                                : AHorzAlignment == taCenter     ? DT_CENTER
+                                                                 : DT_LEFT;
+    const uint32_t vertical = AVertAlignment == taAlignBottom      ? DT_BOTTOM
+                              : AVertAlignment == taVerticalCenter ? DT_VCENTER
+                                                                   : DT_TOP;
+    TRect r = R;
+    DrawText(DC, AText, r, horizontal | vertical | (AEndEllipsis ? uint32_t{DT_END_ELLIPSIS} : 0u));
+    return;
+  }
+  if (AHorzAlignment == taLeftJustify && AVertAlignment == taAlignTop && !AEndEllipsis) {
+    ExtTextOut(DC, R.Left, R.Top, ETO_CLIPPED, &R, AText, nullptr);
+    return;
+  }
+  DrawLaidOut(DC, LayOut(DC, AText, R, AHorzAlignment, AVertAlignment, AEndEllipsis, APreventTopLeftExceed), R);
+}
+
+void zrDrawHighlightedText(HDC DC, std::u16string_view AText, const TRect& R, TAlignment AHorzAlignment,
+                           TVerticalAlignment AVertAlignment, bool AEndEllipsis, int32_t AHighlightStart,
+                           int32_t AHighlightFinish, TColor AHighlightColor, TColor AHighlightTextColor) {
+  if (AHighlightStart >= AHighlightFinish) {
+    zrDrawAlignedText(DC, AText, R, AHorzAlignment, AVertAlignment, AEndEllipsis, false);
+    return;
+  }
+  const TAlignedText text = LayOut(DC, AText, R, AHorzAlignment, AVertAlignment, AEndEllipsis, false);
+  TSize before, through;
+  zrTextSize(DC, text.Text, 1, AHighlightStart, before);
+  zrTextSize(DC, text.Text, 1, std::min(AHighlightFinish, text.Kept), through);
+  const TRect highlight(text.Position.X + before.cx, R.Top, text.Position.X + through.cx, R.Bottom);
+
+  const int32_t saved = SaveDC(DC);
+  struct TRestoreDC {
+    HDC DC;
+    int32_t Saved;
+    ~TRestoreDC() {
+      if (Saved) RestoreDC(DC, Saved);
+    }
+  } restoreDC{DC, saved};
+  ExcludeClipRect(DC, highlight.Left, highlight.Top, highlight.Right, highlight.Bottom);
+  DrawLaidOut(DC, text, R);
+  RestoreDC(DC, std::exchange(restoreDC.Saved, 0));
+
+  if (highlight.IsEmpty()) return;
+  TZRLClipGuard clip(DC);
+  if (!zrIntersectClipRect(DC, highlight)) return;
+  zrFillRect(DC, highlight, AHighlightColor);
+  struct TRestoreColor {
+    HDC DC;
+    TColor Old;
+    ~TRestoreColor() { SetTextColor(DC, Old); }
+  } restoreColor{DC, SetTextColor(DC, ColorToRGB(AHighlightTextColor))};
+  DrawLaidOut(DC, text, R);
+}
+
+void zrTextOut(HDC DC, int32_t X, int32_t Y, std::u16string_view AText, uint32_t AOptions) {
+  ExtTextOut(DC, X, Y, AOptions, nullptr, AText, nullptr);
+}
