@@ -225,7 +225,11 @@ int32_t zrPos(Char AChar, std::u16string_view AText) noexcept {
 }
 
 int32_t zrPos(std::u16string_view ASubStr, std::u16string_view AText, bool AIgnoreCase, int32_t AOffset) {
-  return zrPos(ASubStr, AText, AIgnoreCase, false, AOffset);
+  // The common call goes straight to the search: on short names the calls around it weigh.
+  if (ASubStr.empty() || AOffset < 1 || static_cast<size_t>(AOffset) > AText.size()) return 0;
+  const auto from = static_cast<size_t>(AOffset - 1);
+  const size_t found = AIgnoreCase ? AnsiFindUpperCase(AText, ASubStr, from) : AText.find(ASubStr, from);
+  return found == npos ? 0 : static_cast<int32_t>(found + 1);
 }
 
 int32_t zrPos(std::u16string_view ASubStr, std::u16string_view AText, bool AIgnoreCase, bool AWholeWords,
