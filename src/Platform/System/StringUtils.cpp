@@ -148,6 +148,12 @@ TThreadCollator& ThreadCollator(bool AIgnoreCase) {
   return slot;
 }
 
+// Whether the locale tailors the root order: the same for every thread's collator, so it is read once.
+bool LocaleTailorsOrder() {
+  static const bool tailored = ThreadCollator(true).Tailored;
+  return tailored;
+}
+
 int32_t Collate(std::u16string_view S1, std::u16string_view S2, bool AIgnoreCase) {
   TThreadCollator& collator = ThreadCollator(AIgnoreCase);
   if (S1.size() == 1 && S2.size() == 1 && S1[0] < 0x80 && S2[0] < 0x80) {
@@ -172,22 +178,33 @@ bool WeighsAlone(Char C) noexcept {
   return (C >= 0x20 && C < 0x7F) || (C >= 0xC0 && C < 0x250) || (C >= 0x370 && C < 0x500 && !(C >= 0x483 && C <= 0x489));
 }
 
+// For each unit below U+0500: its upper and lower case images (upper in the low half) when it
+// weighs alone, else 0. Two such units are case partners or equal exactly when their entries are.
+constexpr Char kWeighsAloneEnd = 0x500;
+const std::array<uint32_t, kWeighsAloneEnd>& CasePartners() {
+  static const std::array<uint32_t, kWeighsAloneEnd> table = [] {
+    std::array<uint32_t, kWeighsAloneEnd> out{};
+    for (Char c = 0; c < kWeighsAloneEnd; ++c)
+      if (WeighsAlone(c))
+        out[c] = static_cast<uint32_t>(u_toupper(c) & 0xFFFF) | static_cast<uint32_t>(u_tolower(c) & 0xFFFF) << 16;
+    return out;
+  }();
+  return table;
+}
+
 // Texts of such characters that differ only where a letter stands for its case partner (the same
 // upper and the same lower case), which the root order tells apart at the third level only.
 bool SameButForCase(std::u16string_view S1, std::u16string_view S2) noexcept {
   if (S1.size() != S2.size()) return false;
+  const std::array<uint32_t, kWeighsAloneEnd>& partners = CasePartners();
   const Char* p1 = S1.data();
   const Char* p2 = S2.data();
   for (size_t i = 0, n = S1.size(); i < n; ++i) {
     const Char a = p1[i];
     const Char b = p2[i];
-    if ((a | b) < 0x80) {
-      if (a < 0x20 || b < 0x20 || a == 0x7F || b == 0x7F) return false;
-      if (a != b && AsciiUpper(a) != AsciiUpper(b)) return false;
-      continue;
-    }
-    if (!WeighsAlone(a) || !WeighsAlone(b)) return false;
-    if (a != b && (u_toupper(a) != u_toupper(b) || u_tolower(a) != u_tolower(b))) return false;
+    if (a >= kWeighsAloneEnd || b >= kWeighsAloneEnd) return false;
+    const uint32_t entry = partners[a];
+    if (entry == 0 || entry != partners[b]) return false;
   }
   return true;
 }
@@ -361,7 +378,7 @@ bool AnsiSameStr(std::u16string_view S1, std::u16string_view S2) { return AnsiCo
 
 bool AnsiSameText(std::u16string_view S1, std::u16string_view S2) {
   if (S1 == S2) return true;
-  if (!ThreadCollator(true).Tailored) {
+  if (!LocaleTailorsOrder()) {
     if (SameButForCase(S1, S2)) return true;
     if (IsPlainAscii(S1) && IsPlainAscii(S2)) return false;
   }

@@ -159,6 +159,20 @@ TEST(CaseFolding, SameTextAgreesWithTheCollator) {
   }
 }
 
+TEST(CaseFolding, SameTextAgreesWithTheCollatorForEveryUnitBesideItsCasePartners) {
+  const auto collator = ReferenceCollator(UCOL_SECONDARY);
+  for (uint32_t c = 0; c < 0x600; ++c) {
+    const auto unit = static_cast<Char>(c);
+    for (const UChar32 other : {u_toupper(unit), u_tolower(unit), static_cast<UChar32>(c + 1)}) {
+      if (other > 0xFFFF) continue;
+      const UnicodeString a{u'x', unit, u'Q', u'.'};
+      const UnicodeString b{u'X', static_cast<Char>(other), u'q', u'.'};
+      const bool expected = ucol_strcoll(collator.get(), a.data(), 4, b.data(), 4) == UCOL_EQUAL;
+      ASSERT_EQ(AnsiSameText(a, b), expected) << c << " " << other;
+    }
+  }
+}
+
 TEST(CaseFolding, SingleAsciiCharactersCompareAsTheCollatorSays) {
   for (const bool ignoreCase : {false, true}) {
     const auto collator = ReferenceCollator(ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
