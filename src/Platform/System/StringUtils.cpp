@@ -199,7 +199,27 @@ bool SameButForCase(std::u16string_view S1, std::u16string_view S2) noexcept {
   const std::array<uint32_t, kWeighsAloneEnd>& partners = CasePartners();
   const Char* p1 = S1.data();
   const Char* p2 = S2.data();
-  for (size_t i = 0, n = S1.size(); i < n; ++i) {
+  const size_t n = S1.size();
+  size_t i = 0;
+  // Four units of printable ASCII at a time: equal once "a".."z" are upper-cased.
+  constexpr uint64_t kLanes = 0x0080008000800080u;
+  const auto printable = [](uint64_t AWord) {
+    return ((AWord + 0x0060006000600060u) & kLanes) == kLanes && ((AWord + 0x0001000100010001u) & kLanes) == 0;
+  };
+  const auto upper = [](uint64_t AWord) {
+    const uint64_t aboveZ = AWord + 0x0005000500050005u;  // bit 7 set in lanes above "z"
+    const uint64_t fromA = AWord + 0x001F001F001F001Fu;   // bit 7 set in lanes from "a"
+    return AWord ^ (((fromA & ~aboveZ) & kLanes) >> 2);
+  };
+  for (; n - i >= 4; i += 4) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, p1 + i, sizeof a);
+    std::memcpy(&b, p2 + i, sizeof b);
+    if (((a | b) & 0xFF80FF80FF80FF80u) != 0 || !printable(a) || !printable(b)) break;
+    if (a != b && upper(a) != upper(b)) return false;
+  }
+  for (; i < n; ++i) {
     const Char a = p1[i];
     const Char b = p2[i];
     if (a >= kWeighsAloneEnd || b >= kWeighsAloneEnd) return false;
