@@ -79,6 +79,22 @@ int64_t DecimalMagnitude(std::string_view AInteger, std::string_view AFraction, 
   return magnitude + (ANegativeExponent ? -exponent : exponent);
 }
 
+// The value of a number whose digits (ADigits, the value of ACount of them) fit 53 bits and whose
+// power of ten is at most 22: both are exact doubles, so one multiplication or division rounds
+// once, to the value from_chars gives. False for any other number.
+bool FastDecimal(uint64_t ADigits, size_t ACount, size_t AFractionCount, int64_t AExponent, size_t AExponentCount,
+                 bool ANegative, double& AValue) noexcept {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (ACount > 19 || AExponentCount > 4) return false;
+  const int64_t exponent = AExponent - static_cast<int64_t>(AFractionCount);
+  if (ADigits > (uint64_t{1} << 53) || exponent < -22 || exponent > 22) return false;
+  double value = static_cast<double>(ADigits);
+  value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+  AValue = ANegative ? -value : value;
+  return true;
+}
+
 bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValue) {
   size_t begin = 0;
   size_t end = AText.size();
@@ -112,23 +128,29 @@ bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValu
   const Char* p = text.data() + i;
   const Char* const last = text.data() + text.size();
   char* out = spelled;
-  const auto takeDigits = [&p, last, &out]() {
+  // Each run of digits is also read as a number, which wraps when it is too long for the short path.
+  const auto takeDigits = [&p, last, &out](uint64_t& AValue) {
     const char* start = out;
-    for (; p < last && *p >= u'0' && *p <= u'9'; ++p) *out++ = static_cast<char>(*p);
+    for (; p < last && *p >= u'0' && *p <= u'9'; ++p) {
+      *out++ = static_cast<char>(*p);
+      AValue = AValue * 10 + static_cast<uint64_t>(*p - u'0');
+    }
     return std::string_view(start, static_cast<size_t>(out - start));
   };
   if (negative) *out++ = '-';
-  const std::string_view integer = takeDigits();
+  uint64_t digits = 0;
+  const std::string_view integer = takeDigits(digits);
   if (integer.empty()) *out++ = '0';  // from_chars needs a digit before the point
   std::string_view fraction;
   if (p < last && *p == ADecimalSeparator) {
     ++p;
     *out++ = '.';
-    fraction = takeDigits();
+    fraction = takeDigits(digits);
     if (fraction.empty()) --out;
   }
   if (integer.empty() && fraction.empty()) return false;
   std::string_view exponent;
+  uint64_t exponentValue = 0;
   bool negativeExponent = false;
   if (p < last && (*p == u'E' || *p == u'e')) {
     ++p;
@@ -138,10 +160,14 @@ bool ParseFloat(std::u16string_view AText, Char ADecimalSeparator, double& AValu
       if (negativeExponent) *out++ = '-';
       ++p;
     }
-    exponent = takeDigits();
+    exponent = takeDigits(exponentValue);
     if (exponent.empty()) return false;
   }
   if (p != last) return false;
+  const auto signedExponent = static_cast<int64_t>(negativeExponent ? 0 - exponentValue : exponentValue);
+  if (FastDecimal(digits, integer.size() + fraction.size(), fraction.size(), signedExponent, exponent.size(), negative,
+                  AValue))
+    return true;
   const size_t length = static_cast<size_t>(out - spelled);
 
   double value = 0;

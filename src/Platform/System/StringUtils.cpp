@@ -5,6 +5,10 @@
 #include <unicode/uloc.h>
 #include <unicode/utf16.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -70,6 +74,21 @@ Char UpperUnitAt(std::u16string_view S, size_t AIndex) noexcept {
   return U16_TRAIL(UpperCodePoint(U16_GET_SUPPLEMENTARY(S[AIndex - 1], c)));
 }
 
+// For each ASCII unit, the one unit beyond ASCII whose upper-case image it is: 0 for none, 0xFFFF
+// for several. A search for a pattern starting with ASCII then looks at no other unit beyond it.
+const std::array<Char, 128>& AsciiImageSources() {
+  static const std::array<Char, 128> sources = [] {
+    std::array<Char, 128> out{};
+    for (UChar32 c = 0x80; c < 0x10000; ++c) {
+      if (U16_IS_SURROGATE(c)) continue;
+      const UChar32 upper = UpperCodePoint(c);
+      if (upper < 0x80) out[static_cast<size_t>(upper)] = out[static_cast<size_t>(upper)] ? Char{0xFFFF} : static_cast<Char>(c);
+    }
+    return out;
+  }();
+  return sources;
+}
+
 struct CollatorCloser {
   void operator()(UCollator* ACollator) const noexcept { ucol_close(ACollator); }
 };
@@ -129,6 +148,12 @@ TThreadCollator& ThreadCollator(bool AIgnoreCase) {
   return slot;
 }
 
+// Whether the locale tailors the root order: the same for every thread's collator, so it is read once.
+bool LocaleTailorsOrder() {
+  static const bool tailored = ThreadCollator(true).Tailored;
+  return tailored;
+}
+
 int32_t Collate(std::u16string_view S1, std::u16string_view S2, bool AIgnoreCase) {
   TThreadCollator& collator = ThreadCollator(AIgnoreCase);
   if (S1.size() == 1 && S2.size() == 1 && S1[0] < 0x80 && S2[0] < 0x80) {
@@ -153,22 +178,53 @@ bool WeighsAlone(Char C) noexcept {
   return (C >= 0x20 && C < 0x7F) || (C >= 0xC0 && C < 0x250) || (C >= 0x370 && C < 0x500 && !(C >= 0x483 && C <= 0x489));
 }
 
+// For each unit below U+0500: its upper and lower case images (upper in the low half) when it
+// weighs alone, else 0. Two such units are case partners or equal exactly when their entries are.
+constexpr Char kWeighsAloneEnd = 0x500;
+const std::array<uint32_t, kWeighsAloneEnd>& CasePartners() {
+  static const std::array<uint32_t, kWeighsAloneEnd> table = [] {
+    std::array<uint32_t, kWeighsAloneEnd> out{};
+    for (Char c = 0; c < kWeighsAloneEnd; ++c)
+      if (WeighsAlone(c))
+        out[c] = static_cast<uint32_t>(u_toupper(c) & 0xFFFF) | static_cast<uint32_t>(u_tolower(c) & 0xFFFF) << 16;
+    return out;
+  }();
+  return table;
+}
+
 // Texts of such characters that differ only where a letter stands for its case partner (the same
 // upper and the same lower case), which the root order tells apart at the third level only.
 bool SameButForCase(std::u16string_view S1, std::u16string_view S2) noexcept {
   if (S1.size() != S2.size()) return false;
+  const std::array<uint32_t, kWeighsAloneEnd>& partners = CasePartners();
   const Char* p1 = S1.data();
   const Char* p2 = S2.data();
-  for (size_t i = 0, n = S1.size(); i < n; ++i) {
+  const size_t n = S1.size();
+  size_t i = 0;
+  // Four units of printable ASCII at a time: equal once "a".."z" are upper-cased.
+  constexpr uint64_t kLanes = 0x0080008000800080u;
+  const auto printable = [](uint64_t AWord) {
+    return ((AWord + 0x0060006000600060u) & kLanes) == kLanes && ((AWord + 0x0001000100010001u) & kLanes) == 0;
+  };
+  const auto upper = [](uint64_t AWord) {
+    const uint64_t aboveZ = AWord + 0x0005000500050005u;  // bit 7 set in lanes above "z"
+    const uint64_t fromA = AWord + 0x001F001F001F001Fu;   // bit 7 set in lanes from "a"
+    return AWord ^ (((fromA & ~aboveZ) & kLanes) >> 2);
+  };
+  for (; n - i >= 4; i += 4) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, p1 + i, sizeof a);
+    std::memcpy(&b, p2 + i, sizeof b);
+    if (((a | b) & 0xFF80FF80FF80FF80u) != 0 || !printable(a) || !printable(b)) break;
+    if (a != b && upper(a) != upper(b)) return false;
+  }
+  for (; i < n; ++i) {
     const Char a = p1[i];
     const Char b = p2[i];
-    if ((a | b) < 0x80) {
-      if (a < 0x20 || b < 0x20 || a == 0x7F || b == 0x7F) return false;
-      if (a != b && AsciiUpper(a) != AsciiUpper(b)) return false;
-      continue;
-    }
-    if (!WeighsAlone(a) || !WeighsAlone(b)) return false;
-    if (a != b && (u_toupper(a) != u_toupper(b) || u_tolower(a) != u_tolower(b))) return false;
+    if (a >= kWeighsAloneEnd || b >= kWeighsAloneEnd) return false;
+    const uint32_t entry = partners[a];
+    if (entry == 0 || entry != partners[b]) return false;
   }
   return true;
 }
@@ -275,31 +331,60 @@ bool AnsiSameUpperCase(std::u16string_view S1, std::u16string_view S2) noexcept 
 
 size_t AnsiFindUpperCase(std::u16string_view S, std::u16string_view ASubStr, size_t AFrom) {
   if (ASubStr.empty() || ASubStr.size() > S.size()) return std::u16string_view::npos;
-  // The pattern is mapped once; the text unit by unit as it is read.
-  Char small[64];
-  UnicodeString large;
-  Char* pattern = small;
-  if (ASubStr.size() > std::size(small)) {
-    large.resize(ASubStr.size());
-    pattern = large.data();
-  }
-  AnsiUpperCaseInto(ASubStr, pattern);
-  const Char first = pattern[0];
+  // Both texts are mapped unit by unit as they are read: a short pattern costs more to copy than
+  // the few places where its first unit matches.
+  const Char* text = S.data();
+  const Char* pattern = ASubStr.data();
+  const Char first = UpperUnitAt(ASubStr, 0);
   const Char firstLower = AsciiLower(first);
   const size_t length = ASubStr.size();
   const size_t last = S.size() - length;
-  const Char* text = S.data();
-  for (size_t at = AFrom; at <= last; ++at) {
-    const Char c = text[at];
-    // An ASCII unit maps to the first one only when it is one of its two cases.
-    if (c < 0x80 ? c != first && c != firstLower : UpperUnitAt(S, at) != first) continue;
-    size_t k = 1;
-    for (; k < length; ++k) {
-      const Char t = text[at + k];
-      if ((t < 0x80 ? AsciiUpper(t) : UpperUnitAt(S, at + k)) != pattern[k]) break;
+  // Whether the pattern is found at AAt, its first unit already matched.
+  const auto matchesAt = [&](size_t AAt) {
+    for (size_t k = 1; k < length; ++k) {
+      const Char t = text[AAt + k];
+      const Char p = pattern[k];
+      if ((t | p) < 0x80) {
+        if (t != p && AsciiUpper(t) != AsciiUpper(p)) return false;
+      } else if ((t != p || U16_IS_SURROGATE(t)) && UpperUnitAt(S, AAt + k) != UpperUnitAt(ASubStr, k)) {
+        // A surrogate's image depends on its partner, so equal surrogates are mapped too.
+        return false;
+      }
     }
-    if (k == length) return at;
+    return true;
+  };
+  // An ASCII unit maps to the first one only when it is one of its two cases.
+  const auto firstAt = [&](size_t AAt) {
+    const Char c = text[AAt];
+    return c < 0x80 ? c == first || c == firstLower : UpperUnitAt(S, AAt) == first;
+  };
+  size_t at = AFrom;
+#if defined(__SSE2__)
+  // Eight units at a time: only the first pattern unit's two cases and the units beyond ASCII that
+  // may map to it are looked at one by one.
+  const Char source = first < 0x80 ? AsciiImageSources()[first] : Char{0xFFFF};
+  const __m128i wantUpper = _mm_set1_epi16(static_cast<int16_t>(first));
+  const __m128i wantLower = _mm_set1_epi16(static_cast<int16_t>(firstLower));
+  // Every unit beyond ASCII when several may map to the first, else the one that does (if any).
+  const __m128i wantSource = _mm_set1_epi16(static_cast<int16_t>(source == 0xFFFF ? first : source));
+  const __m128i highBits = _mm_set1_epi16(static_cast<int16_t>(source == 0xFFFF ? 0xFF80 : 0));
+  const __m128i zero = _mm_setzero_si128();
+  for (; at <= last && S.size() - at >= 8; at += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i beyond = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(units, highBits), zero), _mm_set1_epi16(-1));
+    const __m128i cases = _mm_or_si128(_mm_cmpeq_epi16(units, wantUpper), _mm_cmpeq_epi16(units, wantLower));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(cases, _mm_cmpeq_epi16(units, wantSource)), beyond);
+    auto mask = static_cast<uint32_t>(_mm_movemask_epi8(hits)) & 0x5555u;
+    while (mask != 0) {
+      const size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask)) / 2;
+      mask &= mask - 1;
+      if (candidate > last) return std::u16string_view::npos;
+      if (firstAt(candidate) && matchesAt(candidate)) return candidate;
+    }
   }
+#endif
+  for (; at <= last; ++at)
+    if (firstAt(at) && matchesAt(at)) return at;
   return std::u16string_view::npos;
 }
 
@@ -313,7 +398,7 @@ bool AnsiSameStr(std::u16string_view S1, std::u16string_view S2) { return AnsiCo
 
 bool AnsiSameText(std::u16string_view S1, std::u16string_view S2) {
   if (S1 == S2) return true;
-  if (!ThreadCollator(true).Tailored) {
+  if (!LocaleTailorsOrder()) {
     if (SameButForCase(S1, S2)) return true;
     if (IsPlainAscii(S1) && IsPlainAscii(S2)) return false;
   }

@@ -1,5 +1,6 @@
 #include "Platform/System/Unicode.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -17,6 +18,12 @@ bool AsciiBlock(const char16_t* P) noexcept {
   uint64_t word;
   std::memcpy(&word, P, sizeof word);
   return (word & 0xFF80FF80FF80FF80u) == 0;
+}
+
+// Bytes read as a word in memory order: the first byte is the lowest.
+uint32_t LittleEndian(uint32_t AWord) noexcept {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(AWord);
+  return AWord;
 }
 
 // The one UTF-8 decoder, writing to AOut, which has room for one unit per byte (no sequence makes
@@ -46,6 +53,27 @@ char16_t* DecodeUTF8(std::string_view AText, bool AStrict, char16_t* AOut) noexc
       *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
       p += 2;
       continue;
+    }
+    if ((lead & 0xF0) == 0xE0 && end - p >= 4) {
+      // A run of three-byte sequences (CJK text) checks each with one look at four bytes; a single
+      // ASCII byte between them (a space) stays in the run.
+      const unsigned char* const start = p;
+      do {
+        if (*p < 0x80) {
+          if (p[1] < 0x80) break;
+          *out++ = *p++;
+          continue;
+        }
+        uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        word = LittleEndian(word);
+        if ((word & 0xC0C0F0u) != 0x8080E0u) break;
+        const uint32_t code = (word & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+        if (code < 0x800 || code - 0xD800 < 0x800) break;
+        *out++ = static_cast<char16_t>(code);
+        p += 3;
+      } while (end - p >= 4);
+      if (p != start) continue;
     }
     if ((lead & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
       const char32_t code = (lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);

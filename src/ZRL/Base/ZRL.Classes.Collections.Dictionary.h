@@ -23,7 +23,10 @@ class TZRLMap;
 // capacity (at least 4) that doubles when three quarters are used, the key's hash stored for its slot
 // (compared before the keys are), and removal by shifting the following entries back, so no
 // tombstones slow lookups down. Slot order is not insertion order. The stored hashes lie in an array
-// of their own: a probe reads four bytes a slot and touches a key only when the hashes are equal.
+// of their own, and beside them a byte a slot marks it used with seven bits of its hash: a probe
+// reads that byte, so a miss seldom leaves it. On an equal byte, keys of the default comparison are
+// compared at once (that costs no more than the stored hash); keys of a comparer only on an equal
+// stored hash.
 //
 // With doOwnsKeys / doOwnsValues (object pointers only) the dictionary frees the keys / values it
 // reports cnRemoved; extracted ones go to the caller unfreed.
@@ -174,8 +177,10 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   virtual void Clear(bool AKeepCapacity = false) {
     THashArray oldHashes(AKeepCapacity ? FHashes.size() : 0, -1);
     TEntryArray oldEntries(AKeepCapacity ? FEntries.size() : 0);
+    TTagArray oldTags(AKeepCapacity ? FTags.size() : 0, 0);
     oldHashes.swap(FHashes);  // handlers that look at the dictionary find it empty already
     oldEntries.swap(FEntries);
+    oldTags.swap(FTags);
     FCount = 0;
     if (!AKeepCapacity) FGrowThreshold = 0;
     for (size_t slot = 0; slot < oldHashes.size(); ++slot) {
@@ -254,13 +259,15 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   friend class TZRLMap;
 
   struct TUnchecked {};
-  // Slot i holds FHashes[i] (-1: empty, with the default key and value in FEntries[i]).
+  // Slot i holds FHashes[i] (-1: empty, with the default key and value in FEntries[i]) and its mark
+  // FTags[i] (0: empty).
   struct TEntry {
     K Key{};
     V Value{};
   };
   using THashArray = std::vector<int32_t>;
   using TEntryArray = std::vector<TEntry>;
+  using TTagArray = std::vector<uint8_t>;  // 0: empty
   TZRLDictionary(TDictionaryOwnerships AOwnerships, int32_t ACapacity, IRef<IEqualityComparer<K>> AComparer,
                  TUnchecked)
       : FComparer(std::move(AComparer)), FOwnerships(AOwnerships) {
@@ -283,27 +290,37 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     return static_cast<int32_t>(((static_cast<uint32_t>(hash) & 0x7FFFFFFFu) + 1) & 0x7FFFFFFFu);
   }
 
+  // A used slot's mark: the high bit, and the hash's top seven bits below it.
+  static uint8_t TagOf(int32_t AHash) noexcept { return static_cast<uint8_t>(0x80u | static_cast<uint32_t>(AHash) >> 24); }
+
   TSearch Search(const K& AKey, int32_t AHash) const {
-    if (FComparer) return SearchWith(AKey, AHash, [this](const K& A, const K& B) { return FComparer->Equals(A, B); });
-    return SearchWith(AKey, AHash, [](const K& A, const K& B) { return TDefaultComparison<K>::Equals(A, B); });
+    if (FComparer)
+      return SearchWith(AKey, AHash, [this, AHash](size_t ASlot, const K& AWanted) {
+        return FHashes[ASlot] == AHash && FComparer->Equals(FEntries[ASlot].Key, AWanted);
+      });
+    return SearchWith(AKey, AHash, [this](size_t ASlot, const K& AWanted) {
+      return TDefaultComparison<K>::Equals(FEntries[ASlot].Key, AWanted);
+    });
   }
 
-  template <class TEquals>
-  TSearch SearchWith(const K& AKey, int32_t AHash, TEquals AEquals) const {
-    if (FHashes.empty()) return {-1, false};
-    const int32_t* hashes = FHashes.data();
-    const size_t mask = FHashes.size() - 1;
+  // AMatches(slot, key) decides for a slot whose mark is the key's.
+  template <class TMatches>
+  TSearch SearchWith(const K& AKey, int32_t AHash, TMatches AMatches) const {
+    if (FTags.empty()) return {-1, false};
+    const uint8_t* tags = FTags.data();
+    const uint8_t tag = TagOf(AHash);
+    const size_t mask = FTags.size() - 1;
     // The table is never full (it grows at three quarters), so an empty slot ends every probe run.
     for (size_t slot = static_cast<size_t>(AHash) & mask;; slot = (slot + 1) & mask) {
-      const int32_t hash = hashes[slot];
-      if (hash == -1) return {static_cast<int32_t>(slot), false};
-      if (hash == AHash && AEquals(FEntries[slot].Key, AKey)) return {static_cast<int32_t>(slot), true};
+      const uint8_t found = tags[slot];
+      if (found == 0) return {static_cast<int32_t>(slot), false};
+      if (found == tag && AMatches(slot, AKey)) return {static_cast<int32_t>(slot), true};
     }
   }
 
   int32_t NextUsedSlot(int32_t AFrom) const {
     int32_t slot = AFrom;
-    while (slot < Capacity() && FHashes[static_cast<size_t>(slot)] == -1) ++slot;
+    while (slot < Capacity() && FTags[static_cast<size_t>(slot)] == 0) ++slot;
     return slot;
   }
 
@@ -334,6 +351,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     entry.Key = AKey;
     entry.Value = AValue;
     FHashes[static_cast<size_t>(found.Slot)] = hash;
+    FTags[static_cast<size_t>(found.Slot)] = TagOf(hash);
     ++FCount;
     KeyNotify(AKey, cnAdded);
     ValueNotify(AValue, cnAdded);
@@ -369,6 +387,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     TEntry& removed = FEntries[static_cast<size_t>(ASlot)];
     TPair<K, V> pair{std::move(removed.Key), std::move(removed.Value)};
     FHashes[static_cast<size_t>(ASlot)] = -1;
+    FTags[static_cast<size_t>(ASlot)] = 0;
     size_t gap = static_cast<size_t>(ASlot);
     for (size_t slot = (gap + 1) & mask;; slot = (slot + 1) & mask) {
       const int32_t hash = FHashes[slot];
@@ -381,6 +400,8 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
       FEntries[gap] = std::move(FEntries[slot]);
       FHashes[gap] = hash;
       FHashes[slot] = -1;
+      FTags[gap] = FTags[slot];
+      FTags[slot] = 0;
       gap = slot;
     }
     FEntries[gap] = TEntry{};
@@ -399,21 +420,26 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     if (ACapacity < 0) ZRLCollectionsDetail::RaiseOutOfMemory();
     THashArray hashes;
     TEntryArray entries;
+    TTagArray tags;
     ZRLCollectionsDetail::ReserveOrRaise(hashes, static_cast<size_t>(ACapacity));
     ZRLCollectionsDetail::ReserveOrRaise(entries, static_cast<size_t>(ACapacity));
+    ZRLCollectionsDetail::ReserveOrRaise(tags, static_cast<size_t>(ACapacity));
     hashes.resize(static_cast<size_t>(ACapacity), -1);
     entries.resize(static_cast<size_t>(ACapacity));
+    tags.resize(static_cast<size_t>(ACapacity), 0);
     const size_t mask = hashes.size() - 1;
     for (size_t from = 0; from < FHashes.size(); ++from) {
       const int32_t hash = FHashes[from];
       if (hash == -1) continue;
       size_t slot = static_cast<size_t>(hash) & mask;
-      while (hashes[slot] != -1) slot = (slot + 1) & mask;
+      while (tags[slot] != 0) slot = (slot + 1) & mask;
       hashes[slot] = hash;
+      tags[slot] = TagOf(hash);
       entries[slot] = std::move(FEntries[from]);
     }
     FHashes.swap(hashes);
     FEntries.swap(entries);
+    FTags.swap(tags);
     FGrowThreshold = ACapacity / 2 + ACapacity / 4;
   }
 
@@ -422,6 +448,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   int32_t FGrowThreshold = 0;
   THashArray FHashes;
   TEntryArray FEntries;
+  TTagArray FTags;
   TDictionaryOwnerships FOwnerships;
   TCollectionNotifyEvent<K> FOnKeyNotify;
   TCollectionNotifyEvent<V> FOnValueNotify;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <type_traits>
@@ -366,7 +367,46 @@ void TZRLStringList::SortLogical() {
   TZRLLogicalOrder order(true);
   for (const TZRLStringListItem& item : FList) order.Add(item.FString);
   order.Prepare();
-  Sort([&order](const TZRLStringListItem& Item1,
-                const TZRLStringListItem& Item2) { return order.Compare(Item1.FString, Item2.FString); },
-       FCount > 1000);
+  const bool threading = FCount > 1000;
+  if (!order.HasKeys() || FCount < 2) {
+    Sort([&order](const TZRLStringListItem& Item1,
+                  const TZRLStringListItem& Item2) { return order.Compare(Item1.FString, Item2.FString); },
+         threading);
+    return;
+  }
+  // Each item's key is built once; the sort then moves small records compared with memcmp, and
+  // the items move once at the end.
+  struct TKeyed {
+    size_t Offset;
+    uint32_t Length;
+    int32_t Index;
+  };
+  std::vector<uint8_t> keys;
+  size_t units = 0;
+  for (const TZRLStringListItem& item : FList) units += item.FString.size();
+  keys.reserve(units * 2 + 64);
+  std::vector<TKeyed> keyed(static_cast<size_t>(FCount));
+  for (int32_t i = 0; i < FCount; ++i) {
+    const size_t offset = keys.size();
+    order.AppendKey(FList[static_cast<size_t>(i)].FString, keys);
+    keyed[static_cast<size_t>(i)] = {offset, static_cast<uint32_t>(keys.size() - offset), i};
+  }
+  std::vector<void*> records(keyed.size());
+  for (size_t i = 0; i < keyed.size(); ++i) records[i] = &keyed[i];
+  const uint8_t* const base = keys.data();
+  TZRLMultithreadedListSorter::Sort(
+      records.data(), FCount,
+      [base](void* const& A, void* const& B) {
+        const auto* a = static_cast<const TKeyed*>(A);
+        const auto* b = static_cast<const TKeyed*>(B);
+        const int result = std::memcmp(base + a->Offset, base + b->Offset, std::min(a->Length, b->Length));
+        if (result != 0) return result < 0 ? -1 : 1;
+        return a->Length < b->Length ? -1 : a->Length > b->Length ? 1 : 0;
+      },
+      threading);
+  std::vector<TZRLStringListItem> sorted;
+  sorted.reserve(FList.capacity());
+  for (void* record : records)
+    sorted.push_back(std::move(FList[static_cast<size_t>(static_cast<TKeyed*>(record)->Index)]));
+  FList.swap(sorted);
 }

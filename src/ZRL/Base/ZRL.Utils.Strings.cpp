@@ -225,7 +225,11 @@ int32_t zrPos(Char AChar, std::u16string_view AText) noexcept {
 }
 
 int32_t zrPos(std::u16string_view ASubStr, std::u16string_view AText, bool AIgnoreCase, int32_t AOffset) {
-  return zrPos(ASubStr, AText, AIgnoreCase, false, AOffset);
+  // The common call goes straight to the search: on short names the calls around it weigh.
+  if (ASubStr.empty() || AOffset < 1 || static_cast<size_t>(AOffset) > AText.size()) return 0;
+  const auto from = static_cast<size_t>(AOffset - 1);
+  const size_t found = AIgnoreCase ? AnsiFindUpperCase(AText, ASubStr, from) : AText.find(ASubStr, from);
+  return found == npos ? 0 : static_cast<int32_t>(found + 1);
 }
 
 int32_t zrPos(std::u16string_view ASubStr, std::u16string_view AText, bool AIgnoreCase, bool AWholeWords,
@@ -304,6 +308,43 @@ void TZRLLogicalOrder::Prepare() {
     if (i > 0 && compare(used[i - 1], used[i]) != 0) ++place;
     FPlace[used[i]] = place;
   }
+  // A run of digits meets a character that is no digit by the place of its first digit; one key
+  // for every run serves only while no such character has a place within the digits' span.
+  uint32_t lowest = UINT32_MAX;
+  uint32_t highest = 0;
+  for (const Char c : used)
+    if (IsDigitChar(c)) {
+      lowest = std::min<uint32_t>(lowest, FPlace[c]);
+      highest = std::max<uint32_t>(highest, FPlace[c]);
+    }
+  FHasKeys = std::none_of(used.begin(), used.end(),
+                          [&](Char C) { return !IsDigitChar(C) && FPlace[C] >= lowest && FPlace[C] <= highest; });
+  FDigitPlace = lowest == UINT32_MAX ? 0 : static_cast<uint16_t>(lowest);
+}
+
+void TZRLLogicalOrder::AppendKey(std::u16string_view AText, std::vector<uint8_t>& AKey) const {
+  // 16-bit units, high byte first, so that memcmp orders them as numbers.
+  const auto put = [&AKey](uint32_t AUnit) {
+    AKey.push_back(static_cast<uint8_t>(AUnit >> 8));
+    AKey.push_back(static_cast<uint8_t>(AUnit));
+  };
+  const Char* p = AText.data();
+  const Char* const end = p + AText.size();
+  while (p < end) {
+    if (!IsDigitChar(*p)) {
+      put(FPlace[*p++]);
+      continue;
+    }
+    // A run: its significant length in two units, then its digits' values.
+    while (p < end && IsDigitChar(*p) && DigitValue(*p) == 0) ++p;
+    const Char* const first = p;
+    while (p < end && IsDigitChar(*p)) ++p;
+    const auto length = static_cast<uint32_t>(p - first);
+    put(FDigitPlace);
+    put(length >> 16);
+    put(length & 0xFFFF);
+    for (const Char* d = first; d < p; ++d) put(static_cast<uint32_t>(DigitValue(*d)));
+  }
 }
 
 int32_t TZRLLogicalOrder::Compare(std::u16string_view S1, std::u16string_view S2) const {
@@ -314,7 +355,6 @@ int32_t TZRLLogicalOrder::Compare(std::u16string_view S1, std::u16string_view S2
                               return a < b ? -1 : a > b ? 1 : 0;
                             });
 }
-
 
 // Building and editing
 

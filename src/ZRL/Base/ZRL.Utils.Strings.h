@@ -74,8 +74,17 @@ class TZRLLogicalOrder {
   void Prepare();
   int32_t Compare(std::u16string_view S1, std::u16string_view S2) const;
 
+  // After Prepare: whether the texts' keys order them as Compare does. They do unless some
+  // character that is no digit sits among the digits in the locale's order.
+  bool HasKeys() const noexcept { return FHasKeys; }
+  // Appends AText's key (one of the added texts) to AKey: memcmp of two keys, the shorter first on
+  // a tie, has Compare's sign. Runs of digits become their value, other characters their place.
+  void AppendKey(std::u16string_view AText, std::vector<uint8_t>& AKey) const;
+
  private:
   bool FIgnoreCase;
+  bool FHasKeys = false;
+  uint16_t FDigitPlace = 0;      // the place of the lowest digit: a run of digits begins with it
   std::vector<bool> FUsed;       // by code unit
   std::vector<uint16_t> FPlace;  // by code unit: equal for characters the collator finds equal
 };

@@ -4,6 +4,7 @@
 #include <unicode/uloc.h>
 #include <unicode/utf16.h>
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -122,6 +123,29 @@ TEST(CaseFolding, FindIgnoringCaseMatchesSearchingUpperCasedCopies) {
   EXPECT_EQ(AnsiFindUpperCase(u"yy" + UnicodeString(100, u'X') + u"yy", longPattern, 0), 2u);
 }
 
+TEST(CaseFolding, FindIgnoringCaseInLongerTextsMatchesSearchingUpperCasedCopies) {
+  // Texts long enough for the search's blocks of eight units, of units that fold to each other or
+  // to ASCII (the dotless i, the long s), lone and paired surrogates; patterns taken from them.
+  const Char alphabet[] = {u'c', u'C', u'i', u'I', u's', u'S', u'.', u'\x131', u'\x17F', u'\x130', u'\xE9',
+                           u'\xC9', u'\x3C3', u'\x3A3', u'\xD801', u'\xDC28', u'\xDC00', u'\0'};
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    UnicodeString text;
+    const size_t length = random() % 41;
+    for (size_t k = 0; k < length; ++k) text.push_back(alphabet[random() % std::size(alphabet)]);
+    UnicodeString pattern;
+    if (!text.empty()) {
+      const size_t start = random() % text.size();
+      pattern = text.substr(start, 1 + random() % 5);
+      if (random() % 2 == 0) pattern = AnsiLowerCase(pattern);
+      if (random() % 4 == 0) pattern[random() % pattern.size()] = alphabet[random() % std::size(alphabet)];
+    }
+    const size_t from = text.empty() ? 0 : random() % text.size();
+    const size_t expected = pattern.empty() ? std::u16string_view::npos : PlainUpperCase(text).find(PlainUpperCase(pattern), from);
+    ASSERT_EQ(AnsiFindUpperCase(text, pattern, from), expected) << UTF8Encode(text) << " | " << UTF8Encode(pattern) << " from " << from;
+  }
+}
+
 TEST(CaseFolding, SameTextAgreesWithTheCollator) {
   const auto collator = ReferenceCollator(UCOL_SECONDARY);
   std::vector<UnicodeString> texts = Texts();
@@ -131,6 +155,20 @@ TEST(CaseFolding, SameTextAgreesWithTheCollator) {
       const bool expected = ucol_strcoll(collator.get(), a.data(), static_cast<int32_t>(a.size()), b.data(),
                                          static_cast<int32_t>(b.size())) == UCOL_EQUAL;
       EXPECT_EQ(AnsiSameText(a, b), expected) << UTF8Encode(a) << " | " << UTF8Encode(b);
+    }
+  }
+}
+
+TEST(CaseFolding, SameTextAgreesWithTheCollatorForEveryUnitBesideItsCasePartners) {
+  const auto collator = ReferenceCollator(UCOL_SECONDARY);
+  for (uint32_t c = 0; c < 0x600; ++c) {
+    const auto unit = static_cast<Char>(c);
+    for (const UChar32 other : {u_toupper(unit), u_tolower(unit), static_cast<UChar32>(c + 1)}) {
+      if (other > 0xFFFF) continue;
+      const UnicodeString a{u'x', unit, u'Q', u'.'};
+      const UnicodeString b{u'X', static_cast<Char>(other), u'q', u'.'};
+      const bool expected = ucol_strcoll(collator.get(), a.data(), 4, b.data(), 4) == UCOL_EQUAL;
+      ASSERT_EQ(AnsiSameText(a, b), expected) << c << " " << other;
     }
   }
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
@@ -263,6 +267,32 @@ TEST(NumberText, StrToFloatReadsWhatFloatToStrWrites) {
   }
   EXPECT_EQ(StrToFloat(u"1,5", GermanStyle()), 1.5);
   EXPECT_FALSE(TryStrToFloat(u"1.5", value, GermanStyle()));
+}
+
+TEST(NumberText, StrToFloatGivesTheBitsFromCharsGives) {
+  // Digit counts and exponents on both sides of the exact short path's limits (53 bits, 1e22).
+  std::mt19937_64 random(5);
+  for (int n = 0; n < 50000; ++n) {
+    std::string text = random() % 2 ? "-" : "";
+    const int integerDigits = static_cast<int>(random() % 21);
+    const int fractionDigits = static_cast<int>(random() % 21);
+    for (int k = 0; k < integerDigits; ++k) text += static_cast<char>('0' + random() % 10);
+    if (integerDigits == 0) text += '0';
+    if (fractionDigits > 0) text += '.';
+    for (int k = 0; k < fractionDigits; ++k) text += static_cast<char>('0' + random() % 10);
+    if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    double expected = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+    double value = 0;
+    ASSERT_TRUE(TryStrToFloat(UTF8ToString(text), value)) << text;
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
+  }
+  // The largest exact mantissa and one past it.
+  EXPECT_EQ(StrToFloat(u"9007199254740992e22"), 9007199254740992e22);
+  EXPECT_EQ(StrToFloat(u"9007199254740993"), 9007199254740993.0);
+  EXPECT_EQ(StrToFloat(u"-0.000e5"), 0.0);
+  EXPECT_TRUE(std::signbit(StrToFloat(u"-0.000e5")));
 }
 
 TEST(NumberText, StrToFloatNamesTheText) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -64,5 +65,22 @@ TEST(UTFConverters, EncodingMatchesThePlainEncoderWithLoneSurrogates) {
     EXPECT_EQ(UTF8Encode(text), PlainUTF::Encode(text));
     const std::string bytes = PlainUTF::Encode(text);
     EXPECT_EQ(UTF8ToString(bytes), text);
+  }
+}
+
+TEST(UTFConverters, DecodingRunsOfThreeByteSequencesMatchesThePlainDecoder) {
+  // CJK words between single spaces, as the decoder's run of three-byte sequences meets them, with
+  // overlong, surrogate and cut-off sequences, longer ASCII runs and other lengths among them.
+  static const char* const pieces[] = {"\xE9\x9F\xB3", " ", "ab", "\xE0\x80\xAF", "\xED\xA0\x80", "\xE3\x81",
+                                       "\xC3\xA9",     "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xE0\xA0\x80", "\x80"};
+  std::mt19937 random(11);
+  for (int n = 0; n < 20000; ++n) {
+    std::string bytes;
+    for (int k = static_cast<int>(random() % 30); k > 0; --k) bytes += pieces[random() % std::size(pieces)];
+    const auto strict = PlainUTF::Decode(bytes, true);
+    UnicodeString decoded = u"untouched";
+    ASSERT_EQ(TryUTF8ToString(bytes, decoded), strict.has_value()) << n;
+    ASSERT_EQ(decoded, strict.value_or(u"untouched")) << n;
+    ASSERT_EQ(UTF8ToString(bytes), *PlainUTF::Decode(bytes, false)) << n;
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 #include "Support/Tracked.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
@@ -162,6 +163,57 @@ TEST(Dictionary, MatchesAModelUnderCollisionsAndWrapAround) {
     }
     EXPECT_EQ(visited, dictionary->Count());
   }
+}
+
+// Keys of the default comparison are compared as soon as a slot's mark matches: with thousands of
+// keys many share a mark, and growth, removal's shifts, kept and trimmed tables must keep the marks.
+template <class K>
+void ExpectDefaultComparisonMatchesAModel(const std::function<K(int)>& AKey) {
+  TOwned<TZRLDictionary<K, int>> dictionary = MakeOwned<TZRLDictionary<K, int>>();
+  std::unordered_map<int, int> model;
+  std::mt19937 random(5);
+  for (int step = 0; step < 40000; ++step) {
+    const int key = static_cast<int>(random() % 3000);
+    const int value = static_cast<int>(random() % 1000);
+    switch (random() % 8) {
+      case 0:
+      case 1:
+      case 2:
+      case 3: EXPECT_EQ(dictionary->AddIfAbsent(AKey(key), value), model.emplace(key, value).second); break;
+      case 4:
+      case 5:
+        dictionary->Remove(AKey(key));
+        model.erase(key);
+        break;
+      case 6: {
+        int found = -1;
+        const auto it = model.find(key);
+        ASSERT_EQ(dictionary->TryGetValue(AKey(key), found), it != model.end()) << step;
+        if (it != model.end()) {
+          ASSERT_EQ(found, it->second) << step;
+        }
+        break;
+      }
+      case 7:
+        if (step % 97 == 0) dictionary->TrimExcess();
+        if (step % 5001 == 0) {
+          dictionary->Clear(true);
+          model.clear();
+        }
+        break;
+    }
+  }
+  ASSERT_EQ(dictionary->Count(), static_cast<int32_t>(model.size()));
+  for (int k = 0; k < 3000; ++k) ASSERT_EQ(dictionary->ContainsKey(AKey(k)), model.count(k) > 0) << k;
+  int visited = 0;
+  for ([[maybe_unused]] const auto& item : *dictionary) ++visited;
+  EXPECT_EQ(visited, dictionary->Count());
+}
+
+TEST(Dictionary, DefaultComparisonMatchesAModel) {
+  ExpectDefaultComparisonMatchesAModel<int>([](int AKey) { return AKey * 7919; });
+  ExpectDefaultComparisonMatchesAModel<UnicodeString>(
+      [](int AKey) { return u"slider.caption." + IntToStr(int64_t{AKey}); });
 }
 
 TEST(Dictionary, ErrorsLeaveTheDictionaryUnchanged) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,5 +85,38 @@ TEST(StringComparerFolding, LogicalOrderOfASetAnswersAsTheLogicalCompare) {
     for (const UnicodeString& a : texts)
       for (const UnicodeString& b : texts)
         ASSERT_EQ(order.Compare(a, b), zrLogicalCompare(a, b, ignoreCase)) << UTF8Encode(a) << " | " << UTF8Encode(b);
+  }
+}
+
+namespace {
+int32_t CompareKeys(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
+  const size_t common = std::min(A.size(), B.size());
+  const int result = common == 0 ? 0 : std::memcmp(A.data(), B.data(), common);
+  if (result != 0) return result < 0 ? -1 : 1;
+  return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
+}
+}  // namespace
+
+TEST(StringComparerFolding, LogicalOrderKeysOrderAsTheLogicalCompare) {
+  std::vector<UnicodeString> texts = TextsInBothCases();
+  for (const char16_t* extra :
+       {u"file2", u"file10", u"File010",    u"file 2", u"file002", u"file0", u"file", u"file00x", u"a\x01",
+        u"a",     u"٣b",     u"3B",         u"٠٣b",    u"Ä1",      u"a1",    u"b",    u"9",       u"10",
+        u"a.1.2", u"a.01.3", u"\U0001D7D9", u"1a2b3c", u"1a2b03d", u"-1",    u"+1",   u" 1"})
+    texts.push_back(extra);
+  texts.push_back(u"n" + UnicodeString(70000, u'7'));
+  texts.push_back(u"n" + UnicodeString(70000, u'7') + u"1");
+  texts.push_back(u"n" + UnicodeString(69999, u'9'));
+  for (const bool ignoreCase : {true, false}) {
+    TZRLLogicalOrder order(ignoreCase);
+    for (const UnicodeString& text : texts) order.Add(text);
+    order.Prepare();
+    ASSERT_TRUE(order.HasKeys());
+    std::vector<std::vector<uint8_t>> keys(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) order.AppendKey(texts[i], keys[i]);
+    for (size_t i = 0; i < texts.size(); ++i)
+      for (size_t j = 0; j < texts.size(); ++j)
+        ASSERT_EQ(CompareKeys(keys[i], keys[j]), order.Compare(texts[i], texts[j]))
+            << UTF8Encode(texts[i].substr(0, 40)) << " | " << UTF8Encode(texts[j].substr(0, 40));
   }
 }

@@ -15,6 +15,7 @@
 #include "Support/TempFolder.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
 
 namespace {
 using TLines = std::vector<std::string>;
@@ -364,6 +365,37 @@ TEST(StringList, SortsByLocaleOrderNaturalOrderOrAGivenComparison) {
   EXPECT_EQ(std::string(1, lines[0][0]) + lines[1][0] + lines[2][0] + lines[3][0] + lines[4][0], "aabbb");
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (TLines{"a1", "a2", "b1", "b2", "b3"}));
+}
+
+TEST(StringList, SortLogicalOrdersLargeListsAsTheLogicalCompareWithTheirObjects) {
+  // Mixed case, digit runs with leading zeros, Latin, Greek, Cyrillic and Arabic-Indic digits;
+  // with and without a superscript digit, which may sit among the digits in the locale's order.
+  const char16_t* const words[] = {u"Slider", u"slider", u"Größe", u"ΠΛΆΤΟΣ", u"ширина", u"item", u"Item ", u"x", u""};
+  const char16_t* const numbers[] = {u"1", u"01", u"10", u"٣", u"2.5", u"007", u"", u"99999999999999999999"};
+  for (const bool superscript : {false, true}) {
+    auto list = MakeOwned<TZRLStringList>();
+    for (int32_t i = 0; i < 1500; ++i) {
+      UnicodeString text = UnicodeString(words[i % 9]) + numbers[(i / 9) % 8] + words[(i / 72) % 9];
+      if (superscript && i % 100 == 0) text += u"¹";
+      list->Add(text, reinterpret_cast<TObject*>(static_cast<intptr_t>(i + 1)));
+    }
+    std::vector<UnicodeString> before;
+    for (int32_t i = 0; i < list->Count(); ++i) before.push_back(list->GetString(i));
+    list->SortLogical();
+    ASSERT_EQ(list->Count(), 1500);
+    std::vector<bool> seen(1500);
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      const auto index = static_cast<size_t>(reinterpret_cast<intptr_t>(list->GetObject(i)) - 1);
+      ASSERT_LT(index, seen.size());
+      EXPECT_FALSE(seen[index]);
+      seen[index] = true;
+      EXPECT_EQ(list->GetString(i), before[index]);
+      if (i > 0) {
+        EXPECT_LE(zrLogicalCompare(list->GetString(i - 1), list->GetString(i), true), 0)
+            << UTF8Encode(list->GetString(i - 1)) << " | " << UTF8Encode(list->GetString(i));
+      }
+    }
+  }
 }
 
 TEST(StringList, SavesTheByteOrderMarkThenEveryLineWithCRLF) {
