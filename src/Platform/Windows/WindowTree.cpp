@@ -669,7 +669,11 @@ LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) 
     case WM_PRINT: PrintWindow(AWnd, reinterpret_cast<HDC>(AWParam), ALParam); return 0;
     case WM_NCHITTEST: return HitTest(AWnd, ALParam);
     case WM_CLOSE: DestroyWindow(AWnd); return 0;
-    default: return 0;
+    default: {
+      LRESULT result = 0;
+      DefInputProc(AWnd, AMsg, AWParam, ALParam, result);
+      return result;
+    }
   }
 }
 
