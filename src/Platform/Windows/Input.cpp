@@ -140,9 +140,9 @@ void SendToTopLevels(uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
     if (Find(top)) SendMessage(top, AMsg, AWParam, ALParam);
 }
 
+// A form may take the activation (and its controls the focus) before it is shown.
 bool CanActivate(const TWindow* AWindow) {
-  return AWindow && AWindow->IsTopLevel() && Visible(AWindow) && Enabled(AWindow) &&
-         !(AWindow->ExStyle & WS_EX_NOACTIVATE);
+  return AWindow && AWindow->IsTopLevel() && Enabled(AWindow) && !(AWindow->ExStyle & WS_EX_NOACTIVATE);
 }
 
 // Moves the activation to ANew (nullptr: another program takes it).
@@ -316,10 +316,14 @@ void InputWindowGone(HWND AWnd) {
     in.Active = nullptr;
     // The activation goes to the owner, or else to the topmost window that can take it.
     const TWindow* window = Find(AWnd);
-    HWND next = window && CanActivate(Find(window->Owner)) ? window->Owner : nullptr;
+    const auto candidate = [AWnd](HWND AOther) {
+      const TWindow* other = Find(AOther);
+      return AOther != AWnd && CanActivate(other) && Visible(other);
+    };
+    HWND next = window && candidate(window->Owner) ? window->Owner : nullptr;
     const std::vector<HWND> tops = Layer().TopLevels;
     for (auto top = tops.rbegin(); !next && top != tops.rend(); ++top)
-      if (*top != AWnd && CanActivate(Find(*top))) next = *top;
+      if (candidate(*top)) next = *top;
     if (next)
       Activate(next, WA_ACTIVE);
     else if (TWindowBackend* backend = Backend())
@@ -339,6 +343,11 @@ void InputMessageTaken(const TMsg& AMsg) {
     set(VK_LBUTTON, MK_LBUTTON);
     set(VK_RBUTTON, MK_RBUTTON);
     set(VK_MBUTTON, MK_MBUTTON);
+  } else if (AMsg.message >= WM_NCLBUTTONDOWN && AMsg.message <= WM_NCMBUTTONDBLCLK) {
+    // Down, up, double click for each button in turn; they carry no MK_ flags.
+    const uint32_t index = AMsg.message - WM_NCLBUTTONDOWN;
+    static constexpr uint16_t keys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    SetKey(in.SyncKeys, keys[index / 3], index % 3 != 1);
   }
 }
 
@@ -833,16 +842,18 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
   in.Pointer = AScreen;
   SetKey(in.Keys, messages.Key, ADown);
   THit hit = Target(AScreen);
-  if (!hit.Wnd) return;
+  // A button no message carries (nobody takes it, or the press is eaten) still counts as held.
+  const auto untold = [&] { SetKey(in.SyncKeys, messages.Key, ADown); };
+  if (!hit.Wnd) return untold();
   if (!ADown) {
     PostMouse(hit, AScreen, messages.Up, messages.NCUp, MouseKeys(in.Keys));
     return;
   }
   const uint32_t msg = hit.Code == HTCLIENT ? messages.Down : messages.NCDown;
-  if (!in.Capture && ClickActivate(hit.Wnd, hit.Code, msg)) return;
-  if (!Find(hit.Wnd)) return;
+  if (!in.Capture && ClickActivate(hit.Wnd, hit.Code, msg)) return untold();
+  if (!Find(hit.Wnd)) return untold();
   SetCursorFor(hit, msg);
-  if (!Find(hit.Wnd)) return;
+  if (!Find(hit.Wnd)) return untold();
   const bool isDouble = IsDoubleClick(hit.Wnd, msg, AScreen, TickClock().Now()) &&
                         (hit.Code != HTCLIENT || (GetClassStyle(hit.Wnd) & CS_DBLCLKS));
   PostMouse(hit, AScreen, isDouble ? messages.Double : messages.Down, isDouble ? messages.NCDouble : messages.NCDown,
@@ -873,13 +884,20 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
     target = in.Active;  // nothing has the focus: the active window hears the keys as system keys
     sys = true;
   }
-  if (!target || !Find(target)) return;
+  if (!target || !Find(target)) {
+    SetKey(in.SyncKeys, AVirtualKey, ADown);  // no message will carry it
+    return;
+  }
   const bool extended = (AVirtualKey >= VK_PRIOR && AVirtualKey <= VK_DOWN) || AVirtualKey == VK_INSERT ||
                         AVirtualKey == VK_DELETE || AVirtualKey == VK_RCONTROL || AVirtualKey == VK_RMENU;
   const LPARAM lParam = 1 | (extended ? LPARAM(1) << 24 : 0) | (alt ? LPARAM(1) << 29 : 0) |
                         (wasDown ? LPARAM(1) << 30 : 0) | (ADown ? 0 : LPARAM(1) << 31);
   const uint32_t msg = ADown ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  if (ADown && !AText.empty()) in.Texts.push_back({target, AVirtualKey, UnicodeString(AText)});
+  if (ADown && !AText.empty()) {
+    // A loop that never translates must not make the list grow without end.
+    if (in.Texts.size() >= 64) in.Texts.pop_front();
+    in.Texts.push_back({target, AVirtualKey, UnicodeString(AText)});
+  }
   PostMessage(target, msg, AVirtualKey, lParam);
 }
 

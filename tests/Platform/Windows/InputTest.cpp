@@ -475,6 +475,17 @@ TEST_F(InputTest, KeyStateFollowsTheMessagesAndTheShiftStateTheKeysAndButtons) {
   FBackend->TypeKey(VK_CAPITAL);
   Pump();
   EXPECT_EQ(GetKeyState(VK_CAPITAL), 1);
+  // A button released where nobody takes it, or released on a frame, is not held any longer.
+  FBackend->Press(TPointerButton::Left, TPoint(10, 10));
+  Pump();
+  FBackend->Release(TPointerButton::Left, TPoint(150, 140));
+  Pump();
+  EXPECT_TRUE(GetShiftState() == TShiftState());
+  const HWND framed = Top("framed", TRect(110, 0, 200, 100), {.HitTest = [](const TPoint&) { return HTCAPTION; }});
+  (void)framed;
+  FBackend->Click(TPoint(150, 50));
+  Pump();
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
 }
 
 // ---- Focus and activation ----
