@@ -96,5 +96,6 @@ void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen
 void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText);
 // The window system gave its input focus to a top-level, or to another program (nullptr).
 void BackendActivated(HWND AWnd);
-// Monitors or the DPI changed: the screen DC takes the DPI again and the windows hear of it.
+// Monitors or the DPI changed: the screen DC takes the DPI again, every top-level and message-only
+// window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed.
 void BackendDisplayChanged();

@@ -296,6 +296,24 @@ void RestartBlink() {
   MainThreadWakeup().Wake();
 }
 
+// Hands the activation on from a window that goes or hides: to its owner, or else to the topmost
+// top-level that can take it.
+void ActivateNext(HWND AWnd) {
+  const TWindow* window = Find(AWnd);
+  const auto candidate = [AWnd](HWND AOther) {
+    const TWindow* other = Find(AOther);
+    return AOther != AWnd && CanActivate(other) && Visible(other);
+  };
+  HWND next = window && candidate(window->Owner) ? window->Owner : nullptr;
+  const std::vector<HWND> tops = Layer().TopLevels;
+  for (auto top = tops.rbegin(); !next && top != tops.rend(); ++top)
+    if (candidate(*top)) next = *top;
+  if (next)
+    Activate(next, WA_ACTIVE);
+  else if (TWindowBackend* backend = Backend())
+    backend->SetInputFocus(nullptr);
+}
+
 }  // namespace
 
 namespace WindowLayer {
@@ -314,21 +332,21 @@ void InputWindowGone(HWND AWnd) {
   std::erase_if(in.Texts, [AWnd](const TInputState::TKeyText& AText) { return AText.Wnd == AWnd; });
   if (in.Active == AWnd) {
     in.Active = nullptr;
-    // The activation goes to the owner, or else to the topmost window that can take it.
-    const TWindow* window = Find(AWnd);
-    const auto candidate = [AWnd](HWND AOther) {
-      const TWindow* other = Find(AOther);
-      return AOther != AWnd && CanActivate(other) && Visible(other);
-    };
-    HWND next = window && candidate(window->Owner) ? window->Owner : nullptr;
-    const std::vector<HWND> tops = Layer().TopLevels;
-    for (auto top = tops.rbegin(); !next && top != tops.rend(); ++top)
-      if (candidate(*top)) next = *top;
-    if (next)
-      Activate(next, WA_ACTIVE);
-    else if (TWindowBackend* backend = Backend())
-      backend->SetInputFocus(nullptr);
+    ActivateNext(AWnd);
   }
+}
+
+void InputWindowHidden(HWND AWnd) {
+  TInputState& in = Input();
+  if (in.Active != AWnd) return;
+  // The hidden window is deactivated as usual, then the next one takes over.
+  ActivateNext(AWnd);
+  if (in.Active == AWnd) Activate(nullptr, WA_INACTIVE);
+}
+
+void InputWindowDisabled(HWND AWnd) {
+  const HWND focus = Input().Focus;
+  if (focus && (focus == AWnd || IsChild(AWnd, focus))) SetFocus(nullptr);
 }
 
 void InputMessageTaken(const TMsg& AMsg) {
@@ -917,11 +935,16 @@ void BackendDisplayChanged() {
   if (!OnMainThread()) return;
   TWindowBackend* backend = Backend();
   if (!backend) return;
+  const bool dpiChanged = backend->ScreenDPI() != ScreenDPI();
   SetScreenDPI(backend->ScreenDPI());
   const int32_t width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   std::vector<HWND> targets;
   for (const auto& [handle, window] : Layer().Windows)
     if (window->MessageOnly || window->IsTopLevel()) targets.push_back(handle);
-  for (HWND target : targets)
+  std::sort(targets.begin(), targets.end());  // in the order made: handles only grow
+  for (HWND target : targets) {
     if (Find(target)) SendMessage(target, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
+    // The DPI is a setting too: what reads the screen's metrics hears of it.
+    if (dpiChanged && Find(target)) SendMessage(target, WM_SETTINGCHANGE, 0, 0);
+  }
 }

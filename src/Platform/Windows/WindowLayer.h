@@ -222,6 +222,9 @@ void RemoveDCHooks();
 void ResetInput();
 // A window going: it loses the focus, the activation, the capture and the caret.
 void InputWindowGone(HWND AWnd);
+// A top-level hidden hands the activation on; a window disabled loses the focus held in it.
+void InputWindowHidden(HWND AWnd);
+void InputWindowDisabled(HWND AWnd);
 // An input message taken from the queue: GetKeyState follows it.
 void InputMessageTaken(const TMsg& AMsg);
 // Blinks the caret when due; answers the milliseconds to the next blink (INFINITE for none).

@@ -606,6 +606,21 @@ TEST_F(InputTest, FocusAndActivationLeaveAWindowThatGoes) {
   EXPECT_EQ(SetActiveWindow(tool), nullptr);
   EXPECT_EQ(GetFocus(), owner);
   EXPECT_EQ(GetActiveWindow(), owner);
+  // Hiding the active window hands the activation on; disabling the focus takes it away.
+  const HWND dialog = Make("dialog", WS_POPUP, TRect(100, 0, 200, 100), owner);
+  const HWND button = Make("button", WS_CHILD, TRect(0, 0, 40, 20), dialog);
+  SetFocus(button);
+  SetCapture(button);
+  FLog.clear();
+  EnableWindow(button, false);
+  EXPECT_EQ(Log({WM_CANCELMODE, WM_CAPTURECHANGED, WM_KILLFOCUS}),
+            (std::vector<std::string>{"button:cancelmode", "button:capturechanged", "button:killfocus"}));
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  FLog.clear();
+  ShowWindow(dialog, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_EQ(Log({WM_ACTIVATE}), (std::vector<std::string>{"dialog:activate0", "owner:activate1"}));
 }
 
 TEST_F(InputTest, ASentMessageObserverSeesActivationBeforeTheWindow) {
@@ -739,8 +754,11 @@ TEST_F(InputTest, MonitorsNearestAndPrimary) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 200);
   // The display changing reaches the windows and the screen DC's DPI.
   FLog.clear();
+  const HWND messages = CreateWindow(u"Input", u"", true);
+  FNames[messages] = "messages";
   FBackend->SetDPI(144);
-  EXPECT_EQ(Entries(WM_DISPLAYCHANGE).size(), 1u);
+  EXPECT_EQ(Log({WM_DISPLAYCHANGE, WM_SETTINGCHANGE}),
+            (std::vector<std::string>{"w:126", "w:26", "messages:126", "messages:26"}));
   EXPECT_EQ(GetDpiForMonitor(monitors[0]), 144);
   HDC screen = GetDC(nullptr);
   EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 144);
