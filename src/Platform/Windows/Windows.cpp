@@ -121,6 +121,12 @@ void FinalizeWindows() {
   }
   layer.TopLevels.clear();
   layer.Observers.clear();
+  // The cursors go with the input state: the backend must not keep showing one.
+  if (layer.Backend) {
+    layer.Backend->ShowCursor(nullptr);
+    layer.Backend->GrabPointer(false);
+    layer.Backend->SetInputFocus(nullptr);
+  }
   ResetInput();
   layer.Backend = nullptr;
   CloseSentCalls();
