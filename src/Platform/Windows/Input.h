@@ -90,9 +90,10 @@ inline constexpr uint32_t SPI_GETDROPSHADOW = 0x1024;        // bool: false
 bool SystemParametersInfo(uint32_t AAction, uint32_t AUIParam, void* AParam, uint32_t AWinIni);
 
 // ---- Cursors ----
-// A cursor is an ARGB picture with a hot spot, or a shape the window system draws, by name.
+// A cursor is an ARGB picture with a hot spot, or a shape the window system draws, by name. A
+// system shape has no pixels here: what measures a cursor's picture falls back to SM_CYCURSOR.
 struct TCursor {
-  UnicodeString Shape;  // the system shape's name; empty for a picture
+  UnicodeString Shape;  // the system shape's name (the cursor theme's); empty for a picture
   int32_t Width = 0;
   int32_t Height = 0;
   TPoint HotSpot;
