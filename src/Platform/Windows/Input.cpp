@@ -58,6 +58,12 @@ WPARAM MouseKeys(const uint8_t* AKeys) {
   return keys;
 }
 
+// Posts a message made from input and notes it: only those move GetKeyState when taken, not what a
+// program posts itself.
+void PostInput(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+  if (PostMessage(AWnd, AMsg, AWParam, ALParam)) Input().Posted.push_back({AWnd, AMsg, AWParam, ALParam});
+}
+
 bool IsMouseMessage(uint32_t AMsg) { return AMsg >= WM_MOUSEMOVE && AMsg <= WM_MOUSEHWHEEL; }
 bool IsKeyMessage(uint32_t AMsg) { return AMsg >= WM_KEYDOWN && AMsg <= WM_SYSCHAR; }
 
@@ -233,9 +239,9 @@ void SetCursorFor(const THit& AHit, uint32_t AMouseMsg) {
 void PostMouse(const THit& AHit, const TPoint& AScreen, uint32_t AClient, uint32_t ANonClient, WPARAM AKeys) {
   if (!AHit.Wnd) return;
   if (AHit.Code == HTCLIENT) {
-    if (AClient) PostMessage(AHit.Wnd, AClient, AKeys, ClientPoint(AHit.Wnd, AScreen));
+    if (AClient) PostInput(AHit.Wnd, AClient, AKeys, ClientPoint(AHit.Wnd, AScreen));
   } else if (ANonClient) {
-    PostMessage(AHit.Wnd, ANonClient, static_cast<WPARAM>(AHit.Code), MAKELPARAM(AScreen.X, AScreen.Y));
+    PostInput(AHit.Wnd, ANonClient, static_cast<WPARAM>(AHit.Code), MAKELPARAM(AScreen.X, AScreen.Y));
   }
 }
 
@@ -330,6 +336,7 @@ void InputWindowGone(HWND AWnd) {
   if (in.Focus == AWnd) in.Focus = nullptr;
   if (in.ClickWnd == AWnd) in.ClickWnd = nullptr;
   std::erase_if(in.Texts, [AWnd](const TInputState::TKeyText& AText) { return AText.Wnd == AWnd; });
+  std::erase_if(in.Posted, [AWnd](const TMsg& AMsg) { return AMsg.hwnd == AWnd; });
   if (in.Active == AWnd) {
     in.Active = nullptr;
     ActivateNext(AWnd);
@@ -351,6 +358,12 @@ void InputWindowDisabled(HWND AWnd) {
 
 void InputMessageTaken(const TMsg& AMsg) {
   TInputState& in = Input();
+  const auto posted = std::find_if(in.Posted.begin(), in.Posted.end(), [&AMsg](const TMsg& AInput) {
+    return AInput.hwnd == AMsg.hwnd && AInput.message == AMsg.message && AInput.wParam == AMsg.wParam &&
+           AInput.lParam == AMsg.lParam;
+  });
+  if (posted == in.Posted.end()) return;
+  in.Posted.erase(posted);
   if (IsKeyMessage(AMsg.message) && AMsg.message != WM_CHAR && AMsg.message != WM_SYSCHAR) {
     SetKey(in.SyncKeys, static_cast<uint16_t>(AMsg.wParam), (AMsg.lParam & (LPARAM(1) << 31)) == 0);
   } else if (IsMouseMessage(AMsg.message)) {
@@ -884,7 +897,7 @@ void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen
   in.Pointer = AScreen;
   const THit hit = Target(AScreen);
   if (!hit.Wnd) return;
-  PostMessage(hit.Wnd, AHorizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
+  PostInput(hit.Wnd, AHorizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
               MAKEWPARAM(static_cast<int32_t>(MouseKeys(in.Keys)), ADelta), MAKELPARAM(AScreen.X, AScreen.Y));
 }
 
@@ -916,7 +929,7 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
     if (in.Texts.size() >= 64) in.Texts.pop_front();
     in.Texts.push_back({target, AVirtualKey, UnicodeString(AText)});
   }
-  PostMessage(target, msg, AVirtualKey, lParam);
+  PostInput(target, msg, AVirtualKey, lParam);
 }
 
 void BackendActivated(HWND AWnd) {

@@ -134,6 +134,7 @@ struct TInputState {
     UnicodeString Text;
   };
   std::deque<TKeyText> Texts;
+  std::deque<TMsg> Posted;  // input messages still in the queue, oldest first
   HCURSOR Cursor = nullptr;
   std::vector<std::unique_ptr<TCursor>> Cursors;  // the system shapes and the pictures made
   struct TCaret {

@@ -463,6 +463,11 @@ TEST_F(InputTest, KeyStateFollowsTheMessagesAndTheShiftStateTheKeysAndButtons) {
   FBackend->Press(TPointerButton::Left, TPoint(10, 10));
   Pump();
   EXPECT_TRUE(GetShiftState() == (TShiftState{ssShift, ssCtrl, ssAlt, ssLeft, ssRight, ssMiddle}));
+  // Messages a program posts itself change nothing of it.
+  PostMessage(wnd, WM_LBUTTONUP, 0, 0);
+  PostMessage(wnd, WM_KEYUP, VK_SHIFT, LPARAM(3) << 30);
+  Pump();
+  EXPECT_TRUE(GetShiftState() == (TShiftState{ssShift, ssCtrl, ssAlt, ssLeft, ssRight, ssMiddle}));
   FBackend->KeyUp(VK_LSHIFT);
   FBackend->KeyUp(VK_CONTROL);
   FBackend->KeyUp(VK_MENU);
