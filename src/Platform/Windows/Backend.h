@@ -9,6 +9,8 @@
 
 #include "Platform/System/Types.h"
 
+struct TCursor;
+
 // How a top-level is treated on the screen.
 struct TBackendWindowHints {
   bool Popup = false;       // WS_POPUP: no frame, placed exactly (override-redirect on X11)
@@ -57,8 +59,21 @@ class TWindowBackend {
   virtual void CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) = 0;
   virtual void Bell() {}
 
-  // Room for the input layer: the cursor, grabs, the focus, the pointer and the monitors come
-  // with it.
+  // ---- Input ----
+  // The top-level that holds the window system's input focus (nullptr: none of ours).
+  virtual void SetInputFocus(HWND /*AWnd*/) {}
+  // While grabbed the pointer's input stays with the program wherever it goes.
+  virtual void GrabPointer(bool /*AGrab*/) {}
+  // The cursor the pointer shows (nullptr: none).
+  virtual void ShowCursor(const TCursor* /*ACursor*/) {}
+  virtual TPoint PointerPosition() { return TPoint(); }
+  // The monitors, the primary one flagged; one over the work area unless a backend knows better.
+  struct TMonitor {
+    TRect Bounds;
+    TRect WorkArea;
+    bool Primary = false;
+  };
+  virtual std::vector<TMonitor> Monitors() { return {{WorkArea(), WorkArea(), true}}; }
 };
 
 // ---- What a backend reports back (main thread) ----
@@ -70,3 +85,17 @@ void BackendWindowConfigured(HWND AWnd, const TRect& AScreenRect);
 void BackendWindowExposed(HWND AWnd, const TRect& AArea);
 // The user asked to close a top-level: it gets WM_CLOSE posted.
 void BackendCloseRequested(HWND AWnd);
+
+// Input, routed to a window at once and posted to the queue.
+enum class TPointerButton : uint8_t { Left, Right, Middle };
+void BackendPointerMoved(const TPoint& AScreen);
+void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScreen);
+// ADelta in WHEEL_DELTA units a notch.
+void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen);
+// AText: what the key types (may be empty; a character beyond the BMP as its surrogate pair).
+void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText);
+// The window system gave its input focus to a top-level, or to another program (nullptr).
+void BackendActivated(HWND AWnd);
+// Monitors or the DPI changed: the screen DC takes the DPI again, every top-level and message-only
+// window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed.
+void BackendDisplayChanged();

@@ -32,6 +32,9 @@ inline constexpr uint32_t WM_CREATE = 0x0001;
 inline constexpr uint32_t WM_DESTROY = 0x0002;
 inline constexpr uint32_t WM_MOVE = 0x0003;
 inline constexpr uint32_t WM_SIZE = 0x0005;
+inline constexpr uint32_t WM_ACTIVATE = 0x0006;
+inline constexpr uint32_t WM_SETFOCUS = 0x0007;
+inline constexpr uint32_t WM_KILLFOCUS = 0x0008;
 inline constexpr uint32_t WM_ENABLE = 0x000A;
 inline constexpr uint32_t WM_SETREDRAW = 0x000B;
 inline constexpr uint32_t WM_SETTEXT = 0x000C;
@@ -42,16 +45,53 @@ inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUIT = 0x0012;
 inline constexpr uint32_t WM_ERASEBKGND = 0x0014;
 inline constexpr uint32_t WM_SHOWWINDOW = 0x0018;
+inline constexpr uint32_t WM_SETTINGCHANGE = 0x001A;
+inline constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+inline constexpr uint32_t WM_CANCELMODE = 0x001F;
+inline constexpr uint32_t WM_SETCURSOR = 0x0020;
+inline constexpr uint32_t WM_MOUSEACTIVATE = 0x0021;
 inline constexpr uint32_t WM_WINDOWPOSCHANGING = 0x0046;
 inline constexpr uint32_t WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr uint32_t WM_STYLECHANGING = 0x007C;
+inline constexpr uint32_t WM_CONTEXTMENU = 0x007B;
 inline constexpr uint32_t WM_STYLECHANGED = 0x007D;
+inline constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 inline constexpr uint32_t WM_NCCREATE = 0x0081;
 inline constexpr uint32_t WM_NCDESTROY = 0x0082;
 inline constexpr uint32_t WM_NCCALCSIZE = 0x0083;
 inline constexpr uint32_t WM_NCHITTEST = 0x0084;
 inline constexpr uint32_t WM_NCPAINT = 0x0085;
+inline constexpr uint32_t WM_NCACTIVATE = 0x0086;
+inline constexpr uint32_t WM_NCMOUSEMOVE = 0x00A0;
+inline constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
+inline constexpr uint32_t WM_NCLBUTTONUP = 0x00A2;
+inline constexpr uint32_t WM_NCLBUTTONDBLCLK = 0x00A3;
+inline constexpr uint32_t WM_NCRBUTTONDOWN = 0x00A4;
+inline constexpr uint32_t WM_NCRBUTTONUP = 0x00A5;
+inline constexpr uint32_t WM_NCRBUTTONDBLCLK = 0x00A6;
+inline constexpr uint32_t WM_NCMBUTTONDOWN = 0x00A7;
+inline constexpr uint32_t WM_NCMBUTTONUP = 0x00A8;
+inline constexpr uint32_t WM_NCMBUTTONDBLCLK = 0x00A9;
+inline constexpr uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr uint32_t WM_KEYUP = 0x0101;
+inline constexpr uint32_t WM_CHAR = 0x0102;
+inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
+inline constexpr uint32_t WM_SYSCHAR = 0x0106;
 inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
+inline constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
+inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
+inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t WM_PRINT = 0x0317;
 inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;
 inline constexpr uint32_t WM_USER = 0x0400;
@@ -144,12 +184,73 @@ inline constexpr LPARAM PRF_OWNED = 0x20;
 inline constexpr LRESULT HTTRANSPARENT = -1;
 inline constexpr LRESULT HTNOWHERE = 0;
 inline constexpr LRESULT HTCLIENT = 1;
+inline constexpr LRESULT HTERROR = -2;
+inline constexpr LRESULT HTCAPTION = 2;
 inline constexpr LRESULT HTBORDER = 18;
+inline constexpr LRESULT HTOBJECT = 19;
+
+// Mouse messages' WParam: the buttons and keys held.
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
+// The wheel's delta (high word of WM_MOUSEWHEEL's WParam) for one notch.
+inline constexpr int32_t WHEEL_DELTA = 120;
+
+// WM_MOUSEACTIVATE's answers.
+inline constexpr LRESULT MA_ACTIVATE = 1;
+inline constexpr LRESULT MA_ACTIVATEANDEAT = 2;
+inline constexpr LRESULT MA_NOACTIVATE = 3;
+inline constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
+
+// WM_ACTIVATE's WParam (low word).
+inline constexpr WPARAM WA_INACTIVE = 0;
+inline constexpr WPARAM WA_ACTIVE = 1;
+inline constexpr WPARAM WA_CLICKACTIVE = 2;
+
+// Virtual keys.
+inline constexpr uint16_t VK_LBUTTON = 0x01;
+inline constexpr uint16_t VK_RBUTTON = 0x02;
+inline constexpr uint16_t VK_MBUTTON = 0x04;
+inline constexpr uint16_t VK_BACK = 0x08;
+inline constexpr uint16_t VK_TAB = 0x09;
+inline constexpr uint16_t VK_RETURN = 0x0D;
+inline constexpr uint16_t VK_SHIFT = 0x10;
+inline constexpr uint16_t VK_CONTROL = 0x11;
+inline constexpr uint16_t VK_MENU = 0x12;
+inline constexpr uint16_t VK_CAPITAL = 0x14;
+inline constexpr uint16_t VK_ESCAPE = 0x1B;
+inline constexpr uint16_t VK_SPACE = 0x20;
+inline constexpr uint16_t VK_PRIOR = 0x21;
+inline constexpr uint16_t VK_NEXT = 0x22;
+inline constexpr uint16_t VK_END = 0x23;
+inline constexpr uint16_t VK_HOME = 0x24;
+inline constexpr uint16_t VK_LEFT = 0x25;
+inline constexpr uint16_t VK_UP = 0x26;
+inline constexpr uint16_t VK_RIGHT = 0x27;
+inline constexpr uint16_t VK_DOWN = 0x28;
+inline constexpr uint16_t VK_INSERT = 0x2D;
+inline constexpr uint16_t VK_DELETE = 0x2E;
+inline constexpr uint16_t VK_APPS = 0x5D;
+inline constexpr uint16_t VK_F1 = 0x70;
+inline constexpr uint16_t VK_F10 = 0x79;
+inline constexpr uint16_t VK_F12 = 0x7B;
+inline constexpr uint16_t VK_LSHIFT = 0xA0;
+inline constexpr uint16_t VK_RSHIFT = 0xA1;
+inline constexpr uint16_t VK_LCONTROL = 0xA2;
+inline constexpr uint16_t VK_RCONTROL = 0xA3;
+inline constexpr uint16_t VK_LMENU = 0xA4;
+inline constexpr uint16_t VK_RMENU = 0xA5;
 
 // Packs two 16-bit values as the Win32 macros do (the message's WParam or LParam).
 constexpr LPARAM MAKELPARAM(int32_t ALow, int32_t AHigh) noexcept {
   return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(ALow)) |
                              (static_cast<uint32_t>(static_cast<uint16_t>(AHigh)) << 16));
 }
+constexpr WPARAM MAKEWPARAM(int32_t ALow, int32_t AHigh) noexcept {
+  return static_cast<WPARAM>(static_cast<uint32_t>(MAKELPARAM(ALow, AHigh)));
+}
 constexpr int16_t GET_X_LPARAM(LPARAM AValue) noexcept { return static_cast<int16_t>(AValue & 0xFFFF); }
 constexpr int16_t GET_Y_LPARAM(LPARAM AValue) noexcept { return static_cast<int16_t>((AValue >> 16) & 0xFFFF); }
+constexpr int16_t GET_WHEEL_DELTA_WPARAM(WPARAM AValue) noexcept { return static_cast<int16_t>((AValue >> 16) & 0xFFFF); }

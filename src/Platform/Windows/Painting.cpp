@@ -373,12 +373,18 @@ HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint) {
   } else {
     clip.Clear();
   }
+  CaretPaintStarts(window);
   APaint.hdc = MakeBufferDC(TopLevelOf(window), origin, clip);
   APaint.rcPaint = paint.Bounds();
   if (erase) APaint.fErase = SendMessage(AWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(APaint.hdc), 0) == 0;
   return APaint.hdc;
 }
 
-bool EndPaint(HWND /*AWnd*/, const PAINTSTRUCT& APaint) { return OnMainThread() && ReleaseBufferDC(APaint.hdc); }
+bool EndPaint(HWND AWnd, const PAINTSTRUCT& APaint) {
+  if (!OnMainThread()) return false;
+  const bool released = ReleaseBufferDC(APaint.hdc);
+  if (TWindow* window = APaint.hdc ? Find(AWnd) : nullptr) CaretPaintEnds(window);
+  return released;
+}
 
 HDC GetWindowDC(HWND AWnd) { return WindowDC(AWnd, true); }

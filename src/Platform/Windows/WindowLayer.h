@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Windows/Backend.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 
 namespace WindowLayer {
@@ -112,6 +113,42 @@ struct TTimer {
   uint64_t Due;
 };
 
+// What the input layer tracks (main thread only).
+struct TInputState {
+  uint8_t Keys[256] = {};      // as of now: 0x80 down, 0x01 toggled on
+  uint8_t SyncKeys[256] = {};  // as of the last input message taken from the queue
+  TPoint Pointer;
+  HWND Capture = nullptr;
+  HWND Focus = nullptr;
+  HWND Active = nullptr;
+  bool AppActive = false;
+  // The last press, for double clicks.
+  HWND ClickWnd = nullptr;
+  uint32_t ClickMsg = 0;
+  uint64_t ClickTime = 0;
+  TPoint ClickPoint;
+  // What each key press typed, for TranslateMessage, oldest first.
+  struct TKeyText {
+    HWND Wnd;
+    uint16_t Key;
+    UnicodeString Text;
+  };
+  std::deque<TKeyText> Texts;
+  std::deque<TMsg> Posted;  // input messages still in the queue, oldest first
+  HCURSOR Cursor = nullptr;
+  std::vector<std::unique_ptr<TCursor>> Cursors;  // the system shapes and the pictures made
+  struct TCaret {
+    HWND Wnd = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TPoint Pos;
+    int32_t Hidden = 1;  // ShowCaret calls still missing
+    bool Drawn = false;
+    int32_t Painting = 0;  // paints under way in its top-level
+    uint64_t Due = 0;      // of the next blink
+  } Caret;
+};
+
 // The windows, the main thread's queue and its timers. Lock guards what other threads reach (posts,
 // sends, the window table, window texts); the rest belongs to the main thread alone.
 struct TWindowLayer {
@@ -137,6 +174,7 @@ struct TWindowLayer {
   std::unordered_map<HDC, HWND> WindowDCs;  // DCs handed out on buffers, by their top-level
   bool MovingFromBackend = false;           // a move the backend reported is not told back to it
   bool MayNeedPaint = false;                // cleared when a search finds nothing to paint
+  TInputState Input;
 };
 
 TWindowLayer& Layer();
@@ -179,5 +217,23 @@ void ResizeBuffer(TWindow* ATopLevel);
 void DropBuffer(TWindow* ATopLevel);
 void InstallDCHooks();
 void RemoveDCHooks();
+
+// ---- Input (Input.cpp) ----
+// Starts and ends the input state with the layer.
+void ResetInput();
+// A window going: it loses the focus, the activation, the capture and the caret.
+void InputWindowGone(HWND AWnd);
+// A top-level hidden hands the activation on; a window disabled loses the focus held in it.
+void InputWindowHidden(HWND AWnd);
+void InputWindowDisabled(HWND AWnd);
+// An input message taken from the queue: GetKeyState follows it.
+void InputMessageTaken(const TMsg& AMsg);
+// Blinks the caret when due; answers the milliseconds to the next blink (INFINITE for none).
+uint32_t ServeCaret();
+// Painting in a top-level takes its caret off first and puts it back after.
+void CaretPaintStarts(TWindow* AWindow);
+void CaretPaintEnds(TWindow* AWindow);
+// DefWindowProc's share of the input messages; false for a message it does not serve.
+bool DefInputProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam, LRESULT& AResult);
 
 }  // namespace WindowLayer

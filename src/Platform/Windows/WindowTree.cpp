@@ -338,10 +338,15 @@ bool EnableWindow(HWND AWnd, bool AEnable) {
   if (!window) return false;
   const bool wasDisabled = (window->Style & WS_DISABLED) != 0;
   if (wasDisabled == !AEnable) return wasDisabled;
+  if (!AEnable) {
+    SendMessage(AWnd, WM_CANCELMODE, 0, 0);
+    if (!(window = Find(AWnd))) return wasDisabled;
+  }
   if (AEnable)
     window->Style &= ~WS_DISABLED;
   else
     window->Style |= WS_DISABLED;
+  if (!AEnable) InputWindowDisabled(AWnd);
   SendMessage(AWnd, WM_ENABLE, AEnable ? 1 : 0, 0);
   return wasDisabled;
 }
@@ -407,6 +412,10 @@ bool SetWindowPos(HWND AWnd, HWND AInsertAfter, int32_t X, int32_t Y, int32_t AW
     RepaintWhole(window);
   }
 
+  if (hide && window->IsTopLevel()) {
+    InputWindowHidden(AWnd);
+    if (!(window = Find(AWnd))) return false;
+  }
   if (!moved) pos.flags |= SWP_NOMOVE;
   if (!sized) pos.flags |= SWP_NOSIZE;
   pos.x = rect.Left, pos.y = rect.Top, pos.cx = rect.Width(), pos.cy = rect.Height();
@@ -669,7 +678,11 @@ LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) 
     case WM_PRINT: PrintWindow(AWnd, reinterpret_cast<HDC>(AWParam), ALParam); return 0;
     case WM_NCHITTEST: return HitTest(AWnd, ALParam);
     case WM_CLOSE: DestroyWindow(AWnd); return 0;
-    default: return 0;
+    default: {
+      LRESULT result = 0;
+      DefInputProc(AWnd, AMsg, AWParam, ALParam, result);
+      return result;
+    }
   }
 }
 

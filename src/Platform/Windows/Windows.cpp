@@ -91,6 +91,7 @@ void InitializeWindows(TWindowBackend* ABackend) {
   layer.TopLevels.clear();
   layer.Observers.clear();
   layer.WindowDCs.clear();
+  ResetInput();
   InstallWindowQueries();
   InstallDCHooks();
   OpenSentCalls();
@@ -120,6 +121,13 @@ void FinalizeWindows() {
   }
   layer.TopLevels.clear();
   layer.Observers.clear();
+  // The cursors go with the input state: the backend must not keep showing one.
+  if (layer.Backend) {
+    layer.Backend->ShowCursor(nullptr);
+    layer.Backend->GrabPointer(false);
+    layer.Backend->SetInputFocus(nullptr);
+  }
+  ResetInput();
   layer.Backend = nullptr;
   CloseSentCalls();
 }
@@ -254,6 +262,9 @@ bool DestroyWindow(HWND AWnd) {
   SendDestroy(window, done);
   // WM_NCDESTROY from the innermost out (the order SendDestroy finished them in), then the records go.
   TWindowLayer& layer = Layer();
+  // The focus, the activation, the capture and the caret leave the windows before they go.
+  for (HWND handle : done)
+    if (Find(handle)) InputWindowGone(handle);
   for (HWND handle : done) {
     TWindow* record = Find(handle);
     if (!record) continue;
@@ -374,7 +385,10 @@ bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
     for (auto posted = layer.Posted.begin(); posted != layer.Posted.end(); ++posted) {
       if (AWnd && posted->hwnd != AWnd) continue;
       AMsg = *posted;
-      if (remove) layer.Posted.erase(posted);
+      if (remove) {
+        layer.Posted.erase(posted);
+        InputMessageTaken(AMsg);
+      }
       return true;
     }
   }
@@ -385,6 +399,7 @@ bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
     return true;
   }
   PresentDamage();
+  ServeCaret();
   std::lock_guard guard(layer.Lock);
   // Timers come only when no posted message waits; the one due longest goes first.
   const uint64_t now = TickClock().Now();
@@ -403,7 +418,7 @@ void WaitMessage() {
   TTickClock& clock = TickClock();
   for (;;) {
     ServeSentCalls();
-    uint32_t timeout = INFINITE;
+    uint32_t timeout = ServeCaret();  // the caret blinks while the loop waits
     {
       std::lock_guard guard(layer.Lock);
       if (!layer.Posted.empty()) return;
@@ -460,6 +475,7 @@ bool RunMessageLoop(const std::function<bool()>& AUntil) {
       if (layer.LoopDepth > 1) PostQuitMessage(static_cast<int32_t>(msg.wParam));
       return true;
     }
+    TranslateMessage(msg);
     DispatchMessage(msg);
   }
 }

@@ -74,8 +74,10 @@ bool IsMessageOnlyWindow(HWND AWnd);
 // frame); WM_WINDOWPOSCHANGED sends WM_MOVE and WM_SIZE for what changed; WM_SETREDRAW switches
 // the window's drawing off (0) and on; WM_PRINT sends WM_ERASEBKGND, WM_PRINTCLIENT and WM_PRINT to
 // the children as its flags ask; WM_NCHITTEST answers HTCLIENT over the client area, HTBORDER over
-// the rest of the window, HTNOWHERE elsewhere; WM_CLOSE destroys the window. Everything else
-// answers 0.
+// the rest of the window, HTNOWHERE elsewhere; WM_CLOSE destroys the window. WM_SETCURSOR,
+// WM_MOUSEACTIVATE, the wheel and WM_CONTEXTMENU ask the parent first; a right button's release,
+// the menu key and Shift+F10 send WM_CONTEXTMENU; WM_ACTIVATE takes the focus; WM_CANCELMODE
+// releases the capture (Input.h). Everything else answers 0.
 LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam);
 
 // Observers of sent messages: each sees every message sent to a window on the main thread (the

@@ -179,6 +179,8 @@ TDateTime zrUTCToLocalTime(TDateTime ADateTime) noexcept {
 
 void zrTrimWorkingSet() noexcept { ::malloc_trim(0); }
 
+TShiftState zrGetShiftState() { return GetShiftState(); }
+
 UnicodeString zrGetWindowClassName(HWND AWnd) {
   UnicodeString name = GetClassName(AWnd);
   if (name.size() > 64) name.resize(64);

@@ -16,6 +16,7 @@
 #include "Platform/System/Process.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/Windows/Messages.h"
 
 // A Boolean property that may also follow a default.
@@ -132,6 +133,9 @@ bool zrGetInterface(TObject* AObject, IRef<I>& AIntf) {
 
 // Hands memory the heap no longer uses back to the system.
 void zrTrimWorkingSet() noexcept;
+
+// Shift, Alt, Ctrl and the left, right and middle buttons as the window layer tracks them.
+TShiftState zrGetShiftState();
 
 // The window's class name, at most 64 characters of it.
 UnicodeString zrGetWindowClassName(HWND AWnd);

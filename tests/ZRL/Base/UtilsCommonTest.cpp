@@ -7,6 +7,7 @@
 
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/Backend.h"
 #include "Platform/Windows/Windows.h"
 #include "Support/TimeZone.h"
 #include "ZRL/Base/ZRL.Classes.h"
@@ -215,6 +216,36 @@ TEST(ProcessHelper, LogsTheCommandAndItsOutput) {
   EXPECT_EQ(failed.Lines,
             (std::vector<UnicodeString>{u"Executing: no-such-program-of-ours", u"No such file or directory"}));
   EXPECT_TRUE(TProcessHelper::Execute(u"\"" + kProbe + u"\"", nullptr, {eoWaitForTerminate}));
+}
+
+TEST(WindowUtilities, ShiftStateFromTheKeysAndButtonsHeld) {
+  ASSERT_TRUE(RegisterClass(u"ShiftState", {}));
+  const HWND form = CreateWindowEx(0, u"ShiftState", u"", WS_POPUP | WS_VISIBLE, 10, 20, 30, 40, nullptr);
+  SetFocus(form);
+  const auto pump = [] {
+    TMsg msg;
+    while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+  };
+  BackendKey(VK_SHIFT, true, u"");
+  BackendKey(VK_RMENU, true, u"");
+  BackendPointerButton(TPointerButton::Left, true, TPoint(20, 30));
+  BackendPointerButton(TPointerButton::Middle, true, TPoint(20, 30));
+  pump();
+  EXPECT_TRUE(zrGetShiftState() == (TShiftState{ssShift, ssAlt, ssLeft, ssMiddle}));
+  BackendKey(VK_SHIFT, false, u"");
+  BackendKey(VK_RMENU, false, u"");
+  BackendKey(VK_CONTROL, true, u"");
+  BackendPointerButton(TPointerButton::Left, false, TPoint(20, 30));
+  BackendPointerButton(TPointerButton::Middle, false, TPoint(20, 30));
+  BackendPointerButton(TPointerButton::Right, true, TPoint(20, 30));
+  pump();
+  EXPECT_TRUE(zrGetShiftState() == (TShiftState{ssCtrl, ssRight}));
+  BackendKey(VK_CONTROL, false, u"");
+  BackendPointerButton(TPointerButton::Right, false, TPoint(20, 30));
+  pump();
+  EXPECT_TRUE(zrGetShiftState() == TShiftState());
+  DestroyWindow(form);
+  EXPECT_TRUE(UnregisterClass(u"ShiftState"));
 }
 
 TEST(WindowUtilities, ClassNameOfAtMost64CharactersRectanglesAndMappingOrEmptyForNoWindow) {

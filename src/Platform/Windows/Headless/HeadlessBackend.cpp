@@ -151,3 +151,59 @@ void THeadlessBackend::Present(HWND AWnd, const TBackendPixels& APixels, const T
                 static_cast<size_t>(part.Width()) * 4);
   FPresents.push_back({AWnd, ADamage, (FClock ? *FClock : TickClock()).Now()});
 }
+
+// ---- Input ----
+
+void THeadlessBackend::MovePointer(const TPoint& AScreen) {
+  FPointer = AScreen;
+  BackendPointerMoved(AScreen);
+}
+
+void THeadlessBackend::Press(TPointerButton AButton, const TPoint& AScreen) {
+  MovePointer(AScreen);
+  BackendPointerButton(AButton, true, AScreen);
+}
+
+void THeadlessBackend::Release(TPointerButton AButton, const TPoint& AScreen) {
+  MovePointer(AScreen);
+  BackendPointerButton(AButton, false, AScreen);
+}
+
+void THeadlessBackend::Click(const TPoint& AScreen, TPointerButton AButton) {
+  Press(AButton, AScreen);
+  Release(AButton, AScreen);
+}
+
+void THeadlessBackend::Wheel(int32_t ADelta, const TPoint& AScreen, bool AHorizontal) {
+  MovePointer(AScreen);
+  BackendPointerWheel(ADelta, AHorizontal, AScreen);
+}
+
+void THeadlessBackend::KeyDown(uint16_t AKey, std::u16string_view AText) { BackendKey(AKey, true, AText); }
+
+void THeadlessBackend::KeyUp(uint16_t AKey) { BackendKey(AKey, false, {}); }
+
+void THeadlessBackend::TypeKey(uint16_t AKey, std::u16string_view AText) {
+  KeyDown(AKey, AText);
+  KeyUp(AKey);
+}
+
+void THeadlessBackend::Activate(HWND AWnd) {
+  FInputFocus = AWnd;
+  BackendActivated(AWnd);
+}
+
+void THeadlessBackend::SetMonitors(std::vector<TMonitor> AMonitors) {
+  FMonitors = std::move(AMonitors);
+  BackendDisplayChanged();
+}
+
+void THeadlessBackend::SetDPI(int32_t ADpi) {
+  FDpi = ADpi;
+  BackendDisplayChanged();
+}
+
+std::vector<TWindowBackend::TMonitor> THeadlessBackend::Monitors() {
+  if (!FMonitors.empty()) return FMonitors;
+  return {{ScreenBounds(), FWorkArea, true}};
+}

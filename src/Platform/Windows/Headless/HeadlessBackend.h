@@ -52,6 +52,27 @@ class THeadlessBackend : public TWindowBackend {
   void ClearPresents() noexcept { FPresents.clear(); }
   int32_t Bells() const noexcept { return FBells; }
 
+  // ---- Input as a user gives it: through the layer's routing and queue, like a display's ----
+  void MovePointer(const TPoint& AScreen);
+  // Moves the pointer to AScreen first.
+  void Press(TPointerButton AButton, const TPoint& AScreen);
+  void Release(TPointerButton AButton, const TPoint& AScreen);
+  void Click(const TPoint& AScreen, TPointerButton AButton = TPointerButton::Left);
+  void Wheel(int32_t ADelta, const TPoint& AScreen, bool AHorizontal = false);
+  // AText: what the key types, if anything.
+  void KeyDown(uint16_t AKey, std::u16string_view AText = {});
+  void KeyUp(uint16_t AKey);
+  void TypeKey(uint16_t AKey, std::u16string_view AText = {});
+  // The window system gives its focus to a top-level, or to another program.
+  void Activate(HWND AWnd);
+  void ActivateOtherProgram() { Activate(nullptr); }
+  // Monitors and DPI as the window system reports them; the layer hears of a change.
+  void SetMonitors(std::vector<TMonitor> AMonitors);
+  void SetDPI(int32_t ADpi);
+  HWND InputFocus() const noexcept { return FInputFocus; }
+  bool Grabbed() const noexcept { return FGrabbed; }
+  const TCursor* Cursor() const noexcept { return FCursor; }
+
   // TWindowBackend
   void CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBackendWindowHints& AHints) override;
   void DestroyWindow(HWND AWnd) override;
@@ -66,6 +87,12 @@ class THeadlessBackend : public TWindowBackend {
   TRect WorkArea() override { return FWorkArea; }
   void CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) override;
   void Bell() override { ++FBells; }
+  int32_t ScreenDPI() override { return FDpi; }
+  void SetInputFocus(HWND AWnd) override { FInputFocus = AWnd; }
+  void GrabPointer(bool AGrab) override { FGrabbed = AGrab; }
+  void ShowCursor(const TCursor* ACursor) override { FCursor = ACursor; }
+  TPoint PointerPosition() override { return FPointer; }
+  std::vector<TMonitor> Monitors() override;
 
  private:
   TWindowState* Find(HWND AWnd);
@@ -84,4 +111,10 @@ class THeadlessBackend : public TWindowBackend {
   int32_t FPictureHeight = 0;
   std::vector<uint32_t> FPicture;
   int32_t FBells = 0;
+  int32_t FDpi = 96;
+  std::vector<TMonitor> FMonitors;  // empty: one over the screen
+  HWND FInputFocus = nullptr;
+  bool FGrabbed = false;
+  const TCursor* FCursor = nullptr;
+  TPoint FPointer;
 };
