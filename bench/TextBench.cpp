@@ -24,12 +24,7 @@ constexpr int32_t kWidth = 200, kHeight = 24;
 class TLayerTarget {
  public:
   TLayerTarget() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    const BITMAPINFO info = TopDownBitmapInfo(kWidth, kHeight);
     FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &FBits);
     FDC = CreateCompatibleDC(nullptr);
     FOldBitmap = SelectObject(FDC, FBitmap);

@@ -22,12 +22,7 @@ struct TFuzzSurface {
   HGDIOBJ Old = nullptr;
   TRGBQuad* Bits = nullptr;
   TFuzzSurface() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    const BITMAPINFO info = TopDownBitmapInfo(kWidth, kHeight);
     void* bits = nullptr;
     Bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
     Bits = static_cast<TRGBQuad*>(bits);

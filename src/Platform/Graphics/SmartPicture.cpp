@@ -101,13 +101,7 @@ void TSmartPicture::Draw(TCanvas* ACanvas, const TRect& R) {
   TOwned<TBitmap> bitmap = MakeOwned<TBitmap>();
   bitmap->SetPixelFormat(pf32bit);
   bitmap->SetSize(Width(), Height());
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = Width();
-  info.bmiHeader.biHeight = -Height();
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  SetDIBits(nullptr, bitmap->Handle(), 0, static_cast<uint32_t>(Height()), FImage.Bits(), &info, DIB_RGB_COLORS);
+  WriteBitmapPixels(bitmap->Handle(), Width(), Height(), reinterpret_cast<const TRGBQuad*>(FImage.Bits()));
   bitmap->SetAlphaFormat(afPremultiplied);
   bitmap->Draw(ACanvas, R);
 }

@@ -203,12 +203,7 @@ void ResizeBuffer(TWindow* ATopLevel) {
   BITMAP old;
   const bool had = ATopLevel->Buffer && GetObject(ATopLevel->Buffer, sizeof(old), &old) > 0;
   if (had && old.bmWidth == width && old.bmHeight == height) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  const BITMAPINFO info = TopDownBitmapInfo(width, height);
   void* bits = nullptr;
   // Too large or empty: the window shows nothing and its drawing lands nowhere.
   HBITMAP buffer = width > 0 && height > 0 ? CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits) : nullptr;

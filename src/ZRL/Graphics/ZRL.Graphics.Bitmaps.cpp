@@ -12,13 +12,7 @@ ZRL_IMPLEMENT_CLASS(TZRLRegion)
 // ---- Pixel routines ----
 
 void zrInitBitmapInfoHeader(BITMAPINFOHEADER& AHeader, int32_t AWidth, int32_t AHeight) {
-  AHeader = BITMAPINFOHEADER{};
-  AHeader.biSize = sizeof(BITMAPINFOHEADER);
-  AHeader.biWidth = AWidth;
-  AHeader.biHeight = -AHeight;
-  AHeader.biPlanes = 1;
-  AHeader.biBitCount = 32;
-  AHeader.biCompression = BI_RGB;
+  AHeader = TopDownBitmapInfo(AWidth, AHeight).bmiHeader;
   AHeader.biSizeImage = static_cast<uint32_t>(AWidth) * 4 * static_cast<uint32_t>(AHeight);
 }
 

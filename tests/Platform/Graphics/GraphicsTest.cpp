@@ -17,11 +17,7 @@ std::vector<TRGBQuad> Pixels(TBitmap* ABitmap) {
 }
 
 void SetPixels(TBitmap* ABitmap, const std::vector<TRGBQuad>& APixels) {
-  BITMAPINFO info{};
-  info.bmiHeader.biWidth = ABitmap->Width();
-  info.bmiHeader.biHeight = -ABitmap->Height();
-  info.bmiHeader.biBitCount = 32;
-  SetDIBits(nullptr, ABitmap->Handle(), 0, ABitmap->Height(), APixels.data(), &info, DIB_RGB_COLORS);
+  WriteBitmapPixels(ABitmap->Handle(), ABitmap->Width(), ABitmap->Height(), APixels.data());
 }
 
 TOwned<TBitmap> MakeBitmap(int32_t AWidth, int32_t AHeight, TPixelFormat AFormat) {

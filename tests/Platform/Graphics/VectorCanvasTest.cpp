@@ -308,12 +308,7 @@ TEST(GpGraphics, TextDrawsOnAContextWithTransformClipAndTheHintsSmoothing) {
 }
 
 TEST(GpGraphics, OnADcItDrawsInLogicalCoordinatesInsideTheClipItFound) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 10;
-  info.bmiHeader.biHeight = -4;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  const BITMAPINFO info = TopDownBitmapInfo(10, 4);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
   HDC dc = CreateCompatibleDC(nullptr);
