@@ -1,7 +1,7 @@
-// Fonts, metrics, measuring and text output on Pango. A font description is realised once per
-// thread into a Pango font description and GDI-style metrics read from the face's OS/2 table with
-// FreeType; one layout per antialiasing mode is reused for every call, and relaid only when its
-// font, text, width or tabs change.
+// Fonts, metrics, measuring and text output on Pango, on a DC and on the vector canvas. A font
+// description is realised once per thread into a Pango font description and GDI-style metrics read
+// from the face's OS/2 table with FreeType; one layout per antialiasing mode is reused for every
+// call, and relaid only when its font, text, width or tabs change.
 
 #include "Platform/Graphics/Text.h"
 
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "Platform/Graphics/Colors.h"
+#include "Platform/Graphics/VectorCanvas.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/TextBreaks.h"
 #include "Platform/System/Unicode.h"
@@ -733,4 +735,67 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
       },
       true);
   return height;
+}
+
+// ---- Text on the vector canvas ----
+
+namespace {
+
+constexpr uint8_t kNonAntialiasedQuality = 3;
+
+bool IsTrailingSpace(char16_t C) { return C == u' ' || C == u'\t'; }
+
+// The font of a handle smoothed as asked: the handle's own realisation when its quality agrees.
+const TRealizedFont& FontSmoothed(HFONT AFont, bool AAntialiased) {
+  const TRealizedFont& own = FontOf(AFont);
+  if ((own.Quality == 0) == AAntialiased) return own;
+  LOGFONT font;
+  GetLogFont(AFont, font);
+  font.lfQuality = AAntialiased ? 0 : kNonAntialiasedQuality;
+  return TextThread().Realize(font);
+}
+
+// Where text sits along a side of ASpace when it takes AExtent of it.
+double Aligned(TGpStringAlignment AAlignment, double AStart, double ASpace, double AExtent) {
+  const double free = ASpace - AExtent;
+  return std::floor(AStart + (AAlignment == saFar ? free : AAlignment == saCenter ? free / 2 : 0));
+}
+
+}  // namespace
+
+TGpStatus TGpGraphics::DrawString(std::u16string_view AText, HFONT AFont, const TRectF& ALayout,
+                                  const TGpStringFormat& AFormat, TAlphaColor AColor) {
+  if (GetObjectType(AFont) != OBJ_FONT) return TGpStatus::InvalidParameter;
+  if (AText.empty() || !(ALayout.Width() > 0) || !(ALayout.Height() > 0)) return TGpStatus::Ok;
+  const bool antialiased = GpTextAntialias(TextRenderingHint()) == TGpTextAntialias::Gray;
+  return DrawWithCairo("DrawString", ALayout, AColor, [&](void* ACairo) {
+    auto* cr = static_cast<cairo_t*>(ACairo);
+    const TRealizedFont& font = FontSmoothed(AFont, antialiased);
+    std::vector<TTextLine> lines;
+    const bool wrap = (AFormat.Flags & sffNoWrap) == 0;
+    for (std::u16string_view paragraph : SplitParagraphs(AText)) {
+      TTextLine line{UnicodeString(paragraph), -1};
+      if (wrap && !line.Text.empty())
+        WrapParagraph(font, line, static_cast<int32_t>(std::min<double>(ALayout.Width(), INT32_MAX)), 0, lines);
+      else
+        lines.push_back(std::move(line));
+    }
+    cairo_rectangle(cr, ALayout.Left, ALayout.Top, ALayout.Width(), ALayout.Height());
+    cairo_clip(cr);
+    TTextThread& thread = TextThread();
+    const int32_t lineHeight = font.Metrics.tmHeight;
+    double y = Aligned(AFormat.LineAlignment, ALayout.Top, ALayout.Height(),
+                       static_cast<double>(lineHeight) * static_cast<double>(lines.size()));
+    for (const TTextLine& line : lines) {
+      std::u16string_view measured = line.Text;
+      if ((AFormat.Flags & sffMeasureTrailingSpaces) == 0)
+        while (!measured.empty() && IsTrailingSpace(measured.back())) measured.remove_suffix(1);
+      const int32_t width = measured.empty() ? 0 : ToPixels(LayoutWidth(thread.Layout(font, measured)));
+      if (!line.Text.empty()) {
+        const double x = Aligned(AFormat.Alignment, ALayout.Left, ALayout.Width(), width);
+        ShowLayout(cr, thread.Layout(font, line.Text), font, x, y);
+      }
+      y += lineHeight;
+    }
+  });
 }
