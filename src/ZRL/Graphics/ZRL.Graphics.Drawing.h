@@ -93,6 +93,20 @@ class TZRLMeasureCanvas : public TCanvas {
 // Made on the first call, for the main thread; they live until the program ends.
 TZRLScreenCanvas* zrScreenCanvas();
 TZRLMeasureCanvas* zrMeasureCanvas();
+// Runs AMeasure(DC) on the measure canvas with AFont selected, and selects the canvas's own font
+// back after, also when AMeasure raises.
+template <class F>
+void zrMeasureWithFont(HFONT AFont, F&& AMeasure) {
+  HDC dc = zrMeasureCanvas()->Handle();
+  HGDIOBJ old = SelectObject(dc, AFont);
+  try {
+    AMeasure(dc);
+  } catch (...) {
+    SelectObject(dc, old);
+    throw;
+  }
+  SelectObject(dc, old);
+}
 
 // ---- Fills, frames and glyphs ----
 
