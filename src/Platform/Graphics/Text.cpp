@@ -17,6 +17,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,12 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) noexcept {
     if (fold(A[i]) != fold(B[i])) return false;
   }
   return true;
+}
+
+// Equal texts, compared as bytes: char16_t's traits compare unit by unit, several times slower
+// on the captions measured over and over.
+bool SameUnits(std::u16string_view A, std::u16string_view B) noexcept {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
 }
 
 // ---- UTF-16 to UTF-8 ----
@@ -123,6 +130,10 @@ struct TRealizedFont {
   double UnderlineOffset = 1;  // below the baseline, pixels
   double UnderlineThickness = 1;
   UnicodeString Family;
+  // The text this font last measured on one line and its advance in pixels (-1: none yet): a
+  // caption is measured again and again while it stays the same.
+  mutable std::u16string MeasuredText;
+  mutable int32_t MeasuredWidth = -1;
 
   TRealizedFont() = default;
   TRealizedFont(const TRealizedFont&) = delete;
@@ -196,7 +207,8 @@ class TTextThread {
   PangoLayout* Layout(const TRealizedFont& AFont, std::u16string_view AText, int32_t AWidth = -1,
                       int32_t ATabWidth = 0) {
     TLayoutSlot& slot = FSlots[AFont.Quality];
-    if (slot.SourceValid && slot.Source == AText) return Layout(AFont, std::string_view(slot.Text), AWidth, ATabWidth);
+    if (slot.SourceValid && SameUnits(slot.Source, AText))
+      return Layout(AFont, std::string_view(slot.Text), AWidth, ATabWidth);
     EncodeUtf8(AText, FScratch, nullptr);
     PangoLayout* layout = Layout(AFont, std::string_view(FScratch), AWidth, ATabWidth);
     slot.Source.assign(AText);
@@ -533,7 +545,11 @@ bool GetTextExtentPoint32(HDC ADC, std::u16string_view AText, TSize& ASize) {
   const TRealizedFont& font = FontOf(ADC);
   ASize.cy = font.Metrics.tmHeight;
   if (AText.empty()) return true;
-  ASize.cx = ToPixels(LayoutWidth(TextThread().Layout(font, AText)));
+  if (font.MeasuredWidth < 0 || !SameUnits(font.MeasuredText, AText)) {
+    font.MeasuredWidth = ToPixels(LayoutWidth(TextThread().Layout(font, AText)));
+    font.MeasuredText.assign(AText);
+  }
+  ASize.cx = font.MeasuredWidth;
   return true;
 }
 
