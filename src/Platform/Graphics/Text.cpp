@@ -231,7 +231,8 @@ class TTextThread {
       slot.Font = &AFont;
     }
     if (slot.Width != AWidth) {
-      pango_layout_set_width(layout, AWidth < 0 ? -1 : AWidth * PANGO_SCALE);
+      // Pango's units hold about two million pixels: a wider width (MaxInt for "no limit") is that.
+      pango_layout_set_width(layout, AWidth < 0 ? -1 : std::min(AWidth, INT32_MAX / PANGO_SCALE) * PANGO_SCALE);
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
       slot.Width = AWidth;
     }
@@ -792,7 +793,8 @@ TGpStatus TGpGraphics::DrawString(std::u16string_view AText, HFONT AFont, const 
     for (std::u16string_view paragraph : SplitParagraphs(AText)) {
       TTextLine line{UnicodeString(paragraph), -1};
       if (wrap && !line.Text.empty())
-        WrapParagraph(font, line, static_cast<int32_t>(std::min<double>(ALayout.Width(), INT32_MAX)), 0, lines);
+        WrapParagraph(font, line, static_cast<int32_t>(std::min<double>(ALayout.Width(), INT32_MAX / PANGO_SCALE)), 0,
+                      lines);
       else
         lines.push_back(std::move(line));
     }

@@ -314,7 +314,7 @@ TEST(TextDrawText, CalcRectMeasuresLinesAndWrapping) {
   for (const TCase& c :
        {TCase{u"a\rb\nc\r\nd", 0, 1000, 4}, TCase{u"a\rb", DT_SINGLELINE, 1000, 1},
         TCase{u"alpha beta gamma", DT_WORDBREAK, 1000, 1}, TCase{u"alpha beta gamma", DT_WORDBREAK, word, 2},
-        TCase{u"alpha beta gamma", DT_WORDBREAK, 1, 3}}) {
+        TCase{u"alpha beta gamma", DT_WORDBREAK, 1, 3}, TCase{u"alpha beta gamma", DT_WORDBREAK, INT32_MAX, 1}}) {
     r = TRect(0, 0, c.Width, 2);
     EXPECT_EQ(c.Lines * height, DrawText(s.DC(), c.Text, r, DT_CALCRECT | c.Flags)) << c.Lines;
     EXPECT_EQ(c.Lines * height, r.Bottom);
