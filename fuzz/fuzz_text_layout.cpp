@@ -1,12 +1,14 @@
 // Text of any UTF-16 units (lone surrogates, ampersands, CR and LF, tabs) measured, laid out and
-// drawn with any DrawText flags into a small transparent picture: extents grow with the text, the
-// fit count is a cut the extents allow, and every pixel stays premultiplied.
+// drawn with any DrawText flags, and through the vector canvas with any string format, into a
+// small transparent picture: extents grow with the text, the fit count is a cut the extents allow,
+// and every pixel stays premultiplied.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "FuzzInput.h"
+#include "Platform/Graphics/VectorCanvas.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 
 // fontconfig loses a few blocks parsing its configuration once per process; not ours.
@@ -79,6 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   zrDrawText(picture.DC, text, r, flags & ~uint32_t{DT_CALCRECT});
   zrDrawHighlightedText(picture.DC, text, r, taCenter, taVerticalCenter, (flags & 1) != 0, AData[5] % 8, AData[6] % 16,
                         TColor(0x00FF00), TColor(0xFFFFFF));
+  {
+    TOwned<TGpGraphics> canvas;
+    Check(GpCreateFromDC(picture.DC, canvas) == TGpStatus::Ok);
+    canvas->SetTextRenderingHint((style & 0x01) ? trhAntiAlias : trhSingleBitPerPixel);
+    TGpStringFormat format;
+    format.Flags = flags & (sffNoWrap | sffMeasureTrailingSpaces);
+    format.Alignment = static_cast<TGpStringAlignment>((flags >> 8) % 3);
+    format.LineAlignment = static_cast<TGpStringAlignment>((flags >> 10) % 3);
+    const TRectF layout{static_cast<float>(r.Left), static_cast<float>(r.Top) + 0.5f, static_cast<float>(r.Right),
+                        static_cast<float>(r.Bottom)};
+    Check(canvas->DrawString(text, font, layout, format, TAlphaColor{0x80000000u | (flags & 0xFFFFFF)}) ==
+          TGpStatus::Ok);
+  }
   for (int32_t i = 0; i < kWidth * kHeight; ++i) {
     const TRGBQuad p = picture.Bits[i];
     Check(p.rgbRed <= p.rgbReserved && p.rgbGreen <= p.rgbReserved && p.rgbBlue <= p.rgbReserved);

@@ -1,7 +1,7 @@
-// Fonts, metrics, measuring and text output on Pango. A font description is realised once per
-// thread into a Pango font description and GDI-style metrics read from the face's OS/2 table with
-// FreeType; one layout per antialiasing mode is reused for every call, and relaid only when its
-// font, text, width or tabs change.
+// Fonts, metrics, measuring and text output on Pango, on a DC and on the vector canvas. A font
+// description is realised once per thread into a Pango font description and GDI-style metrics read
+// from the face's OS/2 table with FreeType; one layout per antialiasing mode is reused for every
+// call, and relaid only when its font, text, width or tabs change.
 
 #include "Platform/Graphics/Text.h"
 
@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "Platform/Graphics/Colors.h"
+#include "Platform/Graphics/VectorCanvas.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/TextBreaks.h"
 #include "Platform/System/Unicode.h"
@@ -58,6 +61,12 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) noexcept {
     if (fold(A[i]) != fold(B[i])) return false;
   }
   return true;
+}
+
+// Equal texts, compared as bytes: char16_t's traits compare unit by unit, several times slower
+// on the captions measured over and over.
+bool SameUnits(std::u16string_view A, std::u16string_view B) noexcept {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
 }
 
 // ---- UTF-16 to UTF-8 ----
@@ -121,6 +130,10 @@ struct TRealizedFont {
   double UnderlineOffset = 1;  // below the baseline, pixels
   double UnderlineThickness = 1;
   UnicodeString Family;
+  // The text this font last measured on one line and its advance in pixels (-1: none yet): a
+  // caption is measured again and again while it stays the same.
+  mutable std::u16string MeasuredText;
+  mutable int32_t MeasuredWidth = -1;
 
   TRealizedFont() = default;
   TRealizedFont(const TRealizedFont&) = delete;
@@ -194,7 +207,8 @@ class TTextThread {
   PangoLayout* Layout(const TRealizedFont& AFont, std::u16string_view AText, int32_t AWidth = -1,
                       int32_t ATabWidth = 0) {
     TLayoutSlot& slot = FSlots[AFont.Quality];
-    if (slot.SourceValid && slot.Source == AText) return Layout(AFont, std::string_view(slot.Text), AWidth, ATabWidth);
+    if (slot.SourceValid && SameUnits(slot.Source, AText))
+      return Layout(AFont, std::string_view(slot.Text), AWidth, ATabWidth);
     EncodeUtf8(AText, FScratch, nullptr);
     PangoLayout* layout = Layout(AFont, std::string_view(FScratch), AWidth, ATabWidth);
     slot.Source.assign(AText);
@@ -217,7 +231,8 @@ class TTextThread {
       slot.Font = &AFont;
     }
     if (slot.Width != AWidth) {
-      pango_layout_set_width(layout, AWidth < 0 ? -1 : AWidth * PANGO_SCALE);
+      // Pango's units hold about two million pixels: a wider width (MaxInt for "no limit") is that.
+      pango_layout_set_width(layout, AWidth < 0 ? -1 : std::min(AWidth, INT32_MAX / PANGO_SCALE) * PANGO_SCALE);
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
       slot.Width = AWidth;
     }
@@ -531,7 +546,11 @@ bool GetTextExtentPoint32(HDC ADC, std::u16string_view AText, TSize& ASize) {
   const TRealizedFont& font = FontOf(ADC);
   ASize.cy = font.Metrics.tmHeight;
   if (AText.empty()) return true;
-  ASize.cx = ToPixels(LayoutWidth(TextThread().Layout(font, AText)));
+  if (font.MeasuredWidth < 0 || !SameUnits(font.MeasuredText, AText)) {
+    font.MeasuredWidth = ToPixels(LayoutWidth(TextThread().Layout(font, AText)));
+    font.MeasuredText.assign(AText);
+  }
+  ASize.cx = font.MeasuredWidth;
   return true;
 }
 
@@ -733,4 +752,68 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
       },
       true);
   return height;
+}
+
+// ---- Text on the vector canvas ----
+
+namespace {
+
+constexpr uint8_t kNonAntialiasedQuality = 3;
+
+bool IsTrailingSpace(char16_t C) { return C == u' ' || C == u'\t'; }
+
+// The font of a handle smoothed as asked: the handle's own realisation when its quality agrees.
+const TRealizedFont& FontSmoothed(HFONT AFont, bool AAntialiased) {
+  const TRealizedFont& own = FontOf(AFont);
+  if ((own.Quality == 0) == AAntialiased) return own;
+  LOGFONT font;
+  GetLogFont(AFont, font);
+  font.lfQuality = AAntialiased ? 0 : kNonAntialiasedQuality;
+  return TextThread().Realize(font);
+}
+
+// Where text sits along a side of ASpace when it takes AExtent of it.
+double Aligned(TGpStringAlignment AAlignment, double AStart, double ASpace, double AExtent) {
+  const double free = ASpace - AExtent;
+  return std::floor(AStart + (AAlignment == saFar ? free : AAlignment == saCenter ? free / 2 : 0));
+}
+
+}  // namespace
+
+TGpStatus TGpGraphics::DrawString(std::u16string_view AText, HFONT AFont, const TRectF& ALayout,
+                                  const TGpStringFormat& AFormat, TAlphaColor AColor) {
+  if (GetObjectType(AFont) != OBJ_FONT) return TGpStatus::InvalidParameter;
+  if (AText.empty() || !(ALayout.Width() > 0) || !(ALayout.Height() > 0)) return TGpStatus::Ok;
+  const bool antialiased = GpTextAntialias(TextRenderingHint()) == TGpTextAntialias::Gray;
+  return DrawWithCairo("DrawString", ALayout, AColor, [&](void* ACairo) {
+    auto* cr = static_cast<cairo_t*>(ACairo);
+    const TRealizedFont& font = FontSmoothed(AFont, antialiased);
+    std::vector<TTextLine> lines;
+    const bool wrap = (AFormat.Flags & sffNoWrap) == 0;
+    for (std::u16string_view paragraph : SplitParagraphs(AText)) {
+      TTextLine line{UnicodeString(paragraph), -1};
+      if (wrap && !line.Text.empty())
+        WrapParagraph(font, line, static_cast<int32_t>(std::min<double>(ALayout.Width(), INT32_MAX / PANGO_SCALE)), 0,
+                      lines);
+      else
+        lines.push_back(std::move(line));
+    }
+    cairo_rectangle(cr, ALayout.Left, ALayout.Top, ALayout.Width(), ALayout.Height());
+    cairo_clip(cr);
+    TTextThread& thread = TextThread();
+    const int32_t lineHeight = font.Metrics.tmHeight;
+    double y = Aligned(AFormat.LineAlignment, ALayout.Top, ALayout.Height(),
+                       static_cast<double>(lineHeight) * static_cast<double>(lines.size()));
+    for (const TTextLine& line : lines) {
+      std::u16string_view measured = line.Text;
+      if ((AFormat.Flags & sffMeasureTrailingSpaces) == 0)
+        while (!measured.empty() && IsTrailingSpace(measured.back())) measured.remove_suffix(1);
+      const int32_t width = measured.empty() ? 0 : ToPixels(LayoutWidth(thread.Layout(font, measured)));
+      if (!line.Text.empty()) {
+        const double x = Aligned(AFormat.Alignment, ALayout.Left, ALayout.Width(), width);
+        ShowLayout(cr, thread.Layout(font, line.Text), font, x, y);
+      }
+      y += lineHeight;
+    }
+  });
 }

@@ -610,9 +610,10 @@ class TSurfaceGraphics final : public TGpGraphics {
     });
   }
 
-  TGpStatus DoDrawWithCairo(const char*, const TRectF& ABounds, TAlphaColor,
+  TGpStatus DoDrawWithCairo(const char*, const TRectF& ABounds, TAlphaColor AColor,
                             const std::function<void(void* ACairo)>& ADraw) override {
     return Render(false, ABounds, [&](cairo_t* cr) {
+      SetSourceColor(cr, AColor);
       cairo_font_options_t* options = cairo_font_options_create();
       cairo_font_options_set_antialias(options, GpTextAntialias(TextRenderingHint()) == TGpTextAntialias::None
                                                     ? CAIRO_ANTIALIAS_NONE

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Graphics/Gdi.h"
@@ -47,6 +48,19 @@ enum TGpPixelOffsetMode : uint8_t { pomDefault, pomHighSpeed, pomHighQuality, po
 // Dash and gap lengths in pen widths: 3-1, 1-1, 3-1-1-1, 3-1-1-1-1-1.
 enum TGpDashStyle : uint8_t { dsSolid, dsDash, dsDot, dsDashDot, dsDashDotDot };
 enum class TGpMatrixOrder : uint8_t { Prepend, Append };
+// Where text sits in its layout rectangle: near is left (top), far is right (bottom).
+enum TGpStringAlignment : uint8_t { saNear, saCenter, saFar };
+enum : uint32_t {
+  // Trailing spaces count in a line's width, and so in where aligned text sits.
+  sffMeasureTrailingSpaces = 0x0800,
+  // Lines break only at line ends, never to fit the width.
+  sffNoWrap = 0x1000,
+};
+struct TGpStringFormat {
+  uint32_t Flags = 0;
+  TGpStringAlignment Alignment = saNear;      // of each line across the rectangle
+  TGpStringAlignment LineAlignment = saNear;  // of the lines together down the rectangle
+};
 
 // How text is smoothed for a rendering hint: the single-bit hints give aliased glyphs, every other
 // hint grey anti-aliasing (sub-pixel colour fringes would not survive our alpha layers).
@@ -337,13 +351,21 @@ class TGpGraphics : public TObject {
   TGpStatus DrawImage(const TGpImage& AImage, const TRectF& ADest, const TRect& ASource,
                       const TGpImageAttributes* AAttributes = nullptr);
 
-  // Text in a layout rectangle with a string format joins here, drawn by the text layer through
-  // DrawWithCairo.
+  // AText with AFont in AColor, clipped to ALayout: lines end at CR, LF and CR LF and, unless
+  // sffNoWrap, wrap at words to the rectangle's width (a word wider than it overflows); each line
+  // is aligned across the rectangle by its width without trailing spaces (with them under
+  // sffMeasureTrailingSpaces), the lines together down it, at whole pixels of the world. The
+  // glyphs are smoothed as the text rendering hint says, whatever the font's quality. Nothing for
+  // empty text or an empty rectangle; InvalidParameter for a handle that is no font. Drawn by the
+  // text layer (Text.cpp) through DrawWithCairo.
+  TGpStatus DrawString(std::u16string_view AText, HFONT AFont, const TRectF& ALayout, const TGpStringFormat& AFormat,
+                       TAlphaColor AColor);
 
   // For the layer's own drawing sources (text): runs ADraw with a cairo_t (as void*) on the target,
   // with the clip, the window origin and the world transform applied (no pixel-centre offset: text
-  // cells cover areas) and the font options' smoothing set from the text rendering hint. ACall,
-  // ABounds (world coordinates) and AColor are what a recording canvas keeps; it runs nothing.
+  // cells cover areas), AColor as the source and the font options' smoothing set from the text
+  // rendering hint. ACall, ABounds (world coordinates) and AColor are what a recording canvas
+  // keeps; it runs nothing.
   TGpStatus DrawWithCairo(const char* ACall, const TRectF& ABounds, TAlphaColor AColor,
                           const std::function<void(void* ACairo)>& ADraw);
 

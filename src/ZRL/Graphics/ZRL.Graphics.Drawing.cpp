@@ -6,6 +6,7 @@
 
 #include "Platform/System/Math.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLScreenCanvas)
 ZRL_IMPLEMENT_CLASS(TZRLMeasureCanvas)
@@ -347,6 +348,28 @@ void zrDrawFocusRect(HDC DC, const TRect& R, TColor AColor) {
 
 void zrDrawFocusRect(TCanvas* ACanvas, const TRect& R) { zrDrawFocusRect(ACanvas->Handle(), R, ACanvas->Font()->Color()); }
 
+namespace {
+// The "?" of a colour left unset, centred in R in the canvas's font and AColor, over what is there.
+// The canvas's font colour and brush are as they were after, also when drawing raises.
+void DrawUnsetMark(TCanvas* ACanvas, const TRect& R, TColor AColor) {
+  const TColor fontColor = ACanvas->Font()->Color();
+  const TBrushStyle brushStyle = ACanvas->Brush()->Style();
+  auto restore = [&] {
+    ACanvas->Font()->SetColor(fontColor);
+    ACanvas->Brush()->SetStyle(brushStyle);
+  };
+  try {
+    ACanvas->Brush()->SetStyle(bsClear);
+    ACanvas->Font()->SetColor(AColor);
+    zrDrawAlignedText(ACanvas->Handle(), u"?", R, taCenter, taVerticalCenter, false);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+}  // namespace
+
 void zrDrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor, TColor ABorderColor,
                         TColor AHatchColor1, TColor AHatchColor2) {
   HDC DC = ACanvas->Handle();
@@ -355,7 +378,7 @@ void zrDrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor, TC
   const TRect inner = zrRectContent(R, 2, zrAllBorders);
   if (TAlphaColorHelper::IsDefault(AColor)) {
     zrFillRect(DC, inner, AHatchColor1);
-    // The "?" in ABorderColor, centred over it, comes with the canvas's text.
+    DrawUnsetMark(ACanvas, inner, ABorderColor);
   } else {
     zrDrawHatch(DC, inner, AHatchColor1, AHatchColor2, 4);
     zrFillRect(DC, inner, AColor);

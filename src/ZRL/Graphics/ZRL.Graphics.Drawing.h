@@ -93,6 +93,20 @@ class TZRLMeasureCanvas : public TCanvas {
 // Made on the first call, for the main thread; they live until the program ends.
 TZRLScreenCanvas* zrScreenCanvas();
 TZRLMeasureCanvas* zrMeasureCanvas();
+// Runs AMeasure(DC) on the measure canvas with AFont selected, and selects the canvas's own font
+// back after, also when AMeasure raises.
+template <class F>
+void zrMeasureWithFont(HFONT AFont, F&& AMeasure) {
+  HDC dc = zrMeasureCanvas()->Handle();
+  HGDIOBJ old = SelectObject(dc, AFont);
+  try {
+    AMeasure(dc);
+  } catch (...) {
+    SelectObject(dc, old);
+    throw;
+  }
+  SelectObject(dc, old);
+}
 
 // ---- Fills, frames and glyphs ----
 
@@ -135,8 +149,8 @@ void zrDrawFocusRect(HDC DC, const TRect& R, TColor AColor);
 // The same in the canvas's font colour.
 void zrDrawFocusRect(TCanvas* ACanvas, const TRect& R);
 // A frame in ABorderColor, one in AHatchColor1 inside it, and inside those the colour over a
-// hatch of cells of 4 (only the hatch for None); Default fills with AHatchColor1. R is then
-// excluded from the canvas's clip.
+// hatch of cells of 4 (only the hatch for None); Default fills with AHatchColor1 and shows a "?"
+// in ABorderColor, in the canvas's font. R is then excluded from the canvas's clip.
 void zrDrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor, TColor ABorderColor,
                         TColor AHatchColor1, TColor AHatchColor2);
 // Border 0x808080, hatch of white and 0xBFBFBF.

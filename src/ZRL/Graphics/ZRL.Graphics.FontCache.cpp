@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Platform/Graphics/Text.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Math.h"
 #include "Platform/System/StringUtils.h"
@@ -12,6 +13,7 @@
 #include "ZRL/Base/ZRL.Hashes.h"
 #include "ZRL/Base/ZRL.Threading.Pool.h"
 #include "ZRL/Base/ZRL.Threading.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLFontDataComparer)
 ZRL_IMPLEMENT_CLASS(TZRLFontGlyphSet)
@@ -65,11 +67,28 @@ LOGFONT LogFontOf(const TZRLFontData& AFontData) {
   return lf;
 }
 
+// The (negative) character height of the font AFont's cell height gives: the cell less the leading.
+int32_t CharacterHeightOf(const LOGFONT& AFont) {
+  HFONT font = CreateFontIndirect(AFont);
+  TEXTMETRIC tm;
+  try {
+    zrMeasureWithFont(font, [&](HDC ADC) { GetTextMetrics(ADC, tm); });
+  } catch (...) {
+    DeleteObject(font);
+    throw;
+  }
+  DeleteObject(font);
+  return tm.tmInternalLeading - tm.tmHeight;
+}
+
 HFONT CreateFontOf(const TZRLFontData& AFontData) {
   LOGFONT lf = LogFontOf(AFontData);
-  // A positive (cell) height is scaled as it stands: the character height it stands for needs the
-  // realised font's metrics.
-  if (AFontData.TargetDPI > 0 && AFontData.TargetDPI != 96) lf.lfHeight = MulDiv(lf.lfHeight, AFontData.TargetDPI, 96);
+  if (AFontData.TargetDPI > 0 && AFontData.TargetDPI != 96) {
+    // A cell height scales by the characters it holds at 96 DPI: scaling the cell itself would let
+    // the rounding of the leading change the characters' size.
+    if (lf.lfHeight > 0) lf.lfHeight = CharacterHeightOf(lf);
+    lf.lfHeight = MulDiv(lf.lfHeight, AFontData.TargetDPI, 96);
+  }
   return CreateFontIndirect(lf);
 }
 
@@ -92,11 +111,12 @@ bool SameLogFont(const LOGFONT& A, const LOGFONT& B) {
          A.lfQuality == B.lfQuality && A.lfPitchAndFamily == B.lfPitchAndFamily && A.lfFaceName == B.lfFaceName;
 }
 
-// Under the lock: the glyph set of AName, built on the spot when the loader has not stored it.
-TZRLFontGlyphSet* GlyphSetOf(TFontCacheState& AState, const UnicodeString& AName) {
+// Under the lock: the glyph set of AName, built on the spot when the loader has not stored it,
+// from the family AFont is drawn with (which may stand in for AName).
+TZRLFontGlyphSet* GlyphSetOf(TFontCacheState& AState, const UnicodeString& AName, HFONT AFont) {
   TZRLFontGlyphSet* glyphSet = nullptr;
   if (AState.GlyphSets->TryGetValue(AName, glyphSet)) return glyphSet;
-  TOwned<TZRLFontGlyphSet> made = MakeOwned<TZRLFontGlyphSet>(FindFontFamily(AName));
+  TOwned<TZRLFontGlyphSet> made = MakeOwned<TZRLFontGlyphSet>(FindFontFamily(RealizedFontFamily(AFont)));
   AState.GlyphSets->Add(AName, made.get());
   return made.release();
 }
@@ -105,7 +125,7 @@ TZRLFontGlyphSet* GlyphSetOf(TFontCacheState& AState, const UnicodeString& AName
 TZRLFontInfo* AddInfo(TFontCacheState& AState, const TZRLFontData& AFontData, HFONT AFont) {
   TOwned<TZRLFontInfo> info;
   try {
-    info = MakeOwned<TZRLFontInfo>(AFont, GlyphSetOf(AState, AFontData.Name));
+    info = MakeOwned<TZRLFontInfo>(AFont, GlyphSetOf(AState, AFontData.Name, AFont));
   } catch (...) {
     DeleteObject(AFont);
     throw;

@@ -7,6 +7,7 @@
 #include "Platform/System/StringUtils.h"
 #include "ZRL/Base/ZRL.Classes.Collections.ValueCache.h"
 #include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLGdiplusObject)
 ZRL_IMPLEMENT_CLASS(TZRLGdiplusCustomGraphicObject)
@@ -246,6 +247,21 @@ void TZRLGdiplusCanvas::DrawRectangle(TGpPen* APen, const TRect& R) {
 void TZRLGdiplusCanvas::DrawRectangle(TAlphaColor APenColor, const TRect& R, TZRLGdiplusPenStyle APenStyle,
                                       float APenWidth) {
   DrawRectangle(PenOf(APenColor, APenStyle, APenWidth), R);
+}
+
+void TZRLGdiplusCanvas::TextOut(std::u16string_view AText, const TRect& R, TFont* AFont, TAlignment AHorzAlign,
+                                TVerticalAlignment AVertAlign, bool AWordWrap, TAlphaColor ATextColor,
+                                TGpTextRenderingHint ARendering) {
+  if (R.IsEmpty() || AText.empty()) return;
+  TGpGraphics& graphics = Graphics();
+  const TAlphaColor color =
+      TAlphaColorHelper::IsDefault(ATextColor) ? TAlphaColorHelper::FromColor(AFont->Color(), 255) : ATextColor;
+  graphics.SetTextRenderingHint(ARendering);
+  TGpStringFormat format;
+  format.Flags = AWordWrap ? 0u : uint32_t{sffNoWrap};
+  format.Alignment = AHorzAlign == taRightJustify ? saFar : AHorzAlign == taCenter ? saCenter : saNear;
+  format.LineAlignment = AVertAlign == taAlignBottom ? saFar : AVertAlign == taVerticalCenter ? saCenter : saNear;
+  zrGdipCheck(graphics.DrawString(AText, AFont->Handle(), ToRectF(R), format, color));
 }
 
 // ---- Paint canvas ----

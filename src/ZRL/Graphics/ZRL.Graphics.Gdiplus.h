@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Classes/Alignment.h"
+#include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/Graphics/VectorCanvas.h"
@@ -153,8 +155,11 @@ class TZRLGdiplusCanvas : public TZRLGdiplusObject {
   void DrawRectangle(TAlphaColor APenColor, const TRect& R, TZRLGdiplusPenStyle APenStyle = gpsSolid,
                      float APenWidth = 1.0f);
 
-  // TextOut (text in R with the font, alignments, word wrap, colour and rendering hint) joins here
-  // with the canvas's text.
+  // AText in R with AFont, aligned, wrapped at words when AWordWrap (else kept to its lines) and
+  // clipped to R, in ATextColor (Default: the font's colour, opaque). The graphics keeps ARendering
+  // as its text rendering hint. Nothing for an empty R or empty text.
+  void TextOut(std::u16string_view AText, const TRect& R, TFont* AFont, TAlignment AHorzAlign,
+               TVerticalAlignment AVertAlign, bool AWordWrap, TAlphaColor ATextColor, TGpTextRenderingHint ARendering);
 
  protected:
   TOwned<TGpGraphics> FHandle;

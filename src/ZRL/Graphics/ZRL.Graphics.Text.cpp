@@ -14,22 +14,6 @@ int32_t ItalicOverhang(HDC DC) {
   return GetTextMetrics(DC, tm) && tm.tmItalic ? tm.tmAveCharWidth / 2 : 0;
 }
 
-// Runs AMeasure on the measure canvas's DC with AFont selected, and selects the canvas's own font
-// back after, also when measuring raises.
-template <class F>
-void WithMeasureFont(TFont* AFont, F&& AMeasure) {
-  HDC dc = zrMeasureCanvas()->Handle();
-  HGDIOBJ old = SelectObject(dc, AFont->Handle());
-  struct TRestore {
-    HDC DC;
-    HGDIOBJ Old;
-    ~TRestore() {
-      if (Old) SelectObject(DC, Old);
-    }
-  } restore{dc, old};
-  AMeasure(dc);
-}
-
 // Where zrDrawAlignedText puts the text: what is drawn (cut with the ellipsis when asked), how many
 // characters of the original it keeps, its size and top-left.
 struct TAlignedText {
@@ -89,7 +73,7 @@ void zrTextSize(HDC DC, std::u16string_view AText, int32_t AStartIndex, int32_t 
 }
 
 void zrTextSize(TFont* AFont, std::u16string_view AText, int32_t AStartIndex, int32_t ALength, TSize& ASize) {
-  WithMeasureFont(AFont, [&](HDC ADC) { zrTextSize(ADC, AText, AStartIndex, ALength, ASize); });
+  zrMeasureWithFont(AFont->Handle(), [&](HDC ADC) { zrTextSize(ADC, AText, AStartIndex, ALength, ASize); });
 }
 
 int32_t zrTextHeight(HDC DC) {
@@ -100,7 +84,7 @@ int32_t zrTextHeight(HDC DC) {
 
 int32_t zrTextHeight(TFont* AFont) {
   int32_t height = 0;
-  WithMeasureFont(AFont, [&](HDC ADC) { height = zrTextHeight(ADC); });
+  zrMeasureWithFont(AFont->Handle(), [&](HDC ADC) { height = zrTextHeight(ADC); });
   return height;
 }
 
@@ -112,7 +96,7 @@ void zrCalcTextSize(HDC DC, std::u16string_view AText, uint32_t AFlags, int32_t 
 }
 
 void zrCalcTextSize(TFont* AFont, std::u16string_view AText, uint32_t AFlags, int32_t AMaxWidth, TSize& ASize) {
-  WithMeasureFont(AFont, [&](HDC ADC) { zrCalcTextSize(ADC, AText, AFlags, AMaxWidth, ASize); });
+  zrMeasureWithFont(AFont->Handle(), [&](HDC ADC) { zrCalcTextSize(ADC, AText, AFlags, AMaxWidth, ASize); });
 }
 
 void zrDrawText(HDC DC, std::u16string_view AText, const TRect& R, uint32_t AFlags) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/Graphics/Text.h"
+#include "Platform/System/Unicode.h"
 #include "TestSurface.h"
 
 namespace {
@@ -127,6 +128,24 @@ TEST(TextMeasuring, ExtentsGrowAndTheLastIsTheWholeText) {
   TSize empty;
   ASSERT_TRUE(GetTextExtentPoint32(s.DC(), u"", empty));
   EXPECT_EQ(TSize(0, Metrics(s.DC()).tmHeight), empty);
+}
+
+TEST(TextMeasuring, MeasuringAgainAnswersAsTheFirstTime) {
+  // Each font keeps its last measurement: a change of font or text must measure afresh.
+  TTextSurface small(4, 4), large(4, 4);
+  TSelectedFont smallFont(small.DC(), u"Arial", -14), largeFont(large.DC(), u"Arial", -20);
+  const std::u16string_view texts[] = {u"Caption 1", u"Caption 1", u"Caption 2",  u"Caption 11",
+                                       u"Caption",   u"Caption 1", u"\u00C4rger", u"Wide W"};
+  for (int32_t round = 0; round < 2; ++round)
+    for (const std::u16string_view text : texts)
+      for (HDC dc : {small.DC(), large.DC()}) {
+        TSize fresh;
+        ASSERT_TRUE(GetTextExtentExPoint(dc, text, 0, nullptr, nullptr, fresh));  // lays the text out
+        EXPECT_EQ(fresh.cx, Extent(dc, text)) << UTF8Encode(text);
+        EXPECT_EQ(fresh.cx, Extent(dc, text)) << UTF8Encode(text);
+      }
+  EXPECT_LT(Extent(small.DC(), u"Caption 1"), Extent(large.DC(), u"Caption 1"));
+  EXPECT_LT(Extent(small.DC(), u"Wide"), Extent(small.DC(), u"Wide W"));
 }
 
 TEST(TextMeasuring, TheFitCountIsTheLargestCountThatFits) {
@@ -295,7 +314,7 @@ TEST(TextDrawText, CalcRectMeasuresLinesAndWrapping) {
   for (const TCase& c :
        {TCase{u"a\rb\nc\r\nd", 0, 1000, 4}, TCase{u"a\rb", DT_SINGLELINE, 1000, 1},
         TCase{u"alpha beta gamma", DT_WORDBREAK, 1000, 1}, TCase{u"alpha beta gamma", DT_WORDBREAK, word, 2},
-        TCase{u"alpha beta gamma", DT_WORDBREAK, 1, 3}}) {
+        TCase{u"alpha beta gamma", DT_WORDBREAK, 1, 3}, TCase{u"alpha beta gamma", DT_WORDBREAK, INT32_MAX, 1}}) {
     r = TRect(0, 0, c.Width, 2);
     EXPECT_EQ(c.Lines * height, DrawText(s.DC(), c.Text, r, DT_CALCRECT | c.Flags)) << c.Lines;
     EXPECT_EQ(c.Lines * height, r.Bottom);

@@ -1,10 +1,12 @@
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Platform/Graphics/RecordingCanvas.h"
+#include "Platform/Graphics/Text.h"
 #include "Platform/Graphics/VectorCanvas.h"
 
 namespace {
@@ -304,6 +306,103 @@ TEST(GpGraphics, TextDrawsOnAContextWithTransformClipAndTheHintsSmoothing) {
   EXPECT_FALSE(ran);
   ASSERT_EQ(1u, recording.Records().size());
   EXPECT_EQ("Text", recording.Records()[0].Call);
+  EXPECT_EQ(Blue, recording.Records()[0].Color);
+}
+
+// Tahoma (DejaVu Sans) at 13 pixels, and its extents.
+class TTextFont {
+ public:
+  TTextFont() {
+    LOGFONT lf;
+    lf.lfHeight = -13;
+    lf.lfWeight = 400;
+    lf.lfFaceName = u"Tahoma";
+    FFont = CreateFontIndirect(lf);
+    FDC = CreateCompatibleDC(nullptr);
+    FOld = SelectObject(FDC, FFont);
+  }
+  ~TTextFont() {
+    SelectObject(FDC, FOld);
+    DeleteDC(FDC);
+    DeleteObject(FFont);
+  }
+  TTextFont(const TTextFont&) = delete;
+  TTextFont& operator=(const TTextFont&) = delete;
+  HFONT Handle() const { return FFont; }
+  TSize Extent(std::u16string_view AText) const {
+    TSize size;
+    GetTextExtentPoint32(FDC, AText, size);
+    return size;
+  }
+
+ private:
+  HFONT FFont;
+  HDC FDC;
+  HGDIOBJ FOld;
+};
+
+// The columns and rows a picture's ink covers.
+TRect InkOf(TPicture& APicture, int32_t AWidth, int32_t AHeight) {
+  TRect box(AWidth, AHeight, 0, 0);
+  for (int32_t y = 0; y < AHeight; ++y)
+    for (int32_t x = 0; x < AWidth; ++x)
+      if (!(APicture.At(x, y) == TRGBQuad{})) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+  return box.IsEmpty() ? TRect() : box;
+}
+
+TEST(GpGraphics, TrailingSpacesCountOnlyWithTheirFlag) {
+  const TTextFont font;
+  auto inkLeft = [&](std::u16string_view AText, uint32_t AFlags) {
+    TPicture p(100, 20);
+    TGpStringFormat format;
+    format.Flags = AFlags;
+    format.Alignment = saFar;
+    EXPECT_EQ(TGpStatus::Ok, p.G().DrawString(AText, font.Handle(), TRectF{0, 0, 100, 20}, format, Red));
+    return InkOf(p, 100, 20).Left;
+  };
+  const int32_t spaces = font.Extent(u"ab   ").cx - font.Extent(u"ab").cx;
+  ASSERT_GT(spaces, 0);
+  const int32_t plain = inkLeft(u"ab", 0);
+  EXPECT_EQ(plain, inkLeft(u"ab   ", 0));
+  EXPECT_EQ(plain, inkLeft(u"ab", sffMeasureTrailingSpaces));
+  EXPECT_EQ(plain - spaces, inkLeft(u"ab   ", sffMeasureTrailingSpaces));
+  EXPECT_EQ(plain - spaces, inkLeft(u"ab   ", sffMeasureTrailingSpaces | sffNoWrap));
+}
+
+TEST(GpGraphics, StringLinesEndAtLineBreaksAndSitTogether) {
+  const TTextFont font;
+  const int32_t line = font.Extent(u"ab").cy;
+  TGpStringFormat format;
+  format.Flags = sffNoWrap;
+  format.LineAlignment = saFar;
+  TPicture one(60, 40), two(60, 40);
+  EXPECT_EQ(TGpStatus::Ok, one.G().DrawString(u"ab", font.Handle(), TRectF{0, 0, 60, 40}, format, Red));
+  EXPECT_EQ(TGpStatus::Ok, two.G().DrawString(u"ab\r\nab", font.Handle(), TRectF{0, 0, 60, 40}, format, Red));
+  const TRect last = InkOf(one, 60, 40), both = InkOf(two, 60, 40);
+  // The last line stays at the bottom; the first sits a line above it.
+  EXPECT_EQ(last.Bottom, both.Bottom);
+  EXPECT_EQ(last.Top - line, both.Top);
+  for (int32_t x = 0; x < 60; ++x) EXPECT_EQ(one.At(x, last.Top), two.At(x, last.Top - line)) << x;
+
+  // Clipped to the rectangle, through the world transform.
+  TPicture clipped(60, 40);
+  clipped.G().TranslateTransform(5, 5);
+  EXPECT_EQ(TGpStatus::Ok, clipped.G().DrawString(u"abcdefgh", font.Handle(), TRectF{0, 0, 12, 30}, format, Red));
+  const TRect ink = InkOf(clipped, 60, 40);
+  EXPECT_GE(ink.Left, 5);
+  EXPECT_LE(ink.Right, 17);
+
+  EXPECT_EQ(TGpStatus::InvalidParameter, clipped.G().DrawString(u"ab", nullptr, TRectF{0, 0, 60, 40}, format, Red));
+  TGpRecordingGraphics recording(TRect(0, 0, 60, 40));
+  recording.DrawString(u"ab", font.Handle(), TRectF{1, 2, 30, 20}, format, Blue);
+  ASSERT_EQ(1u, recording.Records().size());
+  EXPECT_EQ("DrawString", recording.Records()[0].Call);
+  EXPECT_EQ((TRectF{1, 2, 30, 20}), recording.Records()[0].Bounds);
   EXPECT_EQ(Blue, recording.Records()[0].Color);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
@@ -186,12 +187,35 @@ TEST(DrawingArgb, ColourPreviewFramesHatchAndColour) {
   EXPECT_EQ(Px(127, 127, 255, 255), colour.At(6, 2));
   EXPECT_EQ(Px(95, 95, 223, 255), colour.At(2, 2));
   EXPECT_EQ(border, colour.At(0, 5));
+}
 
-  TLayer unset(12, 12);
-  zrDrawColorPreview(unset.Canvas(), TRect(0, 0, 12, 12), TAlphaColorHelper::Default);
-  EXPECT_EQ(white, unset.At(2, 2));
-  EXPECT_EQ(white, unset.At(6, 2));
-  EXPECT_EQ(border, unset.At(11, 11));
+TEST(DrawingArgb, ColourPreviewOfDefaultShowsAQuestionMark) {
+  const TRGBQuad border = Px(0x80, 0x80, 0x80, 255), white = Px(255, 255, 255, 255);
+  TLayer unset(24, 24);
+  TCanvas* canvas = unset.Canvas();
+  canvas->Font()->SetName(u"Tahoma");
+  canvas->Font()->SetHeight(-13);
+  canvas->Font()->SetColor(TColor{0x0000FF});
+  canvas->Font()->SetQuality(fqNonAntialiased);  // whole pixels of the colour
+  zrDrawColorPreview(canvas, TRect(0, 0, 24, 24), TAlphaColorHelper::Default);
+  EXPECT_EQ(border, unset.At(0, 0));
+  EXPECT_EQ(white, unset.At(1, 12));
+  EXPECT_EQ(border, unset.At(23, 23));
+  // Inside the frames: white, and a "?" in the border colour over it, about the middle.
+  TRect ink(24, 24, 0, 0);
+  for (int32_t y = 2; y < 22; ++y)
+    for (int32_t x = 2; x < 22; ++x) {
+      const TRGBQuad q = unset.At(x, y);
+      if (q == white) continue;
+      EXPECT_EQ(border, q) << x << "," << y;
+      ink = TRect(std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1), std::max(ink.Bottom, y + 1));
+    }
+  ASSERT_FALSE(ink.IsEmpty());
+  EXPECT_NEAR(ink.Left + ink.Right, 24, 3);
+  EXPECT_NEAR(ink.Top + ink.Bottom, 24, 5);
+  // The canvas's font colour and brush are the caller's again.
+  EXPECT_EQ(TColor{0x0000FF}, canvas->Font()->Color());
+  EXPECT_EQ(bsSolid, canvas->Brush()->Style());
 }
 
 }  // namespace

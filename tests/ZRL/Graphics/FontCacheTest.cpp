@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "Platform/Graphics/FontFamilies.h"
+#include "Platform/Graphics/Text.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Math.h"
 #include "Platform/Windows/Windows.h"
 #include "Support/ExpectRaises.h"
 #include "ZRL/Base/ZRL.Base.h"
 #include "ZRL/Base/ZRL.Threading.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
 
 namespace {
@@ -22,11 +25,13 @@ std::shared_ptr<const TFontCoverage> Covering(std::u16string_view AChars) {
   return coverage;
 }
 
-// The families the cache sees in place of the installed fonts.
+// The families the cache sees in place of the installed fonts. The text layer draws every name
+// outside its face table with DejaVu Sans, so the fonts asked for here take its glyph set.
 std::vector<TFontFamilyInfo> SmallFamilies() {
   return {
+      {u"DejaVu Sans", Covering(u"\u0410"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 4}},
       {u"Alpha", Covering(u"\u0410"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 4}},
-      {u"Beta", Covering(u"\u0411\u4E00"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 9}},  // distance 25 from Alpha
+      {u"Beta", Covering(u"\u0411\u4E00"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 9}},   // distance 25 from DejaVu Sans
       {u"Gamma", Covering(u"\u0411\u4E00"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 9}},  // as close as Beta
       {u"Delta", Covering(u"\u4E00"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 5}},        // distance 1
       {u"Bare", nullptr, {}},
@@ -71,6 +76,11 @@ class FontCache : public testing::Test {
     ReplaceFontFamilies(std::move(AFamilies));
     InitializeFontCache();
   }
+  static void StartWithInstalledFonts() {
+    FinalizeFontCache();
+    RestoreFontFamilies();
+    InitializeFontCache();
+  }
   // What the message loop does first: the postponed start of the loader.
   static void RunMessageLoopOnce() { TZRLMainThread::CheckSynchronize(); }
 
@@ -78,6 +88,11 @@ class FontCache : public testing::Test {
     LOGFONT lf;
     EXPECT_TRUE(GetLogFont(AInfo->Font()->Handle(), lf));
     return lf;
+  }
+  static TEXTMETRIC MetricsOf(const TZRLFontInfo* AInfo) {
+    TEXTMETRIC tm;
+    zrMeasureWithFont(AInfo->Font()->Handle(), [&](HDC ADC) { EXPECT_TRUE(GetTextMetrics(ADC, tm)); });
+    return tm;
   }
 };
 
@@ -97,6 +112,20 @@ TEST_F(FontCache, SameDescriptionSameInfoAndAnotherDPIScales) {
     EXPECT_EQ(LogFontOf(scaled).lfHeight, c.Expected) << c.DPI;
     // Every size of a family shares its glyph set.
     EXPECT_EQ(scaled->GlyphSet(), info->GlyphSet());
+  }
+}
+
+TEST_F(FontCache, ACellHeightAtAnotherDPIScalesItsCharacters) {
+  // 17 is a cell whose own scaling would give other characters: 25.5 rounds to 26, whose
+  // characters round to 22 pixels, not the 15 * 1.5 = 22.5 -> 23 of the 96-DPI font's.
+  for (const int32_t cell : {15, 16, 17, 20}) {
+    const TEXTMETRIC at96 = MetricsOf(TZRLFontCache::GetInfo(u"Tahoma", {}, cell, 96, fqDefault));
+    TZRLFontInfo* info = TZRLFontCache::GetInfo(u"Tahoma", {}, cell, 144, fqDefault);
+    const TEXTMETRIC at144 = MetricsOf(info);
+    EXPECT_EQ(at96.tmHeight, cell);
+    EXPECT_EQ(at144.tmHeight - at144.tmInternalLeading, MulDiv(at96.tmHeight - at96.tmInternalLeading, 144, 96))
+        << cell;
+    EXPECT_EQ(LogFontOf(info).lfHeight, -MulDiv(at96.tmHeight - at96.tmInternalLeading, 144, 96)) << cell;
   }
 }
 
@@ -184,17 +213,33 @@ TEST_F(FontCache, FontsOfTheirOwnAreGivenAndTaken) {
   EXPECT_EQ(changes, 1);
 }
 
-TEST_F(FontCache, GlyphSetsCoverTheLatinAndSymbolBlocksOnlyWithCoverageData) {
-  const TZRLFontGlyphSet* alpha = TZRLFontCache::GetInfo(u"Alpha", {}, -12, 96, fqDefault)->GlyphSet();
-  const TZRLFontGlyphSet* bare = TZRLFontCache::GetInfo(u"Bare", {}, -12, 96, fqDefault)->GlyphSet();
-  const TZRLFontGlyphSet* unknown = TZRLFontCache::GetInfo(u"Unknown", {}, -12, 96, fqDefault)->GlyphSet();
-  for (const Char c : {u'\u0041', u'\uF020', u'\u00FF', u'\uF0FF', u'\u0410'}) EXPECT_TRUE(alpha->Contains(c)) << int(c);
-  for (const Char c : {u'\u0100', u'\uEFFF', u'\uF100', u'\u0411'}) EXPECT_FALSE(alpha->Contains(c)) << int(c);
-  for (const Char c : {u'\u0041', u'\uF020'}) {
-    EXPECT_FALSE(bare->Contains(c));
-    EXPECT_FALSE(unknown->Contains(c));
+TEST_F(FontCache, GlyphSetsAreThoseOfTheFamilyTheFontIsDrawnWith) {
+  // Alpha is installed, but the text layer draws it with DejaVu Sans, as it does Tahoma.
+  Start({{u"DejaVu Sans", Covering(u"\u0410"), {2, 11, 6, 4, 2, 2, 2, 2, 2, 4}}, {u"Alpha", Covering(u"\u0411"), {}}});
+  for (const char16_t* name : {u"Tahoma", u"Alpha"}) {
+    const TZRLFontGlyphSet* set = TZRLFontCache::GetInfo(name, {}, -12, 96, fqDefault)->GlyphSet();
+    for (const Char c : {u'\u0041', u'\uF020', u'\u00FF', u'\uF0FF', u'\u0410'})
+      EXPECT_TRUE(set->Contains(c)) << UTF8Encode(name) << " " << int(c);
+    for (const Char c : {u'\u0100', u'\uEFFF', u'\uF100', u'\u0411'})
+      EXPECT_FALSE(set->Contains(c)) << UTF8Encode(name) << " " << int(c);
+    EXPECT_EQ(set->Panose()[9], 4);
   }
-  EXPECT_EQ(alpha->Panose()[9], 4);
+
+  // A family without coverage data covers nothing, not even the blocks every other one has.
+  Start({{u"DejaVu Sans", nullptr, {}}});
+  const TZRLFontGlyphSet* bare = TZRLFontCache::GetInfo(u"Tahoma", {}, -12, 96, fqDefault)->GlyphSet();
+  for (const Char c : {u'\u0041', u'\uF020'}) EXPECT_FALSE(bare->Contains(c));
+
+  // The installed fonts: Segoe UI is drawn with Open Sans, which has no box drawing; DejaVu Sans has.
+  StartWithInstalledFonts();
+  const TZRLFontGlyphSet* segoe = TZRLFontCache::GetInfo(u"Segoe UI", {}, -12, 96, fqDefault)->GlyphSet();
+  const TZRLFontGlyphSet* tahoma = TZRLFontCache::GetInfo(u"Tahoma", {}, -12, 96, fqDefault)->GlyphSet();
+  for (const Char c : {u'\u0041', u'\uF020', u'\u0416'}) {
+    EXPECT_TRUE(segoe->Contains(c)) << int(c);
+    EXPECT_TRUE(tahoma->Contains(c)) << int(c);
+  }
+  EXPECT_FALSE(segoe->Contains(u'\u2500'));
+  EXPECT_TRUE(tahoma->Contains(u'\u2500'));
 }
 
 TEST_F(FontCache, PanoseDistanceSumsSquaredByteDifferences) {
@@ -228,7 +273,7 @@ TEST_F(FontCache, SubstituteIsTheClosestFamilyThatCoversTheCharacter) {
 }
 
 TEST_F(FontCache, EnumFontsWaitsForTheLoaderStartedOrNot) {
-  const std::multiset<UnicodeString> expected{u"Alpha", u"Beta", u"Gamma", u"Delta", u"Bare"};
+  const std::multiset<UnicodeString> expected{u"DejaVu Sans", u"Alpha", u"Beta", u"Gamma", u"Delta", u"Bare"};
   for (const bool loopRan : {true, false}) {
     SCOPED_TRACE(loopRan);
     Start(SmallFamilies());
@@ -242,7 +287,9 @@ TEST_F(FontCache, EnumFontsWaitsForTheLoaderStartedOrNot) {
 
 TEST_F(FontCache, GetInfoWhileTheLoaderRunsMissesNothing) {
   constexpr int32_t kFamilies = 5000;
-  const std::vector<TFontFamilyInfo> families = ManyFamilies(kFamilies);
+  std::vector<TFontFamilyInfo> families = ManyFamilies(kFamilies);
+  // What the fonts asked for are drawn with, so a set built on demand covers what the loader's does.
+  families.push_back({u"DejaVu Sans", families[0].Coverage, {}});
   Start(families);
   RunMessageLoopOnce();
   std::vector<TZRLFontInfo*> infos;
@@ -251,11 +298,11 @@ TEST_F(FontCache, GetInfoWhileTheLoaderRunsMissesNothing) {
 
   std::map<UnicodeString, int32_t> counts;
   for (const UnicodeString& name : EnumeratedFonts()) ++counts[name];
-  EXPECT_EQ(counts.size(), static_cast<size_t>(kFamilies + 1));
+  EXPECT_EQ(counts.size(), static_cast<size_t>(kFamilies + 2));
   for (const auto& [name, count] : counts) EXPECT_EQ(count, 1) << UTF8Encode(name);
   EXPECT_EQ(counts.count(u"Not Installed"), 1u);
   for (TZRLFontInfo* info : infos) EXPECT_TRUE(info->GlyphSet()->Contains(u'\u0410'));
-  EXPECT_FALSE(extra->GlyphSet()->Contains(u'A'));
+  EXPECT_TRUE(extra->GlyphSet()->Contains(u'\u0410'));  // drawn with DejaVu Sans
 }
 
 TEST_F(FontCache, FinalisationCancelsAndJoinsARunningLoader) {

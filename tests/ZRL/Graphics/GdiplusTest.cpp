@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/ExpectRaises.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Gdiplus.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
 
 namespace {
 
@@ -24,6 +27,20 @@ class TLayer {
   }
   TRGBQuad At(int32_t X, int32_t Y) { return Colors()[Y * FBitmap->Width() + X]; }
   void Set(TRGBColors AColors) { zrSetBitmapColors(FBitmap.get(), AColors); }
+  // The bounding box of the pixels that are not transparent; empty when all are.
+  TRect InkBox() {
+    const TRGBColors colors = Colors();
+    const int32_t width = FBitmap->Width();
+    TRect box(width, FBitmap->Height(), 0, 0);
+    for (int32_t i = 0; i < static_cast<int32_t>(colors.size()); ++i)
+      if (!(colors[i] == TRGBQuad{})) {
+        box.Left = std::min(box.Left, i % width);
+        box.Top = std::min(box.Top, i / width);
+        box.Right = std::max(box.Right, i % width + 1);
+        box.Bottom = std::max(box.Bottom, i / width + 1);
+      }
+    return box.IsEmpty() ? TRect() : box;
+  }
 
  private:
   TOwned<TZRLBitmap> FBitmap;
@@ -203,6 +220,108 @@ TEST(GdiplusPaintCanvas, NestedPaintsRestoreInOrder) {
   EXPECT_EQ(TRGBQuad{}, inner.At(1, 0));
   EXPECT_EQ(Px(255, 255, 255, 255), outer.At(1, 0));
   EXPECT_EQ(TRGBQuad{}, outer.At(0, 0));
+}
+
+// Tahoma (DejaVu Sans) at 13 pixels in red.
+TOwned<TFont> RedFont() {
+  TOwned<TFont> font = MakeOwned<TFont>();
+  font->SetName(u"Tahoma");
+  font->SetHeight(-13);
+  font->SetColor(TColor{0x0000FF});
+  return font;
+}
+
+TEST(GdiplusCanvas, TextOutPlacesTheTextInsideRForEachAlignment) {
+  const TOwned<TFont> font = RedFont();
+  TSize extent;
+  zrTextSize(font.get(), u"Hq", 1, 2, extent);
+  const TRect R(10, 6, 70, 36);
+  const TAlignment horizontal[] = {taLeftJustify, taCenter, taRightJustify};
+  const TVerticalAlignment vertical[] = {taAlignTop, taVerticalCenter, taAlignBottom};
+  // Where each alignment moves the text from the top-left: the free room, none, half or all of it.
+  const int32_t shiftX[] = {0, (R.Width() - extent.cx) / 2, R.Width() - extent.cx};
+  const int32_t shiftY[] = {0, (R.Height() - extent.cy) / 2, R.Height() - extent.cy};
+  TRect topLeft;
+  for (int32_t v = 0; v < 3; ++v)
+    for (int32_t h = 0; h < 3; ++h) {
+      TLayer layer(80, 42);
+      TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(layer.DC());
+      canvas->TextOut(u"Hq", R, font.get(), horizontal[h], vertical[v], false, TAlphaColorHelper::Default,
+                      trhAntiAlias);
+      const TRect ink = layer.InkBox();
+      ASSERT_FALSE(ink.IsEmpty()) << h << v;
+      EXPECT_TRUE(ink.Left >= R.Left && ink.Top >= R.Top && ink.Right <= R.Right && ink.Bottom <= R.Bottom) << h << v;
+      if (h == 0 && v == 0) topLeft = ink;
+      EXPECT_EQ(TRect(topLeft.Left + shiftX[h], topLeft.Top + shiftY[v], topLeft.Right + shiftX[h],
+                      topLeft.Bottom + shiftY[v]),
+                ink)
+          << h << v;
+      // Default is the font's colour: every pixel is red at some coverage.
+      for (const TRGBQuad& q : layer.Colors())
+        EXPECT_TRUE(q.rgbBlue == 0 && q.rgbGreen == 0 && q.rgbRed == q.rgbReserved);
+    }
+  EXPECT_LE(topLeft.Left - R.Left, 2);
+  EXPECT_LE(topLeft.Top - R.Top, extent.cy / 2);
+}
+
+TEST(GdiplusCanvas, TextOutColourAndRenderingHint) {
+  const TOwned<TFont> font = RedFont();
+  // The single-bit hints draw whole pixels of the colour, the others blend the glyphs' edges.
+  TLayer aliased(60, 20);
+  TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(aliased.DC());
+  canvas->TextOut(u"Hq", TRect(0, 0, 60, 20), font.get(), taLeftJustify, taAlignTop, false, TAlphaColorHelper::Default,
+                  trhSingleBitPerPixel);
+  EXPECT_EQ(trhSingleBitPerPixel, canvas->Handle()->TextRenderingHint());  // kept after the call
+  int32_t inked = 0;
+  for (const TRGBQuad& q : aliased.Colors())
+    if (!(q == TRGBQuad{})) {
+      EXPECT_EQ(Px(0, 0, 255, 255), q);
+      ++inked;
+    }
+  EXPECT_GT(inked, 10);
+
+  TLayer smooth(60, 20);
+  canvas = MakeOwned<TZRLGdiplusCanvas>(smooth.DC());
+  canvas->TextOut(u"Hq", TRect(0, 0, 60, 20), font.get(), taLeftJustify, taAlignTop, false, TAlphaColor{0xFF00FF00},
+                  trhClearTypeGridFit);
+  int32_t partial = 0;
+  for (const TRGBQuad& q : smooth.Colors()) {
+    EXPECT_TRUE(q.rgbBlue == 0 && q.rgbRed == 0 && q.rgbGreen == q.rgbReserved);
+    if (q.rgbReserved > 0 && q.rgbReserved < 255) ++partial;
+  }
+  EXPECT_GT(partial, 0);
+
+  // Nothing for an empty rectangle or text.
+  TLayer none(20, 20);
+  canvas = MakeOwned<TZRLGdiplusCanvas>(none.DC());
+  canvas->TextOut(u"Hq", TRect(0, 0, 0, 20), font.get(), taLeftJustify, taAlignTop, false, TAlphaColorHelper::Default,
+                  trhAntiAlias);
+  canvas->TextOut(u"", TRect(0, 0, 20, 20), font.get(), taLeftJustify, taAlignTop, false, TAlphaColorHelper::Default,
+                  trhAntiAlias);
+  EXPECT_TRUE(none.InkBox().IsEmpty());
+}
+
+TEST(GdiplusCanvas, TextOutWrapsOnlyWhenAskedAndStaysInR) {
+  const TOwned<TFont> font = RedFont();
+  TSize extent;
+  zrTextSize(font.get(), u"Hq", 1, 2, extent);
+  const TRect R(2, 2, 40, 70);
+  auto inkOf = [&](bool AWordWrap) {
+    TLayer layer(60, 80);
+    TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(layer.DC());
+    canvas->TextOut(u"Hq Hq Hq Hq", R, font.get(), taLeftJustify, taAlignTop, AWordWrap, TAlphaColorHelper::Default,
+                    trhAntiAlias);
+    return layer.InkBox();
+  };
+  const TRect oneLine = inkOf(false), wrapped = inkOf(true);
+  TSize whole;
+  zrTextSize(font.get(), u"Hq Hq Hq Hq", 1, 11, whole);
+  ASSERT_GT(whole.cx, R.Width() + 20);
+  EXPECT_LE(oneLine.Height(), extent.cy);
+  EXPECT_LE(oneLine.Right, R.Right);  // cut at R's edge
+  EXPECT_GT(wrapped.Height(), 2 * extent.cy);
+  EXPECT_LE(wrapped.Right, R.Right);
+  EXPECT_GE(wrapped.Top, R.Top);
 }
 
 // A 3 x 2 picture of half-transparent premultiplied pixels, each different.
