@@ -1,0 +1,558 @@
+#include "ZRL/Graphics/ZRL.Graphics.TextLayout.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <fribidi.h>
+#include <pcre2.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "Platform/Graphics/Colors.h"
+#include "Platform/System/ClassRegistry.h"
+#include "ZRL/Base/ZRL.Classes.StringList.h"
+#include "ZRL/Base/ZRL.Parsers.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlock)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockLineBreak)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockSpace)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockText)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyle)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyleBold)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyleItalic)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyleStrikeOut)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyleUnderline)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyleColor)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyleFill)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyleHyperlink)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockStyleStack)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockList)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutExporter)
+ZRL_IMPLEMENT_CLASS(TZRLTextExporter)
+ZRL_IMPLEMENT_CLASS(TZRLTextImporter)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayout)
+
+namespace {
+
+// Words end at these; each one on its own is a text block.
+constexpr std::u16string_view kDelimiters(
+    u"%=:+-\\/*;,|(){}<>[].@#$^&?!\"\u201C\u201D\u00AB\u00BB' \r\n\t\0\u200B\u201C\u201D\u2018\u2019"
+    u"\uFF08\uFF09\uFF0C\uFF1A\uFF1B\uFF1F\u060C\u3000\u3001\u3002\u300C\u300D\u300E\u300F\u300A\u300B"
+    u"\u3008\u3009\u3014\u3015",
+    63);
+constexpr std::u16string_view kWhiteSpace(u" \r\n\t\0", 5);
+// What ends a detected address.
+constexpr std::u16string_view kLinkStops(u" \r\n\t\0[]()", 9);
+
+constexpr std::u16string_view kEmailPattern =
+    u"^[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?"
+    u"(?:\\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$";
+static_assert(kEmailPattern.size() == 132);
+
+// A block counts its characters in 16 bits.
+constexpr int32_t kMaxBlockLength = UINT16_MAX;
+
+bool IsIn(std::u16string_view ASet, Char C) noexcept { return ASet.find(C) != std::u16string_view::npos; }
+
+bool IsAsciiLetterOrDigit(Char C) noexcept {
+  return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9');
+}
+// The characters the e-mail pattern allows before and after the at sign: anything else rules an
+// address out before the pattern runs.
+bool IsEmailLocalCharacter(Char C) noexcept {
+  return IsAsciiLetterOrDigit(C) || IsIn(u".!#$%&'*+/=?^_`{|}~-", C);
+}
+bool IsEmailDomainCharacter(Char C) noexcept { return IsAsciiLetterOrDigit(C) || C == u'.' || C == u'-'; }
+
+// ---- The tag table and the e-mail pattern, made on first use ----
+
+TOwned<TZRLStringList>& TagTableSlot() {
+  static TOwned<TZRLStringList> table;
+  return table;
+}
+
+const TZRLStringList& TagTable() {
+  TOwned<TZRLStringList>& table = TagTableSlot();
+  if (!table) {
+    TOwned<TZRLStringList> made = MakeOwned<TZRLStringList>();
+    const auto add = [&](const char16_t* AName, TClass AClass) {
+      made->Add(AName, reinterpret_cast<intptr_t>(AClass));
+    };
+    add(u"B", TZRLTextLayoutBlockStyleBold::StaticClass());
+    add(u"I", TZRLTextLayoutBlockStyleItalic::StaticClass());
+    add(u"S", TZRLTextLayoutBlockStyleStrikeOut::StaticClass());
+    add(u"U", TZRLTextLayoutBlockStyleUnderline::StaticClass());
+    add(u"COLOR", TZRLTextLayoutBlockStyleColor::StaticClass());
+    add(u"BACKCOLOR", TZRLTextLayoutBlockStyleFill::StaticClass());
+    add(u"URL", TZRLTextLayoutBlockStyleHyperlink::StaticClass());
+    table = std::move(made);
+  }
+  return *table;
+}
+
+// The style class of a tag name (ASCII letters without case), or nullptr.
+TClass FindTagClass(const Char* AName, int32_t ALength) {
+  const TZRLStringList& table = TagTable();
+  for (int32_t i = 0; i < table.Count(); ++i) {
+    const UnicodeString name = table.GetString(i);
+    if (zrCompareTokens(AName, name.data(), ALength, static_cast<int32_t>(name.size())))
+      return reinterpret_cast<TClass>(reinterpret_cast<intptr_t>(table.GetObject(i)));
+  }
+  return nullptr;
+}
+
+struct TPatternDeleter {
+  void operator()(pcre2_code* ACode) const noexcept { pcre2_code_free(ACode); }
+};
+using TPattern = std::unique_ptr<pcre2_code, TPatternDeleter>;
+
+TPattern& EmailPatternSlot() {
+  static TPattern pattern;
+  return pattern;
+}
+
+pcre2_code* EmailPattern() {
+  TPattern& pattern = EmailPatternSlot();
+  if (!pattern) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pattern.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kEmailPattern.data()), kEmailPattern.size(), 0, &error,
+                                &offset, nullptr));
+    if (!pattern) throw Exception(u"The e-mail pattern does not compile");
+  }
+  return pattern.get();
+}
+
+bool IsEmailAddress(std::u16string_view ACandidate) {
+  pcre2_code* pattern = EmailPattern();
+  pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
+  if (!match) throw EOutOfMemory();
+  const int result = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(ACandidate.data()), ACandidate.size(), 0,
+                                 PCRE2_NOTEMPTY, match, nullptr);
+  pcre2_match_data_free(match);
+  return result > 0;
+}
+
+// ---- Adding blocks ----
+
+// Appends ABlock covering ACount characters at AScan, and moves past them.
+template <class T>
+T* AddBlock(TZRLTextLayout* ATarget, TOwned<T> ABlock, const Char* ABaseScan, const Char*& AScan, int32_t& ALength,
+            int32_t ACount) {
+  ABlock->SetPositionInText(static_cast<int32_t>(AScan - ABaseScan) + 1);
+  ABlock->SetLength(static_cast<uint16_t>(ACount));
+  T* block = ABlock.get();
+  ATarget->Blocks()->Add(ABlock.release());
+  AScan += ACount;
+  ALength -= ACount;
+  return block;
+}
+
+void AddTextBlock(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength,
+                  int32_t ACount) {
+  if (ACount <= 0) return;
+  TOwned<TZRLTextLayoutBlockText> block = MakeOwned<TZRLTextLayoutBlockText>();
+  block->SetText(AScan, static_cast<uint16_t>(ACount));
+  AddBlock(ATarget, std::move(block), ABaseScan, AScan, ALength, ACount);
+}
+
+void AddLineBreakBlock(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength,
+                       int32_t ACount) {
+  AddBlock(ATarget, MakeOwned<TZRLTextLayoutBlockLineBreak>(), ABaseScan, AScan, ALength, ACount);
+}
+
+TZRLTextLayoutBlockText* AsText(TZRLTextLayoutBlock* ABlock) {
+  return ABlock && ABlock->Is<TZRLTextLayoutBlockText>() ? static_cast<TZRLTextLayoutBlockText*>(ABlock) : nullptr;
+}
+
+TZRLTextLayoutBlockText* LastTextBlock(TZRLTextLayout* ATarget) {
+  TZRLTextLayoutBlockList* blocks = ATarget->Blocks();
+  return blocks->Count() > 0 ? AsText(blocks->Last()) : nullptr;
+}
+
+// Turns the text from AStart's first character up to AEnd into one link: the blocks after AStart
+// go, AStart covers the whole address (in pieces of at most a block's length when it is longer),
+// and hyperlink styles with the target APrefix + address open before it and close after it.
+void MakeLink(TZRLTextLayout* ATarget, TZRLTextLayoutBlockText* AStart, const Char* AEnd, std::u16string_view APrefix) {
+  TZRLTextLayoutBlockList* blocks = ATarget->Blocks();
+  const int32_t index = blocks->IndexOf(AStart);
+  blocks->DeleteRange(index + 1, blocks->Count() - index - 1);
+
+  const Char* text = AStart->Text();
+  const int32_t length = static_cast<int32_t>(AEnd - text);
+  TOwned<TZRLTextLayoutBlockStyleHyperlink> open = MakeOwned<TZRLTextLayoutBlockStyleHyperlink>(true);
+  open->SetParam(UnicodeString(APrefix) + UnicodeString(text, static_cast<size_t>(length)));
+  blocks->Insert(index, open.release());
+
+  const int32_t first = std::min(length, kMaxBlockLength);
+  AStart->SetText(text, static_cast<uint16_t>(first));
+  for (int32_t done = first; done < length;) {
+    const int32_t piece = std::min(length - done, kMaxBlockLength);
+    TOwned<TZRLTextLayoutBlockText> block = MakeOwned<TZRLTextLayoutBlockText>();
+    block->SetText(text + done, static_cast<uint16_t>(piece));
+    block->SetPositionInText(AStart->PositionInText() + done);
+    block->SetLength(static_cast<uint16_t>(piece));
+    blocks->Add(block.release());
+    done += piece;
+  }
+  blocks->Add(MakeOwned<TZRLTextLayoutBlockStyleHyperlink>(false).release());
+}
+
+// ---- The token controllers ----
+
+bool TagController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength) {
+  if (*AScan != u'[') return false;
+  // A tag longer than a block can count is no tag.
+  const std::u16string_view rest(AScan, static_cast<size_t>(std::min(ALength, kMaxBlockLength)));
+  const size_t close = rest.find(u']');
+  if (close == std::u16string_view::npos) return false;
+
+  const bool closing = close >= 1 && rest[1] == u'/';
+  size_t nameStart = closing ? 2 : 1;
+  size_t nameEnd = close;
+  size_t equals = std::u16string_view::npos;
+  if (!closing) {
+    equals = rest.substr(0, close).find(u'=', 1);
+    if (equals != std::u16string_view::npos) nameEnd = equals;
+  }
+  if (nameEnd < nameStart) return false;
+  const TClass styleClass =
+      FindTagClass(AScan + nameStart, static_cast<int32_t>(nameEnd - nameStart));
+  if (!styleClass) return false;
+
+  TOwned<TZRLTextLayoutBlockStyle> style(CreateObject<TZRLTextLayoutBlockStyle>(styleClass, !closing));
+  if (equals != std::u16string_view::npos) style->SetParam(rest.substr(equals + 1, close - equals - 1));
+  AddBlock(ATarget, std::move(style), ABaseScan, AScan, ALength, static_cast<int32_t>(close) + 1);
+  return true;
+}
+
+bool LineBreakController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength) {
+  if (*AScan == u'\n') {
+    AddLineBreakBlock(ATarget, ABaseScan, AScan, ALength, 1);
+    return true;
+  }
+  if (*AScan == u'\r') {
+    AddLineBreakBlock(ATarget, ABaseScan, AScan, ALength, ALength >= 2 && AScan[1] == u'\n' ? 2 : 1);
+    return true;
+  }
+  return false;
+}
+
+bool EscapedLineBreakController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan,
+                                int32_t& ALength) {
+  if (ALength < 2 || AScan[0] != u'\\' || AScan[1] != u'n') return false;
+  AddLineBreakBlock(ATarget, ABaseScan, AScan, ALength, 2);
+  return true;
+}
+
+// The end of an address starting at AScan: the first link stop, or the end of the text.
+const Char* LinkEnd(const Char* AScan, int32_t ALength) {
+  const Char* end = AScan;
+  const Char* last = AScan + ALength;
+  while (end < last && !IsIn(kLinkStops, *end)) ++end;
+  return end;
+}
+
+bool EmailController(TZRLTextLayout* ATarget, const Char* /*ABaseScan*/, const Char*& AScan, int32_t& ALength) {
+  if (*AScan != u'@') return false;
+  // The local part: the text blocks right before the at sign, back to a link stop or any other block.
+  TZRLTextLayoutBlockList* blocks = ATarget->Blocks();
+  TZRLTextLayoutBlockText* start = nullptr;
+  for (int32_t i = blocks->Count() - 1; i >= 0; --i) {
+    TZRLTextLayoutBlockText* text = AsText(blocks->GetItem(i));
+    if (!text || (text->TextLength() == 1 && IsIn(kLinkStops, *text->Text()))) break;
+    const std::u16string_view characters(text->Text(), static_cast<size_t>(text->TextLength()));
+    if (!std::all_of(characters.begin(), characters.end(), IsEmailLocalCharacter)) return false;
+    start = text;
+  }
+  if (!start) return false;
+
+  const Char* end = LinkEnd(AScan + 1, ALength - 1);
+  if (!std::all_of(AScan + 1, end, IsEmailDomainCharacter)) return false;
+  if (!IsEmailAddress(std::u16string_view(start->Text(), static_cast<size_t>(end - start->Text())))) return false;
+  MakeLink(ATarget, start, end, u"mailto:");
+  ALength -= static_cast<int32_t>(end - AScan);
+  AScan = end;
+  return true;
+}
+
+bool WebAddressController(TZRLTextLayout* ATarget, const Char* /*ABaseScan*/, const Char*& AScan, int32_t& ALength) {
+  TZRLTextLayoutBlockText* start = LastTextBlock(ATarget);
+  if (!start) return false;
+  std::u16string_view prefix;
+  if (ALength > 3 && AScan[0] == u':' && AScan[1] == u'/' && AScan[2] == u'/') {
+    // The word before is the scheme.
+  } else if (*AScan == u'.' && zrCompareTokens(start->Text(), u"WWW", start->TextLength(), 3)) {
+    prefix = u"https://";
+  } else {
+    return false;
+  }
+  const Char* end = LinkEnd(AScan, ALength);
+  MakeLink(ATarget, start, end, prefix);
+  ALength -= static_cast<int32_t>(end - AScan);
+  AScan = end;
+  return true;
+}
+
+bool SpaceController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength) {
+  if (!IsIn(kWhiteSpace, *AScan)) return false;
+  AddBlock(ATarget, MakeOwned<TZRLTextLayoutBlockSpace>(), ABaseScan, AScan, ALength, 1);
+  return true;
+}
+
+bool DelimiterController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength) {
+  if (!IsIn(kDelimiters, *AScan)) return false;
+  AddTextBlock(ATarget, ABaseScan, AScan, ALength, 1);
+  return true;
+}
+
+// Always takes at least one character, so every pass of the importer moves on. A word longer than
+// a block can count goes on in the next block.
+bool WordController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength) {
+  const int32_t limit = std::min(ALength, kMaxBlockLength);
+  int32_t count = 1;
+  while (count < limit && !IsIn(kDelimiters, AScan[count])) ++count;
+  AddTextBlock(ATarget, ABaseScan, AScan, ALength, count);
+  return true;
+}
+
+TRect UnionOf(const TRect& A, const TRect& B) {
+  if (B.IsEmpty()) return A;
+  if (A.IsEmpty()) return B;
+  return TRect(std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+               std::max(A.Bottom, B.Bottom));
+}
+
+}  // namespace
+
+TZRLTextReadingDirection zrTextReadingDirection(const Char* AText, int32_t ALength) noexcept {
+  if (ALength <= 0) return trdNeutral;
+  FriBidiChar c = AText[0];
+  if (c >= 0xD800 && c <= 0xDBFF && ALength >= 2 && AText[1] >= 0xDC00 && AText[1] <= 0xDFFF)
+    c = 0x10000 + ((c - 0xD800) << 10) + (AText[1] - 0xDC00);
+  switch (fribidi_get_bidi_type(c)) {
+    case FRIBIDI_TYPE_LTR:
+    case FRIBIDI_TYPE_LRO:
+    case FRIBIDI_TYPE_LRE:
+      return trdLeftToRight;
+    case FRIBIDI_TYPE_RTL:
+    case FRIBIDI_TYPE_AL:
+    case FRIBIDI_TYPE_RLO:
+    case FRIBIDI_TYPE_RLE:
+      return trdRightToLeft;
+    default:
+      return trdNeutral;
+  }
+}
+
+void FinalizeTextLayout() {
+  TagTableSlot().Free();
+  EmailPatternSlot().reset();
+}
+
+// ---- Blocks ----
+
+void TZRLTextLayoutBlock::Export(TZRLTextLayoutExporter* /*AExporter*/) {}
+
+void TZRLTextLayoutBlock::Offset(int32_t dX, int32_t dY) {
+  FBounds.Left += dX;
+  FBounds.Right += dX;
+  FBounds.Top += dY;
+  FBounds.Bottom += dY;
+}
+
+void TZRLTextLayoutBlock::ReduceWidth(int32_t AMaxRight) {
+  FBounds.Right = std::max(FBounds.Left, std::min(FBounds.Right, AMaxRight));
+}
+
+void TZRLTextLayoutBlockLineBreak::Export(TZRLTextLayoutExporter* AExporter) { AExporter->AddLineBreak(); }
+
+void TZRLTextLayoutBlockSpace::Export(TZRLTextLayoutExporter* AExporter) { AExporter->AddSpace(this); }
+
+void TZRLTextLayoutBlockText::Export(TZRLTextLayoutExporter* AExporter) { AExporter->AddText(this); }
+
+void TZRLTextLayoutBlockText::SetText(const Char* AText, uint16_t ALength) noexcept {
+  FText = AText;
+  FLength = ALength;
+  FReadingDirection = zrTextReadingDirection(AText, ALength);
+}
+
+void TZRLTextLayoutBlockText::Flush() noexcept {
+  FVisibleLength = 0;
+  FCharacterCount = 0;
+  FTextSize = TSize();
+  FCharacterWidths.clear();
+  FCharacterWidths.shrink_to_fit();
+}
+
+void TZRLTextLayoutBlockText::ReduceWidth(int32_t AMaxRight) {
+  while (FBounds.Right > AMaxRight && FVisibleLength > 0) {
+    --FVisibleLength;
+    if (FVisibleLength < static_cast<int32_t>(FCharacterWidths.size()))
+      FBounds.Right -= FCharacterWidths[static_cast<size_t>(FVisibleLength)];
+  }
+}
+
+void TZRLTextLayoutBlockStyle::Export(TZRLTextLayoutExporter* AExporter) { AExporter->AddStyle(this); }
+
+void TZRLTextLayoutBlockStyle::AdjustCanvasParameters(TCanvas* /*ACanvas*/, TZRLTextLayout* /*ALayout*/) {}
+
+void TZRLTextLayoutBlockStyle::SetParam(std::u16string_view /*AParam*/) {}
+
+void TZRLTextLayoutBlockStyle::AddFontStyle(TCanvas* ACanvas, TFontStyle AStyle) {
+  ACanvas->Font()->SetStyle(ACanvas->Font()->Style() + AStyle);
+}
+
+void TZRLTextLayoutBlockStyleBold::AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* /*ALayout*/) {
+  AddFontStyle(ACanvas, fsBold);
+}
+
+void TZRLTextLayoutBlockStyleItalic::AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* /*ALayout*/) {
+  AddFontStyle(ACanvas, fsItalic);
+}
+
+void TZRLTextLayoutBlockStyleStrikeOut::AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* /*ALayout*/) {
+  AddFontStyle(ACanvas, fsStrikeOut);
+}
+
+void TZRLTextLayoutBlockStyleUnderline::AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* /*ALayout*/) {
+  AddFontStyle(ACanvas, fsUnderline);
+}
+
+void TZRLTextLayoutBlockStyleColor::AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* /*ALayout*/) {
+  ACanvas->Font()->SetColor(FColor);
+}
+
+void TZRLTextLayoutBlockStyleColor::SetParam(std::u16string_view AParam) {
+  if (!IdentToColor(u"cl" + UnicodeString(AParam), FColor)) FColor = zrStringToColor(AParam);
+}
+
+void TZRLTextLayoutBlockStyleFill::AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* /*ALayout*/) {
+  ACanvas->Brush()->SetColor(FColor);
+}
+
+void TZRLTextLayoutBlockStyleHyperlink::AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) {
+  AddFontStyle(ACanvas, fsUnderline);
+  ACanvas->Font()->SetColor(ALayout->GetDefaultHyperLinkColor());
+}
+
+// ---- Style stack and block list ----
+
+void TZRLTextLayoutBlockStyleStack::Put(TZRLTextLayoutBlockStyle* AStyle) {
+  if (AStyle->IsSetMode()) {
+    FList.Add(AStyle);
+    FModified = true;
+    return;
+  }
+  for (int32_t i = FList.Count() - 1; i >= 0; --i) {
+    if (FList[i]->ClassType() == AStyle->ClassType()) {
+      FList.Delete(i);
+      FModified = true;
+      return;
+    }
+  }
+}
+
+void TZRLTextLayoutBlockStyleStack::AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) {
+  for (int32_t i = 0; i < FList.Count(); ++i) FList[i]->AdjustCanvasParameters(ACanvas, ALayout);
+}
+
+void TZRLTextLayoutBlockStyleStack::Assign(const TZRLTextLayoutBlockStyleStack* ASource) {
+  FList.Assign(ASource->FList);
+  FModified = true;
+}
+
+void TZRLTextLayoutBlockStyleStack::Clear() {
+  FList.Clear();
+  FModified = true;
+}
+
+void TZRLTextLayoutBlockList::Export(TZRLTextLayoutExporter* AExporter, bool AFreeExporter) {
+  TOwned<TZRLTextLayoutExporter> owned(AFreeExporter ? AExporter : nullptr);
+  for (TZRLTextLayoutBlock* block : *this) block->Export(AExporter);
+  owned.Free();
+}
+
+void TZRLTextLayoutBlockList::Offset(int32_t dX, int32_t dY) {
+  for (TZRLTextLayoutBlock* block : *this) block->Offset(dX, dY);
+}
+
+TRect TZRLTextLayoutBlockList::BoundingRect() const {
+  TRect result;
+  for (TZRLTextLayoutBlock* block : *this) result = UnionOf(result, block->Bounds());
+  return result;
+}
+
+// ---- Exporters ----
+
+void TZRLTextExporter::AddLineBreak() { FTarget->Append(u"\r\n"); }
+
+void TZRLTextExporter::AddSpace(TZRLTextLayoutBlock* /*ABlock*/) { FTarget->Append(u' '); }
+
+void TZRLTextExporter::AddText(TZRLTextLayoutBlockText* ABlock) {
+  FTarget->Append(std::u16string_view(ABlock->Text(), static_cast<size_t>(ABlock->TextLength())));
+}
+
+// ---- Importer ----
+
+void TZRLTextImporter::AfterConstruction() {
+  inherited::AfterConstruction();
+  InitializeTokenControllers(FSettings);
+}
+
+void TZRLTextImporter::InitializeTokenControllers(const TZRLTextFormatSettings& ASettings) {
+  FTokenControllers.SetCapacity(8);
+  if (ASettings.AllowFormatting) FTokenControllers.Add(&TagController);
+  FTokenControllers.Add(&LineBreakController);
+  if (ASettings.AllowCppLikeLineBreaks) FTokenControllers.Add(&EscapedLineBreakController);
+  if (ASettings.AllowAutoEmailDetect) FTokenControllers.Add(&EmailController);
+  if (ASettings.AllowAutoURLDetect) FTokenControllers.Add(&WebAddressController);
+  FTokenControllers.Add(&SpaceController);
+  FTokenControllers.Add(&DelimiterController);
+  FTokenControllers.Add(&WordController);
+}
+
+void TZRLTextImporter::Run(TZRLTextLayout* ATarget, std::u16string_view AText) {
+  const Char* base = AText.data();
+  const Char* scan = base;
+  int32_t length = static_cast<int32_t>(AText.size());
+  while (length > 0) {
+    for (int32_t i = 0; i < FTokenControllers.Count(); ++i)
+      if (FTokenControllers[i](ATarget, base, scan, length)) break;
+  }
+}
+
+// ---- Layout ----
+
+TZRLTextLayout::TZRLTextLayout(TFont* AFont)
+    : FFont(AFont), FBlocks(MakeOwned<TZRLTextLayoutBlockList>()), FLayout(MakeOwned<TZRLTextLayoutBlockList>()) {}
+
+TOwned<TZRLTextImporter> TZRLTextLayout::CreateImporter(const TZRLTextFormatSettings& ASettings) {
+  return MakeOwned<TZRLTextImporter>(ASettings);
+}
+
+void TZRLTextLayout::SetText(const UnicodeString& AText, const TZRLTextFormatSettings& AFormatSettings) {
+  TOwned<TZRLTextImporter> importer = CreateImporter(AFormatSettings);
+  FLayout->Clear();
+  FBlocks->Clear();
+  FText = AText;
+  importer->Run(this, FText);
+  FLayoutIsDirty = true;
+}
+
+UnicodeString TZRLTextLayout::ToString() const {
+  TZRLPooledStringBuilder builder(static_cast<int32_t>(FText.size()));
+  FBlocks->Export(Construct<TZRLTextExporter>(const_cast<TZRLTextLayout*>(this), &*builder), true);
+  return builder->ToString();
+}
+
+TColor TZRLTextLayout::GetDefaultTextColor() { return FFont->Color(); }
+
+TColor TZRLTextLayout::GetDefaultHyperLinkColor() {
+  uint8_t hue = 0, saturation = 0, lightness = 0;
+  TZRLColors::RGBtoHSLi(ColorToRGB(GetDefaultTextColor()), hue, saturation, lightness);
+  TColor result{0};
+  TZRLColors::HSLtoRGBi(154, std::max<uint8_t>(saturation, 154), std::clamp<uint8_t>(lightness, 100, 200), result);
+  return result;
+}

@@ -1,0 +1,352 @@
+#pragma once
+// Formatted text for labels, hints, menus and captions: a small mark-up of bracketed tags ("[B]",
+// "[I]", "[S]", "[U]", "[COLOR=Red]", "[BACKCOLOR=FF8000]", "[URL=target]", closed by "[/NAME]"),
+// detected web and e-mail addresses and line breaks. The importer cuts a text into a flat list of
+// blocks (words, delimiters, spaces, line breaks, style switches); the layout places them in rows
+// with word wrap, an end ellipsis, mirrored right-to-left runs and alignment; the render pass draws
+// the rows and the hit test finds the block and the link under a point. Layouts measure through the
+// shared measure canvas, so they belong to the main thread.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Classes/Alignment.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Graphics.h"
+#include "Platform/System/ColorTypes.h"
+#include "Platform/System/Generics.h"
+#include "Platform/System/Object.h"
+#include "Platform/System/Sets.h"
+#include "Platform/System/StringBuilder.h"
+#include "Platform/System/Types.h"
+#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Geometry.h"
+
+class TZRLTextLayout;
+class TZRLTextLayoutExporter;
+
+// What the importer recognises besides plain words.
+struct TZRLTextFormatSettings {
+  bool AllowAutoEmailDetect = false;
+  bool AllowAutoURLDetect = false;
+  bool AllowCppLikeLineBreaks = false;  // "\n" in the text is a line break
+  bool AllowFormatting = false;         // bracketed tags
+
+  static constexpr TZRLTextFormatSettings Default() noexcept { return {false, true, true, true}; }
+  static constexpr TZRLTextFormatSettings PlainText() noexcept { return {}; }
+};
+
+enum TZRLTextReadingDirection : uint8_t { trdNeutral, trdLeftToRight, trdRightToLeft };
+
+// The reading direction of the character at AText (a surrogate pair counts as the code point it
+// forms when ALength allows): from its Unicode bidirectional class.
+TZRLTextReadingDirection zrTextReadingDirection(const Char* AText, int32_t ALength) noexcept;
+
+// ---- Blocks ----
+
+// One piece of the imported text. Its bounds are set by the layout pass.
+class TZRLTextLayoutBlock : public TObject {
+  ZRL_CLASS(TZRLTextLayoutBlock, TObject)
+
+ public:
+  // Only a style changes how the blocks after it look; it covers no area of its own.
+  virtual bool IsMeta() const noexcept { return false; }
+  virtual void Export(TZRLTextLayoutExporter* AExporter);
+  virtual void Offset(int32_t dX, int32_t dY);
+  // Clamps the right edge to AMaxRight, but not left of the left edge.
+  virtual void ReduceWidth(int32_t AMaxRight);
+
+  const TRect& Bounds() const noexcept { return FBounds; }
+  void SetBounds(const TRect& AValue) noexcept { FBounds = AValue; }
+  // How many characters of the source text the block stands for, from PositionInText (1-based).
+  uint16_t Length() const noexcept { return FLength; }
+  void SetLength(uint16_t AValue) noexcept { FLength = AValue; }
+  int32_t PositionInText() const noexcept { return FPositionInText; }
+  void SetPositionInText(int32_t AValue) noexcept { FPositionInText = AValue; }
+
+ protected:
+  TRect FBounds;
+  uint16_t FLength = 0;
+  int32_t FPositionInText = 0;
+};
+
+class TZRLTextLayoutBlockLineBreak : public TZRLTextLayoutBlock {
+  ZRL_CLASS(TZRLTextLayoutBlockLineBreak, TZRLTextLayoutBlock)
+ public:
+  void Export(TZRLTextLayoutExporter* AExporter) override;
+};
+
+class TZRLTextLayoutBlockSpace : public TZRLTextLayoutBlock {
+  ZRL_CLASS(TZRLTextLayoutBlockSpace, TZRLTextLayoutBlock)
+ public:
+  void Export(TZRLTextLayoutExporter* AExporter) override;
+};
+
+// A word or a delimiter: characters of the layout's own copy of the text, with their measurement.
+class TZRLTextLayoutBlockText : public TZRLTextLayoutBlock {
+  ZRL_CLASS(TZRLTextLayoutBlockText, TZRLTextLayoutBlock)
+  friend class TZRLTextLayoutCalculator;
+
+ public:
+  void Export(TZRLTextLayoutExporter* AExporter) override;
+  // Drops characters from the end while the right edge lies beyond AMaxRight.
+  void ReduceWidth(int32_t AMaxRight) override;
+  UnicodeString ToString() const override { return UnicodeString(FText, FLength); }
+
+  // AText is not owned: whoever holds the block keeps the text alive. The reading direction is that
+  // of the first character.
+  void SetText(const Char* AText, uint16_t ALength) noexcept;
+  // Forgets the measurement.
+  void Flush() noexcept;
+
+  TZRLTextReadingDirection ReadingDirection() const noexcept { return FReadingDirection; }
+  const Char* Text() const noexcept { return FText; }
+  int32_t TextLength() const noexcept { return FLength; }
+  const TSize& TextSize() const noexcept { return FTextSize; }
+  // One width per measured character.
+  const std::vector<int32_t>& CharacterWidths() const noexcept { return FCharacterWidths; }
+  // How many characters are drawn (fewer than the length when the end ellipsis cut the block).
+  int32_t VisibleLength() const noexcept { return FVisibleLength; }
+
+ private:
+  const Char* FText = nullptr;
+  TZRLTextReadingDirection FReadingDirection = trdNeutral;
+  int32_t FCharacterCount = 0;
+  std::vector<int32_t> FCharacterWidths;
+  TSize FTextSize;
+  int32_t FVisibleLength = 0;
+};
+
+// A tag: opening (set mode) or closing a style.
+class TZRLTextLayoutBlockStyle : public TZRLTextLayoutBlock {
+  ZRL_CLASS(TZRLTextLayoutBlockStyle, TZRLTextLayoutBlock)
+
+ public:
+  // The tag table makes styles by class.
+  using FactorySignature = TFactorySignature<bool>;
+  explicit TZRLTextLayoutBlockStyle(bool AIsSetMode) : FIsSetMode(AIsSetMode) {}
+
+  bool IsMeta() const noexcept override { return true; }
+  void Export(TZRLTextLayoutExporter* AExporter) override;
+  virtual void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout);
+  // The text after "=" in an opening tag.
+  virtual void SetParam(std::u16string_view AParam);
+
+  bool IsSetMode() const noexcept { return FIsSetMode; }
+
+ protected:
+  static void AddFontStyle(TCanvas* ACanvas, TFontStyle AStyle);
+
+ private:
+  bool FIsSetMode;
+};
+
+class TZRLTextLayoutBlockStyleBold : public TZRLTextLayoutBlockStyle {
+  ZRL_CLASS(TZRLTextLayoutBlockStyleBold, TZRLTextLayoutBlockStyle)
+ public:
+  using inherited::inherited;
+  void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+};
+
+class TZRLTextLayoutBlockStyleItalic : public TZRLTextLayoutBlockStyle {
+  ZRL_CLASS(TZRLTextLayoutBlockStyleItalic, TZRLTextLayoutBlockStyle)
+ public:
+  using inherited::inherited;
+  void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+};
+
+class TZRLTextLayoutBlockStyleStrikeOut : public TZRLTextLayoutBlockStyle {
+  ZRL_CLASS(TZRLTextLayoutBlockStyleStrikeOut, TZRLTextLayoutBlockStyle)
+ public:
+  using inherited::inherited;
+  void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+};
+
+class TZRLTextLayoutBlockStyleUnderline : public TZRLTextLayoutBlockStyle {
+  ZRL_CLASS(TZRLTextLayoutBlockStyleUnderline, TZRLTextLayoutBlockStyle)
+ public:
+  using inherited::inherited;
+  void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+};
+
+// The font colour. The parameter is a colour identifier without its "cl" ("Red"), or what
+// zrStringToColor reads (hex digits RRGGBB).
+class TZRLTextLayoutBlockStyleColor : public TZRLTextLayoutBlockStyle {
+  ZRL_CLASS(TZRLTextLayoutBlockStyleColor, TZRLTextLayoutBlockStyle)
+ public:
+  using inherited::inherited;
+  void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+  void SetParam(std::u16string_view AParam) override;
+  TColor Color() const noexcept { return FColor; }
+
+ protected:
+  TColor FColor{0};
+};
+
+// A background behind the text, in the brush colour.
+class TZRLTextLayoutBlockStyleFill : public TZRLTextLayoutBlockStyleColor {
+  ZRL_CLASS(TZRLTextLayoutBlockStyleFill, TZRLTextLayoutBlockStyleColor)
+ public:
+  using inherited::inherited;
+  void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+};
+
+// A link: underlined in the layout's link colour.
+class TZRLTextLayoutBlockStyleHyperlink : public TZRLTextLayoutBlockStyle {
+  ZRL_CLASS(TZRLTextLayoutBlockStyleHyperlink, TZRLTextLayoutBlockStyle)
+ public:
+  using inherited::inherited;
+  void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+  void SetParam(std::u16string_view AParam) override { FHyperlink = AParam; }
+  const UnicodeString& Hyperlink() const noexcept { return FHyperlink; }
+
+ private:
+  UnicodeString FHyperlink;
+};
+
+// The styles in effect: an opening style is pushed, a closing one removes the topmost of its class.
+// The entries are not owned.
+class TZRLTextLayoutBlockStyleStack : public TObject {
+  ZRL_CLASS(TZRLTextLayoutBlockStyleStack, TObject)
+
+ public:
+  void Put(TZRLTextLayoutBlockStyle* AStyle);
+  // Bottom to top, so that the innermost style of a kind wins.
+  void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout);
+  void Assign(const TZRLTextLayoutBlockStyleStack* ASource);
+  void Clear();
+
+  int32_t Count() const noexcept { return FList.Count(); }
+  TZRLTextLayoutBlockStyle* Items(int32_t AIndex) const { return FList[AIndex]; }
+  bool Modified() const noexcept { return FModified; }
+  void SetModified(bool AValue) noexcept { FModified = AValue; }
+
+ private:
+  TZRLList<TZRLTextLayoutBlockStyle*> FList;
+  bool FModified = false;
+};
+
+class TZRLTextLayoutBlockList : public TZRLObjectList<TZRLTextLayoutBlock> {
+  ZRL_CLASS(TZRLTextLayoutBlockList, TZRLObjectList<TZRLTextLayoutBlock>)
+
+ public:
+  using inherited::inherited;
+
+  // Every block in order; AFreeExporter frees the exporter afterwards, also when exporting raises.
+  void Export(TZRLTextLayoutExporter* AExporter, bool AFreeExporter);
+  void Offset(int32_t dX, int32_t dY);
+  // The union of the blocks' bounds; (0, 0, 0, 0) when no block covers an area.
+  TRect BoundingRect() const;
+};
+
+// ---- Exporters: visitors over the blocks ----
+
+class TZRLTextLayoutExporter : public TObject {
+  ZRL_CLASS(TZRLTextLayoutExporter, TObject)
+
+ public:
+  explicit TZRLTextLayoutExporter(TZRLTextLayout* AOwner) : FOwner(AOwner) {}
+
+  virtual void AddLineBreak() {}
+  virtual void AddSpace(TZRLTextLayoutBlock* /*ABlock*/) {}
+  virtual void AddStyle(TZRLTextLayoutBlockStyle* /*ABlock*/) {}
+  virtual void AddText(TZRLTextLayoutBlockText* /*ABlock*/) {}
+
+  TZRLTextLayout* Owner() const noexcept { return FOwner; }
+
+ protected:
+  TZRLTextLayout* FOwner;
+};
+
+// The plain text: line breaks as CR LF, every space as one space character, tags left out.
+class TZRLTextExporter : public TZRLTextLayoutExporter {
+  ZRL_CLASS(TZRLTextExporter, TZRLTextLayoutExporter)
+
+ public:
+  TZRLTextExporter(TZRLTextLayout* ASource, TStringBuilder* ATarget) : TZRLTextLayoutExporter(ASource), FTarget(ATarget) {}
+
+  void AddLineBreak() override;
+  void AddSpace(TZRLTextLayoutBlock* ABlock) override;
+  void AddText(TZRLTextLayoutBlockText* ABlock) override;
+
+ private:
+  TStringBuilder* FTarget;
+};
+
+// ---- Import ----
+
+// Recognises its token at AScan (ALength characters left; ABaseScan is the text's first character):
+// adds blocks to ATarget's block list, moves AScan and ALength past the token and answers True;
+// otherwise changes nothing and answers False.
+using TZRLTextTokenController = bool (*)(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan,
+                                         int32_t& ALength);
+
+// Function pointers have no built-in order; std::less gives them one.
+template <>
+struct TDefaultComparison<TZRLTextTokenController> {
+  static int32_t Compare(TZRLTextTokenController ALeft, TZRLTextTokenController ARight) {
+    const std::less<TZRLTextTokenController> less;
+    return less(ALeft, ARight) ? -1 : (less(ARight, ALeft) ? 1 : 0);
+  }
+  static bool Equals(TZRLTextTokenController ALeft, TZRLTextTokenController ARight) { return ALeft == ARight; }
+  static int32_t GetHashCode(TZRLTextTokenController AValue) {
+    return TDefaultComparison<uintptr_t>::GetHashCode(reinterpret_cast<uintptr_t>(AValue));
+  }
+};
+
+// Cuts a text into blocks by a chain of token controllers tried in order at each position.
+class TZRLTextImporter : public TObject {
+  ZRL_CLASS(TZRLTextImporter, TObject)
+
+ public:
+  using TTokenController = TZRLTextTokenController;
+
+  explicit TZRLTextImporter(const TZRLTextFormatSettings& ASettings) : FSettings(ASettings) {}
+  void AfterConstruction() override;
+
+  virtual void InitializeTokenControllers(const TZRLTextFormatSettings& ASettings);
+  virtual void Run(TZRLTextLayout* ATarget, std::u16string_view AText);
+
+ protected:
+  TZRLList<TTokenController> FTokenControllers;
+
+ private:
+  TZRLTextFormatSettings FSettings;
+};
+
+// ---- The layout ----
+
+class TZRLTextLayout : public TObject {
+  ZRL_CLASS(TZRLTextLayout, TObject)
+
+ public:
+  // AFont is not owned and must outlive the layout.
+  explicit TZRLTextLayout(TFont* AFont);
+
+  // Imports AText into blocks, which point into the layout's own copy of it.
+  void SetText(const UnicodeString& AText, const TZRLTextFormatSettings& AFormatSettings);
+  // The plain text of the blocks.
+  UnicodeString ToString() const override;
+
+  virtual TColor GetDefaultHyperLinkColor();
+  virtual TColor GetDefaultTextColor();
+
+  TFont* Font() const noexcept { return FFont; }
+  const UnicodeString& Text() const noexcept { return FText; }
+  // The imported blocks in text order.
+  TZRLTextLayoutBlockList* Blocks() const noexcept { return FBlocks.get(); }
+
+ protected:
+  virtual TOwned<TZRLTextImporter> CreateImporter(const TZRLTextFormatSettings& ASettings);
+
+  TFont* FFont;
+  UnicodeString FText;
+  TOwned<TZRLTextLayoutBlockList> FBlocks;
+  TOwned<TZRLTextLayoutBlockList> FLayout;
+  bool FLayoutIsDirty = true;
+};
+
+// Drops the tag table and the e-mail pattern (made on first use); for the graphics library's end.
+void FinalizeTextLayout();
