@@ -5,6 +5,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "Platform/Graphics/Colors.h"
@@ -13,6 +14,8 @@
 #include "ZRL/Base/ZRL.Parsers.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlock)
 ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockLineBreak)
@@ -31,6 +34,10 @@ ZRL_IMPLEMENT_CLASS(TZRLTextLayoutBlockList)
 ZRL_IMPLEMENT_CLASS(TZRLTextLayoutExporter)
 ZRL_IMPLEMENT_CLASS(TZRLTextExporter)
 ZRL_IMPLEMENT_CLASS(TZRLTextImporter)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutRow)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutVisualExporter)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutCalculator)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutRefreshHelper)
 ZRL_IMPLEMENT_CLASS(TZRLTextLayout)
 
 namespace {
@@ -523,7 +530,260 @@ void TZRLTextImporter::Run(TZRLTextLayout* ATarget, std::u16string_view AText) {
   }
 }
 
-// ---- Layout ----
+// ---- Rows and the visual exporter ----
+
+void TZRLTextLayoutRow::Export(TZRLTextLayoutExporter* AExporter) { FBlocks->Export(AExporter, false); }
+
+void TZRLTextLayoutRow::Offset(int32_t dX, int32_t dY) {
+  inherited::Offset(dX, dY);
+  FBlocks->Offset(dX, dY);
+}
+
+void TZRLTextLayoutRow::SetEndEllipsis(TOwned<TZRLTextLayoutBlockText> AValue) {
+  if (AValue.get() != FEndEllipsis.get()) FEndEllipsis = std::move(AValue);
+}
+
+TZRLTextLayoutVisualExporter::TZRLTextLayoutVisualExporter(TZRLTextLayout* AOwner, TCanvas* ACanvas)
+    : TZRLTextLayoutExporter(AOwner),
+      FDefaultTextColor(AOwner->GetDefaultTextColor()),
+      FCanvas(ACanvas),
+      FStyleStack(MakeOwned<TZRLTextLayoutBlockStyleStack>()) {
+  FStyleStack->SetModified(true);
+}
+
+void TZRLTextLayoutVisualExporter::AddStyle(TZRLTextLayoutBlockStyle* ABlock) { FStyleStack->Put(ABlock); }
+
+void TZRLTextLayoutVisualExporter::PrepareCanvas() {
+  FCanvas->Font()->Assign(FOwner->Font());
+  FCanvas->Font()->SetColor(FDefaultTextColor);
+  FCanvas->Brush()->SetStyle(bsClear);
+  FStyleStack->AdjustCanvasParameters(FCanvas, FOwner);
+  FHasBackground = FCanvas->Brush()->Style() != bsClear;
+}
+
+TCanvas* TZRLTextLayoutVisualExporter::Canvas() {
+  if (FStyleStack->Modified()) {
+    FStyleStack->SetModified(false);
+    PrepareCanvas();
+  }
+  return FCanvas;
+}
+
+// ---- The layout pass ----
+
+TZRLTextLayoutCalculator::TZRLTextLayoutCalculator(TZRLTextLayout* AOwner, int32_t AWidth, int32_t AHeight)
+    : TZRLTextLayoutVisualExporter(AOwner, zrMeasureCanvas()),
+      FAutoHeight(AOwner->Options().Contains(tloAutoHeight)),
+      FAutoWidth(AOwner->Options().Contains(tloAutoWidth)),
+      FEditControl(AOwner->Options().Contains(tloEditControl)),
+      FEndEllipsis(AOwner->Options().Contains(tloEndEllipsis)),
+      FWordWrap(AOwner->Options().Contains(tloWordWrap)),
+      FMaxHeight(AHeight),
+      FMaxWidth(AWidth),
+      FCurrentRowStartStyle(MakeOwned<TZRLTextLayoutBlockStyleStack>()),
+      FLastRowStartStyle(MakeOwned<TZRLTextLayoutBlockStyleStack>()),
+      FLayout(AOwner->Rows()) {
+  FCurrentRowRtlRanges.SetCapacity(8);
+}
+
+void TZRLTextLayoutCalculator::AfterConstruction() {
+  inherited::AfterConstruction();
+  AddLineBreak();
+}
+
+void TZRLTextLayoutCalculator::BeforeDestruction() {
+  CompleteRow();
+  inherited::BeforeDestruction();
+}
+
+void TZRLTextLayoutCalculator::MeasureText(std::u16string_view AText, TSize& ASize,
+                                           std::vector<int32_t>* ACharacterWidths) {
+  HDC dc = Canvas()->Handle();
+  const int32_t length = static_cast<int32_t>(AText.size());
+  if (!ACharacterWidths) {
+    zrTextSize(dc, AText, 1, length, ASize);
+    return;
+  }
+  ACharacterWidths->resize(AText.size());
+  int32_t fit = 0;
+  GetTextExtentExPoint(dc, AText, INT32_MAX, &fit, ACharacterWidths->data(), ASize);
+  // Cumulative extents to one width per character.
+  for (int32_t i = length - 1; i > 0; --i) (*ACharacterWidths)[i] -= (*ACharacterWidths)[i - 1];
+}
+
+void TZRLTextLayoutCalculator::MeasureSpace() { MeasureText(u" ", FSpaceSize, nullptr); }
+
+int32_t TZRLTextLayoutCalculator::SpaceHeight() {
+  if (FSpaceSize.cx == 0) MeasureSpace();
+  return FSpaceSize.cy;
+}
+
+void TZRLTextLayoutCalculator::Measure(TZRLTextLayoutBlockText* ABlock) {
+  MeasureText(std::u16string_view(ABlock->FText, ABlock->FLength), ABlock->FTextSize, &ABlock->FCharacterWidths);
+  ABlock->FCharacterCount = ABlock->FLength;
+  ABlock->FVisibleLength = ABlock->FLength;
+}
+
+void TZRLTextLayoutCalculator::MeasureIn(const TZRLTextLayoutBlockStyleStack* AStyles,
+                                         TZRLTextLayoutBlockText* ABlock) {
+  TOwned<TZRLTextLayoutBlockStyleStack> inEffect = MakeOwned<TZRLTextLayoutBlockStyleStack>();
+  inEffect->Assign(FStyleStack.get());
+  FStyleStack->Assign(AStyles);
+  Measure(ABlock);
+  // Assign marks the stack modified, so the canvas follows the styles in effect again.
+  FStyleStack->Assign(inEffect.get());
+}
+
+void TZRLTextLayoutCalculator::AddLineBreak() {
+  CompleteRow();
+  // A row starts while its top lies within the height, so the first row always does.
+  if (FOrigin.Y <= FMaxHeight || FAutoHeight) {
+    FCurrentRow = MakeOwned<TZRLTextLayoutRow>();
+    // Where the row starts, for an ellipsis that comes before any block stays on it.
+    FCurrentRow->SetBounds(TRect(FOrigin, FOrigin));
+  }
+}
+
+void TZRLTextLayoutCalculator::AddSpace(TZRLTextLayoutBlock* ABlock) {
+  // Nothing follows the ellipsis that ends a row.
+  if (!FCurrentRow || FCurrentRow->EndEllipsis()) return;
+  if (FSpaceSize.cx == 0) MeasureSpace();
+  int32_t width = FSpaceSize.cx;
+  // A space ending a full row takes no room.
+  if (FWordWrap && !FAutoWidth && FOrigin.X + width > FMaxWidth) width = 0;
+  ABlock->SetBounds(TRect(FOrigin.X, FOrigin.Y, FOrigin.X + width, FOrigin.Y + FSpaceSize.cy));
+  FOrigin.X += width;
+  FCurrentRow->Blocks()->Add(ABlock);
+}
+
+void TZRLTextLayoutCalculator::AddStyle(TZRLTextLayoutBlockStyle* ABlock) {
+  inherited::AddStyle(ABlock);
+  if (FCurrentRow) {
+    ABlock->SetBounds(TRect(FOrigin, FOrigin));
+    FCurrentRow->Blocks()->Add(ABlock);
+  }
+  FSpaceSize = TSize();
+}
+
+void TZRLTextLayoutCalculator::AddText(TZRLTextLayoutBlockText* ABlock) {
+  if (!FCurrentRow) return;
+  ABlock->FVisibleLength = ABlock->FLength;
+  // Without word wrap a full row takes no more text.
+  if (!FWordWrap && !FAutoWidth && FOrigin.X >= FMaxWidth) {
+    FOwner->FTruncated = true;
+    if (FEndEllipsis) AddEndEllipsis(FCurrentRow.get(), FCurrentRowStartStyle.get());
+    return;
+  }
+  if (ABlock->FTextSize.cy == 0) Measure(ABlock);
+  // A block wider than the row stays on an empty row and overflows it.
+  if (FWordWrap && FOrigin.X > 0 && FOrigin.X + ABlock->FTextSize.cx > FMaxWidth) {
+    AddLineBreak();
+    if (!FCurrentRow) return;
+  }
+
+  const int32_t index = FCurrentRow->Blocks()->Count();
+  if (ABlock->ReadingDirection() == trdLeftToRight) {
+    FCurrentRowInRtlRange = false;
+  } else if (FCurrentRowInRtlRange) {
+    TZRLRange run = FCurrentRowRtlRanges.Last();
+    run.Finish = index;
+    FCurrentRowRtlRanges.SetLast(run);
+  } else if (ABlock->ReadingDirection() == trdRightToLeft) {
+    FCurrentRowRtlRanges.Add(TZRLRange(index, index));
+    FCurrentRowInRtlRange = true;
+  }
+
+  ABlock->SetBounds(TRect(FOrigin.X, FOrigin.Y, FOrigin.X + ABlock->FTextSize.cx, FOrigin.Y + ABlock->FTextSize.cy));
+  FOrigin.X += ABlock->FTextSize.cx;
+  FCurrentRow->Blocks()->Add(ABlock);
+}
+
+void TZRLTextLayoutCalculator::CompleteRow() {
+  if (!FCurrentRow) return;
+  TRect bounds = FCurrentRow->Blocks()->BoundingRect();
+  // A row of no visible block (empty, or only style switches) is one space high.
+  if (bounds.IsEmpty()) bounds = TRect(FOrigin.X, FOrigin.Y, FOrigin.X, FOrigin.Y + SpaceHeight());
+  FCurrentRow->SetBounds(bounds);
+  FOrigin = TPoint(0, bounds.Bottom);
+
+  if (bounds.Bottom > FMaxHeight && !FAutoHeight && FEditControl) {
+    FOwner->FTruncated = true;
+    // The dropped row's style changes do not carry on.
+    FStyleStack->Assign(FCurrentRowStartStyle.get());
+    FCurrentRow.Free();
+    if (FEndEllipsis && FLayout->Count() > 0)
+      AddEndEllipsis(static_cast<TZRLTextLayoutRow*>(FLayout->Last()), FLastRowStartStyle.get());
+  } else {
+    if (FEndEllipsis && !FWordWrap && !FAutoWidth && bounds.Right > FMaxWidth)
+      AddEndEllipsis(FCurrentRow.get(), FCurrentRowStartStyle.get());
+    TZRLTextLayoutRow* row = FCurrentRow.get();
+    FLayout->Add(FCurrentRow.release());
+    for (const TZRLRange& run : FCurrentRowRtlRanges) MirrorRun(row, run);
+    FLastRowStartStyle->Assign(FCurrentRowStartStyle.get());
+  }
+  FCurrentRowRtlRanges.Clear();
+  FCurrentRowInRtlRange = false;
+  FCurrentRowStartStyle->Assign(FStyleStack.get());
+}
+
+void TZRLTextLayoutCalculator::AddEndEllipsis(TZRLTextLayoutRow* ARow,
+                                              const TZRLTextLayoutBlockStyleStack* ARowStartStyle) {
+  if (ARow->EndEllipsis()) return;
+  // The text is cut wherever an ellipsis goes.
+  FOwner->FTruncated = true;
+  TOwned<TZRLTextLayoutBlockText> ellipsis = MakeOwned<TZRLTextLayoutBlockText>();
+  ellipsis->SetText(zrEndEllipsis.data(), static_cast<uint16_t>(zrEndEllipsis.size()));
+  Measure(ellipsis.get());
+
+  TZRLTextLayoutBlockList* blocks = ARow->Blocks();
+  int32_t kept = -1;
+  for (int32_t i = blocks->Count() - 1; i >= 0 && kept < 0; --i) {
+    TZRLTextLayoutBlock* block = blocks->GetItem(i);
+    if (block->IsMeta()) continue;  // style switches stay where they are
+    const int32_t limit = FMaxWidth - ellipsis->TextSize().cx;
+    if (block->Bounds().Left >= limit) {
+      blocks->Delete(i);
+      continue;
+    }
+    kept = i;
+    if (kept < blocks->Count() - 1) {
+      // The ellipsis looks like the kept block: the styles of the row up to it.
+      TOwned<TZRLTextLayoutBlockStyleStack> styles = MakeOwned<TZRLTextLayoutBlockStyleStack>();
+      styles->Assign(ARowStartStyle);
+      for (int32_t j = 0; j < kept; ++j)
+        if (TZRLTextLayoutBlock* before = blocks->GetItem(j); before->IsMeta())
+          styles->Put(static_cast<TZRLTextLayoutBlockStyle*>(before));
+      MeasureIn(styles.get(), ellipsis.get());
+    }
+    block->ReduceWidth(FMaxWidth - ellipsis->TextSize().cx);
+  }
+
+  const TSize size = ellipsis->TextSize();
+  const TRect after = kept >= 0 ? blocks->GetItem(kept)->Bounds() : ARow->Bounds();
+  ellipsis->SetBounds(TRect(after.Right + 1, after.Top, after.Right + 1 + size.cx, after.Top + size.cy));
+  for (int32_t i = kept + 1; i < blocks->Count(); ++i) blocks->GetItem(i)->Offset(size.cx, 0);
+  blocks->Insert(kept >= 0 ? kept + 1 : blocks->Count(), ellipsis.get());
+  ARow->SetEndEllipsis(std::move(ellipsis));
+  ARow->SetBounds(blocks->BoundingRect());
+}
+
+// The run's blocks appear in reverse order within the same span. An end ellipsis may have taken
+// the run's last blocks from the row: the run ends at the row's end then.
+void TZRLTextLayoutCalculator::MirrorRun(TZRLTextLayoutRow* ARow, const TZRLRange& ARun) {
+  TZRLTextLayoutBlockList* blocks = ARow->Blocks();
+  const int32_t finish = std::min(ARun.Finish, blocks->Count() - 1);
+  if (ARun.Start >= finish) return;
+  TRect span;
+  for (int32_t i = ARun.Start; i <= finish; ++i) span = UnionOf(span, blocks->GetItem(i)->Bounds());
+  for (int32_t i = ARun.Start; i <= finish; ++i) {
+    TZRLTextLayoutBlock* block = blocks->GetItem(i);
+    const TRect r = block->Bounds();
+    const int32_t left = span.Left + span.Right - r.Right;
+    block->SetBounds(TRect(left, r.Top, left + r.Width(), r.Bottom));
+  }
+}
+
+// ---- The formatted text ----
 
 TZRLTextLayout::TZRLTextLayout(TFont* AFont)
     : FFont(AFont), FBlocks(MakeOwned<TZRLTextLayoutBlockList>()), FLayout(MakeOwned<TZRLTextLayoutBlockList>()) {}
@@ -555,4 +815,95 @@ TColor TZRLTextLayout::GetDefaultHyperLinkColor() {
   TColor result{0};
   TZRLColors::HSLtoRGBi(154, std::max<uint8_t>(saturation, 154), std::clamp<uint8_t>(lightness, 100, 200), result);
   return result;
+}
+
+void TZRLTextLayout::SetBounds(const TRect& AValue) {
+  if (AValue == FBounds) return;
+  FBounds = AValue;
+  FLayoutIsDirty = true;
+}
+
+void TZRLTextLayout::SetHorzAlignment(TAlignment AValue) {
+  if (AValue == FHorzAlignment) return;
+  FHorzAlignment = AValue;
+  FLayoutIsDirty = true;
+}
+
+void TZRLTextLayout::SetVertAlignment(TVerticalAlignment AValue) {
+  if (AValue == FVertAlignment) return;
+  FVertAlignment = AValue;
+  FLayoutIsDirty = true;
+}
+
+void TZRLTextLayout::SetOptions(TZRLTextLayoutOptions AValue) {
+  if (AValue == FOptions) return;
+  FOptions = AValue;
+  FLayoutIsDirty = true;
+}
+
+void TZRLTextLayout::SetOption(TZRLTextLayoutOption AOption, bool AState) {
+  SetOptions(AState ? FOptions + AOption : FOptions - AOption);
+}
+
+void TZRLTextLayout::Calculate() {
+  if (!FLayoutIsDirty) return;
+  FLayoutIsDirty = false;
+  FLayout->Clear();
+  FTruncated = false;
+  try {
+    CalculateCore(FBounds.Width(), FBounds.Height());
+  } catch (...) {
+    // Half-placed rows are no layout: the next use tries again.
+    FLayout->Clear();
+    FLayoutIsDirty = true;
+    throw;
+  }
+}
+
+bool TZRLTextLayout::IsTruncated() {
+  Calculate();
+  return FTruncated;
+}
+
+TSize TZRLTextLayout::MeasureSize() {
+  Calculate();
+  TRect bounds;
+  for (TZRLTextLayoutBlock* row : *FLayout)
+    bounds = UnionOf(bounds, static_cast<TZRLTextLayoutRow*>(row)->Blocks()->BoundingRect());
+  return bounds.Size();
+}
+
+bool TZRLTextLayout::FindBlock(int32_t APositionInText, TZRLTextLayoutBlock*& ABlock) const {
+  for (TZRLTextLayoutBlock* block : *FBlocks) {
+    if (APositionInText >= block->PositionInText() && APositionInText < block->PositionInText() + block->Length()) {
+      ABlock = block;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TZRLTextLayout::Refresh() {
+  FBlocks->Export(Construct<TZRLTextLayoutRefreshHelper>(this), true);
+  FLayoutIsDirty = true;
+}
+
+TOwned<TZRLTextLayoutCalculator> TZRLTextLayout::CreateLayoutCalculator(int32_t AWidth, int32_t AHeight) {
+  return MakeOwned<TZRLTextLayoutCalculator>(this, AWidth, AHeight);
+}
+
+void TZRLTextLayout::CalculateCore(int32_t AWidth, int32_t AHeight) {
+  if (FBlocks->Count() > 0) FBlocks->Export(CreateLayoutCalculator(AWidth, AHeight).release(), true);
+
+  // Rows are laid out from (0, 0): text wider or taller than the bounds stays at the left or top.
+  const TRect all = FLayout->BoundingRect();
+  int32_t dy = FBounds.Top;
+  if (FVertAlignment == taAlignBottom) dy += std::max(0, AHeight - all.Bottom);
+  if (FVertAlignment == taVerticalCenter) dy += std::max(0, (AHeight - all.Bottom) / 2);
+  for (TZRLTextLayoutBlock* row : *FLayout) {
+    int32_t dx = FBounds.Left;
+    if (FHorzAlignment == taRightJustify) dx += std::max(0, AWidth - row->Bounds().Right);
+    if (FHorzAlignment == taCenter) dx += std::max(0, (AWidth - row->Bounds().Right) / 2);
+    row->Offset(dx, dy);
+  }
 }

@@ -316,10 +316,122 @@ class TZRLTextImporter : public TObject {
   TZRLTextFormatSettings FSettings;
 };
 
-// ---- The layout ----
+// ---- Layout ----
 
+enum TZRLTextLayoutOption : uint8_t {
+  tloAutoHeight,   // rows go on below the height
+  tloAutoWidth,    // no width limit for truncation and the ellipsis
+  tloEditControl,  // a row that does not fit the height completely is dropped
+  tloEndEllipsis,  // an ellipsis marks cut text
+  tloWordWrap,     // rows wrap at the width
+};
+using TZRLTextLayoutOptions = TSet<TZRLTextLayoutOption, 8>;
+
+// One laid-out row: the layout's blocks it shows (not owned) and the end ellipsis (owned).
+class TZRLTextLayoutRow : public TZRLTextLayoutBlock {
+  ZRL_CLASS(TZRLTextLayoutRow, TZRLTextLayoutBlock)
+
+ public:
+  TZRLTextLayoutRow() : FBlocks(MakeOwned<TZRLTextLayoutBlockList>(false)) {}
+
+  void Export(TZRLTextLayoutExporter* AExporter) override;
+  void Offset(int32_t dX, int32_t dY) override;
+
+  TZRLTextLayoutBlockList* Blocks() const noexcept { return FBlocks.get(); }
+  TZRLTextLayoutBlockText* EndEllipsis() const noexcept { return FEndEllipsis.get(); }
+  void SetEndEllipsis(TOwned<TZRLTextLayoutBlockText> AValue);
+
+ private:
+  TOwned<TZRLTextLayoutBlockList> FBlocks;
+  TOwned<TZRLTextLayoutBlockText> FEndEllipsis;
+};
+
+// The common base of the layout and render passes: a canvas prepared for the styles in effect.
+class TZRLTextLayoutVisualExporter : public TZRLTextLayoutExporter {
+  ZRL_CLASS(TZRLTextLayoutVisualExporter, TZRLTextLayoutExporter)
+
+ public:
+  TZRLTextLayoutVisualExporter(TZRLTextLayout* AOwner, TCanvas* ACanvas);
+
+  void AddStyle(TZRLTextLayoutBlockStyle* ABlock) override;
+  // The layout's font in the default text colour with a clear brush, then every style in effect.
+  virtual void PrepareCanvas();
+  // Prepared again first when the styles changed.
+  TCanvas* Canvas();
+
+ protected:
+  TColor FDefaultTextColor;
+  bool FHasBackground = false;  // a fill style is in effect
+  TCanvas* FCanvas;
+  TOwned<TZRLTextLayoutBlockStyleStack> FStyleStack;
+};
+
+// The layout pass: places the blocks in rows from (0, 0).
+class TZRLTextLayoutCalculator : public TZRLTextLayoutVisualExporter {
+  ZRL_CLASS(TZRLTextLayoutCalculator, TZRLTextLayoutVisualExporter)
+
+ public:
+  TZRLTextLayoutCalculator(TZRLTextLayout* AOwner, int32_t AWidth, int32_t AHeight);
+  // Starts the first row.
+  void AfterConstruction() override;
+  // Completes the last row.
+  void BeforeDestruction() override;
+
+  // Completes the row and starts the next one while rows may follow.
+  void AddLineBreak() override;
+  void AddSpace(TZRLTextLayoutBlock* ABlock) override;
+  void AddStyle(TZRLTextLayoutBlockStyle* ABlock) override;
+  void AddText(TZRLTextLayoutBlockText* ABlock) override;
+  virtual void MeasureSpace();
+
+ protected:
+  // Every measurement goes through here: the size of AText in the canvas's current styles and,
+  // when ACharacterWidths is given, one width per character. Without widths it is the text's size
+  // as zrTextSize gives it (an italic font adds its overhang).
+  virtual void MeasureText(std::u16string_view AText, TSize& ASize, std::vector<int32_t>* ACharacterWidths);
+
+ private:
+  bool FAutoHeight;
+  bool FAutoWidth;
+  bool FEditControl;
+  bool FEndEllipsis;
+  bool FWordWrap;
+  int32_t FMaxHeight;
+  int32_t FMaxWidth;
+  TOwned<TZRLTextLayoutRow> FCurrentRow;
+  bool FCurrentRowInRtlRange = false;
+  TZRLList<TZRLRange> FCurrentRowRtlRanges;
+  TOwned<TZRLTextLayoutBlockStyleStack> FCurrentRowStartStyle;
+  // Where the last row kept started: its ellipsis may be placed after the next row is dropped.
+  TOwned<TZRLTextLayoutBlockStyleStack> FLastRowStartStyle;
+  TZRLTextLayoutBlockList* FLayout;
+  TPoint FOrigin;
+  TSize FSpaceSize;
+
+  void Measure(TZRLTextLayoutBlockText* ABlock);
+  // Measures ABlock in the styles of AStyles rather than those in effect.
+  void MeasureIn(const TZRLTextLayoutBlockStyleStack* AStyles, TZRLTextLayoutBlockText* ABlock);
+  int32_t SpaceHeight();
+  void CompleteRow();
+  void AddEndEllipsis(TZRLTextLayoutRow* ARow, const TZRLTextLayoutBlockStyleStack* ARowStartStyle);
+  void MirrorRun(TZRLTextLayoutRow* ARow, const TZRLRange& ARun);
+};
+
+// Forgets the measurement of every text block.
+class TZRLTextLayoutRefreshHelper : public TZRLTextLayoutExporter {
+  ZRL_CLASS(TZRLTextLayoutRefreshHelper, TZRLTextLayoutExporter)
+ public:
+  using inherited::inherited;
+  void AddText(TZRLTextLayoutBlockText* ABlock) override { ABlock->Flush(); }
+};
+
+// ---- The formatted text ----
+
+// One formatted text with a font, a target rectangle, alignments and options. The rows are
+// calculated when first needed after anything that affects them changed.
 class TZRLTextLayout : public TObject {
   ZRL_CLASS(TZRLTextLayout, TObject)
+  friend class TZRLTextLayoutCalculator;
 
  public:
   // AFont is not owned and must outlive the layout.
@@ -330,22 +442,53 @@ class TZRLTextLayout : public TObject {
   // The plain text of the blocks.
   UnicodeString ToString() const override;
 
+  void Calculate();
+  // Whether the last calculation dropped or cut text.
+  bool IsTruncated();
+  // The size of what the rows show.
+  virtual TSize MeasureSize();
+  // The first block whose characters include APositionInText (1-based).
+  bool FindBlock(int32_t APositionInText, TZRLTextLayoutBlock*& ABlock) const;
+  // Forgets every measurement; needed after the font changed.
+  void Refresh();
+
   virtual TColor GetDefaultHyperLinkColor();
   virtual TColor GetDefaultTextColor();
+
+  // Its width and height are the limits of the layout.
+  const TRect& Bounds() const noexcept { return FBounds; }
+  void SetBounds(const TRect& AValue);
+  TAlignment HorzAlignment() const noexcept { return FHorzAlignment; }
+  void SetHorzAlignment(TAlignment AValue);
+  TVerticalAlignment VertAlignment() const noexcept { return FVertAlignment; }
+  void SetVertAlignment(TVerticalAlignment AValue);
+  TZRLTextLayoutOptions Options() const noexcept { return FOptions; }
+  void SetOptions(TZRLTextLayoutOptions AValue);
+  void SetOption(TZRLTextLayoutOption AOption, bool AState);
 
   TFont* Font() const noexcept { return FFont; }
   const UnicodeString& Text() const noexcept { return FText; }
   // The imported blocks in text order.
   TZRLTextLayoutBlockList* Blocks() const noexcept { return FBlocks.get(); }
+  // The rows of the last calculation, top to bottom (TZRLTextLayoutRow).
+  TZRLTextLayoutBlockList* Rows() const noexcept { return FLayout.get(); }
 
  protected:
+  // Places the blocks in rows and aligns the rows inside the bounds.
+  virtual void CalculateCore(int32_t AWidth, int32_t AHeight);
   virtual TOwned<TZRLTextImporter> CreateImporter(const TZRLTextFormatSettings& ASettings);
+  virtual TOwned<TZRLTextLayoutCalculator> CreateLayoutCalculator(int32_t AWidth, int32_t AHeight);
 
+  TRect FBounds;
   TFont* FFont;
+  TAlignment FHorzAlignment = taLeftJustify;
+  TZRLTextLayoutOptions FOptions;
   UnicodeString FText;
+  TVerticalAlignment FVertAlignment = taAlignTop;
   TOwned<TZRLTextLayoutBlockList> FBlocks;
   TOwned<TZRLTextLayoutBlockList> FLayout;
   bool FLayoutIsDirty = true;
+  bool FTruncated = false;
 };
 
 // Drops the tag table and the e-mail pattern (made on first use); for the graphics library's end.
