@@ -1,8 +1,9 @@
 // Marked-up text of any characters (tags, brackets, addresses, at signs, line breaks, long tokens)
 // imported with the default settings, with e-mail detection and as plain text, laid out at a few
 // widths and options with fixed character widths, then exported: the blocks lie inside the text in
-// order, plain text is covered without gaps, the export keeps every character that is no tag, and
-// the rows run top to bottom with every cut text block inside its characters.
+// order, plain text is covered without gaps, the export keeps every character that is no tag, the
+// rows run top to bottom with every cut text block inside its characters, and a hit test answers a
+// block under the point and a link only with a block.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -104,6 +105,15 @@ void CheckLayout(TZRLTextLayout& ALayout, uint8_t AShape) {
     const TSize size = ALayout.MeasureSize();
     Check(size.cx >= 0 && size.cy >= 0);
     ALayout.IsTruncated();
+
+    TOwned<TZRLTextLayoutHitTest> hitTest = MakeOwned<TZRLTextLayoutHitTest>(&ALayout);
+    for (const TPoint p : {TPoint(0, 0), TPoint(4, 3), TPoint(width / 2, 7), TPoint(width, 20), TPoint(-1, -1)}) {
+      ALayout.HitTest(p, hitTest.get());
+      Check(!hitTest->HitObject() || hitTest->HitObject()->Bounds().Contains(p));
+      Check(!hitTest->Hyperlink() || hitTest->HitObject());
+      UnicodeString link;
+      Check(ALayout.FindHyperlink(p, link) == (hitTest->Hyperlink() != nullptr));
+    }
   }
   ALayout.Refresh();
 }

@@ -38,6 +38,8 @@ ZRL_IMPLEMENT_CLASS(TZRLTextLayoutRow)
 ZRL_IMPLEMENT_CLASS(TZRLTextLayoutVisualExporter)
 ZRL_IMPLEMENT_CLASS(TZRLTextLayoutCalculator)
 ZRL_IMPLEMENT_CLASS(TZRLTextLayoutRefreshHelper)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutRender)
+ZRL_IMPLEMENT_CLASS(TZRLTextLayoutHitTest)
 ZRL_IMPLEMENT_CLASS(TZRLTextLayout)
 
 namespace {
@@ -906,4 +908,151 @@ void TZRLTextLayout::CalculateCore(int32_t AWidth, int32_t AHeight) {
     if (FHorzAlignment == taCenter) dx += std::max(0, (AWidth - row->Bounds().Right) / 2);
     row->Offset(dx, dy);
   }
+}
+
+// ---- Drawing and hit test ----
+
+void TZRLTextLayoutRender::AddSpace(TZRLTextLayoutBlock* ABlock) {
+  TCanvas* canvas = Canvas();
+  if (FHasBackground) canvas->FillRect(ABlock->Bounds());
+  if (canvas->Font()->Style().Contains(fsUnderline)) {
+    const TRect& r = ABlock->Bounds();
+    ExtTextOut(canvas->Handle(), r.Left, r.Top, ETO_CLIPPED, &r, u" ", nullptr);
+  }
+}
+
+void TZRLTextLayoutRender::AddText(TZRLTextLayoutBlockText* ABlock) {
+  const int32_t visible = ABlock->VisibleLength();
+  if (visible <= 0) return;
+  TCanvas* canvas = Canvas();
+  const std::vector<int32_t>& widths = ABlock->CharacterWidths();
+  ExtTextOut(canvas->Handle(), ABlock->Bounds().Left, ABlock->Bounds().Top, 0, nullptr,
+             std::u16string_view(ABlock->Text(), static_cast<size_t>(visible)),
+             static_cast<int32_t>(widths.size()) >= visible ? widths.data() : nullptr);
+}
+
+TZRLTextLayoutHitTest::TZRLTextLayoutHitTest(TZRLTextLayout* AOwner)
+    : TZRLTextLayoutExporter(AOwner), FStyleStack(MakeOwned<TZRLTextLayoutBlockStyleStack>()) {}
+
+void TZRLTextLayoutHitTest::AddStyle(TZRLTextLayoutBlockStyle* ABlock) {
+  // The stack keeps the styles open at the first block hit.
+  if (!FRiched) FStyleStack->Put(ABlock);
+}
+
+void TZRLTextLayoutHitTest::CheckHit(TZRLTextLayoutBlock* ABlock) {
+  if (!ABlock->Bounds().Contains(FHitPoint)) return;
+  FHitObject = ABlock;
+  FRiched = true;
+}
+
+void TZRLTextLayoutHitTest::Reset() {
+  FRiched = false;
+  FHitObject = nullptr;
+  FHyperlinkChecked = TZRLBoolean::Default;
+  FHyperlink = nullptr;
+  FStyleStack->Clear();
+}
+
+TZRLTextLayoutBlockStyleHyperlink* TZRLTextLayoutHitTest::Hyperlink() {
+  if (FHyperlinkChecked == TZRLBoolean::Default) {
+    FHyperlinkChecked = TZRLBoolean::True;
+    FHyperlink = nullptr;
+    // A link left open at the end of the text is no link for a point beside every block.
+    for (int32_t i = FStyleStack->Count() - 1; FRiched && i >= 0; --i) {
+      if (auto* link = dynamic_cast<TZRLTextLayoutBlockStyleHyperlink*>(FStyleStack->Items(i))) {
+        FHyperlink = link;
+        break;
+      }
+    }
+  }
+  return FHyperlink;
+}
+
+void TZRLTextLayout::Draw(TCanvas* ACanvas, const TRect& AClipRect) {
+  HDC dc = ACanvas->Handle();
+  if (!RectVisible(dc, AClipRect)) return;
+  Calculate();
+  TZRLClipGuard clip(dc);
+  zrIntersectClipRect(dc, AClipRect);
+  DrawCore(ACanvas);
+}
+
+void TZRLTextLayout::DrawTo(TCanvas* ACanvas, const TRect& AClipRect, const TPoint& AOrigin) {
+  if (AOrigin == TPoint()) {
+    Draw(ACanvas, AClipRect);
+    return;
+  }
+  HDC dc = ACanvas->Handle();
+  TPoint old;
+  zrMoveWindowOrg(dc, AOrigin.X, AOrigin.Y, old);
+  struct TRestoreOrigin {
+    HDC DC;
+    TPoint Old;
+    ~TRestoreOrigin() { SetWindowOrgEx(DC, Old.X, Old.Y, nullptr); }
+  } restore{dc, old};
+  Draw(ACanvas, TRect(AClipRect.Left - AOrigin.X, AClipRect.Top - AOrigin.Y, AClipRect.Right - AOrigin.X,
+                      AClipRect.Bottom - AOrigin.Y));
+}
+
+TOwned<TZRLTextLayoutRender> TZRLTextLayout::CreateRender(TCanvas* ACanvas) {
+  return MakeOwned<TZRLTextLayoutRender>(this, ACanvas);
+}
+
+void TZRLTextLayout::DrawCore(TCanvas* ACanvas) {
+  HDC dc = ACanvas->Handle();
+  // The saved state holds the font selected now, which the canvas lets go of as the styles change,
+  // so that it can be selected back.
+  const int32_t saved = SaveDC(dc);
+  struct TRestoreDC {
+    HDC DC;
+    int32_t Saved;
+    ~TRestoreDC() {
+      if (Saved) RestoreDC(DC, Saved);
+    }
+  } restore{dc, saved};
+  // The styles are set on the canvas's own font and brush; the caller gets them back as they were.
+  TOwned<TFont> font = MakeOwned<TFont>();
+  font->Assign(ACanvas->Font());
+  TOwned<TBrush> brush = MakeOwned<TBrush>();
+  brush->Assign(ACanvas->Brush());
+  const auto restoreTools = [&] {
+    ACanvas->Font()->Assign(font.get());
+    ACanvas->Brush()->Assign(brush.get());
+  };
+  try {
+    FLayout->Export(CreateRender(ACanvas).release(), true);
+  } catch (...) {
+    restoreTools();
+    throw;
+  }
+  restoreTools();
+}
+
+void TZRLTextLayout::HitTest(const TPoint& P, TZRLTextLayoutHitTest* AHitTest) {
+  Calculate();
+  AHitTest->Reset();
+  AHitTest->SetHitPoint(P);
+  FLayout->Export(AHitTest, false);
+}
+
+bool TZRLTextLayout::FindHyperlink(const TPoint& P, UnicodeString& AHyperlink) {
+  TOwned<TZRLTextLayoutHitTest> hitTest = MakeOwned<TZRLTextLayoutHitTest>(this);
+  HitTest(P, hitTest.get());
+  TZRLTextLayoutBlockStyleHyperlink* link = hitTest->Hyperlink();
+  if (link) AHyperlink = link->Hyperlink();
+  return link != nullptr;
+}
+
+void zrDrawFormattedText(TCanvas* ACanvas, const UnicodeString& AText, const TRect& R, TAlignment AHorzAlignment,
+                         TVerticalAlignment AVertAlignment, bool AWordWrap) {
+  if (R.IsEmpty() || AText.empty() || !RectVisible(ACanvas->Handle(), R)) return;
+  TOwned<TFont> font = MakeOwned<TFont>();
+  font->Assign(ACanvas->Font());
+  TOwned<TZRLTextLayout> layout = MakeOwned<TZRLTextLayout>(font.get());
+  layout->SetOption(tloWordWrap, AWordWrap);
+  layout->SetText(AText, TZRLTextFormatSettings::Default());
+  layout->SetBounds(R);
+  layout->SetHorzAlignment(AHorzAlignment);
+  layout->SetVertAlignment(AVertAlignment);
+  layout->Draw(ACanvas);
 }

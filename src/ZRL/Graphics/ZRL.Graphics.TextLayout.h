@@ -23,6 +23,7 @@
 #include "Platform/System/Types.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
 
 class TZRLTextLayout;
 class TZRLTextLayoutExporter;
@@ -425,6 +426,49 @@ class TZRLTextLayoutRefreshHelper : public TZRLTextLayoutExporter {
   void AddText(TZRLTextLayoutBlockText* ABlock) override { ABlock->Flush(); }
 };
 
+// ---- Drawing and hit test ----
+
+// The render pass: each row's blocks drawn in their styles.
+class TZRLTextLayoutRender : public TZRLTextLayoutVisualExporter {
+  ZRL_CLASS(TZRLTextLayoutRender, TZRLTextLayoutVisualExporter)
+ public:
+  using inherited::inherited;
+  // Fills a space in a fill style, and draws one where the font is underlined, so that underlines
+  // run on across spaces.
+  void AddSpace(TZRLTextLayoutBlock* ABlock) override;
+  void AddText(TZRLTextLayoutBlockText* ABlock) override;
+};
+
+// The hit-test pass: the block under HitPoint and the styles open at it.
+class TZRLTextLayoutHitTest : public TZRLTextLayoutExporter {
+  ZRL_CLASS(TZRLTextLayoutHitTest, TZRLTextLayoutExporter)
+
+ public:
+  explicit TZRLTextLayoutHitTest(TZRLTextLayout* AOwner);
+
+  void AddSpace(TZRLTextLayoutBlock* ABlock) override { CheckHit(ABlock); }
+  void AddStyle(TZRLTextLayoutBlockStyle* ABlock) override;
+  void AddText(TZRLTextLayoutBlockText* ABlock) override { CheckHit(ABlock); }
+  void Reset();
+
+  // The space or text block under the point (the last one when blocks overlap), or nullptr.
+  TZRLTextLayoutBlock* HitObject() const noexcept { return FHitObject; }
+  const TPoint& HitPoint() const noexcept { return FHitPoint; }
+  void SetHitPoint(const TPoint& AValue) noexcept { FHitPoint = AValue; }
+  // The innermost link open at the block hit; nullptr when no block was hit.
+  TZRLTextLayoutBlockStyleHyperlink* Hyperlink();
+
+ private:
+  TZRLTextLayoutBlock* FHitObject = nullptr;
+  TPoint FHitPoint;
+  TZRLTextLayoutBlockStyleHyperlink* FHyperlink = nullptr;
+  TZRLBoolean FHyperlinkChecked = TZRLBoolean::Default;
+  bool FRiched = false;
+  TOwned<TZRLTextLayoutBlockStyleStack> FStyleStack;
+
+  void CheckHit(TZRLTextLayoutBlock* ABlock);
+};
+
 // ---- The formatted text ----
 
 // One formatted text with a font, a target rectangle, alignments and options. The rows are
@@ -452,7 +496,21 @@ class TZRLTextLayout : public TObject {
   // Forgets every measurement; needed after the font changed.
   void Refresh();
 
+  void Draw(TCanvas* ACanvas) { Draw(ACanvas, FBounds); }
+  // Calculates and draws the rows clipped to AClipRect; nothing when no part of it is visible. The
+  // DC's clip is as it was afterwards.
+  void Draw(TCanvas* ACanvas, const TRect& AClipRect);
+  // Draw shifted by AOrigin (AClipRect is in the canvas's coordinates); the DC's window origin is
+  // as it was afterwards.
+  void DrawTo(TCanvas* ACanvas, const TRect& AClipRect, const TPoint& AOrigin);
+  // The block and the link at P.
+  void HitTest(const TPoint& P, TZRLTextLayoutHitTest* AHitTest);
+  bool FindHyperlink(const TPoint& P, UnicodeString& AHyperlink);
+
+  // The link colour: hue 154 with the text colour's saturation (at least 154) and lightness
+  // (limited to 100..200).
   virtual TColor GetDefaultHyperLinkColor();
+  // The font's colour.
   virtual TColor GetDefaultTextColor();
 
   // Its width and height are the limits of the layout.
@@ -478,6 +536,10 @@ class TZRLTextLayout : public TObject {
   virtual void CalculateCore(int32_t AWidth, int32_t AHeight);
   virtual TOwned<TZRLTextImporter> CreateImporter(const TZRLTextFormatSettings& ASettings);
   virtual TOwned<TZRLTextLayoutCalculator> CreateLayoutCalculator(int32_t AWidth, int32_t AHeight);
+  virtual TOwned<TZRLTextLayoutRender> CreateRender(TCanvas* ACanvas);
+  // Exports the rows to a render pass. The DC's selected font and the canvas's font and brush are
+  // as they were afterwards.
+  virtual void DrawCore(TCanvas* ACanvas);
 
   TRect FBounds;
   TFont* FFont;
@@ -490,6 +552,11 @@ class TZRLTextLayout : public TObject {
   bool FLayoutIsDirty = true;
   bool FTruncated = false;
 };
+
+// AText with its mark-up in R in the canvas's font, wrapped at R's width when asked. Nothing for an
+// empty R or text, or when R is not visible.
+void zrDrawFormattedText(TCanvas* ACanvas, const UnicodeString& AText, const TRect& R, TAlignment AHorzAlignment,
+                         TVerticalAlignment AVertAlignment, bool AWordWrap);
 
 // Drops the tag table and the e-mail pattern (made on first use); for the graphics library's end.
 void FinalizeTextLayout();

@@ -217,6 +217,47 @@ TEST_F(TextLayoutCalculation, RefreshMeasuresAgain) {
   EXPECT_EQ(TSize(30, 16), FLayout->MeasureSize());
 }
 
+TEST_F(TextLayoutCalculation, FindHyperlinkAnswersForTheLinkUnderThePoint) {
+  // "ab" at 0..20, the space 20..25, "cd" 25..45; 16 high.
+  struct TCase {
+    std::u16string_view Text;
+    TPoint Point;
+    std::u16string_view Expected;  // empty: no link
+  };
+  const TCase cases[] = {
+      {u"[URL=x]ab[/URL] cd", TPoint(5, 5), u"x"},
+      {u"[URL=x]ab[/URL] cd", TPoint(19, 15), u"x"},
+      {u"[URL=x]ab[/URL] cd", TPoint(20, 5), u""},  // the link closed before the space
+      {u"[URL=x]ab[/URL] cd", TPoint(30, 5), u""},
+      {u"[URL=x]ab[/URL] cd", TPoint(100, 5), u""},
+      {u"[URL=x]ab[/URL] cd", TPoint(5, 16), u""},
+      {u"[URL=x]ab[URL=y]cd[/URL]", TPoint(25, 5), u"y"},  // the innermost link wins
+      // A link never closed covers the text after it, but no point beside every block.
+      {u"ab [URL=y]cd", TPoint(30, 5), u"y"},
+      {u"ab [URL=y]cd", TPoint(100, 100), u""},
+      {u"ab [URL=y]cd", TPoint(-1, 5), u""},
+  };
+  for (const TCase& c : cases) {
+    Lay(UnicodeString(c.Text), TRect(0, 0, 200, 100), {});
+    UnicodeString link = u"unchanged";
+    const bool found = FLayout->FindHyperlink(c.Point, link);
+    EXPECT_EQ(!c.Expected.empty(), found) << UTF8Encode(c.Text) << " at " << c.Point.X << ", " << c.Point.Y;
+    EXPECT_EQ(c.Expected.empty() ? UnicodeString(u"unchanged") : UnicodeString(c.Expected), link);
+  }
+}
+
+TEST_F(TextLayoutCalculation, HitTestFindsTheBlockUnderThePoint) {
+  Lay(u"ab cd", TRect(10, 0, 200, 100), {});
+  TOwned<TZRLTextLayoutHitTest> hitTest = MakeOwned<TZRLTextLayoutHitTest>(FLayout.get());
+  FLayout->HitTest(TPoint(36, 0), hitTest.get());
+  ASSERT_NE(nullptr, hitTest->HitObject());
+  EXPECT_EQ(u"cd", hitTest->HitObject()->ToString());
+  FLayout->HitTest(TPoint(32, 8), hitTest.get());
+  EXPECT_TRUE(hitTest->HitObject() && hitTest->HitObject()->Is<TZRLTextLayoutBlockSpace>());
+  FLayout->HitTest(TPoint(9, 8), hitTest.get());
+  EXPECT_EQ(nullptr, hitTest->HitObject());
+}
+
 // The production measurer: widths from the text layer add up to the block's width.
 TEST(TextLayoutMeasuring, CharacterWidthsAddUpToTheBlock) {
   TOwned<TFont> font = MakeOwned<TFont>();
