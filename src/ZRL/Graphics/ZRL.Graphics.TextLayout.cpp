@@ -61,6 +61,8 @@ static_assert(kEmailPattern.size() == 132);
 
 // A block counts its characters in 16 bits.
 constexpr int32_t kMaxBlockLength = UINT16_MAX;
+// "BACKCOLOR".
+constexpr size_t kMaxTagNameLength = 9;
 
 bool IsIn(std::u16string_view ASet, Char C) noexcept { return ASet.find(C) != std::u16string_view::npos; }
 
@@ -185,7 +187,7 @@ TZRLTextLayoutBlockText* LastTextBlock(TZRLTextLayout* ATarget) {
 // and hyperlink styles with the target APrefix + address open before it and close after it.
 void MakeLink(TZRLTextLayout* ATarget, TZRLTextLayoutBlockText* AStart, const Char* AEnd, std::u16string_view APrefix) {
   TZRLTextLayoutBlockList* blocks = ATarget->Blocks();
-  const int32_t index = blocks->IndexOf(AStart);
+  const int32_t index = blocks->IndexOf(AStart, TDirection::FromEnd);
   blocks->DeleteRange(index + 1, blocks->Count() - index - 1);
 
   const Char* text = AStart->Text();
@@ -214,24 +216,21 @@ bool TagController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& 
   if (*AScan != u'[') return false;
   // A tag longer than a block can count is no tag.
   const std::u16string_view rest(AScan, static_cast<size_t>(std::min(ALength, kMaxBlockLength)));
-  const size_t close = rest.find(u']');
+  const bool closing = rest.size() > 1 && rest[1] == u'/';
+  const size_t nameStart = closing ? 2 : 1;
+  // Names are short: reading only as far as the longest one keeps a run of brackets linear.
+  size_t nameEnd = nameStart;
+  while (nameEnd < rest.size() && nameEnd - nameStart <= kMaxTagNameLength && rest[nameEnd] != u']' &&
+         (closing || rest[nameEnd] != u'='))
+    ++nameEnd;
+  if (nameEnd >= rest.size() || (rest[nameEnd] != u']' && rest[nameEnd] != u'=')) return false;
+  const TClass styleClass = FindTagClass(AScan + nameStart, static_cast<int32_t>(nameEnd - nameStart));
+  if (!styleClass) return false;
+  const size_t close = rest[nameEnd] == u']' ? nameEnd : rest.find(u']', nameEnd);
   if (close == std::u16string_view::npos) return false;
 
-  const bool closing = close >= 1 && rest[1] == u'/';
-  size_t nameStart = closing ? 2 : 1;
-  size_t nameEnd = close;
-  size_t equals = std::u16string_view::npos;
-  if (!closing) {
-    equals = rest.substr(0, close).find(u'=', 1);
-    if (equals != std::u16string_view::npos) nameEnd = equals;
-  }
-  if (nameEnd < nameStart) return false;
-  const TClass styleClass =
-      FindTagClass(AScan + nameStart, static_cast<int32_t>(nameEnd - nameStart));
-  if (!styleClass) return false;
-
   TOwned<TZRLTextLayoutBlockStyle> style(CreateObject<TZRLTextLayoutBlockStyle>(styleClass, !closing));
-  if (equals != std::u16string_view::npos) style->SetParam(rest.substr(equals + 1, close - equals - 1));
+  if (close > nameEnd) style->SetParam(rest.substr(nameEnd + 1, close - nameEnd - 1));
   AddBlock(ATarget, std::move(style), ABaseScan, AScan, ALength, static_cast<int32_t>(close) + 1);
   return true;
 }
@@ -277,8 +276,11 @@ bool EmailController(TZRLTextLayout* ATarget, const Char* /*ABaseScan*/, const C
   }
   if (!start) return false;
 
-  const Char* end = LinkEnd(AScan + 1, ALength - 1);
-  if (!std::all_of(AScan + 1, end, IsEmailDomainCharacter)) return false;
+  // The domain runs to a link stop; any other character on the way rules the address out.
+  const Char* end = AScan + 1;
+  const Char* last = AScan + ALength;
+  while (end < last && IsEmailDomainCharacter(*end)) ++end;
+  if (end < last && !IsIn(kLinkStops, *end)) return false;
   if (!IsEmailAddress(std::u16string_view(start->Text(), static_cast<size_t>(end - start->Text())))) return false;
   MakeLink(ATarget, start, end, u"mailto:");
   ALength -= static_cast<int32_t>(end - AScan);

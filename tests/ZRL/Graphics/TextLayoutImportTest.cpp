@@ -176,6 +176,14 @@ TEST_F(TextLayoutImport, TokensLongerThanABlockCountsGoOnInFurtherBlocks) {
   ASSERT_EQ(1u, links.size());
   EXPECT_EQ(70007u, links[0].size());
   EXPECT_TRUE(FLayout->Blocks()->Last()->Is<TZRLTextLayoutBlockText>());  // "y"
+
+  // Long runs of what almost makes a tag or an address come back as they went in.
+  for (const std::u16string_view piece : {u"[", u"[URL=", u"a@", u"[/"}) {
+    UnicodeString text;
+    while (text.size() < 70000) text += piece;
+    Import(text, kWithEmail);
+    EXPECT_EQ(text, FLayout->ToString()) << Narrow(piece);
+  }
 }
 
 TEST_F(TextLayoutImport, ANewTextReplacesTheBlocks) {
