@@ -5,6 +5,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
 
@@ -65,6 +66,17 @@ constexpr int32_t kMaxBlockLength = UINT16_MAX;
 constexpr size_t kMaxTagNameLength = 9;
 
 bool IsIn(std::u16string_view ASet, Char C) noexcept { return ASet.find(C) != std::u16string_view::npos; }
+
+// Every character of a word is checked: ASCII through a table.
+bool IsDelimiter(Char C) noexcept {
+  static constexpr std::array<bool, 128> kAsciiDelimiters = [] {
+    std::array<bool, 128> table{};
+    for (Char c : kDelimiters)
+      if (c < 128) table[c] = true;
+    return table;
+  }();
+  return C < 128 ? kAsciiDelimiters[C] : IsIn(kDelimiters, C);
+}
 
 bool IsAsciiLetterOrDigit(Char C) noexcept {
   return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9');
@@ -313,7 +325,7 @@ bool SpaceController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*
 }
 
 bool DelimiterController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength) {
-  if (!IsIn(kDelimiters, *AScan)) return false;
+  if (!IsDelimiter(*AScan)) return false;
   AddTextBlock(ATarget, ABaseScan, AScan, ALength, 1);
   return true;
 }
@@ -323,7 +335,7 @@ bool DelimiterController(TZRLTextLayout* ATarget, const Char* ABaseScan, const C
 bool WordController(TZRLTextLayout* ATarget, const Char* ABaseScan, const Char*& AScan, int32_t& ALength) {
   const int32_t limit = std::min(ALength, kMaxBlockLength);
   int32_t count = 1;
-  while (count < limit && !IsIn(kDelimiters, AScan[count])) ++count;
+  while (count < limit && !IsDelimiter(AScan[count])) ++count;
   AddTextBlock(ATarget, ABaseScan, AScan, ALength, count);
   return true;
 }
