@@ -2,6 +2,7 @@
 
 #include "Platform/System/Object.h"
 #include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
+#include "ZRL/Graphics/ZRL.Graphics.TextLayout.h"
 #include "ZRL/Graphics/ZRL.Utils.Clipboard.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
 
@@ -14,5 +15,6 @@ void FinalizeZRLGraphics() {
   TReleaseErrors errors;
   errors.Run([] { FinalizeFontCache(); });
   errors.Run([] { FinalizeDPIAware(); });
+  errors.Run([] { FinalizeTextLayout(); });
   errors.Raise();
 }
