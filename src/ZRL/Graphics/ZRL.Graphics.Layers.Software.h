@@ -7,20 +7,7 @@
 #include <vector>
 
 #include "Platform/Graphics/Colors.h"
-
-enum TZRLBlendMode : uint8_t {
-  bmNormal,
-  bmMultiply,
-  bmScreen,
-  bmOverlay,
-  bmAddition,
-  bmSubstract,
-  bmDifference,
-  bmDivide,
-  bmLighten,
-  bmDarken,
-  bmGrayscale
-};
+#include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 
 // Class methods only. Pixels are premultiplied.
 class TZRLBlendModeSoftwareImpl {
