@@ -14,6 +14,7 @@
 
 ZRL_IMPLEMENT_CLASS(TZRLBitmapLayer)
 ZRL_IMPLEMENT_CLASS(TZRLMaskLayer)
+ZRL_IMPLEMENT_CLASS(TZRLBlurFilter)
 
 // ---- TZRLBitmapLayer ----
 
@@ -108,7 +109,7 @@ void TZRLBitmapLayer::DrawBlend(HDC DC, TPoint P, TZRLBlendMode AMode, uint8_t A
   if (Empty()) return;
   if (AMode == bmNormal) return DrawBlend(DC, P, AAlpha);
   const TZRLBlendFunction blend = BlendFunctions()[AMode];
-  if (!blend) throw EInvalidOperation(u"The blend modes are not installed");
+  if (!blend) throw EInvalidOperation(u"The blend modes are not installed: the graphics library has not started");
   TOwned<TZRLBitmapLayer> background = MakeOwned<TZRLBitmapLayer>(FWidth, FHeight);
   BitBlt(background->Handle(), 0, 0, FWidth, FHeight, DC, P.X, P.Y, SRCCOPY);
   blend(background.get(), this, AAlpha);
@@ -285,7 +286,58 @@ void TZRLMaskLayer::ApplyMaskRange(int32_t AStart, int32_t AEnd) {
 
 // ---- Unit state ----
 
-TZRLBlendFunctions& BlendFunctions() noexcept {
-  static TZRLBlendFunctions functions{};
-  return functions;
+namespace {
+struct TLayersState {
+  TZRLBlendFunctions BlendFunctions{};
+  TZRLBlurFilterCoreFactory CoreFactory = nullptr;
+  TOwned<TZRLBlurFilterCores> Cores;
+};
+
+TLayersState& LayersState() noexcept {
+  static TLayersState state;
+  return state;
+}
+}  // namespace
+
+TZRLBlendFunctions& BlendFunctions() noexcept { return LayersState().BlendFunctions; }
+
+TZRLBlurFilterCoreFactory& BlurFilterCoreFactory() noexcept { return LayersState().CoreFactory; }
+
+TZRLBlurFilterCores* BlurFilterCores() noexcept { return LayersState().Cores.get(); }
+
+void InitializeLayers() {
+  if (!LayersState().Cores) LayersState().Cores = MakeOwned<TZRLBlurFilterCores>(8);
+}
+
+void FinalizeLayers() { LayersState().Cores.Free(); }
+
+// ---- TZRLBlurFilter ----
+
+TZRLBlurFilter::TZRLBlurFilter() { SetRadius(20); }
+
+void TZRLBlurFilter::SetRadius(int32_t AValue) {
+  AValue = AValue < 1 ? 0 : AValue > 31 ? 32 : AValue;
+  if (AValue == FRadius) return;
+  FCore = nullptr;
+  FSize = 0;
+  TZRLBlurFilterCores* cores = BlurFilterCores();
+  IRef<IZRLBlurFilterCore> core;
+  if (!cores || !cores->Get(AValue, core)) {
+    if (!BlurFilterCoreFactory())
+      throw EInvalidOperation(u"The blur filter is not installed: the graphics library has not started");
+    core = BlurFilterCoreFactory()();
+    core->Setup(AValue);
+    if (cores) cores->Add(AValue, core);
+  }
+  FCore = core;
+  FRadius = AValue;
+  FSize = FCore->GetSize();
+}
+
+void TZRLBlurFilter::Apply(TZRLBitmapLayer* ALayer) {
+  Apply(ALayer->Handle(), ALayer->Colors(), ALayer->Width(), ALayer->Height());
+}
+
+void TZRLBlurFilter::Apply(HDC ALayerDC, TRGBQuad* AColors, int32_t AWidth, int32_t AHeight) {
+  if (FSize > 0) FCore->Apply(ALayerDC, AColors, AWidth, AHeight);
 }

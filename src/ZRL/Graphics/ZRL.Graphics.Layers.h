@@ -2,8 +2,9 @@
 // The off-screen surface on which the library composes everything that needs per-pixel alpha: a
 // 32-bit top-down DIB section selected into its own memory DC, whose premultiplied pixels are read
 // and written in place and which is drawn onto a target by alpha blending, plain copy or a blend
-// mode. A mask layer multiplies its pixels by an alpha mask. The blend modes are plugged in by the
-// software implementation.
+// mode. A mask layer multiplies its pixels by an alpha mask; the blur filter blurs a layer in place
+// with worker objects shared per radius. The blend modes and the blur are plugged in by the
+// software implementation when the library starts.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Types.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ValueCache.h"
 
 enum TZRLBlendMode : uint8_t {
   bmNormal,
@@ -144,4 +146,49 @@ class TZRLMaskLayer : public TZRLBitmapLayer {
 using TZRLBlendFunction = void (*)(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
                                    uint8_t AAlpha);
 using TZRLBlendFunctions = std::array<TZRLBlendFunction, bmGrayscale + 1>;
+// Filled when the library starts.
 TZRLBlendFunctions& BlendFunctions() noexcept;
+
+class IZRLBlurFilterCore : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLBlurFilterCore, "{89DD6E84-C6CB-4367-90EC-3943D5593372}")
+ public:
+  // Blurs the AWidth x AHeight pixels at AColors in place.
+  virtual void Apply(HDC DC, TRGBQuad* AColors, int32_t AWidth, int32_t AHeight) = 0;
+  virtual int32_t GetSize() = 0;
+  virtual void Setup(int32_t ARadius) = 0;
+};
+
+using TZRLBlurFilterCoreFactory = IRef<IZRLBlurFilterCore> (*)();
+// Makes the core of a new radius; set when the library starts.
+TZRLBlurFilterCoreFactory& BlurFilterCoreFactory() noexcept;
+
+using TZRLBlurFilterCores = TZRLValueCacheManager<int32_t, IRef<IZRLBlurFilterCore>>;
+// The cores of the last 8 radii set up, shared by every filter: a ninth radius drops the one added
+// longest ago. nullptr outside the library's start and end.
+TZRLBlurFilterCores* BlurFilterCores() noexcept;
+
+// The unit's start and end: the cache of blur cores.
+void InitializeLayers();
+void FinalizeLayers();
+
+class TZRLBlurFilter : public TObject {
+  ZRL_CLASS(TZRLBlurFilter, TObject)
+ public:
+  // Radius 20.
+  TZRLBlurFilter();
+
+  int32_t Radius() const noexcept { return FRadius; }
+  // Below 1 becomes 0 (no blur), above 31 becomes 32.
+  void SetRadius(int32_t AValue);
+  // The blur's reach in pixels: the radius.
+  int32_t Size() const noexcept { return FSize; }
+
+  // Nothing when Size is 0.
+  void Apply(TZRLBitmapLayer* ALayer);
+  void Apply(HDC ALayerDC, TRGBQuad* AColors, int32_t AWidth, int32_t AHeight);
+
+ private:
+  IRef<IZRLBlurFilterCore> FCore;
+  int32_t FRadius = -1;  // no radius yet: the first one set differs
+  int32_t FSize = 0;
+};

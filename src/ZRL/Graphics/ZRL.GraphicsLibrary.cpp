@@ -2,17 +2,22 @@
 
 #include "Platform/System/Object.h"
 #include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 #include "ZRL/Graphics/ZRL.Utils.Clipboard.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
 
 void InitializeZRLGraphics() {
   InitializeClipboardHelpers();
   InitializeFontCache();
+  InitializeLayers();
+  InitializeLayersSoftware();
 }
 
 void FinalizeZRLGraphics() {
   TReleaseErrors errors;
   errors.Run([] { FinalizeFontCache(); });
+  errors.Run([] { FinalizeLayersSoftware(); });
+  errors.Run([] { FinalizeLayers(); });
   errors.Run([] { FinalizeDPIAware(); });
   errors.Raise();
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/WorkPool.h"
+#include "Support/ExpectRaises.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 
 namespace {
@@ -19,6 +24,18 @@ void Fill(TZRLBitmapLayer& ALayer, const std::vector<TRGBQuad>& APixels) {
   std::copy(APixels.begin(), APixels.end(), ALayer.Colors());
 }
 
+// Premultiplied pixels of every kind: opaque, transparent and in between.
+std::vector<TRGBQuad> RandomPixels(size_t ACount, uint32_t ASeed) {
+  std::mt19937 random(ASeed);
+  std::vector<TRGBQuad> pixels(ACount);
+  for (TRGBQuad& q : pixels) {
+    const uint32_t bits = random(), kind = random() % 4;
+    q = Px(bits, bits >> 8, bits >> 16, kind == 0 ? 255 : kind == 1 ? 0 : bits >> 24);
+    TZRLColors::Premultiply(q);
+  }
+  return pixels;
+}
+
 // Letters told apart by their blue byte, row by row with "/" after each row.
 std::string Letters(const TZRLBitmapLayer& ALayer) {
   std::string s;
@@ -29,8 +46,20 @@ std::string Letters(const TZRLBitmapLayer& ALayer) {
   return s;
 }
 
+// The layers' blend modes and blur core installed as the library's start does.
+class Layers : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeLayers();
+    InitializeLayersSoftware();
+  }
+  static void TearDownTestSuite() {
+    FinalizeLayersSoftware();
+    FinalizeLayers();
+  }
+};
 
-TEST(Layers, AnEmptyLayerHasNoHandlesAndDrawsNothing) {
+TEST_F(Layers, AnEmptyLayerHasNoHandlesAndDrawsNothing) {
   TOwned<TZRLBitmapLayer> empty = MakeOwned<TZRLBitmapLayer>(0, 10);
   EXPECT_TRUE(empty->Empty());
   EXPECT_EQ(0, empty->ColorCount());
@@ -43,7 +72,7 @@ TEST(Layers, AnEmptyLayerHasNoHandlesAndDrawsNothing) {
   EXPECT_EQ((std::vector<TRGBQuad>{Grey(1), Grey(2), Grey(3), Grey(4)}), PixelsOf(*target));
 }
 
-TEST(Layers, FlatIndicesAndFlips) {
+TEST_F(Layers, FlatIndicesAndFlips) {
   TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(3, 2);
   EXPECT_EQ(-1, layer->CoordToFlatIndex(3, 0));
   EXPECT_EQ(-1, layer->CoordToFlatIndex(0, 2));
@@ -68,7 +97,7 @@ TEST(Layers, FlatIndicesAndFlips) {
   EXPECT_EQ("C/B/A/", Letters(*odd));
 }
 
-TEST(Layers, MirrorBlendsTheRowsAboveTheAxisAtFallingAlpha) {
+TEST_F(Layers, MirrorBlendsTheRowsAboveTheAxisAtFallingAlpha) {
   const std::vector<TRGBQuad> rows = {Grey(10), Grey(50), Grey(90), Grey(130), Grey(170), Grey(210), Grey(250), Grey(0)};
   TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(1, 8);
   Fill(*layer, rows);
@@ -86,7 +115,7 @@ TEST(Layers, MirrorBlendsTheRowsAboveTheAxisAtFallingAlpha) {
   EXPECT_EQ(rows, PixelsOf(*layer));
 }
 
-TEST(Layers, MaskBytesMultiplyThePixels) {
+TEST_F(Layers, MaskBytesMultiplyThePixels) {
   TOwned<TZRLMaskLayer> layer = MakeOwned<TZRLMaskLayer>(3, 1);
   layer->ApplyMask();  // no mask yet: nothing to apply
   Fill(*layer, {Px(0, 0, 0, 0), Px(0, 0, 0, 255), Px(0, 0, 0, 128)});
@@ -103,7 +132,7 @@ TEST(Layers, MaskBytesMultiplyThePixels) {
   EXPECT_EQ(white, PixelsOf(*layer));
 }
 
-TEST(Layers, TheOpaqueRunIsSkippedOnlyWhenItIsAThirdOfThePixels) {
+TEST_F(Layers, TheOpaqueRunIsSkippedOnlyWhenItIsAThirdOfThePixels) {
   struct TCase {
     std::vector<uint8_t> Alphas;
     TPoint Range;
@@ -127,7 +156,7 @@ TEST(Layers, TheOpaqueRunIsSkippedOnlyWhenItIsAThirdOfThePixels) {
   }
 }
 
-TEST(Layers, TheMaskClipIsARangeOfFlatIndices) {
+TEST_F(Layers, TheMaskClipIsARangeOfFlatIndices) {
   struct TCase {
     TRect Clip;
     int32_t First, Last;  // the flat indices the mask applies to: [First, Last)
@@ -147,7 +176,76 @@ TEST(Layers, TheMaskClipIsARangeOfFlatIndices) {
   }
 }
 
-TEST(Layers, SmoothStretchTouchesOnlyTheClippedPartOfTheTarget) {
+// Counts the cores the filters make, so that reuse and eviction show.
+int32_t CoresMade = 0;
+IRef<IZRLBlurFilterCore> CountingFactory() {
+  ++CoresMade;
+  return TZRLStackBlurSoftwareImpl::DoCreateBlurFilterCore();
+}
+
+TEST_F(Layers, BlurRadiusIsClampedAndCoresAreSharedEightAtATime) {
+  BlurFilterCores()->Clear();
+  const TZRLBlurFilterCoreFactory installed = BlurFilterCoreFactory();
+  BlurFilterCoreFactory() = &CountingFactory;
+  CoresMade = 0;
+  TOwned<TZRLBlurFilter> filter = MakeOwned<TZRLBlurFilter>();
+  EXPECT_EQ(20, filter->Radius());
+  EXPECT_EQ(20, filter->Size());
+  filter->SetRadius(100);
+  EXPECT_EQ(32, filter->Radius());
+  EXPECT_EQ(32, filter->Size());
+
+  TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(3, 1);
+  const std::vector<TRGBQuad> pixels = {Grey(255), Px(0, 0, 0, 0), Grey(0)};
+  Fill(*layer, pixels);
+  filter->SetRadius(0);
+  EXPECT_EQ(0, filter->Size());
+  filter->Apply(layer.get());
+  EXPECT_EQ(pixels, PixelsOf(*layer));
+  filter->SetRadius(1);
+  filter->Apply(layer.get());
+  EXPECT_NE(pixels, PixelsOf(*layer));
+
+  // 20, 32, 0 and 1 are cached; five more radii drop the first three.
+  EXPECT_EQ(4, CoresMade);
+  TOwned<TZRLBlurFilter> other = MakeOwned<TZRLBlurFilter>();  // 20 again: shared
+  other->SetRadius(32);
+  EXPECT_EQ(4, CoresMade);
+  for (int32_t radius : {2, 3, 4, 5, 6}) other->SetRadius(radius);
+  EXPECT_EQ(9, CoresMade);
+  other->SetRadius(1);  // still cached
+  EXPECT_EQ(9, CoresMade);
+  other->SetRadius(20);  // dropped
+  EXPECT_EQ(10, CoresMade);
+  BlurFilterCoreFactory() = installed;
+  BlurFilterCores()->Clear();
+}
+
+TEST_F(Layers, DrawBlendWithAModeEqualsBlendingTheLayersDirectly) {
+  const int32_t w = 5, h = 4;
+  const std::vector<TRGBQuad> foreground = RandomPixels(w * h, 1);
+  std::vector<TRGBQuad> background = RandomPixels(9 * 7, 2);
+  for (TZRLBlendMode mode : {bmMultiply, bmScreen, bmDifference, bmGrayscale}) {
+    SCOPED_TRACE(int(mode));
+    TOwned<TZRLBitmapLayer> target = MakeOwned<TZRLBitmapLayer>(9, 7);
+    Fill(*target, background);
+    TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(w, h);
+    Fill(*layer, foreground);
+    layer->DrawBlend(target->Handle(), TPoint(3, 2), mode, 200);
+
+    std::vector<TRGBQuad> expected = background;
+    for (int32_t y = 0; y < h; ++y) {
+      TRGBQuad* row = expected.data() + (y + 2) * 9 + 3;
+      if (mode == bmGrayscale)
+        TZRLBlendModeSoftwareImpl::BlendGrayscale(foreground.data() + y * w, row, w, 200);
+      else
+        TZRLBlendModeSoftwareImpl::BlendTable(foreground.data() + y * w, row, w, TZRLBlendModeSoftwareImpl::Table(mode), 200);
+    }
+    EXPECT_EQ(expected, PixelsOf(*target));
+  }
+}
+
+TEST_F(Layers, SmoothStretchTouchesOnlyTheClippedPartOfTheTarget) {
   TOwned<TZRLBitmapLayer> target = MakeOwned<TZRLBitmapLayer>(10, 10);
   const std::vector<TRGBQuad> before(100, Px(1, 2, 3, 255));
   Fill(*target, before);
@@ -162,7 +260,7 @@ TEST(Layers, SmoothStretchTouchesOnlyTheClippedPartOfTheTarget) {
     }
 }
 
-TEST(Layers, ResizeKeepsThePixelsOnlyAtTheSameSize) {
+TEST_F(Layers, ResizeKeepsThePixelsOnlyAtTheSameSize) {
   TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(2, 2);
   const std::vector<TRGBQuad> pixels = {Grey(1), Grey(2), Grey(3), Grey(4)};
   Fill(*layer, pixels);
@@ -174,7 +272,7 @@ TEST(Layers, ResizeKeepsThePixelsOnlyAtTheSameSize) {
   EXPECT_TRUE(layer->Empty());
 }
 
-TEST(Layers, TintKeepsAlphaAndResetClearsEverything) {
+TEST_F(Layers, TintKeepsAlphaAndResetClearsEverything) {
   TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(3, 1);
   Fill(*layer, {Px(0, 0, 0, 0), Px(10, 20, 30, 255), Px(10, 20, 30, 128)});
   layer->ApplyTint(RGB(255, 0, 0));
@@ -185,6 +283,51 @@ TEST(Layers, TintKeepsAlphaAndResetClearsEverything) {
   TPoint origin;
   GetWindowOrgEx(layer->Handle(), &origin);
   EXPECT_EQ(TPoint(2, 0), origin);
+}
+
+TEST_F(Layers, BlendModesNeedLayersOfOneSize) {
+  TOwned<TZRLBitmapLayer> background = MakeOwned<TZRLBitmapLayer>(4, 3);
+  TOwned<TZRLBitmapLayer> foreground = MakeOwned<TZRLBitmapLayer>(3, 4);
+  for (TZRLBlendFunction blend : {&TZRLBlendModeSoftwareImpl::DoMultiply, &TZRLBlendModeSoftwareImpl::DoGrayScale})
+    ExpectRaises<EInvalidOperation>([&] { blend(background.get(), foreground.get(), 255); },
+                                    u"TZRLBlendModeSoftwareImpl");
+}
+
+TEST_F(Layers, ChunksOnFourProcessorsGiveThePixelsOfOneChunk) {
+  // Just over one chunk, in four chunks with a remainder in the last (65,537 pixels would need a
+  // side beyond the largest picture: it is prime).
+  const int32_t width = 13109, height = 5, count = width * height;
+  const std::vector<TRGBQuad> foreground = RandomPixels(count, 3), background = RandomPixels(count, 4);
+  SetProcessorCount(4);
+  ASSERT_EQ((std::vector<int32_t>{16386, 16386, 16386, 16387}), TZRLBlendModeSoftwareImpl::ChunkSizes(count, 4));
+  for (TZRLBlendMode mode : {bmOverlay, bmDivide, bmGrayscale}) {
+    SCOPED_TRACE(int(mode));
+    TOwned<TZRLBitmapLayer> fore = MakeOwned<TZRLBitmapLayer>(width, height),
+                            back = MakeOwned<TZRLBitmapLayer>(width, height);
+    Fill(*fore, foreground);
+    Fill(*back, background);
+    BlendFunctions()[mode](back.get(), fore.get(), 170);
+    std::vector<TRGBQuad> expected = background;
+    if (mode == bmGrayscale)
+      TZRLBlendModeSoftwareImpl::BlendGrayscale(foreground.data(), expected.data(), count, 170);
+    else
+      TZRLBlendModeSoftwareImpl::BlendTable(foreground.data(), expected.data(), count, TZRLBlendModeSoftwareImpl::Table(mode), 170);
+    EXPECT_EQ(expected, PixelsOf(*back));
+  }
+  SetProcessorCount(0);
+}
+
+TEST_F(Layers, NormalModeIsTheLayersAlphaBlend) {
+  const std::vector<TRGBQuad> foreground = RandomPixels(6, 5), background = RandomPixels(6, 6);
+  TOwned<TZRLBitmapLayer> fore = MakeOwned<TZRLBitmapLayer>(3, 2), viaMode = MakeOwned<TZRLBitmapLayer>(3, 2),
+                          direct = MakeOwned<TZRLBitmapLayer>(3, 2);
+  Fill(*fore, foreground);
+  Fill(*viaMode, background);
+  Fill(*direct, background);
+  TZRLBlendModeSoftwareImpl::DoNormal(viaMode.get(), fore.get(), 99);
+  fore->DrawBlend(direct->Handle(), TPoint(0, 0), 99);
+  EXPECT_EQ(PixelsOf(*direct), PixelsOf(*viaMode));
+  EXPECT_NE(background, PixelsOf(*viaMode));
 }
 
 }  // namespace
