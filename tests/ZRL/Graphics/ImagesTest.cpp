@@ -223,6 +223,36 @@ TEST(ZRLImage, ColorSchemaAppliesToEveryPngAsItsStraightPixels) {
   EXPECT_EQ(expected, QuadsOf(made.Pixels()));
 }
 
+TEST(ZRLImage, BitmapsAndGraphicsKeepOrDropTheirAlpha) {
+  const TRGBQuad semi = Px(10, 20, 100, 128), fuchsia = Px(255, 0, 255, 255), red = Px(0, 0, 255, 255);
+  TZRLBitmap bitmap(2, 1, pf32bit);
+  bitmap.SetAlphaFormat(afPremultiplied);
+  TRGBColors colors = {semi, red};
+  zrSetBitmapColors(&bitmap, colors);
+
+  // A 32-bit bitmap by its pixels, premultiplied; any other opaque.
+  TZRLImage image;
+  image.Assign(&bitmap);
+  EXPECT_EQ(TZRLImageFormatBMP::Class(), image.Format());
+  EXPECT_EQ(TAlphaRepresentation::Premultiplied, image.Pixels().Alpha());
+  EXPECT_EQ((std::vector<TRGBQuad>{semi, red}), QuadsOf(image.Pixels()));
+  bitmap.SetPixelFormat(pf24bit);
+  image.Assign(&bitmap);
+  EXPECT_EQ(255, QuadsOf(image.Pixels())[0].rgbReserved);
+
+  // A transparent graphic without alpha loses its key colour.
+  colors = {fuchsia, red};
+  zrSetBitmapColors(&bitmap, colors);
+  bitmap.SetTransparent(true);
+  image.LoadFromGraphic(&bitmap);
+  EXPECT_EQ((std::vector<TRGBQuad>{Px(0, 0, 0, 0), red}), QuadsOf(image.Pixels()));
+
+  // Another picture: its pixels.
+  TZRLImage other;
+  other.Assign(&image);
+  EXPECT_EQ(QuadsOf(image.Pixels()), QuadsOf(other.Pixels()));
+}
+
 TEST(ZRLImage, CloneCopiesPixelsFormatAndSettings) {
   TPngFixture png;
   png.ColorType = PNG_COLOR_TYPE_RGBA;
