@@ -89,9 +89,9 @@ void SpanAlphaBlend(benchmark::State& AState) {
 }
 
 void StackBlur(benchmark::State& AState) {
-  TZRLStackBlurSoftwareImpl blur;
-  blur.Setup(static_cast<int32_t>(AState.range(0)));
-  RunOnBackground(AState, [&](TRGBQuad* ATarget) { blur.Apply({ATarget, size_t{kCount}}, kWidth, kHeight); });
+  IRef<TZRLStackBlurSoftwareImpl> blur = MakeCounted<TZRLStackBlurSoftwareImpl>();
+  blur->Setup(static_cast<int32_t>(AState.range(0)));
+  RunOnBackground(AState, [&](TRGBQuad* ATarget) { blur->Apply({ATarget, size_t{kCount}}, kWidth, kHeight); });
 }
 
 // The same weights r + 1 - |k| over (r + 1)^2 per axis, edges padded.

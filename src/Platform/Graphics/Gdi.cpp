@@ -5,6 +5,7 @@
 #include "Platform/Graphics/Gdi.h"
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1146,6 +1147,14 @@ bool BitBlt(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight, HD
     snapshot.assign(target->Bits.get(), target->Bits.get() + static_cast<size_t>(target->Stride()) * target->Height);
   TPixelAccess access(target);
   ForEachRect(visible.get(), [&](const TRect& r) {
+    const int32_t sx0 = src.Left + (r.Left - dest.Left), sy0 = src.Top + (r.Top - dest.Top);
+    // pixman's block copy is the fastest there is; the rows one by one where it declines.
+    if (!overlap && pixman_blt(reinterpret_cast<uint32_t*>(const_cast<TRGBQuad*>(source.Row(have.Left, have.Top))),
+                               reinterpret_cast<uint32_t*>(target->Bits.get()), have.Width(), target->Width, 32, 32,
+                               sx0 - have.Left, sy0 - have.Top, r.Left, r.Top, r.Width(), r.Height())) {
+      MakeOpaque(target, r);
+      return;
+    }
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
       const int32_t sx = src.Left + (r.Left - dest.Left), sy = src.Top + (y - dest.Top);
       const void* from =
@@ -1220,6 +1229,27 @@ bool AlphaBlend(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight
   }
   const uint32_t alpha = ABlend.SourceConstantAlpha;
   const bool perPixel = (ABlend.AlphaFormat & AC_SRC_ALPHA) != 0;
+  if (perPixel && !ASource->Screen && ASource != ADest && ADest->Target() && AWidth == ASrcWidth &&
+      AHeight == ASrcHeight) {
+    // Unstretched, this is pixman's OVER through a solid mask of the constant alpha: the same bytes
+    // as the step below (both round a * b / 255 to nearest and saturate the sum), at the speed of
+    // its vector code. OVER never lowers an opaque picture's alpha.
+    const TRect src = ASource->ToDevice(sourceRect);
+    const TSourcePixels source(ASource, src);
+    cairo_surface_t* surface = source.Surface();
+    const bool done = WithCairo(
+        ADest,
+        [&](cairo_t* cr) {
+          cairo_rectangle(cr, X, Y, AWidth, AHeight);
+          cairo_clip(cr);
+          cairo_set_source_surface(cr, surface, X - src.Left + source.Bounds().Left, Y - src.Top + source.Bounds().Top);
+          cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+          cairo_paint_with_alpha(cr, alpha / 255.0);
+        },
+        true);
+    cairo_surface_destroy(surface);
+    return done;
+  }
   return StretchPixels(ADest, TRect(X, Y, X + AWidth, Y + AHeight), ASource, sourceRect,
                        [&](const TRGBQuad& S, TRGBQuad& D) {
                          const uint32_t a2 = perPixel ? Mul255(S.rgbReserved, alpha) : alpha;

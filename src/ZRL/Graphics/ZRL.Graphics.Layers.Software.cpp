@@ -7,8 +7,12 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Math.h"
 #include "Platform/System/NumberText.h"
+#include "Platform/System/WorkPool.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.PixelMath.h"
+
+ZRL_IMPLEMENT_CLASS(TZRLBlendModeSoftwareImpl::TChunk)
+ZRL_IMPLEMENT_CLASS(TZRLStackBlurSoftwareImpl, IZRLBlurFilterCore)
 
 namespace {
 using TBlendTable = std::array<uint8_t, 65536>;
@@ -155,6 +159,101 @@ std::vector<int32_t> TZRLBlendModeSoftwareImpl::ChunkSizes(int32_t ACount, int32
   return sizes;
 }
 
+// ---- Blend modes on layers ----
+
+void TZRLBlendModeSoftwareImpl::Initialize() {
+  if (!FLock) FLock = Construct<TZRLCriticalSection>();
+  BlendFunctions() = {&DoNormal,     &DoMultiply, &DoScreen,  &DoOverlay, &DoAddition, &DoSubstract,
+                      &DoDifference, &DoDivide,   &DoLighten, &DoDarken,  &DoGrayScale};
+}
+
+void TZRLBlendModeSoftwareImpl::Finalize() {
+  BlendFunctions() = {};
+  // The tables are the kernels' own and live as long as the program.
+  FreeAndNil(FLock);
+}
+
+void TZRLBlendModeSoftwareImpl::DoNormal(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
+                                         uint8_t AAlpha) {
+  AForegroundLayer->DrawBlend(ABackgroundLayer->Handle(), TPoint(0, 0), AAlpha);
+}
+
+#define ZRL_TABLE_MODE(Name, Mode)                                                                                 \
+  void TZRLBlendModeSoftwareImpl::Name(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,       \
+                                       uint8_t AAlpha) {                                                           \
+    RunTableMode(Mode, ABackgroundLayer, AForegroundLayer, AAlpha);                                                \
+  }
+ZRL_TABLE_MODE(DoMultiply, bmMultiply)
+ZRL_TABLE_MODE(DoScreen, bmScreen)
+ZRL_TABLE_MODE(DoOverlay, bmOverlay)
+ZRL_TABLE_MODE(DoAddition, bmAddition)
+ZRL_TABLE_MODE(DoSubstract, bmSubstract)
+ZRL_TABLE_MODE(DoDifference, bmDifference)
+ZRL_TABLE_MODE(DoDivide, bmDivide)
+ZRL_TABLE_MODE(DoLighten, bmLighten)
+ZRL_TABLE_MODE(DoDarken, bmDarken)
+#undef ZRL_TABLE_MODE
+
+void TZRLBlendModeSoftwareImpl::DoGrayScale(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
+                                            uint8_t AAlpha) {
+  RunChunked(ABackgroundLayer, AForegroundLayer, AAlpha, &GrayscaleStep);
+}
+
+namespace {
+TZRLCriticalSection& BlendLock(TZRLCriticalSection* ALock) {
+  if (!ALock) throw EInvalidOperation(u"The blend modes are not installed: the graphics library has not started");
+  return *ALock;
+}
+}  // namespace
+
+void TZRLBlendModeSoftwareImpl::RunTableMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer,
+                                             TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha) {
+  TZRLCriticalSectionGuard guard(BlendLock(FLock));
+  FCurrentTable = Table(AMode);  // built here on the mode's first run
+  RunChunked(ABackgroundLayer, AForegroundLayer, AAlpha, &TableStep);
+}
+
+void TZRLBlendModeSoftwareImpl::RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
+                                           uint8_t AAlpha, TZRLMultithreadedOperation::TFilterProc AStep) {
+  TZRLCriticalSectionGuard guard(BlendLock(FLock));
+  FCurrentAlpha = AAlpha;
+  if (ABackgroundLayer->Width() != AForegroundLayer->Width() || ABackgroundLayer->Height() != AForegroundLayer->Height())
+    throw EInvalidOperation(u"TZRLBlendModeSoftwareImpl");
+  TChunks chunks;
+  std::vector<void*> pieces;
+  int32_t offset = 0;
+  for (const int32_t count : ChunkSizes(ABackgroundLayer->ColorCount(), static_cast<int32_t>(ProcessorCount()))) {
+    TChunk* chunk = Construct<TChunk>();
+    chunks.Add(chunk);
+    chunk->Count = count;
+    chunk->Source = AForegroundLayer->Colors() + offset;
+    chunk->Target = ABackgroundLayer->Colors() + offset;
+    pieces.push_back(chunk);
+    offset += count;
+  }
+  TZRLMultithreadedOperation::Run(pieces.data(), static_cast<int32_t>(pieces.size()), AStep);
+}
+
+void TZRLBlendModeSoftwareImpl::TableStep(void* AChunk) {
+  const TChunk& chunk = *static_cast<const TChunk*>(AChunk);
+  BlendTable(chunk.Source, chunk.Target, chunk.Count, FCurrentTable, FCurrentAlpha);
+}
+
+void TZRLBlendModeSoftwareImpl::GrayscaleStep(void* AChunk) {
+  const TChunk& chunk = *static_cast<const TChunk*>(AChunk);
+  BlendGrayscale(chunk.Source, chunk.Target, chunk.Count, FCurrentAlpha);
+}
+
+// ---- Stack blur ----
+
+IRef<IZRLBlurFilterCore> TZRLStackBlurSoftwareImpl::DoCreateBlurFilterCore() {
+  return MakeCounted<TZRLStackBlurSoftwareImpl>();
+}
+
+void TZRLStackBlurSoftwareImpl::Apply(HDC /*DC*/, TRGBQuad* AColors, int32_t AWidth, int32_t AHeight) {
+  if (AWidth > 0 && AHeight > 0) Apply({AColors, static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight)}, AWidth, AHeight);
+}
+
 void TZRLStackBlurSoftwareImpl::Setup(int32_t ARadius) {
   if (ARadius > MaxRadius)
     throw EArgumentOutOfRangeException(u"The blur radius " + IntToStr(ARadius) + u" is larger than " + IntToStr(MaxRadius));
@@ -240,4 +339,14 @@ void TZRLStackBlurSoftwareImpl::BlurColumns(TRGBQuad* AColors, int32_t AWidth, i
       in[j] += entering[j] - next[j];
     }
   }
+}
+
+void InitializeLayersSoftware() {
+  TZRLBlendModeSoftwareImpl::Initialize();
+  BlurFilterCoreFactory() = &TZRLStackBlurSoftwareImpl::DoCreateBlurFilterCore;
+}
+
+void FinalizeLayersSoftware() {
+  BlurFilterCoreFactory() = nullptr;
+  TZRLBlendModeSoftwareImpl::Finalize();
 }

@@ -1,31 +1,54 @@
 #pragma once
-// Software kernels of the layer operations: the blend-mode tables and their per-pixel steps over
-// pixel runs, the split of a large picture into chunks, and the stack blur.
+// The software implementations behind the layer operations: the blend-mode tables and their
+// per-pixel steps over pixel runs, the blend modes on layers (large layers split into chunks run in
+// parallel on the work pool), and the stack blur core.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "Platform/Graphics/Colors.h"
-
-enum TZRLBlendMode : uint8_t {
-  bmNormal,
-  bmMultiply,
-  bmScreen,
-  bmOverlay,
-  bmAddition,
-  bmSubstract,
-  bmDifference,
-  bmDivide,
-  bmLighten,
-  bmDarken,
-  bmGrayscale
-};
+#include "Platform/Graphics/Gdi.h"
+#include "Platform/System/InterfacedObject.h"
+#include "Platform/System/Object.h"
+#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Threading.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 
 // Class methods only. Pixels are premultiplied.
 class TZRLBlendModeSoftwareImpl {
  public:
   TZRLBlendModeSoftwareImpl() = delete;
+
+  // One piece of a blend: Count pixels of the foreground at Source combined into the background
+  // at Target.
+  class TChunk : public TObject {
+    ZRL_CLASS(TChunk, TObject)
+   public:
+    int32_t Count = 0;
+    const TRGBQuad* Source = nullptr;
+    TRGBQuad* Target = nullptr;
+  };
+  using TChunks = TZRLObjectList<TChunk>;
+
+  // The library's start: the lock, and the blend functions of every mode installed for the layers.
+  static void Initialize();
+  static void Finalize();
+
+  // Each combines the foreground layer into the background layer's pixels at AAlpha. The two layers
+  // must be of one size (else EInvalidOperation "TZRLBlendModeSoftwareImpl"), except for DoNormal,
+  // which blends the foreground onto the background's DC. One blend runs at a time.
+  static void DoNormal(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoMultiply(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoScreen(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoOverlay(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoAddition(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoSubstract(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoDifference(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoDivide(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoLighten(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoDarken(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
+  static void DoGrayScale(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha);
 
   // Pictures up to this many pixels are one chunk.
   static constexpr int32_t MaxSingleChunk = 65536;
@@ -47,19 +70,39 @@ class TZRLBlendModeSoftwareImpl {
   // The pixel counts of the chunks a picture of ACount pixels is split into: one chunk up to
   // MaxSingleChunk, else one per processor with the remainder in the last.
   static std::vector<int32_t> ChunkSizes(int32_t ACount, int32_t AProcessorCount);
+
+ private:
+  // Guards the table being built, the current table and alpha, and the whole chunked run.
+  static inline TZRLCriticalSection* FLock = nullptr;
+  // What the chunks of the running blend read.
+  static inline const uint8_t* FCurrentTable = nullptr;
+  static inline uint8_t FCurrentAlpha = 0;
+
+  static void RunTableMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
+                           uint8_t AAlpha);
+  static void RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha,
+                         TZRLMultithreadedOperation::TFilterProc AStep);
+  static void TableStep(void* AChunk);
+  static void GrayscaleStep(void* AChunk);
 };
 
 // A stack blur of one radius: weights r + 1 - |k| for k in -r..r, an integer division by
 // (r + 1) squared after each pass, edge pixels repeated. All four channels are treated alike.
-class TZRLStackBlurSoftwareImpl {
+class TZRLStackBlurSoftwareImpl : public TInterfacedObject, public virtual IZRLBlurFilterCore {
+  ZRL_CLASS(TZRLStackBlurSoftwareImpl, TInterfacedObject)
  public:
   static constexpr int32_t MaxRadius = 32;
 
+  // What the blur filter makes a new core with.
+  static IRef<IZRLBlurFilterCore> DoCreateBlurFilterCore();
+
   // A radius of 0 or less blurs nothing; above MaxRadius raises EArgumentOutOfRangeException.
-  void Setup(int32_t ARadius);
-  int32_t GetSize() const noexcept { return FRadius; }
+  void Setup(int32_t ARadius) override;
+  int32_t GetSize() override { return FRadius; }
   // Blurs AWidth x AHeight pixels, rows top-down, in place.
   void Apply(std::span<TRGBQuad> AColors, int32_t AWidth, int32_t AHeight) const;
+  // The same; the DC is not used.
+  void Apply(HDC DC, TRGBQuad* AColors, int32_t AWidth, int32_t AHeight) override;
 
  private:
   int32_t FRadius = 0;
@@ -70,3 +113,7 @@ class TZRLStackBlurSoftwareImpl {
   void BlurRows(TRGBQuad* AColors, int32_t AWidth, int32_t AHeight) const;
   void BlurColumns(TRGBQuad* AColors, int32_t AWidth, int32_t AHeight) const;
 };
+
+// The unit's start and end: the blend modes, and the stack blur as the blur filters' core.
+void InitializeLayersSoftware();
+void FinalizeLayersSoftware();

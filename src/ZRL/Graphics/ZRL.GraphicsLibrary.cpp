@@ -2,6 +2,7 @@
 
 #include "Platform/System/Object.h"
 #include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 #include "ZRL/Graphics/ZRL.Graphics.TextLayout.h"
 #include "ZRL/Graphics/ZRL.Utils.Clipboard.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
@@ -9,11 +10,15 @@
 void InitializeZRLGraphics() {
   InitializeClipboardHelpers();
   InitializeFontCache();
+  InitializeLayers();
+  InitializeLayersSoftware();
 }
 
 void FinalizeZRLGraphics() {
   TReleaseErrors errors;
   errors.Run([] { FinalizeFontCache(); });
+  errors.Run([] { FinalizeLayersSoftware(); });
+  errors.Run([] { FinalizeLayers(); });
   errors.Run([] { FinalizeDPIAware(); });
   errors.Run([] { FinalizeTextLayout(); });
   errors.Raise();

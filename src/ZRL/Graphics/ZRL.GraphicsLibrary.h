@@ -1,7 +1,8 @@
 #pragma once
 // The graphics library's start and end, on the main thread after the core library has started and
-// before it ends: the private clipboard formats and the font cache (whose loader starts once the
-// message loop runs). The end drops the font cache, its loader, the shared screen scale factor and
+// before it ends: the private clipboard formats, the font cache (whose loader starts once the
+// message loop runs), the blend modes and the blur cores of the layers. The end drops the font
+// cache, its loader, the layers' blend modes and blur cores, the shared screen scale factor and
 // the formatted text's tag table and e-mail pattern.
 
 void InitializeZRLGraphics();

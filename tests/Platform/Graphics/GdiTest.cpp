@@ -340,6 +340,35 @@ TEST(GdiBlits, AlphaBlendFailsOutsideTheSourceAndHonoursTheClip) {
   EXPECT_EQ(TRGBQuad{}, dest.At(1, 1));
 }
 
+TEST(GdiBlits, AlphaBlendGivesTheSameBytesStretchedOrNot) {
+  // Every source alpha with colours up to it, over destinations of every kind; the 1:1 blit and the
+  // one stretched by a whole factor of 1 in each pixel's own row must follow the same rule.
+  const int32_t w = 256, h = 4;
+  TSurface src(w, h), dest(w, h), stretched(w, h * 2);
+  uint32_t seed = 1;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<uint8_t>(seed >> 16); };
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t a = static_cast<uint8_t>(x);
+      src.At(x, y) = Px(static_cast<uint8_t>(next() % (a + 1)), static_cast<uint8_t>(next() % (a + 1)),
+                        static_cast<uint8_t>(next() % (a + 1)), a);
+      const uint8_t da = next();
+      dest.At(x, y) = stretched.At(x, 2 * y) = stretched.At(x, 2 * y + 1) =
+          Px(static_cast<uint8_t>(next() % (da + 1)), static_cast<uint8_t>(next() % (da + 1)),
+             static_cast<uint8_t>(next() % (da + 1)), da);
+    }
+  for (uint8_t alpha : {uint8_t{255}, uint8_t{200}, uint8_t{1}}) {
+    TSurface one(w, h), two(w, h * 2);
+    BitBlt(one.DC(), 0, 0, w, h, dest.DC(), 0, 0, SRCCOPY);
+    BitBlt(two.DC(), 0, 0, w, h * 2, stretched.DC(), 0, 0, SRCCOPY);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+    ASSERT_TRUE(AlphaBlend(one.DC(), 0, 0, w, h, src.DC(), 0, 0, w, h, blend));
+    ASSERT_TRUE(AlphaBlend(two.DC(), 0, 0, w, h * 2, src.DC(), 0, 0, w, h, blend));
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) ASSERT_EQ(two.At(x, 2 * y), one.At(x, y)) << int(alpha) << ": " << x << "," << y;
+  }
+}
+
 TEST(GdiScreen, ReadsThroughTheCaptureAndReportsTheScreenDpi) {
   HDC screen = GetDC(nullptr);
   EXPECT_EQ(96, GetDeviceCaps(screen, LOGPIXELSY));

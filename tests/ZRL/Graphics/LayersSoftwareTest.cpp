@@ -149,10 +149,10 @@ std::vector<TRGBQuad> ReferenceBlur(const std::vector<TRGBQuad>& APixels, int W,
 TEST(StackBlur, OneWhitePixelAtRadiusOne) {
   std::vector<TRGBQuad> pixels(25);
   pixels[12] = Quad(255, 255, 255, 255);
-  TZRLStackBlurSoftwareImpl blur;
-  blur.Setup(1);
-  EXPECT_EQ(blur.GetSize(), 1);
-  blur.Apply(pixels, 5, 5);
+  IRef<TZRLStackBlurSoftwareImpl> blur = MakeCounted<TZRLStackBlurSoftwareImpl>();
+  blur->Setup(1);
+  EXPECT_EQ(blur->GetSize(), 1);
+  blur->Apply(pixels, 5, 5);
   // Rows: 63 127 63 (1-2-1 of 255, divided by 4); then the columns the same way.
   const uint8_t expected[25] = {0, 0,  0,  0,  0,  //
                                 0, 15, 31, 15, 0,  //
@@ -173,44 +173,44 @@ TEST(StackBlur, MatchesTheWeightedSumsAtEveryRadius) {
   // Radii beyond the picture's size repeat the edges many times over.
   for (int radius : {1, 2, 3, 8, 20, 32}) {
     std::vector<TRGBQuad> blurred = pixels;
-    TZRLStackBlurSoftwareImpl blur;
-    blur.Setup(radius);
-    blur.Apply(blurred, w, h);
+    IRef<TZRLStackBlurSoftwareImpl> blur = MakeCounted<TZRLStackBlurSoftwareImpl>();
+    blur->Setup(radius);
+    blur->Apply(blurred, w, h);
     EXPECT_EQ(blurred, ReferenceBlur(pixels, w, h, radius)) << "radius " << radius;
   }
 }
 
 TEST(StackBlur, UniformPicturesAndNoOps) {
   const std::vector<TRGBQuad> uniform(40 * 3, Quad(10, 200, 255, 77));
-  TZRLStackBlurSoftwareImpl blur;
+  IRef<TZRLStackBlurSoftwareImpl> blur = MakeCounted<TZRLStackBlurSoftwareImpl>();
   for (int radius : {1, 2, 8, 20, 32}) {
     std::vector<TRGBQuad> pixels = uniform;
-    blur.Setup(radius);
-    blur.Apply(pixels, 40, 3);
+    blur->Setup(radius);
+    blur->Apply(pixels, 40, 3);
     EXPECT_EQ(pixels, uniform) << "radius " << radius;
   }
 
   std::vector<TRGBQuad> pixels = {Quad(255, 0, 0, 255), Quad(0, 0, 0, 0), Quad(9, 9, 9, 9)};
   const std::vector<TRGBQuad> original = pixels;
   for (int radius : {0, -3}) {
-    TZRLStackBlurSoftwareImpl none;
-    none.Setup(radius);
-    none.Apply(pixels, 3, 1);
+    IRef<TZRLStackBlurSoftwareImpl> none = MakeCounted<TZRLStackBlurSoftwareImpl>();
+    none->Setup(radius);
+    none->Apply(pixels, 3, 1);
     EXPECT_EQ(pixels, original);
   }
   // A single row or column: only one pass has anything to mix.
-  blur.Setup(1);
-  blur.Apply(pixels, 3, 1);
+  blur->Setup(1);
+  blur->Apply(pixels, 3, 1);
   EXPECT_EQ(pixels[1], Quad(66, 2, 2, 66));
 }
 
 TEST(StackBlur, Errors) {
-  TZRLStackBlurSoftwareImpl blur;
-  ExpectRaises<EArgumentOutOfRangeException>([&] { blur.Setup(33); }, u"The blur radius 33 is larger than 32");
-  EXPECT_EQ(blur.GetSize(), 0);
-  blur.Setup(2);
+  IRef<TZRLStackBlurSoftwareImpl> blur = MakeCounted<TZRLStackBlurSoftwareImpl>();
+  ExpectRaises<EArgumentOutOfRangeException>([&] { blur->Setup(33); }, u"The blur radius 33 is larger than 32");
+  EXPECT_EQ(blur->GetSize(), 0);
+  blur->Setup(2);
   std::vector<TRGBQuad> pixels(11);
-  ExpectRaises<EArgumentOutOfRangeException>([&] { blur.Apply(pixels, 4, 3); },
+  ExpectRaises<EArgumentOutOfRangeException>([&] { blur->Apply(pixels, 4, 3); },
                                              u"The picture to blur holds fewer pixels than its width times its height");
 }
 }  // namespace
