@@ -19,6 +19,18 @@ struct TBackendWindowHints {
   bool AppWindow = false;   // WS_EX_APPWINDOW: shown in the taskbar even when owned
   bool ToolWindow = false;  // WS_EX_TOOLWINDOW: never in the taskbar
   HWND Owner = nullptr;     // kept above its owner (transient-for on X11)
+  // What the window manager may draw and offer (WS_BORDER, WS_CAPTION, WS_THICKFRAME, WS_SYSMENU,
+  // WS_MINIMIZEBOX, WS_MAXIMIZEBOX; CS_NOCLOSE disables the close command).
+  bool Border = false;
+  bool Caption = false;
+  bool Sizable = false;
+  bool SystemMenu = false;
+  bool MinimizeBox = false;
+  bool MaximizeBox = false;
+  bool NoClose = false;
+  bool PassThrough = false;  // WS_EX_TRANSPARENT on a top-level: the pointer goes through it
+  bool Maximized = false;    // WS_MAXIMIZE
+  bool Minimized = false;    // WS_MINIMIZE: hidden by iconifying rather than withdrawing
   friend bool operator==(const TBackendWindowHints&, const TBackendWindowHints&) = default;
 };
 
@@ -62,8 +74,9 @@ class TWindowBackend {
   // ---- Input ----
   // The top-level that holds the window system's input focus (nullptr: none of ours).
   virtual void SetInputFocus(HWND /*AWnd*/) {}
-  // While grabbed the pointer's input stays with the program wherever it goes.
-  virtual void GrabPointer(bool /*AGrab*/) {}
+  // While grabbed the pointer's input stays with the program wherever it goes: presses outside
+  // its windows come too. False when the window system refused the grab.
+  virtual bool GrabPointer(bool /*AGrab*/) { return true; }
   // The cursor the pointer shows (nullptr: none).
   virtual void ShowCursor(const TCursor* /*ACursor*/) {}
   virtual TPoint PointerPosition() { return TPoint(); }
@@ -74,6 +87,12 @@ class TWindowBackend {
     bool Primary = false;
   };
   virtual std::vector<TMonitor> Monitors() { return {{WorkArea(), WorkArea(), true}}; }
+
+  // ---- Events ----
+  // A descriptor the main loop polls besides its wake-up (-1: none); when it is readable, or before
+  // the loop sleeps, ServeEvents reports what the window system said.
+  virtual int EventDescriptor() { return -1; }
+  virtual void ServeEvents() {}
 };
 
 // ---- What a backend reports back (main thread) ----
@@ -85,6 +104,9 @@ void BackendWindowConfigured(HWND AWnd, const TRect& AScreenRect);
 void BackendWindowExposed(HWND AWnd, const TRect& AArea);
 // The user asked to close a top-level: it gets WM_CLOSE posted.
 void BackendCloseRequested(HWND AWnd);
+// The window system minimised, maximised or restored a top-level: the layer takes the state as
+// ShowWindow would, without activating it.
+void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized);
 
 // Input, routed to a window at once and posted to the queue.
 enum class TPointerButton : uint8_t { Left, Right, Middle };
@@ -97,5 +119,6 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText);
 // The window system gave its input focus to a top-level, or to another program (nullptr).
 void BackendActivated(HWND AWnd);
 // Monitors or the DPI changed: the screen DC takes the DPI again, every top-level and message-only
-// window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed.
+// window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed; then every top-level
+// gets WM_DPICHANGED with its rectangle scaled to the new DPI from its top-left corner.
 void BackendDisplayChanged();
