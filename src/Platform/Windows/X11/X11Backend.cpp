@@ -748,9 +748,10 @@ Cursor TX11Backend::TState::SystemCursor(std::u16string_view AName) {
                                   [AName](const TShapeName& AShape) { return AShape.Name == AName; });
   Cursor cursor = 0;
   // The theme is named, never taken from the machine's settings, so the shapes are the same
-  // everywhere.
+  // everywhere. The theme's own (older) names first: for a name it lacks, libXcursor searches the
+  // machine's default theme too.
   const std::string name = UTF8Encode(AName);
-  for (const char* candidate : {name.c_str(), shape != std::end(ShapeNames) ? shape->Legacy : nullptr}) {
+  for (const char* candidate : {shape != std::end(ShapeNames) ? shape->Legacy : nullptr, name.c_str()}) {
     if (!candidate || cursor) continue;
     if (XcursorImages* images = XcursorLibraryLoadImages(candidate, CursorTheme, CursorSize)) {
       cursor = XcursorImagesLoadCursor(Dpy, images);
