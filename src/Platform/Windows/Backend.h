@@ -1,7 +1,7 @@
 #pragma once
-// What shows the top-level windows: one small interface, one folder per backend (Headless/, and the
-// X11 one later). The layer tells the backend what its top-levels are and presents their back
-// buffers; the backend reports back what happened to them through the calls at the end.
+// What shows the top-level windows: one small interface, one folder per backend (Headless/, X11/).
+// The layer tells the backend what its top-levels are and presents their back buffers; the backend
+// reports back what happened to them through the calls at the end.
 
 #include <cstdint>
 #include <string_view>

@@ -312,6 +312,48 @@ TEST_F(X11Backend, DeleteWindowArrivesAsClose) {
   XSendEvent(FUser, event.xclient.window, Xlib::FalseValue, 0, &event);
   ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_CLOSE).empty(); }));
   EXPECT_EQ(Entries(WM_CLOSE)[0].Wnd, form);
+  // A window manager's ping comes back to the root.
+  const Window root = DefaultRootWindow(FUser);
+  XSelectInput(FUser, root, SubstructureNotifyMask);
+  event.xclient.data.l[0] = AtomOf("_NET_WM_PING");
+  event.xclient.data.l[1] = 4242;
+  event.xclient.data.l[2] = static_cast<long>(event.xclient.window);
+  XSendEvent(FUser, event.xclient.window, Xlib::FalseValue, 0, &event);
+  XEvent reply{};
+  const bool answered = PumpUntil([&] {
+    XSync(FUser, Xlib::FalseValue);
+    while (XPending(FUser) > 0) {
+      XNextEvent(FUser, &reply);
+      if (reply.type == ClientMessage && reply.xclient.window == root) return true;
+    }
+    return false;
+  });
+  XSelectInput(FUser, root, 0);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(reply.xclient.data.l[0], AtomOf("_NET_WM_PING"));
+  EXPECT_EQ(reply.xclient.data.l[1], 4242);
+}
+
+TEST_F(X11Backend, MovesByAnotherClientReachTheLayer) {
+  const HWND form = Make(WS_THICKFRAME, TRect(10, 10, 110, 60), nullptr, clWhite);
+  ShowAndWait(form);
+  // As a window manager would: the window moved and sized from outside.
+  XMoveResizeWindow(FUser, FBackend->NativeWindow(form), 300, 200, 150, 90);
+  ASSERT_TRUE(PumpUntil([&] {
+    TRect r;
+    GetWindowRect(form, r);
+    return r == TRect(300, 200, 450, 290);
+  }));
+  EXPECT_FALSE(Entries(WM_SIZE).empty());
+  // Our own moves are not reported back as moves of someone else.
+  FLog.clear();
+  SetWindowPos(form, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  FBackend->Sync();
+  PumpOnce();
+  TRect r;
+  GetWindowRect(form, r);
+  EXPECT_EQ(r, TRect(20, 30, 170, 120));
+  EXPECT_EQ(Entries(WM_MOVE).size(), 1u);
 }
 
 TEST_F(X11Backend, XftDpiIsReadAndItsChangeReachesTheWindows) {
