@@ -4,6 +4,7 @@
 // reports back what happened to them through the calls at the end.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,17 @@ class TWindowBackend {
   virtual void SetOpacity(HWND AWnd, uint8_t AAlpha) = 0;
   // Shows ADamage (window coordinates) of the window's buffer.
   virtual void Present(HWND AWnd, const TBackendPixels& APixels, const TRect& ADamage) = 0;
+  // Memory for a top-level's back buffer that the backend shows without a copy (AWidth * 4 bytes a
+  // row, 16-byte aligned); Release gives it back once the layer is done with it. No Bits: the layer
+  // makes its own.
+  struct TBuffer {
+    uint8_t* Bits = nullptr;
+    std::function<void()> Release;
+  };
+  virtual TBuffer CreateBuffer(HWND /*AWnd*/, int32_t /*AWidth*/, int32_t /*AHeight*/) { return {}; }
+  // The layer is about to write into the window's buffer: what the backend still reads of it (a
+  // present under way) is finished first.
+  virtual void BeforeDrawing(HWND /*AWnd*/) {}
 
   // ---- The screen ----
   // The area maximised windows take; the whole screen unless a backend knows better.

@@ -258,6 +258,7 @@ void InvertCaret() {
   TWindow* window = Find(caret.Wnd);
   TWindow* top = window ? TopLevelOf(window) : nullptr;
   if (!top || !top->Bits || !Showing(window)) return;
+  if (TWindowBackend* backend = Backend()) backend->BeforeDrawing(top->Handle);
   const TPoint origin = BufferOrigin(window);
   const TRect area(origin.X + window->Client.Left + caret.Pos.X, origin.Y + window->Client.Top + caret.Pos.Y,
                    origin.X + window->Client.Left + caret.Pos.X + caret.Width,

@@ -73,10 +73,14 @@ struct TX11Window {
   bool Mapped = false;
   int32_t PendingConfigures = 0;  // our own moves the server has still to confirm
   XIC InputContext = nullptr;
-  // The picture presented: a shared segment, or the layer's own pixels for XPutImage.
-  XImage* Image = nullptr;
+  const uint8_t* Shown = nullptr;  // the shared buffer last put into the window
+};
+
+// A back buffer the layer draws into and the server reads from: one MIT-SHM segment.
+struct TSharedBuffer {
   XShmSegmentInfo Segment{};
-  bool PutPending = false;  // a shared put whose completion has not come yet
+  XImage* Image = nullptr;
+  bool PutPending = false;  // a put whose completion has not come yet
 };
 
 }  // namespace
@@ -109,6 +113,9 @@ struct TX11Backend::TState {
   int32_t Dpi = DefaultXftDpi;
   std::vector<TMonitor> MonitorList;
   std::unordered_map<std::string, Atom> Atoms;
+  std::unordered_map<const uint8_t*, std::unique_ptr<TSharedBuffer>> Shared;
+  // Buffers outlive the backend when the layer keeps a DC: their release then only unmaps them.
+  std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 
   Atom A(const char* AName) {
     auto found = Atoms.find(AName);
@@ -181,8 +188,8 @@ struct TX11Backend::TState {
 
   void ApplyHints(TX11Window& AWindow);
   void ApplySizeHints(TX11Window& AWindow);
-  void DropImage(TX11Window& AWindow);
-  void WaitForPut(TX11Window& AWindow);
+  void ReleaseShared(const uint8_t* ABits);
+  void WaitForPut(TSharedBuffer& ABuffer);
   int32_t ReadDpi();
   void ReadMonitors();
   void HandleEvent(XEvent& AEvent);
@@ -234,8 +241,13 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
 }
 
 TX11Backend::~TX11Backend() {
+  for (auto& [bits, buffer] : F->Shared) {
+    F->WaitForPut(*buffer);
+    XShmDetach(F->Dpy, &buffer->Segment);
+    buffer->Image->data = nullptr;
+    XDestroyImage(buffer->Image);
+  }
   for (auto& [handle, window] : F->Windows) {
-    F->DropImage(window);
     if (window.InputContext) XDestroyIC(window.InputContext);
     XDestroyWindow(F->Dpy, window.XWindow);
   }
@@ -314,7 +326,6 @@ void TX11Backend::CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBacke
 void TX11Backend::DestroyWindow(HWND AWnd) {
   TX11Window* window = F->Find(AWnd);
   if (!window) return;
-  F->DropImage(*window);
   if (window->InputContext) XDestroyIC(window->InputContext);
   XDestroyWindow(F->Dpy, window->XWindow);
   F->ByNative.erase(window->XWindow);
@@ -347,10 +358,7 @@ void TX11Backend::MoveWindow(HWND AWnd, const TRect& AScreenRect) {
   XMoveResizeWindow(F->Dpy, window->XWindow, AScreenRect.Left, AScreenRect.Top,
                     static_cast<unsigned>(std::max(AScreenRect.Width(), 1)),
                     static_cast<unsigned>(std::max(AScreenRect.Height(), 1)));
-  if (sized) {
-    F->DropImage(*window);
-    if (!window->Hints.Sizable) F->ApplySizeHints(*window);
-  }
+  if (sized && !window->Hints.Sizable) F->ApplySizeHints(*window);
   XFlush(F->Dpy);
 }
 
@@ -511,26 +519,12 @@ void TX11Backend::SetOpacity(HWND AWnd, uint8_t AAlpha) {
 
 // ---- Presenting ----
 
-void TX11Backend::TState::DropImage(TX11Window& AWindow) {
-  if (!AWindow.Image) return;
-  if (AWindow.Segment.shmaddr) {
-    WaitForPut(AWindow);
-    XShmDetach(Dpy, &AWindow.Segment);
-    XSync(Dpy, FalseValue);
-    ::shmdt(AWindow.Segment.shmaddr);
-    AWindow.Segment = XShmSegmentInfo{};
-  }
-  AWindow.Image->data = nullptr;  // the segment's or the layer's memory, never Xlib's
-  XDestroyImage(AWindow.Image);
-  AWindow.Image = nullptr;
-}
-
-void TX11Backend::TState::WaitForPut(TX11Window& AWindow) {
-  if (!AWindow.PutPending) return;
+void TX11Backend::TState::WaitForPut(TSharedBuffer& ABuffer) {
+  if (!ABuffer.PutPending) return;
   const struct TMatch {
     int Type;
     ShmSeg Segment;
-  } match{ShmCompletionType, AWindow.Segment.shmseg};
+  } match{ShmCompletionType, ABuffer.Segment.shmseg};
   XEvent event;
   // The server always answers a put with its completion; other events stay queued meanwhile.
   XIfEvent(
@@ -540,7 +534,75 @@ void TX11Backend::TState::WaitForPut(TX11Window& AWindow) {
         return AEvent->type == m->Type && reinterpret_cast<XShmCompletionEvent*>(AEvent)->shmseg == m->Segment;
       },
       reinterpret_cast<XPointer>(const_cast<TMatch*>(&match)));
-  AWindow.PutPending = false;
+  ABuffer.PutPending = false;
+}
+
+TWindowBackend::TBuffer TX11Backend::CreateBuffer(HWND, int32_t AWidth, int32_t AHeight) {
+  if (!F->ShmAvailable || AWidth <= 0 || AHeight <= 0) return {};
+  auto buffer = std::make_unique<TSharedBuffer>();
+  const size_t bytes = static_cast<size_t>(AWidth) * AHeight * 4;
+  const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return {};
+  void* address = ::shmat(id, nullptr, 0);
+  bool attached = false;
+  if (address != reinterpret_cast<void*>(-1)) {
+    buffer->Segment.shmid = id;
+    buffer->Segment.shmaddr = static_cast<char*>(address);
+    buffer->Segment.readOnly = FalseValue;
+    attached = F->Trapped([&] { XShmAttach(F->Dpy, &buffer->Segment); }) == 0;
+  }
+  // Marked for removal at once: it goes when both sides have let go, even if the program dies.
+  ::shmctl(id, IPC_RMID, nullptr);
+  if (attached)
+    buffer->Image = XShmCreateImage(F->Dpy, F->DefaultVisual, static_cast<unsigned>(F->Depth), ZPixmap,
+                                    buffer->Segment.shmaddr, &buffer->Segment, static_cast<unsigned>(AWidth),
+                                    static_cast<unsigned>(AHeight));
+  if (!buffer->Image || buffer->Image->bytes_per_line != AWidth * 4) {
+    if (attached) {
+      XShmDetach(F->Dpy, &buffer->Segment);
+      XSync(F->Dpy, FalseValue);
+    }
+    if (buffer->Image) {
+      buffer->Image->data = nullptr;
+      XDestroyImage(buffer->Image);
+    }
+    if (address != reinterpret_cast<void*>(-1)) ::shmdt(address);
+    // A server on another machine cannot reach our memory: plain puts from now on.
+    if (!attached) F->ShmAvailable = false;
+    return {};
+  }
+  uint8_t* bits = reinterpret_cast<uint8_t*>(buffer->Segment.shmaddr);
+  F->Shared.emplace(bits, std::move(buffer));
+  const std::weak_ptr<bool> alive = F->Alive;
+  TState* state = F.get();
+  return {bits, [alive, state, bits] {
+            if (!alive.expired())
+              state->ReleaseShared(bits);
+            else
+              ::shmdt(bits);
+          }};
+}
+
+void TX11Backend::TState::ReleaseShared(const uint8_t* ABits) {
+  const auto found = Shared.find(ABits);
+  if (found == Shared.end()) return;
+  TSharedBuffer& buffer = *found->second;
+  WaitForPut(buffer);
+  XShmDetach(Dpy, &buffer.Segment);
+  XSync(Dpy, FalseValue);
+  buffer.Image->data = nullptr;
+  XDestroyImage(buffer.Image);
+  ::shmdt(buffer.Segment.shmaddr);
+  for (auto& [handle, window] : Windows)
+    if (window.Shown == ABits) window.Shown = nullptr;
+  Shared.erase(found);
+}
+
+void TX11Backend::BeforeDrawing(HWND AWnd) {
+  const TX11Window* window = F->Find(AWnd);
+  if (!window || !window->Shown) return;
+  const auto found = F->Shared.find(window->Shown);
+  if (found != F->Shared.end()) F->WaitForPut(*found->second);
 }
 
 void TX11Backend::Present(HWND AWnd, const TBackendPixels& APixels, const TRect& ADamage) {
@@ -549,42 +611,16 @@ void TX11Backend::Present(HWND AWnd, const TBackendPixels& APixels, const TRect&
   const TRect part(std::max(ADamage.Left, 0), std::max(ADamage.Top, 0), std::min(ADamage.Right, APixels.Width),
                    std::min(ADamage.Bottom, APixels.Height));
   if (part.IsEmpty()) return;
-  if (window->Image && (window->Image->width != APixels.Width || window->Image->height != APixels.Height))
-    F->DropImage(*window);
-  if (F->ShmAvailable && !window->Image) {
-    const size_t bytes = static_cast<size_t>(APixels.Width) * APixels.Height * 4;
-    const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    void* address = id >= 0 ? ::shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
-    bool attached = false;
-    if (address != reinterpret_cast<void*>(-1)) {
-      window->Segment.shmid = id;
-      window->Segment.shmaddr = static_cast<char*>(address);
-      window->Segment.readOnly = FalseValue;
-      attached = F->Trapped([&] { XShmAttach(F->Dpy, &window->Segment); }) == 0;
-    }
-    // Marked for removal at once: it goes when both sides have let go, even if the program dies.
-    if (id >= 0) ::shmctl(id, IPC_RMID, nullptr);
-    if (attached) {
-      window->Image = XShmCreateImage(F->Dpy, F->DefaultVisual, static_cast<unsigned>(F->Depth), ZPixmap,
-                                      window->Segment.shmaddr, &window->Segment, static_cast<unsigned>(APixels.Width),
-                                      static_cast<unsigned>(APixels.Height));
-    } else {
-      // A server on another machine cannot reach our memory: plain puts from now on.
-      if (address != reinterpret_cast<void*>(-1)) ::shmdt(address);
-      window->Segment = XShmSegmentInfo{};
-      F->ShmAvailable = false;
-    }
-  }
-  if (window->Segment.shmaddr && window->Image) {
-    F->WaitForPut(*window);
-    const int32_t stride = window->Image->bytes_per_line;
-    for (int32_t y = part.Top; y < part.Bottom; ++y)
-      std::memcpy(window->Image->data + static_cast<ptrdiff_t>(y) * stride + part.Left * 4,
-                  APixels.Bits + static_cast<ptrdiff_t>(y) * APixels.Stride + part.Left * 4,
-                  static_cast<size_t>(part.Width()) * 4);
-    XShmPutImage(F->Dpy, window->XWindow, F->Gc, window->Image, part.Left, part.Top, part.Left, part.Top,
+  const auto shared = F->Shared.find(APixels.Bits);
+  if (shared != F->Shared.end() && shared->second->Image->width == APixels.Width &&
+      shared->second->Image->height == APixels.Height) {
+    // The server reads the layer's buffer where it lies; the next drawing into it waits for the
+    // completion.
+    TSharedBuffer& buffer = *shared->second;
+    XShmPutImage(F->Dpy, window->XWindow, F->Gc, buffer.Image, part.Left, part.Top, part.Left, part.Top,
                  static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()), TrueValue);
-    window->PutPending = true;
+    buffer.PutPending = true;
+    window->Shown = APixels.Bits;
   } else {
     // The layer's pixels go out as they are: 32 bits a pixel, the alpha byte ignored by a 24-bit
     // visual.
@@ -837,8 +873,8 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
   // The input method sees every event first: compose sequences and dead keys end there.
   if (XFilterEvent(&AEvent, NoneValue)) return;
   if (AEvent.type == ShmCompletionType) {
-    for (auto& [handle, window] : Windows)
-      if (window.Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg) window.PutPending = false;
+    for (auto& [bits, buffer] : Shared)
+      if (buffer->Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg) buffer->PutPending = false;
     return;
   }
   if (RandrAvailable && (AEvent.type == RandrEventBase + RRScreenChangeNotify || AEvent.type == RandrEventBase + RRNotify)) {

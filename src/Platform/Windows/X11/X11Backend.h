@@ -2,8 +2,8 @@
 // The backend that shows the layer's top-levels on an X display. Xlib is used from the main thread
 // only (the loop's thread): other threads reach the loop through its wake-up, so Xlib runs without
 // its locks. The connection's descriptor joins the loop's poll; ServeEvents turns what the server
-// sent into the layer's reports. Popups are override-redirect windows; the back buffers go out
-// through MIT-SHM (XPutImage where shared memory is unavailable).
+// sent into the layer's reports. Popups are override-redirect windows; the layer's back buffers
+// live in MIT-SHM segments the server reads (XPutImage where shared memory is unavailable).
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +40,8 @@ class TX11Backend final : public TWindowBackend {
   void SetShape(HWND AWnd, bool AShaped, const std::vector<TRect>& ARects) override;
   void SetOpacity(HWND AWnd, uint8_t AAlpha) override;
   void Present(HWND AWnd, const TBackendPixels& APixels, const TRect& ADamage) override;
+  TBuffer CreateBuffer(HWND AWnd, int32_t AWidth, int32_t AHeight) override;
+  void BeforeDrawing(HWND AWnd) override;
   TRect WorkArea() override;
   int32_t ScreenDPI() override;
   void CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) override;
