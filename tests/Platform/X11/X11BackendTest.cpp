@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -544,4 +545,81 @@ TEST_F(X11Backend, PresentsWithoutSharedMemoryToo) {
   EXPECT_GT(plain.Presents(), 0u);
   FinalizeWindows();
   InitializeWindows(FBackend.get());
+}
+
+TEST_F(X11Backend, TwoMonitorsEachWithItsPartOfTheWorkArea) {
+  // A second monitor over the right half, as a second output would give. Xvfb sends no
+  // notification for a monitor set by a client: the work area's change below makes the backend
+  // read them again.
+  const Window root = DefaultRootWindow(FUser);
+  XRRMonitorInfo* monitor = XRRAllocateMonitor(FUser, 0);
+  monitor->name = XInternAtom(FUser, "SKINEDITOR-TEST", Xlib::FalseValue);
+  monitor->x = 640;
+  monitor->width = 640;
+  monitor->height = 1024;
+  monitor->mwidth = 170;
+  monitor->mheight = 270;
+  XRRSetMonitor(FUser, root, monitor);
+  const Atom workArea = XInternAtom(FUser, "_NET_WORKAREA", Xlib::FalseValue);
+  const long area[] = {0, 0, 1280, 1000};  // a panel along the bottom of both
+  XChangeProperty(FUser, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(FUser, Xlib::FalseValue);
+  const bool changed = PumpUntil([&] { return EnumDisplayMonitors().size() == 2; });
+  std::vector<MONITORINFO> infos;
+  for (HMONITOR each : EnumDisplayMonitors()) GetMonitorInfo(each, infos.emplace_back());
+  XRRDeleteMonitor(FUser, root, monitor->name);
+  XFree(monitor);
+  XDeleteProperty(FUser, root, workArea);
+  XSync(FUser, Xlib::FalseValue);
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(infos.size(), 2u);
+  std::sort(infos.begin(), infos.end(),
+            [](const MONITORINFO& A, const MONITORINFO& B) { return A.rcMonitor.Left < B.rcMonitor.Left; });
+  // Xvfb keeps its own monitor over the whole screen beside the one set.
+  EXPECT_EQ(infos[0].rcMonitor, TRect(0, 0, 1280, 1024));
+  EXPECT_EQ(infos[1].rcMonitor, TRect(640, 0, 1280, 1024));
+  EXPECT_EQ(infos[0].rcWork, TRect(0, 0, 1280, 1000));
+  EXPECT_EQ(infos[1].rcWork, TRect(640, 0, 1280, 1000));
+  EXPECT_EQ(infos[0].dwFlags + infos[1].dwFlags, MONITORINFOF_PRIMARY);
+  ASSERT_TRUE(PumpUntil([&] { return EnumDisplayMonitors().size() == 1; }));
+}
+
+TEST_F(X11Backend, AnotherProgramTakingTheFocusDeactivates) {
+  const HWND form = Make(0, TRect(50, 50, 150, 150), nullptr, clWhite);
+  ShowAndWait(form);
+  SetActiveWindow(form);
+  ASSERT_TRUE(PumpUntil([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    return focus == FBackend->NativeWindow(form);
+  }));
+  ASSERT_EQ(GetForegroundWindow(), form);
+  const Window other = XCreateSimpleWindow(FUser, DefaultRootWindow(FUser), 400, 400, 50, 50, 0, 0, 0);
+  XMapWindow(FUser, other);
+  XSync(FUser, Xlib::FalseValue);
+  const bool focused = PumpUntil([&] {
+    // Errors (the window not yet viewable) go to the backend's handler, which only records them.
+    XSetInputFocus(FUser, other, RevertToParent, CurrentTime);
+    XSync(FUser, Xlib::FalseValue);
+    return GetForegroundWindow() == nullptr;
+  });
+  XDestroyWindow(FUser, other);
+  XSync(FUser, Xlib::FalseValue);
+  EXPECT_TRUE(focused);
+  EXPECT_FALSE(Entries(WM_ACTIVATEAPP).empty());
+}
+
+TEST_F(X11Backend, WindowManagerStatesComeBackIntoTheLayer) {
+  const HWND form = Make(WS_THICKFRAME, TRect(50, 50, 150, 150), nullptr, clWhite);
+  ShowAndWait(form);
+  // As a window manager maximising it would: the state first, then the size.
+  const long maximized[] = {AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")};
+  XChangeProperty(FUser, FBackend->NativeWindow(form), XInternAtom(FUser, "_NET_WM_STATE", Xlib::FalseValue), XA_ATOM,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(maximized), 2);
+  ASSERT_TRUE(PumpUntil([&] { return (GetWindowLong(form, GWL_STYLE) & WS_MAXIMIZE) != 0; }));
+  TRect r;
+  GetWindowRect(form, r);
+  EXPECT_EQ(r, TRect(0, 0, 1280, 1024));
 }
