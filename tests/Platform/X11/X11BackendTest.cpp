@@ -472,8 +472,6 @@ TEST_F(X11Backend, PropertiesAWindowManagerReadsAreSetAndReadBack) {
 }
 
 TEST_F(X11Backend, CaptureGrabsThePointerUntilReleased) {
-  const HWND form = Make(0, TRect(10, 10, 110, 110), nullptr, clWhite);
-  ShowAndWait(form);
   const auto otherMayGrab = [this] {
     const int result = XGrabPointer(FUser, DefaultRootWindow(FUser), Xlib::FalseValue, ButtonPressMask, GrabModeAsync,
                                     GrabModeAsync, Xlib::NoneValue, Xlib::NoneValue, CurrentTime);
@@ -481,6 +479,18 @@ TEST_F(X11Backend, CaptureGrabsThePointerUntilReleased) {
     XSync(FUser, Xlib::FalseValue);
     return result == GrabSuccess;
   };
+  // A popup just shown, the only window of ours, holds the capture at once: before the server
+  // reported it mapped.
+  const HWND popup = Make(WS_POPUP, TRect(300, 300, 340, 340), nullptr, clWhite);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  SetCapture(popup);
+  EXPECT_EQ(GetCapture(), popup);
+  EXPECT_FALSE(otherMayGrab());
+  DestroyWindow(popup);
+  EXPECT_TRUE(otherMayGrab());
+
+  const HWND form = Make(0, TRect(10, 10, 110, 110), nullptr, clWhite);
+  ShowAndWait(form);
   SetCapture(form);
   FBackend->Sync();
   EXPECT_EQ(GetCapture(), form);

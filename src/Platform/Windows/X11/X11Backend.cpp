@@ -763,13 +763,10 @@ bool TX11Backend::GrabPointer(bool AGrab) {
     XFlush(F->Dpy);
     return true;
   }
-  // Owner events: our windows get their input as usual; presses anywhere else come to the grab
-  // window, with their screen point.
-  Window grabWindow = 0;
-  for (const auto& [handle, window] : F->Windows)
-    if (window.Mapped && (!grabWindow || handle == F->PendingFocus)) grabWindow = window.XWindow;
-  if (!grabWindow) return false;
-  const int result = XGrabPointer(F->Dpy, grabWindow, TrueValue,
+  // On the root, which is always viewable (a window just shown may not be yet), with owner events:
+  // our windows get their input as usual and presses anywhere else come to the root, with their
+  // screen point.
+  const int result = XGrabPointer(F->Dpy, F->Root, TrueValue,
                                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                                       LeaveWindowMask,
                                   GrabModeAsync, GrabModeAsync, NoneValue, NoneValue, CurrentTime);
@@ -883,19 +880,6 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
     BackendDisplayChanged();
     return;
   }
-  if (AEvent.xany.window == Root) {
-    if (AEvent.type != PropertyNotify) return;
-    if (AEvent.xproperty.atom == XA_RESOURCE_MANAGER) {
-      const int32_t dpi = ReadDpi();
-      if (dpi == Dpi) return;
-      Dpi = dpi;
-      BackendDisplayChanged();
-    } else if (AEvent.xproperty.atom == A("_NET_WORKAREA") || AEvent.xproperty.atom == A("_NET_CURRENT_DESKTOP")) {
-      ReadMonitors();
-      BackendDisplayChanged();
-    }
-    return;
-  }
   switch (AEvent.type) {
     case MotionNotify: {
       // Only the last of a run of moves matters; a press between them keeps its place.
@@ -935,6 +919,21 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       return;
     default:
       break;
+  }
+  // Pointer input comes by its screen point wherever it was reported (the root during a grab);
+  // what else the root says is about the screen.
+  if (AEvent.xany.window == Root) {
+    if (AEvent.type != PropertyNotify) return;
+    if (AEvent.xproperty.atom == XA_RESOURCE_MANAGER) {
+      const int32_t dpi = ReadDpi();
+      if (dpi == Dpi) return;
+      Dpi = dpi;
+      BackendDisplayChanged();
+    } else if (AEvent.xproperty.atom == A("_NET_WORKAREA") || AEvent.xproperty.atom == A("_NET_CURRENT_DESKTOP")) {
+      ReadMonitors();
+      BackendDisplayChanged();
+    }
+    return;
   }
   TX11Window* window = FindNative(AEvent.xany.window);
   if (!window) return;
