@@ -242,6 +242,21 @@ TEST_F(X11Backend, ClickAtAScreenPointReachesTheChildUnderIt) {
     const bool mouse = entry.Msg >= WM_MOUSEMOVE && entry.Msg <= WM_MBUTTONDBLCLK;
     EXPECT_FALSE(mouse && entry.Wnd == left);
   }
+  // Uncovered by another program's window, the form shows its pixels again.
+  const Window cover = XCreateSimpleWindow(FUser, DefaultRootWindow(FUser), 100, 120, 120, 120, 0, 0, 0x00FF00);
+  XSetWindowAttributes overrideRedirect{};
+  overrideRedirect.override_redirect = Xlib::TrueValue;
+  XChangeWindowAttributes(FUser, cover, CWOverrideRedirect, &overrideRedirect);
+  XMapRaised(FUser, cover);
+  XSync(FUser, Xlib::FalseValue);
+  EXPECT_NE(ScreenPixel(100 + 20, 120 + 20), 0xFFFF0000u);
+  XDestroyWindow(FUser, cover);
+  XSync(FUser, Xlib::FalseValue);
+  EXPECT_TRUE(PumpUntil([&] {
+    FBackend->Sync();
+    return ScreenPixel(100 + 20, 120 + 20) == 0xFFFF0000u;
+  }));
+
   // The wheel: button 5 is a notch towards the user.
   FLog.clear();
   XTestFakeButtonEvent(FUser, 5, Xlib::TrueValue, CurrentTime);
@@ -409,7 +424,12 @@ TEST_F(X11Backend, PropertiesAWindowManagerReadsAreSetAndReadBack) {
   const HWND owner = Make(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, TRect(10, 10, 210, 160), nullptr, clWhite);
   SetWindowText(owner, u"Ünïcode title");
   const HWND tool = Make(WS_CAPTION, TRect(20, 20, 80, 80), owner, clWhite, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
-  const HWND popup = Make(WS_POPUP, TRect(30, 30, 50, 50), owner, clWhite);
+  const HWND popup = Make(WS_POPUP, TRect(30, 30, 50, 50), owner, clWhite, WS_EX_TRANSPARENT);
+  // The pointer passes through a transparent window: its input shape is empty.
+  int inputRects = -1, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(FUser, FBackend->NativeWindow(popup), ShapeInput, &inputRects, &ordering);
+  if (rects) XFree(rects);
+  EXPECT_EQ(inputRects, 0);
   EXPECT_EQ(Property(tool, "_NET_WM_WINDOW_TYPE", XA_ATOM), std::vector<long>{AtomOf("_NET_WM_WINDOW_TYPE_UTILITY")});
   EXPECT_EQ(Property(owner, "_NET_WM_WINDOW_TYPE", XA_ATOM), std::vector<long>{AtomOf("_NET_WM_WINDOW_TYPE_NORMAL")});
   Window transientFor = 0;

@@ -14,7 +14,10 @@
 class TX11Backend final : public TWindowBackend {
  public:
   // Opens ADisplayName, or $DISPLAY when empty. Raises EOSError naming the display when no X
-  // server answers there, or saying that DISPLAY is not set.
+  // server answers there, or saying that DISPLAY is not set. Sets the process's LC_CTYPE to the
+  // user's locale (C.UTF-8 when that fails): the input method composes text in it. Installs an
+  // X error handler that records errors instead of ending the program (Xlib has one per process).
+  // One backend at a time: the layer serves one display.
   explicit TX11Backend(std::string_view ADisplayName = {});
   ~TX11Backend() override;
   TX11Backend(const TX11Backend&) = delete;
