@@ -316,7 +316,7 @@ TEST_F(X11Backend, KeysGiveKeyDownCharactersAndKeyUp) {
   EXPECT_EQ(Entries(WM_CHAR)[0].WParam, WPARAM('*'));
 }
 
-TEST_F(X11Backend, DeleteWindowArrivesAsClose) {
+TEST_F(X11Backend, WindowManagerProtocolsCloseAnswerPingsAndTakeTheFocus) {
   const HWND form = Make(0, TRect(10, 10, 60, 60), nullptr, clWhite);
   ShowAndWait(form);
   XEvent event{};
@@ -348,6 +348,17 @@ TEST_F(X11Backend, DeleteWindowArrivesAsClose) {
   ASSERT_TRUE(answered);
   EXPECT_EQ(reply.xclient.data.l[0], AtomOf("_NET_WM_PING"));
   EXPECT_EQ(reply.xclient.data.l[1], 4242);
+  // Offered the focus, a window that takes activation takes it.
+  XSetInputFocus(FUser, PointerRoot, RevertToPointerRoot, CurrentTime);
+  event.xclient.data.l[0] = AtomOf("WM_TAKE_FOCUS");
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(FUser, event.xclient.window, Xlib::FalseValue, 0, &event);
+  EXPECT_TRUE(PumpUntil([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    return focus == FBackend->NativeWindow(form);
+  }));
 }
 
 TEST_F(X11Backend, MovesByAnotherClientReachTheLayer) {
