@@ -296,15 +296,35 @@ TEST_F(X11Backend, KeysGiveKeyDownCharactersAndKeyUp) {
   XTestFakeKeyEvent(FUser, keycode, Xlib::TrueValue, CurrentTime);
   XTestFakeKeyEvent(FUser, keycode, Xlib::FalseValue, CurrentTime);
   const bool arrived = PumpUntil([&] { return !Entries(WM_KEYUP).empty(); });
+  const std::vector<TEntry> downs = Entries(WM_KEYDOWN), chars = Entries(WM_CHAR), ups = Entries(WM_KEYUP);
+  // A dead key, then e: the input method composes é, and the dead key itself types nothing.
+  std::fill(remapped.begin(), remapped.end(), XK_dead_acute);
+  XChangeKeyboardMapping(FUser, keycode, perKeycode, remapped.data(), 1);
+  XSync(FUser, Xlib::FalseValue);
+  PumpOnce();
+  FLog.clear();
+  const KeyCode e = XKeysymToKeycode(FUser, XK_e);
+  for (const KeyCode key : {keycode, e}) {
+    XTestFakeKeyEvent(FUser, key, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FUser, key, Xlib::FalseValue, CurrentTime);
+  }
+  const bool composed = PumpUntil([&] { return Entries(WM_KEYUP).size() >= 2 || !Entries(WM_CHAR).empty(); }) &&
+                        PumpUntil([&] { return !Entries(WM_KEYUP).empty() && Entries(WM_KEYUP).back().WParam == 'E'; });
+  const std::vector<TEntry> composedChars = Entries(WM_CHAR), composedDowns = Entries(WM_KEYDOWN);
   XChangeKeyboardMapping(FUser, keycode, perKeycode, saved, 1);
   XFree(saved);
   XSync(FUser, Xlib::FalseValue);
   ASSERT_TRUE(arrived);
-  ASSERT_EQ(Entries(WM_KEYDOWN).size(), 1u);
-  EXPECT_EQ(Entries(WM_KEYDOWN)[0].WParam, WPARAM('A'));
-  ASSERT_EQ(Entries(WM_CHAR).size(), 1u);
-  EXPECT_EQ(Entries(WM_CHAR)[0].WParam, WPARAM(0xE9));
-  EXPECT_EQ(Entries(WM_KEYUP)[0].WParam, WPARAM('A'));
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].WParam, WPARAM('A'));
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].WParam, WPARAM(0xE9));
+  EXPECT_EQ(ups[0].WParam, WPARAM('A'));
+  EXPECT_TRUE(composed);
+  ASSERT_EQ(composedChars.size(), 1u);
+  EXPECT_EQ(composedChars[0].WParam, WPARAM(0xE9));
+  ASSERT_EQ(composedDowns.size(), 1u);
+  EXPECT_EQ(composedDowns[0].WParam, WPARAM('E'));
   // The keypad's * is its own key.
   FLog.clear();
   const KeyCode multiply = XKeysymToKeycode(FUser, XK_KP_Multiply);

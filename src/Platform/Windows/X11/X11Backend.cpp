@@ -104,6 +104,9 @@ struct TX11Backend::TState {
   std::unordered_map<HWND, TX11Window> Windows;
   std::unordered_map<Window, HWND> ByNative;
   HWND PendingFocus = nullptr;
+  // The last key press the input method kept: a composed text it commits later comes without a key.
+  unsigned int FilteredKeycode = 0;
+  unsigned int FilteredState = 0;
   bool FocusLost = false;
   bool Grabbed = false;
   Cursor Shown = 0;                 // defined on every top-level
@@ -867,8 +870,16 @@ void TX11Backend::ServeEvents() {
 }
 
 void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
-  // The input method sees every event first: compose sequences and dead keys end there.
-  if (XFilterEvent(&AEvent, NoneValue)) return;
+  // The input method sees every event first: compose sequences and dead keys end there. It may
+  // clear the key of an event it keeps, so the key is taken before.
+  const XKeyEvent key = AEvent.xkey;
+  if (XFilterEvent(&AEvent, NoneValue)) {
+    if (AEvent.type == KeyPress) {
+      FilteredKeycode = key.keycode;
+      FilteredState = key.state;
+    }
+    return;
+  }
   if (AEvent.type == ShmCompletionType) {
     for (auto& [bits, buffer] : Shared)
       if (buffer->Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg) buffer->PutPending = false;
@@ -916,6 +927,10 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
     case KeyPress:
     case KeyRelease:
       HandleKey(AEvent.xkey);
+      return;
+    case MappingNotify:
+      // Xlib keeps the keyboard's keysyms; a new mapping must reach the lookups.
+      XRefreshKeyboardMapping(&AEvent.xmapping);
       return;
     default:
       break;
@@ -1032,40 +1047,51 @@ void TX11Backend::TState::HandleClientMessage(TX11Window& AWindow, const XClient
 
 void TX11Backend::TState::HandleKey(XKeyEvent& AEvent) {
   const bool down = AEvent.type == KeyPress;
+  // Text the input method composed comes as a press of no key: the key is the last it kept (the e
+  // after a dead acute), which is also the key released next.
+  unsigned int keycode = AEvent.keycode, state = AEvent.state;
+  if (down && keycode == 0) {
+    keycode = FilteredKeycode;
+    state = FilteredState;
+  }
+  if (down) FilteredKeycode = 0;
   UnicodeString text;
-  KeySym typed = NoSymbol;
+  KeySym lookedUp = NoSymbol;
   if (down) {
     const TX11Window* window = FindNative(AEvent.window);
     std::string buffer(64, '\0');
     if (window && window->InputContext) {
       Xlib::StatusType status = 0;
       int length = Xutf8LookupString(window->InputContext, &AEvent, buffer.data(), static_cast<int>(buffer.size()),
-                                     &typed, &status);
+                                     &lookedUp, &status);
       if (status == XBufferOverflow) {
         buffer.resize(static_cast<size_t>(length));
         length = Xutf8LookupString(window->InputContext, &AEvent, buffer.data(), static_cast<int>(buffer.size()),
-                                   &typed, &status);
+                                   &lookedUp, &status);
       }
       if (status == XLookupChars || status == XLookupBoth) text = UTF8ToString(std::string_view(buffer.data(), length));
     } else {
       // No input method: Latin-1, a character a byte.
-      const int length = XLookupString(&AEvent, buffer.data(), static_cast<int>(buffer.size()), &typed, nullptr);
+      const int length = XLookupString(&AEvent, buffer.data(), static_cast<int>(buffer.size()), &lookedUp, nullptr);
       for (int i = 0; i < length; ++i) text.push_back(static_cast<unsigned char>(buffer[static_cast<size_t>(i)]));
     }
     // Control characters are the layer's to make (from the key and the modifiers).
     std::erase_if(text, [](char16_t C) { return C < 0x20 || C == 0x7F; });
   }
-  const unsigned int group = (AEvent.state >> 13) & 3;
-  KeySym base = XkbKeycodeToKeysym(Dpy, static_cast<KeyCode>(AEvent.keycode), static_cast<int>(group), 0);
+  const unsigned int group = (state >> 13) & 3;
+  KeySym base = XkbKeycodeToKeysym(Dpy, static_cast<KeyCode>(keycode), static_cast<int>(group), 0);
   // The keypad's keys follow Num Lock: the keysym the key types now tells digit from arrow.
   if (base >= XK_KP_Space && base <= XK_KP_9) {
+    XKeyEvent typed = AEvent;
+    typed.keycode = keycode;
+    typed.state = state;
     KeySym shifted = NoSymbol;
     char ignored[8];
-    XLookupString(&AEvent, ignored, sizeof ignored, &shifted, nullptr);
+    XLookupString(&typed, ignored, sizeof ignored, &shifted, nullptr);
     if (shifted != NoSymbol) base = shifted;
   }
   uint16_t key = VirtualKeyFromKeysym(static_cast<uint32_t>(base));
-  if (!key) key = VirtualKeyFromKeysym(static_cast<uint32_t>(XkbKeycodeToKeysym(Dpy, static_cast<KeyCode>(AEvent.keycode), 0, 0)));
-  if (!key) key = VirtualKeyFromKeycode(AEvent.keycode);
+  if (!key) key = VirtualKeyFromKeysym(static_cast<uint32_t>(XkbKeycodeToKeysym(Dpy, static_cast<KeyCode>(keycode), 0, 0)));
+  if (!key) key = VirtualKeyFromKeycode(keycode);
   BackendKey(key, down, text);
 }
