@@ -120,7 +120,7 @@ struct TX11Backend::TState {
   // Buffers outlive the backend when the layer keeps a DC: their release then only unmaps them.
   std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 
-  Atom A(const char* AName) {
+  Atom AtomOf(const char* AName) {
     auto found = Atoms.find(AName);
     if (found != Atoms.end()) return found->second;
     const Atom atom = XInternAtom(Dpy, AName, FalseValue);
@@ -140,7 +140,7 @@ struct TX11Backend::TState {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(Dpy, Root, A("_NET_SUPPORTING_WM_CHECK"), 0, 1, FalseValue, XA_WINDOW,
+    const bool found = XGetWindowProperty(Dpy, Root, AtomOf("_NET_SUPPORTING_WM_CHECK"), 0, 1, FalseValue, XA_WINDOW,
                                           &type, &format, &count, &after, &data) == Xlib::SuccessValue &&
                        data && count == 1;
     if (data) XFree(data);
@@ -214,11 +214,19 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
     throw EOSError(u"Cannot open the X display \"" + UTF8ToString(name) +
                        u"\": no X server answers there (is it running, and may this user connect?)",
                    0);
-  F->OldHandler = XSetErrorHandler(RecordXError);
   F->Screen = DefaultScreen(F->Dpy);
   F->Root = RootWindow(F->Dpy, F->Screen);
   F->DefaultVisual = DefaultVisual(F->Dpy, F->Screen);
   F->Depth = DefaultDepth(F->Dpy, F->Screen);
+  // The layer's pixels go to the server as they are: blue, green, red and a byte the visual ignores.
+  const Visual* visual = F->DefaultVisual;
+  if (F->Depth < 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+    XCloseDisplay(F->Dpy);
+    throw EOSError(u"The X display \"" + UTF8ToString(name) +
+                       u"\" has no 24-bit true-colour default visual, which the program needs",
+                   0);
+  }
+  F->OldHandler = XSetErrorHandler(RecordXError);
   F->Gc = XCreateGC(F->Dpy, F->Root, 0, nullptr);
   int major = 0, minor = 0;
   Xlib::BoolType pixmaps = FalseValue;
@@ -308,13 +316,13 @@ void TX11Backend::CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBacke
   XClassHint classHint{const_cast<char*>("skineditor"), const_cast<char*>("SkinEditor")};
   XSetClassHint(F->Dpy, native, &classHint);
   const long pid = static_cast<long>(::getpid());
-  F->SetCardinals(native, F->A("_NET_WM_PID"), XA_CARDINAL, {pid});
+  F->SetCardinals(native, F->AtomOf("_NET_WM_PID"), XA_CARDINAL, {pid});
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) == 0) {
     XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8, std::strlen(host)};
     XSetWMClientMachine(F->Dpy, native, &machine);
   }
-  Atom protocols[] = {F->A("WM_DELETE_WINDOW"), F->A("WM_TAKE_FOCUS"), F->A("_NET_WM_PING")};
+  Atom protocols[] = {F->AtomOf("WM_DELETE_WINDOW"), F->AtomOf("WM_TAKE_FOCUS"), F->AtomOf("_NET_WM_PING")};
   XSetWMProtocols(F->Dpy, native, protocols, 3);
   if (F->InputMethod) {
     window.InputContext = XCreateIC(F->InputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
@@ -378,8 +386,8 @@ void TX11Backend::SetTitle(HWND AWnd, std::u16string_view ATitle) {
   const TX11Window* window = F->Find(AWnd);
   if (!window) return;
   const std::string text = UTF8Encode(ATitle);
-  for (const Atom property : {F->A("_NET_WM_NAME"), XA_WM_NAME})
-    XChangeProperty(F->Dpy, window->XWindow, property, F->A("UTF8_STRING"), 8, PropModeReplace,
+  for (const Atom property : {F->AtomOf("_NET_WM_NAME"), XA_WM_NAME})
+    XChangeProperty(F->Dpy, window->XWindow, property, F->AtomOf("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   XFlush(F->Dpy);
 }
@@ -438,7 +446,7 @@ void TX11Backend::TState::ApplyHints(TX11Window& AWindow) {
                      : hints.ToolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY"
                      : owner            ? "_NET_WM_WINDOW_TYPE_DIALOG"
                                         : "_NET_WM_WINDOW_TYPE_NORMAL";
-  SetCardinals(native, A("_NET_WM_WINDOW_TYPE"), XA_ATOM, {static_cast<long>(A(type))});
+  SetCardinals(native, AtomOf("_NET_WM_WINDOW_TYPE"), XA_ATOM, {static_cast<long>(AtomOf(type))});
 
   // Motif hints: flags, functions, decorations, input mode, status.
   enum : long { FunctionsFlag = 1, DecorationsFlag = 2 };
@@ -452,35 +460,35 @@ void TX11Backend::TState::ApplyHints(TX11Window& AWindow) {
   if (hints.Border) decorations |= DecorBorder;
   if (hints.Caption) decorations |= DecorTitle;
   if (hints.SystemMenu) decorations |= DecorMenu;
-  SetCardinals(native, A("_MOTIF_WM_HINTS"), A("_MOTIF_WM_HINTS"),
+  SetCardinals(native, AtomOf("_MOTIF_WM_HINTS"), AtomOf("_MOTIF_WM_HINTS"),
                {FunctionsFlag | DecorationsFlag, functions, decorations, 0, 0});
 
   std::vector<long> states;
-  if (hints.Topmost) states.push_back(static_cast<long>(A("_NET_WM_STATE_ABOVE")));
-  if (hints.ToolWindow || (owner && !hints.AppWindow)) states.push_back(static_cast<long>(A("_NET_WM_STATE_SKIP_TASKBAR")));
+  if (hints.Topmost) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_ABOVE")));
+  if (hints.ToolWindow || (owner && !hints.AppWindow)) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_SKIP_TASKBAR")));
   if (hints.Maximized) {
-    states.push_back(static_cast<long>(A("_NET_WM_STATE_MAXIMIZED_VERT")));
-    states.push_back(static_cast<long>(A("_NET_WM_STATE_MAXIMIZED_HORZ")));
+    states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_VERT")));
+    states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")));
   }
-  if (hints.Minimized) states.push_back(static_cast<long>(A("_NET_WM_STATE_HIDDEN")));
+  if (hints.Minimized) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_HIDDEN")));
   // Written directly (what a window manager reads when the window maps), and asked of a running
   // window manager for a window it already manages.
   if (!hints.Popup) {
-    const std::vector<long> before = ReadLongs(native, A("_NET_WM_STATE"), XA_ATOM);
+    const std::vector<long> before = ReadLongs(native, AtomOf("_NET_WM_STATE"), XA_ATOM);
     if (AWindow.Mapped && WindowManagerRunning()) {
-      const Atom wmState = A("_NET_WM_STATE");
+      const Atom wmState = AtomOf("_NET_WM_STATE");
       for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MAXIMIZED_VERT",
                                "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
-        const long atom = static_cast<long>(A(name));
+        const long atom = static_cast<long>(AtomOf(name));
         const bool wanted = std::find(states.begin(), states.end(), atom) != states.end();
         if (wanted != (std::find(before.begin(), before.end(), atom) != before.end()))
           SendRootMessage(native, wmState, wanted ? 1 : 0, atom, 0, 1);
       }
     }
     if (states.empty())
-      XDeleteProperty(Dpy, native, A("_NET_WM_STATE"));
+      XDeleteProperty(Dpy, native, AtomOf("_NET_WM_STATE"));
     else
-      SetCardinals(native, A("_NET_WM_STATE"), XA_ATOM, states);
+      SetCardinals(native, AtomOf("_NET_WM_STATE"), XA_ATOM, states);
   }
 
   if (ShapeAvailable) {
@@ -512,7 +520,7 @@ void TX11Backend::SetShape(HWND AWnd, bool AShaped, const std::vector<TRect>& AR
 void TX11Backend::SetOpacity(HWND AWnd, uint8_t AAlpha) {
   const TX11Window* window = F->Find(AWnd);
   if (!window) return;
-  const Atom opacity = F->A("_NET_WM_WINDOW_OPACITY");
+  const Atom opacity = F->AtomOf("_NET_WM_WINDOW_OPACITY");
   if (AAlpha == 255)
     XDeleteProperty(F->Dpy, window->XWindow, opacity);
   else
@@ -676,8 +684,8 @@ void TX11Backend::TState::ReadMonitors() {
   if (std::none_of(MonitorList.begin(), MonitorList.end(), [](const TMonitor& AMonitor) { return AMonitor.Primary; }))
     MonitorList.front().Primary = true;
   // The window manager's work area of the current desktop, within each monitor.
-  const std::vector<long> areas = ReadLongs(Root, A("_NET_WORKAREA"), XA_CARDINAL);
-  const std::vector<long> desktop = ReadLongs(Root, A("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+  const std::vector<long> areas = ReadLongs(Root, AtomOf("_NET_WORKAREA"), XA_CARDINAL);
+  const std::vector<long> desktop = ReadLongs(Root, AtomOf("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
   const size_t index = desktop.empty() ? 0 : static_cast<size_t>(std::max(desktop.front(), 0L));
   if (areas.size() >= (index + 1) * 4) {
     const long* area = &areas[index * 4];
@@ -752,7 +760,7 @@ void TX11Backend::SetInputFocus(HWND AWnd) {
   }
   F->PendingFocus = nullptr;
   if (F->WindowManagerRunning() && !window->Hints.Popup) {
-    F->SendRootMessage(window->XWindow, F->A("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
+    F->SendRootMessage(window->XWindow, F->AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
     XFlush(F->Dpy);
   } else {
     F->Trapped([&] { XSetInputFocus(F->Dpy, window->XWindow, RevertToParent, CurrentTime); });
@@ -944,7 +952,7 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       if (dpi == Dpi) return;
       Dpi = dpi;
       BackendDisplayChanged();
-    } else if (AEvent.xproperty.atom == A("_NET_WORKAREA") || AEvent.xproperty.atom == A("_NET_CURRENT_DESKTOP")) {
+    } else if (AEvent.xproperty.atom == AtomOf("_NET_WORKAREA") || AEvent.xproperty.atom == AtomOf("_NET_CURRENT_DESKTOP")) {
       ReadMonitors();
       BackendDisplayChanged();
     }
@@ -977,7 +985,7 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
         if (!WindowManagerRunning() || window->Hints.Popup)
           Trapped([&] { XSetInputFocus(Dpy, window->XWindow, RevertToParent, CurrentTime); });
         else
-          SendRootMessage(window->XWindow, A("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
+          SendRootMessage(window->XWindow, AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
       }
       break;
     case UnmapNotify:
@@ -1002,7 +1010,7 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       break;
     }
     case PropertyNotify:
-      if (AEvent.xproperty.atom == A("_NET_WM_STATE") || AEvent.xproperty.atom == A("WM_STATE"))
+      if (AEvent.xproperty.atom == AtomOf("_NET_WM_STATE") || AEvent.xproperty.atom == AtomOf("WM_STATE"))
         HandleStateChange(*window);
       break;
     case ClientMessage:
@@ -1015,11 +1023,11 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
 
 void TX11Backend::TState::HandleStateChange(TX11Window& AWindow) {
   if (AWindow.Hints.Popup) return;
-  const std::vector<long> states = ReadLongs(AWindow.XWindow, A("_NET_WM_STATE"), XA_ATOM);
+  const std::vector<long> states = ReadLongs(AWindow.XWindow, AtomOf("_NET_WM_STATE"), XA_ATOM);
   const auto has = [&](const char* AName) {
-    return std::find(states.begin(), states.end(), static_cast<long>(A(AName))) != states.end();
+    return std::find(states.begin(), states.end(), static_cast<long>(AtomOf(AName))) != states.end();
   };
-  const std::vector<long> wmState = ReadLongs(AWindow.XWindow, A("WM_STATE"), A("WM_STATE"));
+  const std::vector<long> wmState = ReadLongs(AWindow.XWindow, AtomOf("WM_STATE"), AtomOf("WM_STATE"));
   const bool iconic = (!wmState.empty() && wmState.front() == IconicState) || has("_NET_WM_STATE_HIDDEN");
   const bool maximized = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
   if (iconic == AWindow.Hints.Minimized && maximized == AWindow.Hints.Maximized) return;
@@ -1027,17 +1035,17 @@ void TX11Backend::TState::HandleStateChange(TX11Window& AWindow) {
 }
 
 void TX11Backend::TState::HandleClientMessage(TX11Window& AWindow, const XClientMessageEvent& AEvent) {
-  if (AEvent.message_type != A("WM_PROTOCOLS") || AEvent.format != 32) return;
+  if (AEvent.message_type != AtomOf("WM_PROTOCOLS") || AEvent.format != 32) return;
   const Atom protocol = static_cast<Atom>(AEvent.data.l[0]);
-  if (protocol == A("WM_DELETE_WINDOW")) {
+  if (protocol == AtomOf("WM_DELETE_WINDOW")) {
     if (!AWindow.Hints.NoClose) BackendCloseRequested(AWindow.Handle);
-  } else if (protocol == A("_NET_WM_PING")) {
+  } else if (protocol == AtomOf("_NET_WM_PING")) {
     XEvent reply{};
     reply.xclient = AEvent;
     reply.xclient.window = Root;
     XSendEvent(Dpy, Root, FalseValue, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
     XFlush(Dpy);
-  } else if (protocol == A("WM_TAKE_FOCUS")) {
+  } else if (protocol == AtomOf("WM_TAKE_FOCUS")) {
     if (!AWindow.Hints.NoActivate && AWindow.Mapped)
       Trapped([&] {
         XSetInputFocus(Dpy, AWindow.XWindow, RevertToParent, static_cast<Time>(AEvent.data.l[1]));
