@@ -684,3 +684,23 @@ TEST_F(X11Backend, WindowManagerStatesComeBackIntoTheLayer) {
   GetWindowRect(form, r);
   EXPECT_EQ(r, TRect(0, 0, 1280, 1024));
 }
+
+TEST_F(X11Backend, AWindowOfNoSizeStaysOffTheScreenUntilItHasOne) {
+  const HWND form = Make(WS_VISIBLE, TRect(40, 40, 40, 40), nullptr, clRed);
+  PumpOnce();
+  FBackend->Sync();
+  const auto viewable = [&] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(FUser, FBackend->NativeWindow(form), &attributes);
+    return attributes.map_state == IsViewable;
+  };
+  EXPECT_FALSE(viewable());
+  SetWindowPos(form, nullptr, 40, 40, 30, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] {
+    FBackend->Sync();
+    return viewable() && ScreenPixel(45, 45) == 0xFFFF0000u;
+  }));
+  SetWindowPos(form, nullptr, 40, 40, 0, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  FBackend->Sync();
+  EXPECT_FALSE(viewable());
+}

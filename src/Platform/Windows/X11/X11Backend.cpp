@@ -350,7 +350,8 @@ void TX11Backend::ShowWindow(HWND AWnd, bool AVisible) {
   if (!window || window->Visible == AVisible) return;
   window->Visible = AVisible;
   if (AVisible) {
-    XMapWindow(F->Dpy, window->XWindow);
+    // An X window cannot be empty: one of no size stays off the screen until it has one.
+    if (!window->Rect.IsEmpty()) XMapWindow(F->Dpy, window->XWindow);
   } else if (window->Hints.Minimized && !window->Hints.Popup && F->WindowManagerRunning()) {
     XIconifyWindow(F->Dpy, window->XWindow, F->Screen);
   } else {
@@ -364,12 +365,23 @@ void TX11Backend::MoveWindow(HWND AWnd, const TRect& AScreenRect) {
   TX11Window* window = F->Find(AWnd);
   if (!window || window->Rect == AScreenRect) return;
   const bool sized = window->Rect.Size() != AScreenRect.Size();
+  const bool wasEmpty = window->Rect.IsEmpty();
+  const auto geometry = [](const TRect& R) {
+    return TRect(R.Left, R.Top, R.Left + std::max(R.Width(), 1), R.Top + std::max(R.Height(), 1));
+  };
+  // Only a change the server sees comes back as a ConfigureNotify.
+  if (!window->Hints.Popup && geometry(window->Rect) != geometry(AScreenRect)) ++window->PendingConfigures;
   window->Rect = AScreenRect;
-  if (!window->Hints.Popup) ++window->PendingConfigures;
   XMoveResizeWindow(F->Dpy, window->XWindow, AScreenRect.Left, AScreenRect.Top,
                     static_cast<unsigned>(std::max(AScreenRect.Width(), 1)),
                     static_cast<unsigned>(std::max(AScreenRect.Height(), 1)));
   if (sized && !window->Hints.Sizable) F->ApplySizeHints(*window);
+  if (window->Visible && wasEmpty != AScreenRect.IsEmpty()) {
+    if (wasEmpty)
+      XMapWindow(F->Dpy, window->XWindow);
+    else
+      XWithdrawWindow(F->Dpy, window->XWindow, F->Screen);
+  }
   XFlush(F->Dpy);
 }
 
@@ -993,11 +1005,13 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       break;
     case ConfigureNotify: {
       if (window->Hints.Popup) break;  // only the program places its popups
+      // The server confirming our own moves; a window manager's synthetic notice is its last word
+      // on where the window is, whatever we asked.
       if (!AEvent.xconfigure.send_event && window->PendingConfigures > 0) {
         --window->PendingConfigures;
         break;
       }
-      if (window->PendingConfigures > 0) break;
+      window->PendingConfigures = 0;
       // A window manager's frame holds the window: its place on the screen is asked of the server.
       int x = AEvent.xconfigure.x, y = AEvent.xconfigure.y;
       Window child = 0;
