@@ -190,6 +190,7 @@ struct TX11Backend::TState {
   }
 
   void ApplyHints(TX11Window& AWindow);
+  void GiveFocus(const TX11Window& AWindow);
   void ApplySizeHints(TX11Window& AWindow);
   void ReleaseShared(const uint8_t* ABits);
   void WaitForPut(TSharedBuffer& ABuffer);
@@ -771,11 +772,17 @@ void TX11Backend::SetInputFocus(HWND AWnd) {
     return;
   }
   F->PendingFocus = nullptr;
-  if (F->WindowManagerRunning() && !window->Hints.Popup) {
-    F->SendRootMessage(window->XWindow, F->AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
-    XFlush(F->Dpy);
+  F->GiveFocus(*window);
+}
+
+void TX11Backend::TState::GiveFocus(const TX11Window& AWindow) {
+  // A window manager decides which of its windows is active; without one (or for a popup, which
+  // it does not manage) the focus is set directly.
+  if (WindowManagerRunning() && !AWindow.Hints.Popup) {
+    SendRootMessage(AWindow.XWindow, AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
+    XFlush(Dpy);
   } else {
-    F->Trapped([&] { XSetInputFocus(F->Dpy, window->XWindow, RevertToParent, CurrentTime); });
+    Trapped([&] { XSetInputFocus(Dpy, AWindow.XWindow, RevertToParent, CurrentTime); });
   }
 }
 
@@ -994,10 +1001,7 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       window->Mapped = true;
       if (PendingFocus == handle) {
         PendingFocus = nullptr;
-        if (!WindowManagerRunning() || window->Hints.Popup)
-          Trapped([&] { XSetInputFocus(Dpy, window->XWindow, RevertToParent, CurrentTime); });
-        else
-          SendRootMessage(window->XWindow, AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
+        GiveFocus(*window);
       }
       break;
     case UnmapNotify:
