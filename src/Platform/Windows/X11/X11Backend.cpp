@@ -484,24 +484,20 @@ void TX11Backend::TState::ApplyHints(TX11Window& AWindow) {
     states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")));
   }
   if (hints.Minimized) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_HIDDEN")));
-  // Written directly (what a window manager reads when the window maps), and asked of a running
-  // window manager for a window it already manages.
-  if (!hints.Popup) {
-    const std::vector<long> before = ReadLongs(native, AtomOf("_NET_WM_STATE"), XA_ATOM);
-    if (AWindow.Mapped && WindowManagerRunning()) {
-      const Atom wmState = AtomOf("_NET_WM_STATE");
-      for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MAXIMIZED_VERT",
-                               "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
-        const long atom = static_cast<long>(AtomOf(name));
-        const bool wanted = std::find(states.begin(), states.end(), atom) != states.end();
-        if (wanted != (std::find(before.begin(), before.end(), atom) != before.end()))
-          SendRootMessage(native, wmState, wanted ? 1 : 0, atom, 0, 1);
-      }
+  // A window manager owns the states of the windows it manages: it is asked. Otherwise they are
+  // written, for a window manager to read when the window maps.
+  const Atom wmState = AtomOf("_NET_WM_STATE");
+  if (!hints.Popup && AWindow.Mapped && WindowManagerRunning()) {
+    const std::vector<long> before = ReadLongs(native, wmState, XA_ATOM);
+    for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MAXIMIZED_VERT",
+                             "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
+      const long atom = static_cast<long>(AtomOf(name));
+      const bool wanted = std::find(states.begin(), states.end(), atom) != states.end();
+      if (wanted != (std::find(before.begin(), before.end(), atom) != before.end()))
+        SendRootMessage(native, wmState, wanted ? 1 : 0, atom, 0, 1);
     }
-    if (states.empty())
-      XDeleteProperty(Dpy, native, AtomOf("_NET_WM_STATE"));
-    else
-      SetCardinals(native, AtomOf("_NET_WM_STATE"), XA_ATOM, states);
+  } else if (!hints.Popup) {
+    SetCardinals(native, wmState, XA_ATOM, states);  // none: the property goes
   }
 
   if (ShapeAvailable) {
