@@ -22,17 +22,18 @@ function(skineditor_library target)
   endif()
 endfunction()
 
-# skineditor_tests(<target> LIBS <libraries>...)
+# skineditor_tests(<target> LIBS <libraries>... [RUN_WITH <command>...])
 # One GoogleTest executable from every .cpp of the calling folder, registered with ctest. Its main
-# (tests/Support/TestMain.cpp) makes a teardown error fail the running test.
+# (tests/Support/TestMain.cpp) makes a teardown error fail the running test. RUN_WITH runs it
+# through a command that starts it (tests/smoke/with-xvfb for the tests that need a display).
 function(skineditor_tests target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;RUN_WITH" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${target} ${sources} "${PROJECT_SOURCE_DIR}/tests/Support/TestMain.cpp")
   # Shared test helpers are included as "Support/...".
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_system GTest::gtest GTest::gmock)
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  add_test(NAME ${target} COMMAND ${ARG_RUN_WITH} $<TARGET_FILE:${target}> --gtest_brief=1)
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")
 endfunction()

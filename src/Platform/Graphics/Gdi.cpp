@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -38,19 +39,31 @@ struct TGdiObject {
 
 namespace {
 
+// Frees pixels the bitmap made; pixels lent by another owner go back through its release.
 struct TAlignedFree {
-  void operator()(uint8_t* ABits) const noexcept { ::operator delete[](ABits, std::align_val_t{16}); }
+  std::function<void()> Release;
+  void operator()(uint8_t* ABits) const noexcept {
+    if (Release)
+      Release();
+    else
+      ::operator delete[](ABits, std::align_val_t{16});
+  }
 };
 
 struct TBitmapObject final : TGdiObject {
-  TBitmapObject(int32_t AWidth, int32_t AHeight, bool ADib)
+  TBitmapObject(int32_t AWidth, int32_t AHeight, bool ADib, uint8_t* ALent = nullptr,
+                std::function<void()> ARelease = nullptr)
       : TGdiObject(OBJ_BITMAP), Width(AWidth), Height(AHeight), Dib(ADib) {
     const size_t size = static_cast<size_t>(AWidth) * AHeight * 4;
     if (size == 0) return;
-    Bits.reset(new (std::align_val_t{16}) uint8_t[size]());
+    if (ALent)
+      Bits = std::unique_ptr<uint8_t[], TAlignedFree>(ALent, TAlignedFree{std::move(ARelease)});
+    else
+      Bits.reset(new (std::align_val_t{16}) uint8_t[size]());
     Surface = cairo_image_surface_create_for_data(Bits.get(), CAIRO_FORMAT_ARGB32, AWidth, AHeight, AWidth * 4);
   }
   ~TBitmapObject() override {
+    // The surface goes before the pixels it draws on.
     if (Surface) cairo_surface_destroy(Surface);
   }
   int32_t Stride() const noexcept { return Width * 4; }
@@ -301,21 +314,26 @@ TRGBQuad* PixelAt(TBitmapObject* ABitmap, int32_t X, int32_t Y) noexcept {
   return reinterpret_cast<TRGBQuad*>(ABitmap->Row(Y)) + X;
 }
 
-// Runs AStep(x, y, pixel) over every pixel of the device rectangle that the clip lets through.
+// Runs AStep(left, y, first pixel, count) over every run of pixels of the device rectangle that the
+// clip lets through, and ForEachPixel AStep(x, y, pixel) over each of those pixels.
 template <class F>
-bool ForEachPixel(TDeviceContext* ADC, const TRect& ADevice, F&& AStep) {
+bool ForEachRow(TDeviceContext* ADC, const TRect& ADevice, F&& AStep) {
   TBitmapObject* target = ADC->Target();
   if (!target) return true;
   TRegionPtr visible = ADC->Visible(ADevice);
   TPixelAccess access(target);
   ForEachRect(visible.get(), [&](const TRect& r) {
-    for (int32_t y = r.Top; y < r.Bottom; ++y) {
-      TRGBQuad* p = PixelAt(target, r.Left, y);
-      for (int32_t x = r.Left; x < r.Right; ++x, ++p) AStep(x, y, *p);
-    }
+    for (int32_t y = r.Top; y < r.Bottom; ++y) AStep(r.Left, y, PixelAt(target, r.Left, y), r.Width());
     MakeOpaque(target, r);
   });
   return true;
+}
+
+template <typename F>
+bool ForEachPixel(TDeviceContext* ADC, const TRect& ADevice, F&& AStep) {
+  return ForEachRow(ADC, ADevice, [&AStep](int32_t ALeft, int32_t Y, TRGBQuad* ARow, int32_t ACount) {
+    for (int32_t i = 0; i < ACount; ++i) AStep(ALeft + i, Y, ARow[i]);
+  });
 }
 
 // What a blit reads: a memory DC's picture as it is, or a copy of a screen area.
@@ -492,6 +510,15 @@ TBitmapObject* NewBitmap(int32_t AWidth, int32_t AHeight, bool ADib) {
 
 HBITMAP CreateCompatibleBitmap(HDC /*ADC*/, int32_t AWidth, int32_t AHeight) {
   return NewBitmap(AWidth, AHeight, false);
+}
+
+HBITMAP CreateDIBSectionOn(int32_t AWidth, int32_t AHeight, uint8_t* ABits, std::function<void()> ARelease) {
+  if (!ABits || AWidth <= 0 || AHeight <= 0 || AWidth > MaxImageSide || AHeight > MaxImageSide ||
+      int64_t{AWidth} * AHeight > MaxImagePixels) {
+    if (ARelease) ARelease();
+    return nullptr;
+  }
+  return new TBitmapObject(AWidth, AHeight, true, ABits, std::move(ARelease));
 }
 
 HBITMAP CreateDIBSection(HDC /*ADC*/, const BITMAPINFO* AInfo, uint32_t /*AUsage*/, void** ABits) {
@@ -1021,10 +1048,15 @@ int32_t GetStretchBltMode(HDC ADC) noexcept { return ADC ? ADC->State.StretchMod
 namespace {
 bool FillWithBrush(TDeviceContext* ADC, const TRect& R, const TBrushObject* ABrush) {
   if (ABrush->Style == TBrushKind::Null || R.IsEmpty()) return true;
+  if (ABrush->Style != TBrushKind::Pattern) {
+    // One colour: whole rows at once (a window's background is most of every paint).
+    const TRGBQuad color = ABrush->Style == TBrushKind::Clear ? TRGBQuad{} : ABrush->Color;
+    return ForEachRow(ADC, ADC->ToDevice(R),
+                      [color](int32_t, int32_t, TRGBQuad* ARow, int32_t ACount) { std::fill_n(ARow, ACount, color); });
+  }
   const TPoint org = ADC->State.BrushOrg;
-  return ForEachPixel(ADC, ADC->ToDevice(R), [&](int32_t X, int32_t Y, TRGBQuad& APixel) {
-    APixel = ABrush->Style == TBrushKind::Clear ? TRGBQuad{} : ABrush->At(X, Y, org);
-  });
+  return ForEachPixel(ADC, ADC->ToDevice(R),
+                      [&](int32_t X, int32_t Y, TRGBQuad& APixel) { APixel = ABrush->At(X, Y, org); });
 }
 }  // namespace
 

@@ -87,6 +87,9 @@ HBITMAP CreateCompatibleBitmap(HDC ADC, int32_t AWidth, int32_t AHeight);
 // A DIB section after AInfo's header: only 32 bits, BI_RGB are made; rows run as biHeight says.
 // ABits receives the address of the pixels. nullptr for any other header or size.
 HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, uint32_t AUsage, void** ABits);
+// A top-down 32-bit DIB section on pixels another owner lends (AWidth * 4 bytes a row, 16-byte
+// aligned): ARelease runs once the bitmap is gone (also when none could be made: then nullptr).
+HBITMAP CreateDIBSectionOn(int32_t AWidth, int32_t AHeight, uint8_t* ABits, std::function<void()> ARelease);
 // Pixels that read with alpha 255 whatever is drawn or written (the 24-bit and lower formats).
 // The bitmap's alpha is set to 255 at once.
 void SetBitmapOpaque(HBITMAP ABitmap, bool AOpaque) noexcept;

@@ -26,9 +26,13 @@ class TWakeup {
   // no limit). May return early.
   void Wait(uint32_t ATimeout) noexcept;
   int Descriptor() const noexcept { return FDescriptor; }
+  // Waits also end while ADescriptor is readable (-1: none). For the owning thread only: the main
+  // loop watches a display's connection while it sleeps.
+  void Watch(int ADescriptor) noexcept { FWatched = ADescriptor; }
 
  private:
   int FDescriptor;
+  int FWatched = -1;
 };
 
 // The calling thread's wake-up; on the main thread, the main thread's.

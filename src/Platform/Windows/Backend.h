@@ -1,9 +1,10 @@
 #pragma once
-// What shows the top-level windows: one small interface, one folder per backend (Headless/, and the
-// X11 one later). The layer tells the backend what its top-levels are and presents their back
-// buffers; the backend reports back what happened to them through the calls at the end.
+// What shows the top-level windows: one small interface, one folder per backend (Headless/, X11/).
+// The layer tells the backend what its top-levels are and presents their back buffers; the backend
+// reports back what happened to them through the calls at the end.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,18 @@ struct TBackendWindowHints {
   bool AppWindow = false;   // WS_EX_APPWINDOW: shown in the taskbar even when owned
   bool ToolWindow = false;  // WS_EX_TOOLWINDOW: never in the taskbar
   HWND Owner = nullptr;     // kept above its owner (transient-for on X11)
+  // What the window manager may draw and offer (WS_BORDER, WS_CAPTION, WS_THICKFRAME, WS_SYSMENU,
+  // WS_MINIMIZEBOX, WS_MAXIMIZEBOX; CS_NOCLOSE disables the close command).
+  bool Border = false;
+  bool Caption = false;
+  bool Sizable = false;
+  bool SystemMenu = false;
+  bool MinimizeBox = false;
+  bool MaximizeBox = false;
+  bool NoClose = false;
+  bool PassThrough = false;  // WS_EX_TRANSPARENT on a top-level: the pointer goes through it
+  bool Maximized = false;    // WS_MAXIMIZE
+  bool Minimized = false;    // WS_MINIMIZE: hidden by iconifying rather than withdrawing
   friend bool operator==(const TBackendWindowHints&, const TBackendWindowHints&) = default;
 };
 
@@ -49,6 +62,17 @@ class TWindowBackend {
   virtual void SetOpacity(HWND AWnd, uint8_t AAlpha) = 0;
   // Shows ADamage (window coordinates) of the window's buffer.
   virtual void Present(HWND AWnd, const TBackendPixels& APixels, const TRect& ADamage) = 0;
+  // Memory for a top-level's back buffer that the backend shows without a copy (AWidth * 4 bytes a
+  // row, 16-byte aligned); Release gives it back once the layer is done with it. No Bits: the layer
+  // makes its own.
+  struct TBuffer {
+    uint8_t* Bits = nullptr;
+    std::function<void()> Release;
+  };
+  virtual TBuffer CreateBuffer(HWND /*AWnd*/, int32_t /*AWidth*/, int32_t /*AHeight*/) { return {}; }
+  // The layer is about to write into the window's buffer: what the backend still reads of it (a
+  // present under way) is finished first.
+  virtual void BeforeDrawing(HWND /*AWnd*/) {}
 
   // ---- The screen ----
   // The area maximised windows take; the whole screen unless a backend knows better.
@@ -62,8 +86,9 @@ class TWindowBackend {
   // ---- Input ----
   // The top-level that holds the window system's input focus (nullptr: none of ours).
   virtual void SetInputFocus(HWND /*AWnd*/) {}
-  // While grabbed the pointer's input stays with the program wherever it goes.
-  virtual void GrabPointer(bool /*AGrab*/) {}
+  // While grabbed the pointer's input stays with the program wherever it goes: presses outside
+  // its windows come too. False when the window system refused the grab.
+  virtual bool GrabPointer(bool /*AGrab*/) { return true; }
   // The cursor the pointer shows (nullptr: none).
   virtual void ShowCursor(const TCursor* /*ACursor*/) {}
   virtual TPoint PointerPosition() { return TPoint(); }
@@ -74,6 +99,12 @@ class TWindowBackend {
     bool Primary = false;
   };
   virtual std::vector<TMonitor> Monitors() { return {{WorkArea(), WorkArea(), true}}; }
+
+  // ---- Events ----
+  // A descriptor the main loop polls besides its wake-up (-1: none); when it is readable, or before
+  // the loop sleeps, ServeEvents reports what the window system said.
+  virtual int EventDescriptor() { return -1; }
+  virtual void ServeEvents() {}
 };
 
 // ---- What a backend reports back (main thread) ----
@@ -85,6 +116,9 @@ void BackendWindowConfigured(HWND AWnd, const TRect& AScreenRect);
 void BackendWindowExposed(HWND AWnd, const TRect& AArea);
 // The user asked to close a top-level: it gets WM_CLOSE posted.
 void BackendCloseRequested(HWND AWnd);
+// The window system minimised, maximised or restored a top-level: the layer takes the state as
+// ShowWindow would, without activating it.
+void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized);
 
 // Input, routed to a window at once and posted to the queue.
 enum class TPointerButton : uint8_t { Left, Right, Middle };
@@ -97,5 +131,6 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText);
 // The window system gave its input focus to a top-level, or to another program (nullptr).
 void BackendActivated(HWND AWnd);
 // Monitors or the DPI changed: the screen DC takes the DPI again, every top-level and message-only
-// window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed.
+// window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed; then every top-level
+// gets WM_DPICHANGED with its rectangle scaled to the new DPI from its top-left corner.
 void BackendDisplayChanged();

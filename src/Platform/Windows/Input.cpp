@@ -258,6 +258,7 @@ void InvertCaret() {
   TWindow* window = Find(caret.Wnd);
   TWindow* top = window ? TopLevelOf(window) : nullptr;
   if (!top || !top->Bits || !Showing(window)) return;
+  if (TWindowBackend* backend = Backend()) backend->BeforeDrawing(top->Handle);
   const TPoint origin = BufferOrigin(window);
   const TRect area(origin.X + window->Client.Left + caret.Pos.X, origin.Y + window->Client.Top + caret.Pos.Y,
                    origin.X + window->Client.Left + caret.Pos.X + caret.Width,
@@ -580,8 +581,15 @@ HWND SetCapture(HWND AWnd) {
   if (AWnd && !Find(AWnd)) return old;
   if (old == AWnd) return old;
   in.Capture = AWnd;
-  if (TWindowBackend* backend = Backend()) backend->GrabPointer(AWnd != nullptr);
+  TWindowBackend* backend = Backend();
+  const bool grabbed = !backend || backend->GrabPointer(AWnd != nullptr);
   if (old && Find(old)) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(AWnd));
+  // A grab the window system refused is a capture lost at once: the window hears of it as of any
+  // other loss, rather than waiting for input that will never come.
+  if (!grabbed && in.Capture == AWnd && Find(AWnd)) {
+    in.Capture = nullptr;
+    SendMessage(AWnd, WM_CAPTURECHANGED, 0, 0);
+  }
   return old;
 }
 
@@ -948,8 +956,9 @@ void BackendDisplayChanged() {
   if (!OnMainThread()) return;
   TWindowBackend* backend = Backend();
   if (!backend) return;
-  const bool dpiChanged = backend->ScreenDPI() != ScreenDPI();
-  SetScreenDPI(backend->ScreenDPI());
+  const int32_t oldDpi = ScreenDPI(), newDpi = backend->ScreenDPI();
+  const bool dpiChanged = newDpi != oldDpi;
+  SetScreenDPI(newDpi);
   const int32_t width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   std::vector<HWND> targets;
   for (const auto& [handle, window] : Layer().Windows)
@@ -959,5 +968,18 @@ void BackendDisplayChanged() {
     if (Find(target)) SendMessage(target, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
     // The DPI is a setting too: what reads the screen's metrics hears of it.
     if (dpiChanged && Find(target)) SendMessage(target, WM_SETTINGCHANGE, 0, 0);
+  }
+  if (!dpiChanged) return;
+  // Each top-level is offered its rectangle at the new scale, kept at its top-left corner.
+  const std::vector<HWND> topLevels = Layer().TopLevels;
+  for (HWND target : topLevels) {
+    const TWindow* window = Find(target);
+    if (!window) continue;
+    const auto scale = [oldDpi, newDpi](int32_t ALength) {
+      return static_cast<int32_t>((static_cast<int64_t>(ALength) * newDpi + oldDpi / 2) / oldDpi);
+    };
+    TRect suggested(window->Rect.Left, window->Rect.Top, window->Rect.Left + scale(window->Rect.Width()),
+                    window->Rect.Top + scale(window->Rect.Height()));
+    SendMessage(target, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
   }
 }

@@ -92,6 +92,8 @@ inline constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
 inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
+// WParam the new DPI in both words, LParam a TRect* with the suggested window rectangle.
+inline constexpr uint32_t WM_DPICHANGED = 0x02E0;
 inline constexpr uint32_t WM_PRINT = 0x0317;
 inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;
 inline constexpr uint32_t WM_USER = 0x0400;
@@ -115,10 +117,16 @@ inline constexpr uint32_t WS_DISABLED = 0x08000000;
 inline constexpr uint32_t WS_CLIPSIBLINGS = 0x04000000;
 inline constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
 inline constexpr uint32_t WS_MAXIMIZE = 0x01000000;
+inline constexpr uint32_t WS_CAPTION = 0x00C00000;  // WS_BORDER | WS_DLGFRAME
 inline constexpr uint32_t WS_BORDER = 0x00800000;
+inline constexpr uint32_t WS_DLGFRAME = 0x00400000;
 inline constexpr uint32_t WS_VSCROLL = 0x00200000;
 inline constexpr uint32_t WS_HSCROLL = 0x00100000;
+inline constexpr uint32_t WS_SYSMENU = 0x00080000;
+inline constexpr uint32_t WS_THICKFRAME = 0x00040000;
+inline constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 inline constexpr uint32_t WS_TABSTOP = 0x00010000;
+inline constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;  // on a top-level, where WS_TABSTOP means nothing
 
 inline constexpr uint32_t WS_EX_TOPMOST = 0x00000008;
 inline constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020;
@@ -128,6 +136,7 @@ inline constexpr uint32_t WS_EX_LAYERED = 0x00080000;
 inline constexpr uint32_t WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr uint32_t CS_DBLCLKS = 0x0008;
+inline constexpr uint32_t CS_NOCLOSE = 0x0200;  // the close command is disabled
 
 inline constexpr int32_t GWL_EXSTYLE = -20;
 inline constexpr int32_t GWL_STYLE = -16;
@@ -215,10 +224,12 @@ inline constexpr uint16_t VK_RBUTTON = 0x02;
 inline constexpr uint16_t VK_MBUTTON = 0x04;
 inline constexpr uint16_t VK_BACK = 0x08;
 inline constexpr uint16_t VK_TAB = 0x09;
+inline constexpr uint16_t VK_CLEAR = 0x0C;
 inline constexpr uint16_t VK_RETURN = 0x0D;
 inline constexpr uint16_t VK_SHIFT = 0x10;
 inline constexpr uint16_t VK_CONTROL = 0x11;
 inline constexpr uint16_t VK_MENU = 0x12;
+inline constexpr uint16_t VK_PAUSE = 0x13;
 inline constexpr uint16_t VK_CAPITAL = 0x14;
 inline constexpr uint16_t VK_ESCAPE = 0x1B;
 inline constexpr uint16_t VK_SPACE = 0x20;
@@ -230,18 +241,44 @@ inline constexpr uint16_t VK_LEFT = 0x25;
 inline constexpr uint16_t VK_UP = 0x26;
 inline constexpr uint16_t VK_RIGHT = 0x27;
 inline constexpr uint16_t VK_DOWN = 0x28;
+inline constexpr uint16_t VK_SNAPSHOT = 0x2C;
 inline constexpr uint16_t VK_INSERT = 0x2D;
 inline constexpr uint16_t VK_DELETE = 0x2E;
+// Letters and digits are their upper-case ASCII codes ('A', '0').
+inline constexpr uint16_t VK_LWIN = 0x5B;
+inline constexpr uint16_t VK_RWIN = 0x5C;
 inline constexpr uint16_t VK_APPS = 0x5D;
-inline constexpr uint16_t VK_F1 = 0x70;
+inline constexpr uint16_t VK_NUMPAD0 = 0x60;  // to VK_NUMPAD9 = 0x69
+inline constexpr uint16_t VK_MULTIPLY = 0x6A;
+inline constexpr uint16_t VK_ADD = 0x6B;
+inline constexpr uint16_t VK_SEPARATOR = 0x6C;
+inline constexpr uint16_t VK_SUBTRACT = 0x6D;
+inline constexpr uint16_t VK_DECIMAL = 0x6E;
+inline constexpr uint16_t VK_DIVIDE = 0x6F;
+inline constexpr uint16_t VK_F1 = 0x70;  // to VK_F24 = 0x87
 inline constexpr uint16_t VK_F10 = 0x79;
 inline constexpr uint16_t VK_F12 = 0x7B;
+inline constexpr uint16_t VK_NUMLOCK = 0x90;
+inline constexpr uint16_t VK_SCROLL = 0x91;
 inline constexpr uint16_t VK_LSHIFT = 0xA0;
 inline constexpr uint16_t VK_RSHIFT = 0xA1;
 inline constexpr uint16_t VK_LCONTROL = 0xA2;
 inline constexpr uint16_t VK_RCONTROL = 0xA3;
 inline constexpr uint16_t VK_LMENU = 0xA4;
 inline constexpr uint16_t VK_RMENU = 0xA5;
+// The punctuation keys, named by where they sit on a US keyboard.
+inline constexpr uint16_t VK_OEM_1 = 0xBA;  // ;:
+inline constexpr uint16_t VK_OEM_PLUS = 0xBB;
+inline constexpr uint16_t VK_OEM_COMMA = 0xBC;
+inline constexpr uint16_t VK_OEM_MINUS = 0xBD;
+inline constexpr uint16_t VK_OEM_PERIOD = 0xBE;
+inline constexpr uint16_t VK_OEM_2 = 0xBF;  // /?
+inline constexpr uint16_t VK_OEM_3 = 0xC0;  // `~
+inline constexpr uint16_t VK_OEM_4 = 0xDB;  // [{
+inline constexpr uint16_t VK_OEM_5 = 0xDC;  // \|
+inline constexpr uint16_t VK_OEM_6 = 0xDD;  // ]}
+inline constexpr uint16_t VK_OEM_7 = 0xDE;  // '"
+inline constexpr uint16_t VK_OEM_102 = 0xE2;  // the extra key beside the left Shift
 
 // Packs two 16-bit values as the Win32 macros do (the message's WParam or LParam).
 constexpr LPARAM MAKELPARAM(int32_t ALow, int32_t AHigh) noexcept {

@@ -57,6 +57,8 @@ void AddToWindow(TWindow* AWindow, const TRegion& AArea, bool AErase, bool AFram
 // A DC on the top-level's buffer with its origin at AOrigin and clipped to AClip (buffer
 // coordinates). Drawing on a top-level without a buffer lands nowhere.
 HDC MakeBufferDC(TWindow* ATopLevel, TPoint AOrigin, const TRegion& AClip) {
+  // The backend may still be showing the buffer's pixels: they change only once it is done.
+  if (TWindowBackend* backend = Layer().Backend) backend->BeforeDrawing(ATopLevel->Handle);
   HDC dc = CreateCompatibleDC(nullptr);
   if (ATopLevel->Buffer) SelectObject(dc, ATopLevel->Buffer);
   SetWindowOrgEx(dc, -AOrigin.X, -AOrigin.Y, nullptr);
@@ -205,8 +207,18 @@ void ResizeBuffer(TWindow* ATopLevel) {
   if (had && old.bmWidth == width && old.bmHeight == height) return;
   const BITMAPINFO info = TopDownBitmapInfo(width, height);
   void* bits = nullptr;
-  // Too large or empty: the window shows nothing and its drawing lands nowhere.
-  HBITMAP buffer = width > 0 && height > 0 ? CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits) : nullptr;
+  // Too large or empty: the window shows nothing and its drawing lands nowhere. A backend that can
+  // show the buffer without copying it lends the memory.
+  HBITMAP buffer = nullptr;
+  if (width > 0 && height > 0) {
+    TWindowBackend::TBuffer lent;
+    if (TWindowBackend* backend = Layer().Backend) lent = backend->CreateBuffer(ATopLevel->Handle, width, height);
+    if (lent.Bits) {
+      buffer = CreateDIBSectionOn(width, height, lent.Bits, std::move(lent.Release));
+      bits = buffer ? lent.Bits : nullptr;
+    }
+    if (!buffer) buffer = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
+  }
   if (buffer && had) {
     const int32_t rows = std::min(height, old.bmHeight);
     const size_t bytes = static_cast<size_t>(std::min(width, old.bmWidth)) * 4;

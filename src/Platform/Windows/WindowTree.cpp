@@ -57,9 +57,25 @@ TPoint ClientScreenOrigin(const TWindow* AWindow) {
 TWindowBackend* Backend() { return Layer().Backend; }
 
 TBackendWindowHints HintsOf(const TWindow* AWindow) {
-  return {(AWindow->Style & WS_POPUP) != 0,           (AWindow->ExStyle & WS_EX_TOPMOST) != 0,
-          (AWindow->ExStyle & WS_EX_NOACTIVATE) != 0, (AWindow->ExStyle & WS_EX_APPWINDOW) != 0,
-          (AWindow->ExStyle & WS_EX_TOOLWINDOW) != 0, AWindow->Owner};
+  TBackendWindowHints hints;
+  const uint32_t style = AWindow->Style, exStyle = AWindow->ExStyle;
+  hints.Popup = (style & WS_POPUP) != 0;
+  hints.Topmost = (exStyle & WS_EX_TOPMOST) != 0;
+  hints.NoActivate = (exStyle & WS_EX_NOACTIVATE) != 0;
+  hints.AppWindow = (exStyle & WS_EX_APPWINDOW) != 0;
+  hints.ToolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
+  hints.Owner = AWindow->Owner;
+  hints.Border = (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) != 0;
+  hints.Caption = (style & WS_CAPTION) == WS_CAPTION;
+  hints.Sizable = (style & WS_THICKFRAME) != 0;
+  hints.SystemMenu = (style & WS_SYSMENU) != 0;
+  hints.MinimizeBox = (style & WS_MINIMIZEBOX) != 0;
+  hints.MaximizeBox = (style & WS_MAXIMIZEBOX) != 0;
+  hints.NoClose = (AWindow->ClassStyle & CS_NOCLOSE) != 0;
+  hints.PassThrough = (exStyle & WS_EX_TRANSPARENT) != 0;
+  hints.Maximized = (style & WS_MAXIMIZE) != 0;
+  hints.Minimized = (style & WS_MINIMIZE) != 0;
+  return hints;
 }
 
 bool ShownOnScreen(const TWindow* AWindow) { return (AWindow->Style & WS_VISIBLE) && !Minimized(AWindow); }
@@ -443,6 +459,8 @@ bool ShowWindow(HWND AWnd, int32_t ACmdShow) {
     const bool stateChanged = (window->Style & (WS_MINIMIZE | WS_MAXIMIZE)) != AStyle;
     const TSize size = window->Rect.Size();
     window->Style = (window->Style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | AStyle;
+    if (stateChanged)
+      if (TWindowBackend* backend = Backend()) backend->SetHints(AWnd, HintsOf(window));
     SyncScreenVisibility(window, wasShown);
     SetWindowPos(AWnd, nullptr, R.Left, R.Top, R.Width(), R.Height(),
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
@@ -704,6 +722,14 @@ void BackendWindowExposed(HWND AWnd, const TRect& AArea) {
   if (!window || !window->IsTopLevel()) return;
   AddDamage(window, AArea);
   PresentDamage();
+}
+
+void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized) {
+  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  if (!window || !window->IsTopLevel() || !(window->Style & WS_VISIBLE)) return;
+  const uint32_t state = AMinimized ? WS_MINIMIZE : AMaximized ? WS_MAXIMIZE : 0;
+  if ((window->Style & (WS_MINIMIZE | WS_MAXIMIZE)) == state) return;
+  ShowWindow(AWnd, AMinimized ? SW_SHOWMINNOACTIVE : AMaximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
 }
 
 void BackendCloseRequested(HWND AWnd) {

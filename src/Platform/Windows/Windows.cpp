@@ -379,6 +379,7 @@ bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
   if (!OnMainThread()) return false;
   ServeSentCalls();
   TWindowLayer& layer = Layer();
+  if (layer.Backend) layer.Backend->ServeEvents();
   const bool remove = (ARemoveMsg & PM_REMOVE) != 0;
   {
     std::lock_guard guard(layer.Lock);
@@ -418,6 +419,7 @@ void WaitMessage() {
   TTickClock& clock = TickClock();
   for (;;) {
     ServeSentCalls();
+    if (layer.Backend) layer.Backend->ServeEvents();
     uint32_t timeout = ServeCaret();  // the caret blinks while the loop waits
     {
       std::lock_guard guard(layer.Lock);
@@ -429,7 +431,15 @@ void WaitMessage() {
         timeout = static_cast<uint32_t>(std::min<uint64_t>(timeout, timer.Due - now));
       }
     }
-    clock.Sleep(MainThreadWakeup(), timeout);
+    // The display's events wake the loop too; only this sleep watches them, as only the loop
+    // serves them.
+    TWakeup& wakeup = MainThreadWakeup();
+    wakeup.Watch(layer.Backend ? layer.Backend->EventDescriptor() : -1);
+    struct TUnwatch {
+      TWakeup& Wakeup;
+      ~TUnwatch() { Wakeup.Watch(-1); }
+    } unwatch{wakeup};
+    clock.Sleep(wakeup, timeout);
   }
 }
 

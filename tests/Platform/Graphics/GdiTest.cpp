@@ -207,6 +207,27 @@ TEST(GdiClip, SaveAndRestoreTheWholeState) {
   DeleteObject(brush);
 }
 
+TEST(GdiObjects, DibSectionsOnLentPixelsDrawThereAndGiveThemBackWhenGone) {
+  alignas(16) TRGBQuad pixels[3 * 2] = {};
+  int released = 0;
+  HBITMAP lent = CreateDIBSectionOn(3, 2, reinterpret_cast<uint8_t*>(pixels), [&released] { ++released; });
+  ASSERT_NE(lent, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, lent);
+  FillSolid(dc, TRect(1, 1, 3, 2), RGB(10, 20, 30));
+  EXPECT_EQ(Px(30, 20, 10, 255), pixels[3 + 2]);
+  EXPECT_EQ(TRGBQuad{}, pixels[3]);
+  // Still selected: deleting waits for the DC to let go, and only then are the pixels given back.
+  DeleteObject(lent);
+  EXPECT_EQ(released, 0);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_EQ(released, 1);
+  // A size no bitmap may have gives the pixels back at once.
+  EXPECT_EQ(CreateDIBSectionOn(0, 2, reinterpret_cast<uint8_t*>(pixels), [&released] { ++released; }), nullptr);
+  EXPECT_EQ(released, 2);
+}
+
 TEST(GdiDrawing, FillsWritePremultipliedPixelsAndTheBlackBrushClears) {
   TSurface s(4, 1);
   s.Fill(Px(9, 9, 9, 9), 4);

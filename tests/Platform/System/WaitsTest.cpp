@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include "Platform/System/Clock.h"
 #include "Platform/System/Waits.h"
@@ -212,4 +213,19 @@ TEST(WorkPool, LowPriorityItemsRunAtIdlePriorityAndNormalOnesNever) {
     normal.Done.wait();
     EXPECT_EQ(normal.Policy, SCHED_OTHER);
   }
+}
+
+TEST(Wakeups, AWatchedDescriptorEndsAWaitAndKeepsItsData) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  TWakeup wakeup;
+  wakeup.Watch(pipeEnds[0]);
+  ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+  wakeup.Wait(5000);  // returns at once: the pipe is readable (bounded should it not)
+  char byte = 0;
+  EXPECT_EQ(::read(pipeEnds[0], &byte, 1), 1);  // still there for its owner
+  EXPECT_EQ(byte, 'x');
+  wakeup.Watch(-1);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
 }

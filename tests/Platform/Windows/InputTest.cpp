@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <map>
 #include <memory>
 #include <string>
@@ -793,3 +794,37 @@ TEST_F(InputTest, PointerSettingsAndBeeps) {
 }
 
 }  // namespace
+
+TEST_F(InputTest, RefusedGrabLosesTheCaptureAtOnce) {
+  const HWND a = Top("a", TRect(0, 0, 100, 100));
+  FBackend->RefuseGrabs(true);
+  FLog.clear();
+  EXPECT_EQ(SetCapture(a), nullptr);
+  // The window hears that it holds no capture, as for any other loss.
+  EXPECT_EQ(GetCapture(), nullptr);
+  ASSERT_EQ(Entries(WM_CAPTURECHANGED).size(), 1u);
+  EXPECT_EQ(Entries(WM_CAPTURECHANGED)[0].Name, "a");
+  EXPECT_EQ(Entries(WM_CAPTURECHANGED)[0].LParam, 0);
+  EXPECT_FALSE(FBackend->Grabbed());
+  FBackend->RefuseGrabs(false);
+  SetCapture(a);
+  EXPECT_EQ(GetCapture(), a);
+  EXPECT_TRUE(FBackend->Grabbed());
+}
+
+TEST_F(InputTest, DpiChangeOffersEveryTopLevelItsRectangleScaledFromItsCorner) {
+  const HWND a = Top("a", TRect(10, 20, 110, 70));
+  const HWND b = Top("b", TRect(-30, 5, 31, 6));
+  std::vector<std::tuple<HWND, WPARAM, TRect>> offered;
+  const uint32_t observer = AddSentMessageObserver([&](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+    if (AMsg == WM_DPICHANGED) offered.emplace_back(AWnd, AWParam, *reinterpret_cast<const TRect*>(ALParam));
+  });
+  FBackend->SetDPI(144);
+  EXPECT_EQ(offered, (std::vector<std::tuple<HWND, WPARAM, TRect>>{{a, MAKEWPARAM(144, 144), TRect(10, 20, 160, 95)},
+                                                                   {b, MAKEWPARAM(144, 144), TRect(-30, 5, 62, 7)}}));
+  // The same DPI again is no change.
+  offered.clear();
+  FBackend->SetDPI(144);
+  EXPECT_TRUE(offered.empty());
+  RemoveSentMessageObserver(observer);
+}

@@ -328,3 +328,42 @@ TEST_F(WindowTree, ReparentingMovesAWindowBetweenTheScreenAndAParent) {
   ASSERT_NE(FBackend->Window(tool), nullptr);
   EXPECT_TRUE(FBackend->Window(tool)->Visible);
 }
+
+TEST_F(WindowTree, BackendHearsTheFrameAndStateAWindowManagerNeeds) {
+  RegisterClass(u"NoClose", {}, CS_NOCLOSE);
+  const HWND dialog = CreateWindowEx(WS_EX_TRANSPARENT, u"NoClose", u"", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                     0, 0, 40, 30, nullptr);
+  const TBackendWindowHints hints = FBackend->Window(dialog)->Hints;
+  EXPECT_TRUE(hints.Border && hints.Caption && hints.SystemMenu && hints.MinimizeBox && hints.NoClose &&
+              hints.PassThrough);
+  EXPECT_FALSE(hints.Sizable || hints.MaximizeBox || hints.Popup || hints.Maximized);
+  SetWindowLong(dialog, GWL_STYLE, WS_THICKFRAME | WS_MAXIMIZEBOX);
+  EXPECT_TRUE(FBackend->Window(dialog)->Hints.Sizable && FBackend->Window(dialog)->Hints.MaximizeBox);
+  EXPECT_FALSE(FBackend->Window(dialog)->Hints.Caption);
+  ShowWindow(dialog, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(FBackend->Window(dialog)->Hints.Maximized);
+  ShowWindow(dialog, SW_MINIMIZE);
+  EXPECT_TRUE(FBackend->Window(dialog)->Hints.Minimized);
+  EXPECT_FALSE(FBackend->Window(dialog)->Hints.Maximized);
+  DestroyWindow(dialog);
+}
+
+TEST_F(WindowTree, WindowManagerStatesComeBackAsShowWindowWouldTakeThem) {
+  FBackend->SetWorkArea(TRect(0, 0, 200, 140));
+  const HWND form = Make("form", WS_VISIBLE, TRect(10, 20, 60, 60), nullptr);
+  const HWND hidden = Make("hidden", 0, TRect(0, 0, 5, 5), nullptr);
+  BackendWindowStateChanged(form, false, true);
+  TRect r;
+  GetWindowRect(form, r);
+  EXPECT_EQ(r, TRect(0, 0, 200, 140));
+  EXPECT_TRUE(GetWindowLong(form, GWL_STYLE) & WS_MAXIMIZE);
+  BackendWindowStateChanged(form, true, false);
+  EXPECT_TRUE(GetWindowLong(form, GWL_STYLE) & WS_MINIMIZE);
+  BackendWindowStateChanged(form, false, false);
+  GetWindowRect(form, r);
+  // Restored from minimised it takes the state it had before: maximised.
+  EXPECT_EQ(r, TRect(0, 0, 200, 140));
+  // A hidden window is not shown by a state report.
+  BackendWindowStateChanged(hidden, false, true);
+  EXPECT_FALSE(IsWindowVisible(hidden));
+}

@@ -71,6 +71,8 @@ class THeadlessBackend : public TWindowBackend {
   void SetDPI(int32_t ADpi);
   HWND InputFocus() const noexcept { return FInputFocus; }
   bool Grabbed() const noexcept { return FGrabbed; }
+  // Grabs are refused from now on, as when another program holds the pointer.
+  void RefuseGrabs(bool ARefuse) noexcept { FRefuseGrabs = ARefuse; }
   const TCursor* Cursor() const noexcept { return FCursor; }
 
   // TWindowBackend
@@ -89,7 +91,11 @@ class THeadlessBackend : public TWindowBackend {
   void Bell() override { ++FBells; }
   int32_t ScreenDPI() override { return FDpi; }
   void SetInputFocus(HWND AWnd) override { FInputFocus = AWnd; }
-  void GrabPointer(bool AGrab) override { FGrabbed = AGrab; }
+  bool GrabPointer(bool AGrab) override {
+    if (AGrab && FRefuseGrabs) return false;
+    FGrabbed = AGrab;
+    return true;
+  }
   void ShowCursor(const TCursor* ACursor) override { FCursor = ACursor; }
   TPoint PointerPosition() override { return FPointer; }
   std::vector<TMonitor> Monitors() override;
@@ -115,6 +121,7 @@ class THeadlessBackend : public TWindowBackend {
   std::vector<TMonitor> FMonitors;  // empty: one over the screen
   HWND FInputFocus = nullptr;
   bool FGrabbed = false;
+  bool FRefuseGrabs = false;
   const TCursor* FCursor = nullptr;
   TPoint FPointer;
 };

@@ -3,9 +3,21 @@
 // Bool, Status, Always and Success as macros, which would rewrite those words in every header
 // included after it (TZRLBoolean::True among them). They are taken as constants here, then undefined.
 
-#include <X11/Xatom.h>
+// Xlib itself first: the extensions' headers need its types.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// clang-format off
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+// clang-format on
 
 namespace Xlib {
 using BoolType = Bool;

@@ -1,0 +1,1119 @@
+#include "Platform/Windows/X11/X11Backend.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Unicode.h"
+#include "Platform/Windows/Input.h"
+#include "Platform/Windows/X11/X11Keys.h"
+#include "Platform/Windows/X11/XResources.h"
+// Last: Xlib's macros must not reach the headers above.
+#include "Platform/Windows/X11/XlibWrapper.h"
+
+using Xlib::FalseValue;
+using Xlib::NoneValue;
+using Xlib::TrueValue;
+
+namespace {
+
+// Xlib reports protocol errors to one process-wide handler; its default ends the program. Errors
+// of requests that may fail for reasons outside the program (a grab, a focus on a window the
+// window manager holds) are counted here and looked at by the code that made the request.
+int& LastXError() noexcept {
+  static int code = 0;
+  return code;
+}
+
+int RecordXError(Display*, XErrorEvent* AEvent) {
+  LastXError() = AEvent->error_code;
+  return 0;
+}
+
+// System shapes: the name the layer uses, the name older cursor themes (DMZ among them) use, and
+// the core cursor font's shape when no theme has either.
+struct TShapeName {
+  std::u16string_view Name;
+  const char* Legacy;
+  unsigned int Core;
+};
+constexpr TShapeName ShapeNames[] = {
+    {u"default", "left_ptr", XC_left_ptr},
+    {u"text", "xterm", XC_xterm},
+    {u"wait", "watch", XC_watch},
+    {u"crosshair", "crosshair", XC_crosshair},
+    {u"up-arrow", "sb_up_arrow", XC_sb_up_arrow},
+    {u"nwse-resize", "bd_double_arrow", XC_bottom_right_corner},
+    {u"nesw-resize", "fd_double_arrow", XC_bottom_left_corner},
+    {u"ew-resize", "sb_h_double_arrow", XC_sb_h_double_arrow},
+    {u"ns-resize", "sb_v_double_arrow", XC_sb_v_double_arrow},
+    {u"move", "fleur", XC_fleur},
+    {u"not-allowed", "crossed_circle", XC_X_cursor},
+    {u"pointer", "hand2", XC_hand2},
+    {u"progress", "left_ptr_watch", XC_watch},
+    {u"help", "question_arrow", XC_question_arrow},
+};
+constexpr const char* CursorTheme = "DMZ-White";
+constexpr int CursorSize = 32;
+
+struct TX11Window {
+  HWND Handle = nullptr;
+  Window XWindow = 0;
+  TRect Rect;  // on the screen, as last asked or reported
+  TBackendWindowHints Hints;
+  bool Visible = false;
+  bool Mapped = false;
+  int32_t PendingConfigures = 0;  // our own moves the server has still to confirm
+  XIC InputContext = nullptr;
+  const uint8_t* Shown = nullptr;  // the shared buffer last put into the window
+};
+
+// A back buffer the layer draws into and the server reads from: one MIT-SHM segment.
+struct TSharedBuffer {
+  XShmSegmentInfo Segment{};
+  XImage* Image = nullptr;
+  bool PutPending = false;  // a put whose completion has not come yet
+};
+
+}  // namespace
+
+struct TX11Backend::TState {
+  Display* Dpy = nullptr;
+  int Screen = 0;
+  Window Root = 0;
+  Visual* DefaultVisual = nullptr;
+  int Depth = 0;
+  GC Gc = nullptr;
+  XErrorHandler OldHandler = nullptr;
+  bool ShmAvailable = false;
+  int ShmCompletionType = -1;
+  bool RandrAvailable = false;
+  int RandrEventBase = 0;
+  bool ShapeAvailable = false;
+  XIM InputMethod = nullptr;
+  bool Serving = false;
+  uint32_t PresentCount = 0;
+  std::unordered_map<HWND, TX11Window> Windows;
+  std::unordered_map<Window, HWND> ByNative;
+  HWND PendingFocus = nullptr;
+  // The last key press the input method kept: a composed text it commits later comes without a key.
+  unsigned int FilteredKeycode = 0;
+  unsigned int FilteredState = 0;
+  bool FocusLost = false;
+  bool Grabbed = false;
+  Cursor Shown = 0;                 // defined on every top-level
+  Cursor OwnShown = 0;              // a cursor made of a picture, freed when replaced
+  Cursor Blank = 0;                 // for "no cursor"
+  std::unordered_map<std::u16string, Cursor> SystemCursors;
+  int32_t Dpi = DefaultXftDpi;
+  std::vector<TMonitor> MonitorList;
+  std::unordered_map<std::string, Atom> Atoms;
+  std::unordered_map<const uint8_t*, std::unique_ptr<TSharedBuffer>> Shared;
+  // Buffers outlive the backend when the layer keeps a DC: their release then only unmaps them.
+  std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
+
+  Atom AtomOf(const char* AName) {
+    auto found = Atoms.find(AName);
+    if (found != Atoms.end()) return found->second;
+    const Atom atom = XInternAtom(Dpy, AName, FalseValue);
+    Atoms.emplace(AName, atom);
+    return atom;
+  }
+  TX11Window* Find(HWND AWnd) {
+    const auto found = Windows.find(AWnd);
+    return found == Windows.end() ? nullptr : &found->second;
+  }
+  TX11Window* FindNative(Window AWindow) {
+    const auto found = ByNative.find(AWindow);
+    return found == ByNative.end() ? nullptr : Find(found->second);
+  }
+  bool WindowManagerRunning() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(Dpy, Root, AtomOf("_NET_SUPPORTING_WM_CHECK"), 0, 1, FalseValue, XA_WINDOW,
+                                          &type, &format, &count, &after, &data) == Xlib::SuccessValue &&
+                       data && count == 1;
+    if (data) XFree(data);
+    return found;
+  }
+  // Runs ARequests and answers the X error they caused (0: none).
+  template <typename F>
+  int Trapped(F ARequests) {
+    XSync(Dpy, FalseValue);
+    LastXError() = 0;
+    ARequests();
+    XSync(Dpy, FalseValue);
+    return LastXError();
+  }
+  void SetCardinals(Window AWindow, Atom AProperty, Atom AType, const std::vector<long>& AValues) {
+    if (AValues.empty()) {
+      XDeleteProperty(Dpy, AWindow, AProperty);
+      return;
+    }
+    XChangeProperty(Dpy, AWindow, AProperty, AType, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(AValues.data()), static_cast<int>(AValues.size()));
+  }
+  std::vector<long> ReadLongs(Window AWindow, Atom AProperty, Atom AType) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(Dpy, AWindow, AProperty, 0, 1024, FalseValue, AType, &type, &format, &count, &after,
+                           &data) == Xlib::SuccessValue &&
+        data && format == 32)
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+  }
+  void SendRootMessage(Window AWindow, Atom AType, long A0, long A1, long A2 = 0, long A3 = 0) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = AWindow;
+    event.xclient.message_type = AType;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = A0;
+    event.xclient.data.l[1] = A1;
+    event.xclient.data.l[2] = A2;
+    event.xclient.data.l[3] = A3;
+    XSendEvent(Dpy, Root, FalseValue, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  }
+
+  void ApplyHints(TX11Window& AWindow);
+  void GiveFocus(const TX11Window& AWindow);
+  void ApplySizeHints(TX11Window& AWindow);
+  void ReleaseShared(const uint8_t* ABits);
+  void WaitForPut(TSharedBuffer& ABuffer);
+  int32_t ReadDpi();
+  void ReadMonitors();
+  void HandleEvent(XEvent& AEvent);
+  void HandleKey(XKeyEvent& AEvent);
+  void HandleClientMessage(TX11Window& AWindow, const XClientMessageEvent& AEvent);
+  void HandleStateChange(TX11Window& AWindow);
+  Cursor SystemCursor(std::u16string_view AName);
+  void DefineCursorEverywhere(Cursor ACursor);
+};
+
+TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TState>()) {
+  const std::string name(ADisplayName.empty() ? std::string_view(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "")
+                                               : ADisplayName);
+  if (name.empty()) throw EOSError(u"Cannot open an X display: DISPLAY is not set", 0);
+  // The input method composes text in the locale's encoding; UTF-8 is what the program reads.
+  if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
+  F->Dpy = XOpenDisplay(name.c_str());
+  if (!F->Dpy)
+    throw EOSError(u"Cannot open the X display \"" + UTF8ToString(name) +
+                       u"\": no X server answers there (is it running, and may this user connect?)",
+                   0);
+  F->Screen = DefaultScreen(F->Dpy);
+  F->Root = RootWindow(F->Dpy, F->Screen);
+  F->DefaultVisual = DefaultVisual(F->Dpy, F->Screen);
+  F->Depth = DefaultDepth(F->Dpy, F->Screen);
+  // The layer's pixels go to the server as they are: blue, green, red and a byte the visual ignores.
+  const Visual* visual = F->DefaultVisual;
+  if (F->Depth < 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+    XCloseDisplay(F->Dpy);
+    throw EOSError(u"The X display \"" + UTF8ToString(name) +
+                       u"\" has no 24-bit true-colour default visual, which the program needs",
+                   0);
+  }
+  F->OldHandler = XSetErrorHandler(RecordXError);
+  F->Gc = XCreateGC(F->Dpy, F->Root, 0, nullptr);
+  int major = 0, minor = 0;
+  Xlib::BoolType pixmaps = FalseValue;
+  F->ShmAvailable = XShmQueryVersion(F->Dpy, &major, &minor, &pixmaps) && std::getenv("SKINEDITOR_NO_SHM") == nullptr;
+  if (F->ShmAvailable) F->ShmCompletionType = XShmGetEventBase(F->Dpy) + ShmCompletion;
+  int errorBase = 0;
+  F->RandrAvailable = XRRQueryExtension(F->Dpy, &F->RandrEventBase, &errorBase) &&
+                      XRRQueryVersion(F->Dpy, &major, &minor) && (major > 1 || minor >= 5);
+  if (F->RandrAvailable)
+    XRRSelectInput(F->Dpy, F->Root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  int shapeEvent = 0;
+  F->ShapeAvailable = XShapeQueryExtension(F->Dpy, &shapeEvent, &errorBase);
+  XkbSetDetectableAutoRepeat(F->Dpy, TrueValue, nullptr);
+  XSetLocaleModifiers("");
+  F->InputMethod = XOpenIM(F->Dpy, nullptr, nullptr, nullptr);
+  if (!F->InputMethod) {
+    XSetLocaleModifiers("@im=none");
+    F->InputMethod = XOpenIM(F->Dpy, nullptr, nullptr, nullptr);
+  }
+  XSelectInput(F->Dpy, F->Root, PropertyChangeMask);
+  F->Dpi = F->ReadDpi();
+  F->ReadMonitors();
+}
+
+TX11Backend::~TX11Backend() {
+  for (auto& [bits, buffer] : F->Shared) {
+    F->WaitForPut(*buffer);
+    XShmDetach(F->Dpy, &buffer->Segment);
+    buffer->Image->data = nullptr;
+    XDestroyImage(buffer->Image);
+  }
+  for (auto& [handle, window] : F->Windows) {
+    if (window.InputContext) XDestroyIC(window.InputContext);
+    XDestroyWindow(F->Dpy, window.XWindow);
+  }
+  for (const auto& [name, cursor] : F->SystemCursors) XFreeCursor(F->Dpy, cursor);
+  if (F->OwnShown) XFreeCursor(F->Dpy, F->OwnShown);
+  if (F->Blank) XFreeCursor(F->Dpy, F->Blank);
+  if (F->InputMethod) XCloseIM(F->InputMethod);
+  XFreeGC(F->Dpy, F->Gc);
+  XSync(F->Dpy, FalseValue);
+  XSetErrorHandler(F->OldHandler);
+  XCloseDisplay(F->Dpy);
+}
+
+void TX11Backend::Sync() { XSync(F->Dpy, FalseValue); }
+
+unsigned long TX11Backend::NativeWindow(HWND AWnd) const {
+  const auto found = F->Windows.find(AWnd);
+  return found == F->Windows.end() ? 0 : found->second.XWindow;
+}
+
+bool TX11Backend::SharedMemory() const noexcept { return F->ShmAvailable; }
+
+uint32_t TX11Backend::Presents() const noexcept { return F->PresentCount; }
+
+int TX11Backend::EventDescriptor() { return ConnectionNumber(F->Dpy); }
+
+// ---- Windows ----
+
+void TX11Backend::CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBackendWindowHints& AHints) {
+  if (F->Find(AWnd)) return;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = NoneValue;  // the layer paints every pixel: no flash of a fill
+  attributes.bit_gravity = NorthWestGravity;
+  attributes.override_redirect = AHints.Popup ? TrueValue : FalseValue;
+  attributes.border_pixel = 0;
+  attributes.colormap = DefaultColormap(F->Dpy, F->Screen);
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                          LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                          PropertyChangeMask;
+  attributes.cursor = F->Shown;
+  const Window native =
+      XCreateWindow(F->Dpy, F->Root, AScreenRect.Left, AScreenRect.Top,
+                    static_cast<unsigned>(std::max(AScreenRect.Width(), 1)),
+                    static_cast<unsigned>(std::max(AScreenRect.Height(), 1)), 0, F->Depth, InputOutput,
+                    F->DefaultVisual,
+                    CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWBorderPixel | CWColormap | CWEventMask | CWCursor,
+                    &attributes);
+  TX11Window& window = F->Windows[AWnd];
+  window.Handle = AWnd;
+  window.XWindow = native;
+  window.Rect = AScreenRect;
+  window.Hints = AHints;
+  F->ByNative[native] = AWnd;
+
+  XClassHint classHint{const_cast<char*>("skineditor"), const_cast<char*>("SkinEditor")};
+  XSetClassHint(F->Dpy, native, &classHint);
+  const long pid = static_cast<long>(::getpid());
+  F->SetCardinals(native, F->AtomOf("_NET_WM_PID"), XA_CARDINAL, {pid});
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) {
+    XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8, std::strlen(host)};
+    XSetWMClientMachine(F->Dpy, native, &machine);
+  }
+  Atom protocols[] = {F->AtomOf("WM_DELETE_WINDOW"), F->AtomOf("WM_TAKE_FOCUS"), F->AtomOf("_NET_WM_PING")};
+  XSetWMProtocols(F->Dpy, native, protocols, 3);
+  if (F->InputMethod) {
+    window.InputContext = XCreateIC(F->InputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                    XNClientWindow, native, XNFocusWindow, native, nullptr);
+    long filtered = 0;
+    if (window.InputContext && !XGetICValues(window.InputContext, XNFilterEvents, &filtered, nullptr))
+      XSelectInput(F->Dpy, native, attributes.event_mask | filtered);
+  }
+  F->ApplyHints(window);
+}
+
+void TX11Backend::DestroyWindow(HWND AWnd) {
+  TX11Window* window = F->Find(AWnd);
+  if (!window) return;
+  if (window->InputContext) XDestroyIC(window->InputContext);
+  XDestroyWindow(F->Dpy, window->XWindow);
+  F->ByNative.erase(window->XWindow);
+  if (F->PendingFocus == AWnd) F->PendingFocus = nullptr;
+  F->Windows.erase(AWnd);
+  XFlush(F->Dpy);
+}
+
+void TX11Backend::ShowWindow(HWND AWnd, bool AVisible) {
+  TX11Window* window = F->Find(AWnd);
+  if (!window || window->Visible == AVisible) return;
+  window->Visible = AVisible;
+  if (AVisible) {
+    // An X window cannot be empty: one of no size stays off the screen until it has one.
+    if (!window->Rect.IsEmpty()) XMapWindow(F->Dpy, window->XWindow);
+  } else if (window->Hints.Minimized && !window->Hints.Popup && F->WindowManagerRunning()) {
+    XIconifyWindow(F->Dpy, window->XWindow, F->Screen);
+  } else {
+    // Without a window manager nothing would iconify it: it leaves the screen.
+    XWithdrawWindow(F->Dpy, window->XWindow, F->Screen);
+  }
+  XFlush(F->Dpy);
+}
+
+void TX11Backend::MoveWindow(HWND AWnd, const TRect& AScreenRect) {
+  TX11Window* window = F->Find(AWnd);
+  if (!window || window->Rect == AScreenRect) return;
+  const bool sized = window->Rect.Size() != AScreenRect.Size();
+  const bool wasEmpty = window->Rect.IsEmpty();
+  const auto geometry = [](const TRect& R) {
+    return TRect(R.Left, R.Top, R.Left + std::max(R.Width(), 1), R.Top + std::max(R.Height(), 1));
+  };
+  // Only a change the server sees comes back as a ConfigureNotify.
+  if (!window->Hints.Popup && geometry(window->Rect) != geometry(AScreenRect)) ++window->PendingConfigures;
+  window->Rect = AScreenRect;
+  XMoveResizeWindow(F->Dpy, window->XWindow, AScreenRect.Left, AScreenRect.Top,
+                    static_cast<unsigned>(std::max(AScreenRect.Width(), 1)),
+                    static_cast<unsigned>(std::max(AScreenRect.Height(), 1)));
+  if (sized && !window->Hints.Sizable) F->ApplySizeHints(*window);
+  if (window->Visible && wasEmpty != AScreenRect.IsEmpty()) {
+    if (wasEmpty)
+      XMapWindow(F->Dpy, window->XWindow);
+    else
+      XWithdrawWindow(F->Dpy, window->XWindow, F->Screen);
+  }
+  XFlush(F->Dpy);
+}
+
+void TX11Backend::Restack(const std::vector<HWND>& ABottomToTop) {
+  std::vector<Window> topDown;
+  for (auto handle = ABottomToTop.rbegin(); handle != ABottomToTop.rend(); ++handle)
+    if (const TX11Window* window = F->Find(*handle)) topDown.push_back(window->XWindow);
+  if (topDown.empty()) return;
+  // A window manager's frames are no siblings of ours: it may refuse, and keeps its own order then.
+  F->Trapped([&] { XRestackWindows(F->Dpy, topDown.data(), static_cast<int>(topDown.size())); });
+}
+
+void TX11Backend::SetTitle(HWND AWnd, std::u16string_view ATitle) {
+  const TX11Window* window = F->Find(AWnd);
+  if (!window) return;
+  const std::string text = UTF8Encode(ATitle);
+  for (const Atom property : {F->AtomOf("_NET_WM_NAME"), XA_WM_NAME})
+    XChangeProperty(F->Dpy, window->XWindow, property, F->AtomOf("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  XFlush(F->Dpy);
+}
+
+void TX11Backend::SetHints(HWND AWnd, const TBackendWindowHints& AHints) {
+  TX11Window* window = F->Find(AWnd);
+  if (!window) return;
+  const bool popupChanged = window->Hints.Popup != AHints.Popup;
+  window->Hints = AHints;
+  if (popupChanged) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = AHints.Popup ? TrueValue : FalseValue;
+    XChangeWindowAttributes(F->Dpy, window->XWindow, CWOverrideRedirect, &attributes);
+  }
+  F->ApplyHints(*window);
+  XFlush(F->Dpy);
+}
+
+void TX11Backend::TState::ApplySizeHints(TX11Window& AWindow) {
+  XSizeHints* size = XAllocSizeHints();
+  size->flags = PPosition | USPosition | PSize | PWinGravity;
+  size->x = AWindow.Rect.Left;
+  size->y = AWindow.Rect.Top;
+  size->width = std::max(AWindow.Rect.Width(), 1);
+  size->height = std::max(AWindow.Rect.Height(), 1);
+  // The rectangle is the window's own: a frame goes around it.
+  size->win_gravity = StaticGravity;
+  if (!AWindow.Hints.Sizable && !AWindow.Hints.Popup) {
+    size->flags |= PMinSize | PMaxSize;
+    size->min_width = size->max_width = size->width;
+    size->min_height = size->max_height = size->height;
+  }
+  XSetWMNormalHints(Dpy, AWindow.XWindow, size);
+  XFree(size);
+}
+
+void TX11Backend::TState::ApplyHints(TX11Window& AWindow) {
+  const TBackendWindowHints& hints = AWindow.Hints;
+  const Window native = AWindow.XWindow;
+  ApplySizeHints(AWindow);
+
+  XWMHints* wmHints = XAllocWMHints();
+  wmHints->flags = InputHint | StateHint;
+  wmHints->input = hints.NoActivate ? FalseValue : TrueValue;
+  wmHints->initial_state = hints.Minimized ? IconicState : NormalState;
+  XSetWMHints(Dpy, native, wmHints);
+  XFree(wmHints);
+
+  const TX11Window* owner = hints.Owner ? Find(hints.Owner) : nullptr;
+  if (owner)
+    XSetTransientForHint(Dpy, native, owner->XWindow);
+  else
+    XDeleteProperty(Dpy, native, XA_WM_TRANSIENT_FOR);
+
+  const char* type = hints.Popup        ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                     : hints.ToolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY"
+                     : owner            ? "_NET_WM_WINDOW_TYPE_DIALOG"
+                                        : "_NET_WM_WINDOW_TYPE_NORMAL";
+  SetCardinals(native, AtomOf("_NET_WM_WINDOW_TYPE"), XA_ATOM, {static_cast<long>(AtomOf(type))});
+
+  // Motif hints: flags, functions, decorations, input mode, status.
+  enum : long { FunctionsFlag = 1, DecorationsFlag = 2 };
+  enum : long { FuncResize = 2, FuncMove = 4, FuncMinimize = 8, FuncMaximize = 16, FuncClose = 32 };
+  enum : long { DecorBorder = 2, DecorResize = 4, DecorTitle = 8, DecorMenu = 16, DecorMinimize = 32, DecorMaximize = 64 };
+  long functions = FuncMove, decorations = 0;
+  if (hints.Sizable) functions |= FuncResize, decorations |= DecorResize;
+  if (hints.MinimizeBox) functions |= FuncMinimize, decorations |= DecorMinimize;
+  if (hints.MaximizeBox) functions |= FuncMaximize, decorations |= DecorMaximize;
+  if (!hints.NoClose) functions |= FuncClose;
+  if (hints.Border) decorations |= DecorBorder;
+  if (hints.Caption) decorations |= DecorTitle;
+  if (hints.SystemMenu) decorations |= DecorMenu;
+  SetCardinals(native, AtomOf("_MOTIF_WM_HINTS"), AtomOf("_MOTIF_WM_HINTS"),
+               {FunctionsFlag | DecorationsFlag, functions, decorations, 0, 0});
+
+  std::vector<long> states;
+  if (hints.Topmost) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_ABOVE")));
+  if (hints.ToolWindow || (owner && !hints.AppWindow)) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_SKIP_TASKBAR")));
+  if (hints.Maximized) {
+    states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_VERT")));
+    states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")));
+  }
+  if (hints.Minimized) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_HIDDEN")));
+  // A window manager owns the states of the windows it manages: it is asked. Otherwise they are
+  // written, for a window manager to read when the window maps.
+  const Atom wmState = AtomOf("_NET_WM_STATE");
+  if (!hints.Popup && AWindow.Mapped && WindowManagerRunning()) {
+    const std::vector<long> before = ReadLongs(native, wmState, XA_ATOM);
+    for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MAXIMIZED_VERT",
+                             "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
+      const long atom = static_cast<long>(AtomOf(name));
+      const bool wanted = std::find(states.begin(), states.end(), atom) != states.end();
+      if (wanted != (std::find(before.begin(), before.end(), atom) != before.end()))
+        SendRootMessage(native, wmState, wanted ? 1 : 0, atom, 0, 1);
+    }
+  } else if (!hints.Popup) {
+    SetCardinals(native, wmState, XA_ATOM, states);  // none: the property goes
+  }
+
+  if (ShapeAvailable) {
+    // A window the pointer passes through takes no input anywhere.
+    if (hints.PassThrough)
+      XShapeCombineRectangles(Dpy, native, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else
+      XShapeCombineMask(Dpy, native, ShapeInput, 0, 0, NoneValue, ShapeSet);
+  }
+}
+
+void TX11Backend::SetShape(HWND AWnd, bool AShaped, const std::vector<TRect>& ARects) {
+  const TX11Window* window = F->Find(AWnd);
+  if (!window || !F->ShapeAvailable) return;
+  if (!AShaped) {
+    XShapeCombineMask(F->Dpy, window->XWindow, ShapeBounding, 0, 0, NoneValue, ShapeSet);
+  } else {
+    std::vector<XRectangle> rects;
+    rects.reserve(ARects.size());
+    for (const TRect& rect : ARects)
+      rects.push_back({static_cast<short>(rect.Left), static_cast<short>(rect.Top),
+                       static_cast<unsigned short>(rect.Width()), static_cast<unsigned short>(rect.Height())});
+    XShapeCombineRectangles(F->Dpy, window->XWindow, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                            ShapeSet, Unsorted);
+  }
+  XFlush(F->Dpy);
+}
+
+void TX11Backend::SetOpacity(HWND AWnd, uint8_t AAlpha) {
+  const TX11Window* window = F->Find(AWnd);
+  if (!window) return;
+  const Atom opacity = F->AtomOf("_NET_WM_WINDOW_OPACITY");
+  if (AAlpha == 255)
+    XDeleteProperty(F->Dpy, window->XWindow, opacity);
+  else
+    F->SetCardinals(window->XWindow, opacity, XA_CARDINAL, {static_cast<long>(AAlpha * 0x01010101u)});
+  XFlush(F->Dpy);
+}
+
+// ---- Presenting ----
+
+void TX11Backend::TState::WaitForPut(TSharedBuffer& ABuffer) {
+  if (!ABuffer.PutPending) return;
+  const struct TMatch {
+    int Type;
+    ShmSeg Segment;
+  } match{ShmCompletionType, ABuffer.Segment.shmseg};
+  XEvent event;
+  // The server always answers a put with its completion; other events stay queued meanwhile.
+  XIfEvent(
+      Dpy, &event,
+      [](Display*, XEvent* AEvent, XPointer AMatch) -> Xlib::BoolType {
+        const TMatch* m = reinterpret_cast<const TMatch*>(AMatch);
+        return AEvent->type == m->Type && reinterpret_cast<XShmCompletionEvent*>(AEvent)->shmseg == m->Segment;
+      },
+      reinterpret_cast<XPointer>(const_cast<TMatch*>(&match)));
+  ABuffer.PutPending = false;
+}
+
+TWindowBackend::TBuffer TX11Backend::CreateBuffer(HWND, int32_t AWidth, int32_t AHeight) {
+  if (!F->ShmAvailable || AWidth <= 0 || AHeight <= 0) return {};
+  auto buffer = std::make_unique<TSharedBuffer>();
+  const size_t bytes = static_cast<size_t>(AWidth) * AHeight * 4;
+  const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return {};
+  void* address = ::shmat(id, nullptr, 0);
+  bool attached = false;
+  if (address != reinterpret_cast<void*>(-1)) {
+    buffer->Segment.shmid = id;
+    buffer->Segment.shmaddr = static_cast<char*>(address);
+    buffer->Segment.readOnly = FalseValue;
+    attached = F->Trapped([&] { XShmAttach(F->Dpy, &buffer->Segment); }) == 0;
+  }
+  // Marked for removal at once: it goes when both sides have let go, even if the program dies.
+  ::shmctl(id, IPC_RMID, nullptr);
+  if (attached)
+    buffer->Image = XShmCreateImage(F->Dpy, F->DefaultVisual, static_cast<unsigned>(F->Depth), ZPixmap,
+                                    buffer->Segment.shmaddr, &buffer->Segment, static_cast<unsigned>(AWidth),
+                                    static_cast<unsigned>(AHeight));
+  if (!buffer->Image || buffer->Image->bytes_per_line != AWidth * 4) {
+    if (attached) {
+      XShmDetach(F->Dpy, &buffer->Segment);
+      XSync(F->Dpy, FalseValue);
+    }
+    if (buffer->Image) {
+      buffer->Image->data = nullptr;
+      XDestroyImage(buffer->Image);
+    }
+    if (address != reinterpret_cast<void*>(-1)) ::shmdt(address);
+    // A server on another machine cannot reach our memory: plain puts from now on.
+    if (!attached) F->ShmAvailable = false;
+    return {};
+  }
+  uint8_t* bits = reinterpret_cast<uint8_t*>(buffer->Segment.shmaddr);
+  F->Shared.emplace(bits, std::move(buffer));
+  const std::weak_ptr<bool> alive = F->Alive;
+  TState* state = F.get();
+  return {bits, [alive, state, bits] {
+            if (!alive.expired())
+              state->ReleaseShared(bits);
+            else
+              ::shmdt(bits);
+          }};
+}
+
+void TX11Backend::TState::ReleaseShared(const uint8_t* ABits) {
+  const auto found = Shared.find(ABits);
+  if (found == Shared.end()) return;
+  TSharedBuffer& buffer = *found->second;
+  WaitForPut(buffer);
+  XShmDetach(Dpy, &buffer.Segment);
+  XSync(Dpy, FalseValue);
+  buffer.Image->data = nullptr;
+  XDestroyImage(buffer.Image);
+  ::shmdt(buffer.Segment.shmaddr);
+  for (auto& [handle, window] : Windows)
+    if (window.Shown == ABits) window.Shown = nullptr;
+  Shared.erase(found);
+}
+
+void TX11Backend::BeforeDrawing(HWND AWnd) {
+  const TX11Window* window = F->Find(AWnd);
+  if (!window || !window->Shown) return;
+  const auto found = F->Shared.find(window->Shown);
+  if (found != F->Shared.end()) F->WaitForPut(*found->second);
+}
+
+void TX11Backend::Present(HWND AWnd, const TBackendPixels& APixels, const TRect& ADamage) {
+  TX11Window* window = F->Find(AWnd);
+  if (!window || !APixels.Bits || APixels.Width <= 0 || APixels.Height <= 0) return;
+  const TRect part(std::max(ADamage.Left, 0), std::max(ADamage.Top, 0), std::min(ADamage.Right, APixels.Width),
+                   std::min(ADamage.Bottom, APixels.Height));
+  if (part.IsEmpty()) return;
+  const auto shared = F->Shared.find(APixels.Bits);
+  if (shared != F->Shared.end() && shared->second->Image->width == APixels.Width &&
+      shared->second->Image->height == APixels.Height) {
+    // The server reads the layer's buffer where it lies; the next drawing into it waits for the
+    // completion.
+    TSharedBuffer& buffer = *shared->second;
+    XShmPutImage(F->Dpy, window->XWindow, F->Gc, buffer.Image, part.Left, part.Top, part.Left, part.Top,
+                 static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()), TrueValue);
+    buffer.PutPending = true;
+    window->Shown = APixels.Bits;
+  } else {
+    // The layer's pixels go out as they are: 32 bits a pixel, the alpha byte ignored by a 24-bit
+    // visual.
+    XImage* image = XCreateImage(F->Dpy, F->DefaultVisual, static_cast<unsigned>(F->Depth), ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(APixels.Bits)),
+                                 static_cast<unsigned>(APixels.Width), static_cast<unsigned>(APixels.Height), 32,
+                                 APixels.Stride);
+    if (!image) return;
+    XPutImage(F->Dpy, window->XWindow, F->Gc, image, part.Left, part.Top, part.Left, part.Top,
+              static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()));
+    image->data = nullptr;
+    XDestroyImage(image);
+  }
+  ++F->PresentCount;
+  XFlush(F->Dpy);
+}
+
+// ---- The screen ----
+
+int32_t TX11Backend::TState::ReadDpi() {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(Dpy, Root, XA_RESOURCE_MANAGER, 0, 1 << 20, FalseValue, XA_STRING, &type, &format, &count,
+                         &after, &data) == Xlib::SuccessValue &&
+      data && format == 8)
+    text.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return XftDpiFromResources(text);
+}
+
+void TX11Backend::TState::ReadMonitors() {
+  MonitorList.clear();
+  const TRect screen(0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen));
+  if (RandrAvailable) {
+    int count = 0;
+    if (XRRMonitorInfo* monitors = XRRGetMonitors(Dpy, Root, TrueValue, &count)) {
+      for (int i = 0; i < count; ++i) {
+        const TRect bounds(monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
+                           monitors[i].y + monitors[i].height);
+        MonitorList.push_back({bounds, bounds, monitors[i].primary != 0});
+      }
+      XRRFreeMonitors(monitors);
+    }
+  }
+  if (MonitorList.empty()) MonitorList.push_back({screen, screen, true});
+  // Exactly one is primary: the first when the server names none.
+  if (std::none_of(MonitorList.begin(), MonitorList.end(), [](const TMonitor& AMonitor) { return AMonitor.Primary; }))
+    MonitorList.front().Primary = true;
+  // The window manager's work area of the current desktop, within each monitor.
+  const std::vector<long> areas = ReadLongs(Root, AtomOf("_NET_WORKAREA"), XA_CARDINAL);
+  const std::vector<long> desktop = ReadLongs(Root, AtomOf("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+  const size_t index = desktop.empty() ? 0 : static_cast<size_t>(std::max(desktop.front(), 0L));
+  if (areas.size() >= (index + 1) * 4) {
+    const long* area = &areas[index * 4];
+    const TRect work(static_cast<int32_t>(area[0]), static_cast<int32_t>(area[1]),
+                     static_cast<int32_t>(area[0] + area[2]), static_cast<int32_t>(area[1] + area[3]));
+    for (TMonitor& monitor : MonitorList) {
+      const TRect& b = monitor.Bounds;
+      const TRect clipped(std::max(b.Left, work.Left), std::max(b.Top, work.Top), std::min(b.Right, work.Right),
+                          std::min(b.Bottom, work.Bottom));
+      monitor.WorkArea = clipped.IsEmpty() ? b : clipped;
+    }
+  }
+}
+
+TRect TX11Backend::WorkArea() {
+  for (const TMonitor& monitor : F->MonitorList)
+    if (monitor.Primary) return monitor.WorkArea;
+  return TRect(0, 0, DisplayWidth(F->Dpy, F->Screen), DisplayHeight(F->Dpy, F->Screen));
+}
+
+std::vector<TWindowBackend::TMonitor> TX11Backend::Monitors() { return F->MonitorList; }
+
+int32_t TX11Backend::ScreenDPI() { return F->Dpi; }
+
+void TX11Backend::CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) {
+  const TRect screen(0, 0, DisplayWidth(F->Dpy, F->Screen), DisplayHeight(F->Dpy, F->Screen));
+  const TRect part(std::max(AArea.Left, screen.Left), std::max(AArea.Top, screen.Top),
+                   std::min(AArea.Right, screen.Right), std::min(AArea.Bottom, screen.Bottom));
+  if (part.IsEmpty()) return;
+  XImage* image = XGetImage(F->Dpy, F->Root, part.Left, part.Top, static_cast<unsigned>(part.Width()),
+                            static_cast<unsigned>(part.Height()), AllPlanes, ZPixmap);
+  if (!image) return;
+  const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                      image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+  for (int32_t y = 0; y < part.Height(); ++y) {
+    uint8_t* row = ABits + static_cast<ptrdiff_t>(part.Top - AArea.Top + y) * AStride + (part.Left - AArea.Left) * 4;
+    for (int32_t x = 0; x < part.Width(); ++x) {
+      uint32_t pixel = 0;
+      if (direct) {
+        std::memcpy(&pixel, image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line + x * 4, 4);
+      } else {
+        const unsigned long value = XGetPixel(image, x, y);
+        const auto channel = [value](unsigned long AMask) {
+          if (!AMask) return 0u;
+          const int shift = __builtin_ctzl(AMask);
+          const unsigned long max = AMask >> shift;
+          return static_cast<uint32_t>(((value & AMask) >> shift) * 255 / max);
+        };
+        pixel = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+      }
+      pixel |= 0xFF000000u;  // the screen is opaque
+      std::memcpy(row + x * 4, &pixel, 4);
+    }
+  }
+  XDestroyImage(image);
+}
+
+void TX11Backend::Bell() {
+  XBell(F->Dpy, 0);
+  XFlush(F->Dpy);
+}
+
+// ---- Input ----
+
+void TX11Backend::SetInputFocus(HWND AWnd) {
+  // Focus leaving for no window of ours is the window system's to decide, never ours to give away.
+  TX11Window* window = AWnd ? F->Find(AWnd) : nullptr;
+  if (!window || window->Hints.NoActivate) return;
+  if (!window->Mapped) {
+    F->PendingFocus = AWnd;  // a window not yet on the screen cannot take the focus
+    return;
+  }
+  F->PendingFocus = nullptr;
+  F->GiveFocus(*window);
+}
+
+void TX11Backend::TState::GiveFocus(const TX11Window& AWindow) {
+  // A window manager decides which of its windows is active; without one (or for a popup, which
+  // it does not manage) the focus is set directly.
+  if (WindowManagerRunning() && !AWindow.Hints.Popup) {
+    SendRootMessage(AWindow.XWindow, AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
+    XFlush(Dpy);
+  } else {
+    Trapped([&] { XSetInputFocus(Dpy, AWindow.XWindow, RevertToParent, CurrentTime); });
+  }
+}
+
+bool TX11Backend::GrabPointer(bool AGrab) {
+  if (!AGrab) {
+    if (F->Grabbed) XUngrabPointer(F->Dpy, CurrentTime);
+    F->Grabbed = false;
+    XFlush(F->Dpy);
+    return true;
+  }
+  // On the root, which is always viewable (a window just shown may not be yet), with owner events:
+  // our windows get their input as usual and presses anywhere else come to the root, with their
+  // screen point.
+  const int result = XGrabPointer(F->Dpy, F->Root, TrueValue,
+                                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                                      LeaveWindowMask,
+                                  GrabModeAsync, GrabModeAsync, NoneValue, NoneValue, CurrentTime);
+  F->Grabbed = result == GrabSuccess;
+  return F->Grabbed;
+}
+
+Cursor TX11Backend::TState::SystemCursor(std::u16string_view AName) {
+  const auto cached = SystemCursors.find(std::u16string(AName));
+  if (cached != SystemCursors.end()) return cached->second;
+  const auto shape = std::find_if(std::begin(ShapeNames), std::end(ShapeNames),
+                                  [AName](const TShapeName& AShape) { return AShape.Name == AName; });
+  Cursor cursor = 0;
+  // The theme is named, never taken from the machine's settings, so the shapes are the same
+  // everywhere. The theme's own (older) names first: for a name it lacks, libXcursor searches the
+  // machine's default theme too.
+  const std::string name = UTF8Encode(AName);
+  for (const char* candidate : {shape != std::end(ShapeNames) ? shape->Legacy : nullptr, name.c_str()}) {
+    if (!candidate || cursor) continue;
+    if (XcursorImages* images = XcursorLibraryLoadImages(candidate, CursorTheme, CursorSize)) {
+      cursor = XcursorImagesLoadCursor(Dpy, images);
+      XcursorImagesDestroy(images);
+    }
+  }
+  if (!cursor) cursor = XCreateFontCursor(Dpy, shape != std::end(ShapeNames) ? shape->Core : XC_left_ptr);
+  SystemCursors.emplace(std::u16string(AName), cursor);
+  return cursor;
+}
+
+void TX11Backend::TState::DefineCursorEverywhere(Cursor ACursor) {
+  Shown = ACursor;
+  for (const auto& [handle, window] : Windows) XDefineCursor(Dpy, window.XWindow, ACursor);
+}
+
+void TX11Backend::ShowCursor(const TCursor* ACursor) {
+  Cursor cursor = 0;
+  Cursor own = 0;
+  if (!ACursor) {
+    if (!F->Blank) {
+      // No cursor: an empty picture.
+      char empty = 0;
+      const Pixmap pixmap = XCreateBitmapFromData(F->Dpy, F->Root, &empty, 1, 1);
+      XColor black{};
+      F->Blank = XCreatePixmapCursor(F->Dpy, pixmap, pixmap, &black, &black, 0, 0);
+      XFreePixmap(F->Dpy, pixmap);
+    }
+    cursor = F->Blank;
+  } else if (!ACursor->Shape.empty()) {
+    cursor = F->SystemCursor(ACursor->Shape);
+  } else if (ACursor->Width > 0 && ACursor->Height > 0 &&
+             ACursor->Pixels.size() == static_cast<size_t>(ACursor->Width) * ACursor->Height) {
+    if (XcursorImage* image = XcursorImageCreate(ACursor->Width, ACursor->Height)) {
+      image->xhot = static_cast<XcursorDim>(std::clamp(ACursor->HotSpot.X, 0, ACursor->Width - 1));
+      image->yhot = static_cast<XcursorDim>(std::clamp(ACursor->HotSpot.Y, 0, ACursor->Height - 1));
+      // Both are premultiplied ARGB.
+      std::memcpy(image->pixels, ACursor->Pixels.data(), ACursor->Pixels.size() * 4);
+      own = cursor = XcursorImageLoadCursor(F->Dpy, image);
+      XcursorImageDestroy(image);
+    }
+  }
+  if (!cursor) cursor = F->SystemCursor(u"default");
+  F->DefineCursorEverywhere(cursor);
+  // The server keeps a cursor while a window shows it: ours may go at once.
+  if (F->OwnShown) XFreeCursor(F->Dpy, F->OwnShown);
+  F->OwnShown = own;
+  XFlush(F->Dpy);
+}
+
+TPoint TX11Backend::PointerPosition() {
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(F->Dpy, F->Root, &root, &child, &rootX, &rootY, &x, &y, &mask);
+  return TPoint(rootX, rootY);
+}
+
+// ---- Events ----
+
+void TX11Backend::ServeEvents() {
+  if (F->Serving) return;  // a handler's nested loop: the outer pass goes on after it
+  F->Serving = true;
+  struct TDone {
+    TState& State;
+    ~TDone() { State.Serving = false; }
+  } done{*F};
+  while (XPending(F->Dpy) > 0) {
+    XEvent event;
+    XNextEvent(F->Dpy, &event);
+    F->HandleEvent(event);
+  }
+  if (F->FocusLost) {
+    F->FocusLost = false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(F->Dpy, &focus, &revert);
+    if (!F->FindNative(focus)) BackendActivated(nullptr);
+  }
+}
+
+void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
+  // The input method sees every event first: compose sequences and dead keys end there. It may
+  // clear the key of an event it keeps, so the key is taken before.
+  const XKeyEvent key = AEvent.xkey;
+  if (XFilterEvent(&AEvent, NoneValue)) {
+    if (AEvent.type == KeyPress) {
+      FilteredKeycode = key.keycode;
+      FilteredState = key.state;
+    }
+    return;
+  }
+  if (AEvent.type == ShmCompletionType) {
+    for (auto& [bits, buffer] : Shared)
+      if (buffer->Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg) buffer->PutPending = false;
+    return;
+  }
+  if (RandrAvailable && (AEvent.type == RandrEventBase + RRScreenChangeNotify || AEvent.type == RandrEventBase + RRNotify)) {
+    XRRUpdateConfiguration(&AEvent);
+    ReadMonitors();
+    BackendDisplayChanged();
+    return;
+  }
+  switch (AEvent.type) {
+    case MotionNotify: {
+      // Only the last of a run of moves matters; a press between them keeps its place.
+      XEvent next;
+      while (XEventsQueued(Dpy, QueuedAlready) > 0) {
+        XPeekEvent(Dpy, &next);
+        if (next.type != MotionNotify) break;
+        XNextEvent(Dpy, &AEvent);
+      }
+      BackendPointerMoved(TPoint(AEvent.xmotion.x_root, AEvent.xmotion.y_root));
+      return;
+    }
+    case EnterNotify:
+    case LeaveNotify:
+      BackendPointerMoved(TPoint(AEvent.xcrossing.x_root, AEvent.xcrossing.y_root));
+      return;
+    case ButtonPress:
+    case ButtonRelease: {
+      const TPoint at(AEvent.xbutton.x_root, AEvent.xbutton.y_root);
+      const bool down = AEvent.type == ButtonPress;
+      switch (AEvent.xbutton.button) {
+        case Button1: BackendPointerButton(TPointerButton::Left, down, at); break;
+        case Button2: BackendPointerButton(TPointerButton::Middle, down, at); break;
+        case Button3: BackendPointerButton(TPointerButton::Right, down, at); break;
+        // Wheel notches come as presses (and releases, ignored): 4 up, 5 down, 6 left, 7 right.
+        case 4: if (down) BackendPointerWheel(120, false, at); break;
+        case 5: if (down) BackendPointerWheel(-120, false, at); break;
+        case 6: if (down) BackendPointerWheel(-120, true, at); break;
+        case 7: if (down) BackendPointerWheel(120, true, at); break;
+        default: break;
+      }
+      return;
+    }
+    case KeyPress:
+    case KeyRelease:
+      HandleKey(AEvent.xkey);
+      return;
+    case MappingNotify:
+      // Xlib keeps the keyboard's keysyms; a new mapping must reach the lookups.
+      XRefreshKeyboardMapping(&AEvent.xmapping);
+      return;
+    default:
+      break;
+  }
+  // Pointer input comes by its screen point wherever it was reported (the root during a grab);
+  // what else the root says is about the screen.
+  if (AEvent.xany.window == Root) {
+    if (AEvent.type != PropertyNotify) return;
+    if (AEvent.xproperty.atom == XA_RESOURCE_MANAGER) {
+      const int32_t dpi = ReadDpi();
+      if (dpi == Dpi) return;
+      Dpi = dpi;
+      BackendDisplayChanged();
+    } else if (AEvent.xproperty.atom == AtomOf("_NET_WORKAREA") || AEvent.xproperty.atom == AtomOf("_NET_CURRENT_DESKTOP")) {
+      ReadMonitors();
+      BackendDisplayChanged();
+    }
+    return;
+  }
+  TX11Window* window = FindNative(AEvent.xany.window);
+  if (!window) return;
+  const HWND handle = window->Handle;
+  switch (AEvent.type) {
+    case Expose:
+      BackendWindowExposed(handle, TRect(AEvent.xexpose.x, AEvent.xexpose.y, AEvent.xexpose.x + AEvent.xexpose.width,
+                                         AEvent.xexpose.y + AEvent.xexpose.height));
+      break;
+    case FocusIn:
+      if (AEvent.xfocus.detail == NotifyPointer || AEvent.xfocus.detail == NotifyInferior) break;
+      if (window->InputContext) XSetICFocus(window->InputContext);
+      FocusLost = false;
+      BackendActivated(handle);
+      break;
+    case FocusOut:
+      if (AEvent.xfocus.detail == NotifyPointer || AEvent.xfocus.detail == NotifyInferior) break;
+      if (AEvent.xfocus.mode == NotifyGrab || AEvent.xfocus.mode == NotifyUngrab) break;
+      if (window->InputContext) XUnsetICFocus(window->InputContext);
+      FocusLost = true;  // unless another of ours takes it in the same pass
+      break;
+    case MapNotify:
+      window->Mapped = true;
+      if (PendingFocus == handle) {
+        PendingFocus = nullptr;
+        GiveFocus(*window);
+      }
+      break;
+    case UnmapNotify:
+      window->Mapped = false;
+      break;
+    case ConfigureNotify: {
+      if (window->Hints.Popup) break;  // only the program places its popups
+      // The server confirming our own moves; a window manager's synthetic notice is its last word
+      // on where the window is, whatever we asked.
+      if (!AEvent.xconfigure.send_event && window->PendingConfigures > 0) {
+        --window->PendingConfigures;
+        break;
+      }
+      window->PendingConfigures = 0;
+      // A window manager's frame holds the window: its place on the screen is asked of the server.
+      int x = AEvent.xconfigure.x, y = AEvent.xconfigure.y;
+      Window child = 0;
+      if (!AEvent.xconfigure.send_event)
+        XTranslateCoordinates(Dpy, window->XWindow, Root, 0, 0, &x, &y, &child);
+      const TRect rect(x, y, x + AEvent.xconfigure.width, y + AEvent.xconfigure.height);
+      if (rect == window->Rect) break;
+      window->Rect = rect;
+      BackendWindowConfigured(handle, rect);
+      break;
+    }
+    case PropertyNotify:
+      if (AEvent.xproperty.atom == AtomOf("_NET_WM_STATE") || AEvent.xproperty.atom == AtomOf("WM_STATE"))
+        HandleStateChange(*window);
+      break;
+    case ClientMessage:
+      HandleClientMessage(*window, AEvent.xclient);
+      break;
+    default:
+      break;
+  }
+}
+
+void TX11Backend::TState::HandleStateChange(TX11Window& AWindow) {
+  if (AWindow.Hints.Popup) return;
+  const std::vector<long> states = ReadLongs(AWindow.XWindow, AtomOf("_NET_WM_STATE"), XA_ATOM);
+  const auto has = [&](const char* AName) {
+    return std::find(states.begin(), states.end(), static_cast<long>(AtomOf(AName))) != states.end();
+  };
+  const std::vector<long> wmState = ReadLongs(AWindow.XWindow, AtomOf("WM_STATE"), AtomOf("WM_STATE"));
+  const bool iconic = (!wmState.empty() && wmState.front() == IconicState) || has("_NET_WM_STATE_HIDDEN");
+  const bool maximized = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  if (iconic == AWindow.Hints.Minimized && maximized == AWindow.Hints.Maximized) return;
+  BackendWindowStateChanged(AWindow.Handle, iconic, maximized);
+}
+
+void TX11Backend::TState::HandleClientMessage(TX11Window& AWindow, const XClientMessageEvent& AEvent) {
+  if (AEvent.message_type != AtomOf("WM_PROTOCOLS") || AEvent.format != 32) return;
+  const Atom protocol = static_cast<Atom>(AEvent.data.l[0]);
+  if (protocol == AtomOf("WM_DELETE_WINDOW")) {
+    if (!AWindow.Hints.NoClose) BackendCloseRequested(AWindow.Handle);
+  } else if (protocol == AtomOf("_NET_WM_PING")) {
+    XEvent reply{};
+    reply.xclient = AEvent;
+    reply.xclient.window = Root;
+    XSendEvent(Dpy, Root, FalseValue, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+    XFlush(Dpy);
+  } else if (protocol == AtomOf("WM_TAKE_FOCUS")) {
+    if (!AWindow.Hints.NoActivate && AWindow.Mapped)
+      Trapped([&] {
+        XSetInputFocus(Dpy, AWindow.XWindow, RevertToParent, static_cast<Time>(AEvent.data.l[1]));
+      });
+  }
+}
+
+void TX11Backend::TState::HandleKey(XKeyEvent& AEvent) {
+  const bool down = AEvent.type == KeyPress;
+  // Text the input method composed comes as a press of no key: the key is the last it kept (the e
+  // after a dead acute), which is also the key released next.
+  unsigned int keycode = AEvent.keycode, state = AEvent.state;
+  if (down && keycode == 0) {
+    keycode = FilteredKeycode;
+    state = FilteredState;
+  }
+  if (down) FilteredKeycode = 0;
+  UnicodeString text;
+  KeySym lookedUp = NoSymbol;
+  if (down) {
+    const TX11Window* window = FindNative(AEvent.window);
+    std::string buffer(64, '\0');
+    if (window && window->InputContext) {
+      Xlib::StatusType status = 0;
+      int length = Xutf8LookupString(window->InputContext, &AEvent, buffer.data(), static_cast<int>(buffer.size()),
+                                     &lookedUp, &status);
+      if (status == XBufferOverflow) {
+        buffer.resize(static_cast<size_t>(length));
+        length = Xutf8LookupString(window->InputContext, &AEvent, buffer.data(), static_cast<int>(buffer.size()),
+                                   &lookedUp, &status);
+      }
+      if (status == XLookupChars || status == XLookupBoth) text = UTF8ToString(std::string_view(buffer.data(), length));
+    } else {
+      // No input method: Latin-1, a character a byte.
+      const int length = XLookupString(&AEvent, buffer.data(), static_cast<int>(buffer.size()), &lookedUp, nullptr);
+      for (int i = 0; i < length; ++i) text.push_back(static_cast<unsigned char>(buffer[static_cast<size_t>(i)]));
+    }
+    // Control characters are the layer's to make (from the key and the modifiers).
+    std::erase_if(text, [](char16_t C) { return C < 0x20 || C == 0x7F; });
+  }
+  const unsigned int group = (state >> 13) & 3;
+  KeySym base = XkbKeycodeToKeysym(Dpy, static_cast<KeyCode>(keycode), static_cast<int>(group), 0);
+  // The keypad's keys follow Num Lock: the keysym the key types now tells digit from arrow.
+  if (base >= XK_KP_Space && base <= XK_KP_9) {
+    XKeyEvent typed = AEvent;
+    typed.keycode = keycode;
+    typed.state = state;
+    KeySym shifted = NoSymbol;
+    char ignored[8];
+    XLookupString(&typed, ignored, sizeof ignored, &shifted, nullptr);
+    if (shifted != NoSymbol) base = shifted;
+  }
+  uint16_t key = VirtualKeyFromKeysym(static_cast<uint32_t>(base));
+  if (!key) key = VirtualKeyFromKeysym(static_cast<uint32_t>(XkbKeycodeToKeysym(Dpy, static_cast<KeyCode>(keycode), 0, 0)));
+  if (!key) key = VirtualKeyFromKeycode(keycode);
+  BackendKey(key, down, text);
+}

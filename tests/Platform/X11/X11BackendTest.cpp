@@ -1,0 +1,706 @@
+// The X11 backend on the fixture's Xvfb. A second connection plays the user (XTest) and the window
+// manager's side (reads the properties we set, sends protocol messages). Every wait is bounded.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Unicode.h"
+#include "Platform/Windows/Input.h"
+#include "Platform/Windows/Windows.h"
+#include "Platform/Windows/X11/X11Backend.h"
+#include "Platform/Windows/X11/X11Keys.h"
+// Last: Xlib's macros must not reach the headers above.
+#include "Platform/Windows/X11/XlibWrapper.h"
+
+namespace {
+
+struct TEntry {
+  HWND Wnd;
+  uint32_t Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+};
+
+class X11Backend : public testing::Test {
+ protected:
+  void SetUp() override {
+    FBackend = std::make_unique<TX11Backend>();
+    InitializeWindows(FBackend.get());
+    FUser = XOpenDisplay(nullptr);
+    ASSERT_NE(FUser, nullptr);
+    RegisterClass(u"Probe", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+                    return Proc(AWnd, AMsg, AWParam, ALParam);
+                  }));
+  }
+  void TearDown() override {
+    FinalizeWindows();
+    FBackend.reset();
+    if (FUser) XCloseDisplay(FUser);
+  }
+
+  HWND Make(uint32_t AStyle, const TRect& R, HWND AParent, TColor AColor, uint32_t AExStyle = 0) {
+    const HWND wnd = CreateWindowEx(AExStyle, u"Probe", u"", AStyle, R.Left, R.Top, R.Width(), R.Height(), AParent);
+    FColors[wnd] = AColor;
+    return wnd;
+  }
+
+  // Runs the loop until ADone answers true; false after 5 s.
+  bool PumpUntil(const std::function<bool()>& ADone) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    XFlush(FUser);
+    while (std::chrono::steady_clock::now() < deadline) {
+      TMsg msg;
+      while (PeekMessage(msg, nullptr, PM_REMOVE)) {
+        TranslateMessage(msg);
+        DispatchMessage(msg);
+      }
+      if (ADone()) return true;
+      pollfd entry{FBackend->EventDescriptor(), POLLIN, 0};
+      ::poll(&entry, 1, 10);
+    }
+    return false;
+  }
+  // Shows a window and waits until the server has it on the screen with its pixels.
+  void ShowAndWait(HWND AWnd) {
+    ShowWindow(AWnd, SW_SHOWNORMAL);
+    const Window native = FBackend->NativeWindow(AWnd);
+    ASSERT_TRUE(PumpUntil([&] {
+      XWindowAttributes attributes{};
+      return XGetWindowAttributes(FUser, native, &attributes) && attributes.map_state == IsViewable;
+    }));
+    PumpOnce();
+    FBackend->Sync();
+  }
+  // Serves what waits now, without waiting.
+  void PumpOnce() {
+    TMsg msg;
+    while (PeekMessage(msg, nullptr, PM_REMOVE)) {
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+  }
+  std::vector<TEntry> Entries(uint32_t AMsg) const {
+    std::vector<TEntry> found;
+    for (const TEntry& entry : FLog)
+      if (entry.Msg == AMsg) found.push_back(entry);
+    return found;
+  }
+  std::vector<long> Property(HWND AWnd, const char* AName, Atom AType) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(FUser, FBackend->NativeWindow(AWnd), XInternAtom(FUser, AName, Xlib::FalseValue), 0, 64,
+                           Xlib::FalseValue, AType, &type, &format, &count, &after, &data) == Xlib::SuccessValue &&
+        data && format == 32)
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+  }
+  long AtomOf(const char* AName) { return static_cast<long>(XInternAtom(FUser, AName, Xlib::FalseValue)); }
+  void SetRootText(Atom AProperty, const std::string& AText) {
+    XChangeProperty(FUser, DefaultRootWindow(FUser), AProperty, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(AText.data()), static_cast<int>(AText.size()));
+    XSync(FUser, Xlib::FalseValue);
+  }
+
+  std::unique_ptr<TX11Backend> FBackend;
+  Display* FUser = nullptr;
+  std::map<HWND, TColor> FColors;
+  std::vector<TEntry> FLog;
+
+ private:
+  LRESULT Proc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+    FLog.push_back({AWnd, AMsg, AWParam, ALParam});
+    if (AMsg == WM_DPICHANGED) FOffered = *reinterpret_cast<const TRect*>(ALParam);
+    if (AMsg == WM_CLOSE) return 0;  // the test decides when its windows go
+    if (AMsg != WM_PAINT) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(AWnd, paint);
+    HBRUSH brush = CreateSolidBrush(FColors[AWnd]);
+    TRect client;
+    GetClientRect(AWnd, client);
+    FillRect(dc, client, brush);
+    DeleteObject(brush);
+    EndPaint(AWnd, paint);
+    return 0;
+  }
+
+ protected:
+  TRect FOffered;
+};
+
+uint32_t ScreenPixel(int32_t X, int32_t Y) {
+  uint32_t pixel = 0;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 1, 1);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, 1, 1, screen, X, Y, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 1;
+  info.bmiHeader.biHeight = -1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  GetDIBits(memory, bitmap, 0, 1, &pixel, &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixel;
+}
+
+}  // namespace
+
+TEST(X11Keys, KeysymsGiveTheirVirtualKeys) {
+  struct TCase {
+    KeySym Keysym;
+    uint16_t Key;
+  };
+  const TCase cases[] = {
+      {XK_a, 'A'},
+      {XK_Z, 'Z'},
+      {XK_0, '0'},
+      {XK_asterisk, '8'},  // Shift+8 on the main keyboard
+      {XK_KP_Multiply, VK_MULTIPLY},
+      {XK_plus, VK_OEM_PLUS},
+      {XK_KP_Add, VK_ADD},
+      {XK_KP_5, VK_NUMPAD0 + 5},
+      {XK_KP_Left, VK_LEFT},
+      {XK_F13, VK_F1 + 12},
+      {XK_Shift_R, VK_RSHIFT},
+      {XK_Control_L, VK_LCONTROL},
+      {XK_ISO_Level3_Shift, VK_RMENU},
+      {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN},
+      {XK_bracketleft, VK_OEM_4},
+      {XK_question, VK_OEM_2},
+      {XK_Menu, VK_APPS},
+      {XK_eacute, 0},
+      {XK_Cyrillic_a, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(XKeysymToString(c.Keysym));
+    EXPECT_EQ(VirtualKeyFromKeysym(static_cast<uint32_t>(c.Keysym)), c.Key);
+  }
+  // A key of another alphabet reports the US key at its place.
+  EXPECT_EQ(VirtualKeyFromKeycode(38), 'A');
+  EXPECT_EQ(VirtualKeyFromKeycode(19), '0');
+  EXPECT_EQ(VirtualKeyFromKeycode(61), VK_OEM_2);
+  EXPECT_EQ(VirtualKeyFromKeycode(9), 0);
+}
+
+TEST(X11Connection, NoDisplayGivesAnErrorNamingIt) {
+  try {
+    TX11Backend backend(":4711");
+    FAIL() << "no error";
+  } catch (const EOSError& error) {
+    EXPECT_NE(error.Message().find(u"\":4711\""), UnicodeString::npos) << UTF8Encode(error.Message());
+  }
+  const std::string display = std::getenv("DISPLAY");
+  ::unsetenv("DISPLAY");
+  try {
+    TX11Backend backend;
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& error) {
+    EXPECT_NE(error.Message().find(u"DISPLAY is not set"), UnicodeString::npos) << UTF8Encode(error.Message());
+  }
+  ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST_F(X11Backend, ClickAtAScreenPointReachesTheChildUnderIt) {
+  const HWND form = Make(0, TRect(100, 120, 300, 280), nullptr, clWhite);
+  const HWND left = Make(WS_CHILD | WS_VISIBLE, TRect(10, 10, 90, 90), form, clRed);
+  const HWND right = Make(WS_CHILD | WS_VISIBLE, TRect(100, 10, 190, 90), form, clBlue);
+  ShowAndWait(form);
+  FLog.clear();
+  EXPECT_EQ(ScreenPixel(100 + 20, 120 + 20), 0xFFFF0000u);
+  EXPECT_EQ(ScreenPixel(100 + 150, 120 + 50), 0xFF0000FFu);
+  EXPECT_EQ(ScreenPixel(100 + 5, 120 + 150), 0xFFFFFFFFu);
+  XTestFakeMotionEvent(FUser, -1, 100 + 130, 120 + 33, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::TrueValue, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::FalseValue, CurrentTime);
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_LBUTTONUP).empty(); }));
+  const std::vector<TEntry> downs = Entries(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].Wnd, right);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].LParam), 30);
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].LParam), 23);
+  for (const TEntry& entry : FLog) {
+    const bool mouse = entry.Msg >= WM_MOUSEMOVE && entry.Msg <= WM_MBUTTONDBLCLK;
+    EXPECT_FALSE(mouse && entry.Wnd == left);
+  }
+  // Uncovered by another program's window, the form shows its pixels again.
+  const Window cover = XCreateSimpleWindow(FUser, DefaultRootWindow(FUser), 100, 120, 120, 120, 0, 0, 0x00FF00);
+  XSetWindowAttributes overrideRedirect{};
+  overrideRedirect.override_redirect = Xlib::TrueValue;
+  XChangeWindowAttributes(FUser, cover, CWOverrideRedirect, &overrideRedirect);
+  XMapRaised(FUser, cover);
+  XSync(FUser, Xlib::FalseValue);
+  EXPECT_NE(ScreenPixel(100 + 20, 120 + 20), 0xFFFF0000u);
+  XDestroyWindow(FUser, cover);
+  XSync(FUser, Xlib::FalseValue);
+  EXPECT_TRUE(PumpUntil([&] {
+    FBackend->Sync();
+    return ScreenPixel(100 + 20, 120 + 20) == 0xFFFF0000u;
+  }));
+
+  // The wheel: button 5 is a notch towards the user.
+  FLog.clear();
+  XTestFakeButtonEvent(FUser, 5, Xlib::TrueValue, CurrentTime);
+  XTestFakeButtonEvent(FUser, 5, Xlib::FalseValue, CurrentTime);
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_MOUSEWHEEL).empty(); }));
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Entries(WM_MOUSEWHEEL)[0].WParam), -120);
+  // The pointer's place as the server has it.
+  XTestFakeMotionEvent(FUser, -1, 17, 29, CurrentTime);
+  XSync(FUser, Xlib::FalseValue);
+  TPoint at;
+  ASSERT_TRUE(GetCursorPos(at));
+  EXPECT_EQ(at, TPoint(17, 29));
+}
+
+TEST_F(X11Backend, KeysGiveKeyDownCharactersAndKeyUp) {
+  const HWND form = Make(0, TRect(50, 50, 150, 150), nullptr, clWhite);
+  ShowAndWait(form);
+  SetFocus(form);
+  ASSERT_TRUE(PumpUntil([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    return focus == FBackend->NativeWindow(form) && GetActiveWindow() == form;
+  }));
+  // A key of the user's own layout that types é: the key at A's place, remapped for the test.
+  const KeyCode keycode = XKeysymToKeycode(FUser, XK_a);
+  ASSERT_NE(keycode, 0);
+  int perKeycode = 0;
+  KeySym* saved = XGetKeyboardMapping(FUser, keycode, 1, &perKeycode);
+  std::vector<KeySym> remapped(static_cast<size_t>(perKeycode), XK_eacute);
+  remapped[1] = XK_Eacute;
+  XChangeKeyboardMapping(FUser, keycode, perKeycode, remapped.data(), 1);
+  XSync(FUser, Xlib::FalseValue);
+  // The backend hears of the new mapping before the key comes.
+  PumpOnce();
+  FLog.clear();
+  XTestFakeKeyEvent(FUser, keycode, Xlib::TrueValue, CurrentTime);
+  XTestFakeKeyEvent(FUser, keycode, Xlib::FalseValue, CurrentTime);
+  const bool arrived = PumpUntil([&] { return !Entries(WM_KEYUP).empty(); });
+  const std::vector<TEntry> downs = Entries(WM_KEYDOWN), chars = Entries(WM_CHAR), ups = Entries(WM_KEYUP);
+  // A dead key, then e: the input method composes é, and the dead key itself types nothing.
+  std::fill(remapped.begin(), remapped.end(), XK_dead_acute);
+  XChangeKeyboardMapping(FUser, keycode, perKeycode, remapped.data(), 1);
+  XSync(FUser, Xlib::FalseValue);
+  PumpOnce();
+  FLog.clear();
+  const KeyCode e = XKeysymToKeycode(FUser, XK_e);
+  for (const KeyCode key : {keycode, e}) {
+    XTestFakeKeyEvent(FUser, key, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FUser, key, Xlib::FalseValue, CurrentTime);
+  }
+  const bool composed = PumpUntil([&] { return Entries(WM_KEYUP).size() >= 2 || !Entries(WM_CHAR).empty(); }) &&
+                        PumpUntil([&] { return !Entries(WM_KEYUP).empty() && Entries(WM_KEYUP).back().WParam == 'E'; });
+  const std::vector<TEntry> composedChars = Entries(WM_CHAR), composedDowns = Entries(WM_KEYDOWN);
+  XChangeKeyboardMapping(FUser, keycode, perKeycode, saved, 1);
+  XFree(saved);
+  XSync(FUser, Xlib::FalseValue);
+  ASSERT_TRUE(arrived);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].WParam, WPARAM('A'));
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].WParam, WPARAM(0xE9));
+  EXPECT_EQ(ups[0].WParam, WPARAM('A'));
+  EXPECT_TRUE(composed);
+  ASSERT_EQ(composedChars.size(), 1u);
+  EXPECT_EQ(composedChars[0].WParam, WPARAM(0xE9));
+  ASSERT_EQ(composedDowns.size(), 1u);
+  EXPECT_EQ(composedDowns[0].WParam, WPARAM('E'));
+  // The keypad's * is its own key.
+  FLog.clear();
+  const KeyCode multiply = XKeysymToKeycode(FUser, XK_KP_Multiply);
+  XTestFakeKeyEvent(FUser, multiply, Xlib::TrueValue, CurrentTime);
+  XTestFakeKeyEvent(FUser, multiply, Xlib::FalseValue, CurrentTime);
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_KEYUP).empty(); }));
+  EXPECT_EQ(Entries(WM_KEYDOWN)[0].WParam, WPARAM(VK_MULTIPLY));
+  ASSERT_EQ(Entries(WM_CHAR).size(), 1u);
+  EXPECT_EQ(Entries(WM_CHAR)[0].WParam, WPARAM('*'));
+}
+
+TEST_F(X11Backend, WindowManagerProtocolsCloseAnswerPingsAndTakeTheFocus) {
+  const HWND form = Make(0, TRect(10, 10, 60, 60), nullptr, clWhite);
+  ShowAndWait(form);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = FBackend->NativeWindow(form);
+  event.xclient.message_type = XInternAtom(FUser, "WM_PROTOCOLS", Xlib::FalseValue);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = AtomOf("WM_DELETE_WINDOW");
+  XSendEvent(FUser, event.xclient.window, Xlib::FalseValue, 0, &event);
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_CLOSE).empty(); }));
+  EXPECT_EQ(Entries(WM_CLOSE)[0].Wnd, form);
+  // A window manager's ping comes back to the root.
+  const Window root = DefaultRootWindow(FUser);
+  XSelectInput(FUser, root, SubstructureNotifyMask);
+  event.xclient.data.l[0] = AtomOf("_NET_WM_PING");
+  event.xclient.data.l[1] = 4242;
+  event.xclient.data.l[2] = static_cast<long>(event.xclient.window);
+  XSendEvent(FUser, event.xclient.window, Xlib::FalseValue, 0, &event);
+  XEvent reply{};
+  const bool answered = PumpUntil([&] {
+    XSync(FUser, Xlib::FalseValue);
+    while (XPending(FUser) > 0) {
+      XNextEvent(FUser, &reply);
+      if (reply.type == ClientMessage && reply.xclient.window == root) return true;
+    }
+    return false;
+  });
+  XSelectInput(FUser, root, 0);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(reply.xclient.data.l[0], AtomOf("_NET_WM_PING"));
+  EXPECT_EQ(reply.xclient.data.l[1], 4242);
+  // Offered the focus, a window that takes activation takes it.
+  XSetInputFocus(FUser, PointerRoot, RevertToPointerRoot, CurrentTime);
+  event.xclient.data.l[0] = AtomOf("WM_TAKE_FOCUS");
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(FUser, event.xclient.window, Xlib::FalseValue, 0, &event);
+  EXPECT_TRUE(PumpUntil([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    return focus == FBackend->NativeWindow(form);
+  }));
+}
+
+TEST_F(X11Backend, MovesByAnotherClientReachTheLayer) {
+  const HWND form = Make(WS_THICKFRAME, TRect(10, 10, 110, 60), nullptr, clWhite);
+  ShowAndWait(form);
+  // As a window manager would: the window moved and sized from outside.
+  XMoveResizeWindow(FUser, FBackend->NativeWindow(form), 300, 200, 150, 90);
+  ASSERT_TRUE(PumpUntil([&] {
+    TRect r;
+    GetWindowRect(form, r);
+    return r == TRect(300, 200, 450, 290);
+  }));
+  EXPECT_FALSE(Entries(WM_SIZE).empty());
+  // Our own moves are not reported back as moves of someone else.
+  FLog.clear();
+  SetWindowPos(form, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  FBackend->Sync();
+  PumpOnce();
+  TRect r;
+  GetWindowRect(form, r);
+  EXPECT_EQ(r, TRect(20, 30, 170, 120));
+  EXPECT_EQ(Entries(WM_MOVE).size(), 1u);
+}
+
+TEST_F(X11Backend, XftDpiIsReadAndItsChangeReachesTheWindows) {
+  const Atom resources = XA_RESOURCE_MANAGER;
+  SetRootText(resources, "Xft.antialias:\t1\nXft.dpi:\t144\n");
+  {
+    // Read when the display opens.
+    TX11Backend other;
+    EXPECT_EQ(other.ScreenDPI(), 144);
+  }
+  const HWND form = Make(0, TRect(10, 20, 110, 70), nullptr, clWhite);
+  ShowAndWait(form);
+  ASSERT_TRUE(PumpUntil([&] { return FBackend->ScreenDPI() == 144; }));
+  FLog.clear();
+  SetRootText(resources, "Xft.dpi:\t192\n");
+  const bool changed = PumpUntil([&] { return !Entries(WM_DPICHANGED).empty(); });
+  XDeleteProperty(FUser, DefaultRootWindow(FUser), resources);
+  XSync(FUser, Xlib::FalseValue);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(Entries(WM_DPICHANGED)[0].WParam, MAKEWPARAM(192, 192));
+  // From 144 to 192: a third larger, from the same corner.
+  EXPECT_EQ(FOffered, TRect(10, 20, 10 + 133, 20 + 67));
+  EXPECT_FALSE(Entries(WM_SETTINGCHANGE).empty());
+  EXPECT_EQ(GetDpiForMonitor(MonitorFromPoint(TPoint(0, 0), MONITOR_DEFAULTTOPRIMARY)), 192);
+  // Removed: back to 96.
+  ASSERT_TRUE(PumpUntil([&] { return FBackend->ScreenDPI() == 96; }));
+}
+
+TEST_F(X11Backend, MonitorsOfXvfbAndTheWorkArea) {
+  const std::vector<HMONITOR> monitors = EnumDisplayMonitors();
+  ASSERT_EQ(monitors.size(), 1u);
+  MONITORINFO info;
+  ASSERT_TRUE(GetMonitorInfo(monitors[0], info));
+  EXPECT_EQ(info.rcMonitor, TRect(0, 0, 1280, 1024));
+  EXPECT_EQ(info.rcWork, TRect(0, 0, 1280, 1024));
+  EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+  // A window manager's work area, clipped to the monitor.
+  const HWND listener = CreateWindow(u"Probe", u"", true);
+  const long area[] = {0, 30, 1400, 900};
+  XChangeProperty(FUser, DefaultRootWindow(FUser), XInternAtom(FUser, "_NET_WORKAREA", Xlib::FalseValue), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+  const bool changed = PumpUntil([&] { return !Entries(WM_DISPLAYCHANGE).empty(); });
+  GetMonitorInfo(EnumDisplayMonitors()[0], info);
+  XDeleteProperty(FUser, DefaultRootWindow(FUser), XInternAtom(FUser, "_NET_WORKAREA", Xlib::FalseValue));
+  XSync(FUser, Xlib::FalseValue);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(Entries(WM_DISPLAYCHANGE)[0].Wnd, listener);
+  EXPECT_EQ(info.rcWork, TRect(0, 30, 1280, 930));
+}
+
+TEST_F(X11Backend, PropertiesAWindowManagerReadsAreSetAndReadBack) {
+  const HWND owner = Make(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, TRect(10, 10, 210, 160), nullptr, clWhite);
+  SetWindowText(owner, u"Ünïcode title");
+  const HWND tool = Make(WS_CAPTION, TRect(20, 20, 80, 80), owner, clWhite, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+  const HWND popup = Make(WS_POPUP, TRect(30, 30, 50, 50), owner, clWhite, WS_EX_TRANSPARENT);
+  // The pointer passes through a transparent window: its input shape is empty.
+  int inputRects = -1, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(FUser, FBackend->NativeWindow(popup), ShapeInput, &inputRects, &ordering);
+  if (rects) XFree(rects);
+  EXPECT_EQ(inputRects, 0);
+  EXPECT_EQ(Property(tool, "_NET_WM_WINDOW_TYPE", XA_ATOM), std::vector<long>{AtomOf("_NET_WM_WINDOW_TYPE_UTILITY")});
+  EXPECT_EQ(Property(owner, "_NET_WM_WINDOW_TYPE", XA_ATOM), std::vector<long>{AtomOf("_NET_WM_WINDOW_TYPE_NORMAL")});
+  Window transientFor = 0;
+  ASSERT_TRUE(XGetTransientForHint(FUser, FBackend->NativeWindow(tool), &transientFor));
+  EXPECT_EQ(transientFor, FBackend->NativeWindow(owner));
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(FUser, FBackend->NativeWindow(popup), &attributes);
+  EXPECT_TRUE(attributes.override_redirect);
+  XGetWindowAttributes(FUser, FBackend->NativeWindow(owner), &attributes);
+  EXPECT_FALSE(attributes.override_redirect);
+  // States: on top and out of the taskbar; maximised.
+  EXPECT_EQ(Property(tool, "_NET_WM_STATE", XA_ATOM),
+            (std::vector<long>{AtomOf("_NET_WM_STATE_ABOVE"), AtomOf("_NET_WM_STATE_SKIP_TASKBAR")}));
+  ShowWindow(owner, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(Property(owner, "_NET_WM_STATE", XA_ATOM),
+            (std::vector<long>{AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")}));
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_TRUE(Property(owner, "_NET_WM_STATE", XA_ATOM).empty());
+  // Motif hints: a sizable captioned window with a menu; the tool window without close when its
+  // class says so.
+  const long move = 4, resize = 2, close = 32, border = 2, resizeBorder = 4, title = 8, menu = 16;
+  EXPECT_EQ(Property(owner, "_MOTIF_WM_HINTS", AtomOf("_MOTIF_WM_HINTS")),
+            (std::vector<long>{3, move | resize | close, border | resizeBorder | title | menu, 0, 0}));
+  RegisterClass(u"Fixed", {}, CS_NOCLOSE);
+  const HWND fixed = CreateWindowEx(0, u"Fixed", u"", WS_BORDER, 0, 0, 30, 30, nullptr);
+  EXPECT_EQ(Property(fixed, "_MOTIF_WM_HINTS", AtomOf("_MOTIF_WM_HINTS")),
+            (std::vector<long>{3, move, border, 0, 0}));
+  XSizeHints size{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(FUser, FBackend->NativeWindow(fixed), &size, &supplied));
+  EXPECT_TRUE((size.flags & PMinSize) && (size.flags & PMaxSize));
+  EXPECT_EQ(size.max_width, 30);
+  // Opacity, title, pid, class.
+  SetLayeredWindowAttributes(owner, clNone, 128, LWA_ALPHA);
+  const std::vector<long> opacity = Property(owner, "_NET_WM_WINDOW_OPACITY", XA_CARDINAL);
+  ASSERT_EQ(opacity.size(), 1u);
+  EXPECT_EQ(static_cast<uint32_t>(opacity[0]), 0x80808080u);
+  EXPECT_EQ(Property(owner, "_NET_WM_PID", XA_CARDINAL), std::vector<long>{long(::getpid())});
+  XClassHint classHint{};
+  ASSERT_TRUE(XGetClassHint(FUser, FBackend->NativeWindow(owner), &classHint));
+  EXPECT_STREQ(classHint.res_class, "SkinEditor");
+  XFree(classHint.res_name);
+  XFree(classHint.res_class);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(FUser, FBackend->NativeWindow(owner), AtomOf("_NET_WM_NAME"), 0, 64, Xlib::FalseValue,
+                     AtomOf("UTF8_STRING"), &type, &format, &count, &after, &data);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "Ünïcode title");
+  XFree(data);
+  std::vector<long> protocols;
+  Atom* list = nullptr;
+  int listed = 0;
+  ASSERT_TRUE(XGetWMProtocols(FUser, FBackend->NativeWindow(owner), &list, &listed));
+  for (int i = 0; i < listed; ++i) protocols.push_back(static_cast<long>(list[i]));
+  XFree(list);
+  EXPECT_EQ(protocols, (std::vector<long>{AtomOf("WM_DELETE_WINDOW"), AtomOf("WM_TAKE_FOCUS"), AtomOf("_NET_WM_PING")}));
+}
+
+TEST_F(X11Backend, CaptureGrabsThePointerUntilReleased) {
+  const auto otherMayGrab = [this] {
+    const int result = XGrabPointer(FUser, DefaultRootWindow(FUser), Xlib::FalseValue, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, Xlib::NoneValue, Xlib::NoneValue, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(FUser, CurrentTime);
+    XSync(FUser, Xlib::FalseValue);
+    return result == GrabSuccess;
+  };
+  // A popup just shown, the only window of ours, holds the capture at once: before the server
+  // reported it mapped.
+  const HWND popup = Make(WS_POPUP, TRect(300, 300, 340, 340), nullptr, clWhite);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  SetCapture(popup);
+  EXPECT_EQ(GetCapture(), popup);
+  EXPECT_FALSE(otherMayGrab());
+  DestroyWindow(popup);
+  EXPECT_TRUE(otherMayGrab());
+
+  const HWND form = Make(0, TRect(10, 10, 110, 110), nullptr, clWhite);
+  ShowAndWait(form);
+  SetCapture(form);
+  FBackend->Sync();
+  EXPECT_EQ(GetCapture(), form);
+  EXPECT_FALSE(otherMayGrab());
+  // A press far outside the window still comes, in the capture's client coordinates.
+  XTestFakeMotionEvent(FUser, -1, 600, 700, CurrentTime);
+  XTestFakeButtonEvent(FUser, 3, Xlib::TrueValue, CurrentTime);
+  XTestFakeButtonEvent(FUser, 3, Xlib::FalseValue, CurrentTime);
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_RBUTTONDOWN).empty(); }));
+  EXPECT_EQ(GET_X_LPARAM(Entries(WM_RBUTTONDOWN)[0].LParam), 590);
+  ReleaseCapture();
+  FBackend->Sync();
+  EXPECT_TRUE(otherMayGrab());
+  // Held by another program, the grab is refused: the capture is lost at once.
+  XGrabPointer(FUser, DefaultRootWindow(FUser), Xlib::FalseValue, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+               Xlib::NoneValue, Xlib::NoneValue, CurrentTime);
+  XSync(FUser, Xlib::FalseValue);
+  FLog.clear();
+  SetCapture(form);
+  XUngrabPointer(FUser, CurrentTime);
+  XSync(FUser, Xlib::FalseValue);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Entries(WM_CAPTURECHANGED).size(), 1u);
+}
+
+TEST_F(X11Backend, PresentsWithoutSharedMemoryToo) {
+  ::setenv("SKINEDITOR_NO_SHM", "1", 1);
+  TX11Backend plain;
+  ::unsetenv("SKINEDITOR_NO_SHM");
+  EXPECT_TRUE(FBackend->SharedMemory());
+  EXPECT_FALSE(plain.SharedMemory());
+  FinalizeWindows();
+  InitializeWindows(&plain);
+  RegisterClass(u"Plain", TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM W, LPARAM L) -> LRESULT {
+                  if (AMsg != WM_PAINT) return DefWindowProc(AWnd, AMsg, W, L);
+                  PAINTSTRUCT paint;
+                  HDC dc = BeginPaint(AWnd, paint);
+                  HBRUSH brush = CreateSolidBrush(clLime);
+                  FillRect(dc, paint.rcPaint, brush);
+                  DeleteObject(brush);
+                  EndPaint(AWnd, paint);
+                  return 0;
+                }));
+  const HWND form = CreateWindowEx(0, u"Plain", u"", WS_VISIBLE, 400, 300, 60, 40, nullptr);
+  const Window native = plain.NativeWindow(form);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  uint32_t pixel = 0;
+  while (std::chrono::steady_clock::now() < deadline && pixel != 0xFF00FF00u) {
+    TMsg msg;
+    while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(FUser, native, &attributes) && attributes.map_state == IsViewable) {
+      InvalidateRect(form, nullptr, false);
+      while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+      plain.Sync();
+      pixel = ScreenPixel(420, 310);
+    }
+    pollfd entry{plain.EventDescriptor(), POLLIN, 0};
+    ::poll(&entry, 1, 10);
+  }
+  EXPECT_EQ(pixel, 0xFF00FF00u);
+  EXPECT_GT(plain.Presents(), 0u);
+  FinalizeWindows();
+  InitializeWindows(FBackend.get());
+}
+
+TEST_F(X11Backend, TwoMonitorsEachWithItsPartOfTheWorkArea) {
+  // A second monitor over the right half, as a second output would give. Xvfb sends no
+  // notification for a monitor set by a client: the work area's change below makes the backend
+  // read them again.
+  const Window root = DefaultRootWindow(FUser);
+  XRRMonitorInfo* monitor = XRRAllocateMonitor(FUser, 0);
+  monitor->name = XInternAtom(FUser, "SKINEDITOR-TEST", Xlib::FalseValue);
+  monitor->x = 640;
+  monitor->width = 640;
+  monitor->height = 1024;
+  monitor->mwidth = 170;
+  monitor->mheight = 270;
+  XRRSetMonitor(FUser, root, monitor);
+  const Atom workArea = XInternAtom(FUser, "_NET_WORKAREA", Xlib::FalseValue);
+  const long area[] = {0, 0, 1280, 1000};  // a panel along the bottom of both
+  XChangeProperty(FUser, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(FUser, Xlib::FalseValue);
+  const bool changed = PumpUntil([&] { return EnumDisplayMonitors().size() == 2; });
+  std::vector<MONITORINFO> infos;
+  for (HMONITOR each : EnumDisplayMonitors()) GetMonitorInfo(each, infos.emplace_back());
+  XRRDeleteMonitor(FUser, root, monitor->name);
+  XFree(monitor);
+  XDeleteProperty(FUser, root, workArea);
+  XSync(FUser, Xlib::FalseValue);
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(infos.size(), 2u);
+  std::sort(infos.begin(), infos.end(),
+            [](const MONITORINFO& A, const MONITORINFO& B) { return A.rcMonitor.Left < B.rcMonitor.Left; });
+  // Xvfb keeps its own monitor over the whole screen beside the one set.
+  EXPECT_EQ(infos[0].rcMonitor, TRect(0, 0, 1280, 1024));
+  EXPECT_EQ(infos[1].rcMonitor, TRect(640, 0, 1280, 1024));
+  EXPECT_EQ(infos[0].rcWork, TRect(0, 0, 1280, 1000));
+  EXPECT_EQ(infos[1].rcWork, TRect(640, 0, 1280, 1000));
+  EXPECT_EQ(infos[0].dwFlags + infos[1].dwFlags, MONITORINFOF_PRIMARY);
+  ASSERT_TRUE(PumpUntil([&] { return EnumDisplayMonitors().size() == 1; }));
+}
+
+TEST_F(X11Backend, AnotherProgramTakingTheFocusDeactivates) {
+  const HWND form = Make(0, TRect(50, 50, 150, 150), nullptr, clWhite);
+  ShowAndWait(form);
+  SetActiveWindow(form);
+  ASSERT_TRUE(PumpUntil([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    return focus == FBackend->NativeWindow(form);
+  }));
+  ASSERT_EQ(GetForegroundWindow(), form);
+  const Window other = XCreateSimpleWindow(FUser, DefaultRootWindow(FUser), 400, 400, 50, 50, 0, 0, 0);
+  XMapWindow(FUser, other);
+  XSync(FUser, Xlib::FalseValue);
+  const bool focused = PumpUntil([&] {
+    // Errors (the window not yet viewable) go to the backend's handler, which only records them.
+    XSetInputFocus(FUser, other, RevertToParent, CurrentTime);
+    XSync(FUser, Xlib::FalseValue);
+    return GetForegroundWindow() == nullptr;
+  });
+  XDestroyWindow(FUser, other);
+  XSync(FUser, Xlib::FalseValue);
+  EXPECT_TRUE(focused);
+  EXPECT_FALSE(Entries(WM_ACTIVATEAPP).empty());
+}
+
+TEST_F(X11Backend, WindowManagerStatesComeBackIntoTheLayer) {
+  const HWND form = Make(WS_THICKFRAME, TRect(50, 50, 150, 150), nullptr, clWhite);
+  ShowAndWait(form);
+  // As a window manager maximising it would: the state first, then the size.
+  const long maximized[] = {AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")};
+  XChangeProperty(FUser, FBackend->NativeWindow(form), XInternAtom(FUser, "_NET_WM_STATE", Xlib::FalseValue), XA_ATOM,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(maximized), 2);
+  ASSERT_TRUE(PumpUntil([&] { return (GetWindowLong(form, GWL_STYLE) & WS_MAXIMIZE) != 0; }));
+  TRect r;
+  GetWindowRect(form, r);
+  EXPECT_EQ(r, TRect(0, 0, 1280, 1024));
+}
+
+TEST_F(X11Backend, AWindowOfNoSizeStaysOffTheScreenUntilItHasOne) {
+  const HWND form = Make(WS_VISIBLE, TRect(40, 40, 40, 40), nullptr, clRed);
+  PumpOnce();
+  FBackend->Sync();
+  const auto viewable = [&] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(FUser, FBackend->NativeWindow(form), &attributes);
+    return attributes.map_state == IsViewable;
+  };
+  EXPECT_FALSE(viewable());
+  SetWindowPos(form, nullptr, 40, 40, 30, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] {
+    FBackend->Sync();
+    return viewable() && ScreenPixel(45, 45) == 0xFFFF0000u;
+  }));
+  SetWindowPos(form, nullptr, 40, 40, 0, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  FBackend->Sync();
+  EXPECT_FALSE(viewable());
+}

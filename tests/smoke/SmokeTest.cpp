@@ -1,0 +1,201 @@
+// Smoke tests: the gallery shows a scene on the fixture's Xvfb, xwd takes the screenshot (not our
+// own code), and the checks read its structure: windows where expected, the colours of regions,
+// text in a rectangle, shapes, and the cursors the pointer shows over each window. Input goes in
+// through XTest. Each screenshot is also written as a PNG beside the test's output.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "Platform/System/Process.h"
+#include "Platform/System/Unicode.h"
+#include "Xwd.h"
+#include "gallery/Scenes.h"
+// Last: Xlib's macros must not reach the headers above.
+#include "Platform/Windows/X11/XlibWrapper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Polls ADone every 20 ms for at most 10 s.
+bool WaitFor(const std::function<bool()>& ADone) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ADone()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ADone();
+}
+
+// The gallery showing a scene; ended when the test ends, passed or failed.
+class TGalleryRun {
+ public:
+  explicit TGalleryRun(const std::string& AScene) : FReady(fs::path(SMOKE_OUTPUT_DIR) / (AScene + ".ready")) {
+    fs::create_directories(SMOKE_OUTPUT_DIR);
+    fs::remove(FReady);
+    TProcessOptions options;
+    options.WaitForExit = false;
+    const TProcessResult result =
+        ExecuteProcess({UTF8ToString(GALLERY_PATH), UTF8ToString(AScene), UTF8ToString(FReady.string())}, options);
+    FPid = result.Started ? result.ProcessId : 0;
+  }
+  ~TGalleryRun() {
+    if (FPid > 0) ::kill(FPid, SIGTERM);
+  }
+  TGalleryRun(const TGalleryRun&) = delete;
+  TGalleryRun& operator=(const TGalleryRun&) = delete;
+
+  bool Started() const { return FPid > 0; }
+  // The gallery wrote its ready file: the scene's pictures are on the server.
+  bool WaitUntilShown() const {
+    return WaitFor([this] { return fs::exists(FReady) && fs::file_size(FReady) > 0; });
+  }
+
+ private:
+  fs::path FReady;
+  int32_t FPid = 0;
+};
+
+class Smoke : public testing::Test {
+ protected:
+  void SetUp() override {
+    FDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(FDisplay, nullptr) << "no display: run through ctest, whose fixture starts Xvfb";
+  }
+  void TearDown() override {
+    if (FDisplay) XCloseDisplay(FDisplay);
+  }
+
+  // The whole screen through xwd, also written as <name>.png beside the test's output.
+  TScreenshot Screenshot(const std::string& AName) {
+    const fs::path xwd = fs::path(SMOKE_OUTPUT_DIR) / (AName + ".xwd");
+    TProcessOptions options;
+    options.TimeoutMilliseconds = 20'000;
+    const TProcessResult result =
+        ExecuteProcess({u"xwd", u"-root", u"-silent", u"-out", UTF8ToString(xwd.string())}, options);
+    if (!result.Started || result.ExitCode != 0) throw std::runtime_error("xwd failed (is x11-apps installed?)");
+    std::ifstream file(xwd, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    TScreenshot shot = ReadXwd(bytes);
+    WritePng(shot, (fs::path(SMOKE_OUTPUT_DIR) / (AName + ".png")).string());
+    fs::remove(xwd);
+    return shot;
+  }
+
+  // Moves the pointer and answers once the server shows a cursor AMatches accepts.
+  bool PointerShows(const TPoint& AAt, const std::function<bool(const XFixesCursorImage&)>& AMatches) {
+    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    return WaitFor([&] {
+      XFixesCursorImage* image = XFixesGetCursorImage(FDisplay);
+      const bool matches = image && AMatches(*image);
+      if (image) XFree(image);
+      return matches;
+    });
+  }
+
+  Display* FDisplay = nullptr;
+};
+
+// Colours as the screenshot holds them.
+uint32_t Rgb(TColor AColor) {
+  const auto c = static_cast<uint32_t>(AColor);
+  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// Where R's pixels differ from AColor, as text for the failure; empty when R is all AColor.
+std::string NotFilled(const TScreenshot& AShot, const TRect& R, uint32_t AColor) {
+  for (int32_t y = R.Top; y < R.Bottom; ++y)
+    for (int32_t x = R.Left; x < R.Right; ++x)
+      if (AShot.Pixel(x, y) != AColor) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d,%d) is %08X, not %08X", x, y, AShot.Pixel(x, y), AColor);
+        return text;
+      }
+  return {};
+}
+
+TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+
+TRect Offset(const TRect& R, const TPoint& AOrigin) {
+  return TRect(R.Left + AOrigin.X, R.Top + AOrigin.Y, R.Right + AOrigin.X, R.Bottom + AOrigin.Y);
+}
+
+bool SameImage(const XFixesCursorImage& AShown, int32_t AWidth, int32_t AHeight, const TPoint& AHotSpot,
+               const uint32_t* APixels) {
+  if (AShown.width != AWidth || AShown.height != AHeight || AShown.xhot != AHotSpot.X || AShown.yhot != AHotSpot.Y)
+    return false;
+  for (int32_t i = 0; i < AWidth * AHeight; ++i)
+    if (static_cast<uint32_t>(AShown.pixels[i]) != APixels[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(Smoke, WindowsSceneTopLevelChildrenPopupsShapesAndCursors) {
+  using namespace WindowsScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 10 s";
+  const TScreenshot shot = Screenshot("windows");
+  ASSERT_EQ(shot.Width, 1280);
+  ASSERT_EQ(shot.Height, 1024);
+
+  // The top-level and its children where expected, each in its colour up to its edges.
+  const TPoint client(Form.Left, Form.Top);
+  EXPECT_EQ(NotFilled(shot, Offset(LeftChild, client), Rgb(LeftColor)), "");
+  EXPECT_EQ(NotFilled(shot, Offset(RightChild, client), Rgb(RightColor)), "");
+  EXPECT_EQ(NotFilled(shot, TRect(Form.Left, Form.Bottom - 30, Form.Right, Form.Bottom), Rgb(FormColor)), "");
+  EXPECT_EQ(NotFilled(shot, TRect(Form.Left + LeftChild.Right, Form.Top + LeftChild.Top,
+                                  Form.Left + RightChild.Left, Form.Top + LeftChild.Bottom),
+                      Rgb(FormColor)),
+            "");
+  // The caption's text: dark ink inside its rectangle, none around it.
+  const TRect caption = Offset(Caption, client);
+  int32_t ink = 0;
+  for (int32_t y = caption.Top; y < caption.Bottom; ++y)
+    for (int32_t x = caption.Left; x < caption.Right; ++x)
+      if ((shot.Pixel(x, y) & 0xFF) < 0x60) ++ink;
+  EXPECT_GT(ink, 50);
+  EXPECT_EQ(NotFilled(shot, TRect(caption.Left, caption.Bottom, caption.Right, caption.Bottom + 8), Rgb(FormColor)),
+            "");
+
+  // The popups; the shaped one shows the root through its cut corner.
+  EXPECT_EQ(NotFilled(shot, Popup, Rgb(PopupColor)), "");
+  const uint32_t root = shot.Pixel(1270, 1014);
+  EXPECT_NE(root, Rgb(ShapedColor));
+  EXPECT_EQ(NotFilled(shot, TRect(ShapedPopup.Left, ShapedPopup.Top, ShapedPopup.Left + ShapedCut,
+                                  ShapedPopup.Top + ShapedCut),
+                      root),
+            "");
+  EXPECT_EQ(NotFilled(shot, TRect(ShapedPopup.Left + ShapedCut, ShapedPopup.Top, ShapedPopup.Right, ShapedPopup.Bottom),
+                      Rgb(ShapedColor)),
+            "");
+  EXPECT_EQ(NotFilled(shot, TRect(ShapedPopup.Left, ShapedPopup.Top + ShapedCut, ShapedPopup.Right, ShapedPopup.Bottom),
+                      Rgb(ShapedColor)),
+            "");
+
+  // The theme's hand over the left child, exactly the DMZ picture.
+  XcursorImage* hand = XcursorLibraryLoadImage("hand2", "DMZ-White", 32);
+  ASSERT_NE(hand, nullptr) << "the DMZ cursor theme is missing (dmz-cursor-theme)";
+  const bool handShown = PointerShows(Center(Offset(LeftChild, client)), [hand](const XFixesCursorImage& AShown) {
+    return SameImage(AShown, static_cast<int32_t>(hand->width), static_cast<int32_t>(hand->height),
+                     TPoint(static_cast<int32_t>(hand->xhot), static_cast<int32_t>(hand->yhot)), hand->pixels);
+  });
+  XcursorImageDestroy(hand);
+  EXPECT_TRUE(handShown);
+  // Our own picture over the right child.
+  const std::vector<uint32_t> own = OwnCursorPixels();
+  EXPECT_TRUE(PointerShows(Center(Offset(RightChild, client)), [&own](const XFixesCursorImage& AShown) {
+    return SameImage(AShown, OwnCursorSize, OwnCursorSize, OwnCursorHotSpot, own.data());
+  }));
+}

@@ -1,0 +1,139 @@
+// The gallery: shows one named scene on the X display for the smoke tests, which screenshot and
+// check it. Usage: gallery <scene> <ready file>. The ready file is written once the scene's first
+// pictures are on the server; the program then serves its windows until it is ended, or for a
+// minute at most.
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "Platform/Graphics/Gdi.h"
+#include "Platform/Graphics/Text.h"
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Unicode.h"
+#include "Platform/Windows/Input.h"
+#include "Platform/Windows/Windows.h"
+#include "Platform/Windows/X11/X11Backend.h"
+#include "Scenes.h"
+
+namespace {
+
+constexpr uint32_t LifetimeMilliseconds = 60'000;
+constexpr uintptr_t LifetimeTimer = 1;
+
+// How each window of a scene looks and which cursor it shows.
+struct TLook {
+  TColor Color = clBlack;
+  std::u16string Text;
+  HCURSOR Cursor = nullptr;
+};
+
+class TGallery {
+ public:
+  TGallery() {
+    RegisterClass(u"Gallery", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM W, LPARAM L) {
+                    return Proc(AWnd, AMsg, W, L);
+                  }));
+  }
+
+  HWND Make(uint32_t AStyle, const TRect& R, HWND AParent, TLook ALook) {
+    FPending = ALook;
+    const HWND wnd = CreateWindowEx(0, u"Gallery", u"", AStyle, R.Left, R.Top, R.Width(), R.Height(), AParent);
+    FLooks[wnd] = std::move(ALook);
+    return wnd;
+  }
+
+  void ShowWindowsScene() {
+    using namespace WindowsScene;
+    const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"Gallery: windows", nullptr});
+    SetWindowText(form, u"Gallery");
+    Make(WS_CHILD | WS_VISIBLE, LeftChild, form, {LeftColor, u"", LoadCursor(IDC_HAND)});
+    Make(WS_CHILD | WS_VISIBLE, RightChild, form,
+         {RightColor, u"", CreateCursor(OwnCursorSize, OwnCursorSize, OwnCursorHotSpot, OwnCursorPixels())});
+    Make(WS_POPUP | WS_VISIBLE, Popup, form, {PopupColor, u"", nullptr});
+    const HWND shaped = Make(WS_POPUP, ShapedPopup, form, {ShapedColor, u"", nullptr});
+    HRGN shape = CreateRectRgn(0, 0, ShapedPopup.Width(), ShapedPopup.Height());
+    HRGN cut = CreateRectRgn(0, 0, ShapedCut, ShapedCut);
+    CombineRgn(shape, shape, cut, RGN_DIFF);
+    DeleteObject(cut);
+    SetWindowRgn(shaped, shape, false);  // the window owns the region from here
+    ShowWindow(shaped, SW_SHOWNOACTIVATE);
+    SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
+  }
+
+ private:
+  LRESULT Proc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+    const auto found = FLooks.find(AWnd);
+    const TLook& look = found == FLooks.end() ? FPending : found->second;
+    switch (AMsg) {
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(AWnd, paint);
+        TRect client;
+        GetClientRect(AWnd, client);
+        HBRUSH brush = CreateSolidBrush(look.Color);
+        FillRect(dc, client, brush);
+        DeleteObject(brush);
+        if (!look.Text.empty()) {
+          TRect caption = WindowsScene::Caption;
+          SetBkMode(dc, TRANSPARENT);
+          SetTextColor(dc, clBlack);
+          DrawText(dc, look.Text, caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        }
+        EndPaint(AWnd, paint);
+        return 0;
+      }
+      case WM_SETCURSOR:
+        if (look.Cursor) {
+          SetCursor(look.Cursor);
+          return 1;
+        }
+        return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+      case WM_TIMER:
+        PostQuitMessage(0);
+        return 0;
+      case WM_CLOSE:
+        PostQuitMessage(0);
+        return 0;
+      default:
+        return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+    }
+  }
+
+  std::map<HWND, TLook> FLooks;
+  TLook FPending;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", WindowsScene::Name);
+    return 2;
+  }
+  const std::string scene = argv[1];
+  if (scene != WindowsScene::Name) {
+    std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), WindowsScene::Name);
+    return 2;
+  }
+  try {
+    TX11Backend backend;
+    InitializeWindows(&backend);
+    {
+      TGallery gallery;
+      gallery.ShowWindowsScene();
+      // Once everything is painted and presented and the server has drawn it, the scene is ready.
+      TMsg msg;
+      while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+      backend.Sync();
+      std::ofstream(argv[2]) << "presented " << backend.Presents() << "\n";
+      RunMessageLoop();
+    }
+    FinalizeWindows();
+    return 0;
+  } catch (const Exception& error) {
+    std::fprintf(stderr, "gallery: %s\n", UTF8Encode(error.Message()).c_str());
+    return 1;
+  }
+}
