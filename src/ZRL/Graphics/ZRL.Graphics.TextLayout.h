@@ -408,8 +408,14 @@ class TZRLTextLayoutCalculator : public TZRLTextLayoutVisualExporter {
   TZRLTextLayoutBlockList* FLayout;
   TPoint FOrigin;
   TSize FSpaceSize;
+  // Where in the layout's blocks the next run to measure is looked for: blocks come in order.
+  int32_t FRunSearchStart = 0;
+  UnicodeString FRunText;
+  std::vector<int32_t> FRunWidths;
 
   void Measure(TZRLTextLayoutBlockText* ABlock);
+  // Measures ABlock together with the text and space blocks after it in the same styles.
+  void MeasureRun(TZRLTextLayoutBlockText* ABlock);
   // Measures ABlock in the styles of AStyles rather than those in effect.
   void MeasureIn(const TZRLTextLayoutBlockStyleStack* AStyles, TZRLTextLayoutBlockText* ABlock);
   int32_t SpaceHeight();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Text.h"
 #include "Platform/System/Unicode.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.TextLayout.h"
 
 namespace {
@@ -274,6 +277,51 @@ TEST(TextLayoutMeasuring, CharacterWidthsAddUpToTheBlock) {
     EXPECT_EQ(text->TextSize().cx, sum);
     EXPECT_EQ(text->TextSize().cx, text->Bounds().Width());
   }
+}
+
+// The production measurer takes each block's widths from one measurement of its run of words and
+// spaces: they are what each block measured alone in its styles gives. Kerning across a block's edge
+// ("d," or "(s") is applied in the run but not alone, so a block may differ by a pixel, no more.
+TEST(TextLayoutMeasuring, BlockWidthsAreThoseOfTheBlockMeasuredAlone) {
+  TOwned<TFont> font = MakeOwned<TFont>();
+  font->SetName(u"Tahoma");
+  font->SetHeight(-13);
+  TOwned<TZRLTextLayout> layout = MakeOwned<TZRLTextLayout>(font.get());
+  layout->SetText(u"[B]Hello[/B] world,\tthe (skin) project: [I]Tall[/I] [URL=x]AVA[/URL] 42 "
+                  u"\u05E9\u05DC\u05D5\u05DD wide Wayfarer.",
+                  TZRLTextFormatSettings::Default());
+  layout->SetBounds(TRect(0, 0, 1000, 50));
+  layout->Calculate();
+
+  // The layout's styles, followed block by block as the layout pass does.
+  TCanvas* canvas = zrMeasureCanvas();
+  TOwned<TZRLTextLayoutBlockStyleStack> styles = MakeOwned<TZRLTextLayoutBlockStyleStack>();
+  int32_t measured = 0;
+  for (TZRLTextLayoutBlock* block : *layout->Blocks()) {
+    if (block->IsMeta()) {
+      styles->Put(static_cast<TZRLTextLayoutBlockStyle*>(block));
+      continue;
+    }
+    auto* text = dynamic_cast<TZRLTextLayoutBlockText*>(block);
+    if (!text) continue;
+    canvas->Font()->Assign(font.get());
+    styles->AdjustCanvasParameters(canvas, layout.get());
+    const std::u16string_view characters(text->Text(), static_cast<size_t>(text->TextLength()));
+    std::vector<int32_t> extents(characters.size());
+    int32_t fit = 0;
+    TSize alone;
+    ASSERT_TRUE(GetTextExtentExPoint(canvas->Handle(), characters, INT32_MAX, &fit, extents.data(), alone));
+    const std::string name = UTF8Encode(characters);
+    EXPECT_GT(alone.cx, 0) << name;
+    EXPECT_NEAR(alone.cx, text->TextSize().cx, 1) << name;
+    EXPECT_EQ(alone.cy, text->TextSize().cy) << name;
+    ASSERT_EQ(characters.size(), text->CharacterWidths().size()) << name;
+    // Every character but the last, which carries the kerning with the next block, as alone.
+    for (size_t i = 0; i + 1 < characters.size(); ++i)
+      EXPECT_EQ(extents[i] - (i > 0 ? extents[i - 1] : 0), text->CharacterWidths()[i]) << name << " at " << i;
+    ++measured;
+  }
+  EXPECT_EQ(16, measured);
 }
 
 }  // namespace
