@@ -642,9 +642,10 @@ void TZRLTextLayoutCalculator::Measure(TZRLTextLayoutBlockText* ABlock) {
 }
 
 // Shaping is what measuring costs, per call far more than per character: a label's words and
-// spaces in one font are measured as one text, whose extents give every prefix, and each block takes
-// its share. Kerning or shaping across a block's edge may move a pixel between neighbours; the sum
-// stays that of the whole run. A space stands in for every white space, whose width is its own.
+// spaces in one font (style switches that change no width do not end it) are measured as one
+// text, whose extents give every prefix, and each block takes its share. Kerning or shaping across
+// a block's edge may move a pixel between neighbours; the sum stays that of the whole run. A space
+// stands in for every white space, whose width is its own.
 void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
   TZRLTextLayoutBlockList* blocks = FOwner->Blocks();
   int32_t first = FRunSearchStart;
@@ -671,7 +672,8 @@ void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
       lastLength = FRunText.size();
     } else if (block->Is<TZRLTextLayoutBlockSpace>()) {
       FRunText.push_back(u' ');
-    } else {
+    } else if (!block->Is<TZRLTextLayoutBlockStyle>() ||
+               static_cast<TZRLTextLayoutBlockStyle*>(block)->ChangesWidths()) {
       break;
     }
   }
@@ -692,9 +694,10 @@ void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
   }
   size_t offset = 0;
   for (int32_t i = first; i <= last; ++i) {
-    TZRLTextLayoutBlockText* text = AsText(blocks->GetItem(i));
+    TZRLTextLayoutBlock* block = blocks->GetItem(i);
+    TZRLTextLayoutBlockText* text = AsText(block);
     if (!text) {
-      ++offset;
+      if (block->Is<TZRLTextLayoutBlockSpace>()) ++offset;
       continue;
     }
     const auto start = FRunWidths.begin() + static_cast<std::ptrdiff_t>(offset);

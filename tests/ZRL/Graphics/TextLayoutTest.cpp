@@ -111,6 +111,30 @@ TEST_F(TextLayoutCalculation, TheEndEllipsisCutsAtACharacterOnePixelBeforeIt) {
   EXPECT_FALSE(FLayout->IsTruncated());
 }
 
+// Words and spaces are measured a run at a time, across the switches that change no width: each
+// block still gets its own characters' widths, whatever white space, switches or length lie between.
+TEST_F(TextLayoutCalculation, BlocksMeasuredTogetherKeepTheirOwnWidths) {
+  EXPECT_EQ((std::vector<std::string>{"0: ab[0,20] _[20,25] iii[25,28] ,[28,38] _[38,43] ci[43,54] _[54,59] ii[59,61] "
+                                      "_[61,66] dd[66,86] _[86,91] i[91,92]"}),
+            Rows(Lay(UnicodeString(u"ab\tiii, [COLOR=Red]ci[/COLOR] [B]ii[/B] [URL=x]dd[/URL]") + u'\0' + u"i",
+                     TRect(0, 0, 200, 100), {})));
+
+  // Longer than one run: 300 words of "ai" and their spaces.
+  UnicodeString text;
+  for (int32_t i = 0; i < 300; ++i) text += u"ai ";
+  Lay(text, TRect(0, 0, 100, 10000), {tloWordWrap}).Calculate();
+  int32_t words = 0;
+  for (TZRLTextLayoutBlock* block : *FLayout->Blocks()) {
+    if (auto* word = dynamic_cast<TZRLTextLayoutBlockText*>(block)) {
+      EXPECT_EQ(TSize(11, kRowHeight), word->TextSize());
+      EXPECT_EQ((std::vector<int32_t>{10, 1}), word->CharacterWidths());
+      ++words;
+    }
+  }
+  EXPECT_EQ(300, words);
+  EXPECT_EQ(TSize(96, 50 * kRowHeight), FLayout->MeasureSize());
+}
+
 TEST_F(TextLayoutCalculation, AnEllipsisWithNoTextBeforeItStaysOnItsRow) {
   EXPECT_EQ((std::vector<std::string>{"0: \u2026[1,7]", "16: \u2026[1,7]"}),
             Rows(Lay(u"a\nb", TRect(0, 0, 0, 100), {tloEndEllipsis})));
