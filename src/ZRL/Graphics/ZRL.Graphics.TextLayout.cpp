@@ -749,7 +749,8 @@ void TZRLTextLayoutCalculator::AddStyle(TZRLTextLayoutBlockStyle* ABlock) {
     ABlock->SetBounds(TRect(FOrigin, FOrigin));
     FCurrentRow->Blocks()->Add(ABlock);
   }
-  FSpaceSize = TSize();
+  // The space measured before keeps its size across a colour or a link.
+  if (ABlock->ChangesWidths()) FSpaceSize = TSize();
 }
 
 void TZRLTextLayoutCalculator::AddText(TZRLTextLayoutBlockText* ABlock) {

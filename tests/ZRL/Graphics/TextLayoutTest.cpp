@@ -14,13 +14,16 @@ namespace {
 constexpr int32_t kRowHeight = 16;
 
 // Fixed character widths: a space 5, the ellipsis 6, "i" 1, anything else 10; every text 16 high.
+// Each measured text is noted in AMeasured when given.
 class TFixedWidthCalculator : public TZRLTextLayoutCalculator {
   ZRL_CLASS(TFixedWidthCalculator, TZRLTextLayoutCalculator)
  public:
-  using inherited::inherited;
+  TFixedWidthCalculator(TZRLTextLayout* AOwner, int32_t AWidth, int32_t AHeight, std::vector<std::string>* AMeasured)
+      : TZRLTextLayoutCalculator(AOwner, AWidth, AHeight), FMeasured(AMeasured) {}
 
  protected:
   void MeasureText(std::u16string_view AText, TSize& ASize, std::vector<int32_t>* ACharacterWidths) override {
+    if (FMeasured) FMeasured->push_back(UTF8Encode(AText));
     ASize = TSize(0, kRowHeight);
     if (ACharacterWidths) ACharacterWidths->clear();
     for (Char c : AText) {
@@ -29,16 +32,21 @@ class TFixedWidthCalculator : public TZRLTextLayoutCalculator {
       if (ACharacterWidths) ACharacterWidths->push_back(width);
     }
   }
+
+ private:
+  std::vector<std::string>* FMeasured;
 };
 
 class TFixedWidthLayout : public TZRLTextLayout {
   ZRL_CLASS(TFixedWidthLayout, TZRLTextLayout)
  public:
   using inherited::inherited;
+  // Every text the calculations measured, in order.
+  std::vector<std::string> Measured;
 
  protected:
   TOwned<TZRLTextLayoutCalculator> CreateLayoutCalculator(int32_t AWidth, int32_t AHeight) override {
-    return MakeOwned<TFixedWidthCalculator>(this, AWidth, AHeight);
+    return MakeOwned<TFixedWidthCalculator>(this, AWidth, AHeight, &Measured);
   }
 };
 
@@ -118,6 +126,9 @@ TEST_F(TextLayoutCalculation, BlocksMeasuredTogetherKeepTheirOwnWidths) {
                                       "_[61,66] dd[66,86] _[86,91] i[91,92]"}),
             Rows(Lay(UnicodeString(u"ab\tiii, [COLOR=Red]ci[/COLOR] [B]ii[/B] [URL=x]dd[/URL]") + u'\0' + u"i",
                      TRect(0, 0, 200, 100), {})));
+
+  // Measured a run at a time, and the space again only after bold: colours and links change no width.
+  EXPECT_EQ((std::vector<std::string>{"ab iii, ci", " ", "ii", " ", "dd i"}), FLayout->Measured);
 
   // Longer than one run: 300 words of "ai" and their spaces.
   UnicodeString text;
