@@ -651,7 +651,9 @@ void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
   int32_t first = FRunSearchStart;
   while (first < blocks->Count() && blocks->GetItem(first) != ABlock) ++first;
   if (first >= blocks->Count()) {
-    // Not one of the layout's blocks in order: alone, and the next search starts where this one did.
+    // Not one of the layout's blocks in order: this block and every later one alone, so that no
+    // search runs over the list again.
+    FRunSearchStart = blocks->Count();
     Measure(ABlock);
     return;
   }
