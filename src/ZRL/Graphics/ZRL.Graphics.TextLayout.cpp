@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <memory>
 
 #include "Platform/Graphics/Colors.h"
@@ -640,6 +641,78 @@ void TZRLTextLayoutCalculator::Measure(TZRLTextLayoutBlockText* ABlock) {
   ABlock->FVisibleLength = ABlock->FLength;
 }
 
+// Shaping is what measuring costs, per call far more than per character: a label's words and
+// spaces in one font (style switches that change no width do not end it) are measured as one
+// text, whose extents give every prefix, and each block takes its share. Kerning or shaping across
+// a block's edge may move a pixel between neighbours; the sum stays that of the whole run. A space
+// stands in for every white space, whose width is its own.
+void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
+  TZRLTextLayoutBlockList* blocks = FOwner->Blocks();
+  int32_t first = FRunSearchStart;
+  while (first < blocks->Count() && blocks->GetItem(first) != ABlock) ++first;
+  if (first >= blocks->Count()) {
+    // Not one of the layout's blocks in order: this block and every later one alone, so that no
+    // search runs over the list again.
+    FRunSearchStart = blocks->Count();
+    Measure(ABlock);
+    return;
+  }
+
+  // A long text under a small height shows only its start: a run ends after some hundred
+  // characters, so that little is measured for nothing.
+  constexpr size_t kMaxRunLength = 512;
+  FRunText.clear();
+  int32_t last = first;
+  size_t lastLength = 0;
+  for (int32_t i = first; i < blocks->Count(); ++i) {
+    TZRLTextLayoutBlock* block = blocks->GetItem(i);
+    if (TZRLTextLayoutBlockText* text = AsText(block)) {
+      // A block measured before keeps its measurement.
+      if (i > first && (text->FTextSize.cy != 0 || FRunText.size() + text->FLength > kMaxRunLength)) break;
+      FRunText.append(text->FText, text->FLength);
+      last = i;
+      lastLength = FRunText.size();
+    } else if (block->Is<TZRLTextLayoutBlockSpace>()) {
+      FRunText.push_back(u' ');
+    } else if (!block->Is<TZRLTextLayoutBlockStyle>() ||
+               static_cast<TZRLTextLayoutBlockStyle*>(block)->ChangesWidths()) {
+      break;
+    }
+  }
+  FRunText.resize(lastLength);
+  FRunSearchStart = last + 1;
+  if (last == first) {
+    Measure(ABlock);
+    return;
+  }
+
+  TSize size;
+  MeasureText(FRunText, size, &FRunWidths);
+  if (FRunWidths.size() != FRunText.size()) {
+    // A measurer that gave no width per character: every block alone.
+    for (int32_t i = first; i <= last; ++i)
+      if (TZRLTextLayoutBlockText* text = AsText(blocks->GetItem(i))) Measure(text);
+    return;
+  }
+  size_t offset = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    TZRLTextLayoutBlock* block = blocks->GetItem(i);
+    TZRLTextLayoutBlockText* text = AsText(block);
+    if (!text) {
+      if (block->Is<TZRLTextLayoutBlockSpace>()) ++offset;
+      continue;
+    }
+    const auto start = FRunWidths.begin() + static_cast<std::ptrdiff_t>(offset);
+    text->FCharacterWidths.assign(start, start + text->FLength);
+    int32_t width = 0;
+    for (int32_t w : text->FCharacterWidths) width += w;
+    text->FTextSize = TSize(width, size.cy);
+    text->FCharacterCount = text->FLength;
+    offset += text->FLength;
+  }
+  ABlock->FVisibleLength = ABlock->FLength;
+}
+
 void TZRLTextLayoutCalculator::MeasureIn(const TZRLTextLayoutBlockStyleStack* AStyles,
                                          TZRLTextLayoutBlockText* ABlock) {
   TOwned<TZRLTextLayoutBlockStyleStack> inEffect = MakeOwned<TZRLTextLayoutBlockStyleStack>();
@@ -678,7 +751,8 @@ void TZRLTextLayoutCalculator::AddStyle(TZRLTextLayoutBlockStyle* ABlock) {
     ABlock->SetBounds(TRect(FOrigin, FOrigin));
     FCurrentRow->Blocks()->Add(ABlock);
   }
-  FSpaceSize = TSize();
+  // The space measured before keeps its size across a colour or a link.
+  if (ABlock->ChangesWidths()) FSpaceSize = TSize();
 }
 
 void TZRLTextLayoutCalculator::AddText(TZRLTextLayoutBlockText* ABlock) {
@@ -690,7 +764,7 @@ void TZRLTextLayoutCalculator::AddText(TZRLTextLayoutBlockText* ABlock) {
     if (FEndEllipsis) AddEndEllipsis(FCurrentRow.get(), FCurrentRowStartStyle.get());
     return;
   }
-  if (ABlock->FTextSize.cy == 0) Measure(ABlock);
+  if (ABlock->FTextSize.cy == 0) MeasureRun(ABlock);
   // A block wider than the row stays on an empty row and overflows it.
   if (FWordWrap && FOrigin.X > 0 && FOrigin.X + ABlock->FTextSize.cx > FMaxWidth) {
     AddLineBreak();

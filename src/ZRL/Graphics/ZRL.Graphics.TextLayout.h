@@ -132,6 +132,9 @@ class TZRLTextLayoutBlockStyle : public TZRLTextLayoutBlock {
   bool IsMeta() const noexcept override { return true; }
   void Export(TZRLTextLayoutExporter* AExporter) override;
   virtual void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout);
+  // Whether text after the switch may measure otherwise: colours and lines move no glyph, so the
+  // layout measures across them.
+  virtual bool ChangesWidths() const noexcept { return true; }
   // The text after "=" in an opening tag.
   virtual void SetParam(std::u16string_view AParam);
 
@@ -163,6 +166,7 @@ class TZRLTextLayoutBlockStyleStrikeOut : public TZRLTextLayoutBlockStyle {
  public:
   using inherited::inherited;
   void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+  bool ChangesWidths() const noexcept override { return false; }
 };
 
 class TZRLTextLayoutBlockStyleUnderline : public TZRLTextLayoutBlockStyle {
@@ -170,6 +174,7 @@ class TZRLTextLayoutBlockStyleUnderline : public TZRLTextLayoutBlockStyle {
  public:
   using inherited::inherited;
   void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+  bool ChangesWidths() const noexcept override { return false; }
 };
 
 // The font colour. The parameter is a colour identifier without its "cl" ("Red"), or what
@@ -179,6 +184,7 @@ class TZRLTextLayoutBlockStyleColor : public TZRLTextLayoutBlockStyle {
  public:
   using inherited::inherited;
   void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+  bool ChangesWidths() const noexcept override { return false; }
   void SetParam(std::u16string_view AParam) override;
   TColor Color() const noexcept { return FColor; }
 
@@ -200,6 +206,7 @@ class TZRLTextLayoutBlockStyleHyperlink : public TZRLTextLayoutBlockStyle {
  public:
   using inherited::inherited;
   void AdjustCanvasParameters(TCanvas* ACanvas, TZRLTextLayout* ALayout) override;
+  bool ChangesWidths() const noexcept override { return false; }
   void SetParam(std::u16string_view AParam) override { FHyperlink = AParam; }
   const UnicodeString& Hyperlink() const noexcept { return FHyperlink; }
 
@@ -408,8 +415,14 @@ class TZRLTextLayoutCalculator : public TZRLTextLayoutVisualExporter {
   TZRLTextLayoutBlockList* FLayout;
   TPoint FOrigin;
   TSize FSpaceSize;
+  // Where in the layout's blocks the next run to measure is looked for: blocks come in order.
+  int32_t FRunSearchStart = 0;
+  UnicodeString FRunText;
+  std::vector<int32_t> FRunWidths;
 
   void Measure(TZRLTextLayoutBlockText* ABlock);
+  // Measures ABlock together with the text and space blocks after it in the same font.
+  void MeasureRun(TZRLTextLayoutBlockText* ABlock);
   // Measures ABlock in the styles of AStyles rather than those in effect.
   void MeasureIn(const TZRLTextLayoutBlockStyleStack* AStyles, TZRLTextLayoutBlockText* ABlock);
   int32_t SpaceHeight();

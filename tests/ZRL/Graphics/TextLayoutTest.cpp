@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Text.h"
 #include "Platform/System/Unicode.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.TextLayout.h"
 
 namespace {
@@ -11,13 +14,16 @@ namespace {
 constexpr int32_t kRowHeight = 16;
 
 // Fixed character widths: a space 5, the ellipsis 6, "i" 1, anything else 10; every text 16 high.
+// Each measured text is noted in AMeasured when given.
 class TFixedWidthCalculator : public TZRLTextLayoutCalculator {
   ZRL_CLASS(TFixedWidthCalculator, TZRLTextLayoutCalculator)
  public:
-  using inherited::inherited;
+  TFixedWidthCalculator(TZRLTextLayout* AOwner, int32_t AWidth, int32_t AHeight, std::vector<std::string>* AMeasured)
+      : TZRLTextLayoutCalculator(AOwner, AWidth, AHeight), FMeasured(AMeasured) {}
 
  protected:
   void MeasureText(std::u16string_view AText, TSize& ASize, std::vector<int32_t>* ACharacterWidths) override {
+    if (FMeasured) FMeasured->push_back(UTF8Encode(AText));
     ASize = TSize(0, kRowHeight);
     if (ACharacterWidths) ACharacterWidths->clear();
     for (Char c : AText) {
@@ -26,16 +32,21 @@ class TFixedWidthCalculator : public TZRLTextLayoutCalculator {
       if (ACharacterWidths) ACharacterWidths->push_back(width);
     }
   }
+
+ private:
+  std::vector<std::string>* FMeasured;
 };
 
 class TFixedWidthLayout : public TZRLTextLayout {
   ZRL_CLASS(TFixedWidthLayout, TZRLTextLayout)
  public:
   using inherited::inherited;
+  // Every text the calculations measured, in order.
+  std::vector<std::string> Measured;
 
  protected:
   TOwned<TZRLTextLayoutCalculator> CreateLayoutCalculator(int32_t AWidth, int32_t AHeight) override {
-    return MakeOwned<TFixedWidthCalculator>(this, AWidth, AHeight);
+    return MakeOwned<TFixedWidthCalculator>(this, AWidth, AHeight, &Measured);
   }
 };
 
@@ -106,6 +117,33 @@ TEST_F(TextLayoutCalculation, TheEndEllipsisCutsAtACharacterOnePixelBeforeIt) {
   EXPECT_EQ((std::vector<std::string>{"0: aaa[0,30] _[30,35] bbb[35,65] _[65,70] ccc[70,100] _[100,105] ddd[105,135]"}),
             Rows(Lay(kFourWords, TRect(0, 0, 100, 100), {tloEndEllipsis, tloAutoWidth})));
   EXPECT_FALSE(FLayout->IsTruncated());
+}
+
+// Words and spaces are measured a run at a time, across the switches that change no width: each
+// block still gets its own characters' widths, whatever white space, switches or length lie between.
+TEST_F(TextLayoutCalculation, BlocksMeasuredTogetherKeepTheirOwnWidths) {
+  EXPECT_EQ((std::vector<std::string>{"0: ab[0,20] _[20,25] iii[25,28] ,[28,38] _[38,43] ci[43,54] _[54,59] ii[59,61] "
+                                      "_[61,66] dd[66,86] _[86,91] i[91,92]"}),
+            Rows(Lay(UnicodeString(u"ab\tiii, [COLOR=Red]ci[/COLOR] [B]ii[/B] [URL=x]dd[/URL]") + u'\0' + u"i",
+                     TRect(0, 0, 200, 100), {})));
+
+  // Measured a run at a time, and the space again only after bold: colours and links change no width.
+  EXPECT_EQ((std::vector<std::string>{"ab iii, ci", " ", "ii", " ", "dd i"}), FLayout->Measured);
+
+  // Longer than one run: 300 words of "ai" and their spaces.
+  UnicodeString text;
+  for (int32_t i = 0; i < 300; ++i) text += u"ai ";
+  Lay(text, TRect(0, 0, 100, 10000), {tloWordWrap}).Calculate();
+  int32_t words = 0;
+  for (TZRLTextLayoutBlock* block : *FLayout->Blocks()) {
+    if (auto* word = dynamic_cast<TZRLTextLayoutBlockText*>(block)) {
+      EXPECT_EQ(TSize(11, kRowHeight), word->TextSize());
+      EXPECT_EQ((std::vector<int32_t>{10, 1}), word->CharacterWidths());
+      ++words;
+    }
+  }
+  EXPECT_EQ(300, words);
+  EXPECT_EQ(TSize(96, 50 * kRowHeight), FLayout->MeasureSize());
 }
 
 TEST_F(TextLayoutCalculation, AnEllipsisWithNoTextBeforeItStaysOnItsRow) {
@@ -274,6 +312,51 @@ TEST(TextLayoutMeasuring, CharacterWidthsAddUpToTheBlock) {
     EXPECT_EQ(text->TextSize().cx, sum);
     EXPECT_EQ(text->TextSize().cx, text->Bounds().Width());
   }
+}
+
+// The production measurer takes each block's widths from one measurement of its run of words and
+// spaces: they are what each block measured alone in its styles gives. Kerning across a block's edge
+// ("d," or "(s") is applied in the run but not alone, so a block may differ by a pixel, no more.
+TEST(TextLayoutMeasuring, BlockWidthsAreThoseOfTheBlockMeasuredAlone) {
+  TOwned<TFont> font = MakeOwned<TFont>();
+  font->SetName(u"Tahoma");
+  font->SetHeight(-13);
+  TOwned<TZRLTextLayout> layout = MakeOwned<TZRLTextLayout>(font.get());
+  layout->SetText(u"[B]Hello[/B] world,\tthe (skin) project: [I]Tall[/I] [URL=x]AVA[/URL] 42 "
+                  u"\u05E9\u05DC\u05D5\u05DD wide Wayfarer.",
+                  TZRLTextFormatSettings::Default());
+  layout->SetBounds(TRect(0, 0, 1000, 50));
+  layout->Calculate();
+
+  // The layout's styles, followed block by block as the layout pass does.
+  TCanvas* canvas = zrMeasureCanvas();
+  TOwned<TZRLTextLayoutBlockStyleStack> styles = MakeOwned<TZRLTextLayoutBlockStyleStack>();
+  int32_t measured = 0;
+  for (TZRLTextLayoutBlock* block : *layout->Blocks()) {
+    if (block->IsMeta()) {
+      styles->Put(static_cast<TZRLTextLayoutBlockStyle*>(block));
+      continue;
+    }
+    auto* text = dynamic_cast<TZRLTextLayoutBlockText*>(block);
+    if (!text) continue;
+    canvas->Font()->Assign(font.get());
+    styles->AdjustCanvasParameters(canvas, layout.get());
+    const std::u16string_view characters(text->Text(), static_cast<size_t>(text->TextLength()));
+    std::vector<int32_t> extents(characters.size());
+    int32_t fit = 0;
+    TSize alone;
+    ASSERT_TRUE(GetTextExtentExPoint(canvas->Handle(), characters, INT32_MAX, &fit, extents.data(), alone));
+    const std::string name = UTF8Encode(characters);
+    EXPECT_GT(alone.cx, 0) << name;
+    EXPECT_NEAR(alone.cx, text->TextSize().cx, 1) << name;
+    EXPECT_EQ(alone.cy, text->TextSize().cy) << name;
+    ASSERT_EQ(characters.size(), text->CharacterWidths().size()) << name;
+    // Every character but the last, which carries the kerning with the next block, as alone.
+    for (size_t i = 0; i + 1 < characters.size(); ++i)
+      EXPECT_EQ(extents[i] - (i > 0 ? extents[i - 1] : 0), text->CharacterWidths()[i]) << name << " at " << i;
+    ++measured;
+  }
+  EXPECT_EQ(16, measured);
 }
 
 }  // namespace
