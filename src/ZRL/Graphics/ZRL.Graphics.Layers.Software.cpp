@@ -81,63 +81,179 @@ TRGBQuad Combine(TRGBQuad F, TRGBQuad B, const uint8_t* ATable, const uint8_t* P
   return c;
 }
 
+// A block of combined pixels is worked out first (ACombine (foreground, background, count,
+// combined)), then blended onto the background in one run.
+template <class TCombine>
+void BlendInBlocks(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, uint8_t AAlpha,
+                   TCombine ACombine) noexcept {
+  constexpr int32_t kBlock = 256;
+  TRGBQuad combined[kBlock];
+  for (int32_t start = 0; start < ACount; start += kBlock) {
+    const int32_t n = std::min(kBlock, ACount - start);
+    ACombine(AForeground + start, ABackground + start, n, combined);
+    TZRLColors::AlphaBlend({ABackground + start, static_cast<size_t>(n)}, {combined, static_cast<size_t>(n)}, AAlpha,
+                           true);
+  }
+}
+
 #if defined(__SSE2__)
-// Combine for four pixels at a time. Only the look-ups are done one by one: the unpremultiplied
-// foreground channels and their table values come in as UT and TV; the rest is arithmetic that
-// gives the tables' values bit for bit (at alpha 255 both premultiply steps leave a channel as it is).
-void Combine4(const TRGBQuad* F, const TRGBQuad* B, const TRGBQuad* UT, const TRGBQuad* TV, TRGBQuad* C) noexcept {
-  using namespace ZRLPixelMath;
+using namespace ZRLPixelMath;
+
+// Combine for two pixels in 16-bit lanes: the foreground F, the background B, the unpremultiplied
+// foreground U and the mode's values T for U's and B's channels. Arithmetic that gives the tables'
+// values bit for bit (at alpha 255 both premultiply steps leave a channel as it is).
+__m128i CombineHalf(__m128i F, __m128i B, __m128i U, __m128i T) noexcept {
   const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
   const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  auto load = [](const TRGBQuad* AQuads) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AQuads)); };
-  const __m128i f = load(F), b = load(B), u = load(UT), t = load(TV);
-  __m128i halves[2];
-  for (int half = 0; half < 2; ++half) {
-    auto widen = [&](__m128i V) { return half ? _mm_unpackhi_epi8(V, zero) : _mm_unpacklo_epi8(V, zero); };
-    const __m128i f16 = widen(f), b16 = widen(b);
-    const __m128i fa = SpreadAlpha(f16), ba = SpreadAlpha(b16);
-    const __m128i mixed = _mm_add_epi16(Mul255(widen(u), _mm_sub_epi16(full, ba)), Mul255(widen(t), ba));
-    __m128i c = _mm_or_si128(_mm_andnot_si128(alphaLanes, Mul255(mixed, fa)), _mm_and_si128(alphaLanes, f16));
-    const __m128i bTransparent = _mm_cmpeq_epi16(ba, zero);
-    c = _mm_or_si128(_mm_and_si128(bTransparent, f16), _mm_andnot_si128(bTransparent, c));
-    halves[half] = _mm_andnot_si128(_mm_cmpeq_epi16(fa, zero), c);
+  const __m128i fa = SpreadAlpha(F), ba = SpreadAlpha(B);
+  const __m128i mixed = _mm_add_epi16(Mul255(U, _mm_sub_epi16(full, ba)), Mul255(T, ba));
+  __m128i c = _mm_or_si128(_mm_andnot_si128(alphaLanes, Mul255(mixed, fa)), _mm_and_si128(alphaLanes, F));
+  const __m128i bTransparent = _mm_cmpeq_epi16(ba, zero);
+  c = _mm_or_si128(_mm_and_si128(bTransparent, F), _mm_andnot_si128(bTransparent, c));
+  return _mm_andnot_si128(_mm_cmpeq_epi16(fa, zero), c);
+}
+
+// Combine for four pixels, their two halves widened to 16-bit lanes and handed to AHalf with the
+// foreground and background halves; AHalf answers the combined half.
+template <class THalf>
+void Combine4(const TRGBQuad* F, const TRGBQuad* B, TRGBQuad* C, THalf AHalf) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(F));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B));
+  const __m128i low = AHalf(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(b, zero), 0);
+  const __m128i high = AHalf(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(b, zero), 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(C), _mm_packus_epi16(low, high));
+}
+
+// The unpremultiply table's entry for each lane's channel c and its pixel's alpha a (for alpha 0
+// and 255 what Unpremultiply leaves, or a lane the combine discards):
+// MulDiv(min(c, a), 255, max(c, a)) = (255 n + d div 2) div d. The sum fits 16 bits; as floats
+// the correctly rounded quotient is never as close to the next integer as 1 / d, so truncating
+// it is exact.
+__m128i Unpremultiply2(__m128i F) noexcept {
+  const __m128i zero = _mm_setzero_si128(), a = SpreadAlpha(F);
+  // A transparent black channel divides by 1: its lane is discarded, and no 0 / 0 is made.
+  const __m128i n = _mm_min_epi16(F, a), d = _mm_max_epi16(_mm_max_epi16(F, a), _mm_set1_epi16(1));
+  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(n, _mm_set1_epi16(255)), _mm_srli_epi16(d, 1));
+  auto quotient = [&](__m128i ASum, __m128i ADivisor) {
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(ASum), _mm_cvtepi32_ps(ADivisor)));
+  };
+  return _mm_packs_epi32(quotient(_mm_unpacklo_epi16(sum, zero), _mm_unpacklo_epi16(d, zero)),
+                         quotient(_mm_unpackhi_epi16(sum, zero), _mm_unpackhi_epi16(d, zero)));
+}
+
+// The mode's function of each 16-bit lane pair, as its table holds it (clamped to 0..255).
+template <TZRLBlendMode AMode>
+__m128i ModeFunction(__m128i F, __m128i B) noexcept {
+  const __m128i full = _mm_set1_epi16(255);
+  // F * B and (255 - F) * (255 - B) are below 2^16; the products are taken as unsigned.
+  if constexpr (AMode == bmMultiply) return _mm_srli_epi16(_mm_mullo_epi16(F, B), 8);
+  if constexpr (AMode == bmScreen)
+    return _mm_sub_epi16(full, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(full, F), _mm_sub_epi16(full, B)), 8));
+  if constexpr (AMode == bmOverlay) {
+    const __m128i dark = _mm_srli_epi16(_mm_mullo_epi16(F, B), 7);
+    const __m128i light =
+        _mm_sub_epi16(full, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(full, F), _mm_sub_epi16(full, B)), 7));
+    const __m128i below = _mm_cmplt_epi16(B, _mm_set1_epi16(128));
+    return _mm_or_si128(_mm_and_si128(below, dark), _mm_andnot_si128(below, light));
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(C), _mm_packus_epi16(halves[0], halves[1]));
+  if constexpr (AMode == bmAddition) return _mm_min_epi16(_mm_add_epi16(F, B), full);
+  if constexpr (AMode == bmSubstract) return _mm_subs_epu16(B, F);
+  if constexpr (AMode == bmDifference) return _mm_or_si128(_mm_subs_epu16(F, B), _mm_subs_epu16(B, F));
+  if constexpr (AMode == bmLighten) return _mm_max_epi16(F, B);
+  if constexpr (AMode == bmDarken) return _mm_min_epi16(F, B);
+}
+
+template <TZRLBlendMode AMode>
+void CombineArithmetic(const TRGBQuad* AForeground, const TRGBQuad* ABackground, int32_t ACount,
+                       TRGBQuad* ACombined) noexcept {
+  auto half = [](__m128i F, __m128i B, int) {
+    const __m128i u = Unpremultiply2(F);
+    return CombineHalf(F, B, u, ModeFunction<AMode>(u, B));
+  };
+  const int32_t wide = ACount & ~3;
+  for (int32_t i = 0; i < wide; i += 4) Combine4(AForeground + i, ABackground + i, ACombined + i, half);
+  if (wide < ACount) {
+    // The last pixels, padded to four.
+    TRGBQuad f[4] = {}, b[4] = {}, c[4];
+    std::copy(AForeground + wide, AForeground + ACount, f);
+    std::copy(ABackground + wide, ABackground + ACount, b);
+    Combine4(f, b, c, half);
+    std::copy(c, c + (ACount - wide), ACombined + wide);
+  }
+}
+
+template <TZRLBlendMode AMode>
+void BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, uint8_t AAlpha) noexcept {
+  BlendInBlocks(AForeground, ABackground, ACount, AAlpha, &CombineArithmetic<AMode>);
 }
 #endif
+
+using TArithmeticBlend = void (*)(const TRGBQuad*, TRGBQuad*, int32_t, uint8_t) noexcept;
+
+// The modes whose function is plain arithmetic; bmDivide's rounded quotient stays in its table.
+TArithmeticBlend ArithmeticBlendOf(TZRLBlendMode AMode) noexcept {
+#if defined(__SSE2__)
+  switch (AMode) {
+    case bmMultiply: return &BlendArithmetic<bmMultiply>;
+    case bmScreen: return &BlendArithmetic<bmScreen>;
+    case bmOverlay: return &BlendArithmetic<bmOverlay>;
+    case bmAddition: return &BlendArithmetic<bmAddition>;
+    case bmSubstract: return &BlendArithmetic<bmSubstract>;
+    case bmDifference: return &BlendArithmetic<bmDifference>;
+    case bmLighten: return &BlendArithmetic<bmLighten>;
+    case bmDarken: return &BlendArithmetic<bmDarken>;
+    default: break;
+  }
+#endif
+  return nullptr;
+}
 }  // namespace
 
 void TZRLBlendModeSoftwareImpl::BlendTable(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
                                            const uint8_t* ATable, uint8_t AAlpha) noexcept {
   const uint8_t* p = TZRLColors::PremultiplyTable();
   const uint8_t* u = TZRLColors::UnpremultiplyTable();
-  // A block of combined pixels is worked out first, then blended onto the background in one run.
-  constexpr int32_t kBlock = 256;
-  TRGBQuad combined[kBlock];
+  BlendInBlocks(AForeground, ABackground, ACount, AAlpha,
+                [&](const TRGBQuad* AFore, const TRGBQuad* ABack, int32_t ACountOf, TRGBQuad* ACombined) {
+                  int32_t i = 0;
 #if defined(__SSE2__)
-  TRGBQuad straight[kBlock], looked[kBlock];
+                  // Only the look-ups are done one by one.
+                  TRGBQuad straight[4], looked[4];
+                  const __m128i zero = _mm_setzero_si128();
+                  for (; i + 4 <= ACountOf; i += 4) {
+                    for (int32_t k = 0; k < 4; ++k) {
+                      const TRGBQuad f = AFore[i + k], b = ABack[i + k];
+                      const uint8_t* ua = u + f.rgbReserved;
+                      TRGBQuad& s = straight[k];
+                      s = {ua[f.rgbBlue * 256], ua[f.rgbGreen * 256], ua[f.rgbRed * 256], f.rgbReserved};
+                      looked[k] = {ATable[s.rgbBlue * 256 + b.rgbBlue], ATable[s.rgbGreen * 256 + b.rgbGreen],
+                                   ATable[s.rgbRed * 256 + b.rgbRed], 0};
+                    }
+                    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(straight));
+                    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(looked));
+                    Combine4(AFore + i, ABack + i, ACombined + i, [&](__m128i F, __m128i B, int AHalf) {
+                      return AHalf ? CombineHalf(F, B, _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(t, zero))
+                                   : CombineHalf(F, B, _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(t, zero));
+                    });
+                  }
 #endif
-  for (int32_t start = 0; start < ACount; start += kBlock) {
-    const int32_t n = std::min(kBlock, ACount - start);
-    const TRGBQuad* foreground = AForeground + start;
-    TRGBQuad* background = ABackground + start;
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const int32_t wide = n & ~3;
-    for (int32_t k = 0; k < wide; ++k) {
-      const TRGBQuad f = foreground[k], b = background[k];
-      const uint8_t* ua = u + f.rgbReserved;
-      TRGBQuad& s = straight[k];
-      s = {ua[f.rgbBlue * 256], ua[f.rgbGreen * 256], ua[f.rgbRed * 256], f.rgbReserved};
-      looked[k] = {ATable[s.rgbBlue * 256 + b.rgbBlue], ATable[s.rgbGreen * 256 + b.rgbGreen],
-                   ATable[s.rgbRed * 256 + b.rgbRed], 0};
-    }
-    for (; i < wide; i += 4) Combine4(foreground + i, background + i, straight + i, looked + i, combined + i);
-#endif
-    for (; i < n; ++i) combined[i] = Combine(foreground[i], background[i], ATable, p);
-    TZRLColors::AlphaBlend({background, static_cast<size_t>(n)}, {combined, static_cast<size_t>(n)}, AAlpha, true);
-  }
+                  for (; i < ACountOf; ++i) ACombined[i] = Combine(AFore[i], ABack[i], ATable, p);
+                });
 }
+
+bool TZRLBlendModeSoftwareImpl::HasArithmetic(TZRLBlendMode AMode) noexcept {
+  return ArithmeticBlendOf(AMode) != nullptr;
+}
+
+void TZRLBlendModeSoftwareImpl::Blend(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
+                                      TZRLBlendMode AMode, uint8_t AAlpha) noexcept {
+  if (const TArithmeticBlend blend = ArithmeticBlendOf(AMode))
+    blend(AForeground, ABackground, ACount, AAlpha);
+  else if (const uint8_t* table = Table(AMode))
+    BlendTable(AForeground, ABackground, ACount, table, AAlpha);
+}
+
 
 void TZRLBlendModeSoftwareImpl::BlendGrayscale(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
                                                uint8_t AAlpha) noexcept {
@@ -178,21 +294,21 @@ void TZRLBlendModeSoftwareImpl::DoNormal(TZRLBitmapLayer* ABackgroundLayer, TZRL
   AForegroundLayer->DrawBlend(ABackgroundLayer->Handle(), TPoint(0, 0), AAlpha);
 }
 
-#define ZRL_TABLE_MODE(Name, Mode)                                                                                 \
+#define ZRL_BLEND_MODE(Name, Mode)                                                                                 \
   void TZRLBlendModeSoftwareImpl::Name(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,       \
                                        uint8_t AAlpha) {                                                           \
-    RunTableMode(Mode, ABackgroundLayer, AForegroundLayer, AAlpha);                                                \
+    RunMode(Mode, ABackgroundLayer, AForegroundLayer, AAlpha);                                                     \
   }
-ZRL_TABLE_MODE(DoMultiply, bmMultiply)
-ZRL_TABLE_MODE(DoScreen, bmScreen)
-ZRL_TABLE_MODE(DoOverlay, bmOverlay)
-ZRL_TABLE_MODE(DoAddition, bmAddition)
-ZRL_TABLE_MODE(DoSubstract, bmSubstract)
-ZRL_TABLE_MODE(DoDifference, bmDifference)
-ZRL_TABLE_MODE(DoDivide, bmDivide)
-ZRL_TABLE_MODE(DoLighten, bmLighten)
-ZRL_TABLE_MODE(DoDarken, bmDarken)
-#undef ZRL_TABLE_MODE
+ZRL_BLEND_MODE(DoMultiply, bmMultiply)
+ZRL_BLEND_MODE(DoScreen, bmScreen)
+ZRL_BLEND_MODE(DoOverlay, bmOverlay)
+ZRL_BLEND_MODE(DoAddition, bmAddition)
+ZRL_BLEND_MODE(DoSubstract, bmSubstract)
+ZRL_BLEND_MODE(DoDifference, bmDifference)
+ZRL_BLEND_MODE(DoDivide, bmDivide)
+ZRL_BLEND_MODE(DoLighten, bmLighten)
+ZRL_BLEND_MODE(DoDarken, bmDarken)
+#undef ZRL_BLEND_MODE
 
 void TZRLBlendModeSoftwareImpl::DoGrayScale(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
                                             uint8_t AAlpha) {
@@ -206,11 +322,12 @@ TZRLCriticalSection& BlendLock(TZRLCriticalSection* ALock) {
 }
 }  // namespace
 
-void TZRLBlendModeSoftwareImpl::RunTableMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer,
-                                             TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha) {
+void TZRLBlendModeSoftwareImpl::RunMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer,
+                                        TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha) {
   TZRLCriticalSectionGuard guard(BlendLock(FLock));
-  FCurrentTable = Table(AMode);  // built here on the mode's first run
-  RunChunked(ABackgroundLayer, AForegroundLayer, AAlpha, &TableStep);
+  if (!HasArithmetic(AMode)) Table(AMode);  // built here on the mode's first run, not in the chunks
+  FCurrentMode = AMode;
+  RunChunked(ABackgroundLayer, AForegroundLayer, AAlpha, &ModeStep);
 }
 
 void TZRLBlendModeSoftwareImpl::RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
@@ -234,9 +351,9 @@ void TZRLBlendModeSoftwareImpl::RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZ
   TZRLMultithreadedOperation::Run(pieces.data(), static_cast<int32_t>(pieces.size()), AStep);
 }
 
-void TZRLBlendModeSoftwareImpl::TableStep(void* AChunk) {
+void TZRLBlendModeSoftwareImpl::ModeStep(void* AChunk) {
   const TChunk& chunk = *static_cast<const TChunk*>(AChunk);
-  BlendTable(chunk.Source, chunk.Target, chunk.Count, FCurrentTable, FCurrentAlpha);
+  Blend(chunk.Source, chunk.Target, chunk.Count, FCurrentMode, FCurrentAlpha);
 }
 
 void TZRLBlendModeSoftwareImpl::GrayscaleStep(void* AChunk) {

@@ -62,6 +62,13 @@ class TZRLBlendModeSoftwareImpl {
   // result onto the background at the constant AAlpha.
   static void BlendTable(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, const uint8_t* ATable,
                          uint8_t AAlpha) noexcept;
+  // True for the modes whose function is plain arithmetic on the two channels, worked out per
+  // pixel with no table: all but bmDivide (and bmNormal and bmGrayscale, which have no function).
+  static bool HasArithmetic(TZRLBlendMode AMode) noexcept;
+  // BlendTable with the mode's table, and the same pixels: computed with no look-ups for the modes
+  // that have arithmetic.
+  static void Blend(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, TZRLBlendMode AMode,
+                    uint8_t AAlpha) noexcept;
   // Turns the background grey where the foreground is opaque: the foreground's alpha (times
   // AAlpha) decides how far; its colour is not used.
   static void BlendGrayscale(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
@@ -72,17 +79,17 @@ class TZRLBlendModeSoftwareImpl {
   static std::vector<int32_t> ChunkSizes(int32_t ACount, int32_t AProcessorCount);
 
  private:
-  // Guards the table being built, the current table and alpha, and the whole chunked run.
+  // Guards the table being built, the current mode and alpha, and the whole chunked run.
   static inline TZRLCriticalSection* FLock = nullptr;
   // What the chunks of the running blend read.
-  static inline const uint8_t* FCurrentTable = nullptr;
+  static inline TZRLBlendMode FCurrentMode = bmNormal;
   static inline uint8_t FCurrentAlpha = 0;
 
-  static void RunTableMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
-                           uint8_t AAlpha);
+  static void RunMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
+                      uint8_t AAlpha);
   static void RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha,
                          TZRLMultithreadedOperation::TFilterProc AStep);
-  static void TableStep(void* AChunk);
+  static void ModeStep(void* AChunk);
   static void GrayscaleStep(void* AChunk);
 };
 

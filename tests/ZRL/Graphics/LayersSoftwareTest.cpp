@@ -98,6 +98,58 @@ TEST(BlendTableStep, RunsGiveWhatSinglePixelsGive) {
   }
 }
 
+// The modes worked out without tables against their tables. The unpremultiply is the new step:
+// every foreground channel value under every alpha, against backgrounds of any bytes. Then each
+// mode's function: an opaque foreground over an opaque background combines to the function's
+// value itself, so every channel pair (f, b) is checked once. Then runs of every length up to
+// past a block, at odd offsets, for the four-pixel steps and the padded tail.
+TEST(BlendArithmeticStep, GivesTheTablesPixelsBitForBit) {
+  std::vector<TRGBQuad> foreground, background = RandomPixels(5, 2 * 65536);
+  for (int round = 0; round < 2; ++round)
+    for (int a = 0; a <= 255; ++a)
+      for (int c = 0; c <= 255; ++c) foreground.push_back(Quad(c, (c + 85) & 255, (c + 170) & 255, a));
+  for (int f = 0; f <= 255; ++f)
+    for (int b = 0; b <= 255; ++b) {
+      foreground.push_back(Quad(f, 255 - f, f, 255));
+      background.push_back(Quad(b, b, 255 - b, 255));
+    }
+  const int count = static_cast<int>(foreground.size());
+  int served = 0;
+  for (TZRLBlendMode mode : kTableModes) {
+    if (!Impl::HasArithmetic(mode)) continue;
+    ++served;
+    SCOPED_TRACE(int(mode));
+    for (uint8_t alpha : {255, 77}) {
+      std::vector<TRGBQuad> viaTable = background, viaArithmetic = background;
+      Impl::BlendTable(foreground.data(), viaTable.data(), count, Impl::Table(mode), alpha);
+      Impl::Blend(foreground.data(), viaArithmetic.data(), count, mode, alpha);
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(viaTable[i], viaArithmetic[i]) << "alpha " << int(alpha) << ", pixel " << i << ": F "
+                                                 << int(foreground[i].rgbBlue) << "," << int(foreground[i].rgbReserved)
+                                                 << " B " << int(background[i].rgbBlue) << ","
+                                                 << int(background[i].rgbReserved);
+    }
+    for (int length = 1; length <= 262; ++length) {
+      const int offset = length * 97 % 1000 + 1;
+      // One pixel either side of the run, which must stay as it is.
+      const std::vector<TRGBQuad> before(background.begin() + offset - 1, background.begin() + offset + length + 1);
+      std::vector<TRGBQuad> viaTable = before, viaArithmetic = before;
+      Impl::BlendTable(&foreground[offset], &viaTable[1], length, Impl::Table(mode), 200);
+      Impl::Blend(&foreground[offset], &viaArithmetic[1], length, mode, 200);
+      ASSERT_EQ(viaTable, viaArithmetic) << length << " pixels at " << offset;
+      ASSERT_EQ(viaArithmetic.front(), before.front());
+      ASSERT_EQ(viaArithmetic.back(), before.back());
+    }
+  }
+  // Every mode but divide has no table step; with no SSE2 none has.
+#if defined(__SSE2__)
+  EXPECT_EQ(served, 8);
+  EXPECT_FALSE(Impl::HasArithmetic(bmDivide));
+#endif
+  EXPECT_FALSE(Impl::HasArithmetic(bmNormal));
+  EXPECT_FALSE(Impl::HasArithmetic(bmGrayscale));
+}
+
 TEST(BlendGrayscaleStep, ForegroundAlphaDecidesHowGrey) {
   const std::vector<TRGBQuad> foreground = {Quad(9, 9, 9, 255), Quad(0, 0, 0, 0), Quad(0, 0, 0, 128), Quad(1, 1, 1, 255)};
   std::vector<TRGBQuad> background = {Quad(255, 0, 0, 255), Quad(255, 0, 0, 255), Quad(255, 0, 0, 255),
