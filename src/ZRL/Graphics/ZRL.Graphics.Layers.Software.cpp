@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Math.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/WorkPool.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
-#include "ZRL/Graphics/ZRL.Graphics.PixelMath.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLBlendModeSoftwareImpl::TChunk)
 ZRL_IMPLEMENT_CLASS(TZRLStackBlurSoftwareImpl, IZRLBlurFilterCore)
@@ -81,132 +82,196 @@ TRGBQuad Combine(TRGBQuad F, TRGBQuad B, const uint8_t* ATable, const uint8_t* P
   return c;
 }
 
-// A block of combined pixels is worked out first (ACombine (foreground, background, count,
-// combined)), then blended onto the background in one run.
-template <class TCombine>
-void BlendInBlocks(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, uint8_t AAlpha,
-                   TCombine ACombine) noexcept {
-  constexpr int32_t kBlock = 256;
-  TRGBQuad combined[kBlock];
-  for (int32_t start = 0; start < ACount; start += kBlock) {
-    const int32_t n = std::min(kBlock, ACount - start);
-    ACombine(AForeground + start, ABackground + start, n, combined);
-    TZRLColors::AlphaBlend({ABackground + start, static_cast<size_t>(n)}, {combined, static_cast<size_t>(n)}, AAlpha,
-                           true);
-  }
-}
-
-#if defined(__SSE2__)
-using namespace ZRLPixelMath;
-
-// Combine for two pixels in 16-bit lanes: the foreground F, the background B, the unpremultiplied
-// foreground U and the mode's values T for U's and B's channels. Arithmetic that gives the tables'
-// values bit for bit (at alpha 255 both premultiply steps leave a channel as it is).
-__m128i CombineHalf(__m128i F, __m128i B, __m128i U, __m128i T) noexcept {
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  const __m128i fa = SpreadAlpha(F), ba = SpreadAlpha(B);
-  const __m128i mixed = _mm_add_epi16(Mul255(U, _mm_sub_epi16(full, ba)), Mul255(T, ba));
-  __m128i c = _mm_or_si128(_mm_andnot_si128(alphaLanes, Mul255(mixed, fa)), _mm_and_si128(alphaLanes, F));
-  const __m128i bTransparent = _mm_cmpeq_epi16(ba, zero);
-  c = _mm_or_si128(_mm_and_si128(bTransparent, F), _mm_andnot_si128(bTransparent, c));
-  return _mm_andnot_si128(_mm_cmpeq_epi16(fa, zero), c);
-}
-
-// Combine for four pixels, their two halves widened to 16-bit lanes and handed to AHalf with the
-// foreground and background halves; AHalf answers the combined half.
-template <class THalf>
-void Combine4(const TRGBQuad* F, const TRGBQuad* B, TRGBQuad* C, THalf AHalf) noexcept {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(F));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B));
-  const __m128i low = AHalf(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(b, zero), 0);
-  const __m128i high = AHalf(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(b, zero), 1);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(C), _mm_packus_epi16(low, high));
-}
-
-// The unpremultiply table's entry for each lane's channel c and its pixel's alpha a (for alpha 0
-// and 255 what Unpremultiply leaves, or a lane the combine discards):
-// MulDiv(min(c, a), 255, max(c, a)) = (255 n + d div 2) div d. The sum fits 16 bits; as floats
-// the correctly rounded quotient is never as close to the next integer as 1 / d, so truncating
-// it is exact.
-__m128i Unpremultiply2(__m128i F) noexcept {
-  const __m128i zero = _mm_setzero_si128(), a = SpreadAlpha(F);
-  // A transparent black channel divides by 1: its lane is discarded, and no 0 / 0 is made.
-  const __m128i n = _mm_min_epi16(F, a), d = _mm_max_epi16(_mm_max_epi16(F, a), _mm_set1_epi16(1));
-  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(n, _mm_set1_epi16(255)), _mm_srli_epi16(d, 1));
-  auto quotient = [&](__m128i ASum, __m128i ADivisor) {
-    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(ASum), _mm_cvtepi32_ps(ADivisor)));
-  };
-  return _mm_packs_epi32(quotient(_mm_unpacklo_epi16(sum, zero), _mm_unpacklo_epi16(d, zero)),
-                         quotient(_mm_unpackhi_epi16(sum, zero), _mm_unpackhi_epi16(d, zero)));
-}
-
-// The mode's function of each 16-bit lane pair, as its table holds it (clamped to 0..255).
-template <TZRLBlendMode AMode>
-__m128i ModeFunction(__m128i F, __m128i B) noexcept {
-  const __m128i full = _mm_set1_epi16(255);
-  // F * B and (255 - F) * (255 - B) are below 2^16; the products are taken as unsigned.
-  if constexpr (AMode == bmMultiply) return _mm_srli_epi16(_mm_mullo_epi16(F, B), 8);
-  if constexpr (AMode == bmScreen)
-    return _mm_sub_epi16(full, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(full, F), _mm_sub_epi16(full, B)), 8));
-  if constexpr (AMode == bmOverlay) {
-    const __m128i dark = _mm_srli_epi16(_mm_mullo_epi16(F, B), 7);
-    const __m128i light =
-        _mm_sub_epi16(full, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(full, F), _mm_sub_epi16(full, B)), 7));
-    const __m128i below = _mm_cmplt_epi16(B, _mm_set1_epi16(128));
-    return _mm_or_si128(_mm_and_si128(below, dark), _mm_andnot_si128(below, light));
-  }
-  if constexpr (AMode == bmAddition) return _mm_min_epi16(_mm_add_epi16(F, B), full);
-  if constexpr (AMode == bmSubstract) return _mm_subs_epu16(B, F);
-  if constexpr (AMode == bmDifference) return _mm_or_si128(_mm_subs_epu16(F, B), _mm_subs_epu16(B, F));
-  if constexpr (AMode == bmLighten) return _mm_max_epi16(F, B);
-  if constexpr (AMode == bmDarken) return _mm_min_epi16(F, B);
-}
-
-template <TZRLBlendMode AMode>
-void CombineArithmetic(const TRGBQuad* AForeground, const TRGBQuad* ABackground, int32_t ACount,
-                       TRGBQuad* ACombined) noexcept {
-  auto half = [](__m128i F, __m128i B, int) {
-    const __m128i u = Unpremultiply2(F);
-    return CombineHalf(F, B, u, ModeFunction<AMode>(u, B));
-  };
-  const int32_t wide = ACount & ~3;
-  for (int32_t i = 0; i < wide; i += 4) Combine4(AForeground + i, ABackground + i, ACombined + i, half);
-  if (wide < ACount) {
-    // The last pixels, padded to four.
-    TRGBQuad f[4] = {}, b[4] = {}, c[4];
-    std::copy(AForeground + wide, AForeground + ACount, f);
-    std::copy(ABackground + wide, ABackground + ACount, b);
-    Combine4(f, b, c, half);
-    std::copy(c, c + (ACount - wide), ACombined + wide);
-  }
-}
-
-template <TZRLBlendMode AMode>
-void BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, uint8_t AAlpha) noexcept {
-  BlendInBlocks(AForeground, ABackground, ACount, AAlpha, &CombineArithmetic<AMode>);
-}
-#endif
-
 using TArithmeticBlend = void (*)(const TRGBQuad*, TRGBQuad*, int32_t, uint8_t) noexcept;
 
+#if defined(__SSE2__)
+// Pixel arithmetic in 16-bit lanes, written once in the compiler's vector types and compiled for
+// three widths: SSE2 everywhere, AVX2 and AVX-512 where the processor has them. W is the width in
+// bytes of a vector of words; it holds W / 8 pixels, four lanes (blue, green, red, alpha) each.
+#define ZRL_INLINE inline __attribute__((always_inline))
+// The wide vectors never cross a call: everything below is inlined into the entry of its width
+// (the note comes where templates are instantiated, at the end of the file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define ZRL_PIXEL_LANES(W)                                                                                       \
+  typedef uint8_t TBytes##W __attribute__((vector_size(W / 2)));                                               \
+  typedef uint16_t TWords##W __attribute__((vector_size(W)));                                                  \
+  typedef int32_t TInts##W __attribute__((vector_size(2 * W)));                                                \
+  typedef float TFloats##W __attribute__((vector_size(2 * W)));                                               \
+  template <size_t... I>                                                                                       \
+  constexpr TWords##W LaneIndexes##W(std::index_sequence<I...>) {                                              \
+    return TWords##W{static_cast<uint16_t>(I)...};                                                             \
+  }                                                                                                            \
+  ZRL_INLINE TWords##W LaneIndexes(TWords##W) { return LaneIndexes##W(std::make_index_sequence<W / 2>()); }   \
+  /* Each byte with a zero byte above it: one zero-extending load, where a conversion is split in two. */   \
+  template <size_t... I>                                                                                       \
+  ZRL_INLINE TWords##W Widen##W(TBytes##W V, std::index_sequence<I...>) {                                     \
+    return reinterpret_cast<TWords##W>(__builtin_shufflevector(V, TBytes##W{}, (I % 2 ? W / 2 : I / 2)...));  \
+  }                                                                                                            \
+  ZRL_INLINE TWords##W Widen(TBytes##W V) { return Widen##W(V, std::make_index_sequence<W>()); }               \
+  ZRL_INLINE TBytes##W Narrow(TWords##W V) { return __builtin_convertvector(V, TBytes##W); }                  \
+  /* Each pixel's alpha in all four of its lanes. */                                                           \
+  ZRL_INLINE TWords##W SpreadAlpha(TWords##W V) { return __builtin_shuffle(V, LaneIndexes(V) | 3); }          \
+  /* A / B per lane, truncated; through int32 both ways, which the processors convert in vectors. */          \
+  ZRL_INLINE TWords##W Quotient(TWords##W A, TWords##W B) {                                                    \
+    const TFloats##W a = __builtin_convertvector(__builtin_convertvector(A, TInts##W), TFloats##W);           \
+    const TFloats##W b = __builtin_convertvector(__builtin_convertvector(B, TInts##W), TFloats##W);           \
+    return __builtin_convertvector(__builtin_convertvector(a / b, TInts##W), TWords##W);                      \
+  }
+ZRL_PIXEL_LANES(16)
+ZRL_PIXEL_LANES(32)
+ZRL_PIXEL_LANES(64)
+#undef ZRL_PIXEL_LANES
+
+template <class TWords, class TBytes>
+struct TPixelLanes {
+  static constexpr int32_t Pixels = sizeof(TBytes) / 4;
+
+  static ZRL_INLINE TWords Load(const TRGBQuad* P) noexcept {
+    TBytes bytes;
+    std::memcpy(&bytes, P, sizeof bytes);
+    return Widen(bytes);
+  }
+  // Every lane must be 0..255.
+  static ZRL_INLINE void Store(TRGBQuad* P, TWords V) noexcept {
+    const TBytes bytes = Narrow(V);
+    std::memcpy(static_cast<void*>(P), &bytes, sizeof bytes);
+  }
+  static ZRL_INLINE TWords Splat(uint16_t AValue) noexcept { return TWords{} + AValue; }
+  // A where AMask's lane is true, else B; written as bits, as the compiler turns a vector ?: of
+  // unsigned lanes into scalar code.
+  template <class TMask>
+  static ZRL_INLINE TWords Select(TMask AMask, TWords A, TWords B) noexcept {
+    const auto mask = reinterpret_cast<TWords>(AMask);
+    return (mask & A) | (~mask & B);
+  }
+  static ZRL_INLINE TWords Min(TWords A, TWords B) noexcept { return A < B ? A : B; }
+  static ZRL_INLINE TWords Max(TWords A, TWords B) noexcept { return A > B ? A : B; }
+  // A * B / 255 rounded to nearest, for bytes: bit for bit the premultiply table's entry.
+  static ZRL_INLINE TWords Mul255(TWords A, TWords B) noexcept {
+    const TWords t = A * B + 128;
+    return (t + (t >> 8)) >> 8;
+  }
+
+  // The unpremultiply table's entry for each lane's channel c and its pixel's alpha a (for alpha 0
+  // and 255 what Unpremultiply leaves, or a lane the combine discards):
+  // MulDiv(min(c, a), 255, max(c, a)) = (255 n + d div 2) div d. The sum fits 16 bits; as floats
+  // the correctly rounded quotient is never as close to the next integer as 1 / d, so truncating
+  // it is exact.
+  static ZRL_INLINE TWords Unpremultiply(TWords F, TWords AAlpha) noexcept {
+    // A transparent black channel divides by 1: its lane is discarded, and no 0 / 0 is made.
+    const TWords n = Min(F, AAlpha), d = Max(Max(F, AAlpha), Splat(1));
+    return Quotient(n * 255 + (d >> 1), d);
+  }
+
+  // The mode's function of each lane pair, as its table holds it (clamped to 0..255).
+  template <TZRLBlendMode AMode>
+  static ZRL_INLINE TWords ModeFunction(TWords F, TWords B) noexcept {
+    const TWords full = Splat(255);
+    // F * B and (255 - F) * (255 - B) are below 2^16.
+    if constexpr (AMode == bmMultiply) return F * B >> 8;
+    if constexpr (AMode == bmScreen) return full - ((full - F) * (full - B) >> 8);
+    if constexpr (AMode == bmOverlay) return Select(B < Splat(128), F * B >> 7, full - ((full - F) * (full - B) >> 7));
+    if constexpr (AMode == bmAddition) return Min(F + B, full);
+    if constexpr (AMode == bmSubstract) return Max(B, F) - F;
+    if constexpr (AMode == bmDifference) return Max(B, F) - Min(B, F);
+    if constexpr (AMode == bmLighten) return Max(F, B);
+    if constexpr (AMode == bmDarken) return Min(F, B);
+  }
+
+  // Combine for the foreground F, given the unpremultiplied foreground U, the mode's values T for
+  // U's and the background's channels, and F's and the background's alphas spread: the table path's
+  // Combine bit for bit (at alpha 255 both premultiply steps leave a channel as it is).
+  static ZRL_INLINE TWords Combine(TWords F, TWords U, TWords T, TWords FAlpha, TWords BAlpha) noexcept {
+    const TWords mixed = Mul255(U, Splat(255) - BAlpha) + Mul255(T, BAlpha);
+    const TWords zero{};
+    const TWords c = Select((LaneIndexes(F) & 3) == 3 || BAlpha == zero, F, Mul255(mixed, FAlpha));
+    return Select(FAlpha == zero, zero, c);
+  }
+
+  // TZRLColors::AlphaBlend with per-channel alpha: C over D at the constant AAlpha, saturating.
+  static ZRL_INLINE TWords Over(TWords C, TWords D, TWords AAlpha) noexcept {
+    const TWords scaled = Mul255(C, AAlpha);
+    return Min(scaled + Mul255(D, Splat(255) - SpreadAlpha(scaled)), Splat(255));
+  }
+
+  // The blend of Pixels pixels: combined through the mode's arithmetic and blended onto the
+  // background at the constant alpha.
+  template <TZRLBlendMode AMode>
+  static ZRL_INLINE void BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, TWords AAlpha) noexcept {
+    const TWords f = Load(AForeground), b = Load(ABackground);
+    const TWords fa = SpreadAlpha(f), ba = SpreadAlpha(b);
+    const TWords u = Unpremultiply(f, fa);
+    Store(ABackground, Over(Combine(f, u, ModeFunction<AMode>(u, b), fa, ba), b, AAlpha));
+  }
+
+  template <TZRLBlendMode AMode>
+  static ZRL_INLINE void BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
+                                         uint8_t AAlpha) noexcept {
+    const TWords alpha = Splat(AAlpha);
+    const int32_t wide = ACount - ACount % Pixels;
+    for (int32_t i = 0; i < wide; i += Pixels) BlendArithmetic<AMode>(AForeground + i, ABackground + i, alpha);
+    if (wide < ACount) {
+      // The last pixels, padded.
+      TRGBQuad f[Pixels] = {}, b[Pixels] = {};
+      std::copy(AForeground + wide, AForeground + ACount, f);
+      std::copy(ABackground + wide, ABackground + ACount, b);
+      BlendArithmetic<AMode>(f, b, alpha);
+      std::copy(b, b + (ACount - wide), ABackground + wide);
+    }
+  }
+};
+
+template <TZRLBlendMode AMode>
+__attribute__((target("avx512f,avx512bw"))) void BlendArithmetic64(const TRGBQuad* AForeground, TRGBQuad* ABackground,
+                                                                   int32_t ACount, uint8_t AAlpha) noexcept {
+  TPixelLanes<TWords64, TBytes64>::BlendArithmetic<AMode>(AForeground, ABackground, ACount, AAlpha);
+}
+
+template <TZRLBlendMode AMode>
+__attribute__((target("avx2"))) void BlendArithmetic32(const TRGBQuad* AForeground, TRGBQuad* ABackground,
+                                                       int32_t ACount, uint8_t AAlpha) noexcept {
+  TPixelLanes<TWords32, TBytes32>::BlendArithmetic<AMode>(AForeground, ABackground, ACount, AAlpha);
+}
+
+template <TZRLBlendMode AMode>
+void BlendArithmetic16(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, uint8_t AAlpha) noexcept {
+  TPixelLanes<TWords16, TBytes16>::BlendArithmetic<AMode>(AForeground, ABackground, ACount, AAlpha);
+}
+
+// The entry of AMode's arithmetic at AWidth bytes.
+template <TZRLBlendMode AMode>
+TArithmeticBlend ArithmeticAt(int32_t AWidth) noexcept {
+  return AWidth == 64 ? &BlendArithmetic64<AMode> : AWidth == 32 ? &BlendArithmetic32<AMode> : &BlendArithmetic16<AMode>;
+}
+#undef ZRL_INLINE
+#endif
+
 // The modes whose function is plain arithmetic; bmDivide's rounded quotient stays in its table.
-TArithmeticBlend ArithmeticBlendOf(TZRLBlendMode AMode) noexcept {
+TArithmeticBlend ArithmeticBlendOf(TZRLBlendMode AMode, int32_t AWidth) noexcept {
 #if defined(__SSE2__)
   switch (AMode) {
-    case bmMultiply: return &BlendArithmetic<bmMultiply>;
-    case bmScreen: return &BlendArithmetic<bmScreen>;
-    case bmOverlay: return &BlendArithmetic<bmOverlay>;
-    case bmAddition: return &BlendArithmetic<bmAddition>;
-    case bmSubstract: return &BlendArithmetic<bmSubstract>;
-    case bmDifference: return &BlendArithmetic<bmDifference>;
-    case bmLighten: return &BlendArithmetic<bmLighten>;
-    case bmDarken: return &BlendArithmetic<bmDarken>;
+    case bmMultiply: return ArithmeticAt<bmMultiply>(AWidth);
+    case bmScreen: return ArithmeticAt<bmScreen>(AWidth);
+    case bmOverlay: return ArithmeticAt<bmOverlay>(AWidth);
+    case bmAddition: return ArithmeticAt<bmAddition>(AWidth);
+    case bmSubstract: return ArithmeticAt<bmSubstract>(AWidth);
+    case bmDifference: return ArithmeticAt<bmDifference>(AWidth);
+    case bmLighten: return ArithmeticAt<bmLighten>(AWidth);
+    case bmDarken: return ArithmeticAt<bmDarken>(AWidth);
     default: break;
   }
 #endif
   return nullptr;
+}
+
+std::vector<int32_t> ProcessorArithmeticWidths() {
+  std::vector<int32_t> widths;
+#if defined(__SSE2__)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) widths.push_back(64);
+  if (__builtin_cpu_supports("avx2")) widths.push_back(32);
+  widths.push_back(16);
+#endif
+  return widths;
 }
 }  // namespace
 
@@ -214,46 +279,60 @@ void TZRLBlendModeSoftwareImpl::BlendTable(const TRGBQuad* AForeground, TRGBQuad
                                            const uint8_t* ATable, uint8_t AAlpha) noexcept {
   const uint8_t* p = TZRLColors::PremultiplyTable();
   const uint8_t* u = TZRLColors::UnpremultiplyTable();
-  BlendInBlocks(AForeground, ABackground, ACount, AAlpha,
-                [&](const TRGBQuad* AFore, const TRGBQuad* ABack, int32_t ACountOf, TRGBQuad* ACombined) {
-                  int32_t i = 0;
+  // A block of combined pixels is worked out first, then blended onto the background in one run.
+  constexpr int32_t kBlock = 256;
+  TRGBQuad combined[kBlock];
+  for (int32_t start = 0; start < ACount; start += kBlock) {
+    const int32_t n = std::min(kBlock, ACount - start);
+    const TRGBQuad* foreground = AForeground + start;
+    TRGBQuad* background = ABackground + start;
+    int32_t i = 0;
 #if defined(__SSE2__)
-                  // Only the look-ups are done one by one.
-                  TRGBQuad straight[4], looked[4];
-                  const __m128i zero = _mm_setzero_si128();
-                  for (; i + 4 <= ACountOf; i += 4) {
-                    for (int32_t k = 0; k < 4; ++k) {
-                      const TRGBQuad f = AFore[i + k], b = ABack[i + k];
-                      const uint8_t* ua = u + f.rgbReserved;
-                      TRGBQuad& s = straight[k];
-                      s = {ua[f.rgbBlue * 256], ua[f.rgbGreen * 256], ua[f.rgbRed * 256], f.rgbReserved};
-                      looked[k] = {ATable[s.rgbBlue * 256 + b.rgbBlue], ATable[s.rgbGreen * 256 + b.rgbGreen],
-                                   ATable[s.rgbRed * 256 + b.rgbRed], 0};
-                    }
-                    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(straight));
-                    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(looked));
-                    Combine4(AFore + i, ABack + i, ACombined + i, [&](__m128i F, __m128i B, int AHalf) {
-                      return AHalf ? CombineHalf(F, B, _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(t, zero))
-                                   : CombineHalf(F, B, _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(t, zero));
-                    });
-                  }
+    // Only the look-ups are done one by one.
+    using TLanes = TPixelLanes<TWords16, TBytes16>;
+    TRGBQuad straight[TLanes::Pixels], looked[TLanes::Pixels];
+    for (; i + TLanes::Pixels <= n; i += TLanes::Pixels) {
+      for (int32_t k = 0; k < TLanes::Pixels; ++k) {
+        const TRGBQuad f = foreground[i + k], b = background[i + k];
+        const uint8_t* ua = u + f.rgbReserved;
+        TRGBQuad& s = straight[k];
+        s = {ua[f.rgbBlue * 256], ua[f.rgbGreen * 256], ua[f.rgbRed * 256], f.rgbReserved};
+        looked[k] = {ATable[s.rgbBlue * 256 + b.rgbBlue], ATable[s.rgbGreen * 256 + b.rgbGreen],
+                     ATable[s.rgbRed * 256 + b.rgbRed], 0};
+      }
+      const TWords16 f = TLanes::Load(foreground + i), b = TLanes::Load(background + i);
+      TLanes::Store(combined + i, TLanes::Combine(f, TLanes::Load(straight), TLanes::Load(looked), SpreadAlpha(f),
+                                                  SpreadAlpha(b)));
+    }
 #endif
-                  for (; i < ACountOf; ++i) ACombined[i] = Combine(AFore[i], ABack[i], ATable, p);
-                });
+    for (; i < n; ++i) combined[i] = Combine(foreground[i], background[i], ATable, p);
+    TZRLColors::AlphaBlend({background, static_cast<size_t>(n)}, {combined, static_cast<size_t>(n)}, AAlpha, true);
+  }
 }
 
 bool TZRLBlendModeSoftwareImpl::HasArithmetic(TZRLBlendMode AMode) noexcept {
-  return ArithmeticBlendOf(AMode) != nullptr;
+  return ArithmeticBlendOf(AMode, 16) != nullptr;
+}
+
+const std::vector<int32_t>& TZRLBlendModeSoftwareImpl::ArithmeticWidths() {
+  static const std::vector<int32_t> widths = ProcessorArithmeticWidths();
+  return widths;
+}
+
+void TZRLBlendModeSoftwareImpl::BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
+                                                TZRLBlendMode AMode, uint8_t AAlpha, int32_t AWidth) noexcept {
+  // A width the processor lacks would stop the program at its first instruction.
+  if (std::ranges::find(ArithmeticWidths(), AWidth) == ArithmeticWidths().end()) return;
+  if (const TArithmeticBlend blend = ArithmeticBlendOf(AMode, AWidth)) blend(AForeground, ABackground, ACount, AAlpha);
 }
 
 void TZRLBlendModeSoftwareImpl::Blend(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
                                       TZRLBlendMode AMode, uint8_t AAlpha) noexcept {
-  if (const TArithmeticBlend blend = ArithmeticBlendOf(AMode))
-    blend(AForeground, ABackground, ACount, AAlpha);
+  if (HasArithmetic(AMode))
+    BlendArithmetic(AForeground, ABackground, ACount, AMode, AAlpha, ArithmeticWidths().front());
   else if (const uint8_t* table = Table(AMode))
     BlendTable(AForeground, ABackground, ACount, table, AAlpha);
 }
-
 
 void TZRLBlendModeSoftwareImpl::BlendGrayscale(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
                                                uint8_t AAlpha) noexcept {

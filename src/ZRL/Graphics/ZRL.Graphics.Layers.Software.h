@@ -63,10 +63,18 @@ class TZRLBlendModeSoftwareImpl {
   static void BlendTable(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, const uint8_t* ATable,
                          uint8_t AAlpha) noexcept;
   // True for the modes whose function is plain arithmetic on the two channels, worked out per
-  // pixel with no table: all but bmDivide (and bmNormal and bmGrayscale, which have no function).
+  // pixel in vectors with no look-ups: all but bmDivide (bmNormal and bmGrayscale have no
+  // function). False for every mode on a processor without SSE2.
   static bool HasArithmetic(TZRLBlendMode AMode) noexcept;
-  // BlendTable with the mode's table, and the same pixels: computed with no look-ups for the modes
-  // that have arithmetic.
+  // The vector widths in bytes this processor runs the arithmetic at, widest first: 64 with
+  // AVX-512, 32 with AVX2, 16 with SSE2.
+  static const std::vector<int32_t>& ArithmeticWidths();
+  // BlendTable with the mode's table, bit for bit, through the arithmetic at AWidth; does nothing
+  // for a mode without arithmetic or a width not in ArithmeticWidths.
+  static void BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, TZRLBlendMode AMode,
+                              uint8_t AAlpha, int32_t AWidth) noexcept;
+  // The mode's blend at its fastest: the arithmetic at the widest width where the mode has it,
+  // else BlendTable with its table.
   static void Blend(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, TZRLBlendMode AMode,
                     uint8_t AAlpha) noexcept;
   // Turns the background grey where the foreground is opaque: the foreground's alpha (times
