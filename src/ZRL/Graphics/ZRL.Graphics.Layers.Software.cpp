@@ -110,7 +110,11 @@ using TArithmeticBlend = void (*)(const TRGBQuad*, TRGBQuad*, int32_t, uint8_t) 
   ZRL_INLINE TWords##W Widen(TBytes##W V) { return Widen##W(V, std::make_index_sequence<W>()); }               \
   ZRL_INLINE TBytes##W Narrow(TWords##W V) { return __builtin_convertvector(V, TBytes##W); }                  \
   /* Each pixel's alpha in all four of its lanes. */                                                           \
-  ZRL_INLINE TWords##W SpreadAlpha(TWords##W V) { return __builtin_shuffle(V, LaneIndexes(V) | 3); }          \
+  template <size_t... I>                                                                                       \
+  ZRL_INLINE TWords##W SpreadAlpha##W(TWords##W V, std::index_sequence<I...>) {                               \
+    return __builtin_shufflevector(V, V, (I | 3)...);                                                          \
+  }                                                                                                            \
+  ZRL_INLINE TWords##W SpreadAlpha(TWords##W V) { return SpreadAlpha##W(V, std::make_index_sequence<W / 2>()); } \
   /* A / B per lane, truncated; through int32 both ways, which the processors convert in vectors. */          \
   ZRL_INLINE TWords##W Quotient(TWords##W A, TWords##W B) {                                                    \
     const TFloats##W a = __builtin_convertvector(__builtin_convertvector(A, TInts##W), TFloats##W);           \
@@ -184,7 +188,7 @@ struct TPixelLanes {
   static ZRL_INLINE TWords Combine(TWords F, TWords U, TWords T, TWords FAlpha, TWords BAlpha) noexcept {
     const TWords mixed = Mul255(U, Splat(255) - BAlpha) + Mul255(T, BAlpha);
     const TWords zero{};
-    const TWords c = Select((LaneIndexes(F) & 3) == 3 || BAlpha == zero, F, Mul255(mixed, FAlpha));
+    const TWords c = Select(((LaneIndexes(F) & 3) == 3) | (BAlpha == zero), F, Mul255(mixed, FAlpha));
     return Select(FAlpha == zero, zero, c);
   }
 
