@@ -1,5 +1,5 @@
 // The graphics kernels against pixman on one full-HD picture (1920 x 1080 premultiplied pixels with
-// varied alpha), single thread: each table blend mode against pixman's operator of the same name
+// varied alpha), single thread: each blend mode against pixman's operator of the same name
 // with a solid mask of alpha 200, the span alpha blend against OVER with the same mask, and the
 // stack blur against pixman's separable convolution with the same triangular weights and repeated
 // edges. Items are pixels, so items_per_second compares directly.
@@ -75,10 +75,10 @@ void PixmanComposite(benchmark::State& AState, pixman_op_t AOperator) {
   pixman_image_unref(src);
 }
 
-void TableMode(benchmark::State& AState, TZRLBlendMode AMode) {
-  const uint8_t* table = TZRLBlendModeSoftwareImpl::Table(AMode);
+void BlendModeKernel(benchmark::State& AState, TZRLBlendMode AMode) {
+  TZRLBlendModeSoftwareImpl::Table(AMode);  // a table mode's table is built outside the timing
   RunOnBackground(AState, [&](TRGBQuad* ATarget) {
-    TZRLBlendModeSoftwareImpl::BlendTable(Foreground().data(), ATarget, kCount, table, kAlpha);
+    TZRLBlendModeSoftwareImpl::Blend(Foreground().data(), ATarget, kCount, AMode, kAlpha);
   });
 }
 
@@ -112,17 +112,17 @@ void PixmanBlur(benchmark::State& AState) {
   pixman_image_unref(src);
 }
 
-#define TABLE_MODE(Name, Mode, Operator)                                   \
-  BENCHMARK_CAPTURE(TableMode, Name, Mode)->Unit(benchmark::kMillisecond); \
+#define BLEND_MODE(Name, Mode, Operator)                                         \
+  BENCHMARK_CAPTURE(BlendModeKernel, Name, Mode)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(PixmanComposite, Name, Operator)->Unit(benchmark::kMillisecond)
 
-TABLE_MODE(multiply, bmMultiply, PIXMAN_OP_MULTIPLY);
-TABLE_MODE(screen, bmScreen, PIXMAN_OP_SCREEN);
-TABLE_MODE(overlay, bmOverlay, PIXMAN_OP_OVERLAY);
-TABLE_MODE(lighten, bmLighten, PIXMAN_OP_LIGHTEN);
-TABLE_MODE(darken, bmDarken, PIXMAN_OP_DARKEN);
-TABLE_MODE(difference, bmDifference, PIXMAN_OP_DIFFERENCE);
-TABLE_MODE(addition, bmAddition, PIXMAN_OP_ADD);
+BLEND_MODE(multiply, bmMultiply, PIXMAN_OP_MULTIPLY);
+BLEND_MODE(screen, bmScreen, PIXMAN_OP_SCREEN);
+BLEND_MODE(overlay, bmOverlay, PIXMAN_OP_OVERLAY);
+BLEND_MODE(lighten, bmLighten, PIXMAN_OP_LIGHTEN);
+BLEND_MODE(darken, bmDarken, PIXMAN_OP_DARKEN);
+BLEND_MODE(difference, bmDifference, PIXMAN_OP_DIFFERENCE);
+BLEND_MODE(addition, bmAddition, PIXMAN_OP_ADD);
 BENCHMARK(SpanAlphaBlend)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PixmanComposite, over, PIXMAN_OP_OVER)->Unit(benchmark::kMillisecond);
 BENCHMARK(StackBlur)->Arg(2)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Math.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/WorkPool.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
-#include "ZRL/Graphics/ZRL.Graphics.PixelMath.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLBlendModeSoftwareImpl::TChunk)
 ZRL_IMPLEMENT_CLASS(TZRLStackBlurSoftwareImpl, IZRLBlurFilterCore)
@@ -81,30 +82,201 @@ TRGBQuad Combine(TRGBQuad F, TRGBQuad B, const uint8_t* ATable, const uint8_t* P
   return c;
 }
 
+using TArithmeticBlend = void (*)(const TRGBQuad*, TRGBQuad*, int32_t, uint8_t) noexcept;
+
 #if defined(__SSE2__)
-// Combine for four pixels at a time. Only the look-ups are done one by one: the unpremultiplied
-// foreground channels and their table values come in as UT and TV; the rest is arithmetic that
-// gives the tables' values bit for bit (at alpha 255 both premultiply steps leave a channel as it is).
-void Combine4(const TRGBQuad* F, const TRGBQuad* B, const TRGBQuad* UT, const TRGBQuad* TV, TRGBQuad* C) noexcept {
-  using namespace ZRLPixelMath;
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  auto load = [](const TRGBQuad* AQuads) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AQuads)); };
-  const __m128i f = load(F), b = load(B), u = load(UT), t = load(TV);
-  __m128i halves[2];
-  for (int half = 0; half < 2; ++half) {
-    auto widen = [&](__m128i V) { return half ? _mm_unpackhi_epi8(V, zero) : _mm_unpacklo_epi8(V, zero); };
-    const __m128i f16 = widen(f), b16 = widen(b);
-    const __m128i fa = SpreadAlpha(f16), ba = SpreadAlpha(b16);
-    const __m128i mixed = _mm_add_epi16(Mul255(widen(u), _mm_sub_epi16(full, ba)), Mul255(widen(t), ba));
-    __m128i c = _mm_or_si128(_mm_andnot_si128(alphaLanes, Mul255(mixed, fa)), _mm_and_si128(alphaLanes, f16));
-    const __m128i bTransparent = _mm_cmpeq_epi16(ba, zero);
-    c = _mm_or_si128(_mm_and_si128(bTransparent, f16), _mm_andnot_si128(bTransparent, c));
-    halves[half] = _mm_andnot_si128(_mm_cmpeq_epi16(fa, zero), c);
+// Pixel arithmetic in 16-bit lanes, written once in the compiler's vector types and compiled for
+// three widths: SSE2 everywhere, AVX2 and AVX-512 where the processor has them. W is the width in
+// bytes of a vector of words; it holds W / 8 pixels, four lanes (blue, green, red, alpha) each.
+#define ZRL_INLINE inline __attribute__((always_inline))
+// The wide vectors never cross a call: everything below is inlined into the entry of its width
+// (the note comes where templates are instantiated, at the end of the file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define ZRL_PIXEL_LANES(W)                                                                                       \
+  typedef uint8_t TBytes##W __attribute__((vector_size(W / 2)));                                               \
+  typedef uint16_t TWords##W __attribute__((vector_size(W)));                                                  \
+  typedef int32_t TInts##W __attribute__((vector_size(2 * W)));                                                \
+  typedef float TFloats##W __attribute__((vector_size(2 * W)));                                               \
+  template <size_t... I>                                                                                       \
+  constexpr TWords##W LaneIndexes##W(std::index_sequence<I...>) {                                              \
+    return TWords##W{static_cast<uint16_t>(I)...};                                                             \
+  }                                                                                                            \
+  ZRL_INLINE TWords##W LaneIndexes(TWords##W) { return LaneIndexes##W(std::make_index_sequence<W / 2>()); }   \
+  /* Each byte with a zero byte above it: one zero-extending load, where a conversion is split in two. */   \
+  template <size_t... I>                                                                                       \
+  ZRL_INLINE TWords##W Widen##W(TBytes##W V, std::index_sequence<I...>) {                                     \
+    return reinterpret_cast<TWords##W>(__builtin_shufflevector(V, TBytes##W{}, (I % 2 ? W / 2 : I / 2)...));  \
+  }                                                                                                            \
+  ZRL_INLINE TWords##W Widen(TBytes##W V) { return Widen##W(V, std::make_index_sequence<W>()); }               \
+  ZRL_INLINE TBytes##W Narrow(TWords##W V) { return __builtin_convertvector(V, TBytes##W); }                  \
+  /* Each pixel's alpha in all four of its lanes. */                                                           \
+  template <size_t... I>                                                                                       \
+  ZRL_INLINE TWords##W SpreadAlpha##W(TWords##W V, std::index_sequence<I...>) {                               \
+    return __builtin_shufflevector(V, V, (I | 3)...);                                                          \
+  }                                                                                                            \
+  ZRL_INLINE TWords##W SpreadAlpha(TWords##W V) { return SpreadAlpha##W(V, std::make_index_sequence<W / 2>()); } \
+  /* A / B per lane, truncated; through int32 both ways, which the processors convert in vectors. */          \
+  ZRL_INLINE TWords##W Quotient(TWords##W A, TWords##W B) {                                                    \
+    const TFloats##W a = __builtin_convertvector(__builtin_convertvector(A, TInts##W), TFloats##W);           \
+    const TFloats##W b = __builtin_convertvector(__builtin_convertvector(B, TInts##W), TFloats##W);           \
+    return __builtin_convertvector(__builtin_convertvector(a / b, TInts##W), TWords##W);                      \
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(C), _mm_packus_epi16(halves[0], halves[1]));
+ZRL_PIXEL_LANES(16)
+ZRL_PIXEL_LANES(32)
+ZRL_PIXEL_LANES(64)
+#undef ZRL_PIXEL_LANES
+
+template <class TWords, class TBytes>
+struct TPixelLanes {
+  static constexpr int32_t Pixels = sizeof(TBytes) / 4;
+
+  static ZRL_INLINE TWords Load(const TRGBQuad* P) noexcept {
+    TBytes bytes;
+    std::memcpy(&bytes, P, sizeof bytes);
+    return Widen(bytes);
+  }
+  // Every lane must be 0..255.
+  static ZRL_INLINE void Store(TRGBQuad* P, TWords V) noexcept {
+    const TBytes bytes = Narrow(V);
+    std::memcpy(static_cast<void*>(P), &bytes, sizeof bytes);
+  }
+  static ZRL_INLINE TWords Splat(uint16_t AValue) noexcept { return TWords{} + AValue; }
+  // A where AMask's lane is true, else B; written as bits, as the compiler turns a vector ?: of
+  // unsigned lanes into scalar code.
+  template <class TMask>
+  static ZRL_INLINE TWords Select(TMask AMask, TWords A, TWords B) noexcept {
+    const auto mask = reinterpret_cast<TWords>(AMask);
+    return (mask & A) | (~mask & B);
+  }
+  static ZRL_INLINE TWords Min(TWords A, TWords B) noexcept { return A < B ? A : B; }
+  static ZRL_INLINE TWords Max(TWords A, TWords B) noexcept { return A > B ? A : B; }
+  // A * B / 255 rounded to nearest, for bytes: bit for bit the premultiply table's entry.
+  static ZRL_INLINE TWords Mul255(TWords A, TWords B) noexcept {
+    const TWords t = A * B + 128;
+    return (t + (t >> 8)) >> 8;
+  }
+
+  // The unpremultiply table's entry for each lane's channel c and its pixel's alpha a (for alpha 0
+  // and 255 what Unpremultiply leaves, or a lane the combine discards):
+  // MulDiv(min(c, a), 255, max(c, a)) = (255 n + d div 2) div d. The sum fits 16 bits; as floats
+  // the correctly rounded quotient is never as close to the next integer as 1 / d, so truncating
+  // it is exact.
+  static ZRL_INLINE TWords Unpremultiply(TWords F, TWords AAlpha) noexcept {
+    // A transparent black channel divides by 1: its lane is discarded, and no 0 / 0 is made.
+    const TWords n = Min(F, AAlpha), d = Max(Max(F, AAlpha), Splat(1));
+    return Quotient(n * 255 + (d >> 1), d);
+  }
+
+  // The mode's function of each lane pair, as its table holds it (clamped to 0..255).
+  template <TZRLBlendMode AMode>
+  static ZRL_INLINE TWords ModeFunction(TWords F, TWords B) noexcept {
+    const TWords full = Splat(255);
+    // F * B and (255 - F) * (255 - B) are below 2^16.
+    if constexpr (AMode == bmMultiply) return F * B >> 8;
+    if constexpr (AMode == bmScreen) return full - ((full - F) * (full - B) >> 8);
+    if constexpr (AMode == bmOverlay) return Select(B < Splat(128), F * B >> 7, full - ((full - F) * (full - B) >> 7));
+    if constexpr (AMode == bmAddition) return Min(F + B, full);
+    if constexpr (AMode == bmSubstract) return Max(B, F) - F;
+    if constexpr (AMode == bmDifference) return Max(B, F) - Min(B, F);
+    if constexpr (AMode == bmLighten) return Max(F, B);
+    if constexpr (AMode == bmDarken) return Min(F, B);
+  }
+
+  // Combine for the foreground F, given the unpremultiplied foreground U, the mode's values T for
+  // U's and the background's channels, and F's and the background's alphas spread: the table path's
+  // Combine bit for bit (at alpha 255 both premultiply steps leave a channel as it is).
+  static ZRL_INLINE TWords Combine(TWords F, TWords U, TWords T, TWords FAlpha, TWords BAlpha) noexcept {
+    const TWords mixed = Mul255(U, Splat(255) - BAlpha) + Mul255(T, BAlpha);
+    const TWords zero{};
+    const TWords c = Select(((LaneIndexes(F) & 3) == 3) | (BAlpha == zero), F, Mul255(mixed, FAlpha));
+    return Select(FAlpha == zero, zero, c);
+  }
+
+  // TZRLColors::AlphaBlend with per-channel alpha: C over D at the constant AAlpha, saturating.
+  static ZRL_INLINE TWords Over(TWords C, TWords D, TWords AAlpha) noexcept {
+    const TWords scaled = Mul255(C, AAlpha);
+    return Min(scaled + Mul255(D, Splat(255) - SpreadAlpha(scaled)), Splat(255));
+  }
+
+  // The blend of Pixels pixels: combined through the mode's arithmetic and blended onto the
+  // background at the constant alpha.
+  template <TZRLBlendMode AMode>
+  static ZRL_INLINE void BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, TWords AAlpha) noexcept {
+    const TWords f = Load(AForeground), b = Load(ABackground);
+    const TWords fa = SpreadAlpha(f), ba = SpreadAlpha(b);
+    const TWords u = Unpremultiply(f, fa);
+    Store(ABackground, Over(Combine(f, u, ModeFunction<AMode>(u, b), fa, ba), b, AAlpha));
+  }
+
+  template <TZRLBlendMode AMode>
+  static ZRL_INLINE void BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
+                                         uint8_t AAlpha) noexcept {
+    const TWords alpha = Splat(AAlpha);
+    const int32_t wide = ACount - ACount % Pixels;
+    for (int32_t i = 0; i < wide; i += Pixels) BlendArithmetic<AMode>(AForeground + i, ABackground + i, alpha);
+    if (wide < ACount) {
+      // The last pixels, padded.
+      TRGBQuad f[Pixels] = {}, b[Pixels] = {};
+      std::copy(AForeground + wide, AForeground + ACount, f);
+      std::copy(ABackground + wide, ABackground + ACount, b);
+      BlendArithmetic<AMode>(f, b, alpha);
+      std::copy(b, b + (ACount - wide), ABackground + wide);
+    }
+  }
+};
+
+template <TZRLBlendMode AMode>
+__attribute__((target("avx512f,avx512bw"))) void BlendArithmetic64(const TRGBQuad* AForeground, TRGBQuad* ABackground,
+                                                                   int32_t ACount, uint8_t AAlpha) noexcept {
+  TPixelLanes<TWords64, TBytes64>::BlendArithmetic<AMode>(AForeground, ABackground, ACount, AAlpha);
 }
+
+template <TZRLBlendMode AMode>
+__attribute__((target("avx2"))) void BlendArithmetic32(const TRGBQuad* AForeground, TRGBQuad* ABackground,
+                                                       int32_t ACount, uint8_t AAlpha) noexcept {
+  TPixelLanes<TWords32, TBytes32>::BlendArithmetic<AMode>(AForeground, ABackground, ACount, AAlpha);
+}
+
+template <TZRLBlendMode AMode>
+void BlendArithmetic16(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, uint8_t AAlpha) noexcept {
+  TPixelLanes<TWords16, TBytes16>::BlendArithmetic<AMode>(AForeground, ABackground, ACount, AAlpha);
+}
+
+// The entry of AMode's arithmetic at AWidth bytes.
+template <TZRLBlendMode AMode>
+TArithmeticBlend ArithmeticAt(int32_t AWidth) noexcept {
+  return AWidth == 64 ? &BlendArithmetic64<AMode> : AWidth == 32 ? &BlendArithmetic32<AMode> : &BlendArithmetic16<AMode>;
+}
+#undef ZRL_INLINE
 #endif
+
+// The modes whose function is plain arithmetic; bmDivide's rounded quotient stays in its table.
+TArithmeticBlend ArithmeticBlendOf(TZRLBlendMode AMode, int32_t AWidth) noexcept {
+#if defined(__SSE2__)
+  switch (AMode) {
+    case bmMultiply: return ArithmeticAt<bmMultiply>(AWidth);
+    case bmScreen: return ArithmeticAt<bmScreen>(AWidth);
+    case bmOverlay: return ArithmeticAt<bmOverlay>(AWidth);
+    case bmAddition: return ArithmeticAt<bmAddition>(AWidth);
+    case bmSubstract: return ArithmeticAt<bmSubstract>(AWidth);
+    case bmDifference: return ArithmeticAt<bmDifference>(AWidth);
+    case bmLighten: return ArithmeticAt<bmLighten>(AWidth);
+    case bmDarken: return ArithmeticAt<bmDarken>(AWidth);
+    default: break;
+  }
+#endif
+  return nullptr;
+}
+
+std::vector<int32_t> ProcessorArithmeticWidths() {
+  std::vector<int32_t> widths;
+#if defined(__SSE2__)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) widths.push_back(64);
+  if (__builtin_cpu_supports("avx2")) widths.push_back(32);
+  widths.push_back(16);
+#endif
+  return widths;
+}
 }  // namespace
 
 void TZRLBlendModeSoftwareImpl::BlendTable(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
@@ -114,29 +286,56 @@ void TZRLBlendModeSoftwareImpl::BlendTable(const TRGBQuad* AForeground, TRGBQuad
   // A block of combined pixels is worked out first, then blended onto the background in one run.
   constexpr int32_t kBlock = 256;
   TRGBQuad combined[kBlock];
-#if defined(__SSE2__)
-  TRGBQuad straight[kBlock], looked[kBlock];
-#endif
   for (int32_t start = 0; start < ACount; start += kBlock) {
     const int32_t n = std::min(kBlock, ACount - start);
     const TRGBQuad* foreground = AForeground + start;
     TRGBQuad* background = ABackground + start;
     int32_t i = 0;
 #if defined(__SSE2__)
-    const int32_t wide = n & ~3;
-    for (int32_t k = 0; k < wide; ++k) {
-      const TRGBQuad f = foreground[k], b = background[k];
-      const uint8_t* ua = u + f.rgbReserved;
-      TRGBQuad& s = straight[k];
-      s = {ua[f.rgbBlue * 256], ua[f.rgbGreen * 256], ua[f.rgbRed * 256], f.rgbReserved};
-      looked[k] = {ATable[s.rgbBlue * 256 + b.rgbBlue], ATable[s.rgbGreen * 256 + b.rgbGreen],
-                   ATable[s.rgbRed * 256 + b.rgbRed], 0};
+    // Only the look-ups are done one by one.
+    using TLanes = TPixelLanes<TWords16, TBytes16>;
+    TRGBQuad straight[TLanes::Pixels], looked[TLanes::Pixels];
+    for (; i + TLanes::Pixels <= n; i += TLanes::Pixels) {
+      for (int32_t k = 0; k < TLanes::Pixels; ++k) {
+        const TRGBQuad f = foreground[i + k], b = background[i + k];
+        const uint8_t* ua = u + f.rgbReserved;
+        TRGBQuad& s = straight[k];
+        s = {ua[f.rgbBlue * 256], ua[f.rgbGreen * 256], ua[f.rgbRed * 256], f.rgbReserved};
+        looked[k] = {ATable[s.rgbBlue * 256 + b.rgbBlue], ATable[s.rgbGreen * 256 + b.rgbGreen],
+                     ATable[s.rgbRed * 256 + b.rgbRed], 0};
+      }
+      const TWords16 f = TLanes::Load(foreground + i), b = TLanes::Load(background + i);
+      TLanes::Store(combined + i, TLanes::Combine(f, TLanes::Load(straight), TLanes::Load(looked), SpreadAlpha(f),
+                                                  SpreadAlpha(b)));
     }
-    for (; i < wide; i += 4) Combine4(foreground + i, background + i, straight + i, looked + i, combined + i);
 #endif
     for (; i < n; ++i) combined[i] = Combine(foreground[i], background[i], ATable, p);
     TZRLColors::AlphaBlend({background, static_cast<size_t>(n)}, {combined, static_cast<size_t>(n)}, AAlpha, true);
   }
+}
+
+bool TZRLBlendModeSoftwareImpl::HasArithmetic(TZRLBlendMode AMode) noexcept {
+  return ArithmeticBlendOf(AMode, 16) != nullptr;
+}
+
+const std::vector<int32_t>& TZRLBlendModeSoftwareImpl::ArithmeticWidths() {
+  static const std::vector<int32_t> widths = ProcessorArithmeticWidths();
+  return widths;
+}
+
+void TZRLBlendModeSoftwareImpl::BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
+                                                TZRLBlendMode AMode, uint8_t AAlpha, int32_t AWidth) noexcept {
+  // A width the processor lacks would stop the program at its first instruction.
+  if (std::ranges::find(ArithmeticWidths(), AWidth) == ArithmeticWidths().end()) return;
+  if (const TArithmeticBlend blend = ArithmeticBlendOf(AMode, AWidth)) blend(AForeground, ABackground, ACount, AAlpha);
+}
+
+void TZRLBlendModeSoftwareImpl::Blend(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
+                                      TZRLBlendMode AMode, uint8_t AAlpha) noexcept {
+  if (HasArithmetic(AMode))
+    BlendArithmetic(AForeground, ABackground, ACount, AMode, AAlpha, ArithmeticWidths().front());
+  else if (const uint8_t* table = Table(AMode))
+    BlendTable(AForeground, ABackground, ACount, table, AAlpha);
 }
 
 void TZRLBlendModeSoftwareImpl::BlendGrayscale(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
@@ -178,21 +377,21 @@ void TZRLBlendModeSoftwareImpl::DoNormal(TZRLBitmapLayer* ABackgroundLayer, TZRL
   AForegroundLayer->DrawBlend(ABackgroundLayer->Handle(), TPoint(0, 0), AAlpha);
 }
 
-#define ZRL_TABLE_MODE(Name, Mode)                                                                                 \
+#define ZRL_BLEND_MODE(Name, Mode)                                                                                 \
   void TZRLBlendModeSoftwareImpl::Name(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,       \
                                        uint8_t AAlpha) {                                                           \
-    RunTableMode(Mode, ABackgroundLayer, AForegroundLayer, AAlpha);                                                \
+    RunMode(Mode, ABackgroundLayer, AForegroundLayer, AAlpha);                                                     \
   }
-ZRL_TABLE_MODE(DoMultiply, bmMultiply)
-ZRL_TABLE_MODE(DoScreen, bmScreen)
-ZRL_TABLE_MODE(DoOverlay, bmOverlay)
-ZRL_TABLE_MODE(DoAddition, bmAddition)
-ZRL_TABLE_MODE(DoSubstract, bmSubstract)
-ZRL_TABLE_MODE(DoDifference, bmDifference)
-ZRL_TABLE_MODE(DoDivide, bmDivide)
-ZRL_TABLE_MODE(DoLighten, bmLighten)
-ZRL_TABLE_MODE(DoDarken, bmDarken)
-#undef ZRL_TABLE_MODE
+ZRL_BLEND_MODE(DoMultiply, bmMultiply)
+ZRL_BLEND_MODE(DoScreen, bmScreen)
+ZRL_BLEND_MODE(DoOverlay, bmOverlay)
+ZRL_BLEND_MODE(DoAddition, bmAddition)
+ZRL_BLEND_MODE(DoSubstract, bmSubstract)
+ZRL_BLEND_MODE(DoDifference, bmDifference)
+ZRL_BLEND_MODE(DoDivide, bmDivide)
+ZRL_BLEND_MODE(DoLighten, bmLighten)
+ZRL_BLEND_MODE(DoDarken, bmDarken)
+#undef ZRL_BLEND_MODE
 
 void TZRLBlendModeSoftwareImpl::DoGrayScale(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
                                             uint8_t AAlpha) {
@@ -206,11 +405,12 @@ TZRLCriticalSection& BlendLock(TZRLCriticalSection* ALock) {
 }
 }  // namespace
 
-void TZRLBlendModeSoftwareImpl::RunTableMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer,
-                                             TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha) {
+void TZRLBlendModeSoftwareImpl::RunMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer,
+                                        TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha) {
   TZRLCriticalSectionGuard guard(BlendLock(FLock));
-  FCurrentTable = Table(AMode);  // built here on the mode's first run
-  RunChunked(ABackgroundLayer, AForegroundLayer, AAlpha, &TableStep);
+  if (!HasArithmetic(AMode)) Table(AMode);  // built here on the mode's first run, not in the chunks
+  FCurrentMode = AMode;
+  RunChunked(ABackgroundLayer, AForegroundLayer, AAlpha, &ModeStep);
 }
 
 void TZRLBlendModeSoftwareImpl::RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
@@ -234,9 +434,9 @@ void TZRLBlendModeSoftwareImpl::RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZ
   TZRLMultithreadedOperation::Run(pieces.data(), static_cast<int32_t>(pieces.size()), AStep);
 }
 
-void TZRLBlendModeSoftwareImpl::TableStep(void* AChunk) {
+void TZRLBlendModeSoftwareImpl::ModeStep(void* AChunk) {
   const TChunk& chunk = *static_cast<const TChunk*>(AChunk);
-  BlendTable(chunk.Source, chunk.Target, chunk.Count, FCurrentTable, FCurrentAlpha);
+  Blend(chunk.Source, chunk.Target, chunk.Count, FCurrentMode, FCurrentAlpha);
 }
 
 void TZRLBlendModeSoftwareImpl::GrayscaleStep(void* AChunk) {

@@ -62,6 +62,21 @@ class TZRLBlendModeSoftwareImpl {
   // result onto the background at the constant AAlpha.
   static void BlendTable(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, const uint8_t* ATable,
                          uint8_t AAlpha) noexcept;
+  // True for the modes whose function is plain arithmetic on the two channels, worked out per
+  // pixel in vectors with no look-ups: all but bmDivide (bmNormal and bmGrayscale have no
+  // function). False for every mode on a processor without SSE2.
+  static bool HasArithmetic(TZRLBlendMode AMode) noexcept;
+  // The vector widths in bytes this processor runs the arithmetic at, widest first: 64 with
+  // AVX-512, 32 with AVX2, 16 with SSE2.
+  static const std::vector<int32_t>& ArithmeticWidths();
+  // BlendTable with the mode's table, bit for bit, through the arithmetic at AWidth; does nothing
+  // for a mode without arithmetic or a width not in ArithmeticWidths.
+  static void BlendArithmetic(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, TZRLBlendMode AMode,
+                              uint8_t AAlpha, int32_t AWidth) noexcept;
+  // The mode's blend at its fastest: the arithmetic at the widest width where the mode has it,
+  // else BlendTable with its table.
+  static void Blend(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount, TZRLBlendMode AMode,
+                    uint8_t AAlpha) noexcept;
   // Turns the background grey where the foreground is opaque: the foreground's alpha (times
   // AAlpha) decides how far; its colour is not used.
   static void BlendGrayscale(const TRGBQuad* AForeground, TRGBQuad* ABackground, int32_t ACount,
@@ -72,17 +87,17 @@ class TZRLBlendModeSoftwareImpl {
   static std::vector<int32_t> ChunkSizes(int32_t ACount, int32_t AProcessorCount);
 
  private:
-  // Guards the table being built, the current table and alpha, and the whole chunked run.
+  // Guards the table being built, the current mode and alpha, and the whole chunked run.
   static inline TZRLCriticalSection* FLock = nullptr;
   // What the chunks of the running blend read.
-  static inline const uint8_t* FCurrentTable = nullptr;
+  static inline TZRLBlendMode FCurrentMode = bmNormal;
   static inline uint8_t FCurrentAlpha = 0;
 
-  static void RunTableMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
-                           uint8_t AAlpha);
+  static void RunMode(TZRLBlendMode AMode, TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer,
+                      uint8_t AAlpha);
   static void RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZRLBitmapLayer* AForegroundLayer, uint8_t AAlpha,
                          TZRLMultithreadedOperation::TFilterProc AStep);
-  static void TableStep(void* AChunk);
+  static void ModeStep(void* AChunk);
   static void GrayscaleStep(void* AChunk);
 };
 

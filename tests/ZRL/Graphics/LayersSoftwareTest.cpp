@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -96,6 +97,73 @@ TEST(BlendTableStep, RunsGiveWhatSinglePixelsGive) {
       ASSERT_EQ(run, single) << int(mode) << " alpha " << int(alpha);
     }
   }
+}
+
+// The modes worked out without tables against their tables, at every vector width the processor
+// has. The unpremultiply is the new step: every foreground channel value under every alpha,
+// against backgrounds of any bytes. Then each mode's function: an opaque foreground over an opaque
+// background combines to the function's value itself, so every channel pair (f, b) is checked
+// once. Then runs of every length up to past a block, at odd offsets, for the padded tail.
+TEST(BlendArithmeticStep, GivesTheTablesPixelsBitForBit) {
+  std::vector<TRGBQuad> foreground, background = RandomPixels(5, 65536);
+  for (int a = 0; a <= 255; ++a)
+    for (int c = 0; c <= 255; ++c) foreground.push_back(Quad(c, (c + 85) & 255, (c + 170) & 255, a));
+  for (int f = 0; f <= 255; ++f)
+    for (int b = 0; b <= 255; ++b) {
+      foreground.push_back(Quad(f, 255 - f, f, 255));
+      background.push_back(Quad(b, b, 255 - b, 255));
+    }
+  const int count = static_cast<int>(foreground.size());
+  int served = 0;
+  for (TZRLBlendMode mode : kTableModes) {
+    if (!Impl::HasArithmetic(mode)) continue;
+    ++served;
+    // At constant alpha 255 each combined pixel shows through whole; the runs below take another.
+    std::vector<TRGBQuad> viaTable = background;
+    Impl::BlendTable(foreground.data(), viaTable.data(), count, Impl::Table(mode), 255);
+    for (int32_t width : Impl::ArithmeticWidths()) {
+      std::vector<TRGBQuad> viaArithmetic = background;
+      Impl::BlendArithmetic(foreground.data(), viaArithmetic.data(), count, mode, 255, width);
+      if (viaTable == viaArithmetic) continue;
+      const auto i = std::mismatch(viaTable.begin(), viaTable.end(), viaArithmetic.begin()).first - viaTable.begin();
+      FAIL() << "mode " << int(mode) << ", width " << width << ", pixel " << i << ": F " << int(foreground[i].rgbBlue)
+             << "," << int(foreground[i].rgbReserved) << " B " << int(background[i].rgbBlue) << ","
+             << int(background[i].rgbReserved);
+    }
+    for (int length = 1; length <= 262; ++length) {
+      const int offset = length * 997 % (count - 300) + 1;
+      // One pixel either side of the run, which must stay as it is.
+      const std::vector<TRGBQuad> before(background.begin() + offset - 1, background.begin() + offset + length + 1);
+      std::vector<TRGBQuad> viaTable = before;
+      Impl::BlendTable(&foreground[offset], &viaTable[1], length, Impl::Table(mode), 200);
+      for (int32_t width : Impl::ArithmeticWidths()) {
+        std::vector<TRGBQuad> viaArithmetic = before;
+        Impl::BlendArithmetic(&foreground[offset], &viaArithmetic[1], length, mode, 200, width);
+        ASSERT_EQ(viaTable, viaArithmetic) << "mode " << int(mode) << ", width " << width << ": " << length
+                                           << " pixels at " << offset;
+      }
+      ASSERT_EQ(viaTable.front(), before.front());
+      ASSERT_EQ(viaTable.back(), before.back());
+    }
+    // Blend takes the arithmetic.
+    std::vector<TRGBQuad> viaBlend = background;
+    viaTable = background;
+    Impl::Blend(foreground.data(), viaBlend.data(), 5001, mode, 99);
+    Impl::BlendTable(foreground.data(), viaTable.data(), 5001, Impl::Table(mode), 99);
+    EXPECT_EQ(viaTable, viaBlend) << int(mode);
+  }
+  // Every mode but divide has arithmetic, at SSE2's width at least; with no SSE2 none has.
+#if defined(__SSE2__)
+  EXPECT_EQ(served, 8);
+  EXPECT_FALSE(Impl::HasArithmetic(bmDivide));
+  EXPECT_EQ(Impl::ArithmeticWidths().back(), 16);
+#endif
+  // A width the processor lacks, or no width, leaves the pixels.
+  std::vector<TRGBQuad> untouched = background;
+  for (int32_t width : {0, 8, 128}) Impl::BlendArithmetic(foreground.data(), untouched.data(), 64, bmAddition, 255, width);
+  EXPECT_EQ(untouched, background);
+  EXPECT_FALSE(Impl::HasArithmetic(bmNormal));
+  EXPECT_FALSE(Impl::HasArithmetic(bmGrayscale));
 }
 
 TEST(BlendGrayscaleStep, ForegroundAlphaDecidesHowGrey) {
