@@ -15,6 +15,10 @@ namespace {
 // Enough for every item of the program to block on another at once; beyond it items are refused.
 constexpr uint32_t kMaxWorkers = 512;
 constexpr auto kIdleRetirement = std::chrono::seconds(30);
+// How long a worker that has just finished an item looks for the next one before it sleeps. Items
+// often come in bursts (a picture's chunks, one operation after another), and waking a sleeping
+// thread costs tens of microseconds each time.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
 
 struct TWorkItem {
   TWorkFunction Function;
@@ -55,6 +59,7 @@ class TWorkPool {
     // Each idle worker takes one item; any item beyond them gets a worker of its own.
     if (FItems.size() >= FIdle && !StartWorker()) return false;
     FItems.push_back({AFunction, AContext});
+    FQueued.store(FItems.size(), std::memory_order_relaxed);
     FItemQueued.notify_one();
     return true;
   }
@@ -85,6 +90,11 @@ class TWorkPool {
     std::unique_lock guard(FLock);
     for (;;) {
       ++FIdle;
+      if (FItems.empty()) {
+        guard.unlock();
+        SpinForItem();
+        guard.lock();
+      }
       const bool got = FItemQueued.wait_for(guard, kIdleRetirement, [this] { return !FItems.empty(); });
       --FIdle;
       if (!got) {
@@ -93,6 +103,7 @@ class TWorkPool {
       }
       const TWorkItem item = FItems.front();
       FItems.pop_front();
+      FQueued.store(FItems.size(), std::memory_order_relaxed);
       guard.unlock();
       try {
         item.Function(item.Context);
@@ -103,9 +114,21 @@ class TWorkPool {
     }
   }
 
+  // Counted idle all the while, so Queue hands it an item instead of starting a worker.
+  void SpinForItem() const noexcept {
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    while (FQueued.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+
   std::mutex FLock;
   std::condition_variable FItemQueued;
   std::deque<TWorkItem> FItems;
+  // FItems.size(), readable without the lock by a spinning worker.
+  std::atomic<size_t> FQueued{0};
   uint32_t FWorkers = 0;
   size_t FIdle = 0;
   const TWorkLane FLane;
