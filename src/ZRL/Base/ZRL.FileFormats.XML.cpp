@@ -1194,6 +1194,16 @@ void TZRLXMLReading::SetNodeName(TZRLXMLNode* ANode, std::string_view AName) {
     ANode->SetNodeName(std::string(AName));
 }
 
+TZRLXMLNode* TZRLXMLReading::AddChild(TZRLXMLNode* AParent, TZRLXMLStore* AStore, const std::string* ASharedName) {
+  TZRLXMLNode* child = AParent->Add(std::string_view());
+  if (ASharedName->empty()) return child;  // as Add leaves it
+  if (TZRLXMLStore* store = child->OwnStore(); store && store == AStore && !child->FNodeValue.OwnsName)
+    child->FNodeName = const_cast<std::string*>(ASharedName);
+  else
+    SetNodeName(child, *ASharedName);
+  return child;
+}
+
 void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {
   ANode->FSubNodes.Reserve(ACount, ANode->OwnStore());
 }
