@@ -143,21 +143,10 @@ bool TryUTF8ToString(std::string_view AText, UnicodeString& AResult) {
   return true;
 }
 
-namespace {
-// The three bytes of a code from U+0800 to U+FFFF, stored as one word: the byte after them is
-// written too (and overwritten by what follows).
-unsigned char* PutThreeBytes(unsigned char* AOut, char32_t ACode) noexcept {
-  const uint32_t bytes = (0xE0u | ACode >> 12) | (0x80u | (ACode >> 6 & 0x3Fu)) << 8 | (0x80u | (ACode & 0x3Fu)) << 16;
-  const uint32_t word = LittleEndian(bytes);
-  std::memcpy(AOut, &word, sizeof word);
-  return AOut + 3;
-}
-}  // namespace
-
 std::string UTF8Encode(std::u16string_view AText) {
   // At most three bytes a unit (a pair's four bytes come from two units); what is left over is
   // given back when it is much.
-  std::string out(AText.size() * 3 + 1, '\0');  // one more: three bytes are stored as a word
+  std::string out(AText.size() * 3, '\0');
   auto* o = reinterpret_cast<unsigned char*>(out.data());
   const char16_t* p = AText.data();
   const char16_t* end = p + AText.size();
@@ -179,14 +168,7 @@ std::string UTF8Encode(std::u16string_view AText) {
       *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
       continue;
     }
-    if (code < 0xD800) {
-      // Most scripts of three bytes lie below the surrogates: a run of such units skips the other
-      // tests.
-      o = PutThreeBytes(o, code);
-      while (p < end && static_cast<uint32_t>(*p) - 0x800u < 0xD800u - 0x800u) o = PutThreeBytes(o, *p++);
-      continue;
-    }
-    if (code > 0xDFFF) {
+    if (code < 0xD800 || code > 0xDFFF) {
       *o++ = static_cast<unsigned char>(0xE0 | (code >> 12));
       *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
       *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
