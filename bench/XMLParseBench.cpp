@@ -1,7 +1,10 @@
 // Parsing a generated corpus shaped like view schemas (about 3 MB of nested elements with eight
 // or so attributes each, some text values and comments) with our XML reader, pugixml
 // (load_buffer) and libxml2 (xmlReadMemory), and reading the same tree from its SXML image.
-// Items are bytes of the text corpus, so every row is nanoseconds per text byte.
+// Items are bytes of the text corpus, so every row is nanoseconds per text byte. Both inputs are made
+// before any row runs, so that every reader starts from the same heap: whether the memory a parse
+// frees goes back to the system (and the next parse faults it in again) depends on what lies above
+// it, and a row that ran first in a fresh process paid those faults alone.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -60,11 +63,15 @@ const std::string& SXMLImage() {
   return image;
 }
 
+// The corpus and its SXML image, made by the first row that runs, whichever it is.
+void MakeInputs() { SXMLImage(); }
+
 void Report(benchmark::State& AState) {
   AState.SetItemsProcessed(AState.iterations() * static_cast<int64_t>(Corpus().size()));
 }
 
 void BM_OurText(benchmark::State& AState) {
+  MakeInputs();
   const std::string& corpus = Corpus();
   for (auto _ : AState) {
     TZRLXMLDocument document;
@@ -76,6 +83,7 @@ void BM_OurText(benchmark::State& AState) {
 }
 
 void BM_OurSXML(benchmark::State& AState) {
+  MakeInputs();
   const std::string& image = SXMLImage();
   for (auto _ : AState) {
     TZRLXMLDocument document;
@@ -87,6 +95,7 @@ void BM_OurSXML(benchmark::State& AState) {
 }
 
 void BM_Pugixml(benchmark::State& AState) {
+  MakeInputs();
   const std::string& corpus = Corpus();
   for (auto _ : AState) {
     pugi::xml_document document;
@@ -96,6 +105,7 @@ void BM_Pugixml(benchmark::State& AState) {
 }
 
 void BM_Libxml2(benchmark::State& AState) {
+  MakeInputs();
   const std::string& corpus = Corpus();
   for (auto _ : AState) {
     xmlDocPtr document = xmlReadMemory(corpus.data(), static_cast<int>(corpus.size()), "schema.xml", nullptr, 0);

@@ -2,11 +2,16 @@
 // TZRLDictionary<K,V>: a hash map (open addressing, linear probing).
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Generics.h"
@@ -177,7 +182,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   virtual void Clear(bool AKeepCapacity = false) {
     THashArray oldHashes(AKeepCapacity ? FHashes.size() : 0, -1);
     TEntryArray oldEntries(AKeepCapacity ? FEntries.size() : 0);
-    TTagArray oldTags(AKeepCapacity ? FTags.size() : 0, 0);
+    TTagArray oldTags(AKeepCapacity ? FTags.size() : 0, 0);  // with the padding
     oldHashes.swap(FHashes);  // handlers that look at the dictionary find it empty already
     oldEntries.swap(FEntries);
     oldTags.swap(FTags);
@@ -260,7 +265,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
   struct TUnchecked {};
   // Slot i holds FHashes[i] (-1: empty, with the default key and value in FEntries[i]) and its mark
-  // FTags[i] (0: empty).
+  // FTags[i] (0: empty); FTags has kGroupSlots more bytes, always 0.
   struct TEntry {
     K Key{};
     V Value{};
@@ -303,20 +308,87 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     });
   }
 
-  // AMatches(slot, key) decides for a slot whose mark is the key's.
+  // AMatches(slot, key) decides for a slot whose mark is the key's. The marks are read a group at a
+  // time, in probe order: within a group, the candidates before its first empty slot are tried in
+  // turn, so a probe costs one or two branches however long its run (a branch a slot mispredicts
+  // on most lookups, and a mispredicted branch also keeps the next lookups' loads from overlapping).
   template <class TMatches>
   TSearch SearchWith(const K& AKey, int32_t AHash, TMatches AMatches) const {
     if (FTags.empty()) return {-1, false};
     const uint8_t* tags = FTags.data();
+    const size_t capacity = FHashes.size();
+    const size_t mask = capacity - 1;
     const uint8_t tag = TagOf(AHash);
-    const size_t mask = FTags.size() - 1;
+    const size_t home = static_cast<size_t>(AHash) & mask;
+    // Most keys present lie at home: tried first, the key is read without waiting for the marks.
+    if (tags[home] == tag && AMatches(home, AKey)) return {static_cast<int32_t>(home), true};
     // The table is never full (it grows at three quarters), so an empty slot ends every probe run.
-    for (size_t slot = static_cast<size_t>(AHash) & mask;; slot = (slot + 1) & mask) {
-      const uint8_t found = tags[slot];
-      if (found == 0) return {static_cast<int32_t>(slot), false};
-      if (found == tag && AMatches(slot, AKey)) return {static_cast<int32_t>(slot), true};
+    for (size_t slot = home;;) {
+      const TMarkGroup group = MarkGroupAt(tags, slot, tag);
+      // The slots before the first empty one (all of them when none is).
+      const uint64_t beforeEmpty = (group.Empty & (0 - group.Empty)) - 1;
+      for (uint64_t candidates = group.Matching & beforeEmpty; candidates != 0; candidates &= candidates - 1) {
+        const size_t found = slot + static_cast<size_t>(std::countr_zero(candidates) >> kMarkBitShift);
+        if (AMatches(found, AKey)) return {static_cast<int32_t>(found), true};
+      }
+      if (group.Empty != 0) [[likely]] {
+        const size_t free = slot + static_cast<size_t>(std::countr_zero(group.Empty) >> kMarkBitShift);
+        if (free < capacity) [[likely]]
+          return {static_cast<int32_t>(free), false};
+        slot = 0;  // the group ran into the padding: the run goes on at the table's start
+      } else {
+        slot = (slot + kGroupSlots) & mask;
+      }
     }
   }
+
+  // The first empty slot from AHash's home on, in probe order.
+  static size_t FreeSlotFrom(const uint8_t* ATags, size_t ACapacity, size_t AHash) noexcept {
+    for (size_t slot = AHash & (ACapacity - 1);;) {
+      const uint64_t empty = MarkGroupAt(ATags, slot, 0).Empty;
+      if (empty == 0) {
+        slot = (slot + kGroupSlots) & (ACapacity - 1);
+        continue;
+      }
+      const size_t free = slot + static_cast<size_t>(std::countr_zero(empty) >> kMarkBitShift);
+      if (free < ACapacity) return free;
+      slot = 0;
+    }
+  }
+
+  // The marks of kGroupSlots slots from one on, as two masks: bit i << kMarkBitShift stands for the
+  // slot i places on. The marks are followed by kGroupSlots empty bytes that belong to no slot, so a
+  // group can be read from any slot.
+  struct TMarkGroup {
+    uint64_t Matching;  // the slots marked ATag
+    uint64_t Empty;
+  };
+#if defined(__SSE2__)
+  static constexpr size_t kGroupSlots = 16;
+  static constexpr int kMarkBitShift = 0;
+  static constexpr uint64_t kGroupBits = 0xFFFFu;
+  static TMarkGroup MarkGroupAt(const uint8_t* ATags, size_t ASlot, uint8_t ATag) noexcept {
+    const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ATags + ASlot));
+    const auto matching = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(marks, _mm_set1_epi8(static_cast<char>(ATag)))));
+    const auto used = static_cast<uint32_t>(_mm_movemask_epi8(marks));  // a used mark has its high bit
+    return {matching, ~used & 0xFFFFu};
+  }
+#else
+  // Eight marks in a word, the high bit of each byte.
+  static constexpr size_t kGroupSlots = 8;
+  static constexpr int kMarkBitShift = 3;
+  static constexpr uint64_t kGroupBits = 0x8080808080808080u;
+  static TMarkGroup MarkGroupAt(const uint8_t* ATags, size_t ASlot, uint8_t ATag) noexcept {
+    constexpr uint64_t lowBits = 0x0101010101010101u;
+    constexpr uint64_t highBits = 0x8080808080808080u;
+    uint64_t marks;
+    std::memcpy(&marks, ATags + ASlot, sizeof marks);
+    if constexpr (std::endian::native == std::endian::big) marks = __builtin_bswap64(marks);
+    const uint64_t differ = marks ^ (lowBits * ATag);
+    const uint64_t nonZero = (((differ & ~highBits) + ~highBits) | differ) & highBits;  // no carry crosses a byte
+    return {nonZero ^ highBits, ~marks & kGroupBits};
+  }
+#endif
 
   int32_t NextUsedSlot(int32_t AFrom) const {
     int32_t slot = AFrom;
@@ -423,19 +495,23 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     TTagArray tags;
     ZRLCollectionsDetail::ReserveOrRaise(hashes, static_cast<size_t>(ACapacity));
     ZRLCollectionsDetail::ReserveOrRaise(entries, static_cast<size_t>(ACapacity));
-    ZRLCollectionsDetail::ReserveOrRaise(tags, static_cast<size_t>(ACapacity));
+    const size_t tagBytes = ACapacity == 0 ? 0 : static_cast<size_t>(ACapacity) + kGroupSlots;
+    ZRLCollectionsDetail::ReserveOrRaise(tags, tagBytes);
     hashes.resize(static_cast<size_t>(ACapacity), -1);
     entries.resize(static_cast<size_t>(ACapacity));
-    tags.resize(static_cast<size_t>(ACapacity), 0);
-    const size_t mask = hashes.size() - 1;
-    for (size_t from = 0; from < FHashes.size(); ++from) {
-      const int32_t hash = FHashes[from];
-      if (hash == -1) continue;
-      size_t slot = static_cast<size_t>(hash) & mask;
-      while (tags[slot] != 0) slot = (slot + 1) & mask;
-      hashes[slot] = hash;
-      tags[slot] = TagOf(hash);
-      entries[slot] = std::move(FEntries[from]);
+    tags.resize(tagBytes, 0);
+    // The old slots a group at a time, the used ones by their marks.
+    for (size_t group = 0; group < FHashes.size(); group += kGroupSlots) {
+      uint64_t used = MarkGroupAt(FTags.data(), group, 0).Empty ^ kGroupBits;
+      if (FHashes.size() - group < kGroupSlots) used &= (uint64_t{1} << ((FHashes.size() - group) << kMarkBitShift)) - 1;
+      for (; used != 0; used &= used - 1) {
+        const size_t from = group + static_cast<size_t>(std::countr_zero(used) >> kMarkBitShift);
+        const int32_t hash = FHashes[from];
+        const size_t slot = FreeSlotFrom(tags.data(), static_cast<size_t>(ACapacity), static_cast<size_t>(hash));
+        hashes[slot] = hash;
+        tags[slot] = TagOf(hash);
+        entries[slot] = std::move(FEntries[from]);
+      }
     }
     FHashes.swap(hashes);
     FEntries.swap(entries);

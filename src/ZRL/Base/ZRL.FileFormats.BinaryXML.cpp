@@ -151,7 +151,11 @@ class TSXMLReader : TNodeFiller {
     if (count == 0) return;
     EnterChildren();
     TZRLXMLReading::ReserveChildren(AParent, static_cast<int32_t>(count));
-    for (uint32_t i = 0; i < count; ++i) ReadBody(AParent->Add(FNames[NameIndex()]));
+    // Names from the table are shared in the store already: no lookup per node.
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t name = NameIndex();
+      ReadBody(FStore ? TZRLXMLReading::AddChild(AParent, FStore, FSharedNames[name]) : AParent->Add(FNames[name]));
+    }
     LeaveChildren();
   }
 

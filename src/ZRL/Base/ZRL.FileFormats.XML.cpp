@@ -189,36 +189,48 @@ struct TZRLXMLStore {
       if (slot.Hash == hash && SameBytes(*slot.Name, AName)) return slot.Name;
     }
   }
-  // Names are short: compared eight bytes at a time, without a call.
+  // Names are short: compared and hashed eight bytes at a time, without a call; the bytes after the
+  // last whole word are read as the word that ends the name (overlapping the one before).
   static bool SameBytes(std::string_view A, std::string_view B) noexcept {
-    if (A.size() != B.size()) return false;
-    size_t i = 0;
-    for (; i + 8 <= A.size(); i += 8) {
-      uint64_t a, b;
-      std::memcpy(&a, A.data() + i, 8);
-      std::memcpy(&b, B.data() + i, 8);
-      if (a != b) return false;
-    }
-    for (; i < A.size(); ++i)
-      if (A[i] != B[i]) return false;
-    return true;
+    const size_t size = A.size();
+    if (size != B.size()) return false;
+    if (size < 8) return Tail(A.data(), size) == Tail(B.data(), size);
+    for (size_t i = 0; i + 8 < size; i += 8)
+      if (Word(A.data() + i) != Word(B.data() + i)) return false;
+    return Word(A.data() + size - 8) == Word(B.data() + size - 8);
   }
-  // Names are short: eight bytes at a time, the rest in one word.
   static uint32_t HashOf(std::string_view AName) noexcept {
     const char* p = AName.data();
     const size_t size = AName.size();
     uint64_t hash = size * 0x9E3779B97F4A7C15ull;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-      hash ^= hash >> 32;
+    if (size >= 8) {
+      for (size_t i = 0; i + 8 < size; i += 8) {
+        hash = (hash ^ Word(p + i)) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+      }
+      hash ^= Word(p + size - 8);
+    } else {
+      hash ^= Tail(p, size);
     }
-    uint64_t rest = 0;
-    for (size_t k = 0; i + k < size; ++k) rest |= uint64_t{static_cast<unsigned char>(p[i + k])} << (8 * k);
-    hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ull;
+    hash *= 0xC4CEB9FE1A85EC53ull;
     return static_cast<uint32_t>(hash >> 32);
+  }
+  static uint64_t Word(const char* P) noexcept {
+    uint64_t word;
+    std::memcpy(&word, P, sizeof word);
+    return word;
+  }
+  // Fewer than eight bytes, as two overlapping words of four (or the bytes one by one below four).
+  static uint64_t Tail(const char* P, size_t ASize) noexcept {
+    if (ASize >= 4) {
+      uint32_t first, last;
+      std::memcpy(&first, P, sizeof first);
+      std::memcpy(&last, P + ASize - 4, sizeof last);
+      return uint64_t{last} << 32 | first;
+    }
+    uint64_t word = 0;
+    for (size_t k = 0; k < ASize; ++k) word |= uint64_t{static_cast<unsigned char>(P[k])} << (8 * k);
+    return word;
   }
   void GrowNames() {
     std::vector<TNameSlot> slots(std::max<size_t>(64, NameSlots.size() * 2));
@@ -1180,6 +1192,16 @@ void TZRLXMLReading::SetNodeName(TZRLXMLNode* ANode, std::string_view AName) {
     ANode->FNodeName = const_cast<std::string*>(store->SharedName(AName));
   else
     ANode->SetNodeName(std::string(AName));
+}
+
+TZRLXMLNode* TZRLXMLReading::AddChild(TZRLXMLNode* AParent, TZRLXMLStore* AStore, const std::string* ASharedName) {
+  TZRLXMLNode* child = AParent->Add(std::string_view());
+  if (ASharedName->empty()) return child;  // as Add leaves it
+  if (TZRLXMLStore* store = child->OwnStore(); store && store == AStore && !child->FNodeValue.OwnsName)
+    child->FNodeName = const_cast<std::string*>(ASharedName);
+  else
+    SetNodeName(child, *ASharedName);
+  return child;
 }
 
 void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {

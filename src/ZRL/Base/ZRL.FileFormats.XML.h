@@ -481,6 +481,9 @@ class TZRLXMLReading {
   static void ReserveChildren(TZRLXMLNode* ANode, int32_t ACount);
   // The name of a node just made, shared in its store when it has one.
   static void SetNodeName(TZRLXMLNode* ANode, std::string_view AName);
+  // A child appended to AParent and named ASharedName, a name from SharedName of AStore (copied when
+  // the child is not in AStore).
+  static TZRLXMLNode* AddChild(TZRLXMLNode* AParent, TZRLXMLStore* AStore, const std::string* ASharedName);
 
   // Begin when made, End when gone.
   class TRead {
