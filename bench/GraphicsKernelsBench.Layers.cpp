@@ -8,39 +8,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "GraphicsKernelsBench.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 
 namespace {
-constexpr int kWidth = 1920, kHeight = 1080, kCount = kWidth * kHeight;
-constexpr uint8_t kAlpha = 200;
-
-// Premultiplied pixels: a quarter opaque, a tenth transparent, the rest of any alpha.
-std::vector<TRGBQuad> MakePixels(uint32_t ASeed) {
-  std::mt19937 random(ASeed);
-  std::vector<TRGBQuad> pixels(kCount);
-  for (TRGBQuad& q : pixels) {
-    const uint32_t bits = random(), kind = random() % 20;
-    q = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-         static_cast<uint8_t>(kind < 5 ? 255 : kind < 7 ? 0 : bits >> 24)};
-    TZRLColors::Premultiply(q);
-  }
-  return pixels;
-}
-
-const std::vector<TRGBQuad>& ForegroundPixels() {
-  static const std::vector<TRGBQuad> pixels = MakePixels(11);
-  return pixels;
-}
-
-const std::vector<TRGBQuad>& BackgroundPixels() {
-  static const std::vector<TRGBQuad> pixels = MakePixels(12);
-  return pixels;
-}
+using namespace GraphicsKernelsBench;
 
 // The blend modes and their lock, as the library's start installs them.
 void InstallBlendModes() {
@@ -55,10 +31,10 @@ void RunOnLayers(benchmark::State& AState, Step AStep) {
   InstallBlendModes();
   TOwned<TZRLBitmapLayer> foreground = MakeOwned<TZRLBitmapLayer>(kWidth, kHeight);
   TOwned<TZRLBitmapLayer> background = MakeOwned<TZRLBitmapLayer>(kWidth, kHeight);
-  std::copy(ForegroundPixels().begin(), ForegroundPixels().end(), foreground->Colors());
+  std::copy(Foreground().begin(), Foreground().end(), foreground->Colors());
   for (auto _ : AState) {
     AState.PauseTiming();
-    std::memcpy(background->Colors(), BackgroundPixels().data(), kCount * sizeof(TRGBQuad));
+    std::memcpy(background->Colors(), Background().data(), kCount * sizeof(TRGBQuad));
     AState.ResumeTiming();
     AStep(foreground.get(), background.get());
     benchmark::DoNotOptimize(background->Colors());
@@ -88,7 +64,7 @@ void LayerBlendMode(benchmark::State& AState, TZRLBlendFunction ABlend) {
 // pixman on plain pixel arrays of the same content; AMasked composites through a solid mask of
 // alpha kAlpha.
 void PixmanOnLayers(benchmark::State& AState, pixman_op_t AOperator, bool AMasked) {
-  std::vector<TRGBQuad> source = ForegroundPixels(), target(kCount);
+  std::vector<TRGBQuad> source = Foreground(), target(kCount);
   auto wrap = [](TRGBQuad* APixels) {
     return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels), kWidth * 4);
   };
@@ -98,7 +74,7 @@ void PixmanOnLayers(benchmark::State& AState, pixman_op_t AOperator, bool AMaske
   pixman_image_t* mask = AMasked ? pixman_image_create_solid_fill(&maskColor) : nullptr;
   for (auto _ : AState) {
     AState.PauseTiming();
-    std::memcpy(target.data(), BackgroundPixels().data(), kCount * sizeof(TRGBQuad));
+    std::memcpy(target.data(), Background().data(), kCount * sizeof(TRGBQuad));
     AState.ResumeTiming();
     pixman_image_composite32(AOperator, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::DoNotOptimize(target.data());

@@ -11,14 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "GraphicsKernelsBench.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 
+namespace GraphicsKernelsBench {
 namespace {
-constexpr int kWidth = 1920, kHeight = 1080, kCount = kWidth * kHeight;
-constexpr uint8_t kAlpha = 200;
-
-// Premultiplied pixels: a quarter opaque, a tenth transparent, the rest of any alpha.
 std::vector<TRGBQuad> MakePicture(uint32_t ASeed) {
   std::mt19937 random(ASeed);
   std::vector<TRGBQuad> pixels(kCount);
@@ -30,6 +28,7 @@ std::vector<TRGBQuad> MakePicture(uint32_t ASeed) {
   }
   return pixels;
 }
+}  // namespace
 
 const std::vector<TRGBQuad>& Foreground() {
   static const std::vector<TRGBQuad> pixels = MakePicture(1);
@@ -40,6 +39,10 @@ const std::vector<TRGBQuad>& Background() {
   static const std::vector<TRGBQuad> pixels = MakePicture(2);
   return pixels;
 }
+}  // namespace GraphicsKernelsBench
+
+namespace {
+using namespace GraphicsKernelsBench;
 
 // The background is restored outside the timing, so every run blends the same pixels.
 template <class Step>
