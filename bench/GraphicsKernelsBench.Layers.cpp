@@ -3,6 +3,8 @@
 // modes run on layers (chunked on the work pool) against pixman's operators on one thread. Wall
 // time, as the modes' work is spread over threads.
 
+#include "GraphicsKernelsBench.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "GraphicsKernelsBench.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
@@ -91,10 +92,10 @@ BENCHMARK_CAPTURE(PixmanOnLayers, over, PIXMAN_OP_OVER, true)->Unit(benchmark::k
 BENCHMARK(LayerDrawCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PixmanOnLayers, src, PIXMAN_OP_SRC, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-#define LAYER_MODE(Name, Function, Operator)                                                              \
-  BENCHMARK_CAPTURE(LayerBlendMode, Name, &TZRLBlendModeSoftwareImpl::Function)                           \
-      ->Unit(benchmark::kMillisecond)                                                                     \
-      ->UseRealTime();                                                                                    \
+#define LAYER_MODE(Name, Function, Operator)                                    \
+  BENCHMARK_CAPTURE(LayerBlendMode, Name, &TZRLBlendModeSoftwareImpl::Function) \
+      ->Unit(benchmark::kMillisecond)                                           \
+      ->UseRealTime();                                                          \
   BENCHMARK_CAPTURE(PixmanOnLayers, Name, Operator, true)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 LAYER_MODE(multiply, DoMultiply, PIXMAN_OP_MULTIPLY);

@@ -4,6 +4,8 @@
 // stack blur against pixman's separable convolution with the same triangular weights and repeated
 // edges. Items are pixels, so items_per_second compares directly.
 
+#include "GraphicsKernelsBench.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -11,7 +13,6 @@
 #include <random>
 #include <vector>
 
-#include "GraphicsKernelsBench.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 
@@ -23,7 +24,9 @@ std::vector<TRGBQuad> MakePicture(uint32_t ASeed) {
   for (TRGBQuad& q : pixels) {
     const uint32_t bits = random(), kind = random() % 20;
     q = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-         static_cast<uint8_t>(kind < 5 ? 255 : kind < 7 ? 0 : bits >> 24)};
+         static_cast<uint8_t>(kind < 5   ? 255
+                              : kind < 7 ? 0
+                                         : bits >> 24)};
     TZRLColors::Premultiply(q);
   }
   return pixels;
@@ -60,8 +63,7 @@ void RunOnBackground(benchmark::State& AState, Step AStep) {
 }
 
 pixman_image_t* Wrap(TRGBQuad* APixels) {
-  return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels),
-                                  kWidth * 4);
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels), kWidth * 4);
 }
 
 void PixmanComposite(benchmark::State& AState, pixman_op_t AOperator) {
@@ -102,7 +104,8 @@ void PixmanBlur(benchmark::State& AState) {
   const int r = static_cast<int>(AState.range(0)), size = 2 * r + 1;
   std::vector<pixman_fixed_t> params = {pixman_int_to_fixed(size), pixman_int_to_fixed(size), 0, 0};
   for (int axis = 0; axis < 2; ++axis)
-    for (int k = -r; k <= r; ++k) params.push_back(pixman_double_to_fixed((r + 1.0 - std::abs(k)) / ((r + 1.0) * (r + 1.0))));
+    for (int k = -r; k <= r; ++k)
+      params.push_back(pixman_double_to_fixed((r + 1.0 - std::abs(k)) / ((r + 1.0) * (r + 1.0))));
   std::vector<TRGBQuad> source = Background();
   pixman_image_t* src = Wrap(source.data());
   pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), static_cast<int>(params.size()));
