@@ -32,7 +32,7 @@ TEST_F(Composition, TransparentChildShowsItsParentAndTheLaterSiblingStaysOnTop) 
   EXPECT_EQ(At(65, 55), Argb(clLime));
 
   // The form painted again: every window over the area paints after it, in z-order.
-  FSpecs[FForm].Color = clYellow;
+  FLooks[FForm].Color = clYellow;
   InvalidateRect(FForm, nullptr, true);
   Pump();
   EXPECT_EQ(Log({WM_PAINT}), (std::vector<std::string>{"form:paint", "glass:paint", "card:paint"}));
@@ -65,7 +65,7 @@ TEST_F(Composition, InvalidatingAnAreaReachesOnlyTheWindowsPaintedAfterItThatOve
 }
 
 TEST_F(Composition, UpdateWindowPaintsAtOnceAndALaterWindowPaintedFirstIsPaintedAgain) {
-  FSpecs[FForm].Color = clYellow;
+  FLooks[FForm].Color = clYellow;
   InvalidateRect(FCard, nullptr, false);
   UpdateWindow(FCard);  // the card first...
   InvalidateRect(FForm, nullptr, false);
@@ -79,7 +79,7 @@ TEST_F(Composition, UpdateWindowPaintsAtOnceAndALaterWindowPaintedFirstIsPainted
 
 TEST_F(Composition, RedrawOffIgnoresInvalidationUntilOnAndARedrawOfAllChildren) {
   SendMessage(FForm, WM_SETREDRAW, 0, 0);
-  FSpecs[FForm].Color = clYellow;
+  FLooks[FForm].Color = clYellow;
   InvalidateRect(FForm, nullptr, true);
   TRect update;
   EXPECT_FALSE(GetUpdateRect(FForm, &update, false));
@@ -167,7 +167,7 @@ TEST_F(Composition, FrameInsetAndFramePaintingAndAChangedFrame) {
   EXPECT_EQ(FBackend->WindowPixel(popup, 39, 39), Argb(clYellow));
 
   // A wider frame takes effect once the frame is asked again.
-  FSpecs[popup].Inset = 5;
+  FLooks[popup].Inset = 5;
   FLog.clear();
   SetWindowPos(popup, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   Pump();
@@ -216,7 +216,7 @@ TEST_F(Composition, PrintPaintsTheWindowAndItsChildrenIntoAGivenDC) {
 TEST_F(Composition, WindowRegionClipsAChildsPainting) {
   HRGN shape = CreateRectRgn(0, 0, 10, 10);
   SetWindowRgn(FCard, shape, true);
-  FSpecs[FForm].Color = clYellow;
+  FLooks[FForm].Color = clYellow;
   InvalidateRect(FForm, nullptr, false);
   Pump();
   EXPECT_EQ(At(35, 25), Argb(clLime));    // inside the card's region

@@ -13,7 +13,8 @@
 #include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "Platform/Windows/Windows.h"
 
-struct TPaintSpec {
+// How a test window paints itself, message by message.
+struct TPaintLook {
   TColor Color = clNone;    // the client area; clNone paints nothing
   TColor Dot = clNone;      // a 2 x 2 dot at the client's top-left
   int32_t Inset = 0;        // the frame WM_NCCALCSIZE takes
@@ -38,12 +39,12 @@ class WindowFixture : public testing::Test {
     SetTickClock(nullptr);
   }
 
-  HWND Make(const std::string& AName, uint32_t AStyle, const TRect& R, HWND AParent, TPaintSpec ASpec = {},
+  HWND Make(const std::string& AName, uint32_t AStyle, const TRect& R, HWND AParent, TPaintLook ALook = {},
             uint32_t AExStyle = 0) {
-    FPending = ASpec;
+    FPending = ALook;
     const HWND wnd = CreateWindowEx(AExStyle, u"Painted", u"", AStyle, R.Left, R.Top, R.Width(), R.Height(), AParent);
     FNames[wnd] = AName;
-    FSpecs[wnd] = ASpec;
+    FLooks[wnd] = ALook;
     return wnd;
   }
 
@@ -88,33 +89,33 @@ class WindowFixture : public testing::Test {
   TManualClock FClock{5000};
   std::unique_ptr<THeadlessBackend> FBackend;
   std::map<HWND, std::string> FNames;
-  std::map<HWND, TPaintSpec> FSpecs;
+  std::map<HWND, TPaintLook> FLooks;
   std::vector<std::pair<std::string, uint32_t>> FLog;
 
  private:
   LRESULT Proc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
     const auto named = FNames.find(AWnd);
     FLog.emplace_back(named == FNames.end() ? "?" : named->second, AMsg);
-    const TPaintSpec& spec = FSpecs.contains(AWnd) ? FSpecs[AWnd] : FPending;
+    const TPaintLook& look = FLooks.contains(AWnd) ? FLooks[AWnd] : FPending;
     switch (AMsg) {
       case WM_NCCALCSIZE:
-        if (AWParam && spec.Inset > 0) {
+        if (AWParam && look.Inset > 0) {
           TRect& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(ALParam)->rgrc[0];
-          r = TRect(r.Left + spec.Inset, r.Top + spec.Inset, r.Right - spec.Inset, r.Bottom - spec.Inset);
+          r = TRect(r.Left + look.Inset, r.Top + look.Inset, r.Right - look.Inset, r.Bottom - look.Inset);
         }
         return 0;
       case WM_NCPAINT:
-        if (spec.Frame != clNone) {
+        if (look.Frame != clNone) {
           TRect window;
           GetWindowRect(AWnd, window);
           HDC dc = GetWindowDC(AWnd);
-          ExcludeClipRect(dc, spec.Inset, spec.Inset, window.Width() - spec.Inset, window.Height() - spec.Inset);
-          Fill(dc, TRect(0, 0, window.Width(), window.Height()), spec.Frame);
+          ExcludeClipRect(dc, look.Inset, look.Inset, window.Width() - look.Inset, window.Height() - look.Inset);
+          Fill(dc, TRect(0, 0, window.Width(), window.Height()), look.Frame);
           ReleaseDC(AWnd, dc);
         }
         return 0;
       case WM_ERASEBKGND:
-        if (!spec.EraseBlack) return 0;
+        if (!look.EraseBlack) return 0;
         {
           TRect client;
           GetClientRect(AWnd, client);
@@ -126,8 +127,8 @@ class WindowFixture : public testing::Test {
         HDC dc = BeginPaint(AWnd, paint);
         TRect client;
         GetClientRect(AWnd, client);
-        Fill(dc, client, spec.Color);
-        Fill(dc, TRect(0, 0, 2, 2), spec.Dot);
+        Fill(dc, client, look.Color);
+        Fill(dc, TRect(0, 0, 2, 2), look.Dot);
         EndPaint(AWnd, paint);
         return 0;
       }
@@ -142,5 +143,5 @@ class WindowFixture : public testing::Test {
     DeleteObject(brush);
   }
 
-  TPaintSpec FPending;
+  TPaintLook FPending;
 };
