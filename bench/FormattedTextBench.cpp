@@ -132,15 +132,3 @@ void PangoMarkupLayout(benchmark::State& AState) {
 
 BENCHMARK(FormattedLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PangoMarkupLayout)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

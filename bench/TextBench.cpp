@@ -11,7 +11,6 @@
 #include <pango/pangocairo.h>
 
 #include <string>
-#include <vector>
 
 #include "Platform/System/Unicode.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
@@ -161,15 +160,3 @@ BENCHMARK(ZrTextSize)->ArgName("alternating")->Arg(0)->Arg(1);
 BENCHMARK(PangoMeasure)->ArgName("alternating")->Arg(0)->Arg(1);
 BENCHMARK(ExtTextOutDraw)->ArgName("alternating")->Arg(0)->Arg(1);
 BENCHMARK(PangoDraw)->ArgName("alternating")->Arg(0)->Arg(1);
-
-int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
