@@ -21,7 +21,7 @@ constexpr int32_t kLabelCount = 1000;
 constexpr int32_t kWidth = 160;
 
 struct TLabel {
-  UnicodeString MarkUp;   // ours: [B], [COLOR=...], [URL=...]
+  UnicodeString MarkUp;  // ours: [B], [COLOR=...], [URL=...]
   std::string PangoMarkup;
 };
 
@@ -65,9 +65,7 @@ std::vector<TLabel> MakeLabels() {
           label.MarkUp += u"[URL=https://example.org/" + word + u"]" + word + u"[/URL]";
           label.PangoMarkup += "<span foreground=\"#3C64B4\" underline=\"single\">" + text + "</span>";
           break;
-        default:
-          label.MarkUp += word;
-          label.PangoMarkup += text;
+        default: label.MarkUp += word; label.PangoMarkup += text;
       }
       visible += word.size();
     }
