@@ -1,5 +1,7 @@
 #include "Platform/System/WorkPool.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -7,8 +9,6 @@
 #include <deque>
 #include <mutex>
 #include <system_error>
-
-#include <sched.h>
 #include <thread>
 
 namespace {
@@ -55,11 +55,13 @@ class TWorkPool {
   explicit TWorkPool(TWorkLane ALane) : FLane(ALane) {}
 
   bool Queue(TWorkFunction AFunction, void* AContext) {
-    std::lock_guard guard(FLock);
-    // Each idle worker takes one item; any item beyond them gets a worker of its own.
-    if (FItems.size() >= FIdle && !StartWorker()) return false;
-    FItems.push_back({AFunction, AContext});
-    FQueued.store(FItems.size(), std::memory_order_relaxed);
+    {
+      std::lock_guard guard(FLock);
+      // Each idle worker takes one item; any item beyond them gets a worker of its own.
+      if (FItems.size() >= FIdle && !StartWorker()) return false;
+      FItems.push_back({AFunction, AContext});
+      FQueued.store(FItems.size(), std::memory_order_relaxed);
+    }
     FItemQueued.notify_one();
     return true;
   }

@@ -73,17 +73,14 @@ TWaitResult zrWaitForHandle(THandle AHandle, uint32_t ATimeOut) {
   while (remaining > 0) {
     const uint32_t before = GetTickCount();
     switch (WaitForHandleOrSentCall(AHandle, std::min<uint32_t>(remaining, 100))) {
-      case mwHandle:
-        return wrSignaled;
+      case mwHandle: return wrSignaled;
       case mwSentCall: {
         TMsg message;
         PeekMessage(message, nullptr, PM_NOREMOVE);  // serves the sends, takes nothing
         break;
       }
-      case mwError:
-        return wrError;
-      case mwTimeout:
-        break;
+      case mwError: return wrError;
+      case mwTimeout: break;
     }
     const uint32_t elapsed = GetTickCount() - before;  // unsigned: right across the wrap
     if (ATimeOut != INFINITE) remaining -= std::min(elapsed, remaining);
@@ -94,15 +91,9 @@ TWaitResult zrWaitForHandle(THandle AHandle, uint32_t ATimeOut) {
 void zrCallThreadMethod(TZRLThreadMethodCallMode AMode, const TThreadMethod& AProc) {
   if (!AProc.Assigned()) return;
   switch (AMode) {
-    case tmcmAsync:
-      AProc();
-      break;
-    case tmcmSync:
-      TZRLMainThread::Run(AProc, true, nullptr);
-      break;
-    case tmcmSyncPostponed:
-      TZRLMainThread::Run(AProc, false, nullptr);
-      break;
+    case tmcmAsync: AProc(); break;
+    case tmcmSync: TZRLMainThread::Run(AProc, true, nullptr); break;
+    case tmcmSyncPostponed: TZRLMainThread::Run(AProc, false, nullptr); break;
   }
 }
 
@@ -172,40 +163,64 @@ TZRLCriticalSection& OperationLock() {
   return lock;
 }
 
-// Set while a pool thread runs a chunk: a Run there must not wait for the lock its caller holds.
+// Set while a thread runs a chunk: a Run there must not wait for the lock its caller holds.
 thread_local bool RunningChunk = false;
 
-// One Run's state: each call has its own, so chunks of a Run that gave up early cannot touch the
-// next one's.
-struct TOperation {
-  TZRLMultithreadedOperation::TFilterProc Proc;
-  std::atomic<int32_t> Pending;
-  TZRLEvent Done{true, false};
-
-  void Finished(int32_t ACount) {
-    if (Pending.fetch_sub(ACount, std::memory_order_acq_rel) == ACount) Done.Signal();
-  }
-};
-
-struct TChunk {
-  TOperation* Operation;
-  void* Data;
-};
-
 void RunChunk(TZRLMultithreadedOperation::TFilterProc AProc, void* AChunk) noexcept {
+  const bool outer = RunningChunk;
+  RunningChunk = true;
   try {
     AProc(AChunk);
   } catch (...) {
     // A chunk's failure is its own business: the others and the caller go on.
   }
+  RunningChunk = outer;
 }
 
+// One Run's state, shared by the caller and the pool items it queued. Every item runs whichever
+// chunk nobody has begun yet, and so does the caller once they are queued: a worker that wakes late
+// (waking a sleeping thread takes tens of microseconds, more when its processor is busy) finds the
+// work already done instead of holding the whole Run back. The caller leaves once every chunk has
+// ended; an item that runs after that only finds nothing left and drops its reference, so the state
+// lives until the last of them.
+class TOperation {
+ public:
+  TOperation(void* const* AChunks, int32_t ACount, TZRLMultithreadedOperation::TFilterProc AProc)
+      : FChunks(AChunks, AChunks + ACount), FProc(AProc), FPending(ACount) {}
+
+  void RunUnclaimedChunks() noexcept {
+    for (;;) {
+      const size_t next = FNext.fetch_add(1, std::memory_order_relaxed);
+      if (next >= FChunks.size()) return;
+      RunChunk(FProc, FChunks[next]);
+      Finished();
+    }
+  }
+
+  void WaitForAll() { FDone.WaitForNoSynchronize(INFINITE); }
+
+  void AddReference() noexcept { FReferences.fetch_add(1, std::memory_order_relaxed); }
+  static void Release(TOperation* AOperation) noexcept {
+    if (AOperation->FReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) delete AOperation;
+  }
+
+ private:
+  void Finished() noexcept {
+    if (FPending.fetch_sub(1, std::memory_order_acq_rel) == 1) FDone.Signal();
+  }
+
+  const std::vector<void*> FChunks;
+  const TZRLMultithreadedOperation::TFilterProc FProc;
+  std::atomic<size_t> FNext{0};
+  std::atomic<int32_t> FPending;
+  std::atomic<int32_t> FReferences{1};  // the caller's
+  TZRLEvent FDone{true, false};
+};
+
 uint32_t ChunkWorker(void* AContext) {
-  const auto* chunk = static_cast<const TChunk*>(AContext);
-  RunningChunk = true;
-  RunChunk(chunk->Operation->Proc, chunk->Data);
-  RunningChunk = false;
-  chunk->Operation->Finished(1);
+  auto* operation = static_cast<TOperation*>(AContext);
+  operation->RunUnclaimedChunks();
+  TOperation::Release(operation);
   return 0;
 }
 }  // namespace
@@ -221,20 +236,22 @@ void TZRLMultithreadedOperation::Run(void* const* AChunks, int32_t AChunkCount, 
     RunChunk(AFilterProc, AChunks[0]);
     return;
   }
-  TOperation operation{AFilterProc, AChunkCount};
-  std::vector<TChunk> chunks(static_cast<size_t>(AChunkCount));
+  auto* operation = new TOperation(AChunks, AChunkCount, AFilterProc);
   std::exception_ptr refused;
-  for (int32_t i = 0; i < AChunkCount; ++i) {
-    chunks[i] = {&operation, AChunks[i]};
+  // The calling thread is one of the hands, so the pool is asked for one fewer.
+  for (int32_t i = 1; i < AChunkCount; ++i) {
+    operation->AddReference();
     try {
-      zrQueueWorkItem(&ChunkWorker, &chunks[i]);
+      zrQueueWorkItem(&ChunkWorker, operation);
     } catch (...) {
+      TOperation::Release(operation);  // the item that was not queued
       refused = std::current_exception();
-      operation.Finished(AChunkCount - i);  // these never run
-      break;
+      break;  // the caller runs what the queued items leave
     }
   }
-  operation.Done.WaitForNoSynchronize(INFINITE);
+  operation->RunUnclaimedChunks();
+  operation->WaitForAll();
+  TOperation::Release(operation);
   if (refused) std::rethrow_exception(refused);
 }
 
@@ -344,7 +361,8 @@ void TZRLMainThread::Run(const std::function<void()>& AProc, bool AWaitFor, void
 }
 
 void TZRLMainThread::Unsubscribe(const TThreadMethod& AProc) {
-  RemoveQueued([&](const TSynchronizeRecord& ARecord) { return ARecord.Method.Assigned() && ARecord.Method.SameCode(AProc); });
+  RemoveQueued(
+      [&](const TSynchronizeRecord& ARecord) { return ARecord.Method.Assigned() && ARecord.Method.SameCode(AProc); });
 }
 
 void TZRLMainThread::Unsubscribe(void* AReceiver) {

@@ -125,16 +125,18 @@ class TZRLPauseableThread : public TZRLThread {
   TOwned<TZRLEvent> FPauseEvent;
 };
 
-// One parallel loop at a time in the process: each chunk goes to the work pool and Run returns when
-// all have ended. Chunks must not wait for the main thread: the caller's wait serves nothing.
+// One parallel loop at a time in the process, its chunks spread over the work pool and the calling
+// thread. Chunks must not wait for the main thread: the caller's wait serves nothing.
 class TZRLMultithreadedOperation : public TObject {
   ZRL_CLASS(TZRLMultithreadedOperation, TObject)
 
  public:
   using TFilterProc = void (*)(void* AChunk);
-  // Calls AFilterProc for each of the AChunkCount chunks. An exception of a chunk is dropped. One
-  // chunk runs in the calling thread, and so do all the chunks of a Run made inside a chunk. When
-  // the pool refuses a chunk, Run waits for the chunks queued before it and raises EOSError.
+  // Calls AFilterProc for each of the AChunkCount chunks. An exception of a chunk is dropped. The
+  // calling thread and pool items (one fewer than the chunks) take the chunks in turn, and Run
+  // returns when all have ended. A single chunk, and every chunk of a Run made inside a chunk, runs
+  // in the calling thread. When the pool refuses an item, Run queues no more, still runs every chunk
+  // and then raises EOSError.
   static void Run(void* const* AChunks, int32_t AChunkCount, TFilterProc AFilterProc);
 };
 

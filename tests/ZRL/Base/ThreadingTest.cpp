@@ -243,6 +243,19 @@ TEST(MultithreadedOperation, RunsEveryChunkOnceAndDropsTheirExceptions) {
   }
 }
 
+TEST(MultithreadedOperation, BackToBackRunsEachRunEveryChunkOnce) {
+  // Chunks this short end before most pool items wake: those items find the Run over and must
+  // leave its state alone (the sanitizers watch), and no chunk may run twice or be lost.
+  for (int run = 0; run < 200; ++run) {
+    std::atomic<int> counts[8] = {};
+    void* pointers[8];
+    for (int i = 0; i < 8; ++i) pointers[i] = &counts[i];
+    TZRLMultithreadedOperation::Run(pointers, 8,
+                                    [](void* AChunk) { static_cast<std::atomic<int>*>(AChunk)->fetch_add(1); });
+    for (const auto& count : counts) ASSERT_EQ(count.load(), 1) << "run " << run;
+  }
+}
+
 TEST(MultithreadedOperation, NoChunksTakeNoLock) {
   // Another thread holds the operation for as long as this Run takes.
   std::latch held(1), release(1);
@@ -261,10 +274,10 @@ TEST(MultithreadedOperation, NoChunksTakeNoLock) {
   EXPECT_EQ(log.Done.size(), 2u);
 }
 
-TEST(MultithreadedOperation, ARefusedChunkRaisesAfterTheQueuedOnesAndTheNextRunWorks) {
+TEST(MultithreadedOperation, ARefusedChunkStillRunsThenRunRaisesAndTheNextRunWorks) {
   TChunkLog log;
   TChunks first(log, 5);
-  RefuseWorkItems(1, 2);  // the third chunk is refused
+  RefuseWorkItems(1, 2);  // the third item queued is refused
   bool raised = false;
   try {
     first.Run();
@@ -273,7 +286,7 @@ TEST(MultithreadedOperation, ARefusedChunkRaisesAfterTheQueuedOnesAndTheNextRunW
   }
   EXPECT_TRUE(raised);
   std::sort(log.Done.begin(), log.Done.end());
-  EXPECT_EQ(log.Done, (std::vector<int>{0, 1}));  // both ended before Run raised; none after them ran
+  EXPECT_EQ(log.Done, (std::vector<int>{0, 1, 2, 3, 4}));  // every chunk ended before Run raised
 
   TChunkLog next;
   TChunks second(next, 3);
