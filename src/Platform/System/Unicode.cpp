@@ -5,19 +5,18 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
-// Eight bytes at P (or units at P, four at a time) all below 0x80.
+// Eight bytes at P all below 0x80.
 bool AsciiBlock(const unsigned char* P) noexcept {
   uint64_t word;
   std::memcpy(&word, P, sizeof word);
   return (word & 0x8080808080808080u) == 0;
-}
-bool AsciiBlock(const char16_t* P) noexcept {
-  uint64_t word;
-  std::memcpy(&word, P, sizeof word);
-  return (word & 0xFF80FF80FF80FF80u) == 0;
 }
 
 // Bytes read as a word in memory order: the first byte is the lowest.
@@ -143,49 +142,182 @@ bool TryUTF8ToString(std::string_view AText, UnicodeString& AResult) {
   return true;
 }
 
+namespace {
+// The bytes of the unit at AUnit (with its partner when it is the first of a pair), written at AOut;
+// answers the next unit.
+inline __attribute__((always_inline)) const char16_t* EncodeUnit(const char16_t* AUnit, const char16_t* AEnd,
+                                                                 unsigned char*& AOut) noexcept {
+  char32_t code = *AUnit++;
+  unsigned char* o = AOut;
+  if (code < 0x80) {
+    *o++ = static_cast<unsigned char>(code);
+  } else if (code < 0x800) {
+    *o++ = static_cast<unsigned char>(0xC0 | (code >> 6));
+    *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+  } else if (code < 0xD800 || code > 0xDFFF) {
+    *o++ = static_cast<unsigned char>(0xE0 | (code >> 12));
+    *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+    *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+  } else if (code <= 0xDBFF && AUnit < AEnd && *AUnit >= 0xDC00 && *AUnit <= 0xDFFF) {
+    // A surrogate: with its partner four bytes, alone the replacement character.
+    code = 0x10000 + ((code - 0xD800) << 10) + (*AUnit++ - 0xDC00);
+    *o++ = static_cast<unsigned char>(0xF0 | (code >> 18));
+    *o++ = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+    *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+    *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+  } else {
+    *o++ = static_cast<unsigned char>(0xE0 | (kReplacement >> 12));
+    *o++ = static_cast<unsigned char>(0x80 | ((kReplacement >> 6) & 0x3F));
+    *o++ = static_cast<unsigned char>(0x80 | (kReplacement & 0x3F));
+  }
+  AOut = o;
+  return AUnit;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Blocks of eight units with no surrogate among them, each unit's one, two or three bytes made in a
+// lane of its own and packed together by a shuffle that the lanes' lengths choose. Runs of units
+// below U+0800 (European text with its ASCII) use 16-bit lanes, eight to a shuffle; blocks with
+// longer units (CJK text with its spaces) 32-bit lanes, four to a shuffle. No branch depends on the
+// mix of lengths inside a block.
+struct TShortPackTable {
+  // By the lanes that hold ASCII, one bit a lane.
+  uint8_t Shuffle[256][16];
+  uint8_t Length[256];
+};
+
+struct TWidePackTable {
+  // By the lanes from U+0080 up (low four bits) and from U+0800 up (high four bits).
+  uint8_t Shuffle[256][16];
+  uint8_t Length[256];
+};
+
+constexpr TShortPackTable MakeShortPackTable() {
+  TShortPackTable table{};
+  for (int ascii = 0; ascii < 256; ++ascii) {
+    int length = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      table.Shuffle[ascii][length++] = static_cast<uint8_t>(2 * lane);
+      if (!(ascii >> lane & 1)) table.Shuffle[ascii][length++] = static_cast<uint8_t>(2 * lane + 1);
+    }
+    for (int k = length; k < 16; ++k) table.Shuffle[ascii][k] = 0x80;  // a zero byte
+    table.Length[ascii] = static_cast<uint8_t>(length);
+  }
+  return table;
+}
+
+constexpr TWidePackTable MakeWidePackTable() {
+  TWidePackTable table{};
+  for (int classes = 0; classes < 256; ++classes) {
+    int length = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+      const int bytes = 1 + (classes >> lane & 1) + (classes >> (lane + 4) & 1);
+      for (int k = 0; k < bytes; ++k) table.Shuffle[classes][length++] = static_cast<uint8_t>(4 * lane + k);
+    }
+    for (int k = length; k < 16; ++k) table.Shuffle[classes][k] = 0x80;
+    table.Length[classes] = static_cast<uint8_t>(length);
+  }
+  return table;
+}
+
+alignas(16) constexpr TShortPackTable kShortPackTable = MakeShortPackTable();
+alignas(16) constexpr TWidePackTable kWidePackTable = MakeWidePackTable();
+
+#define ZRL_SSSE3 __attribute__((target("ssse3"), always_inline)) inline
+
+ZRL_SSSE3 __m128i Select(__m128i AMask, __m128i A, __m128i B) {
+  return _mm_or_si128(_mm_and_si128(AMask, A), _mm_andnot_si128(AMask, B));
+}
+
+ZRL_SSSE3 __m128i Shuffled(__m128i ALanes, const uint8_t (&AShuffle)[16]) {
+  return _mm_shuffle_epi8(ALanes, _mm_load_si128(reinterpret_cast<const __m128i*>(AShuffle)));
+}
+
+// Eight units below U+0800.
+ZRL_SSSE3 unsigned char* EncodeShortBlock(__m128i AUnits, unsigned char* AOut) {
+  const __m128i asciiLanes =
+      _mm_cmpeq_epi16(_mm_and_si128(AUnits, _mm_set1_epi16(static_cast<int16_t>(0xFF80))), _mm_setzero_si128());
+  const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiLanes, _mm_setzero_si128())));
+  if (ascii == 0xFF) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AOut), _mm_packus_epi16(AUnits, AUnits));
+    return AOut + 8;
+  }
+  const __m128i lead = _mm_or_si128(_mm_srli_epi16(AUnits, 6), _mm_set1_epi16(0xC0));
+  const __m128i trail = _mm_or_si128(_mm_and_si128(AUnits, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+  const __m128i lanes = Select(asciiLanes, AUnits, _mm_or_si128(lead, _mm_slli_epi16(trail, 8)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), Shuffled(lanes, kShortPackTable.Shuffle[ascii]));
+  return AOut + kShortPackTable.Length[ascii];
+}
+
+// Four units, zero-extended to 32-bit lanes, none a surrogate.
+ZRL_SSSE3 unsigned char* EncodeWideQuarter(__m128i ACodes, unsigned char* AOut) {
+  const __m128i low6 = _mm_set1_epi32(0x3F), continuation = _mm_set1_epi32(0x80);
+  const __m128i last = _mm_or_si128(_mm_and_si128(ACodes, low6), continuation);
+  const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(ACodes, 6), low6), continuation);
+  const __m128i two =
+      _mm_or_si128(_mm_or_si128(_mm_srli_epi32(ACodes, 6), _mm_set1_epi32(0xC0)), _mm_slli_epi32(last, 8));
+  const __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(ACodes, 12), _mm_set1_epi32(0xE0)),
+                                     _mm_or_si128(_mm_slli_epi32(middle, 8), _mm_slli_epi32(last, 16)));
+  const __m128i beyondAscii = _mm_cmpgt_epi32(ACodes, _mm_set1_epi32(0x7F));
+  const __m128i beyondTwo = _mm_cmpgt_epi32(ACodes, _mm_set1_epi32(0x7FF));
+  const __m128i lanes = Select(beyondTwo, three, Select(beyondAscii, two, ACodes));
+  const unsigned classes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(beyondAscii)) |
+                                                 _mm_movemask_ps(_mm_castsi128_ps(beyondTwo)) << 4);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), Shuffled(lanes, kWidePackTable.Shuffle[classes]));
+  return AOut + kWidePackTable.Length[classes];
+}
+
+// Encodes from AUnit block by block until a block holds a surrogate or fewer than eight units are
+// left; answers the first unit not written. AOut must have room for sixteen bytes beyond what the
+// units make.
+__attribute__((target("ssse3"))) const char16_t* EncodeBlocks(const char16_t* AUnit, const char16_t* AEnd,
+                                                              unsigned char*& AOut) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  unsigned char* o = AOut;
+  while (AEnd - AUnit >= 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AUnit));
+    const __m128i top5 = _mm_and_si128(units, _mm_set1_epi16(static_cast<int16_t>(0xF800)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(static_cast<int16_t>(0xD800)))) != 0) break;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(top5, zero)) == 0xFFFF) {
+      o = EncodeShortBlock(units, o);
+    } else {
+      o = EncodeWideQuarter(_mm_unpacklo_epi16(units, zero), o);
+      o = EncodeWideQuarter(_mm_unpackhi_epi16(units, zero), o);
+    }
+    AUnit += 8;
+  }
+  AOut = o;
+  return AUnit;
+}
+
+#undef ZRL_SSSE3
+
+bool CanEncodeBlocks() noexcept {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  return ssse3;
+}
+#else
+const char16_t* EncodeBlocks(const char16_t* AUnit, const char16_t*, unsigned char*&) noexcept { return AUnit; }
+bool CanEncodeBlocks() noexcept { return false; }
+#endif
+}  // namespace
+
 std::string UTF8Encode(std::u16string_view AText) {
   // At most three bytes a unit (a pair's four bytes come from two units); what is left over is
-  // given back when it is much.
-  std::string out(AText.size() * 3, '\0');
+  // given back when it is much. A block starts at most three bytes a unit in, so its eight units
+  // leave it 24 bytes; its sixteen-byte stores reach 28 past its start, hence four bytes more.
+  std::string out(AText.size() * 3 + 4, '\0');
   auto* o = reinterpret_cast<unsigned char*>(out.data());
   const char16_t* p = AText.data();
   const char16_t* end = p + AText.size();
+  const bool blocks = CanEncodeBlocks();
   while (p < end) {
-    if (*p < 0x80) {
-      *o++ = static_cast<unsigned char>(*p++);
-      if (p == end || *p >= 0x80) continue;
-      while (end - p >= 4 && AsciiBlock(p)) {
-        for (int k = 0; k < 4; ++k) o[k] = static_cast<unsigned char>(p[k]);
-        p += 4;
-        o += 4;
-      }
-      while (p < end && *p < 0x80) *o++ = static_cast<unsigned char>(*p++);
-      continue;
+    if (blocks) {
+      p = EncodeBlocks(p, end, o);
+      if (p == end) break;
     }
-    char32_t code = *p++;
-    if (code < 0x800) {
-      *o++ = static_cast<unsigned char>(0xC0 | (code >> 6));
-      *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
-      continue;
-    }
-    if (code < 0xD800 || code > 0xDFFF) {
-      *o++ = static_cast<unsigned char>(0xE0 | (code >> 12));
-      *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-      *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
-      continue;
-    }
-    // A surrogate: with its partner four bytes, alone the replacement character.
-    if (code <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (*p++ - 0xDC00);
-      *o++ = static_cast<unsigned char>(0xF0 | (code >> 18));
-      *o++ = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
-      *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-      *o++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    } else {
-      *o++ = static_cast<unsigned char>(0xE0 | (kReplacement >> 12));
-      *o++ = static_cast<unsigned char>(0x80 | ((kReplacement >> 6) & 0x3F));
-      *o++ = static_cast<unsigned char>(0x80 | (kReplacement & 0x3F));
-    }
+    // A surrogate, or the last few units, or every unit where the processor has no vectors.
+    p = EncodeUnit(p, end, o);
   }
   out.resize(static_cast<size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
   if (out.capacity() > 2 * out.size() + 64) out.shrink_to_fit();

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Platform/System/Unicode.h"
 #include "Support/PlainUTF.h"
@@ -65,6 +66,31 @@ TEST(UTFConverters, EncodingMatchesThePlainEncoderWithLoneSurrogates) {
     EXPECT_EQ(UTF8Encode(text), PlainUTF::Encode(text));
     const std::string bytes = PlainUTF::Encode(text);
     EXPECT_EQ(UTF8ToString(bytes), text);
+  }
+}
+
+TEST(UTFConverters, EncodingBlocksOfMixedLengthsMatchesThePlainEncoder) {
+  // Texts in which whole blocks of units without surrogates are common: European (ASCII and two
+  // bytes), CJK (ASCII and three bytes), every length, and each with a surrogate now and then. The
+  // units at the edges of each length are picked often.
+  const std::vector<char16_t> pools[] = {
+      {u'a', u'Z', u' ', 0x7F, 0x80, 0xE9, 0x416, 0x7FF},
+      {u' ', u'.', 0x800, 0x97F3, 0xD7FF, 0xE000, 0xAC00, 0xFFFF},
+      {0x41, 0x7F, 0x80, 0x3A9, 0x7FF, 0x800, 0x4E2D, 0xFFFD},
+  };
+  std::mt19937 random(9);
+  for (const auto& pool : pools) {
+    for (int n = 0; n < 3000; ++n) {
+      std::u16string text;
+      const int length = static_cast<int>(random() % 100);
+      for (int k = 0; k < length; ++k) {
+        if (random() % 40 == 0)
+          text += random() % 2 ? u"\U0001F3B5" : u"\xDC01";  // a pair, or a lone trail
+        else
+          text.push_back(pool[random() % pool.size()]);
+      }
+      ASSERT_EQ(UTF8Encode(text), PlainUTF::Encode(text)) << n;
+    }
   }
 }
 
