@@ -25,6 +25,104 @@ uint32_t LittleEndian(uint32_t AWord) noexcept {
   return AWord;
 }
 
+// The converters' blocks use SSSE3's byte shuffle, which every x86-64 processor of the last fifteen
+// years has; elsewhere every character goes one at a time.
+bool HasBlockVectors() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  return ssse3;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Packs the 16-bit lanes whose bit is set in an eight-bit mask to the front.
+struct TUnitPackTable {
+  uint8_t Shuffle[256][16];
+  uint8_t Count[256];
+};
+
+constexpr TUnitPackTable MakeUnitPackTable() {
+  TUnitPackTable table{};
+  for (int keep = 0; keep < 256; ++keep) {
+    int length = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      if (!(keep >> lane & 1)) continue;
+      table.Shuffle[keep][length++] = static_cast<uint8_t>(2 * lane);
+      table.Shuffle[keep][length++] = static_cast<uint8_t>(2 * lane + 1);
+    }
+    for (int k = length; k < 16; ++k) table.Shuffle[keep][k] = 0x80;
+    table.Count[keep] = static_cast<uint8_t>(length / 2);
+  }
+  return table;
+}
+
+alignas(16) constexpr TUnitPackTable kUnitPackTable = MakeUnitPackTable();
+
+// Bytes whose (byte & AMask) is AValue, one bit a byte.
+__attribute__((target("ssse3"), always_inline)) inline unsigned ByteClass(__m128i ABytes, uint8_t AMask,
+                                                                          uint8_t AValue) {
+  const __m128i masked = _mm_and_si128(ABytes, _mm_set1_epi8(static_cast<char>(AMask)));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(masked, _mm_set1_epi8(static_cast<char>(AValue)))));
+}
+
+// Decodes from AByte while the sequences that start in the next eight bytes are well-formed and
+// one, two or three bytes long, and sixteen bytes or more are left; answers the first byte not read.
+// Only well-formed sequences are taken, so strict and lenient decoding agree on them and anything
+// else is left to the decoder's own steps. AOut must have room for one unit a byte.
+__attribute__((target("ssse3"))) const unsigned char* DecodeBlocks(const unsigned char* AByte,
+                                                                   const unsigned char* AEnd,
+                                                                   char16_t*& AOut) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  char16_t* out = AOut;
+  while (AEnd - AByte >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AByte));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (high == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+      AByte += 16;
+      out += 16;
+      continue;
+    }
+    // The sequences starting in the first eight bytes, and the continuation bytes they need.
+    const unsigned lead2 = ByteClass(bytes, 0xE0, 0xC0) & 0xFF;
+    const unsigned lead3 = ByteClass(bytes, 0xF0, 0xE0) & 0xFF;
+    const unsigned continuation = ByteClass(bytes, 0xC0, 0x80);
+    if (((~high | lead2 | lead3 | continuation) & 0xFF) != 0xFF) break;  // a longer lead or a stray byte
+    const unsigned needed = lead2 << 1 | lead3 << 1 | lead3 << 2;
+    const int length = 8 + (lead3 >> 7 ? 2 : (lead3 >> 6 & 1) | (lead2 >> 7));
+    if ((continuation & ((1u << length) - 1)) != needed) break;
+    // Each start's code in its 16-bit lane: the byte, or the two or three bytes from it.
+    const __m128i first = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i second = _mm_and_si128(_mm_unpacklo_epi8(_mm_srli_si128(bytes, 1), zero), _mm_set1_epi16(0x3F));
+    const __m128i third = _mm_and_si128(_mm_unpacklo_epi8(_mm_srli_si128(bytes, 2), zero), _mm_set1_epi16(0x3F));
+    const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(first, _mm_set1_epi16(0x1F)), 6), second);
+    const __m128i three = _mm_or_si128(_mm_slli_epi16(first, 12), _mm_or_si128(_mm_slli_epi16(second, 6), third));
+    const __m128i isTwo = _mm_cmpeq_epi16(_mm_and_si128(first, _mm_set1_epi16(0xE0)), _mm_set1_epi16(0xC0));
+    const __m128i isThree = _mm_cmpeq_epi16(_mm_and_si128(first, _mm_set1_epi16(0xF0)), _mm_set1_epi16(0xE0));
+    // Overlong forms (below U+0080 in two bytes, below U+0800 in three) and surrogates are not taken.
+    const __m128i top5 = _mm_and_si128(three, _mm_set1_epi16(static_cast<int16_t>(0xF800)));
+    const __m128i badTwo = _mm_and_si128(isTwo, _mm_cmpeq_epi16(_mm_and_si128(first, _mm_set1_epi16(0x1E)), zero));
+    const __m128i badThree = _mm_and_si128(
+        isThree,
+        _mm_or_si128(_mm_cmpeq_epi16(top5, zero), _mm_cmpeq_epi16(top5, _mm_set1_epi16(static_cast<int16_t>(0xD800)))));
+    if (_mm_movemask_epi8(_mm_or_si128(badTwo, badThree)) != 0) break;
+    const __m128i codes =
+        _mm_or_si128(_mm_and_si128(isThree, three),
+                     _mm_or_si128(_mm_and_si128(isTwo, two), _mm_andnot_si128(_mm_or_si128(isTwo, isThree), first)));
+    const unsigned starts = ~continuation & 0xFF;
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kUnitPackTable.Shuffle[starts]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(codes, shuffle));
+    out += kUnitPackTable.Count[starts];
+    AByte += length;
+  }
+  AOut = out;
+  return AByte;
+}
+#endif
+
 // The one UTF-8 decoder, writing to AOut, which has room for one unit per byte (no sequence makes
 // more units than bytes). Lenient: each malformed sequence becomes U+FFFD. Strict: the first one
 // stops the decoding and the answer is nullptr. Answers the end of what was written.
@@ -32,7 +130,16 @@ char16_t* DecodeUTF8(std::string_view AText, bool AStrict, char16_t* AOut) noexc
   const auto* p = reinterpret_cast<const unsigned char*>(AText.data());
   const auto* end = p + AText.size();
   char16_t* out = AOut;
+#if defined(__x86_64__) || defined(__i386__)
+  const bool blocks = HasBlockVectors();
+#endif
   while (p < end) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (blocks) {
+      p = DecodeBlocks(p, end, out);
+      if (p == end) break;
+    }
+#endif
     const unsigned char lead = *p;
     if (lead < 0x80) {
       *out++ = lead;
@@ -292,13 +399,8 @@ __attribute__((target("ssse3"))) const char16_t* EncodeBlocks(const char16_t* AU
 
 #undef ZRL_SSSE3
 
-bool CanEncodeBlocks() noexcept {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  return ssse3;
-}
 #else
 const char16_t* EncodeBlocks(const char16_t* AUnit, const char16_t*, unsigned char*&) noexcept { return AUnit; }
-bool CanEncodeBlocks() noexcept { return false; }
 #endif
 }  // namespace
 
@@ -310,7 +412,7 @@ std::string UTF8Encode(std::u16string_view AText) {
   auto* o = reinterpret_cast<unsigned char*>(out.data());
   const char16_t* p = AText.data();
   const char16_t* end = p + AText.size();
-  const bool blocks = CanEncodeBlocks();
+  const bool blocks = HasBlockVectors();
   while (p < end) {
     if (blocks) {
       p = EncodeBlocks(p, end, o);

@@ -16,7 +16,10 @@ std::string RandomUTF8(std::mt19937& ARandom, bool AInvalid) {
   const int length = static_cast<int>(ARandom() % 40);
   for (int k = 0; k < length; ++k) {
     const uint32_t pick = ARandom() % 5;
-    char32_t code = pick <= 1 ? ARandom() % 0x80 : pick == 2 ? 0x80 + ARandom() % 0x780 : pick == 3 ? 0x800 + ARandom() % 0xD000 : 0x10000 + ARandom() % 0x100000;
+    char32_t code = pick <= 1   ? ARandom() % 0x80
+                    : pick == 2 ? 0x80 + ARandom() % 0x780
+                    : pick == 3 ? 0x800 + ARandom() % 0xD000
+                                : 0x10000 + ARandom() % 0x100000;
     if (code >= 0xD800 && code <= 0xDFFF) code = u'?';
     PlainUTF::AppendUnits(text, code);
   }
@@ -35,7 +38,9 @@ std::u16string RandomUnits(std::mt19937& ARandom) {
   const int length = static_cast<int>(ARandom() % 40);
   for (int k = 0; k < length; ++k) {
     const uint32_t pick = ARandom() % 4;
-    text.push_back(static_cast<char16_t>(pick <= 1 ? ARandom() % 0x80 : pick == 2 ? 0xD800 + ARandom() % 0x800 : ARandom() % 0x10000));
+    text.push_back(static_cast<char16_t>(pick <= 1   ? ARandom() % 0x80
+                                         : pick == 2 ? 0xD800 + ARandom() % 0x800
+                                                     : ARandom() % 0x10000));
   }
   return text;
 }
@@ -94,19 +99,32 @@ TEST(UTFConverters, EncodingBlocksOfMixedLengthsMatchesThePlainEncoder) {
   }
 }
 
-TEST(UTFConverters, DecodingRunsOfThreeByteSequencesMatchesThePlainDecoder) {
-  // CJK words between single spaces, as the decoder's run of three-byte sequences meets them, with
-  // overlong, surrogate and cut-off sequences, longer ASCII runs and other lengths among them.
-  static const char* const pieces[] = {"\xE9\x9F\xB3", " ", "ab", "\xE0\x80\xAF", "\xED\xA0\x80", "\xE3\x81",
-                                       "\xC3\xA9",     "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xE0\xA0\x80", "\x80"};
+TEST(UTFConverters, DecodingWordsMatchesThePlainDecoder) {
+  // CJK words between single spaces and European words, as the decoder's runs and blocks meet them,
+  // mostly well-formed (the edges of each length among them) with now and then an overlong,
+  // surrogate, cut-off, four-byte or stray sequence.
+  struct TWords {
+    std::vector<std::string> Good, Bad;
+  };
+  const TWords sets[] = {
+      {{"\xE9\x9F\xB3", " ", "ab", "\xEF\xBF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80", "\xC3\xA9"},
+       {"\xE0\x80\xAF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xE3\x81", "\xF0\x9F\x98\x80", "\x80"}},
+      {{"a", "Zb ", "\xC2\x80", "\xDF\xBF", "\xC3\xA9", "\xD0\x96", "\x7F", "\xE2\x82\xAC"},
+       {"\xC0\x80", "\xC1\xBF", "\xC2", "\xBF", "\xF4\x90\x80\x80", "\xFF"}},
+  };
   std::mt19937 random(11);
-  for (int n = 0; n < 20000; ++n) {
-    std::string bytes;
-    for (int k = static_cast<int>(random() % 30); k > 0; --k) bytes += pieces[random() % std::size(pieces)];
-    const auto strict = PlainUTF::Decode(bytes, true);
-    UnicodeString decoded = u"untouched";
-    ASSERT_EQ(TryUTF8ToString(bytes, decoded), strict.has_value()) << n;
-    ASSERT_EQ(decoded, strict.value_or(u"untouched")) << n;
-    ASSERT_EQ(UTF8ToString(bytes), *PlainUTF::Decode(bytes, false)) << n;
+  for (const TWords& words : sets) {
+    for (int n = 0; n < 10000; ++n) {
+      std::string bytes;
+      for (int k = static_cast<int>(random() % 40); k > 0; --k) {
+        const auto& pick = random() % 16 == 0 ? words.Bad : words.Good;
+        bytes += pick[random() % pick.size()];
+      }
+      const auto strict = PlainUTF::Decode(bytes, true);
+      UnicodeString decoded = u"untouched";
+      ASSERT_EQ(TryUTF8ToString(bytes, decoded), strict.has_value()) << n;
+      ASSERT_EQ(decoded, strict.value_or(u"untouched")) << n;
+      ASSERT_EQ(UTF8ToString(bytes), *PlainUTF::Decode(bytes, false)) << n;
+    }
   }
 }
