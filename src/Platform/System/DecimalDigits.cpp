@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 
@@ -37,7 +38,12 @@ int ShortestDigits(double AMagnitude, std::string& ADigits, int& AExponent) {
 }
 }  // namespace
 
-void AppendDigits(UnicodeString& AOut, std::string_view ADigits) { AOut.append(ADigits.begin(), ADigits.end()); }
+// Widened in place: appending a range of chars would build a temporary wide string first.
+void AppendDigits(UnicodeString& AOut, std::string_view ADigits) {
+  const size_t at = AOut.size();
+  AOut.resize(at + ADigits.size());
+  std::copy(ADigits.begin(), ADigits.end(), AOut.begin() + static_cast<std::ptrdiff_t>(at));
+}
 
 TDecimalDigits TDecimalDigits::Of(double AValue) {
   TDecimalDigits result;
@@ -111,35 +117,46 @@ UnicodeString GeneralFloatText(double AValue, int APrecision, Char ADecimalSepar
   decimal.RoundToLength(APrecision);
   if (decimal.IsZero()) return u"0";
   const std::string_view digits = decimal.Digits;
+  const size_t count = digits.size();
+  const size_t sign = decimal.Negative ? 1 : 0;
+  // Every text is sized first and written through a pointer, so that it is allocated once.
   UnicodeString out;
-  out.reserve(digits.size() + static_cast<size_t>(std::abs(decimal.Exponent)) + 8);
-  if (decimal.Negative) out += u'-';
   if (decimal.Exponent > APrecision || decimal.Exponent < -3) {
-    out += static_cast<Char>(digits[0]);
-    if (digits.size() > 1) {
-      out += ADecimalSeparator;
-      AppendDigits(out, digits.substr(1));
-    }
-    const int exponent = decimal.Exponent - 1;
-    out += u'E';
-    if (exponent < 0) out += u'-';
+    const int power = decimal.Exponent - 1;
     char text[8];
-    AppendDigits(out, std::string_view(text, std::to_chars(text, text + sizeof text, std::abs(exponent)).ptr));
+    const std::string_view powerDigits(text, std::to_chars(text, text + sizeof text, std::abs(power)).ptr);
+    out.resize(sign + count + (count > 1 ? 1 : 0) + 1 + (power < 0 ? 1 : 0) + powerDigits.size());
+    Char* p = out.data();
+    if (sign) *p++ = u'-';
+    *p++ = static_cast<Char>(digits[0]);
+    if (count > 1) {
+      *p++ = ADecimalSeparator;
+      p = std::copy(digits.begin() + 1, digits.end(), p);
+    }
+    *p++ = u'E';
+    if (power < 0) *p++ = u'-';
+    std::copy(powerDigits.begin(), powerDigits.end(), p);
     return out;
   }
-  if (decimal.Exponent <= 0) {
-    out += u'0';
+  // The integer places (the digits padded with zeros up to the point, or a single 0), then the
+  // zeros after the point and the remaining digits.
+  const size_t integer = decimal.Exponent > 0 ? static_cast<size_t>(decimal.Exponent) : 0;
+  const size_t zeros = decimal.Exponent < 0 ? static_cast<size_t>(-decimal.Exponent) : 0;
+  const size_t decimals = count > integer ? count - integer : 0;
+  out.resize(sign + std::max<size_t>(integer, 1) + (decimals > 0 ? 1 + zeros + decimals : 0));
+  Char* p = out.data();
+  if (sign) *p++ = u'-';
+  if (integer == 0) {
+    *p++ = u'0';
   } else {
-    // The integer digits, padded with zeros up to the point.
-    const size_t integer = static_cast<size_t>(decimal.Exponent);
-    AppendDigits(out, digits.substr(0, integer));
-    if (integer > digits.size()) out.append(integer - digits.size(), u'0');
+    const size_t written = std::min(integer, count);
+    p = std::copy(digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(written), p);
+    p = std::fill_n(p, integer - written, u'0');
   }
-  const int decimals = decimal.DecimalCount();
   if (decimals > 0) {
-    out += ADecimalSeparator;
-    if (decimal.Exponent < 0) out.append(static_cast<size_t>(-decimal.Exponent), u'0');
-    AppendDigits(out, digits.substr(static_cast<size_t>(std::max(decimal.Exponent, 0))));
+    *p++ = ADecimalSeparator;
+    p = std::fill_n(p, zeros, u'0');
+    std::copy(digits.begin() + static_cast<std::ptrdiff_t>(integer), digits.end(), p);
   }
   return out;
 }
