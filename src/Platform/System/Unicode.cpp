@@ -37,14 +37,16 @@ bool HasBlockVectors() noexcept {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Packs the 16-bit lanes whose bit is set in an eight-bit mask to the front.
-struct TUnitPackTable {
+// For each eight-bit mask, the byte shuffle that packs what a block keeps to its front, and how
+// much it keeps.
+struct TPackTable {
   uint8_t Shuffle[256][16];
-  uint8_t Count[256];
+  uint8_t Length[256];
 };
 
-constexpr TUnitPackTable MakeUnitPackTable() {
-  TUnitPackTable table{};
+// Packs the 16-bit lanes whose bit is set to the front; the length counts units.
+constexpr TPackTable MakeUnitPackTable() {
+  TPackTable table{};
   for (int keep = 0; keep < 256; ++keep) {
     int length = 0;
     for (int lane = 0; lane < 8; ++lane) {
@@ -53,12 +55,12 @@ constexpr TUnitPackTable MakeUnitPackTable() {
       table.Shuffle[keep][length++] = static_cast<uint8_t>(2 * lane + 1);
     }
     for (int k = length; k < 16; ++k) table.Shuffle[keep][k] = 0x80;
-    table.Count[keep] = static_cast<uint8_t>(length / 2);
+    table.Length[keep] = static_cast<uint8_t>(length / 2);
   }
   return table;
 }
 
-alignas(16) constexpr TUnitPackTable kUnitPackTable = MakeUnitPackTable();
+alignas(16) constexpr TPackTable kUnitPackTable = MakeUnitPackTable();
 
 // Bytes whose (byte & AMask) is AValue, one bit a byte.
 __attribute__((target("ssse3"), always_inline)) inline unsigned ByteClass(__m128i ABytes, uint8_t AMask,
@@ -115,7 +117,7 @@ __attribute__((target("ssse3"))) const unsigned char* DecodeBlocks(const unsigne
     const unsigned starts = ~continuation & 0xFF;
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kUnitPackTable.Shuffle[starts]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(codes, shuffle));
-    out += kUnitPackTable.Count[starts];
+    out += kUnitPackTable.Length[starts];
     AByte += length;
   }
   AOut = out;
@@ -287,20 +289,9 @@ inline __attribute__((always_inline)) const char16_t* EncodeUnit(const char16_t*
 // below U+0800 (European text with its ASCII) use 16-bit lanes, eight to a shuffle; blocks with
 // longer units (CJK text with its spaces) 32-bit lanes, four to a shuffle. No branch depends on the
 // mix of lengths inside a block.
-struct TShortPackTable {
-  // By the lanes that hold ASCII, one bit a lane.
-  uint8_t Shuffle[256][16];
-  uint8_t Length[256];
-};
-
-struct TWidePackTable {
-  // By the lanes from U+0080 up (low four bits) and from U+0800 up (high four bits).
-  uint8_t Shuffle[256][16];
-  uint8_t Length[256];
-};
-
-constexpr TShortPackTable MakeShortPackTable() {
-  TShortPackTable table{};
+// By the lanes that hold ASCII, one bit a lane; the length counts bytes.
+constexpr TPackTable MakeShortPackTable() {
+  TPackTable table{};
   for (int ascii = 0; ascii < 256; ++ascii) {
     int length = 0;
     for (int lane = 0; lane < 8; ++lane) {
@@ -313,8 +304,10 @@ constexpr TShortPackTable MakeShortPackTable() {
   return table;
 }
 
-constexpr TWidePackTable MakeWidePackTable() {
-  TWidePackTable table{};
+// By the lanes from U+0080 up (low four bits) and from U+0800 up (high four bits); the length
+// counts bytes.
+constexpr TPackTable MakeWidePackTable() {
+  TPackTable table{};
   for (int classes = 0; classes < 256; ++classes) {
     int length = 0;
     for (int lane = 0; lane < 4; ++lane) {
@@ -327,8 +320,8 @@ constexpr TWidePackTable MakeWidePackTable() {
   return table;
 }
 
-alignas(16) constexpr TShortPackTable kShortPackTable = MakeShortPackTable();
-alignas(16) constexpr TWidePackTable kWidePackTable = MakeWidePackTable();
+alignas(16) constexpr TPackTable kShortPackTable = MakeShortPackTable();
+alignas(16) constexpr TPackTable kWidePackTable = MakeWidePackTable();
 
 #define ZRL_SSSE3 __attribute__((target("ssse3"), always_inline)) inline
 
