@@ -8,6 +8,7 @@
 
 #include "Platform/System/Clock.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Threads.h"
 #include "Platform/Windows/Windows.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
@@ -183,7 +184,9 @@ void RunChunk(TZRLMultithreadedOperation::TFilterProc AProc, void* AChunk) noexc
 // work already done instead of holding the whole Run back. The caller leaves once every chunk has
 // ended; an item that runs after that only finds nothing left and drops its reference, so the state
 // lives until the last of them.
-class TOperation {
+class TOperation : public TInterfacedObject {
+  ZRL_CLASS(TOperation, TInterfacedObject)
+
  public:
   TOperation(void* const* AChunks, int32_t ACount, TZRLMultithreadedOperation::TFilterProc AProc)
       : FChunks(AChunks, AChunks + ACount), FProc(AProc), FPending(ACount) {}
@@ -199,11 +202,6 @@ class TOperation {
 
   void WaitForAll() { FDone.WaitForNoSynchronize(INFINITE); }
 
-  void AddReference() noexcept { FReferences.fetch_add(1, std::memory_order_relaxed); }
-  static void Release(TOperation* AOperation) noexcept {
-    if (AOperation->FReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) delete AOperation;
-  }
-
  private:
   void Finished() noexcept {
     if (FPending.fetch_sub(1, std::memory_order_acq_rel) == 1) FDone.Signal();
@@ -213,14 +211,14 @@ class TOperation {
   const TZRLMultithreadedOperation::TFilterProc FProc;
   std::atomic<size_t> FNext{0};
   std::atomic<int32_t> FPending;
-  std::atomic<int32_t> FReferences{1};  // the caller's
   TZRLEvent FDone{true, false};
 };
+ZRL_IMPLEMENT_CLASS(TOperation)
 
 uint32_t ChunkWorker(void* AContext) {
-  auto* operation = static_cast<TOperation*>(AContext);
+  // The reference Run took for this item.
+  const IRef<TOperation> operation = IRef<TOperation>::Adopt(static_cast<TOperation*>(AContext));
   operation->RunUnclaimedChunks();
-  TOperation::Release(operation);
   return 0;
 }
 }  // namespace
@@ -236,22 +234,21 @@ void TZRLMultithreadedOperation::Run(void* const* AChunks, int32_t AChunkCount, 
     RunChunk(AFilterProc, AChunks[0]);
     return;
   }
-  auto* operation = new TOperation(AChunks, AChunkCount, AFilterProc);
+  const IRef<TOperation> operation = MakeCounted<TOperation>(AChunks, AChunkCount, AFilterProc);
   std::exception_ptr refused;
   // The calling thread is one of the hands, so the pool is asked for one fewer.
   for (int32_t i = 1; i < AChunkCount; ++i) {
-    operation->AddReference();
+    operation->_AddRef();  // the item's reference, which its worker adopts
     try {
-      zrQueueWorkItem(&ChunkWorker, operation);
+      zrQueueWorkItem(&ChunkWorker, operation.get());
     } catch (...) {
-      TOperation::Release(operation);  // the item that was not queued
+      operation->_Release();  // the item that was not queued
       refused = std::current_exception();
       break;  // the caller runs what the queued items leave
     }
   }
   operation->RunUnclaimedChunks();
   operation->WaitForAll();
-  TOperation::Release(operation);
   if (refused) std::rethrow_exception(refused);
 }
 
