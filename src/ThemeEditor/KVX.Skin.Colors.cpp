@@ -46,7 +46,7 @@ void TKVXSkinColor::PublishProperties(TClassPublisher<TKVXSkinColor>& P) {
 TKVXSkinColor::TKVXSkinColor(TNotifyEvent ANotify) : FOnChange(std::move(ANotify)) {}
 
 void TKVXSkinColor::Assign(TPersistent* ASource) {
-  const auto* source = ASource != nullptr && ASource->Is<TKVXSkinColor>() ? static_cast<TKVXSkinColor*>(ASource) : nullptr;
+  const auto* source = Cast<TKVXSkinColor>(ASource);
   if (source == nullptr || source == this) return;
   FValue = source->FValue;
   FValueIsReference = source->FValueIsReference;

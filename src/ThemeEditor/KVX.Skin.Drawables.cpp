@@ -66,7 +66,7 @@ TKVXColor::TKVXColor(TKVXSkin* ASkin, std::u16string_view AID) : TKVXColor(ASkin
 }
 
 void TKVXColor::Assign(TPersistent* ASource) {
-  if (ASource != nullptr && ASource->Is<TKVXColor>()) {
+  if (Is<TKVXColor>(ASource)) {
     FValue->Assign(static_cast<TKVXColor*>(ASource)->FValue.get());
     return;
   }
@@ -116,7 +116,7 @@ TKVXTexture::TKVXTexture(TKVXSkin* ASkin)
       FSizingMargins(MakeOwned<TZRLRect>(MethodOf<&TKVXTexture::PartChanged>(this))) {}
 
 void TKVXTexture::Assign(TPersistent* ASource) {
-  if (ASource == nullptr || !ASource->Is<TKVXTexture>()) {
+  if (!Is<TKVXTexture>(ASource)) {
     inherited::Assign(ASource);
     return;
   }

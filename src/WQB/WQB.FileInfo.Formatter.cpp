@@ -67,7 +67,7 @@ constexpr uint8_t kTextCategory = 3;
 constexpr uint8_t kAliasCategory = 255;
 
 TWQBFileInfoFormatStringContext* ContextOf(TObject* AContext) {
-  return AContext && AContext->Is<TWQBFileInfoFormatStringContext>()
+  return Is<TWQBFileInfoFormatStringContext>(AContext)
              ? static_cast<TWQBFileInfoFormatStringContext*>(AContext)
              : nullptr;
 }
@@ -134,15 +134,15 @@ int32_t TWQBFileInfoFormatString::Compare(TWQBCustomFileInfo* AInfo1, TWQBCustom
     return zrLogicalCompare(zrExpressionValueToText(AElement->Evaluate(&context1)),
                             zrExpressionValueToText(AElement->Evaluate(&context2)), true);
   };
-  if (!FRoot->Is<TZRLFormatStringConcatenateFunction>()) return compare(FRoot.get());
+  if (!Is<TZRLFormatStringConcatenateFunction>(FRoot.get())) return compare(FRoot.get());
 
   TZRLExpressionElements* parts = static_cast<TZRLFormatStringConcatenateFunction*>(FRoot.get())->Params();
   bool reverse = false;
   for (int32_t i = 0; i < parts->Count(); ++i) {
     TZRLExpressionElement* part = parts->Items(i);
-    if (part->Is<TZRLExpressionElementConstant>()) continue;
-    if (part->Is<TZRLExpressionElementFunction>() &&
-        static_cast<TZRLExpressionElementFunction*>(part)->Info()->Is<TWQBFileInfoFormatStringFactoryReverseMacro>()) {
+    if (Is<TZRLExpressionElementConstant>(part)) continue;
+    if (Is<TZRLExpressionElementFunction>(part) &&
+        Is<TWQBFileInfoFormatStringFactoryReverseMacro>(static_cast<TZRLExpressionElementFunction*>(part)->Info())) {
       reverse = true;
       continue;
     }
@@ -164,7 +164,7 @@ TWQBFileInfoFormatStringFactory::TWQBFileInfoFormatStringFactory() { SetShowComp
 TOwned<TWQBFileInfoFormatString> TWQBFileInfoFormatStringFactory::Compile(std::u16string_view AExpression,
                                                                           bool AOptimize) {
   TOwned<TZRLExpression> expression = inherited::Compile(AExpression, AOptimize);
-  auto* format = expression->As<TWQBFileInfoFormatString>();
+  auto* format = As<TWQBFileInfoFormatString>(expression.get());
   expression.release();
   return TOwned<TWQBFileInfoFormatString>(format);
 }

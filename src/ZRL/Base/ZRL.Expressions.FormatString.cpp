@@ -161,7 +161,7 @@ void TZRLFormatStringConcatenateFunction::ToString(TStringBuilder& ABuffer, TZRL
 }
 
 void TZRLFormatStringFunction::ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) {
-  auto* factory = AFactory ? AFactory->As<TZRLFormatStringFactory>() : nullptr;
+  auto* factory = As<TZRLFormatStringFactory>(AFactory);
   const Char delimiter = factory ? factory->MacroDelimiter() : u'%';
   ABuffer.Append(delimiter);
   inherited::ToString(ABuffer, AFactory);

@@ -168,7 +168,7 @@ void TZRLExpressionElementFunction::ToString(TStringBuilder& ABuffer, TZRLCustom
 void TZRLExpressionElementOperator::ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) {
   const auto operand = [&](int32_t AIndex) {
     TZRLExpressionElement* element = FParams->Items(AIndex);
-    const bool bracket = element->Is<TZRLExpressionElementOperator>();
+    const bool bracket = Is<TZRLExpressionElementOperator>(element);
     if (bracket) ABuffer.Append(u'(');
     element->ToString(ABuffer, AFactory);
     if (bracket) ABuffer.Append(u')');
@@ -186,7 +186,7 @@ void TZRLExpressionElementOperator::ToString(TStringBuilder& ABuffer, TZRLCustom
 void zrFoldConstants(TZRLExpressionElement*& AElement) {
   if (!AElement) return;
   AElement->Optimize();
-  if (!AElement->IsConstant() || AElement->Is<TZRLExpressionElementConstant>()) return;
+  if (!AElement->IsConstant() || Is<TZRLExpressionElementConstant>(AElement)) return;
   TZRLExpressionElement* constant = Construct<TZRLExpressionElementConstant>(AElement->Evaluate(nullptr));
   Free(std::exchange(AElement, constant));
 }

@@ -549,7 +549,7 @@ void TZRLXMLAttributes::MergeWith(const TZRLXMLAttributes* ASource) {
 }
 
 bool TZRLXMLAttributes::Equals(const TObject* AObj) const {
-  const auto* other = dynamic_cast<const TZRLXMLAttributes*>(AObj);
+  const auto* other = Cast<TZRLXMLAttributes>(AObj);
   if (!other || other->Count() != Count()) return false;
   for (const TZRLXMLAttribute* attribute : *this) {
     const TZRLXMLAttribute* match = other->Find(attribute->Name());
@@ -1012,7 +1012,7 @@ void TZRLXMLDocument::LoadFromStream(TStream* AStream, TZRLXMLEncoding ADefaultE
   if (std::memcmp(magic, "BXML", 4) == 0) return TZRLLegacyBinaryXMLParser::Parse(this, AStream);
   AStream->Seek(position, soBeginning);
   TZRLTextXMLParser parser(this, ADefaultEncoding);
-  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
+  if (auto* memory = Cast<TCustomMemoryStream>(AStream)) {
     // Read in place: a memory stream holds the bytes already.
     parser.Parse(static_cast<const char*>(memory->Memory()) + position, size - position);
     memory->Seek(0, soEnd);

@@ -59,7 +59,9 @@ TZRLTaskDispatcher::TZRLTaskDispatcher()
 TZRLTaskDispatcher::~TZRLTaskDispatcher() = default;
 
 void TZRLTaskDispatcher::BeforeDestruction() {
-  FCpuUsageMonitor->SetEnabled(false);
+  // The tasks must still be waited for when the monitor's disable raises.
+  TReleaseErrors errors;
+  errors.Run([this] { FCpuUsageMonitor->SetEnabled(false); });
   {
     TZRLCriticalSectionGuard guard(*FLock);
     FMaxActiveTasks = 0;
@@ -75,7 +77,7 @@ void TZRLTaskDispatcher::BeforeDestruction() {
     }
     Cancel(handle, INFINITE);
   }
-  inherited::BeforeDestruction();
+  errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
 uintptr_t TZRLTaskDispatcher::Run(TZRLTaskProc AProc) { return Run(std::move(AProc), nullptr, tmcmAsync); }

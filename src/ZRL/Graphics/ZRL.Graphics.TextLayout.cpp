@@ -187,7 +187,7 @@ void AddLineBreakBlock(TZRLTextLayout* ATarget, const Char* ABaseScan, const Cha
 }
 
 TZRLTextLayoutBlockText* AsText(TZRLTextLayoutBlock* ABlock) {
-  return ABlock && ABlock->Is<TZRLTextLayoutBlockText>() ? static_cast<TZRLTextLayoutBlockText*>(ABlock) : nullptr;
+  return Cast<TZRLTextLayoutBlockText>(ABlock);
 }
 
 TZRLTextLayoutBlockText* LastTextBlock(TZRLTextLayout* ATarget) {
@@ -672,9 +672,9 @@ void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
       FRunText.append(text->FText, text->FLength);
       last = i;
       lastLength = FRunText.size();
-    } else if (block->Is<TZRLTextLayoutBlockSpace>()) {
+    } else if (Is<TZRLTextLayoutBlockSpace>(block)) {
       FRunText.push_back(u' ');
-    } else if (!block->Is<TZRLTextLayoutBlockStyle>() ||
+    } else if (!Is<TZRLTextLayoutBlockStyle>(block) ||
                static_cast<TZRLTextLayoutBlockStyle*>(block)->ChangesWidths()) {
       break;
     }
@@ -699,7 +699,7 @@ void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
     TZRLTextLayoutBlock* block = blocks->GetItem(i);
     TZRLTextLayoutBlockText* text = AsText(block);
     if (!text) {
-      if (block->Is<TZRLTextLayoutBlockSpace>()) ++offset;
+      if (Is<TZRLTextLayoutBlockSpace>(block)) ++offset;
       continue;
     }
     const auto start = FRunWidths.begin() + static_cast<std::ptrdiff_t>(offset);
@@ -1047,7 +1047,7 @@ TZRLTextLayoutBlockStyleHyperlink* TZRLTextLayoutHitTest::Hyperlink() {
     FHyperlink = nullptr;
     // A link left open at the end of the text is no link for a point beside every block.
     for (int32_t i = FStyleStack->Count() - 1; FRiched && i >= 0; --i) {
-      if (auto* link = dynamic_cast<TZRLTextLayoutBlockStyleHyperlink*>(FStyleStack->Items(i))) {
+      if (auto* link = Cast<TZRLTextLayoutBlockStyleHyperlink>(FStyleStack->Items(i))) {
         FHyperlink = link;
         break;
       }

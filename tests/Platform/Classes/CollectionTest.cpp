@@ -235,7 +235,7 @@ void TGrid::PublishProperties(TClassPublisher<TGrid>& P) { P.Property(u"Columns"
 TEST(Collection, ItemsJoinWholeAsTheirCollectionsItemClass) {
   TOwned<TColumns> columns = MakeOwned<TColumns>(nullptr);
   TCollectionItem* column = columns->Add();
-  EXPECT_TRUE(column->Is<TColumn>());
+  EXPECT_TRUE(Is<TColumn>(column));
   EXPECT_EQ(columns->ItemClass().Class, TColumn::StaticClass());
   Construct<TColumn>(columns.get());
   EXPECT_EQ(columns->Heard, Log({"added width 100", "added width 100"}));

@@ -217,7 +217,7 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase) {
 TEST(Component, MadeByClassWithItsOwnerAndPublishesNameAndTag) {
   TComponent root(nullptr);
   TComponent* made = CreateObject<TComponent>(TWatcher::StaticClass(), &root);
-  EXPECT_TRUE(made->Is<TWatcher>());
+  EXPECT_TRUE(Is<TWatcher>(made));
   EXPECT_EQ(made->Owner(), &root);
 
   SetPropValue(made, u"Name", u"Watcher1");
@@ -277,7 +277,7 @@ class TPickyOwner : public TComponent {
 
  protected:
   void ValidateInsert(TComponent* AComponent) override {
-    if (!AComponent->Is<TLoggingComponent>()) throw EArgumentException(u"Only logging components can be placed here");
+    if (!Is<TLoggingComponent>(AComponent)) throw EArgumentException(u"Only logging components can be placed here");
   }
 };
 ZRL_IMPLEMENT_CLASS(TPickyOwner)

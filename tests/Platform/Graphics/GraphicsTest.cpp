@@ -277,7 +277,7 @@ TEST(Picture, FindsGraphicClassesByExtension) {
   TCounter changes;
   picture->OnChange = MethodOf<&TCounter::Hit>(&changes);
   picture->LoadFromFile(folder.File(u"a.TST"));
-  ASSERT_TRUE(picture->Graphic()->Is<TTestGraphic>());
+  ASSERT_TRUE(Is<TTestGraphic>(picture->Graphic()));
   EXPECT_EQ(5, picture->Width());
   EXPECT_EQ(1, changes.Count);
   picture->Graphic()->Changed(nullptr);

@@ -182,7 +182,7 @@ TEST(InterfacedObject, SurvivesItsConstructorAndRefusesToBeFreedWhileReferenced)
   bool destroyed = false;
   IRef<ISelf> ref = MakeCounted<TCounted, ISelf>(&destroyed);
   EXPECT_FALSE(destroyed);
-  auto* object = InterfaceObject(ref.get())->As<TCounted>();
+  auto* object = As<TCounted>(InterfaceObject(ref.get()));
   EXPECT_EQ(object->RefCount(), 1);
   try {
     Free(static_cast<TObject*>(object));  // Free does not compile for the class itself

@@ -518,9 +518,9 @@ class TRefusing : public TObject {
 
  public:
   bool Refuse = true;
-  void BeforeDestruction() override {
+  void CanFree() const override {
     if (Refuse) throw Exception(u"refused");
-    inherited::BeforeDestruction();
+    inherited::CanFree();
   }
 };
 ZRL_IMPLEMENT_CLASS(TRefusing)

@@ -291,7 +291,7 @@ TEST_F(TextLayoutCalculation, HitTestFindsTheBlockUnderThePoint) {
   ASSERT_NE(nullptr, hitTest->HitObject());
   EXPECT_EQ(u"cd", hitTest->HitObject()->ToString());
   FLayout->HitTest(TPoint(32, 8), hitTest.get());
-  EXPECT_TRUE(hitTest->HitObject() && hitTest->HitObject()->Is<TZRLTextLayoutBlockSpace>());
+  EXPECT_TRUE(Is<TZRLTextLayoutBlockSpace>(hitTest->HitObject()));
   FLayout->HitTest(TPoint(9, 8), hitTest.get());
   EXPECT_EQ(nullptr, hitTest->HitObject());
 }
