@@ -73,10 +73,10 @@ void TKVXColor::Assign(TPersistent* ASource) {
   inherited::Assign(ASource);
 }
 
-TKVXColor* TKVXColor::Clone() const {
+TOwned<TKVXDrawable> TKVXColor::Clone() const {
   TOwned<TKVXColor> clone = MakeOwned<TKVXColor>(FSkin);
   clone->Assign(const_cast<TKVXColor*>(this));
-  return clone.release();
+  return clone;
 }
 
 bool TKVXColor::Equals(const TObject* AObj) const {
@@ -129,10 +129,10 @@ void TKVXTexture::Assign(TPersistent* ASource) {
   SetOpacity(source->Opacity());
 }
 
-TKVXTexture* TKVXTexture::Clone() const {
+TOwned<TKVXDrawable> TKVXTexture::Clone() const {
   TOwned<TKVXTexture> clone = MakeOwned<TKVXTexture>(FSkin);
   clone->Assign(const_cast<TKVXTexture*>(this));
-  return clone.release();
+  return clone;
 }
 
 bool TKVXTexture::Equals(const TObject* AObj) const {

@@ -370,7 +370,7 @@ TWQBFileInfoCustomFields::TWQBFileInfoCustomFields(TNotifyEvent AOnChange) : FOn
 }
 
 int32_t TWQBFileInfoCustomFields::Add(std::string_view AName, std::string_view AValue) {
-  return Add(Construct<TWQBFileInfoCustomField>(std::string(AName), std::string(AValue)));
+  return Add(MakeOwned<TWQBFileInfoCustomField>(std::string(AName), std::string(AValue)));
 }
 
 void TWQBFileInfoCustomFields::Assign(const TWQBFileInfoCustomFields& ASource) {

@@ -398,6 +398,14 @@ TOwned<T> MakeOwned(TArgs&&... AArgs) {
   return TOwned<T>(Construct<T>(std::forward<TArgs>(AArgs)...));
 }
 
+// The owned object as a T, the ownership moving with it: raises EInvalidCast when it is none (the
+// object then stays with AObject); empty stays empty.
+template <class T, class U>
+TOwned<T> As(TOwned<U>&& AObject) {
+  As<T>(static_cast<TObject*>(AObject.get()));
+  return TOwned<T>(static_cast<T*>(AObject.release()));
+}
+
 // Interface tables, built by the class macros below.
 namespace ObjectDetail {
 // One address per constructor signature tells the factories' signatures apart.

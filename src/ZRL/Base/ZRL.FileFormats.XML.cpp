@@ -464,8 +464,8 @@ TZRLXMLAttribute* TZRLXMLAttributes::Add() { return Add(std::string_view(), std:
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_view AValue) {
   FItems.Reserve(1, nullptr);
   FOnlyRead = false;
-  TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), AValue);
-  FItems.Add(attribute, nullptr);
+  TZRLXMLAttribute* attribute = MakeOwned<TZRLXMLAttribute>(std::string(AName), AValue).release();
+  FItems.Add(attribute, nullptr);  // room was made: cannot raise
   return attribute;
 }
 
@@ -1095,8 +1095,9 @@ TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore*
   ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
   items.Reserve(1, nullptr);
   ANode->FAttributes.FOnlyRead = false;
-  TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength));
-  items.Add(attribute, nullptr);
+  TZRLXMLAttribute* attribute =
+      MakeOwned<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength)).release();
+  items.Add(attribute, nullptr);  // room was made: cannot raise
   return attribute;
 }
 

@@ -220,8 +220,8 @@ void TZRLScaleFactor::Change(int32_t ANumerator, int32_t ADenominator) {
   Assign(static_cast<int32_t>(numerator), static_cast<int32_t>(denominator));
 }
 
-TZRLScaleFactor* TZRLScaleFactor::Clone() const {
-  TZRLScaleFactor* clone = Construct<TZRLScaleFactor>(TNotifyEvent());
+TOwned<TZRLScaleFactor> TZRLScaleFactor::Clone() const {
+  TOwned<TZRLScaleFactor> clone = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
   clone->Assign(this);
   return clone;
 }

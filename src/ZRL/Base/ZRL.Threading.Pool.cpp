@@ -84,12 +84,12 @@ uintptr_t TZRLTaskDispatcher::Run(TZRLTaskProc AProc) { return Run(std::move(APr
 
 uintptr_t TZRLTaskDispatcher::Run(TZRLTaskProc AProc, const TThreadMethod& ACompleteEvent,
                                   TZRLThreadMethodCallMode ACompleteEventCallMode) {
-  return Run(Construct<TZRLSimpleTask>(std::move(AProc), nullptr), ACompleteEvent, ACompleteEventCallMode);
+  return Run(MakeOwned<TZRLSimpleTask>(std::move(AProc), nullptr).release(), ACompleteEvent, ACompleteEventCallMode);
 }
 
 uintptr_t TZRLTaskDispatcher::Run(const TThreadMethod& AProc, const TThreadMethod& ACompleteEvent,
                                   TZRLThreadMethodCallMode ACompleteEventCallMode) {
-  return Run(Construct<TZRLSimpleTask>(nullptr, AProc), ACompleteEvent, ACompleteEventCallMode);
+  return Run(MakeOwned<TZRLSimpleTask>(nullptr, AProc).release(), ACompleteEvent, ACompleteEventCallMode);
 }
 
 uintptr_t TZRLTaskDispatcher::Run(TZRLTask* ATask) { return Run(ATask, nullptr, tmcmAsync); }

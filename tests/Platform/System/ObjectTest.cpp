@@ -255,6 +255,14 @@ TEST(ObjectModel, CastsCheckedAgainstTheClass) {
   EXPECT_EQ(As<TGreeter>(none), nullptr);  // nothing to check
   ExpectRaises<EInvalidCast>([&] { As<TPlain>(object); }, u"Invalid class typecast");
   ExpectRaises<EInvalidCast>([&] { As<TLoudGreeter>(plainGreeter.get()); }, u"Invalid class typecast");
+
+  // Cast with its ownership: a failed cast leaves the object where it was.
+  TOwned<TObject> owned = MakeOwned<TLoudGreeter>(&log);
+  ExpectRaises<EInvalidCast>([&] { As<TPlain>(std::move(owned)); }, u"Invalid class typecast");
+  ASSERT_TRUE(owned);
+  TOwned<TGreeter> taken = As<TGreeter>(std::move(owned));
+  EXPECT_FALSE(owned);
+  EXPECT_EQ(taken->Greet(), u"hello");
 }
 
 namespace {
