@@ -21,7 +21,7 @@ class TNamedItem : public TCollectionItem {
     Changed(false);
   }
   void Assign(TPersistent* ASource) override {
-    if (auto* source = dynamic_cast<TNamedItem*>(ASource)) {
+    if (auto* source = Cast<TNamedItem>(ASource)) {
       SetText(source->Text);
       return;
     }
@@ -210,7 +210,7 @@ class TColumns : public TCollection {
       Heard.push_back("extracting");
       return;
     }
-    auto* column = dynamic_cast<TColumn*>(AItem);
+    auto* column = Cast<TColumn>(AItem);
     Heard.push_back(column ? "added width " + std::to_string(column->Width) : "added a stranger");
     if (RefuseAdded) throw Exception(u"refused");
   }

@@ -148,7 +148,7 @@ class TListeningForm : public TComponent {
     TComponent::Notification(AComponent, AOperation);
     if (AOperation != opRemove) return;
     std::string heard = FName + " hears " + UTF8Encode(AComponent->ClassName());
-    if (auto* images = dynamic_cast<TImageList*>(AComponent)) heard += " of " + std::to_string(images->Count);
+    if (auto* images = Cast<TImageList>(AComponent)) heard += " of " + std::to_string(images->Count);
     FLog.push_back(heard);
   }
 
@@ -257,7 +257,7 @@ class TLoggingComponent : public TComponent {
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override {
-    auto* subject = dynamic_cast<TLoggingComponent*>(AComponent);
+    auto* subject = Cast<TLoggingComponent>(AComponent);
     FLog.push_back(FName + (AOperation == opInsert ? " hears insert of " : " hears remove of ") +
                    (subject ? subject->Label() : "?") + (AComponent->Owner() == this ? " (owned)" : ""));
     TComponent::Notification(AComponent, AOperation);

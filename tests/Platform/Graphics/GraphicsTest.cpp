@@ -255,7 +255,7 @@ class TTestGraphic : public TGraphic {
   int32_t Width() const override { return FSize; }
   int32_t Height() const override { return FSize; }
   void Assign(TPersistent* ASource) override {
-    if (auto* source = dynamic_cast<TTestGraphic*>(ASource)) FSize = source->FSize;
+    if (auto* source = Cast<TTestGraphic>(ASource)) FSize = source->FSize;
   }
   void Draw(TCanvas*, const TRect&) override {}
   void LoadFromStream(TStream* AStream) override { FSize = static_cast<int32_t>(AStream->Size()); }

@@ -20,7 +20,7 @@ class TShape : public TZRLLockablePersistent {
 
  protected:
   void DoAssign(TPersistent* ASource) override {
-    auto* source = dynamic_cast<TShape*>(ASource);
+    auto* source = Cast<TShape>(ASource);
     if (!source) return TZRLLockablePersistent::DoAssign(ASource);
     Width = source->Width;
     Changed({apcLayout});

@@ -48,7 +48,7 @@ std::vector<std::string> Blocks(const TZRLTextLayout& ALayout) {
 std::vector<std::string> Links(const TZRLTextLayout& ALayout) {
   std::vector<std::string> result;
   for (TZRLTextLayoutBlock* block : *ALayout.Blocks())
-    if (auto* link = dynamic_cast<TZRLTextLayoutBlockStyleHyperlink*>(block); link && link->IsSetMode())
+    if (auto* link = Cast<TZRLTextLayoutBlockStyleHyperlink>(block); link && link->IsSetMode())
       result.push_back(Narrow(link->Hyperlink()));
   return result;
 }
@@ -122,7 +122,7 @@ TEST_F(TextLayoutImport, ColourTagsReadIdentifiersAndHexDigits) {
                          TCase{u"[COLOR=FF8000]x", zrStringToColor(u"FF8000")},
                          TCase{u"[BACKCOLOR=Yellow]x", clYellow}}) {
     Import(UnicodeString(c.Text), TZRLTextFormatSettings::Default());
-    auto* style = dynamic_cast<TZRLTextLayoutBlockStyleColor*>(FLayout->Blocks()->First());
+    auto* style = Cast<TZRLTextLayoutBlockStyleColor>(FLayout->Blocks()->First());
     ASSERT_NE(nullptr, style) << Narrow(c.Text);
     EXPECT_EQ(c.Expected, style->Color()) << Narrow(c.Text);
   }
@@ -152,7 +152,7 @@ TEST_F(TextLayoutImport, WordsTakeTheReadingDirectionOfTheirFirstCharacter) {
   Import(u"\u05E9\u05DC\u05D5\u05DD abc 123,4 \U00010900x", TZRLTextFormatSettings::Default());
   std::vector<TZRLTextReadingDirection> directions;
   for (TZRLTextLayoutBlock* block : *FLayout->Blocks())
-    if (auto* text = dynamic_cast<TZRLTextLayoutBlockText*>(block)) directions.push_back(text->ReadingDirection());
+    if (auto* text = Cast<TZRLTextLayoutBlockText>(block)) directions.push_back(text->ReadingDirection());
   const std::vector<TZRLTextReadingDirection> expected{trdRightToLeft, trdLeftToRight, trdNeutral,
                                                        trdNeutral,     trdNeutral,     trdRightToLeft};
   EXPECT_EQ(expected, directions);
