@@ -22,7 +22,7 @@ uint32_t Get32(std::span<const uint8_t> AData, size_t AOffset) {
 
 std::vector<TIconEntry> ReadIconDirectory(std::span<const uint8_t> AData) {
   if (AData.size() < 6 || Get16(AData, 0) != 0) RaiseDecodeError(kFormat, u"the icon directory is missing");
-  // Cursors share the layout but keep hot spots where icons keep colour counts.
+  // Cursors share the layout, with hot spots where icons keep planes and bit counts.
   if (const uint16_t type = Get16(AData, 2); type == 2)
     RaiseDecodeError(kFormat, u"the file is a cursor, and only icons are read");
   else if (type != 1)
