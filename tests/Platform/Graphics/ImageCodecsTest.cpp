@@ -260,7 +260,8 @@ TEST(JpegCodec, RefusesCorruptDataThatLibjpegOnlyWarnsOf) {
   TByteVector junk = baseline;
   junk.insert(junk.end() - 2, {1, 2, 3});
 
-  const UnicodeString endedByMarker = u"The JPEG picture cannot be read: Corrupt JPEG data: premature end of data segment.";
+  const UnicodeString endedByMarker =
+      u"The JPEG picture cannot be read: Corrupt JPEG data: premature end of data segment.";
   const struct {
     const char* Name;
     TByteVector File;

@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 constexpr auto Straight = TAlphaRepresentation::Straight;
 
 // The suite's folder, or a skip naming where it was looked for.
-#define SUITE_FOLDER(AName, AFolder)                                                                    \
-  const fs::path AFolder = fs::path(SKINEDITOR_TESTDATA_DIR) / AName;                                    \
-  if (!fs::is_directory(AFolder))                                                                        \
-    GTEST_SKIP() << AFolder.string() << " is absent: the suite is read from the shared test data beside " \
-                                        "the repository, never copied into it";
+#define SUITE_FOLDER(AName, AFolder)                                                  \
+  const fs::path AFolder = fs::path(SKINEDITOR_TESTDATA_DIR) / AName;                 \
+  if (!fs::is_directory(AFolder))                                                     \
+    GTEST_SKIP() << AFolder.string()                                                  \
+                 << " is absent: the suite is read from the shared test data beside " \
+                    "the repository, never copied into it";
 
 TByteVector ReadFile(const fs::path& APath) {
   std::ifstream stream(APath, std::ios::binary);
@@ -97,13 +98,15 @@ TEST(BmpSuite, EveryGoodFileEqualsItsRendering) {
   SUITE_FOLDER("bmpsuite", suite);
   // Each good file and its reference rendering, as the suite's page pairs them.
   const std::map<std::string, std::string> references = {
-      {"pal1", "pal1"},           {"pal1wb", "pal1"},        {"pal1bg", "pal1bg"},    {"pal4", "pal4"},
-      {"pal4gs", "pal4gs"},       {"pal4rle", "pal4"},       {"pal8", "pal8"},        {"pal8-0", "pal8"},
-      {"pal8gs", "pal8gs"},       {"pal8rle", "pal8"},       {"pal8w126", "pal8w126"}, {"pal8w125", "pal8w125"},
-      {"pal8w124", "pal8w124"},   {"pal8topdown", "pal8"},   {"pal8os2", "pal8"},     {"pal8v4", "pal8"},
-      {"pal8v5", "pal8"},         {"rgb16", "rgb16"},        {"rgb16bfdef", "rgb16"}, {"rgb16-565", "rgb16-565"},
-      {"rgb16-565pal", "rgb16-565"}, {"rgb24", "rgb24"},     {"rgb24pal", "rgb24"},   {"rgb32", "rgb24"},
-      {"rgb32bfdef", "rgb24"},    {"rgb32bf", "rgb24"},      {"pal8nonsquare", "pal8nonsquare-e"},
+      {"pal1", "pal1"},         {"pal1wb", "pal1"},         {"pal1bg", "pal1bg"},
+      {"pal4", "pal4"},         {"pal4gs", "pal4gs"},       {"pal4rle", "pal4"},
+      {"pal8", "pal8"},         {"pal8-0", "pal8"},         {"pal8gs", "pal8gs"},
+      {"pal8rle", "pal8"},      {"pal8w126", "pal8w126"},   {"pal8w125", "pal8w125"},
+      {"pal8w124", "pal8w124"}, {"pal8topdown", "pal8"},    {"pal8os2", "pal8"},
+      {"pal8v4", "pal8"},       {"pal8v5", "pal8"},         {"rgb16", "rgb16"},
+      {"rgb16bfdef", "rgb16"},  {"rgb16-565", "rgb16-565"}, {"rgb16-565pal", "rgb16-565"},
+      {"rgb24", "rgb24"},       {"rgb24pal", "rgb24"},      {"rgb32", "rgb24"},
+      {"rgb32bfdef", "rgb24"},  {"rgb32bf", "rgb24"},       {"pal8nonsquare", "pal8nonsquare-e"},
   };
   for (const fs::path& file : FilesOf(suite / "g", ".bmp")) {
     const std::string name = file.stem().string();
@@ -123,8 +126,7 @@ TEST(BmpSuite, EveryBadFileIsRefusedButWhereOnlyAFieldNoReaderNeedsIsWrong) {
       {"badbitssize", "pal1"},  // the size of the pixel data
       {"badfilesize", "pal1"},  // the size of the file
       {"baddens1", "pal1"},     // the pixels an inch
-      {"baddens2", "pal1"},
-      {"rgb16-880", "rgb16-880"},
+      {"baddens2", "pal1"},    {"rgb16-880", "rgb16-880"},
   };
   for (const fs::path& file : FilesOf(suite / "b", ".bmp")) {
     const auto picture = readAs.find(file.stem().string());
