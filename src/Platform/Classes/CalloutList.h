@@ -136,8 +136,7 @@ class TCalloutList {
   // The same from the last item to the first. Items are appended behind such a walk, so only lists
   // whose added items wait for the next walk walk this way.
   template <class F>
-    requires(AAdded == caWaitForNextWalk)
-  void WalkBackward(F&& ACall) {
+  requires(AAdded == caWaitForNextWalk) void WalkBackward(F&& ACall) {
     TWalkScope walk(*this, true);
     while (walk.Next >= 0) {
       const TEntry& entry = FItems[static_cast<size_t>(walk.Next--)];
@@ -152,7 +151,7 @@ class TCalloutList {
     int32_t Next;         // the index of the next item to look at
     uint64_t FirstAdded;  // the serial of the first item added after the walk began
     bool Backward;
-    TWalk* Outer;         // the walk this one runs inside, or another in progress
+    TWalk* Outer;  // the walk this one runs inside, or another in progress
 
     void Removed(int32_t AIndex) noexcept {
       if (Backward ? AIndex <= Next : AIndex < Next) --Next;

@@ -53,7 +53,8 @@ LRESULT CallWindow(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
 
 // One added meanwhile sees the next message; one removed meanwhile does not see this one any more.
 void NotifyObservers(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
-  Layer().Observers.Walk([&](const TWindowLayer::TObserver& AObserver) { AObserver.Call(AWnd, AMsg, AWParam, ALParam); });
+  Layer().Observers.Walk(
+      [&](const TWindowLayer::TObserver& AObserver) { AObserver.Call(AWnd, AMsg, AWParam, ALParam); });
 }
 
 // Counts a depth up for a scope.
@@ -336,7 +337,8 @@ uint32_t AddSentMessageObserver(TSentMessageObserver AObserver) {
 bool RemoveSentMessageObserver(uint32_t AObserver) {
   if (!OnMainThread()) return false;
   TWindowLayer& layer = Layer();
-  const int32_t index = layer.Observers.IndexOfIf([&](const TWindowLayer::TObserver& AItem) { return AItem.ID == AObserver; });
+  const int32_t index =
+      layer.Observers.IndexOfIf([&](const TWindowLayer::TObserver& AItem) { return AItem.ID == AObserver; });
   if (index < 0) return false;
   layer.Observers.Delete(index);
   return true;

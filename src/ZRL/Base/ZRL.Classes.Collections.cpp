@@ -125,7 +125,8 @@ void TZRLListenerList::Add(const IRef<IInterface>& AListener) {
 void TZRLListenerList::Remove(IInterface* AListener) {
   TZRLCriticalSectionGuard guard(FLock);
   // By pointer: a temporary reference to a listener nobody holds would free it.
-  const int32_t index = FData.IndexOfIf([AListener](const IRef<IInterface>& AItem) { return AItem.get() == AListener; });
+  const int32_t index =
+      FData.IndexOfIf([AListener](const IRef<IInterface>& AItem) { return AItem.get() == AListener; });
   if (index < 0) return;
   FData.Delete(index);
   zrCallNotifyEvent(this, FOnChange);

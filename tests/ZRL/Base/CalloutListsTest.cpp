@@ -110,7 +110,9 @@ class TListenerListUnderTest : public TListUnderTest {
     Remove(AName);
     FItems.erase(AName);
   }
-  void Walk() override { FList->Enum<IProbeListener>([](IProbeListener* AListener) { AListener->Called(); }); }
+  void Walk() override {
+    FList->Enum<IProbeListener>([](IProbeListener* AListener) { AListener->Called(); });
+  }
 
  private:
   TOwned<TZRLListenerList> FList = MakeOwned<TZRLListenerList>();
@@ -244,8 +246,8 @@ class TSentMessageObserversUnderTest : public TListUnderTest {
 struct TCase {
   const char* Name;
   std::function<void(TListUnderTest&)> Script;  // what the items do when called
-  std::string ThisWalk;                          // the calls of the walk, the nested ones among them
-  std::string NextWalk;                          // the calls of the walk after
+  std::string ThisWalk;                         // the calls of the walk, the nested ones among them
+  std::string NextWalk;                         // the calls of the walk after
 };
 
 // The items are A, B, C in the order a walk meets them.
@@ -259,7 +261,7 @@ std::vector<TCase> Cases(bool ACallsAdded, bool ABackward) {
       {"remove itself and the next",
        [](TListUnderTest& L) { L.OnNextCall('B', [&L] { L.Remove('B'), L.Remove('C'); }); }, "AB", "A"},
       {"add", [](TListUnderTest& L) { L.OnNextCall('B', [&L] { L.Add('D'); }); }, "ABC" + withAdded, afterAdding},
-      {"nested walk", [](TListUnderTest& L) { L.OnNextCall('B', [&L] { L.Walk(); }); }, "AB" "ABC" "C", "ABC"},
+      {"nested walk", [](TListUnderTest& L) { L.OnNextCall('B', [&L] { L.Walk(); }); }, "ABABCC", "ABC"},
       {"nested walk removes an item the outer one called",
        [](TListUnderTest& L) {
          L.OnNextCall('B', [&L] {
@@ -267,7 +269,7 @@ std::vector<TCase> Cases(bool ACallsAdded, bool ABackward) {
            L.Walk();
          });
        },
-       "AB" "ABC" "C", "BC"},
+       "ABABCC", "BC"},
       {"nested walk removes an item the outer one has still to call",
        [](TListUnderTest& L) {
          L.OnNextCall('B', [&L] {
@@ -275,7 +277,7 @@ std::vector<TCase> Cases(bool ACallsAdded, bool ABackward) {
            L.Walk();
          });
        },
-       "AB" "AB", "AB"},
+       "ABAB", "AB"},
       {"nested walk adds",
        [](TListUnderTest& L) {
          L.OnNextCall('B', [&L] {
@@ -283,7 +285,7 @@ std::vector<TCase> Cases(bool ACallsAdded, bool ABackward) {
            L.Walk();
          });
        },
-       "AB" "ABC" + withAdded + "C" + withAdded, afterAdding},
+       "ABABC" + withAdded + "C" + withAdded, afterAdding},
       {"free an item after removing it, before its turn",
        [](TListUnderTest& L) { L.OnNextCall('A', [&L] { L.Free('C'); }); }, "AB", "AB"},
       {"free an item after removing it, after its turn",
