@@ -40,15 +40,15 @@ uint16_t GenericKey(uint16_t AKey) {
   }
 }
 
+// The left key of a generic one (the right one follows it).
+uint16_t LeftKey(uint16_t AGeneric) {
+  return AGeneric == VK_SHIFT ? VK_LSHIFT : AGeneric == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+}
+
 // The left or right key a generic one in a key message stands for: the extended bit tells right.
 uint16_t SidedKey(uint16_t AKey, LPARAM ALParam) {
-  const bool right = (ALParam & (LPARAM(1) << 24)) != 0;
-  switch (AKey) {
-    case VK_SHIFT: return right ? VK_RSHIFT : VK_LSHIFT;
-    case VK_CONTROL: return right ? VK_RCONTROL : VK_LCONTROL;
-    case VK_MENU: return right ? VK_RMENU : VK_LMENU;
-    default: return AKey;
-  }
+  if (AKey != VK_SHIFT && AKey != VK_CONTROL && AKey != VK_MENU) return AKey;
+  return static_cast<uint16_t>(LeftKey(AKey) + ((ALParam & (LPARAM(1) << 24)) != 0 ? 1 : 0));
 }
 
 void SetKey(uint8_t* AKeys, uint16_t AKey, bool ADown) {
@@ -58,10 +58,8 @@ void SetKey(uint8_t* AKeys, uint16_t AKey, bool ADown) {
   };
   set(AKey & 0xFF, ADown);
   // The generic key is down while either side is.
-  if (const uint16_t generic = GenericKey(AKey)) {
-    const uint16_t left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
-    set(generic, Down(AKeys, left) || Down(AKeys, left + 1));
-  }
+  if (const uint16_t generic = GenericKey(AKey))
+    set(generic, Down(AKeys, LeftKey(generic)) || Down(AKeys, LeftKey(generic) + 1));
 }
 
 WPARAM MouseKeys(const uint8_t* AKeys) {
@@ -999,11 +997,9 @@ void BackendKeysDown(const std::vector<uint16_t>& ADown) {
     if (Down(in.SyncKeys, key)) SetKey(in.SyncKeys, key, false);
   }
   // The generic keys reported as such (a backend that knows no sides) go up with neither side down.
-  for (const uint16_t generic : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
-    const uint16_t left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+  for (const uint16_t generic : {VK_SHIFT, VK_CONTROL, VK_MENU})
     for (uint8_t* keys : {in.Keys, in.SyncKeys})
-      if (!down[generic] && !Down(keys, left) && !Down(keys, left + 1)) keys[generic] &= ~0x80;
-  }
+      if (!down[generic] && !Down(keys, LeftKey(generic)) && !Down(keys, LeftKey(generic) + 1)) keys[generic] &= ~0x80;
   if (!AnyButtonDown(in.Keys)) in.PressWnd = nullptr;
 }
 

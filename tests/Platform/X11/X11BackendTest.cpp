@@ -969,7 +969,9 @@ TEST_F(X11Backend, WindowStatesSettleOnWhatTheProgramLastAsked) {
   // The requests to the window manager, as anything listening on the root sees them.
   const Window root = DefaultRootWindow(FUser);
   XSelectInput(FUser, root, SubstructureNotifyMask);
-  const auto style = [&] { return static_cast<uint32_t>(GetWindowLong(form, GWL_STYLE)) & (WS_MINIMIZE | WS_MAXIMIZE); };
+  const auto style = [&] {
+    return static_cast<uint32_t>(GetWindowLong(form, GWL_STYLE)) & (WS_MINIMIZE | WS_MAXIMIZE);
+  };
   const auto wmState = [&] { return Property(form, "WM_STATE", XInternAtom(FUser, "WM_STATE", Xlib::FalseValue)); };
   // Normal on the screen: mapped, and so the window manager says.
   const auto normal = [&] {

@@ -149,6 +149,7 @@ struct TX11Backend::TState {
   std::unordered_map<Window, HWND> ByNative;
   HWND PendingFocus = nullptr;
   Window FocusWindow = 0;  // ours that has the input focus, 0 for none
+  bool FocusCameBack = false;  // the keymap notice to come follows the focus coming to us
   // Server times: of the last key or button event, and of the last event of any kind.
   Time LastUserTime = 0;
   Time LastServerTime = 0;
@@ -263,7 +264,7 @@ struct TX11Backend::TState {
   void ApplyHints(TX11Window& AWindow);
   void Map(TX11Window& AWindow);
   void GiveFocus(const TX11Window& AWindow);
-  void ReadKeysDown();
+  void ReadKeysDown(const XKeymapEvent& AEvent);
   void ApplySizeHints(TX11Window& AWindow);
   void ReleaseShared(const uint8_t* ABits);
   void WaitForPut(TSharedBuffer& ABuffer);
@@ -1019,11 +1020,12 @@ void TX11Backend::ServeEvents() {
   }
 }
 
-void TX11Backend::TState::ReadKeysDown() {
+void TX11Backend::TState::ReadKeysDown(const XKeymapEvent& AEvent) {
   // Releases that went elsewhere (to the window manager taking Alt+Tab, to another program) never
-  // reached us: what the server no longer holds down is released.
-  char keymap[32] = {};
-  XQueryKeymap(Dpy, keymap);
+  // reached us: what the server no longer held down when it sent the notice is released. The
+  // notice's own keys, not the keyboard as it is now: a release still queued behind the notice
+  // comes as its message.
+  const char* keymap = AEvent.key_vector;
   std::vector<uint16_t> down;
   for (auto key = KeysDown.begin(); key != KeysDown.end();) {
     if (keymap[key->first / 8] & (1 << (key->first % 8))) {
@@ -1034,13 +1036,21 @@ void TX11Backend::TState::ReadKeysDown() {
       key = KeysDown.erase(key);
     }
   }
-  Window root = 0, child = 0;
-  int rootX = 0, rootY = 0, x = 0, y = 0;
-  unsigned int mask = 0;
-  XQueryPointer(Dpy, Root, &root, &child, &rootX, &rootY, &x, &y, &mask);
-  if (mask & Button1Mask) down.push_back(VK_LBUTTON);
-  if (mask & Button2Mask) down.push_back(VK_MBUTTON);
-  if (mask & Button3Mask) down.push_back(VK_RBUTTON);
+  // The buttons only when the focus came back (the notice follows crossings too, where a drag
+  // goes on and its release is still to come).
+  if (!FocusCameBack) {
+    for (const uint16_t button : {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON})
+      if (GetAsyncKeyState(button) < 0) down.push_back(button);
+  } else {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(Dpy, Root, &root, &child, &rootX, &rootY, &x, &y, &mask);
+    if (mask & Button1Mask) down.push_back(VK_LBUTTON);
+    if (mask & Button2Mask) down.push_back(VK_MBUTTON);
+    if (mask & Button3Mask) down.push_back(VK_RBUTTON);
+  }
+  FocusCameBack = false;
   BackendKeysDown(down);
 }
 
@@ -1120,7 +1130,7 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       return;
     case KeymapNotify:
       // Follows every FocusIn and EnterNotify: the keyboard may have changed while we were away.
-      ReadKeysDown();
+      ReadKeysDown(AEvent.xkeymap);
       return;
     case DestroyNotify:
       if (AEvent.xdestroywindow.window == WindowManagerCheck && WindowManagerCheck) {
@@ -1161,6 +1171,7 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       if (AEvent.xfocus.detail == NotifyPointer || AEvent.xfocus.detail == NotifyInferior) break;
       if (window->InputContext) XSetICFocus(window->InputContext);
       FocusLost = false;
+      FocusCameBack = true;
       FocusWindow = window->XWindow;
       BackendActivated(handle);
       break;
