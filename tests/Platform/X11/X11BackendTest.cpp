@@ -332,7 +332,7 @@ TEST_F(X11Backend, ClickAtAScreenPointReachesTheChildUnderIt) {
   XChangeWindowAttributes(FUser, cover, CWOverrideRedirect, &overrideRedirect);
   XMapRaised(FUser, cover);
   XSync(FUser, Xlib::FalseValue);
-  EXPECT_NE(ScreenPixel(100 + 20, 120 + 20), 0xFFFF0000u);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(100 + 20, 120 + 20) != 0xFFFF0000u; }));
   XDestroyWindow(FUser, cover);
   XSync(FUser, Xlib::FalseValue);
   EXPECT_TRUE(PumpUntil([&] {

@@ -109,6 +109,7 @@ struct TX11Window {
   // nothing), the window is mapped again once the window manager has iconified it.
   bool IconifyPending = false;
   std::chrono::steady_clock::time_point IconifyAsked;
+  unsigned long IconifySerial = 0;  // of the request: an unmap reported before it is an older one
   bool MapWhenIconified = false;
 };
 
@@ -438,9 +439,12 @@ void TX11Backend::ShowWindow(HWND AWnd, bool AVisible) {
       F->Map(*window);
     }
   } else if (window->Hints.Minimized && !window->Hints.Popup && F->WindowManagerRunning()) {
-    if (window->Mapped) {
+    // Whether it is on the screen now, as the server has it (our notices of it may lag behind).
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(F->Dpy, window->XWindow, &attributes) && attributes.map_state != IsUnmapped) {
       window->IconifyPending = true;
       window->IconifyAsked = std::chrono::steady_clock::now();
+      window->IconifySerial = NextRequest(F->Dpy);
     }
     XIconifyWindow(F->Dpy, window->XWindow, F->Screen);
   } else {
@@ -1190,10 +1194,12 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       break;
     case UnmapNotify:
       window->Mapped = false;
-      if (window->IconifyPending) {
+      if (window->IconifyPending && AEvent.xunmap.serial >= window->IconifySerial) {
         window->IconifyPending = false;
         // The program's last word was to show it: the window manager came to the minimising only now.
-        if (window->MapWhenIconified && window->Visible) XMapWindow(Dpy, window->XWindow);
+        if (window->MapWhenIconified && window->Visible &&
+            std::chrono::steady_clock::now() - window->IconifyAsked < StateRequestPatience)
+          XMapWindow(Dpy, window->XWindow);
         window->MapWhenIconified = false;
       }
       break;
