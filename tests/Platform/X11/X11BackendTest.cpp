@@ -309,7 +309,11 @@ TEST_F(X11Backend, ClickAtAScreenPointReachesTheChildUnderIt) {
   const HWND right = Make(WS_CHILD | WS_VISIBLE, TRect(100, 10, 190, 90), form, clBlue);
   ShowAndWait(form);
   FLog.clear();
-  EXPECT_EQ(ScreenPixel(100 + 20, 120 + 20), 0xFFFF0000u);
+  // A window manager may map it a little after the server says it is viewable.
+  EXPECT_TRUE(PumpUntil([&] {
+    FBackend->Sync();
+    return ScreenPixel(100 + 20, 120 + 20) == 0xFFFF0000u;
+  }));
   EXPECT_EQ(ScreenPixel(100 + 150, 120 + 50), 0xFF0000FFu);
   EXPECT_EQ(ScreenPixel(100 + 5, 120 + 150), 0xFFFFFFFFu);
   XTestFakeMotionEvent(FUser, -1, 100 + 130, 120 + 33, CurrentTime);
