@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "Platform/Windows/WindowLayer.h"
+#include "Platform/System/Guards.h"
 
 using namespace WindowLayer;
 
@@ -82,8 +83,8 @@ bool ReleaseBufferDC(HDC ADC) {
 }
 
 // A DC for drawing outside the paint cycle: the client area, or with AWholeWindow the frame too.
-HDC WindowDC(HWND AWnd, bool AWholeWindow) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+HDC WindowDC(const char* AEntry, HWND AWnd, bool AWholeWindow) {
+  TWindow* window = MainThreadEntry(AEntry) ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return nullptr;
   TRegion clip;
   if (Showing(window)) clip = VisibleArea(window);
@@ -127,10 +128,7 @@ void PaintFrom(HWND AWnd) {
     }
     if (!next) break;
     painted.insert(next);
-    struct TAfterPaint {
-      HWND Wnd;
-      ~TAfterPaint() { AfterPaintMessage(Wnd); }
-    } after{next};
+    const TScopeExit after([next] { AfterPaintMessage(next); });
     SendMessage(next, WM_PAINT, 0, 0);
   }
   PresentDamage();
@@ -240,7 +238,7 @@ void DropBuffer(TWindow* ATopLevel) {
 }
 
 void InstallDCHooks() {
-  SetWindowDCHooks({[](HWND AWnd) { return WindowDC(AWnd, false); },
+  SetWindowDCHooks({[](HWND AWnd) { return WindowDC("GetDC", AWnd, false); },
                     [](HWND, HDC ADC) {
                       if (!ReleaseBufferDC(ADC)) return false;
                       PresentDamage();
@@ -271,7 +269,7 @@ bool ValidateRect(HWND AWnd, const TRect* ARect) { return RedrawWindow(AWnd, ARe
 bool ValidateRgn(HWND AWnd, HRGN ARegion) { return RedrawWindow(AWnd, nullptr, ARegion, RDW_VALIDATE); }
 
 bool RedrawWindow(HWND AWnd, const TRect* AArea, HRGN ARegion, uint32_t AFlags) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   if (!AWnd) {
     // Every window on the screen.
     const std::vector<HWND> tops = Layer().TopLevels;
@@ -319,14 +317,14 @@ bool RedrawWindow(HWND AWnd, const TRect* AArea, HRGN ARegion, uint32_t AFlags) 
 }
 
 bool UpdateWindow(HWND AWnd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return false;
   PaintFrom(AWnd);
   return true;
 }
 
 bool GetUpdateRect(HWND AWnd, TRect* ARect, bool AErase) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (ARect) *ARect = TRect();
   if (!window) return false;
   const bool waits = !window->Update.Empty() && Showing(window);
@@ -347,7 +345,7 @@ bool GetUpdateRect(HWND AWnd, TRect* ARect, bool AErase) {
 int32_t GetUpdateRgn(HWND AWnd, HRGN ARegion, bool AErase) {
   TRect box;
   GetUpdateRect(AWnd, &box, AErase);
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || GetObjectType(ARegion) != OBJ_REGION) return RGN_ERROR;
   if (Showing(window))
     CombineRgn(ARegion, window->Update.Handle(), nullptr, RGN_COPY);
@@ -358,7 +356,7 @@ int32_t GetUpdateRgn(HWND AWnd, HRGN ARegion, bool AErase) {
 
 HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint) {
   APaint = PAINTSTRUCT();
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return nullptr;
   if (window->Frame) {
     window->Frame = false;
@@ -388,10 +386,10 @@ HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint) {
 }
 
 bool EndPaint(HWND AWnd, const PAINTSTRUCT& APaint) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   const bool released = ReleaseBufferDC(APaint.hdc);
   if (TWindow* window = APaint.hdc ? Find(AWnd) : nullptr) CaretPaintEnds(window);
   return released;
 }
 
-HDC GetWindowDC(HWND AWnd) { return WindowDC(AWnd, true); }
+HDC GetWindowDC(HWND AWnd) { return WindowDC(__func__, AWnd, true); }
