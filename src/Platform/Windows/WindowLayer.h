@@ -3,12 +3,14 @@
 // information). Not for use outside src/Platform/Windows.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Classes/CalloutList.h"
 #include "Platform/Windows/Backend.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
@@ -88,9 +90,10 @@ struct TWindow {
   TRect Client;                // window coordinates
   TRegion Update;              // client coordinates
   bool Erase = false;
-  bool Frame = false;      // the frame waits for WM_NCPAINT
-  bool RedrawOff = false;  // WM_SETREDRAW 0
-  bool Created = false;    // WM_CREATE answered
+  bool Frame = false;       // the frame waits for WM_NCPAINT
+  bool PaintBegun = false;  // BeginPaint was called since its WM_PAINT was dispatched
+  bool RedrawOff = false;   // WM_SETREDRAW 0
+  bool Created = false;     // WM_CREATE answered
   bool Destroying = false;
   uint8_t Alpha = 255;
   bool Layered = false;
@@ -141,6 +144,7 @@ struct TInputState {
     HWND Wnd = nullptr;
     int32_t Width = 0;
     int32_t Height = 0;
+    std::vector<TRGBQuad> Picture;  // of a caret made from a bitmap, Width * Height; empty: solid
     TPoint Pos;
     int32_t Hidden = 1;  // ShowCaret calls still missing
     bool Drawn = false;
@@ -169,7 +173,11 @@ struct TWindowLayer {
   // Main thread only from here.
   TWindowBackend* Backend = nullptr;
   std::vector<HWND> TopLevels;  // from the bottom to the top
-  std::map<uint32_t, TSentMessageObserver> Observers;
+  struct TObserver {
+    uint32_t ID;
+    TSentMessageObserver Call;
+  };
+  TCalloutList<TObserver, caWaitForNextWalk> Observers;
   uint32_t LastObserver = 0;
   std::unordered_map<HDC, HWND> WindowDCs;  // DCs handed out on buffers, by their top-level
   bool MovingFromBackend = false;           // a move the backend reported is not told back to it
@@ -211,9 +219,10 @@ void InvalidateBufferArea(TWindow* ATopLevel, const TRegion& AArea, const TWindo
                           bool AErase);
 // The first window that waits for painting, in paint order; only AFilter's when given.
 HWND NextWindowToPaint(HWND AFilter);
-// Dispatching WM_PAINT validates what the procedure left invalid (a procedure that forgets to
-// paint must not make the loop spin).
-void AfterPaintMessage(HWND AWnd);
+// Sends or dispatches one WM_PAINT. A procedure that never called BeginPaint leaves nothing
+// invalid (it must not make the loop spin); one that did keeps what was invalidated after its
+// BeginPaint, which is painted again next.
+LRESULT DeliverPaintMessage(HWND AWnd, const std::function<LRESULT()>& ACall);
 // Hands what was painted to the backend.
 void AddDamage(TWindow* ATopLevel, const TRect& AArea);
 void PresentDamage();

@@ -81,7 +81,8 @@ bool IsMessageOnlyWindow(HWND AWnd);
 LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam);
 
 // Observers of sent messages: each sees every message sent to a window on the main thread (the
-// layer's own sends among them) before the window's procedure does, and may not change it.
+// layer's own sends among them) before the window's procedure does, and may not change it. One
+// added while a message is sent sees the next; one removed meanwhile does not see that one any more.
 // Answers a number for RemoveSentMessageObserver. Main thread only.
 using TSentMessageObserver = std::function<void(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam)>;
 uint32_t AddSentMessageObserver(TSentMessageObserver AObserver);
@@ -280,7 +281,8 @@ struct PAINTSTRUCT {
 };
 // Sends WM_NCPAINT first when the frame waits, then validates the update region and answers a DC
 // on the buffer with its origin at the client area, clipped to what was invalid; sends
-// WM_ERASEBKGND with it when the erase flag was set.
+// WM_ERASEBKGND with it when the erase flag was set. What is invalidated after it, while the
+// window paints, waits for the next WM_PAINT.
 HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint);
 bool EndPaint(HWND AWnd, const PAINTSTRUCT& APaint);
 // BeginPaint for the scope, EndPaint when it ends (also when the painting raises).
@@ -299,6 +301,7 @@ class [[nodiscard]] TPaintGuard {
 };
 // Graphics' GetDC(AWnd) answers a DC on the buffer at the client area (clipped to it) and
 // ReleaseDC presents what it may have drawn. GetWindowDC covers the whole window, frame included.
+// Every DC on a WS_CLIPCHILDREN window, BeginPaint's too, keeps off its visible children.
 HDC GetWindowDC(HWND AWnd);
 
 // ---- Scroll information ----
