@@ -360,7 +360,8 @@ TEST_F(TaskDispatcher, FailuresInsideATaskAreReportedByTheTaskAndTheTaskStillFin
                       TThreadMethod::FromCallable([] { throw EAbort(u"completion"); }), tmcmAsync);
   EXPECT_TRUE(dispatcher->WaitFor(failing));
   EXPECT_TRUE(freed);
-  EXPECT_EQ(errors.Reports(), (std::vector<std::string>{"Error in task " + std::to_string(failing) + ": task"}));
+  const std::string task = "Error in task " + std::to_string(failing);
+  EXPECT_EQ(errors.Reports(), (std::vector<std::string>{task + ", its completion: completion", task + ": task"}));
   std::atomic<bool> ran{false};
   EXPECT_TRUE(dispatcher->WaitFor(dispatcher->Run([&](const TZRLTaskCanceledFunc&) { ran = true; })));
   EXPECT_TRUE(ran);
