@@ -137,8 +137,6 @@ std::string ViewXml(int AScreen) {
 }  // namespace
 
 TGeneratedProject::TGeneratedProject() {
-  InitializeWindows();
-  InitializeZRLBase();
   InitializeSkinModel();
 
   std::string pattern = (std::filesystem::temp_directory_path() / "skineditor-bench-XXXXXX").string();
@@ -161,8 +159,6 @@ TGeneratedProject::~TGeneratedProject() {
   std::error_code ignored;
   std::filesystem::remove_all(FFolder, ignored);
   FinalizeSkinModel();
-  FinalizeZRLBase();
-  FinalizeWindows();
 }
 
 std::string TGeneratedProject::FileNameUtf8() const { return UTF8Encode(FFileName); }

@@ -22,17 +22,34 @@ function(skineditor_library target)
   endif()
 endfunction()
 
-# skineditor_tests(<target> LIBS <libraries>... [RUN_WITH <command>...])
+# skineditor_tests(<target> START <library> LIBS <libraries>... [RUN_WITH <command>...])
 # One GoogleTest executable from every .cpp of the calling folder, registered with ctest. Its main
-# (tests/Support/TestMain.cpp) makes a teardown error fail the running test. RUN_WITH runs it
-# through a command that starts it (tests/smoke/with-xvfb for the tests that need a display).
+# (tests/Support/TestMain.cpp) starts <library> (platform, zrl_base, zrl_graphics or skin_model, the
+# highest library the tests use) before the tests and ends it after, as the program does, and makes
+# an error nobody could raise fail the running test. RUN_WITH runs it through a command that starts
+# it (tests/smoke/with-xvfb for the tests that need a display).
+set(SKINEDITOR_START_platform "Platform/Windows/PlatformLibrary.h;Platform" CACHE INTERNAL "")
+set(SKINEDITOR_START_zrl_base "ZRL/Base/ZRL.Base.h;ZRLBase" CACHE INTERNAL "")
+set(SKINEDITOR_START_zrl_graphics "ZRL/Graphics/ZRL.GraphicsLibrary.h;ZRLGraphics" CACHE INTERNAL "")
+set(SKINEDITOR_START_skin_model "ThemeEditor/KVX.SkinModel.h;SkinModel" CACHE INTERNAL "")
 function(skineditor_tests target)
-  cmake_parse_arguments(ARG "" "" "LIBS;RUN_WITH" ${ARGN})
+  cmake_parse_arguments(ARG "" "START" "LIBS;RUN_WITH" ${ARGN})
+  if(NOT DEFINED SKINEDITOR_START_${ARG_START})
+    message(FATAL_ERROR "skineditor_tests(${target}): START names no library: '${ARG_START}'")
+  endif()
+  list(GET SKINEDITOR_START_${ARG_START} 0 header)
+  list(GET SKINEDITOR_START_${ARG_START} 1 routine)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${target} ${sources} "${PROJECT_SOURCE_DIR}/tests/Support/TestMain.cpp")
   # Shared test helpers are included as "Support/...".
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_system GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE TEST_LIBRARY_HEADER="${header}"
+    TEST_LIBRARY_START=Initialize${routine} TEST_LIBRARY_END=Finalize${routine})
+  set(start_library ${ARG_START})
+  if(start_library STREQUAL "platform")
+    set(start_library platform_windows)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${start_library} platform_system GTest::gtest GTest::gmock)
   add_test(NAME ${target} COMMAND ${ARG_RUN_WITH} $<TARGET_FILE:${target}> --gtest_brief=1)
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")

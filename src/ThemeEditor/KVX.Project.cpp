@@ -7,6 +7,7 @@
 #include "Platform/System/Exceptions.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TKVXSkinProject)
 
@@ -34,11 +35,7 @@ bool TKVXSkinProject::IsAcceptedVersion(int32_t AVersion) noexcept {
 void TKVXSkinProject::New() {
   try {
     const bool outer = std::exchange(FLoadingTemplate, true);
-    struct TRestore {
-      bool& Flag;
-      bool Value;
-      ~TRestore() { Flag = Value; }
-    } restore{FLoadingTemplate, outer};
+    const TScopeExit restore([this, outer] { FLoadingTemplate = outer; });
     Load(FTemplateFileName);
   } catch (...) {
     // Nothing half-read stays behind, and no later save can go to the template's file.

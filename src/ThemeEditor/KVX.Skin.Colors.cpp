@@ -6,6 +6,7 @@
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Properties.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "Platform/System/Guards.h"
 
 namespace {
 IRef<IKVXColorPalette>& ActivePaletteSlot() noexcept {
@@ -182,10 +183,7 @@ TAlphaColor TKVXSkinColorPalette::GetColor(std::u16string_view AName, TAlphaColo
   if (!TryGetValue(UnicodeString(AName), color)) return ADefault;
   if (std::find(FResolving.begin(), FResolving.end(), color) != FResolving.end()) return TAlphaColor{0};
   FResolving.push_back(color);
-  struct TPop {
-    std::vector<const TKVXSkinColor*>& Stack;
-    ~TPop() { Stack.pop_back(); }
-  } pop{FResolving};
+  const TScopeExit pop([this] { FResolving.pop_back(); });
   return color->AsColor();
 }
 

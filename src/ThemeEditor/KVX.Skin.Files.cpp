@@ -13,6 +13,7 @@
 #include "Platform/System/Unicode.h"
 #include "ZRL/Base/ZRL.Hashes.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TKVXSkinFiles)
 
@@ -29,19 +30,6 @@ UnicodeString Replaced(std::u16string_view AText, Char AFrom, Char ATo) {
 bool IsExecutable(const UnicodeString& AFileName) {
   return zrFileExists(AFileName) && access(UTF8Encode(AFileName).c_str(), X_OK) == 0;
 }
-
-// Removes the temporary file however the pass ends.
-class TTempFileGuard {
- public:
-  explicit TTempFileGuard(UnicodeString AFileName) : FFileName(std::move(AFileName)) {}
-  ~TTempFileGuard() { zrDeleteFile(FFileName); }
-  TTempFileGuard(const TTempFileGuard&) = delete;
-  TTempFileGuard& operator=(const TTempFileGuard&) = delete;
-  const UnicodeString& FileName() const noexcept { return FFileName; }
-
- private:
-  UnicodeString FFileName;
-};
 
 }  // namespace
 
@@ -171,19 +159,20 @@ void TKVXSkinFiles::Optimize() {
 void TKVXSkinFiles::OptimizePngEntry(const UnicodeString& AOptimizer, std::u16string_view AFileName,
                                      TMemoryStream* AStream) {
   if (!zrIsFileExtInMask(u"*.png;", zrExtractFileExt(AFileName))) return;
-  const TTempFileGuard temp(zrGetTempFileName(u"png"));
-  SaveFileSafely(temp.FileName(),
+  const UnicodeString temp = zrGetTempFileName(u"png");
+  const TScopeExit removeTemp([&temp] { zrDeleteFile(temp); });  // however the pass ends
+  SaveFileSafely(temp,
                  [AStream](TStream* AFile) { AFile->WriteBuffer(AStream->Memory(), AStream->Size()); });
 
   TProcessOptions options;
-  const TProcessResult result = ExecuteProcess({AOptimizer, u"-strip", u"all", temp.FileName()}, options);
+  const TProcessResult result = ExecuteProcess({AOptimizer, u"-strip", u"all", temp}, options);
   // The optimiser's word counts only when it ran to a clean end; a file it emptied, removed, cut
   // short or left larger keeps the entry as it was.
-  if (!result.Started || result.ExitCode != 0 || !zrFileExists(temp.FileName())) return;
-  const int64_t size = zrFileSize(temp.FileName());
+  if (!result.Started || result.ExitCode != 0 || !zrFileExists(temp)) return;
+  const int64_t size = zrFileSize(temp);
   if (size <= 0 || size >= AStream->Size()) return;
   TOwned<TMemoryStream> optimized = MakeOwned<TMemoryStream>();
-  optimized->LoadFromFile(temp.FileName());
+  optimized->LoadFromFile(temp);
   if (optimized->Size() <= 0 || optimized->Size() >= AStream->Size() ||
       optimized->Size() < static_cast<int64_t>(kPngSignature.size()) ||
       std::memcmp(optimized->Memory(), kPngSignature.data(), kPngSignature.size()) != 0)

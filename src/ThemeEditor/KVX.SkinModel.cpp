@@ -9,6 +9,7 @@
 #include "ThemeEditor/KVX.Skin.h"
 #include "WQB/WQB.FileInfo.Formatter.h"
 #include "WQB/WQB.FileInfo.h"
+#include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 
 // The pictures res/skin/ draws for the skin model; the build links their table in.
 HINST SkinModelResources() noexcept;
@@ -22,7 +23,8 @@ std::span<const TClass> SkinModelClasses() {
 }
 }  // namespace
 
-void InitializeSkinModel() {
+void InitializeSkinModel(TWindowBackend* ABackend) {
+  InitializeZRLGraphics(ABackend);
   // The pictures the skin model's generator drew at build time (the built-in logo among them).
   RegisterResourceModule(SkinModelResources());
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
@@ -46,5 +48,6 @@ void FinalizeSkinModel() {
   errors.Run([] { FinalizeSkinThemes(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
   errors.Run([] { UnregisterResourceModule(SkinModelResources()); });
+  errors.Run([] { FinalizeZRLGraphics(); });
   errors.Raise();
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The skin model's start and end, run on the main thread after the core and graphics libraries
-// have started: its class registrations, the default theme and the services it installs. The end
-// goes in the reverse order.
+// The skin model's start and end. The start runs the graphics library's first (which runs the core
+// library's and the platform's; ABackend goes down to the platform), then makes its class
+// registrations, the default theme and the services it installs. The end goes in the reverse order
+// and ends with the graphics library's end.
 
-void InitializeSkinModel();
+class TWindowBackend;
+
+void InitializeSkinModel(TWindowBackend* ABackend = nullptr);
 // Runs every step to the end and raises the first error after.
 void FinalizeSkinModel();

@@ -10,6 +10,7 @@
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TWQBCustomFileInfo)
 ZRL_IMPLEMENT_CLASS(TWQBFileInfoCustomField)
@@ -132,14 +133,8 @@ TWQBCustomFileInfo::TWQBCustomFileInfo() = default;
 
 template <class F>
 void TWQBCustomFileInfo::Update(F&& AChange) {
-  BeginUpdate();
-  try {
-    AChange();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const auto update = UpdateGuard(*this);
+  AChange();
 }
 
 void TWQBCustomFileInfo::Assign(TPersistent* ASource) {

@@ -295,6 +295,7 @@ class TWQBFileInfoCustomFields : public TZRLObjectList<TWQBFileInfoCustomField> 
   void SetOnChange(TNotifyEvent AValue) { FOnChange = std::move(AValue); }
 
  protected:
+  using inherited::Notify;
   void Notify(TWQBFileInfoCustomField* const& AItem, TCollectionNotification AAction) override;
   void UpdateNotificationFlag() override;
 

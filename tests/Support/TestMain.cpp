@@ -1,17 +1,29 @@
-// The main of every test program: a teardown error (one that a destructor or an owner freeing what
-// it holds could not raise) fails the test that is running.
+// The main of every test program. It starts the highest library the tests use as the program
+// starts its own (the library's routine starts the ones below it first) and ends it after them; an
+// error nobody could raise (a teardown error, an error of work nobody waits for) fails the test
+// that is running.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <exception>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
+#include TEST_LIBRARY_HEADER
 
 namespace {
-void FailRunningTest(const std::exception_ptr& AError) {
-  ADD_FAILURE() << "Error during cleanup: " << UTF8Encode(ExceptionMessage(AError));
+void FailRunningTest(const std::exception_ptr& AError) { ADD_FAILURE() << UTF8Encode(UnhandledErrorText(AError)); }
+
+bool Run(const char* AWhat, void (*AStep)()) {
+  try {
+    AStep();
+    return true;
+  } catch (...) {
+    std::fprintf(stderr, "%s failed: %s\n", AWhat, UTF8Encode(ExceptionMessage(std::current_exception())).c_str());
+    return false;
+  }
 }
 }  // namespace
 
@@ -22,8 +34,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
   SetTeardownErrorHook(&FailRunningTest);
-  const int result = RUN_ALL_TESTS();
+  if (!Run("The libraries' start", [] { TEST_LIBRARY_START(); })) return 1;
+  int result = RUN_ALL_TESTS();
   // What goes as the program ends belongs to no test: it is reported as the program reports it.
   SetTeardownErrorHook(nullptr);
+  if (!Run("The libraries' end", [] { TEST_LIBRARY_END(); })) result = 1;
   return result;
 }

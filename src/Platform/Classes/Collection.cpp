@@ -9,6 +9,7 @@
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TCollectionItem)
 ZRL_IMPLEMENT_CLASS(TCollection)
@@ -171,15 +172,9 @@ void TCollection::Assign(TPersistent* ASource) {
     return;
   }
   if (source == this) return;  // clearing first would lose the very items to copy
-  BeginUpdate();
-  try {
-    Clear();
-    for (TCollectionItem* item : source->FItems) Add()->Assign(item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const auto update = UpdateGuard(*this);
+  Clear();
+  for (TCollectionItem* item : source->FItems) Add()->Assign(item);
 }
 
 UnicodeString TCollection::GetNamePath() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "Platform/Graphics/Colors.h"
@@ -210,6 +211,47 @@ void SetWindowDCHooks(TWindowDCHooks AHooks);
 // answer its kind cast to a handle, as GDI does. nullptr on failure.
 HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject);
 HGDIOBJ GetCurrentObject(HDC ADC, uint32_t AObjectType) noexcept;
+
+// ---- Guards ----
+
+// Owns a drawing object: DeleteObject when it goes (or is given another), unless released first.
+template <class H = HGDIOBJ>
+class TGdiHandle {
+ public:
+  TGdiHandle() noexcept = default;
+  explicit TGdiHandle(H AHandle) noexcept : FHandle(AHandle) {}
+  TGdiHandle(TGdiHandle&& ASource) noexcept : FHandle(ASource.Release()) {}
+  TGdiHandle& operator=(TGdiHandle&& ASource) noexcept {
+    Reset(ASource.Release());
+    return *this;
+  }
+  ~TGdiHandle() { DeleteObject(FHandle); }
+
+  H Get() const noexcept { return FHandle; }
+  explicit operator bool() const noexcept { return FHandle != nullptr; }
+  // The handle is the caller's from here on.
+  [[nodiscard]] H Release() noexcept { return std::exchange(FHandle, nullptr); }
+  void Reset(H AHandle = nullptr) noexcept { DeleteObject(std::exchange(FHandle, AHandle)); }
+
+ private:
+  H FHandle = nullptr;
+};
+
+// Selects AObject into ADC for the scope and puts back the object it replaced after. Not for
+// regions (selecting one sets the clip; nothing is replaced).
+class [[nodiscard]] TSelectGuard {
+ public:
+  TSelectGuard(HDC ADC, HGDIOBJ AObject) : FDC(ADC), FOld(SelectObject(ADC, AObject)) {}
+  ~TSelectGuard() {
+    if (FOld) SelectObject(FDC, FOld);
+  }
+  TSelectGuard(const TSelectGuard&) = delete;
+  TSelectGuard& operator=(const TSelectGuard&) = delete;
+
+ private:
+  HDC FDC;
+  HGDIOBJ FOld;
+};
 
 enum : int32_t { LOGPIXELSX = 88, LOGPIXELSY = 90, BITSPIXEL = 12 };
 int32_t GetDeviceCaps(HDC ADC, int32_t AIndex) noexcept;

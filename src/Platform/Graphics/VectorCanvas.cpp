@@ -764,17 +764,14 @@ TGpStatus GpCreateFromDC(HDC ADC, TOwned<TGpGraphics>& AGraphics) {
   auto* surface = static_cast<cairo_surface_t*>(BitmapCairoSurface(bitmap));
   TRect bounds;
   if (surface) bounds = TRect(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
-  HRGN clip = CreateRectRgn(0, 0, 0, 0);
-  if (GetClipRgn(ADC, clip) != 1) DeleteObject(std::exchange(clip, nullptr));
+  TGdiHandle<HRGN> clip(CreateRectRgn(0, 0, 0, 0));
+  if (GetClipRgn(ADC, clip.Get()) != 1) clip.Reset();
   TPoint origin;
   GetWindowOrgEx(ADC, &origin);
-  try {
-    AGraphics = MakeOwned<TSurfaceGraphics>(surface, bounds, clip, origin, surface ? bitmap : nullptr,
-                                            surface && BitmapOpaque(bitmap));
-  } catch (...) {
-    DeleteObject(clip);
-    throw;
-  }
+  // The graphics takes the clip over once made.
+  AGraphics = MakeOwned<TSurfaceGraphics>(surface, bounds, clip.Get(), origin, surface ? bitmap : nullptr,
+                                          surface && BitmapOpaque(bitmap));
+  (void)clip.Release();
   return TGpStatus::Ok;
 }
 

@@ -62,7 +62,7 @@ void RaiseLastOSError(int AErrorCode) {
 
 namespace {
 void PrintTeardownError(const std::exception_ptr& AError) {
-  std::fprintf(stderr, "Error during cleanup: %s\n", UTF8Encode(ExceptionMessage(AError)).c_str());
+  std::fprintf(stderr, "%s\n", UTF8Encode(UnhandledErrorText(AError)).c_str());
 }
 
 std::atomic<TTeardownErrorHook>& TeardownErrorHook() noexcept {
@@ -81,5 +81,26 @@ void ReportTeardownError(const std::exception_ptr& AError) noexcept {
     TeardownErrorHook().load()(AError);
   } catch (...) {
     // A hook that raises has nowhere to send it; the report is lost rather than the process.
+  }
+}
+
+void ReportBackgroundError(std::u16string_view AWork, const std::exception_ptr& AError) noexcept {
+  if (!AError) return;
+  try {
+    ReportTeardownError(std::make_exception_ptr(
+        EBackgroundError(u"Error in " + UnicodeString(AWork) + u": " + ExceptionMessage(AError), AError)));
+  } catch (...) {
+    // Out of memory for the message: the error itself still goes.
+    ReportTeardownError(AError);
+  }
+}
+
+UnicodeString UnhandledErrorText(const std::exception_ptr& AError) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const EBackgroundError& E) {
+    return E.Message();
+  } catch (...) {
+    return u"Error during cleanup: " + ExceptionMessage(AError);
   }
 }

@@ -43,6 +43,14 @@ void ReportTeardownError(const std::exception_ptr& AError) noexcept;
 // Inside a catch block of a teardown path: reports the exception being handled.
 inline void ReportTeardownError() noexcept { ReportTeardownError(std::current_exception()); }
 
+// Work that nobody waits for (a work-pool item, a background task, a chunk of a parallel run) has
+// no caller to raise to either. ReportBackgroundError hands its error to the same hook, carried by an
+// EBackgroundError whose message names the work: "Error in task 7 (Fonts): <the error's message>".
+void ReportBackgroundError(std::u16string_view AWork, const std::exception_ptr& AError) noexcept;
+// What the hook reports for AError: "Error during cleanup: <message>" for a teardown error, the
+// message of an EBackgroundError as it stands.
+UnicodeString UnhandledErrorText(const std::exception_ptr& AError);
+
 // Declares an exception class that takes its base's constructors and answers its own name.
 #define ZRL_EXCEPTION_CLASS(Name, Base)                                       \
   class Name : public Base {                                                  \
@@ -76,6 +84,7 @@ ZRL_EXCEPTION_CLASS(EInvalidArgument, EMathError);
 ZRL_EXCEPTION_CLASS(ENotSupportedException, Exception);
 ZRL_EXCEPTION_CLASS(ENotImplemented, Exception);
 ZRL_EXCEPTION_CLASS(EInvalidOperation, Exception);
+ZRL_EXCEPTION_CLASS(EBackgroundError, Exception);
 ZRL_EXCEPTION_CLASS(EListError, Exception);
 ZRL_EXCEPTION_CLASS(EStringListError, Exception);
 ZRL_EXCEPTION_CLASS(EComponentError, Exception);

@@ -245,8 +245,11 @@ class TEqualityComparer : public TInterfacedObject, public virtual IEqualityComp
   ZRL_TEMPLATE_CLASS(TEqualityComparer)
 
  public:
+  // Both pairs stay visible: the object's own and the comparer's.
   using TObject::Equals;
   using TObject::GetHashCode;
+  using IEqualityComparer<T>::Equals;
+  using IEqualityComparer<T>::GetHashCode;
   static IRef<IEqualityComparer<T>> Default() { return GenericsDetail::TDefaultComparer<T>::Instance(); }
 };
 

@@ -1,5 +1,7 @@
 #include "Platform/System/WorkPool.h"
 
+#include "Platform/System/Exceptions.h"
+
 #include <sched.h>
 
 #include <atomic>
@@ -110,7 +112,8 @@ class TWorkPool {
       try {
         item.Function(item.Context);
       } catch (...) {
-        // Nothing waits for a pool item's result; its caller's function reports what it must.
+        // Nothing waits for a pool item's result.
+        ReportBackgroundError(u"a work-pool item", std::current_exception());
       }
       guard.lock();
     }

@@ -517,7 +517,7 @@ bool DefInputProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam, LRES
 // ---- Keyboard ----
 
 bool TranslateMessage(const TMsg& AMsg) {
-  if (!OnMainThread() || (AMsg.message != WM_KEYDOWN && AMsg.message != WM_SYSKEYDOWN)) return false;
+  if (!MAIN_THREAD_ENTRY() || (AMsg.message != WM_KEYDOWN && AMsg.message != WM_SYSKEYDOWN)) return false;
   TInputState& in = Input();
   const auto key = static_cast<uint16_t>(AMsg.wParam);
   // The text travels with its key message: the one just taken from the queue.
@@ -550,13 +550,13 @@ bool TranslateMessage(const TMsg& AMsg) {
 }
 
 int16_t GetKeyState(int32_t AVirtualKey) {
-  if (!OnMainThread() || AVirtualKey < 0 || AVirtualKey > 255) return 0;
+  if (!MAIN_THREAD_ENTRY() || AVirtualKey < 0 || AVirtualKey > 255) return 0;
   const uint8_t state = Input().SyncKeys[AVirtualKey];
   return static_cast<int16_t>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
 }
 
 int16_t GetAsyncKeyState(int32_t AVirtualKey) {
-  if (!OnMainThread() || AVirtualKey < 0 || AVirtualKey > 255) return 0;
+  if (!MAIN_THREAD_ENTRY() || AVirtualKey < 0 || AVirtualKey > 255) return 0;
   return static_cast<int16_t>((Input().Keys[AVirtualKey] & 0x80) ? 0x8000 : 0);
 }
 
@@ -573,7 +573,7 @@ TShiftState GetShiftState() {
 // ---- Focus and activation ----
 
 HWND SetFocus(HWND AWnd) {
-  if (!OnMainThread()) return nullptr;
+  if (!MAIN_THREAD_ENTRY()) return nullptr;
   TInputState& in = Input();
   const HWND old = in.Focus;
   if (AWnd) {
@@ -594,10 +594,10 @@ HWND SetFocus(HWND AWnd) {
   return old;
 }
 
-HWND GetFocus() { return OnMainThread() ? Input().Focus : nullptr; }
+HWND GetFocus() { return MAIN_THREAD_ENTRY() ? Input().Focus : nullptr; }
 
 HWND SetActiveWindow(HWND AWnd) {
-  if (!OnMainThread()) return nullptr;
+  if (!MAIN_THREAD_ENTRY()) return nullptr;
   const HWND top = RootOf(AWnd);
   if (!CanActivate(Find(top))) return nullptr;
   const HWND old = Input().Active;
@@ -605,12 +605,12 @@ HWND SetActiveWindow(HWND AWnd) {
   return old;
 }
 
-HWND GetActiveWindow() { return OnMainThread() ? Input().Active : nullptr; }
+HWND GetActiveWindow() { return MAIN_THREAD_ENTRY() ? Input().Active : nullptr; }
 
-HWND GetForegroundWindow() { return OnMainThread() && Input().AppActive ? Input().Active : nullptr; }
+HWND GetForegroundWindow() { return MAIN_THREAD_ENTRY() && Input().AppActive ? Input().Active : nullptr; }
 
 bool SetForegroundWindow(HWND AWnd) {
-  if (!OnMainThread() || !CanActivate(Find(RootOf(AWnd)))) return false;
+  if (!MAIN_THREAD_ENTRY() || !CanActivate(Find(RootOf(AWnd)))) return false;
   SetActiveWindow(AWnd);
   return true;
 }
@@ -618,7 +618,7 @@ bool SetForegroundWindow(HWND AWnd) {
 // ---- Capture ----
 
 HWND SetCapture(HWND AWnd) {
-  if (!OnMainThread()) return nullptr;
+  if (!MAIN_THREAD_ENTRY()) return nullptr;
   TInputState& in = Input();
   const HWND old = in.Capture;
   if (AWnd && !Find(AWnd)) return old;
@@ -637,25 +637,25 @@ HWND SetCapture(HWND AWnd) {
 }
 
 bool ReleaseCapture() {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   SetCapture(nullptr);
   return true;
 }
 
-HWND GetCapture() { return OnMainThread() ? Input().Capture : nullptr; }
+HWND GetCapture() { return MAIN_THREAD_ENTRY() ? Input().Capture : nullptr; }
 
 // ---- The pointer, the bell, fixed settings ----
 
 bool GetCursorPos(TPoint& APoint) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   APoint = Backend() ? Backend()->PointerPosition() : Input().Pointer;
   return true;
 }
 
-HWND WindowFromPoint(const TPoint& APoint) { return OnMainThread() ? HitTest(APoint).Wnd : nullptr; }
+HWND WindowFromPoint(const TPoint& APoint) { return MAIN_THREAD_ENTRY() ? HitTest(APoint).Wnd : nullptr; }
 
 bool MessageBeep(uint32_t /*AType*/) {
-  if (TWindowBackend* backend = OnMainThread() ? Backend() : nullptr) backend->Bell();
+  if (TWindowBackend* backend = MAIN_THREAD_ENTRY() ? Backend() : nullptr) backend->Bell();
   return true;
 }
 
@@ -697,7 +697,7 @@ bool SystemParametersInfo(uint32_t AAction, uint32_t /*AUIParam*/, void* AParam,
 // ---- Cursors ----
 
 HCURSOR LoadCursor(int32_t AIdentifier) {
-  if (!OnMainThread()) return nullptr;
+  if (!MAIN_THREAD_ENTRY()) return nullptr;
   static const std::pair<int32_t, const char16_t*> shapes[] = {
       {IDC_ARROW, u"default"},       {IDC_IBEAM, u"text"},          {IDC_WAIT, u"wait"},
       {IDC_CROSS, u"crosshair"},     {IDC_UPARROW, u"up-arrow"},    {IDC_SIZENWSE, u"nwse-resize"},
@@ -719,7 +719,7 @@ HCURSOR LoadCursor(int32_t AIdentifier) {
 }
 
 HCURSOR CreateCursor(int32_t AWidth, int32_t AHeight, const TPoint& AHotSpot, std::vector<uint32_t> APixels) {
-  if (!OnMainThread() || AWidth <= 0 || AHeight <= 0 ||
+  if (!MAIN_THREAD_ENTRY() || AWidth <= 0 || AHeight <= 0 ||
       APixels.size() != static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight))
     return nullptr;
   auto cursor = std::make_unique<TCursor>();
@@ -732,12 +732,12 @@ HCURSOR CreateCursor(int32_t AWidth, int32_t AHeight, const TPoint& AHotSpot, st
 }
 
 bool DestroyCursor(HCURSOR ACursor) {
-  if (!OnMainThread() || !ACursor || !ACursor->Shape.empty() || ACursor == Input().Cursor) return false;
+  if (!MAIN_THREAD_ENTRY() || !ACursor || !ACursor->Shape.empty() || ACursor == Input().Cursor) return false;
   return std::erase_if(Input().Cursors, [ACursor](const auto& ACursorRecord) { return ACursorRecord.get() == ACursor; }) > 0;
 }
 
 HCURSOR SetCursor(HCURSOR ACursor) {
-  if (!OnMainThread()) return nullptr;
+  if (!MAIN_THREAD_ENTRY()) return nullptr;
   TInputState& in = Input();
   const HCURSOR old = in.Cursor;
   if (ACursor && std::none_of(in.Cursors.begin(), in.Cursors.end(),
@@ -749,12 +749,12 @@ HCURSOR SetCursor(HCURSOR ACursor) {
   return old;
 }
 
-HCURSOR GetCursor() { return OnMainThread() ? Input().Cursor : nullptr; }
+HCURSOR GetCursor() { return MAIN_THREAD_ENTRY() ? Input().Cursor : nullptr; }
 
 // ---- The caret ----
 
 bool CreateCaret(HWND AWnd, HBITMAP ABitmap, int32_t AWidth, int32_t AHeight) {
-  if (!OnMainThread() || !Find(AWnd)) return false;
+  if (!MAIN_THREAD_ENTRY() || !Find(AWnd)) return false;
   DestroyCaret();
   TInputState::TCaret& caret = Input().Caret;
   caret = {};
@@ -772,7 +772,7 @@ bool CreateCaret(HWND AWnd, HBITMAP ABitmap, int32_t AWidth, int32_t AHeight) {
 }
 
 bool DestroyCaret() {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   TInputState::TCaret& caret = Input().Caret;
   if (!caret.Wnd) return false;
   DrawCaret(false);
@@ -782,7 +782,7 @@ bool DestroyCaret() {
 }
 
 bool SetCaretPos(int32_t X, int32_t Y) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   TInputState::TCaret& caret = Input().Caret;
   if (!caret.Wnd) return false;
   DrawCaret(false);
@@ -793,13 +793,13 @@ bool SetCaretPos(int32_t X, int32_t Y) {
 }
 
 bool GetCaretPos(TPoint& APoint) {
-  if (!OnMainThread() || !Input().Caret.Wnd) return false;
+  if (!MAIN_THREAD_ENTRY() || !Input().Caret.Wnd) return false;
   APoint = Input().Caret.Pos;
   return true;
 }
 
 bool ShowCaret(HWND AWnd) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   TInputState::TCaret& caret = Input().Caret;
   if (!caret.Wnd || (AWnd && AWnd != caret.Wnd) || caret.Hidden == 0) return false;
   if (--caret.Hidden == 0) {
@@ -810,7 +810,7 @@ bool ShowCaret(HWND AWnd) {
 }
 
 bool HideCaret(HWND AWnd) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   TInputState::TCaret& caret = Input().Caret;
   if (!caret.Wnd || (AWnd && AWnd != caret.Wnd)) return false;
   ++caret.Hidden;
@@ -856,13 +856,13 @@ double Distance(const TRect& ARect, const TPoint& APoint) {
 
 std::vector<HMONITOR> EnumDisplayMonitors() {
   std::vector<HMONITOR> result;
-  const size_t count = OnMainThread() ? Monitors().size() : 0;
+  const size_t count = MAIN_THREAD_ENTRY() ? Monitors().size() : 0;
   for (size_t i = 0; i < count; ++i) result.push_back(MonitorHandle(i));
   return result;
 }
 
 HMONITOR MonitorFromPoint(const TPoint& APoint, uint32_t AFlags) {
-  if (!OnMainThread()) return nullptr;
+  if (!MAIN_THREAD_ENTRY()) return nullptr;
   const std::vector<TWindowBackend::TMonitor> monitors = Monitors();
   for (size_t i = 0; i < monitors.size(); ++i)
     if (monitors[i].Bounds.Contains(APoint)) return MonitorHandle(i);
@@ -870,7 +870,7 @@ HMONITOR MonitorFromPoint(const TPoint& APoint, uint32_t AFlags) {
 }
 
 HMONITOR MonitorFromRect(const TRect& ARect, uint32_t AFlags) {
-  if (!OnMainThread()) return nullptr;
+  if (!MAIN_THREAD_ENTRY()) return nullptr;
   const std::vector<TWindowBackend::TMonitor> monitors = Monitors();
   int64_t bestArea = 0;
   HMONITOR best = nullptr;
@@ -892,12 +892,12 @@ HMONITOR MonitorFromRect(const TRect& ARect, uint32_t AFlags) {
 
 HMONITOR MonitorFromWindow(HWND AWnd, uint32_t AFlags) {
   TRect r;
-  if (!OnMainThread() || !GetWindowRect(AWnd, r)) return MonitorFromRect(TRect(), AFlags);
+  if (!MAIN_THREAD_ENTRY() || !GetWindowRect(AWnd, r)) return MonitorFromRect(TRect(), AFlags);
   return MonitorFromRect(r, AFlags);
 }
 
 bool GetMonitorInfo(HMONITOR AMonitor, MONITORINFO& AInfo) {
-  if (!OnMainThread() || !AMonitor) return false;
+  if (!MAIN_THREAD_ENTRY() || !AMonitor) return false;
   const std::vector<TWindowBackend::TMonitor> monitors = Monitors();
   const size_t index = reinterpret_cast<uintptr_t>(AMonitor) - 1;
   if (index >= monitors.size()) return false;
@@ -915,7 +915,7 @@ int32_t GetDpiForMonitor(HMONITOR AMonitor) {
 // ---- What the backend reports ----
 
 void BackendPointerMoved(const TPoint& AScreen) {
-  if (!OnMainThread()) return;
+  if (!MAIN_THREAD_ENTRY()) return;
   TInputState& in = Input();
   if (AScreen == in.Pointer) return;
   in.Pointer = AScreen;
@@ -925,7 +925,7 @@ void BackendPointerMoved(const TPoint& AScreen) {
 }
 
 void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScreen) {
-  if (!OnMainThread()) return;
+  if (!MAIN_THREAD_ENTRY()) return;
   TInputState& in = Input();
   const TButtonMessages& messages = ButtonMessages(AButton);
   in.Pointer = AScreen;
@@ -952,7 +952,7 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
 }
 
 void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen) {
-  if (!OnMainThread()) return;
+  if (!MAIN_THREAD_ENTRY()) return;
   TInputState& in = Input();
   in.Pointer = AScreen;
   const THit hit = Target(AScreen);
@@ -962,7 +962,7 @@ void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen
 }
 
 void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
-  if (!OnMainThread() || AVirtualKey == 0 || AVirtualKey > 255) return;
+  if (!MAIN_THREAD_ENTRY() || AVirtualKey == 0 || AVirtualKey > 255) return;
   TInputState& in = Input();
   const bool wasDown = Down(in.Keys, AVirtualKey);
   SetKey(in.Keys, AVirtualKey, ADown);
@@ -992,7 +992,7 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
 }
 
 void BackendActivated(HWND AWnd) {
-  if (!OnMainThread()) return;
+  if (!MAIN_THREAD_ENTRY()) return;
   TInputState& in = Input();
   if (!AWnd) {
     Activate(nullptr, WA_INACTIVE, false);
@@ -1022,7 +1022,7 @@ void BackendKeysDown(const std::vector<uint16_t>& ADown) {
 }
 
 void BackendDisplayChanged() {
-  if (!OnMainThread()) return;
+  if (!MAIN_THREAD_ENTRY()) return;
   TWindowBackend* backend = Backend();
   if (!backend) return;
   const int32_t oldDpi = ScreenDPI(), newDpi = backend->ScreenDPI();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/Windows/WindowLayer.h"
+#include "Platform/System/Guards.h"
 
 using namespace WindowLayer;
 
@@ -94,8 +95,8 @@ bool ReleaseBufferDC(HDC ADC) {
 }
 
 // A DC for drawing outside the paint cycle: the client area, or with AWholeWindow the frame too.
-HDC WindowDC(HWND AWnd, bool AWholeWindow) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+HDC WindowDC(const char* AEntry, HWND AWnd, bool AWholeWindow) {
+  TWindow* window = MainThreadEntry(AEntry) ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return nullptr;
   TRegion clip;
   if (Showing(window)) clip = DrawableArea(window);
@@ -181,19 +182,15 @@ LRESULT DeliverPaintMessage(HWND AWnd, const std::function<LRESULT()>& ACall) {
   if (!window) return 0;
   // A paint of the same window nested inside this one has its own say; this one's is kept.
   const bool outer = std::exchange(window->PaintBegun, false);
-  struct TAfterPaint {
-    HWND Wnd;
-    bool Outer;
-    ~TAfterPaint() {
-      TWindow* painted = Find(Wnd);
-      if (!painted) return;
-      if (!std::exchange(painted->PaintBegun, Outer)) {
-        painted->Frame = false;
-        painted->Erase = false;
-        painted->Update.Clear();
-      }
+  const TScopeExit after([AWnd, outer] {
+    TWindow* painted = Find(AWnd);
+    if (!painted) return;
+    if (!std::exchange(painted->PaintBegun, outer)) {
+      painted->Frame = false;
+      painted->Erase = false;
+      painted->Update.Clear();
     }
-  } after{AWnd, outer};
+  });
   return ACall();
 }
 
@@ -261,7 +258,7 @@ void DropBuffer(TWindow* ATopLevel) {
 }
 
 void InstallDCHooks() {
-  SetWindowDCHooks({[](HWND AWnd) { return WindowDC(AWnd, false); },
+  SetWindowDCHooks({[](HWND AWnd) { return WindowDC("GetDC", AWnd, false); },
                     [](HWND, HDC ADC) {
                       if (!ReleaseBufferDC(ADC)) return false;
                       PresentDamage();
@@ -292,7 +289,7 @@ bool ValidateRect(HWND AWnd, const TRect* ARect) { return RedrawWindow(AWnd, ARe
 bool ValidateRgn(HWND AWnd, HRGN ARegion) { return RedrawWindow(AWnd, nullptr, ARegion, RDW_VALIDATE); }
 
 bool RedrawWindow(HWND AWnd, const TRect* AArea, HRGN ARegion, uint32_t AFlags) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   if (!AWnd) {
     // Every window on the screen.
     const std::vector<HWND> tops = Layer().TopLevels;
@@ -340,14 +337,14 @@ bool RedrawWindow(HWND AWnd, const TRect* AArea, HRGN ARegion, uint32_t AFlags) 
 }
 
 bool UpdateWindow(HWND AWnd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return false;
   PaintFrom(AWnd);
   return true;
 }
 
 bool GetUpdateRect(HWND AWnd, TRect* ARect, bool AErase) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (ARect) *ARect = TRect();
   if (!window) return false;
   const bool waits = !window->Update.Empty() && Showing(window);
@@ -368,7 +365,7 @@ bool GetUpdateRect(HWND AWnd, TRect* ARect, bool AErase) {
 int32_t GetUpdateRgn(HWND AWnd, HRGN ARegion, bool AErase) {
   TRect box;
   GetUpdateRect(AWnd, &box, AErase);
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || GetObjectType(ARegion) != OBJ_REGION) return RGN_ERROR;
   if (Showing(window))
     CombineRgn(ARegion, window->Update.Handle(), nullptr, RGN_COPY);
@@ -379,7 +376,7 @@ int32_t GetUpdateRgn(HWND AWnd, HRGN ARegion, bool AErase) {
 
 HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint) {
   APaint = PAINTSTRUCT();
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return nullptr;
   if (window->Frame) {
     window->Frame = false;
@@ -411,10 +408,10 @@ HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint) {
 }
 
 bool EndPaint(HWND AWnd, const PAINTSTRUCT& APaint) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   const bool released = ReleaseBufferDC(APaint.hdc);
   if (TWindow* window = APaint.hdc ? Find(AWnd) : nullptr) CaretPaintEnds(window);
   return released;
 }
 
-HDC GetWindowDC(HWND AWnd) { return WindowDC(AWnd, true); }
+HDC GetWindowDC(HWND AWnd) { return WindowDC(__func__, AWnd, true); }

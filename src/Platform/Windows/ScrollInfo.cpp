@@ -9,8 +9,8 @@ using namespace WindowLayer;
 
 namespace {
 
-TScrollBarState* BarOf(HWND AWnd, int32_t ABar) {
-  if (ABar < SB_HORZ || ABar > SB_CTL || !OnMainThread()) return nullptr;
+TScrollBarState* BarOf(const char* AEntry, HWND AWnd, int32_t ABar) {
+  if (!MainThreadEntry(AEntry) || ABar < SB_HORZ || ABar > SB_CTL) return nullptr;
   TWindow* window = Find(AWnd);
   return window ? &window->Scroll[ABar] : nullptr;
 }
@@ -41,7 +41,7 @@ void SetShown(HWND AWnd, int32_t ABar, TScrollBarState& AState, bool AShown) {
 }  // namespace
 
 int32_t SetScrollInfo(HWND AWnd, int32_t ABar, const SCROLLINFO& AInfo, bool /*ARedraw*/) {
-  TScrollBarState* bar = BarOf(AWnd, ABar);
+  TScrollBarState* bar = BarOf(__func__, AWnd, ABar);
   if (!bar) return 0;
   bar->Set = true;
   if (AInfo.fMask & SIF_RANGE) {
@@ -70,7 +70,7 @@ int32_t SetScrollInfo(HWND AWnd, int32_t ABar, const SCROLLINFO& AInfo, bool /*A
 }
 
 bool GetScrollInfo(HWND AWnd, int32_t ABar, SCROLLINFO& AInfo) {
-  const TScrollBarState* bar = BarOf(AWnd, ABar);
+  const TScrollBarState* bar = BarOf(__func__, AWnd, ABar);
   if (!bar || !bar->Set) return false;
   if (AInfo.fMask & SIF_RANGE) AInfo.nMin = bar->Min, AInfo.nMax = bar->Max;
   if (AInfo.fMask & SIF_PAGE) AInfo.nPage = bar->Page;
@@ -80,7 +80,7 @@ bool GetScrollInfo(HWND AWnd, int32_t ABar, SCROLLINFO& AInfo) {
 }
 
 int32_t SetScrollPos(HWND AWnd, int32_t ABar, int32_t APos, bool ARedraw) {
-  TScrollBarState* bar = BarOf(AWnd, ABar);
+  TScrollBarState* bar = BarOf(__func__, AWnd, ABar);
   if (!bar) return 0;
   const int32_t old = bar->Pos;
   SCROLLINFO info;
@@ -91,13 +91,13 @@ int32_t SetScrollPos(HWND AWnd, int32_t ABar, int32_t APos, bool ARedraw) {
 }
 
 int32_t GetScrollPos(HWND AWnd, int32_t ABar) {
-  const TScrollBarState* bar = BarOf(AWnd, ABar);
+  const TScrollBarState* bar = BarOf(__func__, AWnd, ABar);
   return bar ? bar->Pos : 0;
 }
 
 bool ShowScrollBar(HWND AWnd, int32_t ABar, bool AShow) {
   if (ABar == SB_BOTH) return ShowScrollBar(AWnd, SB_HORZ, AShow) && ShowScrollBar(AWnd, SB_VERT, AShow);
-  TScrollBarState* bar = BarOf(AWnd, ABar);
+  TScrollBarState* bar = BarOf(__func__, AWnd, ABar);
   if (!bar) return false;
   bar->Set = true;
   SetShown(AWnd, ABar, *bar, AShow);
@@ -106,7 +106,7 @@ bool ShowScrollBar(HWND AWnd, int32_t ABar, bool AShow) {
 
 bool EnableScrollBar(HWND AWnd, int32_t ABar, uint32_t AArrows) {
   if (ABar == SB_BOTH) return EnableScrollBar(AWnd, SB_HORZ, AArrows) && EnableScrollBar(AWnd, SB_VERT, AArrows);
-  TScrollBarState* bar = BarOf(AWnd, ABar);
+  TScrollBarState* bar = BarOf(__func__, AWnd, ABar);
   if (!bar) return false;
   const bool disable = AArrows == ESB_DISABLE_BOTH;
   if (bar->Disabled == disable) return false;  // as Win32: nothing changed
@@ -119,7 +119,7 @@ bool GetScrollBarInfo(HWND AWnd, int32_t AObject, SCROLLBARINFO& AInfo) {
                        : AObject == OBJID_VSCROLL ? SB_VERT
                        : AObject == OBJID_CLIENT  ? SB_CTL
                                                   : -1;
-  const TScrollBarState* bar = BarOf(AWnd, kind);
+  const TScrollBarState* bar = BarOf(__func__, AWnd, kind);
   if (!bar) return false;
   AInfo = SCROLLBARINFO();
   // A window's own bars are shown or not; a bar control's information is always there.

@@ -190,6 +190,11 @@ struct TWindowLayer {
 
 TWindowLayer& Layer();
 bool OnMainThread() noexcept;
+// The first question of every entry point that belongs to the main thread: true there. Elsewhere the
+// entry point answers its empty value, except where SKINEDITOR_CHECK_THREADS is on (the test build):
+// there the call raises EInvalidOperation naming AEntry, so that the slip shows where it is made.
+bool MainThreadEntry(const char* AEntry);
+#define MAIN_THREAD_ENTRY() ::WindowLayer::MainThreadEntry(__func__)
 // The window's record, main thread only (where the table is only ever changed); nullptr for a
 // handle that is no window.
 TWindow* Find(HWND AWnd);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Platform/Windows/WindowLayer.h"
+#include "Platform/System/Guards.h"
 
 using namespace WindowLayer;
 
@@ -197,7 +198,7 @@ void UnlinkWindow(TWindow* AWindow) {
 
 void InstallWindowQueries() {
   SetWindowRectQuery([](HWND AWnd, TRect& ARect) {
-    if (!OnMainThread()) return false;
+    if (!MainThreadEntry("GetWindowRect")) return false;
     const TWindow* window = Find(AWnd);
     if (!window) return false;
     if (window->MessageOnly) return true;
@@ -206,7 +207,7 @@ void InstallWindowQueries() {
     return true;
   });
   SetWindowRegionListener([](HWND AWnd, bool ARedraw) {
-    TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+    TWindow* window = MainThreadEntry("SetWindowRgn") ? Find(AWnd) : nullptr;
     if (!window || window->MessageOnly) return;
     if (window->IsTopLevel()) {
       if (TWindowBackend* backend = Backend()) {
@@ -242,13 +243,13 @@ void RemoveWindowQueries() {
 // ---- Styles ----
 
 uint32_t GetWindowLong(HWND AWnd, int32_t AIndex) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window) return 0;
   return AIndex == GWL_STYLE ? window->Style : AIndex == GWL_EXSTYLE ? window->ExStyle : 0;
 }
 
 uint32_t SetWindowLong(HWND AWnd, int32_t AIndex, uint32_t AValue) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || (AIndex != GWL_STYLE && AIndex != GWL_EXSTYLE)) return 0;
   uint32_t& field = AIndex == GWL_STYLE ? window->Style : window->ExStyle;
   const uint32_t old = field;
@@ -268,20 +269,20 @@ uint32_t SetWindowLong(HWND AWnd, int32_t AIndex, uint32_t AValue) {
 }
 
 uint32_t GetClassStyle(HWND AWnd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   return window ? window->ClassStyle : 0;
 }
 
 // ---- The tree ----
 
 HWND GetParent(HWND AWnd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window) return nullptr;
   return window->IsChild() ? window->Parent : window->Owner;
 }
 
 HWND SetParent(HWND AWnd, HWND ANewParent) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly || (ANewParent && !Find(ANewParent)) || ANewParent == AWnd ||
       (ANewParent && IsChild(AWnd, ANewParent)))
     return nullptr;
@@ -303,7 +304,7 @@ HWND SetParent(HWND AWnd, HWND ANewParent) {
 }
 
 HWND GetAncestor(HWND AWnd, uint32_t AFlags) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window) return nullptr;
   if (AFlags == GA_PARENT) return window->IsChild() ? window->Parent : nullptr;
   if (AFlags == GA_ROOT) return TopLevelOf(window)->Handle;
@@ -311,7 +312,7 @@ HWND GetAncestor(HWND AWnd, uint32_t AFlags) {
 }
 
 HWND GetWindow(HWND AWnd, uint32_t ACmd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window) return nullptr;
   if (ACmd == GW_OWNER) return window->IsChild() ? nullptr : window->Owner;
   if (ACmd == GW_CHILD) return window->Children.empty() ? nullptr : window->Children.back();
@@ -330,14 +331,14 @@ HWND GetWindow(HWND AWnd, uint32_t ACmd) {
 }
 
 bool IsChild(HWND AParent, HWND AWnd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   for (window = window ? ParentOf(window) : nullptr; window; window = ParentOf(window))
     if (window->Handle == AParent) return true;
   return false;
 }
 
 bool IsWindowVisible(HWND AWnd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window) return false;
   for (; window; window = ParentOf(window))
     if (!(window->Style & WS_VISIBLE)) return false;
@@ -345,12 +346,12 @@ bool IsWindowVisible(HWND AWnd) {
 }
 
 bool IsWindowEnabled(HWND AWnd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   return window && !(window->Style & WS_DISABLED);
 }
 
 bool EnableWindow(HWND AWnd, bool AEnable) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window) return false;
   const bool wasDisabled = (window->Style & WS_DISABLED) != 0;
   if (wasDisabled == !AEnable) return wasDisabled;
@@ -371,7 +372,7 @@ bool EnableWindow(HWND AWnd, bool AEnable) {
 
 bool SetWindowPos(HWND AWnd, HWND AInsertAfter, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight,
                   uint32_t AFlags) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return false;
   WINDOWPOS pos{AWnd, AInsertAfter, X, Y, AWidth, AHeight, AFlags};
   if (AFlags & SWP_NOMOVE) pos.x = window->Rect.Left, pos.y = window->Rect.Top;
@@ -445,7 +446,7 @@ bool MoveWindow(HWND AWnd, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight
 }
 
 bool ShowWindow(HWND AWnd, int32_t ACmdShow) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return false;
   const bool wasVisible = (window->Style & WS_VISIBLE) != 0;
   constexpr uint32_t keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
@@ -514,14 +515,14 @@ bool ShowWindow(HWND AWnd, int32_t ACmdShow) {
 
 bool GetClientRect(HWND AWnd, TRect& ARect) {
   ARect = TRect();
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window) return false;
   ARect = TRect(0, 0, window->Client.Width(), window->Client.Height());
   return true;
 }
 
 int32_t MapWindowPoints(HWND AFrom, HWND ATo, TPoint* APoints, uint32_t ACount) {
-  if (!OnMainThread()) return 0;
+  if (!MAIN_THREAD_ENTRY()) return 0;
   const TWindow* from = AFrom ? Find(AFrom) : nullptr;
   const TWindow* to = ATo ? Find(ATo) : nullptr;
   if ((AFrom && !from) || (ATo && !to)) return 0;
@@ -533,13 +534,13 @@ int32_t MapWindowPoints(HWND AFrom, HWND ATo, TPoint* APoints, uint32_t ACount) 
 }
 
 bool ClientToScreen(HWND AWnd, TPoint& APoint) {
-  if (!OnMainThread() || !Find(AWnd)) return false;
+  if (!MAIN_THREAD_ENTRY() || !Find(AWnd)) return false;
   MapWindowPoints(AWnd, nullptr, &APoint, 1);
   return true;
 }
 
 bool ScreenToClient(HWND AWnd, TPoint& APoint) {
-  if (!OnMainThread() || !Find(AWnd)) return false;
+  if (!MAIN_THREAD_ENTRY() || !Find(AWnd)) return false;
   MapWindowPoints(nullptr, AWnd, &APoint, 1);
   return true;
 }
@@ -547,7 +548,7 @@ bool ScreenToClient(HWND AWnd, TPoint& APoint) {
 // ---- Placement and opacity ----
 
 bool GetWindowPlacement(HWND AWnd, WINDOWPLACEMENT& APlacement) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->IsTopLevel()) return false;
   APlacement = WINDOWPLACEMENT();
   APlacement.flags = window->RestoreToMaximized ? WPF_RESTORETOMAXIMIZED : 0;
@@ -559,7 +560,7 @@ bool GetWindowPlacement(HWND AWnd, WINDOWPLACEMENT& APlacement) {
 }
 
 bool SetWindowPlacement(HWND AWnd, const WINDOWPLACEMENT& APlacement) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->IsTopLevel()) return false;
   window->NormalRect = APlacement.rcNormalPosition;
   window->RestoreToMaximized = (APlacement.flags & WPF_RESTORETOMAXIMIZED) != 0;
@@ -582,7 +583,7 @@ bool SetWindowPlacement(HWND AWnd, const WINDOWPLACEMENT& APlacement) {
 }
 
 bool SetLayeredWindowAttributes(HWND AWnd, TColor /*AKey*/, uint8_t AAlpha, uint32_t AFlags) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   // Only constant opacity: a colour key would need per-pixel shapes the backends do not keep.
   if (!window || !window->IsTopLevel() || !(AFlags & LWA_ALPHA)) return false;
   window->Layered = true;
@@ -592,7 +593,7 @@ bool SetLayeredWindowAttributes(HWND AWnd, TColor /*AKey*/, uint8_t AAlpha, uint
 }
 
 bool GetLayeredWindowAttributes(HWND AWnd, TColor* AKey, uint8_t* AAlpha, uint32_t* AFlags) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->Layered) return false;
   if (AKey) *AKey = TColor(0);
   if (AAlpha) *AAlpha = window->Alpha;
@@ -640,7 +641,7 @@ LRESULT HitTest(HWND AWnd, LPARAM APoint) {
 }  // namespace
 
 LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
-  if (!OnMainThread()) return 0;
+  if (!MAIN_THREAD_ENTRY()) return 0;
   TWindow* window = Find(AWnd);
   if (!window) return 0;
   switch (AMsg) {
@@ -667,9 +668,7 @@ LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) 
       return static_cast<LRESULT>(count);
     }
     case WM_PAINT: {
-      PAINTSTRUCT paint;
-      BeginPaint(AWnd, paint);
-      EndPaint(AWnd, paint);
+      const TPaintGuard paint(AWnd);
       return 0;
     }
     case WM_WINDOWPOSCHANGED: {
@@ -707,25 +706,23 @@ LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) 
 // ---- What the backend reports ----
 
 void BackendWindowConfigured(HWND AWnd, const TRect& AScreenRect) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->IsTopLevel()) return;
   Layer().MovingFromBackend = true;
-  struct TReset {
-    ~TReset() { Layer().MovingFromBackend = false; }
-  } reset;
+  const TScopeExit reset([] { Layer().MovingFromBackend = false; });
   SetWindowPos(AWnd, nullptr, AScreenRect.Left, AScreenRect.Top, AScreenRect.Width(), AScreenRect.Height(),
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void BackendWindowExposed(HWND AWnd, const TRect& AArea) {
-  TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->IsTopLevel()) return;
   AddDamage(window, AArea);
   PresentDamage();
 }
 
 void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->IsTopLevel() || !(window->Style & WS_VISIBLE)) return;
   const uint32_t state = AMinimized ? WS_MINIMIZE : AMaximized ? WS_MAXIMIZE : 0;
   if ((window->Style & (WS_MINIMIZE | WS_MAXIMIZE)) == state) return;
@@ -733,6 +730,6 @@ void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized) {
 }
 
 void BackendCloseRequested(HWND AWnd) {
-  const TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   if (window && window->IsTopLevel()) PostMessage(AWnd, WM_CLOSE, 0, 0);
 }

@@ -7,8 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Threads.h"
+#include "Platform/System/Unicode.h"
 #include "Platform/System/Waits.h"
 #include "Platform/Windows/WindowLayer.h"
 
@@ -22,6 +25,16 @@ TWindowLayer& Layer() {
 }
 
 bool OnMainThread() noexcept { return GetCurrentThreadId() == MainThreadID(); }
+
+bool MainThreadEntry(const char* AEntry) {
+  if (OnMainThread()) return true;
+#if SKINEDITOR_CHECK_THREADS
+  throw EInvalidOperation(UTF8ToString(AEntry) + u" called from another thread than the main thread");
+#else
+  (void)AEntry;
+  return false;
+#endif
+}
 
 TWindow* Find(HWND AWnd) {
   TWindowLayer& layer = Layer();
@@ -56,18 +69,6 @@ void NotifyObservers(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   Layer().Observers.Walk(
       [&](const TWindowLayer::TObserver& AObserver) { AObserver.Call(AWnd, AMsg, AWParam, ALParam); });
 }
-
-// Counts a depth up for a scope.
-class TDepthGuard {
- public:
-  explicit TDepthGuard(int32_t& ADepth) : FDepth(ADepth) { ++FDepth; }
-  ~TDepthGuard() { --FDepth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
-
- private:
-  int32_t& FDepth;
-};
 }  // namespace
 
 void InitializeWindows(TWindowBackend* ABackend) {
@@ -155,7 +156,7 @@ bool GetClassInfo(std::u16string_view AClassName, TWindowProc& AProc) {
 
 HWND CreateWindowEx(uint32_t AExStyle, std::u16string_view AClassName, std::u16string_view ACaption, uint32_t AStyle,
                     int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight, HWND AParent, void* AParam) {
-  if (!OnMainThread()) return nullptr;
+  if (!MAIN_THREAD_ENTRY()) return nullptr;
   TWindowLayer& layer = Layer();
   const bool messageOnly = AParent == HWND_MESSAGE;
   if (!messageOnly && AParent && !Find(AParent)) return nullptr;
@@ -245,7 +246,7 @@ void SendDestroy(TWindow* AWindow, std::vector<HWND>& ADone) {
 }  // namespace
 
 bool DestroyWindow(HWND AWnd) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   TWindow* window = Find(AWnd);
   if (!window || window->Destroying) return false;
   // Hidden first, so that what it covered is repainted.
@@ -288,7 +289,7 @@ bool IsWindow(HWND AWnd) {
 }
 
 TWindowProc SetWindowProc(HWND AWnd, const TWindowProc& AProc) {
-  if (!OnMainThread()) return {};
+  if (!MAIN_THREAD_ENTRY()) return {};
   TWindowLayer& layer = Layer();
   std::lock_guard guard(layer.Lock);
   TWindow* window = FindLocked(layer, AWnd);
@@ -328,14 +329,14 @@ bool IsMessageOnlyWindow(HWND AWnd) {
 }
 
 uint32_t AddSentMessageObserver(TSentMessageObserver AObserver) {
-  if (!OnMainThread() || !AObserver) return 0;
+  if (!MAIN_THREAD_ENTRY() || !AObserver) return 0;
   TWindowLayer& layer = Layer();
   layer.Observers.Add({++layer.LastObserver, std::move(AObserver)});
   return layer.LastObserver;
 }
 
 bool RemoveSentMessageObserver(uint32_t AObserver) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   TWindowLayer& layer = Layer();
   const int32_t index =
       layer.Observers.IndexOfIf([&](const TWindowLayer::TObserver& AItem) { return AItem.ID == AObserver; });
@@ -379,7 +380,7 @@ LRESULT SendMessage(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
 }
 
 bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
-  if (!OnMainThread()) return false;
+  if (!MAIN_THREAD_ENTRY()) return false;
   ServeSentCalls();
   TWindowLayer& layer = Layer();
   if (layer.Backend) layer.Backend->ServeEvents();
@@ -417,7 +418,7 @@ bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
 }
 
 void WaitMessage() {
-  if (!OnMainThread()) return;
+  if (!MAIN_THREAD_ENTRY()) return;
   TWindowLayer& layer = Layer();
   TTickClock& clock = TickClock();
   for (;;) {
@@ -438,10 +439,7 @@ void WaitMessage() {
     // serves them.
     TWakeup& wakeup = MainThreadWakeup();
     wakeup.Watch(layer.Backend ? layer.Backend->EventDescriptor() : -1);
-    struct TUnwatch {
-      TWakeup& Wakeup;
-      ~TUnwatch() { Wakeup.Watch(-1); }
-    } unwatch{wakeup};
+    const TScopeExit unwatch([&wakeup] { wakeup.Watch(-1); });
     clock.Sleep(wakeup, timeout);
   }
 }
@@ -452,7 +450,7 @@ bool GetMessage(TMsg& AMsg) {
 }
 
 LRESULT DispatchMessage(const TMsg& AMsg) {
-  if (!OnMainThread()) return 0;
+  if (!MAIN_THREAD_ENTRY()) return 0;
   TWindowLayer& layer = Layer();
   if (AMsg.message == WM_TIMER) {
     std::lock_guard guard(layer.Lock);
@@ -462,12 +460,10 @@ LRESULT DispatchMessage(const TMsg& AMsg) {
     if (!alive) return 0;
   }
   // Objects freed later go once no dispatch is under way: a handler further out may still hold them.
-  struct TDrainAfter {
-    int32_t& Depth;
-    ~TDrainAfter() {
-      if (--Depth == 0) DrainDeferredFrees();
-    }
-  } drain{++layer.DispatchDepth};
+  ++layer.DispatchDepth;
+  const TScopeExit drain([&layer] {
+    if (--layer.DispatchDepth == 0) DrainDeferredFrees();
+  });
   if (AMsg.message == WM_PAINT)
     return DeliverPaintMessage(AMsg.hwnd,
                                [&AMsg] { return CallWindow(AMsg.hwnd, AMsg.message, AMsg.wParam, AMsg.lParam); });
@@ -476,7 +472,8 @@ LRESULT DispatchMessage(const TMsg& AMsg) {
 
 bool RunMessageLoop(const std::function<bool()>& AUntil) {
   TWindowLayer& layer = Layer();
-  TDepthGuard depth(layer.LoopDepth);
+  ++layer.LoopDepth;
+  const TScopeExit depth([&layer] { --layer.LoopDepth; });
   TMsg msg;
   for (;;) {
     if (AUntil && AUntil()) return false;

@@ -285,6 +285,20 @@ struct PAINTSTRUCT {
 // window paints, waits for the next WM_PAINT.
 HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint);
 bool EndPaint(HWND AWnd, const PAINTSTRUCT& APaint);
+// BeginPaint for the scope, EndPaint when it ends (also when the painting raises).
+class [[nodiscard]] TPaintGuard {
+ public:
+  explicit TPaintGuard(HWND AWnd) : FWnd(AWnd) { BeginPaint(AWnd, FPaint); }
+  ~TPaintGuard() { EndPaint(FWnd, FPaint); }
+  TPaintGuard(const TPaintGuard&) = delete;
+  TPaintGuard& operator=(const TPaintGuard&) = delete;
+  HDC DC() const noexcept { return FPaint.hdc; }
+  const PAINTSTRUCT& Paint() const noexcept { return FPaint; }
+
+ private:
+  HWND FWnd;
+  PAINTSTRUCT FPaint;
+};
 // Graphics' GetDC(AWnd) answers a DC on the buffer at the client area (clipped to it) and
 // ReleaseDC presents what it may have drawn. GetWindowDC covers the whole window, frame included.
 // Every DC on a WS_CLIPCHILDREN window, BeginPaint's too, keeps off its visible children.

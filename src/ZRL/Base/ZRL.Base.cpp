@@ -1,5 +1,6 @@
 #include "ZRL/Base/ZRL.Base.h"
 
+#include "Platform/Windows/PlatformLibrary.h"
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.MUI.h"
@@ -7,7 +8,8 @@
 #include "ZRL/Base/ZRL.Threading.h"
 #include "ZRL/Base/ZRL.Utils.CommandLine.h"
 
-void InitializeZRLBase() {
+void InitializeZRLBase(TWindowBackend* ABackend) {
+  InitializePlatform(ABackend);
   TZRLMainThread::Initialize();
   InitializeMessageWindow();
   InitializeTimers();
@@ -22,5 +24,6 @@ void FinalizeZRLBase() {
   errors.Run([] { FinalizeTimers(); });
   errors.Run([] { FinalizeMessageWindow(); });
   errors.Run([] { TZRLMainThread::Finalize(); });
+  errors.Run([] { FinalizePlatform(); });
   errors.Raise();
 }

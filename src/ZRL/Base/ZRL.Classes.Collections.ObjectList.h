@@ -153,11 +153,14 @@ class TZRLObjectList : public TZRLObjectList<TObject> {
     if (FOnNotify.Assigned()) SetNotifications(true);
   }
 
- private:
+ protected:
+  // Final: descendants override the typed Notify above (and name this one with a using-declaration).
   void Notify(TObject* const& AItem, TCollectionNotification AAction) final {
     T* const item = static_cast<T*>(AItem);
     Notify(item, AAction);
   }
+
+ private:
   static IRef<IComparer<TObject*>> Face(IRef<IComparer<T*>> AComparer) {
     return MakeCounted<TZRLObjectComparerFace<T>, IComparer<TObject*>>(std::move(AComparer));
   }

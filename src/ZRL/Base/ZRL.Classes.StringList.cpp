@@ -14,29 +14,18 @@
 #include "ZRL/Base/ZRL.Threading.Sorting.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLStringList, IStringReceiver, IZRLUpdateLock)
 
 namespace {
 constexpr Char LineSeparator = u'\u2028';
 
-// Runs AWork inside the list's update lock; the lock is closed also when AWork raises.
+// Runs AWork inside the list's update lock; the lock is closed once, also when AWork raises.
 template <class TWork>
 auto Locked(TZRLStringList& AList, TWork&& AWork) {
-  AList.BeginUpdate();
-  try {
-    if constexpr (std::is_void_v<decltype(AWork())>) {
-      AWork();
-      AList.EndUpdate();
-    } else {
-      auto result = AWork();
-      AList.EndUpdate();
-      return result;
-    }
-  } catch (...) {
-    AList.EndUpdate();
-    throw;
-  }
+  const auto update = UpdateGuard(AList);
+  return AWork();
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLInterfacedObject)
 ZRL_IMPLEMENT_CLASS(TZRLUnknownObject, IInterface)
@@ -71,14 +72,8 @@ void TZRLCollection::Update(TCollectionItem* AItem) {
 
 void TZRLLockablePersistent::Assign(TPersistent* ASource) {
   if (ASource == this) return;
-  BeginUpdate();
-  try {
-    DoAssign(ASource);
-  } catch (...) {
-    EndUpdate();  // what was copied so far is still reported
-    throw;
-  }
-  EndUpdate();
+  const auto update = UpdateGuard(*this);  // what was copied so far is reported also on failure
+  DoAssign(ASource);
 }
 
 void TZRLLockablePersistent::DoAssign(TPersistent* ASource) {

@@ -59,6 +59,7 @@ class TZRLFormatStringConcatenateFunction : public TZRLExpressionElement {
   // No part: an empty text; one: its value as it is; more: their texts joined.
   Variant Evaluate(TObject* AContext) override;
   bool IsConstant() override { return FParams->IsConstant(); }
+  using inherited::ToString;
   void ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) override;
   int32_t Depth() const noexcept override { return 1 + FParams->MaxDepth(); }
 
@@ -72,6 +73,7 @@ class TZRLFormatStringFunction : public TZRLExpressionElementFunction {
 
  public:
   using inherited::inherited;
+  using inherited::ToString;
   void ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) override;
 };
 

@@ -166,6 +166,7 @@ class TZRLExpressionElementConstant : public TZRLExpressionElement {
   void Optimize() override {}
   Variant Evaluate(TObject* AContext) override;
   bool IsConstant() override { return true; }
+  using inherited::ToString;
   // The value as text with the invariant settings (a text without quotes), so that it compiles back.
   void ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) override;
 
@@ -188,6 +189,7 @@ class TZRLExpressionElementFunction : public TZRLExpressionElement {
   void Optimize() override;
   Variant Evaluate(TObject* AContext) override;
   bool IsConstant() override;
+  using inherited::ToString;
   // "Name" or "Name(a,b)".
   void ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) override;
   int32_t Depth() const noexcept override { return 1 + FParams->MaxDepth(); }
@@ -202,6 +204,7 @@ class TZRLExpressionElementOperator : public TZRLExpressionElementFunction {
 
  public:
   using inherited::inherited;
+  using inherited::ToString;
   // "a + b" or "- a"; an operand that is an operator itself in brackets.
   void ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) override;
 };

@@ -13,6 +13,7 @@
 #include "Platform/Windows/Windows.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLLocalization)
 
@@ -235,15 +236,9 @@ void zrLocalizeComponent(std::u16string_view ASection, TComponent* AComponent) {
 
 void zrLocalizeStrings(std::u16string_view ASection, TZRLStringList* AStrings) {
   TZRLLocalization* localization = zrLocalization();
-  AStrings->BeginUpdate();
-  try {
-    for (int32_t i = 0; i < AStrings->Count(); ++i)
-      AStrings->SetString(i, localization->ReadString(ASection, u"i[" + IntToStr(i) + u"]", AStrings->GetString(i)));
-  } catch (...) {
-    AStrings->EndUpdate();
-    throw;
-  }
-  AStrings->EndUpdate();
+  const auto update = UpdateGuard(*AStrings);
+  for (int32_t i = 0; i < AStrings->Count(); ++i)
+    AStrings->SetString(i, localization->ReadString(ASection, u"i[" + IntToStr(i) + u"]", AStrings->GetString(i)));
 }
 
 void zrEnumLanguageFiles(TZRLStringList* AList) {

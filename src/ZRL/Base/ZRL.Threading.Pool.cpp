@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Threads.h"
 #include "Platform/System/WorkPool.h"
 
@@ -242,17 +243,31 @@ void TZRLTaskDispatcher::CpuUsageMonitorTimer(TObject* /*Sender*/) {
   if (changed) StartNextTask();
 }
 
+namespace {
+// "task 7 (Fonts)": the handle, and the caption when the task has one and can give it.
+UnicodeString TaskName(const TZRLTask& ATask) {
+  UnicodeString name = u"task " + IntToStr(static_cast<int64_t>(ATask.Handle()));
+  try {
+    if (UnicodeString caption = ATask.Caption(); !caption.empty()) name += u" (" + caption + u")";
+  } catch (...) {
+  }
+  return name;
+}
+}  // namespace
+
 uint32_t TZRLTaskDispatcher::PoolProc(void* AContext) {
   auto* task = static_cast<TZRLTask*>(AContext);
   task->FThreadID.store(GetCurrentThreadId(), std::memory_order_release);
-  // Dropped: the task finishes either way.
+  // Nobody can wait for a task's error: it goes to the error hook, and the task finishes either way.
   try {
     task->Execute();
   } catch (...) {
+    ReportBackgroundError(TaskName(*task), std::current_exception());
   }
   try {
     task->Complete();
   } catch (...) {
+    ReportBackgroundError(TaskName(*task) + u", its completion", std::current_exception());
   }
   TZRLTaskDispatcher* owner = task->FOwner;
   {

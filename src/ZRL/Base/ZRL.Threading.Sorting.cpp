@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/WorkPool.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLCustomMultithreadedSorter)
@@ -11,12 +13,20 @@ ZRL_IMPLEMENT_CLASS(TZRLMultithreadedStringListSorter)
 namespace {
 constexpr int32_t kSequentialLimit = 100;  // lists this small never pay for threads
 
-// A work item's operation; what it raises is dropped, so that the round still ends.
+// A work item's operation. What it raises goes to the error hook, so that the round still ends.
 template <class F>
-void RunDroppingErrors(F&& AOperation) noexcept {
+void RunReportingErrors(const char16_t* AWork, int32_t AStart, int32_t AFinish, F&& AOperation) noexcept {
   try {
     AOperation();
   } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    try {
+      ReportBackgroundError(UnicodeString(AWork) + u" of items " + IntToStr(AStart) + u" to " + IntToStr(AFinish) +
+                                u" of a parallel sort",
+                            error);
+    } catch (...) {
+      ReportBackgroundError(u"a parallel sort", error);
+    }
   }
 }
 }  // namespace
@@ -109,7 +119,8 @@ void TZRLCustomMultithreadedSorter::ItemDone() noexcept {
 uint32_t TZRLCustomMultithreadedSorter::SortChunkWorker(void* AContext) {
   const auto* chunk = static_cast<const TSortChunk*>(AContext);
   TZRLCustomMultithreadedSorter* sorter = chunk->Sorter;
-  RunDroppingErrors([&] { sorter->QuickSort(chunk->StartIndex, chunk->FinishIndex); });
+  RunReportingErrors(u"the sort", chunk->StartIndex, chunk->FinishIndex,
+                     [&] { sorter->QuickSort(chunk->StartIndex, chunk->FinishIndex); });
   sorter->ItemDone();
   return 0;
 }
@@ -117,7 +128,8 @@ uint32_t TZRLCustomMultithreadedSorter::SortChunkWorker(void* AContext) {
 uint32_t TZRLCustomMultithreadedSorter::MergeChunkWorker(void* AContext) {
   const auto* chunk = static_cast<const TMergeChunk*>(AContext);
   TZRLCustomMultithreadedSorter* sorter = chunk->Sorter;
-  RunDroppingErrors([&] { sorter->Merge(chunk->StartIndex, chunk->MiddleIndex, chunk->FinishIndex); });
+  RunReportingErrors(u"the merge", chunk->StartIndex, chunk->FinishIndex,
+                     [&] { sorter->Merge(chunk->StartIndex, chunk->MiddleIndex, chunk->FinishIndex); });
   sorter->ItemDone();
   return 0;
 }

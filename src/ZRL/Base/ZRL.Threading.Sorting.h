@@ -47,7 +47,7 @@ class TZRLCustomMultithreadedSorter : public TObject {
   virtual void MergeChunks();
   // In parallel when asked, with more than one chunk, more items than chunks and more than 100
   // items; otherwise one quicksort here. On the parallel path a failing comparison leaves its range
-  // unsorted and the sort goes on; here it reaches the caller.
+  // unsorted, its error goes to the error hook and the sort goes on; here it reaches the caller.
   virtual void DoSort(bool AMultithreaded);
   // Every comparison is made before any item moves, so a comparison that raises leaves the range
   // as it was.

@@ -9,6 +9,7 @@
 #include "Platform/System/Clock.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/InterfacedObject.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Threads.h"
 #include "Platform/Windows/Windows.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
@@ -167,13 +168,17 @@ TZRLCriticalSection& OperationLock() {
 // Set while a thread runs a chunk: a Run there must not wait for the lock its caller holds.
 thread_local bool RunningChunk = false;
 
-void RunChunk(TZRLMultithreadedOperation::TFilterProc AProc, void* AChunk) noexcept {
+// A chunk that raises does not stop the others nor the caller; its error goes to the error hook.
+void RunChunk(TZRLMultithreadedOperation::TFilterProc AProc, void* const* AChunks, size_t AIndex,
+              size_t ACount) noexcept {
   const bool outer = RunningChunk;
   RunningChunk = true;
   try {
-    AProc(AChunk);
+    AProc(AChunks[AIndex]);
   } catch (...) {
-    // A chunk's failure is its own business: the others and the caller go on.
+    ReportBackgroundError(u"chunk " + IntToStr(static_cast<int64_t>(AIndex) + 1) + u" of " +
+                              IntToStr(static_cast<int64_t>(ACount)) + u" of a parallel run",
+                          std::current_exception());
   }
   RunningChunk = outer;
 }
@@ -195,7 +200,7 @@ class TOperation : public TInterfacedObject {
     for (;;) {
       const size_t next = FNext.fetch_add(1, std::memory_order_relaxed);
       if (next >= FChunks.size()) return;
-      RunChunk(FProc, FChunks[next]);
+      RunChunk(FProc, FChunks.data(), next, FChunks.size());
       Finished();
     }
   }
@@ -226,12 +231,12 @@ uint32_t ChunkWorker(void* AContext) {
 void TZRLMultithreadedOperation::Run(void* const* AChunks, int32_t AChunkCount, TFilterProc AFilterProc) {
   if (AChunkCount <= 0) return;
   if (RunningChunk) {
-    for (int32_t i = 0; i < AChunkCount; ++i) RunChunk(AFilterProc, AChunks[i]);
+    for (int32_t i = 0; i < AChunkCount; ++i) RunChunk(AFilterProc, AChunks, static_cast<size_t>(i), static_cast<size_t>(AChunkCount));
     return;
   }
   TZRLCriticalSectionGuard guard(OperationLock());
   if (AChunkCount == 1) {
-    RunChunk(AFilterProc, AChunks[0]);
+    RunChunk(AFilterProc, AChunks, 0, 1);
     return;
   }
   const IRef<TOperation> operation = MakeCounted<TOperation>(AChunks, AChunkCount, AFilterProc);

@@ -132,7 +132,8 @@ class TZRLMultithreadedOperation : public TObject {
 
  public:
   using TFilterProc = void (*)(void* AChunk);
-  // Calls AFilterProc for each of the AChunkCount chunks. An exception of a chunk is dropped. The
+  // Calls AFilterProc for each of the AChunkCount chunks. An exception of a chunk goes, with the
+  // chunk named, to the error hook (ReportBackgroundError); the other chunks still run. The
   // calling thread and pool items (one fewer than the chunks) take the chunks in turn, and Run
   // returns when all have ended. A single chunk, and every chunk of a Run made inside a chunk, runs
   // in the calling thread. When the pool refuses an item, Run queues no more, still runs every chunk

@@ -7,6 +7,7 @@
 #include "Platform/System/Math.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLScreenCanvas)
 ZRL_IMPLEMENT_CLASS(TZRLMeasureCanvas)
@@ -159,19 +160,6 @@ TZRLMeasureCanvas* zrMeasureCanvas() {
 // ---- Fills, frames and glyphs ----
 
 namespace {
-// A solid brush for the call.
-class TSolidBrush {
- public:
-  explicit TSolidBrush(TColor AColor) : FBrush(CreateSolidBrush(ColorToRGB(AColor))) {}
-  ~TSolidBrush() { DeleteObject(FBrush); }
-  TSolidBrush(const TSolidBrush&) = delete;
-  TSolidBrush& operator=(const TSolidBrush&) = delete;
-  HBRUSH Handle() const noexcept { return FBrush; }
-
- private:
-  HBRUSH FBrush;
-};
-
 // Sets the brush origin for a fill and puts the old one back.
 class TBrushOriginGuard {
  public:
@@ -191,18 +179,17 @@ class TBrushOriginGuard {
 
 // Fills R with a pattern brush of ABitmap anchored at R's top-left.
 void FillWithPattern(HDC DC, const TRect& R, HBITMAP ABitmap) {
-  HBRUSH brush = CreatePatternBrush(ABitmap);
+  const TGdiHandle<HBRUSH> brush(CreatePatternBrush(ABitmap));
   if (!brush) return;
   TBrushOriginGuard origin(DC, R.TopLeft());
-  FillRect(DC, R, brush);
-  DeleteObject(brush);
+  FillRect(DC, R, brush.Get());
 }
 }  // namespace
 
 void zrFillRect(HDC DC, const TRect& R, TColor AColor) {
   if (AColor == clNone) return;
-  const TSolidBrush brush(AColor);
-  FillRect(DC, R, brush.Handle());
+  const TGdiHandle<HBRUSH> brush(CreateSolidBrush(ColorToRGB(AColor)));
+  FillRect(DC, R, brush.Get());
 }
 
 void zrFillRectBlack(HDC DC, const TRect& R) { FillRect(DC, R, GetStockObject(BLACK_BRUSH)); }
@@ -241,12 +228,12 @@ void zrDrawDropDownArrow(HDC DC, const TRect& R, TColor AColor, TPoint ASize) {
   const int32_t x0 = (R.Left + R.Right - ASize.X) / 2;
   const int32_t y0 = (R.Top + R.Bottom - ASize.Y) / 2;
   const TPoint points[3] = {TPoint(x0, y0), TPoint(x0 + ASize.X, y0), TPoint(x0 + ASize.X / 2, y0 + ASize.Y + 1)};
-  const TSolidBrush brush(AColor);
+  const TGdiHandle<HBRUSH> brush(CreateSolidBrush(ColorToRGB(AColor)));
   const int32_t saved = SaveDC(DC);
-  SelectObject(DC, brush.Handle());
+  const TScopeExit restore([DC, saved] { RestoreDC(DC, saved); });
+  SelectObject(DC, brush.Get());
   SelectObject(DC, GetStockObject(NULL_PEN));
   Polygon(DC, points, 3);
-  RestoreDC(DC, saved);
 }
 
 void zrDrawArrow(HDC DC, const TRect& R, TColor AColor, int32_t ADirection, int32_t ATargetDPI) {
@@ -258,7 +245,7 @@ void zrDrawArrow(HDC DC, const TRect& R, TColor AColor, int32_t ADirection, int3
   const int32_t top = (R.Top + R.Bottom - height) / 2;
   const int32_t middleRow = top + (height - 1) / 2;
   const int32_t middleColumn = left + (width - 1) / 2;
-  const TSolidBrush brush(AColor);
+  const TGdiHandle<HBRUSH> brush(CreateSolidBrush(ColorToRGB(AColor)));
   for (int32_t i = 0; i < n; ++i) {
     TRect line;
     switch (ADirection) {
@@ -267,7 +254,7 @@ void zrDrawArrow(HDC DC, const TRect& R, TColor AColor, int32_t ADirection, int3
       case 2: line = TRect(middleColumn - i, top + i, middleColumn + i + 1, top + i + 1); break;
       default: line = TRect(middleColumn - i, top + height - 1 - i, middleColumn + i + 1, top + height - i); break;
     }
-    FillRect(DC, line, brush.Handle());
+    FillRect(DC, line, brush.Get());
   }
 }
 
@@ -309,13 +296,8 @@ void zrFillRectByGradient(HDC DC, const TRect& R, TAlphaColor AFrom, TAlphaColor
   if (fromValid && toValid && AFrom != ATo) {
     TZRLGdiplusPaintCanvas* canvas = zrGdiplusPaintCanvas();
     canvas->BeginPaint(DC);
-    try {
-      canvas->FillRectangleByGradient(AFrom, ATo, R, AMode);
-    } catch (...) {
-      canvas->EndPaint();
-      throw;
-    }
-    canvas->EndPaint();
+    const TScopeExit endPaint([canvas] { canvas->EndPaint(); });
+    canvas->FillRectangleByGradient(AFrom, ATo, R, AMode);
   } else {
     zrFillRect(DC, R, fromValid && !toValid ? AFrom : ATo);
   }
@@ -440,13 +422,12 @@ HDC zrCreateMemoryDC(HDC DC, const TRect& R, HBITMAP& ABitmap, HBITMAP& AOldBitm
   AOldBitmap = nullptr;
   SelectObject(memDC, ABitmap);
   SetWindowOrgEx(memDC, R.Left, R.Top, nullptr);
-  HRGN clip = CreateRectRgn(0, 0, 0, 0);
-  if (GetClipRgn(DC, clip) == 1) {
+  const TGdiHandle<HRGN> clip(CreateRectRgn(0, 0, 0, 0));
+  if (GetClipRgn(DC, clip.Get()) == 1) {
     TRect box;
     GetClipBox(DC, box);
     IntersectClipRect(memDC, box.Left, box.Top, box.Right, box.Bottom);
   }
-  DeleteObject(clip);
   return memDC;
 }
 

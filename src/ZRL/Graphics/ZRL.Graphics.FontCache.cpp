@@ -69,15 +69,9 @@ LOGFONT LogFontOf(const TZRLFontData& AFontData) {
 
 // The (negative) character height of the font AFont's cell height gives: the cell less the leading.
 int32_t CharacterHeightOf(const LOGFONT& AFont) {
-  HFONT font = CreateFontIndirect(AFont);
+  const TGdiHandle<HFONT> font(CreateFontIndirect(AFont));
   TEXTMETRIC tm;
-  try {
-    zrMeasureWithFont(font, [&](HDC ADC) { GetTextMetrics(ADC, tm); });
-  } catch (...) {
-    DeleteObject(font);
-    throw;
-  }
-  DeleteObject(font);
+  zrMeasureWithFont(font.Get(), [&](HDC ADC) { GetTextMetrics(ADC, tm); });
   return tm.tmInternalLeading - tm.tmHeight;
 }
 

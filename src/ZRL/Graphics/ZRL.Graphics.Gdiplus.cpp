@@ -8,6 +8,7 @@
 #include "ZRL/Base/ZRL.Classes.Collections.ValueCache.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLGdiplusObject)
 ZRL_IMPLEMENT_CLASS(TZRLGdiplusCustomGraphicObject)
@@ -392,11 +393,6 @@ void zrGdipDrawImage(TGpGraphics* AGraphics, const TGpImage& AImage, const TRect
 void zrGdiplusDrawFocusRect(HDC DC, const TRect& R, TAlphaColor AColor) {
   TZRLGdiplusPaintCanvas* canvas = zrGdiplusPaintCanvas();
   canvas->BeginPaint(DC);
-  try {
-    canvas->DrawRectangle(AColor, R, gpsDot, 1);
-  } catch (...) {
-    canvas->EndPaint();
-    throw;
-  }
-  canvas->EndPaint();
+  const TScopeExit endPaint([canvas] { canvas->EndPaint(); });
+  canvas->DrawRectangle(AColor, R, gpsDot, 1);
 }

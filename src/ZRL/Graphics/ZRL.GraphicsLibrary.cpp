@@ -1,13 +1,15 @@
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 
 #include "Platform/System/Object.h"
+#include "ZRL/Base/ZRL.Base.h"
 #include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 #include "ZRL/Graphics/ZRL.Graphics.TextLayout.h"
 #include "ZRL/Graphics/ZRL.Utils.Clipboard.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
 
-void InitializeZRLGraphics() {
+void InitializeZRLGraphics(TWindowBackend* ABackend) {
+  InitializeZRLBase(ABackend);
   InitializeClipboardHelpers();
   InitializeFontCache();
   InitializeLayers();
@@ -21,5 +23,6 @@ void FinalizeZRLGraphics() {
   errors.Run([] { FinalizeLayers(); });
   errors.Run([] { FinalizeDPIAware(); });
   errors.Run([] { FinalizeTextLayout(); });
+  errors.Run([] { FinalizeZRLBase(); });
   errors.Raise();
 }

@@ -31,7 +31,7 @@ TEST(SpecialFiles, AFifoIsRefusedAtOnceByEveryOpen) {
   };
   for (const auto& [what, open] : opens) {
     SCOPED_TRACE(what);
-    ExpectAnswersAtOnce(fifo, [&] { ExpectRaises<EFOpenError>(open, refused); });
+    ExpectAnswersAtOnce(fifo, [&open = open, &refused] { ExpectRaises<EFOpenError>(open, refused); });
   }
   EXPECT_EQ(FileOpenHandle(name, fmOpenRead), -1);
   EXPECT_EQ(errno, ENotRegularFile);

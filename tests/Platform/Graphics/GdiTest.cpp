@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Platform/Graphics/Gdi.h"
+#include "Platform/System/Exceptions.h"
 #include "TestSurface.h"
 
 namespace {
@@ -260,6 +261,32 @@ TEST(GdiDrawing, PatternFillsStayAnchoredToTheBrushOriginInDeviceCoordinates) {
   FillRect(s.DC(), TRect(7, 0, 13, 1), brush);
   for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(pattern[(x + 1) % 2], s.At(x, 0)) << x;
   DeleteObject(brush);
+}
+
+TEST(GdiGuards, APatternBrushOfAFillThatRaisesIsDeletedAndTheDCGetsItsBrushBack) {
+  HBITMAP tile = CreateCompatibleBitmap(nullptr, 2, 2);
+  TSurface s(4, 4);
+  const HGDIOBJ before = GetCurrentObject(s.DC(), OBJ_BRUSH);
+  HBRUSH used = nullptr;
+  // The brush left behind would be a leak the sanitizer's check reports when the program ends.
+  EXPECT_THROW(
+      {
+        const TGdiHandle<HBRUSH> brush(CreatePatternBrush(tile));
+        const TSelectGuard select(s.DC(), brush.Get());
+        used = brush.Get();
+        EXPECT_EQ(used, GetCurrentObject(s.DC(), OBJ_BRUSH));
+        FillRect(s.DC(), TRect(0, 0, 4, 4), brush.Get());
+        throw EAbort(u"fill failed");
+      },
+      EAbort);
+  EXPECT_NE(used, nullptr);
+  EXPECT_EQ(before, GetCurrentObject(s.DC(), OBJ_BRUSH));
+  // Released, the handle is the caller's to delete.
+  TGdiHandle<HBRUSH> kept(CreateSolidBrush(clRed));
+  HBRUSH released = kept.Release();
+  EXPECT_FALSE(kept);
+  EXPECT_TRUE(DeleteObject(released));
+  DeleteObject(tile);
 }
 
 TEST(GdiDrawing, ShapesStayInsideTheirRectangles) {

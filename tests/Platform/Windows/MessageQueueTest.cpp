@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -11,7 +12,9 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Threads.h"
+#include "Platform/System/Unicode.h"
 #include "Platform/System/Waits.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "Support/SentCalls.h"
 
@@ -207,11 +210,42 @@ TEST_F(MessageQueue, HandlesAndRefusals) {
   EXPECT_FALSE(PostMessage(first, WM_A, 0, 0));
   EXPECT_EQ(SendMessage(first, WM_A, 0, 0), 0);
   EXPECT_EQ(SetTimer(first, 1, 10), 0u);
+}
 
-  HWND offMain = FWnd;
-  std::thread([&] { offMain = CreateWindow(u"Recorder", u"", false); }).join();
-  EXPECT_EQ(offMain, nullptr);
+TEST_F(MessageQueue, TheMainThreadsEntryPointsRaiseOnAnotherThread) {
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"CreateWindowEx", [] { CreateWindow(u"Recorder", u"", false); }},
+      {"DestroyWindow", [this] { DestroyWindow(FWnd); }},
+      {"ShowWindow", [this] { ShowWindow(FWnd, SW_SHOW); }},
+      {"GetFocus", [] { GetFocus(); }},
+      {"GetWindowRect", [this] { TRect r; GetWindowRect(FWnd, r); }},
+      {"GetDC", [this] { GetDC(FWnd); }},
+      {"BeginPaint", [this] { PAINTSTRUCT ps; BeginPaint(FWnd, ps); }},
+      {"SetScrollPos", [this] { SetScrollPos(FWnd, SB_HORZ, 1, false); }},
+      {"PeekMessage", [] { TMsg msg; PeekMessage(msg, nullptr, PM_REMOVE); }},
+  };
+  for (const auto& [entry, call] : calls) {
+    SCOPED_TRACE(entry);
+    std::string raised;
+    std::thread([&call = call, &raised] {
+      try {
+        call();
+      } catch (const EInvalidOperation& E) {
+        raised = UTF8Encode(E.Message());
+      }
+    }).join();
+    EXPECT_EQ(raised, std::string(entry) + " called from another thread than the main thread");
+  }
+  EXPECT_TRUE(IsWindow(FWnd));
   EXPECT_TRUE(FLog.empty());
+  // What any thread may do still works there.
+  std::thread([this] {
+    EXPECT_TRUE(IsWindow(FWnd));
+    EXPECT_EQ(GetWindowText(FWnd), u"recorder");
+    EXPECT_TRUE(PostMessage(FWnd, WM_A, 7, 0));
+  }).join();
+  DispatchAll();
+  EXPECT_EQ(FLog, (std::vector<std::string>{A + ":7"}));
 }
 
 TEST_F(MessageQueue, TheThreadThatStartsTheLayerIsTheMainThread) {
@@ -226,7 +260,7 @@ TEST_F(MessageQueue, TheThreadThatStartsTheLayerIsTheMainThread) {
   EXPECT_EQ(MainThreadID(), otherId);
   EXPECT_NE(otherId, 0u);
   EXPECT_TRUE(otherMakesWindows);
-  EXPECT_EQ(CreateWindow(u"Other", u"", true), nullptr);  // not here any more
+  EXPECT_THROW(CreateWindow(u"Other", u"", true), EInvalidOperation);  // not here any more
   InitializeWindows();
   EXPECT_EQ(MainThreadID(), GetCurrentThreadId());
 }

@@ -21,6 +21,8 @@ class TChosenHash : public TEqualityComparer<int> {
   ZRL_CLASS(TChosenHash, TEqualityComparer<int>)
 
  public:
+  using inherited::Equals;
+  using inherited::GetHashCode;
   explicit TChosenHash(std::function<int32_t(int)> AHash) : FHash(std::move(AHash)) {}
   bool Equals(const int& ALeft, const int& ARight) override { return ALeft == ARight; }
   int32_t GetHashCode(const int& AValue) override { return FHash(AValue); }
@@ -34,6 +36,8 @@ class TByName : public TEqualityComparer<TTracked*> {
   ZRL_CLASS(TByName, TEqualityComparer<TTracked*>)
 
  public:
+  using inherited::Equals;
+  using inherited::GetHashCode;
   bool Equals(TTracked* const& ALeft, TTracked* const& ARight) override { return ALeft->Name() == ARight->Name(); }
   int32_t GetHashCode(TTracked* const& AValue) override { return static_cast<int32_t>(AValue->Name().size()); }
 };

@@ -44,7 +44,7 @@ TEST(FileReaders, AFifoIsRefusedAtOnce) {
   };
   for (const auto& [what, open] : opens) {
     SCOPED_TRACE(what);
-    ExpectAnswersAtOnce(fifo, [&] { ExpectRaises<EFOpenError>(open, refused); });
+    ExpectAnswersAtOnce(fifo, [&open = open, &refused] { ExpectRaises<EFOpenError>(open, refused); });
   }
 
   auto list = MakeOwned<TZRLStringList>(u"kept", false);

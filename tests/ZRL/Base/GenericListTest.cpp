@@ -61,6 +61,7 @@ class TLoggingObjectList : public TZRLObjectList<TTracked> {
   TLoggingObjectList(TLog& ALog, IRef<IComparer<TTracked*>> AComparer) : inherited(std::move(AComparer)), FLog(ALog) {}
 
  protected:
+  using inherited::Notify;
   void Notify(TTracked* const& AItem, TCollectionNotification AAction) override {
     FLog.push_back(std::string(ActionName(AAction)) + " " + AItem->Name());
     inherited::Notify(AItem, AAction);

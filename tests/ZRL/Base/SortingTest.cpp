@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Platform/Classes/List.h"
@@ -15,6 +17,7 @@
 #include "Platform/System/Threads.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/System/WorkPool.h"
+#include "Support/CaughtErrors.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Threading.Sorting.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
@@ -209,8 +212,15 @@ TEST(MultithreadedSort, ARaisingComparisonReachesTheCallerOnlyOnTheSequentialPat
   }
   {
     TStringItems items(3000);
+    const TCaughtErrors errors;
     items.List->Sort(RaisingEvery(500), true);  // returns: the failing ranges stay as they were
     items.ExpectSameItems();
+    // On the pool each failure goes to the error hook, naming its range.
+    const std::vector<std::string> reports = errors.Reports();
+    EXPECT_FALSE(reports.empty());
+    for (const std::string& report : reports)
+      EXPECT_THAT(report, testing::MatchesRegex("Error in the (sort|merge) of items [0-9]+ to [0-9]+ of a parallel "
+                                                "sort: no order"));
   }
 }
 

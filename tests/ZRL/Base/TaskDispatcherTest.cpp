@@ -16,6 +16,7 @@
 #include "Platform/System/Waits.h"
 #include "Platform/System/WorkPool.h"
 #include "Platform/Windows/Windows.h"
+#include "Support/CaughtErrors.h"
 #include "ZRL/Base/ZRL.Threading.Pool.h"
 
 namespace {
@@ -349,15 +350,18 @@ TEST_F(TaskDispatcher, ALowPriorityTaskLeavesNoPoolThreadAtIdlePriority) {
   }
 }
 
-TEST_F(TaskDispatcher, FailuresInsideATaskAreDroppedAndTheTaskStillFinishes) {
+TEST_F(TaskDispatcher, FailuresInsideATaskAreReportedByTheTaskAndTheTaskStillFinishes) {
   TOwned<TZRLTaskDispatcher> dispatcher = MakeOwned<TZRLTaskDispatcher>();
   dispatcher->SetMaxActiveTasks(1);
   std::atomic<bool> freed{false};
+  const TCaughtErrors errors;
   const uintptr_t failing =
       dispatcher->Run(Construct<TProbeTask>([](TProbeTask&) { throw EAbort(u"task"); }, &freed),
                       TThreadMethod::FromCallable([] { throw EAbort(u"completion"); }), tmcmAsync);
   EXPECT_TRUE(dispatcher->WaitFor(failing));
   EXPECT_TRUE(freed);
+  const std::string task = "Error in task " + std::to_string(failing);
+  EXPECT_EQ(errors.Reports(), (std::vector<std::string>{task + ", its completion: completion", task + ": task"}));
   std::atomic<bool> ran{false};
   EXPECT_TRUE(dispatcher->WaitFor(dispatcher->Run([&](const TZRLTaskCanceledFunc&) { ran = true; })));
   EXPECT_TRUE(ran);

@@ -6,11 +6,13 @@
 #include <latch>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/Windows/Windows.h"
+#include "Support/CaughtErrors.h"
 #include "ZRL/Base/ZRL.Threading.h"
 
 namespace {
@@ -222,7 +224,7 @@ struct TChunks {
 };
 }  // namespace
 
-TEST(MultithreadedOperation, RunsEveryChunkOnceAndDropsTheirExceptions) {
+TEST(MultithreadedOperation, RunsEveryChunkOnceAndReportsTheirExceptions) {
   struct {
     int Count;
     bool Raise;
@@ -232,7 +234,15 @@ TEST(MultithreadedOperation, RunsEveryChunkOnceAndDropsTheirExceptions) {
     SCOPED_TRACE(testing::Message() << c.Count << " chunks" << (c.Raise ? ", raising" : ""));
     TChunkLog log;
     TChunks chunks(log, c.Count, c.Raise);
-    chunks.Run();
+    const TCaughtErrors errors;
+    chunks.Run();  // returns normally, raising chunks or not
+    // Each failing chunk is reported once, by its number.
+    std::vector<std::string> expectedReports;
+    for (int i = 1; c.Raise && i <= c.Count; ++i)
+      expectedReports.push_back("Error in chunk " + std::to_string(i) + " of " + std::to_string(c.Count) +
+                                " of a parallel run: chunk failed");
+    std::sort(expectedReports.begin(), expectedReports.end());
+    EXPECT_EQ(errors.Reports(), expectedReports);
     std::sort(log.Done.begin(), log.Done.end());
     std::vector<int> expected(static_cast<size_t>(c.Count));
     std::iota(expected.begin(), expected.end(), 0);

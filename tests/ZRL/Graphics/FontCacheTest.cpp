@@ -56,16 +56,10 @@ std::vector<UnicodeString> EnumeratedFonts() {
   return names;
 }
 
+// The test main has started the graphics library (and the core library beneath it); each test
+// restarts the font cache over the families it names.
 class FontCache : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InitializeWindows();
-    InitializeZRLBase();
-  }
-  static void TearDownTestSuite() {
-    FinalizeZRLBase();
-    FinalizeWindows();
-  }
   void SetUp() override { Start(SmallFamilies()); }
   void TearDown() override {
     FinalizeFontCache();

@@ -46,18 +46,8 @@ std::string Letters(const TZRLBitmapLayer& ALayer) {
   return s;
 }
 
-// The layers' blend modes and blur core installed as the library's start does.
-class Layers : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    InitializeLayers();
-    InitializeLayersSoftware();
-  }
-  static void TearDownTestSuite() {
-    FinalizeLayersSoftware();
-    FinalizeLayers();
-  }
-};
+// The layers' blend modes and blur core, installed by the library's start in the test main.
+class Layers : public testing::Test {};
 
 TEST_F(Layers, AnEmptyLayerHasNoHandlesAndDrawsNothing) {
   TOwned<TZRLBitmapLayer> empty = MakeOwned<TZRLBitmapLayer>(0, 10);

@@ -16,6 +16,7 @@
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Scenes.h"
+#include "ThemeEditor/KVX.SkinModel.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   }
   try {
     TX11Backend backend;
-    InitializeWindows(&backend);
+    InitializeSkinModel(&backend);  // the program's whole start, on the display
     {
       TGallery gallery;
       gallery.ShowWindowsScene();
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
       std::ofstream(argv[2]) << "presented " << backend.Presents() << "\n";
       RunMessageLoop();
     }
-    FinalizeWindows();
+    FinalizeSkinModel();
     return 0;
   } catch (const Exception& error) {
     std::fprintf(stderr, "gallery: %s\n", UTF8Encode(error.Message()).c_str());
