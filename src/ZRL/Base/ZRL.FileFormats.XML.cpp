@@ -116,6 +116,13 @@ bool IsXMLReference(std::u16string_view AName) noexcept {
   return code > 0xFFFF || !HasNoXMLForm(static_cast<Char>(code));
 }
 
+// Characters the writer writes as references besides the entities': a carriage return, which a
+// reader would take for a line end, and in attribute values line feeds and tabs, which a reader
+// would take for spaces.
+bool IsWrittenAsReference(Char C, bool AInAttribute) noexcept {
+  return C == u'\r' || (AInAttribute && (C == u'\n' || C == u'\t'));
+}
+
 [[noreturn]] void RaiseNoXMLForm(Char C) {
   throw EZRLXMLDocument(u"XML has no form for the character U+" + IntToHex(uint32_t{C}, 4));
 }
@@ -1297,17 +1304,22 @@ UnicodeString TZRLXMLHelper::EncodeString(std::u16string_view S, bool AInAttribu
         i += length - 1;
         continue;
       }
-    } else if (c == u'\\' && i + 1 < S.size() && EntityOf(S[i + 1])) {
-      // The reader takes a backslash before one of these as an escape; as a reference it reads
-      // back as the backslash itself.
-      result += u"&#92;";
+    } else if (c == u'\\') {
+      // The reader takes a backslash before one of the entity characters as an escape, and every
+      // reference written begins with one ("&"); as a reference it reads back as the backslash
+      // itself. So a run of backslashes goes as references when what follows it is written so.
+      size_t next = i;
+      while (next < S.size() && S[next] == u'\\') ++next;
+      const bool escaped = next < S.size() && (EntityOf(S[next]) || IsWrittenAsReference(S[next], AInAttribute));
+      for (; i < next; ++i) result += escaped ? u"&#92;" : u"\\";
+      --i;
       continue;
     }
     if (const TEntity* entity = EntityOf(c)) {
       result += u'&';
       result += entity->Name;
       result += u';';
-    } else if (c == u'\r' || (AInAttribute && (c == u'\n' || c == u'\t'))) {
+    } else if (IsWrittenAsReference(c, AInAttribute)) {
       result += u"&#";
       result += IntToStr(int32_t{c});
       result += u';';

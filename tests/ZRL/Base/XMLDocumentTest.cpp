@@ -170,12 +170,17 @@ TEST(XMLEntities, EncodeAndDecode) {
       {u"a&amp;b", u"a&amp;b"},
       {u"x>y\"'", u"x&gt;y&quot;&apos;"},
       {u"\\<", u"&#92;&lt;"},
+      // Every backslash before a reference, the ones written as references too.
+      {u"\\\\<\\\\x", u"&#92;&#92;&lt;\\\\x"},
+      {u"\\\r", u"&#92;&#13;"},
       {u"\\n", u"\\n"},
       {u"a&;b", u"a&amp;;b"},
       {u"&", u"&amp;"},
   };
   for (const TCase& c : encodes)
     EXPECT_EQ(TZRLXMLHelper::EncodeString(c.Plain), c.Encoded) << UTF8Encode(c.Plain);
+  EXPECT_EQ(TZRLXMLHelper::EncodeString(u"\\\n\\\t", true), u"&#92;&#10;&#92;&#9;");
+  EXPECT_EQ(TZRLXMLHelper::EncodeString(u"\\\n\\\t"), u"\\\n\\\t");
 
   struct TDecode {
     std::u16string_view Text, Decoded;
@@ -820,6 +825,8 @@ TEST(XMLSecondReader, SavedValuesReadBackUnchangedByExpat) {
   label->Attributes()->Add("test", u"width > 100 && x < \"y\" 'z'");
   label->Attributes()->Add("like", u"Tom&Jerry; &#1; &#x; &;");
   label->Attributes()->Add("kept", u"&amp;");  // a reference already in the text stays one
+  label->Attributes()->Add("path", u"C:\\new\\\\\n\\<\\");
+  label->SetNodeValue(u"\\\\\r\\\"\\");
   root->Add("note")->SetNodeValue(u"one\r\ntwo\nthree\rfour\t\u25CF\U0001F600");
   root->Add("plain")->SetNodeValue(u"caf\u00E9 \u65E5");
 
