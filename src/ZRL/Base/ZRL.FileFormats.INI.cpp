@@ -175,8 +175,15 @@ void TZRLIniFile::LoadFromString(const Char* AString, int32_t ACount) {
     if (pos < text.size() && text[pos] == u'\n') ++pos;
     if (line.empty()) continue;
     if (line[0] == u'[') {
-      // Without its first and its last character, whatever that is; "[" alone is the empty name.
-      section = FindSection(line.size() >= 2 ? line.substr(1, line.size() - 2) : std::u16string_view(), true);
+      // Without its first and its last character, whatever that is; "[" alone is the empty name. A
+      // character beyond the BMP goes whole: half of its pair would not survive a save.
+      std::u16string_view name = line.substr(1);
+      if (!name.empty()) {
+        const bool pair = name.size() >= 2 && name.back() >= 0xDC00 && name.back() <= 0xDFFF &&
+                          name[name.size() - 2] >= 0xD800 && name[name.size() - 2] <= 0xDBFF;
+        name.remove_suffix(pair ? 2 : 1);
+      }
+      section = FindSection(name, true);
     } else if (section) {
       section->AddLine(UnicodeString(line));
     }

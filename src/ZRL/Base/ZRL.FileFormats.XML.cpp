@@ -72,6 +72,61 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) noexcept {
 
 bool IsAsciiDigit(Char C) noexcept { return C >= u'0' && C <= u'9'; }
 
+// The code of a character reference from the text after "&#": "x" and hexadecimal digits, or what
+// the platform's integer parser reads; 0 when it is no number or more than a 32-bit integer holds.
+uint32_t ReferenceCode(std::u16string_view ADigits) noexcept {
+  if (ADigits.empty() || (ADigits[0] != u'x' && ADigits[0] != u'X'))
+    return static_cast<uint32_t>(StrToIntDef(ADigits, 0));
+  if (ADigits.size() == 1) return 0;
+  uint32_t code = 0;
+  for (const Char c : ADigits.substr(1)) {
+    uint32_t digit;
+    if (IsAsciiDigit(c))
+      digit = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else
+      return 0;
+    if (code > (INT32_MAX >> 4)) return 0;
+    code = code << 4 | digit;
+  }
+  return code;
+}
+
+// XML 1.0 has no form for these, not even a reference: the C0 controls but tab, line feed and
+// carriage return, U+FFFE and U+FFFF (a surrogate is checked with its partner).
+bool HasNoXMLForm(Char C) noexcept {
+  return (C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r') || C == 0xFFFE || C == 0xFFFF;
+}
+
+// AName (between "&" and ";") is a reference XML reads: one of the five entities, or a decimal or
+// "x" and hexadecimal character reference to a character XML can hold.
+bool IsXMLReference(std::u16string_view AName) noexcept {
+  if (EntityNamed(AName)) return true;
+  if (AName.size() < 2 || AName[0] != u'#') return false;
+  const bool hex = AName[1] == u'x';
+  const std::u16string_view digits = AName.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  for (const Char c : digits)
+    if (!IsAsciiDigit(c) && !(hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))) return false;
+  const uint32_t code = ReferenceCode(AName.substr(1));
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  return code > 0xFFFF || !HasNoXMLForm(static_cast<Char>(code));
+}
+
+// Characters the writer writes as references besides the entities': a carriage return, which a
+// reader would take for a line end, and in attribute values line feeds and tabs, which a reader
+// would take for spaces.
+bool IsWrittenAsReference(Char C, bool AInAttribute) noexcept {
+  return C == u'\r' || (AInAttribute && (C == u'\n' || C == u'\t'));
+}
+
+[[noreturn]] void RaiseNoXMLForm(Char C) {
+  throw EZRLXMLDocument(u"XML has no form for the character U+" + IntToHex(uint32_t{C}, 4));
+}
+
 // DecodeString for a text of our own: most values hold nothing to decode and are moved, not copied.
 UnicodeString Decoded(UnicodeString AText) {
   if (AText.find_first_of(u"&\\") == UnicodeString::npos) return AText;
@@ -1240,29 +1295,49 @@ bool TZRLXMLHelper::IsPreserveSpacesModeNeeded(std::u16string_view S) noexcept {
   return S.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
-UnicodeString TZRLXMLHelper::EncodeString(std::u16string_view S) {
-  if (S.find_first_of(u"&<>\"'") == std::u16string_view::npos) return UnicodeString(S);
+UnicodeString TZRLXMLHelper::EncodeString(std::u16string_view S, bool AInAttribute) {
+  // Most values hold nothing to encode: one look at each character.
+  const bool plain = std::none_of(S.begin(), S.end(), [](Char C) {
+    return C < 0x20 || C == u'&' || C == u'<' || C == u'>' || C == u'"' || C == u'\'' || C >= 0xD800;
+  });
+  if (plain) return UnicodeString(S);
   UnicodeString result;
   result.reserve(S.size() + 16);
   for (size_t i = 0; i < S.size(); ++i) {
     const Char c = S[i];
     if (c == u'&') {
-      // A reference already in the text is kept, so a value is never encoded twice.
-      if (const size_t length = ReferenceLength(S, i); length > 0) {
+      // A reference already in the text is kept, so a value is never encoded twice; but only one
+      // that XML itself reads, or the file would not be XML.
+      if (const size_t length = ReferenceLength(S, i); length > 0 && IsXMLReference(S.substr(i + 1, length - 2))) {
         result.append(S.substr(i, length));
         i += length - 1;
         continue;
       }
-    } else if (c == u'\\' && i + 1 < S.size() && EntityOf(S[i + 1])) {
-      // The reader takes a backslash before one of these as an escape; as a reference it reads
-      // back as the backslash itself.
-      result += u"&#92;";
+    } else if (c == u'\\') {
+      // The reader takes a backslash before one of the entity characters as an escape, and every
+      // reference written begins with one ("&"); as a reference it reads back as the backslash
+      // itself. So a run of backslashes goes as references when what follows it is written so.
+      size_t next = i;
+      while (next < S.size() && S[next] == u'\\') ++next;
+      const bool escaped = next < S.size() && (EntityOf(S[next]) || IsWrittenAsReference(S[next], AInAttribute));
+      for (; i < next; ++i) result += escaped ? u"&#92;" : u"\\";
+      --i;
       continue;
     }
     if (const TEntity* entity = EntityOf(c)) {
       result += u'&';
       result += entity->Name;
       result += u';';
+    } else if (IsWrittenAsReference(c, AInAttribute)) {
+      result += u"&#";
+      result += IntToStr(int32_t{c});
+      result += u';';
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c > 0xDBFF || i + 1 == S.size() || S[i + 1] < 0xDC00 || S[i + 1] > 0xDFFF) RaiseNoXMLForm(c);
+      result += c;
+      result += S[++i];
+    } else if (HasNoXMLForm(c)) {
+      RaiseNoXMLForm(c);
     } else {
       result += c;
     }
@@ -1270,10 +1345,11 @@ UnicodeString TZRLXMLHelper::EncodeString(std::u16string_view S) {
   return result;
 }
 
-// Stored files rely on every rule here: a backslash escapes the next special character, a numeric
-// reference is read by the platform's integer parser (0 when it is no number), and an unknown
-// named reference leaves its name ("Tom&Jerry;" reads back as "TomJerry"). A code above U+FFFF
-// becomes a surrogate pair; above U+10FFFF only its low 16 bits count.
+// Stored files rely on every rule here: a backslash escapes the next special character, a decimal
+// reference is read by the platform's integer parser and a hexadecimal one ("&#x25CF;") by its
+// digits (0 when either is no number), and an unknown named reference leaves its name
+// ("Tom&Jerry;" reads back as "TomJerry"). A code above U+FFFF becomes a surrogate pair; above
+// U+10FFFF only its low 16 bits count.
 UnicodeString TZRLXMLHelper::DecodeString(std::u16string_view S) {
   if (S.find_first_of(u"&\\") == std::u16string_view::npos) return UnicodeString(S);
   UnicodeString result;
@@ -1290,7 +1366,7 @@ UnicodeString TZRLXMLHelper::DecodeString(std::u16string_view S) {
         if (const TEntity* entity = EntityNamed(name)) {
           result += entity->Character;
         } else if (!name.empty() && name[0] == u'#') {
-          const uint32_t code = static_cast<uint32_t>(StrToIntDef(name.substr(1), 0));
+          const uint32_t code = ReferenceCode(name.substr(1));
           if (code >= 0x10000 && code <= 0x10FFFF) {
             result += static_cast<Char>(0xD800 + ((code - 0x10000) >> 10));
             result += static_cast<Char>(0xDC00 + ((code - 0x10000) & 0x3FF));
@@ -1317,9 +1393,21 @@ void TZRLTextXMLBuilder::Build() {
   FStream->WriteBuffer(FOutput.data(), static_cast<int64_t>(FOutput.size()));
 }
 
-void TZRLTextXMLBuilder::WriteText(std::u16string_view AValue) { AppendUTF8(FOutput, TZRLXMLHelper::EncodeString(AValue)); }
+void TZRLTextXMLBuilder::WriteText(const TZRLXMLNode* ANode, std::string_view AAttribute, std::u16string_view AValue) {
+  UnicodeString encoded;
+  try {
+    encoded = TZRLXMLHelper::EncodeString(AValue, !AAttribute.empty());
+  } catch (const EZRLXMLDocument& E) {
+    // Nothing is written yet (the text goes out whole at the end): say where the character is.
+    UnicodeString place = u"the element \"" + UTF8ToString(ANode->NodeName()) + u"\"";
+    if (!AAttribute.empty()) place = u"the attribute \"" + UTF8ToString(AAttribute) + u"\" of " + place;
+    throw EZRLXMLDocument(u"Cannot write " + place + u" as XML: " + E.Message());
+  }
+  AppendUTF8(FOutput, encoded);
+}
 
-void TZRLTextXMLBuilder::WriteAttribute(std::string_view AName, std::u16string_view AValue, int32_t ALevel) {
+void TZRLTextXMLBuilder::WriteAttribute(const TZRLXMLNode* ANode, std::string_view AName, std::u16string_view AValue,
+                                        int32_t ALevel) {
   if (AName.empty()) return;
   if (FSettings.AttributeOnNewLine) {
     FOutput += "\r\n";
@@ -1329,7 +1417,7 @@ void TZRLTextXMLBuilder::WriteAttribute(std::string_view AName, std::u16string_v
   }
   FOutput += AName;
   FOutput += "=\"";
-  WriteText(AValue);
+  WriteText(ANode, AName, AValue);
   FOutput += '"';
 }
 
@@ -1341,8 +1429,9 @@ void TZRLTextXMLBuilder::WriteNode(const TZRLXMLNode* ANode, int32_t ALevel, boo
   const bool preserves = hasContent && TZRLXMLHelper::IsPreserveSpacesModeNeeded(ANode->NodeValue());
   const TZRLXMLAttributes* attributes = ANode->Attributes();
   if (attributes->Count() > 0 || preserves) {
-    for (const TZRLXMLAttribute* attribute : *attributes) WriteAttribute(attribute->Name(), attribute->Value(), ALevel);
-    if (preserves) WriteAttribute("xml:space", u"preserve", ALevel);
+    for (const TZRLXMLAttribute* attribute : *attributes)
+      WriteAttribute(ANode, attribute->Name(), attribute->Value(), ALevel);
+    if (preserves) WriteAttribute(ANode, "xml:space", u"preserve", ALevel);
     if (FSettings.AutoIndents && FSettings.AttributeOnNewLine) {
       FOutput += "\r\n";
       WriteTabs(ALevel);
@@ -1350,7 +1439,7 @@ void TZRLTextXMLBuilder::WriteNode(const TZRLXMLNode* ANode, int32_t ALevel, boo
   }
   FOutput += hasContent ? ">" : "/>";
   if (hasContent) {
-    WriteText(ANode->NodeValue());
+    WriteText(ANode, std::string_view(), ANode->NodeValue());
     if (ANode->Count() > 0) {
       if (FSettings.NodeOnNewLine && !preserves) FOutput += "\r\n";
       for (int32_t i = 0; i < ANode->Count(); ++i) WriteNode(ANode->Nodes(i), ALevel + 1, preserves);
@@ -1368,10 +1457,47 @@ void TZRLTextXMLBuilder::WriteNode(const TZRLXMLNode* ANode, int32_t ALevel, boo
 // The reader never rejects a document for its syntax: an element, comment or CDATA inside a tag
 // and an end tag without an open element stop reading; an unclosed element is kept as read; end
 // tag names are not checked. Only the text before an element's first child, or before its end tag
-// when it has none, becomes its value; a CDATA section sets the value directly.
+// when it has none, becomes its value; a CDATA section sets the value directly. Processing
+// instructions in that text are left out of it, and its line ends (CR LF or CR) become line feeds,
+// as in XML; attribute values keep theirs, as this writer wrote them raw before it wrote references.
 
 TZRLTextXMLParser::TZRLTextXMLParser(TZRLXMLDocument* ADocument, TZRLXMLEncoding AEncoding) : FDocument(ADocument) {
   SetEncoding(AEncoding);
+}
+
+void TZRLTextXMLParser::DeclareEncoding(std::u16string_view AName) {
+  if (FFromUTF16) return;  // its UTF-8 form is read, whatever the text says
+  auto named = [&](std::u16string_view APrefix) {
+    return AName.size() >= APrefix.size() && SameAsciiText(AName.substr(0, APrefix.size()), APrefix);
+  };
+  if (SameAsciiText(AName, u"utf-8") || SameAsciiText(AName, u"utf8")) {
+    SetEncoding({0, mxeUTF8});
+  } else if (named(u"windows-")) {
+    SetEncoding({StrToIntDef(AName.substr(8), 0), mxeWindows});
+  } else if (named(u"iso-8859-")) {
+    // The ISO 8859 pages the platform knows, by their Windows numbers.
+    const int32_t part = StrToIntDef(AName.substr(9), 0);
+    if ((part < 1 || part > 9) && part != 13 && part != 15)
+      throw EZRLXMLDocument(u"The XML text is in the encoding \"" + UnicodeString(AName) + u"\", which cannot be read");
+    SetEncoding({28590 + part, mxeWindows});
+  } else if (SameAsciiText(AName, u"us-ascii") || SameAsciiText(AName, u"ascii")) {
+    SetEncoding({0, mxeNone});  // the system's page holds ASCII
+  } else if (named(u"utf-16") || named(u"utf-32") || named(u"ucs-2") || named(u"ucs-4") || named(u"utf16") ||
+             named(u"utf32")) {
+    // Text in those would not have come this far as bytes: its declaration is wrong.
+    throw EZRLXMLDocument(u"The XML text declares the encoding \"" + UnicodeString(AName) + u"\" but is not written in it");
+  } else {
+    throw EZRLXMLDocument(u"The XML text is in the encoding \"" + UnicodeString(AName) + u"\", which cannot be read");
+  }
+  FEncodingDeclared = true;
+}
+
+bool TZRLTextXMLParser::InputIsUTF8() {
+  if (FInputIsUTF8 < 0) {
+    UnicodeString decoded;
+    FInputIsUTF8 = TryUTF8ToString(FInput, decoded) ? 1 : 0;
+  }
+  return FInputIsUTF8 == 1;
 }
 
 void TZRLTextXMLParser::SetEncoding(TZRLXMLEncoding AEncoding) {
@@ -1394,8 +1520,8 @@ enum : uint8_t { ccSpace = 1, ccWordEnd = 2, ccDoubleQuoteEnd = 4, ccSingleQuote
 constexpr std::array<uint8_t, 256> CharClasses = [] {
   std::array<uint8_t, 256> table{};
   for (const unsigned char c : {' ', '\t', '\r', '\n'}) table[c] = ccSpace | ccWordEnd;
-  for (const unsigned char c : {'=', '/'}) table[c] = ccWordEnd;
-  for (const unsigned char c : {'<', '>'}) table[c] = ccWordEnd | ccDoubleQuoteEnd | ccSingleQuoteEnd;
+  for (const unsigned char c : {'=', '/', '>'}) table[c] = ccWordEnd;
+  table[static_cast<unsigned char>('<')] = ccWordEnd | ccDoubleQuoteEnd | ccSingleQuoteEnd;
   table[static_cast<unsigned char>('"')] = ccDoubleQuoteEnd;
   table[static_cast<unsigned char>('\'')] = ccSingleQuoteEnd;
   return table;
@@ -1427,16 +1553,25 @@ const char* FindWordEnd(const char* AP, const char* AEnd) noexcept {
   return Find(AP, AEnd, ccWordEnd);
 }
 
-// Find for the end of a quoted string, the same way.
+// The end of a quoted string: its closing quote, when that comes before the next "<" (which a
+// value cannot hold; a ">" it can). A quote left open ends at the next ">" or "<" instead, so that
+// it does not swallow the rest of its tag.
 const char* FindQuoteEnd(const char* AP, const char* AEnd, char AQuote) noexcept {
+  const char* p = AP;
 #if defined(__SSE2__)
-  for (; AEnd - AP >= 16; AP += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP));
-    const int stops = Matches(chunk, AQuote) | Matches(chunk, '<') | Matches(chunk, '>');
-    if (stops) return AP + std::countr_zero(static_cast<unsigned>(stops));
+  for (; AEnd - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int stops = Matches(chunk, AQuote) | Matches(chunk, '<');
+    if (stops) {
+      p += std::countr_zero(static_cast<unsigned>(stops));
+      break;
+    }
   }
 #endif
-  return Find(AP, AEnd, AQuote == '"' ? ccDoubleQuoteEnd : ccSingleQuoteEnd);
+  const char* stop = Find(p, AEnd, AQuote == '"' ? ccDoubleQuoteEnd : ccSingleQuoteEnd);
+  if (stop < AEnd && *stop == AQuote) return stop;
+  const void* close = std::memchr(AP, '>', static_cast<size_t>(stop - AP));
+  return close ? static_cast<const char*>(close) : stop;
 }
 
 }  // namespace
@@ -1559,7 +1694,7 @@ std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t AL
   if (bits < 0x80 && !escapes) return {text, ALength};
   if (bits < 0x80) {
     FScratch = TZRLXMLHelper::DecodeString(std::u16string_view(text, ALength));
-  } else if (FEncoding.Encoding == mxeUTF8) {
+  } else if (FEncoding.Encoding == mxeUTF8 || (!FEncodingDeclared && InputIsUTF8())) {
     FScratch = UTF8ToString(std::string_view(AStart, ALength));
     if (escapes) FScratch = TZRLXMLHelper::DecodeString(FScratch);
   } else {
@@ -1574,14 +1709,34 @@ std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t AL
 
 void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) {
   if (!AStart) return;
+  if (!FJoinedText.empty()) {
+    FJoinedText.append(AStart, AEnd);
+    AStart = FJoinedText.data();
+    AEnd = AStart + FJoinedText.size();
+  }
   if (!APreserve) {
     while (AStart < AEnd && static_cast<unsigned char>(*AStart) <= 32) ++AStart;
     while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= 32) --AEnd;
   }
   if (AStart != AEnd) SetText(ANode, AStart, static_cast<size_t>(AEnd - AStart));
+  FJoinedText.clear();
 }
 
 void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength) {
+  if (std::memchr(AStart, '\r', ALength)) {
+    // Before the references are read: a carriage return written as "&#13;" stays one.
+    FLineEnds.clear();
+    for (size_t i = 0; i < ALength; ++i) {
+      if (AStart[i] != '\r') {
+        FLineEnds += AStart[i];
+      } else {
+        FLineEnds += '\n';
+        if (i + 1 < ALength && AStart[i + 1] == '\n') ++i;
+      }
+    }
+    AStart = FLineEnds.data();
+    ALength = FLineEnds.size();
+  }
   TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
   const std::u16string_view text = DecodedText(AStart, ALength, store);
   TZRLXMLReading::SetNodeValue(ANode, store, text.data(), text.size());
@@ -1637,11 +1792,55 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
   return finish(trEnded);
 }
 
+namespace {
+
+enum TTextForm : uint8_t { tfBytes, tfUTF16LE, tfUTF16BE, tfUTF32 };
+
+// How the text is written, by its byte order mark or, without one, by the zero bytes around its
+// first character (text in an 8-bit page or UTF-8 has none there). AMark: the mark's length.
+TTextForm TextForm(const char* AText, size_t ALength, size_t& AMark) noexcept {
+  const auto* b = reinterpret_cast<const unsigned char*>(AText);
+  AMark = 0;
+  // UTF-32: its mark, or zero bytes beside and across the first character.
+  if (ALength >= 4 && ((b[0] == 0 && b[1] == 0) || (b[2] == 0 && b[3] == 0 && (b[0] != 0) != (b[1] != 0)) ||
+                       (b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0)))
+    return tfUTF32;
+  if (ALength >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    AMark = 2;
+    return tfUTF16LE;
+  }
+  if (ALength >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+    AMark = 2;
+    return tfUTF16BE;
+  }
+  if (ALength >= 2 && b[0] != 0 && b[1] == 0) return tfUTF16LE;
+  if (ALength >= 2 && b[0] == 0 && b[1] != 0) return tfUTF16BE;
+  return tfBytes;
+}
+
+}  // namespace
+
 void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
   FDocument->Clear();
+  size_t length = ACount > 0 ? static_cast<size_t>(ACount) : 0;
+  size_t mark;
+  const TTextForm form = TextForm(AScan, length, mark);
+  if (form == tfUTF32) throw EZRLXMLDocument(u"The XML text is in the encoding \"UTF-32\", which cannot be read");
+  // UTF-16 is read in its UTF-8 form; the reader's texts are copied, so that may go at the end.
+  std::string utf8;
+  if (form != tfBytes) {
+    TEncoding* encoding = form == tfUTF16LE ? TEncoding::Unicode() : TEncoding::BigEndianUnicode();
+    utf8 = UTF8Encode(encoding->GetString(std::span(reinterpret_cast<const uint8_t*>(AScan) + mark, length - mark)));
+    AScan = utf8.data();
+    length = utf8.size();
+    SetEncoding({0, mxeUTF8});
+    FEncodingDeclared = true;
+    FFromUTF16 = true;
+  }
   TZRLXMLReading::TRead read(FDocument);
+  FInput = std::string_view(AScan, length);
   FData = AScan;
-  FDataLength = ACount > 0 ? static_cast<size_t>(ACount) : 0;
+  FDataLength = length;
   TZRLXMLNode* current = FDocument;
   int32_t depth = 0;
   const char* pendingStart = nullptr;
@@ -1652,17 +1851,17 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
       case tkTagOpen: {
         const char next = FDataLength > 0 ? *FData : '\0';
         if (next == '?' || next == '!') {
+          // A declaration or processing instruction: no part of the text around it, which goes
+          // on after it.
+          if (pendingStart) FJoinedText.append(pendingStart, token.Start);
           TOwned<TZRLXMLNode> temporary = MakeOwned<TZRLXMLNode>(nullptr);
-          ReadTag(temporary.get());
+          const TTagResult result = ReadTag(temporary.get());
+          // A declaration cut short names no encoding for sure: the text is read as undeclared.
           UnicodeString encoding;
-          if (next == '?' && temporary->Attributes()->GetValue("encoding", encoding)) {
-            if (SameAsciiText(encoding, u"utf-8"))
-              SetEncoding({0, mxeUTF8});
-            else if (encoding.size() >= 8 && SameAsciiText(std::u16string_view(encoding).substr(0, 8), u"windows-"))
-              SetEncoding({StrToIntDef(std::u16string_view(encoding).substr(8), 0), mxeWindows});
-            else
-              SetEncoding({0, mxeNone});
-          }
+          if (next == '?' && (result == trOpen || result == trComplete) && temporary->NodeName() == "?xml" &&
+              temporary->Attributes()->GetValue("encoding", encoding) && !encoding.empty())
+            DeclareEncoding(encoding);
+          if (pendingStart) pendingStart = FData;
           break;
         }
         StoreText(current, pendingStart, token.Start, preserve);
@@ -1687,6 +1886,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
       }
       case tkEndTagOpen:
         if (current->Count() == 0) StoreText(current, pendingStart, token.Start, preserve);
+        FJoinedText.clear();
         preserve = false;
         current = current->Parent();
         if (!current) return;
@@ -1695,10 +1895,12 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         break;
       case tkComment:
         pendingStart = nullptr;
+        FJoinedText.clear();
         break;
       case tkCData:
         SetText(current, token.Start, token.Length);
         pendingStart = nullptr;
+        FJoinedText.clear();
         break;
       default:
         break;

@@ -1,8 +1,9 @@
 #pragma once
 // The library's XML tree: elements with an 8-bit name, an ordered attribute list and one UTF-16
 // value; no namespaces, no mixed content, no DTD. The text reader is lenient (it stops or skips,
-// it never rejects a document for its syntax) but never reads outside its input; the text writer
-// has one layout chosen by four flags. Loading also reads the two binary forms by their magic
+// it never rejects a document for its syntax) but never reads outside its input; it refuses only
+// text in an encoding it cannot read. The text writer has one layout chosen by four flags and
+// refuses a character XML has no form for. Loading also reads the two binary forms by their magic
 // ("SXML", "BXML"); saving writes text or SXML by the settings.
 
 #include <cstdint>
@@ -374,10 +375,13 @@ class TZRLXMLDocument : public TZRLXMLNode {
   void Clear() override;
 
   // Text, SXML or BXML by the first four bytes; 4 bytes or fewer left load as an empty document.
-  // Text without a declaration is read in ADefaultEncoding (the system's 8-bit code page by default).
+  // Text that declares no encoding is UTF-8 when its bytes are valid UTF-8, else read in
+  // ADefaultEncoding (the system's 8-bit code page by default). UTF-16 is told by its byte order
+  // mark or by the zero bytes around its first character. An encoding the reader cannot read
+  // (UTF-32, multi-byte pages such as Shift_JIS) raises EZRLXMLDocument naming it.
   void LoadFromStream(TStream* AStream) { LoadFromStream(AStream, TZRLXMLEncoding{}); }
   virtual void LoadFromStream(TStream* AStream, TZRLXMLEncoding ADefaultEncoding);
-  // Text XML in the string's bytes, UTF-8 unless declared otherwise.
+  // Text XML in the string's bytes, UTF-8 unless declared otherwise (or UTF-16, as above).
   virtual void LoadFromString(std::string_view AString);
   // A file that cannot be opened leaves the document empty, without an error.
   void LoadFromFile(const UnicodeString& AFileName) { LoadFromFile(AFileName, TZRLXMLEncoding{}); }
@@ -404,8 +408,12 @@ class TZRLXMLHelper {
   // A decimal integer is True unless 0; other text is True only for "true" in any case.
   static bool DecodeBoolean(std::u16string_view S);
   // & > < " ' become references; a reference already in the text is kept as it is, and a
-  // backslash right before one of those characters becomes "&#92;".
-  static UnicodeString EncodeString(std::u16string_view S);
+  // backslash right before one of those characters becomes "&#92;". A carriage return becomes
+  // "&#13;" (read raw, it would be a line feed); in an attribute value (AInAttribute) line feeds
+  // and tabs become "&#10;" and "&#9;" too (read raw, they would be spaces). A character XML 1.0
+  // has no form for (a control character other than those three, U+FFFE, U+FFFF, a surrogate
+  // without its partner) raises EZRLXMLDocument.
+  static UnicodeString EncodeString(std::u16string_view S, bool AInAttribute = false);
   static UnicodeString DecodeString(std::u16string_view S);
   // With AP just after an "&": moves over "#", digits and letters; True when it then stands on ";".
   static bool IsHTMLCode(const Char*& AP, int32_t& AL) noexcept;
@@ -435,9 +443,10 @@ class TZRLTextXMLBuilder : public TZRLXMLBuilder {
 
  private:
   void WriteNode(const TZRLXMLNode* ANode, int32_t ALevel, bool AParentPreserves);
-  void WriteAttribute(std::string_view AName, std::u16string_view AValue, int32_t ALevel);
+  void WriteAttribute(const TZRLXMLNode* ANode, std::string_view AName, std::u16string_view AValue, int32_t ALevel);
   void WriteTabs(int32_t ACount) { FOutput.append(static_cast<size_t>(ACount), '\t'); }
-  void WriteText(std::u16string_view AValue);
+  // The node's value, or with AAttribute the value of that attribute of it.
+  void WriteText(const TZRLXMLNode* ANode, std::string_view AAttribute, std::u16string_view AValue);
 
   std::string FOutput;
 };
@@ -521,6 +530,10 @@ class TZRLTextXMLParser : public TObject {
   };
 
   bool NextToken(TToken& AToken) noexcept;
+  // The encoding a declaration names: one the reader claims, or EZRLXMLDocument.
+  void DeclareEncoding(std::u16string_view AName);
+  // Whether the whole input is valid UTF-8 (worked out once, when first needed).
+  bool InputIsUTF8();
   // An attribute written name="value" (or with apostrophes) at the position: read, or false.
   bool ReadAttribute();
   TTagResult ReadTag(TZRLXMLNode* ANode);
@@ -531,9 +544,15 @@ class TZRLTextXMLParser : public TObject {
 
   const char* FData = nullptr;
   size_t FDataLength = 0;
+  std::string_view FInput;  // all of it, for InputIsUTF8
   TZRLXMLDocument* FDocument;
   TZRLXMLEncoding FEncoding;
+  bool FEncodingDeclared = false;  // by a declaration, or by UTF-16's form
+  bool FFromUTF16 = false;         // the input is the UTF-8 form of UTF-16 text
+  int8_t FInputIsUTF8 = -1;        // not known yet
   TEncoding* FCodePage = nullptr;  // for mxeNone and mxeWindows
   std::vector<TAttributeTokens> FAttributeTokens;
   UnicodeString FScratch;  // decoded text on its way to a node without a store
+  std::string FJoinedText;  // the pieces of a text run around processing instructions
+  std::string FLineEnds;    // a text run with its line ends made line feeds
 };

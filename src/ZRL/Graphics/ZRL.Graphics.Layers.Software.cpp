@@ -89,9 +89,8 @@ using TArithmeticBlend = void (*)(const TRGBQuad*, TRGBQuad*, int32_t, uint8_t) 
 // three widths: SSE2 everywhere, AVX2 and AVX-512 where the processor has them. W is the width in
 // bytes of a vector of words; it holds W / 8 pixels, four lanes (blue, green, red, alpha) each.
 #define ZRL_INLINE inline __attribute__((always_inline))
-// The wide vectors never cross a call: everything below is inlined into the entry of its width
-// (the note comes where templates are instantiated, at the end of the file).
-#pragma GCC diagnostic ignored "-Wpsabi"
+// The wide vectors never cross a call: everything below is inlined into the entry of its width (GCC's
+// note on passing them by value is switched off for this file in its CMakeLists.txt).
 #define ZRL_PIXEL_LANES(W)                                                                                       \
   typedef uint8_t TBytes##W __attribute__((vector_size(W / 2)));                                               \
   typedef uint16_t TWords##W __attribute__((vector_size(W)));                                                  \

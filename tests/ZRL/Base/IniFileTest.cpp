@@ -11,6 +11,7 @@
 #include "Platform/Graphics/Colors.h"
 #include "Platform/System/FormatSettings.h"
 #include "Platform/System/Unicode.h"
+#include "Support/SecondReader.h"
 #include "Support/TempFolder.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 
@@ -110,6 +111,45 @@ TEST(IniFile, EncodingsFollowTheFile) {
   EXPECT_EQ(ansi->Encoding()->CodePage(), TEncoding::CP_UTF16LE);
   TOwned<TZRLIniFile> back = LoadBytes(unicode);
   EXPECT_EQ(back->ReadString(u"S", u"path", u""), u"/home/\u0418\u0432\u0430\u043D");
+}
+
+// A header is cut at whole characters: a character beyond the BMP at its end goes with both halves
+// of its pair, so the name survives a UTF-8 save. configparser reads the saved files as we do.
+TEST(IniFile, SectionHeadersAreCutAtWholeCharacters) {
+  struct TCase {
+    std::string Content;  // UTF-8 with its mark
+    const char16_t* Name;
+  } cases[] = {
+      {"\xEF\xBB\xBF[Emoji\xF0\x9F\x98\x80\r\nk=v", u"Emoji"},
+      {"\xEF\xBB\xBF[Note \xF0\x9F\x98\x80]\r\nk=v", u"Note \U0001F600"},
+      {"\xEF\xBB\xBF[\xF0\x9F\x8E\xB5\xF0\x9F\x98\x80\r\nk=v", u"\U0001F3B5"},
+      {"\xEF\xBB\xBF[Caf\xC3\xA9\r\nk=v", u"Caf"},
+  };
+  TTempFolder folder;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TOwned<TZRLIniFile> ini = LoadBytes(cases[i].Content);
+    ASSERT_EQ(ini->SectionCount(), 1);
+    EXPECT_EQ(ini->Sections(0), cases[i].Name) << cases[i].Content;
+    const std::string saved = Bytes(*ini, TEncoding::UTF8());
+    TOwned<TZRLIniFile> back = LoadBytes(saved);
+    EXPECT_TRUE(back->Equals(ini.get())) << saved;
+    paths.push_back((folder.Path() / ("case" + std::to_string(i) + ".ini")).string());
+    WriteFile(paths.back(), saved);
+  }
+  // A lone half at the end of a UTF-16 header is a whole character of its own.
+  TOwned<TZRLIniFile> lone = MakeOwned<TZRLIniFile>();
+  lone->LoadFromString(u"[ab\xD83D\r\nk=v");
+  EXPECT_EQ(lone->Sections(0), u"ab");
+
+  const std::optional<std::string> output = RunPython(ConfigParserScript, paths);
+  if (!output) GTEST_SKIP() << "python3 is not installed: configparser did not read the saved files";
+  std::vector<std::string> expected;
+  for (const TCase& c : cases) {
+    expected.push_back(UTF8Encode(c.Name));
+    expected.push_back("k=v");
+  }
+  EXPECT_EQ(SplitAtNul(*output), expected);
 }
 
 TEST(IniFile, TypedValues) {

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "Platform/System/Encoding.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 #include "Support/ExpectRaises.h"
+#include "Support/SecondReader.h"
 #include "Support/TempFolder.h"
 #include "Support/TimeZone.h"
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
@@ -110,7 +112,7 @@ TEST(XMLWriter, EmptyElementsPreserveModeAndNamelessAttributes) {
             "<r>\r\n"
             "\t<e k=\"v\"/>\r\n"
             "\t<p xml:space=\"preserve\"> lead</p>\r\n"
-            "\t<m xml:space=\"preserve\">one\r\ntwo<c/>\r\n\t</m>\r\n"
+            "\t<m xml:space=\"preserve\">one&#13;\ntwo<c/>\r\n\t</m>\r\n"
             "</r>\r\n");
 
   EXPECT_EQ(Read(Save(document)), "r(e[k=v] p\" lead\" m\"one\r\ntwo\"(c))");
@@ -168,12 +170,17 @@ TEST(XMLEntities, EncodeAndDecode) {
       {u"a&amp;b", u"a&amp;b"},
       {u"x>y\"'", u"x&gt;y&quot;&apos;"},
       {u"\\<", u"&#92;&lt;"},
+      // Every backslash before a reference, the ones written as references too.
+      {u"\\\\<\\\\x", u"&#92;&#92;&lt;\\\\x"},
+      {u"\\\r", u"&#92;&#13;"},
       {u"\\n", u"\\n"},
-      {u"a&;b", u"a&;b"},
+      {u"a&;b", u"a&amp;;b"},
       {u"&", u"&amp;"},
   };
   for (const TCase& c : encodes)
     EXPECT_EQ(TZRLXMLHelper::EncodeString(c.Plain), c.Encoded) << UTF8Encode(c.Plain);
+  EXPECT_EQ(TZRLXMLHelper::EncodeString(u"\\\n\\\t", true), u"&#92;&#10;&#92;&#9;");
+  EXPECT_EQ(TZRLXMLHelper::EncodeString(u"\\\n\\\t"), u"\\\n\\\t");
 
   struct TDecode {
     std::u16string_view Text, Decoded;
@@ -183,7 +190,7 @@ TEST(XMLEntities, EncodeAndDecode) {
       {u"\\&quot;\\\"", u"&quot;\""},
       {u"&#92;&quot;", u"\\\""},
       {u"&#128512;", u"\U0001F600"},
-      {u"&#x41;", std::u16string_view(u"\0", 1)},
+      {u"&#x41;", u"A"},
       {u"&#1114112;", std::u16string_view(u"\0", 1)},
       {u"&#$41;x", u"&#$41;x"},
       {u"a & b", u"a & b"},
@@ -735,4 +742,167 @@ TEST(XMLDocument, LoadingAgainAndClearing) {
   EXPECT_EQ(document.Count(), 0);
   EXPECT_EQ(document.NodeValue(), u"the document's own");
   EXPECT_EQ(document.Attributes()->GetValue("own"), u"kept");
+}
+
+namespace {
+
+// UTF-16 text of AText, in either byte order, with or without the byte order mark.
+std::string UTF16Bytes(std::u16string_view AText, bool ABigEndian, bool AMark) {
+  std::string bytes;
+  if (AMark) bytes = ABigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : AText) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    bytes += ABigEndian ? high : low;
+    bytes += ABigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// The root as Dump shows it, read from the bytes as a file is (no default but the system's page),
+// or "error" with the message when the reader refuses them.
+std::string ReadFile(const std::string& ABytes, std::string* AError = nullptr) {
+  TZRLXMLDocument document;
+  TReadOnlyMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
+  try {
+    document.LoadFromStream(&stream);
+  } catch (const EZRLXMLDocument& E) {
+    if (AError) *AError = UTF8Encode(E.Message());
+    return "error";
+  }
+  return document.Count() == 1 ? Dump(document.Nodes(0)) : "(no root)";
+}
+
+// Expat's picture of each file (see ExpatTreeScript), or an empty list without python3.
+std::vector<std::string> ExpatReads(const TTempFolder& AFolder, const std::vector<std::string>& AContents) {
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < AContents.size(); ++i) {
+    paths.push_back((AFolder.Path() / ("case" + std::to_string(i) + ".xml")).string());
+    WriteFile(paths.back(), AContents[i]);
+  }
+  const std::optional<std::string> output = RunPython(ExpatTreeScript, paths);
+  return output ? SplitAtNul(*output) : std::vector<std::string>();
+}
+
+}  // namespace
+
+// Files as other programs write them. Each expected tree is what expat reads from the same bytes,
+// checked at the end when python3 is there.
+TEST(XMLSecondReader, FilesFromOtherWritersReadAsExpatReadsThem) {
+  struct TCase {
+    std::string Bytes;
+    std::string Tree;
+    std::string Error = "";  // what the message names when the tree is "error"
+  } cases[] = {
+      // No encoding declared, with or without a declaration: valid UTF-8 is UTF-8.
+      {"<?xml version=\"1.0\"?>\n<a n=\"\xE6\x97\xA5\">caf\xC3\xA9 \xD0\x96</a>", "a[n=\xE6\x97\xA5]\"caf\xC3\xA9 \xD0\x96\""},
+      {"<a>\xC3\xA9</a>", "a\"\xC3\xA9\""},
+      // A page declared by its ISO name: 0x80 is U+0080 there, not the euro sign.
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9\x80</a>", "a\"\xC3\xA9\xC2\x80\""},
+      // Character references in hexadecimal, beyond the BMP too.
+      {"<a v=\"&#x41;&#x25cf;\">&#x25CF;&#x1F600;&#65;</a>", "a[v=A\xE2\x97\x8F]\"\xE2\x97\x8F\xF0\x9F\x98\x80" "A\""},
+      // ">" inside attribute values; the siblings stay siblings.
+      {"<a test=\"width > 100\" b='x>y'><c/><d/></a>", "a[test=width > 100 b=x>y](c d)"},
+      // Line ends in text become line feeds; written as references, they are what they say, in
+      // text and in attribute values.
+      {"<a>one\r\ntwo\rthree</a>", "a\"one\ntwo\nthree\""},
+      {"<a v=\"A&#10;B&#13;C&#9;D\">x&#13;&#10;y</a>", "a[v=A\nB\rC\tD]\"x\r\ny\""},
+      // Processing instructions are no part of the text around them.
+      {"<a>x<?pi data?>y</a>", "a\"xy\""},
+      {"<a>x<?pi?><b/></a>", "a\"x\"(b)"},
+      // UTF-16 in both byte orders, with and without the mark.
+      {UTF16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a v=\"\u00E9\">\u65E5\U0001F600</a>", false, true),
+       "a[v=\xC3\xA9]\"\xE6\x97\xA5\xF0\x9F\x98\x80\""},
+      {UTF16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u00E9</a>", true, true), "a\"\xC3\xA9\""},
+      {UTF16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u00E9</a>", true, false), "a\"\xC3\xA9\""},
+      {UTF16Bytes(u"<a>\u00E9</a>", false, false), "a\"\xC3\xA9\""},
+      // Encodings the reader cannot read are refused by name.
+      {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x82\xA0</a>", "error", "\"Shift_JIS\""},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>x</a>", "error", "\"UTF-16\""},
+      {std::string("\xFF\xFE\0\0<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 20), "error", "\"UTF-32\""},
+  };
+  std::vector<std::string> contents;
+  for (const TCase& c : cases) {
+    std::string error;
+    EXPECT_EQ(ReadFile(c.Bytes, &error), c.Tree) << c.Bytes;
+    if (!c.Error.empty()) {
+      EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    }
+    contents.push_back(c.Bytes);
+  }
+  TTempFolder folder;
+  const std::vector<std::string> expat = ExpatReads(folder, contents);
+  if (expat.empty()) GTEST_SKIP() << "python3 is not installed: expat did not confirm the expected trees";
+  ASSERT_EQ(expat.size(), std::size(cases));
+  for (size_t i = 0; i < expat.size(); ++i) EXPECT_EQ(expat[i], cases[i].Tree) << cases[i].Bytes;
+}
+
+// What the writer saves reads back unchanged, in our reader and in expat: line breaks and tabs in
+// attribute values, carriage returns in text, markup characters, text that looks like a reference.
+TEST(XMLSecondReader, SavedValuesReadBackUnchangedByExpat) {
+  TZRLXMLDocument document;
+  TZRLXMLNode* root = document.Add("skin");
+  TZRLXMLNode* label = root->Add("label");
+  label->Attributes()->Add("text", u"A\nB");
+  label->Attributes()->Add("tabbed", u"\tx\ty\t");
+  label->Attributes()->Add("lines", u"p\r\nq\rr");
+  label->Attributes()->Add("test", u"width > 100 && x < \"y\" 'z'");
+  label->Attributes()->Add("like", u"Tom&Jerry; &#1; &#x; &;");
+  label->Attributes()->Add("kept", u"&amp;");  // a reference already in the text stays one
+  label->Attributes()->Add("path", u"C:\\new\\\\\n\\<\\");
+  label->SetNodeValue(u"\\\\\r\\\"\\");
+  root->Add("note")->SetNodeValue(u"one\r\ntwo\nthree\rfour\t\u25CF\U0001F600");
+  root->Add("plain")->SetNodeValue(u"caf\u00E9 \u65E5");
+
+  TTempFolder folder;
+  const UnicodeString file = folder.File(u"saved.xml");
+  document.SaveToFile(file);
+  TZRLXMLDocument back;
+  back.LoadFromFile(file);
+  label->Attributes()->SetValue("kept", u"&");
+  EXPECT_TRUE(back.Equals(&document)) << Dump(back.Nodes(0));
+  // Raw line breaks and tabs of files written before still read as they were.
+  back.LoadFromString("<a v=\"A\nB\r\nC\tD\"/>");
+  EXPECT_EQ(back.Nodes(0)->Attributes()->GetValue("v"), u"A\nB\r\nC\tD");
+
+  const std::optional<std::string> output = RunPython(ExpatTreeScript, {folder.Path() / "saved.xml"});
+  if (!output) GTEST_SKIP() << "python3 is not installed: expat did not read the saved file";
+  EXPECT_EQ(SplitAtNul(*output), std::vector<std::string>{Dump(document.Nodes(0))});
+}
+
+// A character XML 1.0 has no form for, raw or as a reference, is refused with the save: the
+// message names it and where it is, and the file on disk is left as it was.
+TEST(XMLSecondReader, CharactersWithoutAnXMLFormAreRefused) {
+  TTempFolder folder;
+  const UnicodeString file = folder.File(u"kept.xml");
+  WriteFile(folder.Path() / "kept.xml", "<old/>");
+  const char16_t codes[] = {0x0000, 0x0001, 0x0008, 0x000B, 0x000C, 0x001F, 0xFFFE, 0xFFFF, 0xD800, 0xDC00};
+  std::vector<std::string> references;
+  for (const char16_t code : codes) {
+    const std::string hex = UTF8Encode(IntToHex(uint32_t{code}, 4));
+    for (const bool inAttribute : {false, true}) {
+      TZRLXMLDocument document;
+      TZRLXMLNode* node = document.Add("root")->Add("item");
+      const UnicodeString value = u"a" + UnicodeString(1, code) + u"b";
+      if (inAttribute)
+        node->Attributes()->Add("name", value);
+      else
+        node->SetNodeValue(value);
+      try {
+        document.SaveToFile(file);
+        ADD_FAILURE() << "U+" << hex << " was written";
+      } catch (const EZRLXMLDocument& E) {
+        const std::string message = UTF8Encode(E.Message());
+        EXPECT_NE(message.find("U+" + hex), std::string::npos) << message;
+        EXPECT_NE(message.find(inAttribute ? "attribute \"name\" of the element \"item\"" : "element \"item\""),
+                  std::string::npos)
+            << message;
+      }
+      EXPECT_EQ(FileContent(folder.Path() / "kept.xml"), "<old/>");
+    }
+    if (code < 0xD800 || code > 0xDFFF) references.push_back("<a>&#" + std::to_string(code) + ";</a>");
+  }
+  // Expat refuses every one of them as a reference too.
+  const std::vector<std::string> expat = ExpatReads(folder, references);
+  if (expat.empty()) GTEST_SKIP() << "python3 is not installed: expat did not confirm that XML has no form for them";
+  EXPECT_EQ(expat, std::vector<std::string>(references.size(), "error"));
 }
