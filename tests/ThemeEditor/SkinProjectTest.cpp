@@ -292,7 +292,7 @@ TEST(SkinProject, AnUpgradeStepLiftsTheSkinsFilesAndThenItsVersion) {
 }
 
 TEST(SkinProject, RejectedProjectsEndWithTheTemplateAndBrokenOnesUnloaded) {
-  for (const char* name : {"rejected-2750", "rejected-3300", "rejected-no-skin-element"}) {
+  for (const char* name : {"rejected-2750", "rejected-3300"}) {
     SCOPED_TRACE(name);
     TProjectScope project;
     ExpectRaises<Exception>([&] { project->Load(Fixture(name)); }, u"Skin has unsupported version");
@@ -307,7 +307,8 @@ TEST(SkinProject, RejectedProjectsEndWithTheTemplateAndBrokenOnesUnloaded) {
   } broken[] = {
       {"broken-not-a-zip", u"The data is not a ZIP archive (Not a zip archive)."},
       {"broken-no-skin-xml", u"The skin.xml was not found"},
-      {"broken-no-default-theme", u"TKVXSkinThemes.Default"},
+      {"broken-no-skin-element", u"The skin document \"skin.xml\" cannot be read: it has no \"skin\" element."},
+      {"broken-no-default-theme", u"The skin's list of themes has no default theme (none is marked \"isDefault\")."},
       {"broken-atlas-missing", u"The themes\\default\\skin.png was not found"},
   };
   for (const auto& c : broken) {
