@@ -258,7 +258,10 @@ TKVXXmlSyntax SkinXmlSyntax(std::string_view AText) noexcept {
 }
 
 void TKVXSkinFiles::CheckEntryName(std::u16string_view AFileName) {
-  if (const char16_t* cause = UnsafeNameCause(AFileName))
+  // A folder's entry ends in a delimiter: the name before it counts.
+  const std::u16string_view checked =
+      !AFileName.empty() && IsDelimiter(AFileName.back()) ? AFileName.substr(0, AFileName.size() - 1) : AFileName;
+  if (const char16_t* cause = UnsafeNameCause(checked))
     throw EKVXSkinContentError(
         Format(u"The project's entry \"%s\" is refused: %s.", {UnicodeString(AFileName), UnicodeString(cause)}));
 }
@@ -304,9 +307,7 @@ void TKVXSkinFiles::LoadFromStream(TStream* AStream) {
   std::vector<std::pair<UnicodeString, TOwned<TMemoryStream>>> entries;
   for (int32_t i = 0; i < reader.Count(); ++i) {
     // Checked before anything is read: a folder's entry too, though it is dropped.
-    const UnicodeString& stored = reader.Name(i);
-    CheckEntryName(!stored.empty() && IsDelimiter(stored.back()) ? std::u16string_view(stored).substr(0, stored.size() - 1)
-                                                                  : std::u16string_view(stored));
+    CheckEntryName(reader.Name(i));
   }
   for (int32_t i = 0; i < reader.Count(); ++i) {
     UnicodeString name = Replaced(reader.Name(i), u'/', u'\\');

@@ -33,8 +33,6 @@ class TRecordingListener : public TZRLUnknownObject, public virtual IKVXSkinProj
   TEvents Events;
 };
 
-UnicodeString Fixture(const std::string& AName) { return UTF8ToString(SKIN_MODEL_TEST_PROJECTS + AName + ".tvsk"); }
-
 // A project with a recording listener, opening the tests' template; the project goes first.
 struct TProjectScope {
   explicit TProjectScope(const std::string& ATemplate = "template")
@@ -64,14 +62,6 @@ UnicodeString Raised(const std::function<void()>& AAction) {
 }
 
 std::string Entry(TKVXSkin* ASkin, std::u16string_view AName) { return StreamContent(ASkin->Files()->Get(AName)); }
-
-TSkinEntries FileEntries(const UnicodeString& AFileName) {
-  const std::string archive = FileContent(UTF8Encode(AFileName));
-  TOwned<TKVXSkinFiles> files = MakeOwned<TKVXSkinFiles>();
-  TReadOnlyMemoryStream stream(archive.data(), static_cast<int64_t>(archive.size()));
-  files->LoadFromStream(&stream);
-  return EntriesOf(files.get());
-}
 
 // One view's attribute in a schema of the skin; empty when the view is missing.
 UnicodeString ViewAttribute(TKVXSkin* ASkin, std::u16string_view ASchema, std::u16string_view AView,
