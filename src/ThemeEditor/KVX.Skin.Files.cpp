@@ -126,10 +126,9 @@ class TXmlSyntaxCheck {
   TKVXXmlSyntax Run() noexcept {
     if (FText.starts_with("\xEF\xBB\xBF")) FPos = 3;
     SkipSpaces();
-    if (FPos >= FText.size() || FText[FPos] != '<' || FText.find('\0') != std::string_view::npos) return xsNoXml;
-    const bool complete = Document();
-    if (!FRootSeen) return xsNoXml;
-    return complete ? xsWellFormed : xsRecovered;
+    if ((FPos < FText.size() && FText[FPos] != '<') || FText.find('\0') != std::string_view::npos) return xsNoXml;
+    // Without an element the document reads empty: nothing is lost in it.
+    return Document() && FRootSeen ? xsWellFormed : xsRecovered;
   }
 
  private:

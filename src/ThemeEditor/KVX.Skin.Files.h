@@ -31,8 +31,9 @@ ZRL_EXCEPTION_CLASS(EKVXSkinContentError, Exception);
 // syntax errors still opens, as far as the reader could follow it, and it is then "recovered".
 enum TKVXXmlSyntax : uint8_t {
   xsWellFormed,  // also the binary forms, which have no syntax of their own
-  xsRecovered,   // XML with syntax errors (an unclosed quote or element, a stray end tag, ...)
-  xsNoXml        // not a document at all: no element, a NUL byte, or anything but markup first
+  xsRecovered,   // XML with syntax errors (an unclosed quote or element, a stray end tag, no
+                 // element at all, ...)
+  xsNoXml        // not a document at all: a NUL byte, or anything but markup first
 };
 TKVXXmlSyntax SkinXmlSyntax(std::string_view AText) noexcept;
 

@@ -82,6 +82,45 @@ TOwned<TKVXSkinProject> NewProject() {
 
 }  // namespace
 
+// ---- Archives of other writers ----
+
+TEST(OutsideProjects, ArchivesOfInfoZipReadAsTheyWere) {
+  // Written to a file, with ZIP64 records forced, and streamed (sizes in data descriptors after the
+  // data): each form passes the check of the entries' data before it is read.
+  TTempFolder folder;
+  const TSkinEntries entries = {{u"skin.xml", kSkinXml}, {u"skin.png", TestPng(3)}};
+  std::vector<UnicodeString> files;
+  for (const auto& [name, content] : entries) {
+    WriteFile(folder.Path() / UTF8Encode(name), content);
+    files.push_back(folder.File(name));
+  }
+  const struct {
+    const char* Name;
+    std::vector<UnicodeString> Options;
+    bool Streamed;
+  } forms[] = {{"file", {u"-q", u"-j"}, false}, {"zip64", {u"-q", u"-j", u"-fz"}, false}, {"streamed", {u"-q", u"-j"}, true}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.Name);
+    std::vector<UnicodeString> arguments = {u"zip"};
+    arguments.insert(arguments.end(), form.Options.begin(), form.Options.end());
+    const UnicodeString output = folder.File(UTF8ToString(form.Name) + u".zip");
+    arguments.push_back(form.Streamed ? UnicodeString(u"-") : output);
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    std::string streamed;
+    TProcessOptions options;
+    options.OnOutput = [&](const uint8_t* AData, size_t ACount) {
+      streamed.append(reinterpret_cast<const char*>(AData), ACount);
+    };
+    const TProcessResult result = ExecuteProcess(arguments, options);
+    if (!result.Started) GTEST_SKIP() << "zip is not installed (scripts/setup-deps installs it)";
+    ASSERT_EQ(result.ExitCode, 0);
+    const std::string archive = form.Streamed ? streamed : FileContent(UTF8Encode(output));
+    TOwned<TKVXSkin> skin = NewTestSkin();
+    LoadSkin(skin.get(), archive);
+    EXPECT_EQ(EntriesOf(skin->Files()), entries);
+  }
+}
+
 // ---- Entry names ----
 
 TEST(OutsideProjects, EntryNamesThatLeaveTheProjectAreRefused) {
@@ -237,10 +276,11 @@ TEST(OutsideProjects, XmlSyntaxTellsWellFormedRecoveredAndNoXml) {
       {"<skin a=1/>", xsRecovered},
       {"<skin a=\"1\"b=\"2\"/>", xsRecovered},
       {"<skin><!-- open</skin>", xsRecovered},
-      {"", xsNoXml},
-      {"  \n", xsNoXml},
+      {"", xsRecovered},  // no element: the document reads empty
+      {"  \n", xsRecovered},
+      {"<?xml version=\"1.0\"?>", xsRecovered},
       {"plain text", xsNoXml},
-      {"<?xml version=\"1.0\"?>", xsNoXml},
+      {"\x89PNG", xsNoXml},
       {"SXML....", xsWellFormed},  // the binary form has no syntax of its own
   };
   for (const auto& c : cases) {
