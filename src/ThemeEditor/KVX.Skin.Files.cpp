@@ -53,6 +53,7 @@ class TPngPassFolder {
     if (FHandle >= 0) ::flock(FHandle, LOCK_EX | LOCK_NB);
   }
   ~TPngPassFolder() {
+    // What cannot be removed now, the next pass removes.
     std::error_code ignored;
     std::filesystem::remove_all(FPath, ignored);
     if (FHandle >= 0) ::close(FHandle);
