@@ -252,7 +252,16 @@ THit Target(const TPoint& AScreen) {
 
 // ---- The caret's drawing ----
 
-// Inverts the caret's pixels in its top-level's buffer (inverting twice puts them back).
+// One colour channel of a premultiplied pixel under the caret: XORed with the caret's (white
+// inverts, black leaves it), and kept within the pixel's alpha, so that drawing twice puts it back.
+uint32_t CaretChannel(uint32_t AValue, uint32_t AAlpha, uint32_t ACaret) {
+  if (ACaret == 0xFF) return AAlpha - AValue;
+  const uint32_t mixed = AValue ^ ACaret;
+  return mixed <= AAlpha ? mixed : AValue;
+}
+
+// Draws the caret over its top-level's buffer: inverted, or XORed with its picture (drawing twice
+// puts the pixels back).
 void InvertCaret() {
   TInputState::TCaret& caret = Input().Caret;
   TWindow* window = Find(caret.Wnd);
@@ -272,11 +281,13 @@ void InvertCaret() {
     for (int32_t y = std::max(r.Top, 0); y < std::min(r.Bottom, top->Rect.Height()); ++y) {
       auto* row = reinterpret_cast<uint32_t*>(top->Bits + static_cast<size_t>(y) * width * 4);
       for (int32_t x = std::max(r.Left, 0); x < std::min(r.Right, width); ++x) {
-        // Premultiplied: each colour becomes alpha minus itself, which stays within alpha.
+        const TRGBQuad c = caret.Picture.empty()
+                               ? TRGBQuad{0xFF, 0xFF, 0xFF, 0xFF}
+                               : caret.Picture[static_cast<size_t>(y - area.Top) * caret.Width + (x - area.Left)];
         const uint32_t p = row[x];
         const uint32_t a = p >> 24;
-        const uint32_t rr = a - ((p >> 16) & 0xFF), g = a - ((p >> 8) & 0xFF), b = a - (p & 0xFF);
-        row[x] = (a << 24) | (rr << 16) | (g << 8) | b;
+        row[x] = (a << 24) | (CaretChannel((p >> 16) & 0xFF, a, c.rgbRed) << 16) |
+                 (CaretChannel((p >> 8) & 0xFF, a, c.rgbGreen) << 8) | CaretChannel(p & 0xFF, a, c.rgbBlue);
       }
     }
     AddDamage(top, r);
@@ -710,7 +721,7 @@ HCURSOR GetCursor() { return OnMainThread() ? Input().Cursor : nullptr; }
 
 // ---- The caret ----
 
-bool CreateCaret(HWND AWnd, HBITMAP /*ABitmap*/, int32_t AWidth, int32_t AHeight) {
+bool CreateCaret(HWND AWnd, HBITMAP ABitmap, int32_t AWidth, int32_t AHeight) {
   if (!OnMainThread() || !Find(AWnd)) return false;
   DestroyCaret();
   TInputState::TCaret& caret = Input().Caret;
@@ -718,6 +729,13 @@ bool CreateCaret(HWND AWnd, HBITMAP /*ABitmap*/, int32_t AWidth, int32_t AHeight
   caret.Wnd = AWnd;
   caret.Width = std::max(AWidth, 1);
   caret.Height = std::max(AHeight, 1);
+  // A bitmap gives the size and the pixels; they are copied, so the caller may free it at once.
+  BITMAP bitmap;
+  if (ABitmap && GetObject(ABitmap, sizeof(bitmap), &bitmap) > 0 && bitmap.bmWidth > 0 && bitmap.bmHeight > 0) {
+    caret.Width = bitmap.bmWidth;
+    caret.Height = bitmap.bmHeight;
+    caret.Picture = ReadBitmapPixels(ABitmap, bitmap.bmWidth, bitmap.bmHeight);
+  }
   return true;
 }
 

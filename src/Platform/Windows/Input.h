@@ -128,7 +128,9 @@ HCURSOR GetCursor();
 // ---- The caret ----
 // One caret, owned by a window, made hidden: ShowCaret and HideCaret count, and it shows when every
 // HideCaret was matched. It blinks on the loop every GetCaretBlinkTime(), drawn inverted over the
-// window's pixels; painting in its top-level takes it off and puts it back.
+// window's pixels; painting in its top-level takes it off and puts it back. A caret made from a
+// bitmap takes the bitmap's size (AWidth and AHeight are not used) and is drawn by XORing its
+// pixels over the window's: white inverts, black leaves the pixel as it is.
 bool CreateCaret(HWND AWnd, HBITMAP ABitmap, int32_t AWidth, int32_t AHeight);
 bool DestroyCaret();
 bool SetCaretPos(int32_t X, int32_t Y);

@@ -62,6 +62,7 @@ inline constexpr uint32_t WM_NCCALCSIZE = 0x0083;
 inline constexpr uint32_t WM_NCHITTEST = 0x0084;
 inline constexpr uint32_t WM_NCPAINT = 0x0085;
 inline constexpr uint32_t WM_NCACTIVATE = 0x0086;
+inline constexpr uint32_t WM_GETDLGCODE = 0x0087;
 inline constexpr uint32_t WM_NCMOUSEMOVE = 0x00A0;
 inline constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr uint32_t WM_NCLBUTTONUP = 0x00A2;
@@ -72,13 +73,19 @@ inline constexpr uint32_t WM_NCRBUTTONDBLCLK = 0x00A6;
 inline constexpr uint32_t WM_NCMBUTTONDOWN = 0x00A7;
 inline constexpr uint32_t WM_NCMBUTTONUP = 0x00A8;
 inline constexpr uint32_t WM_NCMBUTTONDBLCLK = 0x00A9;
+inline constexpr uint32_t WM_KEYFIRST = 0x0100;  // the key messages' range, both ends included
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
 inline constexpr uint32_t WM_CHAR = 0x0102;
 inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
 inline constexpr uint32_t WM_SYSCHAR = 0x0106;
+inline constexpr uint32_t WM_KEYLAST = 0x0109;
+inline constexpr uint32_t WM_COMMAND = 0x0111;
 inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_HSCROLL = 0x0114;
+inline constexpr uint32_t WM_VSCROLL = 0x0115;
+inline constexpr uint32_t WM_MOUSEFIRST = 0x0200;  // the client mouse messages' range, both ends included
 inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
@@ -91,6 +98,7 @@ inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
+inline constexpr uint32_t WM_MOUSELAST = 0x020E;
 inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 // WParam the new DPI in both words, LParam a TRect* with the suggested window rectangle.
 inline constexpr uint32_t WM_DPICHANGED = 0x02E0;
@@ -100,7 +108,31 @@ inline constexpr uint32_t WM_USER = 0x0400;
 
 // The control framework's own messages start here.
 inline constexpr uint32_t CM_BASE = 0xB000;
-inline constexpr uint32_t CM_MOUSEWHEEL = CM_BASE + 0x43;
+inline constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
+inline constexpr uint32_t CM_DIALOGCHAR = CM_BASE + 6;
+inline constexpr uint32_t CM_FOCUSCHANGED = CM_BASE + 7;
+inline constexpr uint32_t CM_HITTEST = CM_BASE + 10;
+inline constexpr uint32_t CM_VISIBLECHANGED = CM_BASE + 11;
+inline constexpr uint32_t CM_ENABLEDCHANGED = CM_BASE + 12;
+inline constexpr uint32_t CM_FONTCHANGED = CM_BASE + 14;
+inline constexpr uint32_t CM_TEXTCHANGED = CM_BASE + 18;
+inline constexpr uint32_t CM_SHOWINGCHANGED = CM_BASE + 25;
+inline constexpr uint32_t CM_ENTER = CM_BASE + 26;
+inline constexpr uint32_t CM_EXIT = CM_BASE + 27;
+inline constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28;
+inline constexpr uint32_t CM_WANTSPECIALKEY = CM_BASE + 30;
+inline constexpr uint32_t CM_RELEASE = CM_BASE + 33;
+inline constexpr uint32_t CM_CHILDKEY = CM_BASE + 46;
+inline constexpr uint32_t CM_HINTSHOW = CM_BASE + 48;
+inline constexpr uint32_t CM_RECREATEWND = CM_BASE + 51;
+inline constexpr uint32_t CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
+inline constexpr uint32_t CM_MOUSEWHEEL = CM_BASE + 67;
+inline constexpr uint32_t CM_GESTURE = CM_BASE + 82;
+// What a parent hands back to the child control a message is about (its scroll bar moved): the
+// window message's number above CN_BASE.
+inline constexpr uint32_t CN_BASE = 0xBC00;
+inline constexpr uint32_t CN_HSCROLL = CN_BASE + WM_HSCROLL;
+inline constexpr uint32_t CN_VSCROLL = CN_BASE + WM_VSCROLL;
 
 // PeekMessage: leave the message in the queue, or take it out.
 inline constexpr uint32_t PM_NOREMOVE = 0;
@@ -206,6 +238,10 @@ inline constexpr WPARAM MK_CONTROL = 0x0008;
 inline constexpr WPARAM MK_MBUTTON = 0x0010;
 // The wheel's delta (high word of WM_MOUSEWHEEL's WParam) for one notch.
 inline constexpr int32_t WHEEL_DELTA = 120;
+
+// WM_GETDLGCODE's answers: the keys a control keeps from the dialog's navigation.
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 
 // WM_MOUSEACTIVATE's answers.
 inline constexpr LRESULT MA_ACTIVATE = 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "Platform/Windows/WindowLayer.h"
 
@@ -33,6 +34,17 @@ TRect ClientSize(const TWindow* AWindow) { return TRect(0, 0, AWindow->Client.Wi
 TPoint ClientBufferOrigin(const TWindow* AWindow) {
   const TPoint origin = BufferOrigin(AWindow);
   return TPoint(origin.X + AWindow->Client.Left, origin.Y + AWindow->Client.Top);
+}
+
+// The part of the buffer a DC on the window draws on: its visible area, less its children's when
+// it keeps off them (WS_CLIPCHILDREN).
+TRegion DrawableArea(const TWindow* AWindow) {
+  TRegion area = VisibleArea(AWindow);
+  if (AWindow->Style & WS_CLIPCHILDREN)
+    for (HWND child : AWindow->Children)
+      if (const TWindow* record = Find(child); record && (record->Style & WS_VISIBLE))
+        area.Subtract(VisibleArea(record));
+  return area;
 }
 
 // Adds the part of AArea (buffer coordinates) the window covers: to its update region what lies in
@@ -86,7 +98,7 @@ HDC WindowDC(HWND AWnd, bool AWholeWindow) {
   TWindow* window = OnMainThread() ? Find(AWnd) : nullptr;
   if (!window || window->MessageOnly) return nullptr;
   TRegion clip;
-  if (Showing(window)) clip = VisibleArea(window);
+  if (Showing(window)) clip = DrawableArea(window);
   TPoint origin = BufferOrigin(window);
   if (!AWholeWindow) {
     origin = ClientBufferOrigin(window);
@@ -127,11 +139,7 @@ void PaintFrom(HWND AWnd) {
     }
     if (!next) break;
     painted.insert(next);
-    struct TAfterPaint {
-      HWND Wnd;
-      ~TAfterPaint() { AfterPaintMessage(Wnd); }
-    } after{next};
-    SendMessage(next, WM_PAINT, 0, 0);
+    DeliverPaintMessage(next, [next] { return SendMessage(next, WM_PAINT, 0, 0); });
   }
   PresentDamage();
 }
@@ -168,12 +176,25 @@ HWND NextWindowToPaint(HWND AFilter) {
   return nullptr;
 }
 
-void AfterPaintMessage(HWND AWnd) {
-  if (TWindow* window = Find(AWnd)) {
-    window->Frame = false;
-    window->Erase = false;
-    window->Update.Clear();
-  }
+LRESULT DeliverPaintMessage(HWND AWnd, const std::function<LRESULT()>& ACall) {
+  TWindow* window = Find(AWnd);
+  if (!window) return 0;
+  // A paint of the same window nested inside this one has its own say; this one's is kept.
+  const bool outer = std::exchange(window->PaintBegun, false);
+  struct TAfterPaint {
+    HWND Wnd;
+    bool Outer;
+    ~TAfterPaint() {
+      TWindow* painted = Find(Wnd);
+      if (!painted) return;
+      if (!std::exchange(painted->PaintBegun, Outer)) {
+        painted->Frame = false;
+        painted->Erase = false;
+        painted->Update.Clear();
+      }
+    }
+  } after{AWnd, outer};
+  return ACall();
 }
 
 void AddDamage(TWindow* ATopLevel, const TRect& AArea) {
@@ -336,7 +357,7 @@ bool GetUpdateRect(HWND AWnd, TRect* ARect, bool AErase) {
     window->Erase = false;
     TRegion clip(window->Update);
     const TPoint origin = ClientBufferOrigin(window);
-    clip.Offset(origin.X, origin.Y).Intersect(VisibleArea(window));
+    clip.Offset(origin.X, origin.Y).Intersect(DrawableArea(window));
     HDC dc = MakeBufferDC(TopLevelOf(window), origin, clip);
     SendMessage(AWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     ReleaseBufferDC(dc);
@@ -368,13 +389,15 @@ HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint) {
   TRegion paint(window->Update);
   paint.Intersect(ClientSize(window));
   const bool erase = window->Erase;
+  // From here on what is invalidated is new: it waits for the next paint.
   window->Update.Clear();
   window->Erase = false;
+  window->PaintBegun = true;
   const TPoint origin = ClientBufferOrigin(window);
   TRegion clip(paint);
   clip.Offset(origin.X, origin.Y);
   if (Showing(window)) {
-    clip.Intersect(VisibleArea(window));
+    clip.Intersect(DrawableArea(window));
     // Whatever this paints, the windows painted after it paint again over it.
     InvalidateBufferArea(TopLevelOf(window), clip, window, false, false);
   } else {

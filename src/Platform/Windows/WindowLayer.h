@@ -3,6 +3,7 @@
 // information). Not for use outside src/Platform/Windows.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,9 +89,10 @@ struct TWindow {
   TRect Client;                // window coordinates
   TRegion Update;              // client coordinates
   bool Erase = false;
-  bool Frame = false;      // the frame waits for WM_NCPAINT
-  bool RedrawOff = false;  // WM_SETREDRAW 0
-  bool Created = false;    // WM_CREATE answered
+  bool Frame = false;       // the frame waits for WM_NCPAINT
+  bool PaintBegun = false;  // BeginPaint was called since its WM_PAINT was dispatched
+  bool RedrawOff = false;   // WM_SETREDRAW 0
+  bool Created = false;     // WM_CREATE answered
   bool Destroying = false;
   uint8_t Alpha = 255;
   bool Layered = false;
@@ -141,6 +143,7 @@ struct TInputState {
     HWND Wnd = nullptr;
     int32_t Width = 0;
     int32_t Height = 0;
+    std::vector<TRGBQuad> Picture;  // of a caret made from a bitmap, Width * Height; empty: solid
     TPoint Pos;
     int32_t Hidden = 1;  // ShowCaret calls still missing
     bool Drawn = false;
@@ -206,9 +209,10 @@ void InvalidateBufferArea(TWindow* ATopLevel, const TRegion& AArea, const TWindo
                           bool AErase);
 // The first window that waits for painting, in paint order; only AFilter's when given.
 HWND NextWindowToPaint(HWND AFilter);
-// Dispatching WM_PAINT validates what the procedure left invalid (a procedure that forgets to
-// paint must not make the loop spin).
-void AfterPaintMessage(HWND AWnd);
+// Sends or dispatches one WM_PAINT. A procedure that never called BeginPaint leaves nothing
+// invalid (it must not make the loop spin); one that did keeps what was invalidated after its
+// BeginPaint, which is painted again next.
+LRESULT DeliverPaintMessage(HWND AWnd, const std::function<LRESULT()>& ACall);
 // Hands what was painted to the backend.
 void AddDamage(TWindow* ATopLevel, const TRect& AArea);
 void PresentDamage();

@@ -465,13 +465,9 @@ LRESULT DispatchMessage(const TMsg& AMsg) {
       if (--Depth == 0) DrainDeferredFrees();
     }
   } drain{++layer.DispatchDepth};
-  if (AMsg.message == WM_PAINT) {
-    struct TAfterPaint {
-      HWND Wnd;
-      ~TAfterPaint() { AfterPaintMessage(Wnd); }
-    } afterPaint{AMsg.hwnd};
-    return CallWindow(AMsg.hwnd, AMsg.message, AMsg.wParam, AMsg.lParam);
-  }
+  if (AMsg.message == WM_PAINT)
+    return DeliverPaintMessage(AMsg.hwnd,
+                               [&AMsg] { return CallWindow(AMsg.hwnd, AMsg.message, AMsg.wParam, AMsg.lParam); });
   return CallWindow(AMsg.hwnd, AMsg.message, AMsg.wParam, AMsg.lParam);
 }
 

@@ -280,11 +280,13 @@ struct PAINTSTRUCT {
 };
 // Sends WM_NCPAINT first when the frame waits, then validates the update region and answers a DC
 // on the buffer with its origin at the client area, clipped to what was invalid; sends
-// WM_ERASEBKGND with it when the erase flag was set.
+// WM_ERASEBKGND with it when the erase flag was set. What is invalidated after it, while the
+// window paints, waits for the next WM_PAINT.
 HDC BeginPaint(HWND AWnd, PAINTSTRUCT& APaint);
 bool EndPaint(HWND AWnd, const PAINTSTRUCT& APaint);
 // Graphics' GetDC(AWnd) answers a DC on the buffer at the client area (clipped to it) and
 // ReleaseDC presents what it may have drawn. GetWindowDC covers the whole window, frame included.
+// Every DC on a WS_CLIPCHILDREN window, BeginPaint's too, keeps off its visible children.
 HDC GetWindowDC(HWND AWnd);
 
 // ---- Scroll information ----

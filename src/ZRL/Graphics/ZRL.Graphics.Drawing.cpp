@@ -519,7 +519,9 @@ void zrDrawParentBackground(IZRLBackgroundControl* AControl, HDC DC, const TRect
   zrIntersectClipRect(DC, R);
   const TRect bounds = AControl->BoundsRect();
   const TRect moved(R.Left + bounds.Left, R.Top + bounds.Top, R.Right + bounds.Left, R.Bottom + bounds.Top);
-  const TWindowOrgGuard origin(DC, -moved.Left, -moved.Top);
+  // The parent paints in its own coordinates: the control's place is the whole offset. R only says
+  // which part is wanted (the clip), so it must not move the origin as well.
+  const TWindowOrgGuard origin(DC, -bounds.Left, -bounds.Top);
   if (parent->WindowVisible()) PaintCopy(parent, DC, moved);
   if (ADrawSiblings) PaintChildren(parent, DC, AControl->Visible() ? AControl : nullptr);
 }

@@ -103,3 +103,33 @@ TEST_F(HeadlessScreen, OnlyWhatWasPaintedIsPresentedAndDrawingOutsidePaintShowsA
   ReleaseDC(form, dc);
   EXPECT_EQ(FBackend->WindowPixel(form, 1, 1), Argb(clBlue));
 }
+
+TEST_F(HeadlessScreen, OwnedWindowsLeaveTheScreenWithTheirMinimisedOwnerAndComeBackWithIt) {
+  const HWND owner = Make("owner", WS_POPUP | WS_VISIBLE, TRect(10, 10, 60, 50), nullptr, {clRed});
+  const HWND dialog = Make("dialog", WS_POPUP | WS_VISIBLE, TRect(70, 10, 110, 50), owner, {clLime});
+  const HWND menu = Make("menu", WS_POPUP | WS_VISIBLE, TRect(120, 10, 140, 30), dialog, {clBlue});
+  Make("other", WS_POPUP | WS_VISIBLE, TRect(10, 60, 60, 100), nullptr, {clYellow});
+  Pump();
+  const uint32_t desktop = 0xFF000000u;
+  struct TCase {
+    TPoint At;
+    uint32_t Shown;
+    uint32_t Minimised;
+  };
+  const TCase cases[] = {
+      {{15, 15}, Argb(clRed), desktop},
+      {{75, 15}, Argb(clLime), desktop},
+      {{125, 15}, Argb(clBlue), desktop},  // owned by an owned window
+      {{15, 65}, Argb(clYellow), Argb(clYellow)},
+  };
+  for (const int32_t command : {SW_MINIMIZE, SW_RESTORE}) {
+    ShowWindow(owner, command);
+    Pump();
+    for (const TCase& c : cases)
+      EXPECT_EQ(FBackend->ScreenPixel(c.At.X, c.At.Y), command == SW_MINIMIZE ? c.Minimised : c.Shown)
+          << command << " at " << c.At.X << "," << c.At.Y;
+    // The windows themselves stay shown: only the screen takes them away.
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_TRUE(IsWindowVisible(menu));
+  }
+}

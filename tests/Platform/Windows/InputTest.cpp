@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstring>
 #include <tuple>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -725,6 +726,47 @@ TEST_F(InputTest, TheCaretBlinksInvertedOnTheLoopsClock) {
   EXPECT_TRUE(DestroyCaret());
   Pump();
   EXPECT_EQ(FBackend->WindowPixel(wnd, 10, 10), white);
+}
+
+TEST_F(InputTest, ACaretMadeFromABitmapIsDrawnWithItsPixels) {
+  const HWND wnd = Top("w", TRect(0, 0, 100, 100), {.Color = clOlive});
+  Pump();
+  const uint32_t olive = 0xFF808000u;
+  ASSERT_EQ(FBackend->WindowPixel(wnd, 10, 10), olive);
+  // 3 x 2: white, black, red over black, white, black. White inverts, black leaves the window's
+  // pixel alone, a colour is XORed in.
+  const uint32_t white = 0xFFFFFFFFu, black = 0xFF000000u, red = 0xFFFF0000u;
+  const uint32_t picture[] = {white, black, red, black, white, black};
+  void* bits = nullptr;
+  const BITMAPINFO info = TopDownBitmapInfo(3, 2);
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
+  std::memcpy(bits, picture, sizeof(picture));
+  ASSERT_TRUE(CreateCaret(wnd, bitmap, 1, 1));  // the bitmap's size, not the one given
+  DeleteObject(bitmap);                         // the caret keeps its own copy
+  SetCaretPos(10, 10);
+  ShowCaret(wnd);
+  Pump();
+  struct TCase {
+    TPoint At;
+    uint32_t Expected;
+  };
+  const TCase cases[] = {
+      {{10, 10}, olive ^ 0x00FFFFFFu},
+      {{11, 10}, olive},
+      {{12, 10}, olive ^ 0x00FF0000u},
+      {{10, 11}, olive},
+      {{11, 11}, olive ^ 0x00FFFFFFu},
+      {{12, 11}, olive},
+      {{13, 10}, olive},
+      {{10, 12}, olive},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FBackend->WindowPixel(wnd, c.At.X, c.At.Y), c.Expected) << c.At.X << "," << c.At.Y;
+  // Blinking off puts every pixel back.
+  FClock.Advance(GetCaretBlinkTime());
+  Pump();
+  for (const TCase& c : cases) EXPECT_EQ(FBackend->WindowPixel(wnd, c.At.X, c.At.Y), olive) << c.At.X << "," << c.At.Y;
+  EXPECT_TRUE(DestroyCaret());
 }
 
 // ---- Monitors, the pointer, settings, the bell ----

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/System/Clock.h"
@@ -263,4 +265,25 @@ TEST_F(MessageQueue, ObjectsFreedLaterGoAfterTheOutermostDispatch) {
   DispatchMessage(msg);
   EXPECT_FALSE(freedInsideNestedDispatch);
   EXPECT_TRUE(freed);
+}
+
+TEST(MessageNumbers, TheControlMessagesAreDistinctAndKeepToTheirRanges) {
+  // A number given twice would reach the wrong handler; one outside the range would be taken for
+  // a window message or a notification.
+  const uint32_t control[] = {
+      CM_DIALOGKEY,      CM_DIALOGCHAR,    CM_FOCUSCHANGED,          CM_HITTEST,        CM_VISIBLECHANGED,
+      CM_ENABLEDCHANGED, CM_FONTCHANGED,   CM_TEXTCHANGED,           CM_SHOWINGCHANGED, CM_ENTER,
+      CM_EXIT,           CM_DESIGNHITTEST, CM_WANTSPECIALKEY,        CM_RELEASE,        CM_CHILDKEY,
+      CM_HINTSHOW,       CM_RECREATEWND,   CM_PARENTBIDIMODECHANGED, CM_MOUSEWHEEL,     CM_GESTURE};
+  std::set<uint32_t> seen;
+  for (const uint32_t message : control) {
+    EXPECT_TRUE(seen.insert(message).second) << message;
+    EXPECT_GT(message, CM_BASE);
+    EXPECT_LT(message, CN_BASE);
+  }
+  // A notification is the window message it hands back, in its own range.
+  for (const auto& [notification, message] : {std::pair{CN_HSCROLL, WM_HSCROLL}, std::pair{CN_VSCROLL, WM_VSCROLL}}) {
+    EXPECT_EQ(notification - CN_BASE, message);
+    EXPECT_LT(message, WM_USER);
+  }
 }

@@ -222,3 +222,69 @@ TEST_F(Composition, WindowRegionClipsAChildsPainting) {
   EXPECT_EQ(At(35, 25), Argb(clLime));    // inside the card's region
   EXPECT_EQ(At(65, 55), Argb(clYellow));  // outside it: the form shows
 }
+
+TEST_F(Composition, WhatIsInvalidatedWhileAWindowPaintsIsPaintedAgainAfterIt) {
+  // Once it has begun painting, the card asks for its top-left corner again (as an animation asks
+  // for its next frame) and paints that corner blue the next time.
+  std::vector<TRect> painted;
+  TWindowProc previous;
+  previous = SetWindowProc(
+      FCard, TWindowProc::FromCallable([&](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+        if (AMsg != WM_PAINT) return CallWindowProc(previous, AWnd, AMsg, AWParam, ALParam);
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(AWnd, paint);
+        painted.push_back(paint.rcPaint);
+        const TRect corner(0, 0, 5, 5);
+        if (painted.size() == 1) InvalidateRect(AWnd, &corner, false);
+        HBRUSH brush = CreateSolidBrush(painted.size() == 1 ? clLime : clBlue);
+        FillRect(dc, paint.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(AWnd, paint);
+        return 0;
+      }));
+  for (const bool now : {false, true}) {
+    SCOPED_TRACE(now ? "UpdateWindow, then the queue" : "the queue");
+    painted.clear();
+    InvalidateRect(FCard, nullptr, false);
+    if (now) {
+      UpdateWindow(FCard);
+      EXPECT_EQ(painted.size(), 1u);  // each window paints once in an update; the corner waits
+      EXPECT_TRUE(GetUpdateRect(FCard, nullptr, false));
+    }
+    Pump();
+    EXPECT_EQ(painted, (std::vector<TRect>{TRect(0, 0, 40, 40), TRect(0, 0, 5, 5)}));
+    EXPECT_EQ(At(30, 20), Argb(clBlue));
+    EXPECT_EQ(At(35, 25), Argb(clLime));
+    EXPECT_FALSE(GetUpdateRect(FCard, nullptr, false));
+  }
+}
+
+TEST_F(Composition, AParentThatClipsItsChildrenDrawsAroundThem) {
+  const auto fillForm = [this](TColor AColor) {
+    HDC dc = GetDC(FForm);
+    HBRUSH brush = CreateSolidBrush(AColor);
+    FillRect(dc, TRect(0, 0, 100, 80), brush);
+    DeleteObject(brush);
+    ReleaseDC(FForm, dc);
+  };
+  const uint32_t style = GetWindowLong(FForm, GWL_STYLE);
+  SetWindowLong(FForm, GWL_STYLE, style | WS_CLIPCHILDREN);
+  fillForm(clYellow);
+  EXPECT_EQ(At(0, 0), Argb(clYellow));
+  EXPECT_EQ(At(40, 30), Argb(clLime));  // the card
+  EXPECT_EQ(At(10, 10), Argb(clBlue));  // the glass's dot
+  EXPECT_EQ(At(20, 15), Argb(clRed));   // under the transparent glass: what the form painted before
+  // Its own painting keeps off them too.
+  FLooks[FForm].Color = clFuchsia;
+  InvalidateRect(FForm, nullptr, false);
+  Pump();
+  EXPECT_EQ(At(0, 0), Argb(clFuchsia));
+  EXPECT_EQ(At(40, 30), Argb(clLime));
+  EXPECT_EQ(At(20, 15), Argb(clRed));
+
+  // Without the style the form's DC covers its children.
+  SetWindowLong(FForm, GWL_STYLE, style);
+  fillForm(clYellow);
+  EXPECT_EQ(At(40, 30), Argb(clYellow));
+  EXPECT_EQ(At(20, 15), Argb(clYellow));
+}

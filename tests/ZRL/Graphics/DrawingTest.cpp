@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -330,7 +331,8 @@ TEST(RegionFromBitmap, RunsOfPixelsOtherThanTheKey) {
   EXPECT_EQ(nullptr, zrCreateRegionFromBitmap(b.get()));
 }
 
-// A control tree that records what is painted, with the window origin at the time.
+// A control tree that records what is painted, with the window origin at the time; a control with
+// a mark paints one white pixel there (its own coordinates).
 class TFakeControl : public TZRLUnknownObject, public virtual IZRLBackgroundControl {
   ZRL_CLASS(TFakeControl, TZRLUnknownObject)
  public:
@@ -353,8 +355,10 @@ class TFakeControl : public TZRLUnknownObject, public virtual IZRLBackgroundCont
   void Paint(HDC DC) override {
     Record(DC, "paint");
     if (Raise) throw Exception(u"paint failed");
+    if (Mark) zrFillRect(DC, TRect(Mark->X, Mark->Y, Mark->X + 1, Mark->Y + 1), clWhite);
   }
 
+  std::optional<TPoint> Mark;
   bool IsVisible = true;
   bool IsWindowed = true;
   bool PaintCopy = false;
@@ -418,6 +422,18 @@ TEST(ParentBackground, PaintsTheParentAndTheSiblingsBeforeTheControl) {
   log.clear();
   zrDrawParentBackground(&parent, t.DC(), TRect(0, 0, 30, 20), true);
   EXPECT_TRUE(log.empty());
+}
+
+TEST(ParentBackground, ARectangleAwayFromTheControlsOriginShowsThePartOfTheParentBehindIt) {
+  std::vector<std::string> log;
+  TFakeControl parent("parent", TRect(0, 0, 100, 100), &log), control("control", TRect(20, 10, 60, 40), &log);
+  parent.Add(&control);
+  parent.Mark = TPoint(25, 14);  // behind the control's (5, 4)
+  TTarget t(40, 30);
+  zrDrawParentBackground(&control, t.DC(), TRect(5, 4, 15, 12), false);
+  EXPECT_EQ(Px(255, 255, 255, 255), t.At(5, 4));
+  EXPECT_EQ(Px(0, 0, 0, 0), t.At(6, 5));
+  EXPECT_EQ((std::vector<std::string>{"parent erase copy @20,10", "parent paint copy @20,10"}), log);
 }
 
 TEST(SharedCanvases, MeasureOnAOnePixelBitmapAndGiveTheScreenBack) {

@@ -32,6 +32,17 @@ THeadlessBackend::TWindowState* THeadlessBackend::Find(HWND AWnd) {
   return found == FWindows.end() ? nullptr : &found->second;
 }
 
+bool THeadlessBackend::OnScreen(HWND AWnd) const {
+  const TWindowState* window = Window(AWnd);
+  if (!window || !window->Visible) return false;
+  // The layer keeps owners free of cycles; the count only bounds a walk over a broken chain.
+  size_t steps = FWindows.size();
+  for (const TWindowState* owner = Window(window->Hints.Owner); owner && steps-- > 0;
+       owner = Window(owner->Hints.Owner))
+    if (owner->Hints.Minimized) return false;
+  return true;
+}
+
 uint32_t THeadlessBackend::WindowPixel(HWND AWnd, int32_t X, int32_t Y) const {
   const TWindowState* window = Window(AWnd);
   if (!window || X < 0 || Y < 0 || X >= window->Width || Y >= window->Height) return 0;
@@ -47,7 +58,7 @@ uint32_t THeadlessBackend::Composed(int32_t X, int32_t Y) const {
   uint32_t pixel = FDesktop;
   for (HWND handle : FStack) {
     const TWindowState* window = Window(handle);
-    if (!window || !window->Visible || !window->Rect.Contains(TPoint(X, Y))) continue;
+    if (!window || !OnScreen(handle) || !window->Rect.Contains(TPoint(X, Y))) continue;
     const TPoint at(X - window->Rect.Left, Y - window->Rect.Top);
     if (window->Shaped &&
         std::none_of(window->Shape.begin(), window->Shape.end(), [at](const TRect& R) { return R.Contains(at); }))

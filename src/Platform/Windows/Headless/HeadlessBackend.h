@@ -35,6 +35,9 @@ class THeadlessBackend : public TWindowBackend {
 
   // nullptr for a window the backend does not have.
   const TWindowState* Window(HWND AWnd) const;
+  // Shown, and no owner up its chain minimised: owned windows leave the screen with their owner,
+  // as a window manager takes them away.
+  bool OnScreen(HWND AWnd) const;
   // The pixel last presented at a window position; 0 outside what was presented.
   uint32_t WindowPixel(HWND AWnd, int32_t X, int32_t Y) const;
   // The composed screen (or the picture set as the screen) over an area, row by row; pixels off the
