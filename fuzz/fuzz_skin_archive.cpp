@@ -1,6 +1,8 @@
 // The project container over any bytes: it either reads an archive within its limits or raises one
-// of the container's errors, leaving what it held. What it reads has no empty entry and no "/" in a
-// name, and saves and reads back to the same content.
+// of the container's errors, leaving what it held. Entries that share their data, inflate past
+// their declared size or are named to leave the project are refused (the seeds hold each kind).
+// What it reads has no empty entry, no "/" in a name and no name it would refuse to save, and saves
+// and reads back to the same content.
 #include <cstdint>
 
 #include "FuzzInput.h"
@@ -21,10 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   } catch (const EListError&) {
     Check(files->Count() == 1 && files->ContainsKey(u"held.xml"));
     return 0;
+  } catch (const EKVXSkinContentError&) {
+    Check(files->Count() == 1 && files->ContainsKey(u"held.xml"));
+    return 0;
   }
   for (const UnicodeString& name : files->SortedNames()) {
     Check(name.find(u'/') == UnicodeString::npos);
     Check(files->Get(name)->Size() > 0);
+    TKVXSkinFiles::CheckEntryName(name);
   }
   const UnicodeString hash = files->CalculateHash();
   TMemoryStream saved;

@@ -1,12 +1,15 @@
 // The format upgrade over projects of every older version. The first byte picks the stored version
 // and how the rest is read: as a project's ZIP archive, or as entries split at NUL bytes, each
 // named by its first byte after one of the files the steps look at (so that XML reaches every rule
-// without going through Deflate). The conversion may stop only with the XML reader's own errors;
-// when it ends, the project is at the current version, the sleep timer's screen is gone and an older
+// without going through Deflate). The conversion may stop only with the XML reader's own errors,
+// or, before it changes anything, on an ".xml" entry that holds no XML; when it ends, the project is at the current version, the sleep timer's screen is gone and an older
 // file dialog has its banner beside every item row.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "FuzzInput.h"
 #include "Platform/Classes/Streams.h"
@@ -69,13 +72,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
       return 0;
     } catch (const EListError&) {
       return 0;
+    } catch (const EKVXSkinContentError&) {
+      return 0;
     }
   } else {
     AddEntries(*files, AData + 1, ASize - 1);
   }
 
+  // What holds no XML is never replaced by what the reader made of it.
+  std::vector<std::pair<UnicodeString, std::string>> noXml;
+  for (const UnicodeString& name : files->SortedNames())
+    if (zrIsFileExtInMask(u"*.xml;", zrExtractFileExt(name)) && files->XmlSyntax(name) == xsNoXml) {
+      TMemoryStream* stream = files->Get(name);
+      noXml.emplace_back(name, std::string(static_cast<const char*>(stream->Memory()), stream->Size()));
+    }
   try {
     Check(TKVXSkinConverter::Convert(files.get(), version, 3200) == 3200);
+  } catch (const EKVXSkinContentError&) {
+    for (const auto& [name, content] : noXml) {
+      // A step removes whole files, and one copies each item row over its banner, whatever that held.
+      if (!files->ContainsKey(name) || zrSameText(zrExtractFileName(name), u"filedialog.files.banner.xml")) continue;
+      TMemoryStream* stream = files->Get(name);
+      Check(std::string(static_cast<const char*>(stream->Memory()), stream->Size()) == content);
+    }
+    return 0;
   } catch (const EZRLXMLDocument&) {
     return 0;
   } catch (const EReadError&) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "Platform/Classes/Streams.h"
 #include "Platform/System/Exceptions.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
@@ -51,6 +52,8 @@ void TKVXSkinProject::New() {
 void TKVXSkinProject::Load(const UnicodeString& AFileName) {
   Unload();
   FFileName = AFileName;
+  // The template is the program's, never saved by it.
+  if (!FLoadingTemplate) RemoveSaveLeftovers(AFileName);
   FSkin = MakeOwned<TKVXSkin>();
   FSkin->LoadFromFile(AFileName);
   try {
@@ -97,8 +100,13 @@ void TKVXSkinProject::Save(const UnicodeString& AFileName) {
   if (AFileName.empty()) return;
   if (!FLoaded) throw EInvalidOperation(u"Cannot save: no skin project is loaded");
   FFileName = AFileName;
+  RemoveSaveLeftovers(FFileName);
   FSkin->SaveToFile(FFileName);
   SetModified(false);
+}
+
+std::vector<UnicodeString> TKVXSkinProject::RecoveredEntries() const {
+  return FSkin ? FSkin->RecoveredEntries() : std::vector<UnicodeString>();
 }
 
 void TKVXSkinProject::Unload() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Object.h"
@@ -44,15 +45,17 @@ class TKVXSkinProject : public TObject {
   // Loads the template and leaves FileName empty. While the template loads there is no fallback to
   // it: a template that fails raises, with the project unloaded and FileName empty.
   void New();
-  // Unloads, then reads the file. When reading fails the exception leaves with Loaded False, FileName
+  // Unloads, then reads the file (removing first what saves of it cut short left beside it, see
+  // RemoveSaveLeftovers). When reading fails the exception leaves with Loaded False, FileName
   // set and the partly read skin kept. When the version is not accepted, or the upgrade or the rest
   // of the load fails, the template is loaded in its place and the exception raised again (also
   // when the template fails too, which leaves the project unloaded).
   void Load(const UnicodeString& AFileName);
   // Save(FileName).
   void Save();
-  // Nothing for an empty name. Otherwise FileName becomes AFileName, the skin is saved there
-  // through the safe save and Modified becomes False. A failed save raises, keeps Modified and
+  // Nothing for an empty name. Otherwise FileName becomes AFileName, what saves of it cut short
+  // left beside it is removed, the skin is saved there through the safe save and Modified becomes
+  // False. A failed save raises, keeps Modified and
   // leaves the previous file as it was. Without a loaded skin raises EInvalidOperation.
   void Save(const UnicodeString& AFileName);
   // Loaded False, the skin no longer the active palette, the history cleared, OnUnloading told, the
@@ -67,6 +70,10 @@ class TKVXSkinProject : public TObject {
   void SetModified(bool AValue);
   // nullptr until the first New or Load, and after Unload.
   TKVXSkin* Skin() const noexcept { return FSkin.get(); }
+  // The entries of the loaded project that were recovered from syntax errors (the skin's
+  // RecoveredEntries), for the editor to show once the project is loaded and before it is saved;
+  // empty without a skin.
+  std::vector<UnicodeString> RecoveredEntries() const;
 
   // The project New loads: "Data/Template.tvsk" in the program's folder unless set otherwise.
   const UnicodeString& TemplateFileName() const noexcept { return FTemplateFileName; }

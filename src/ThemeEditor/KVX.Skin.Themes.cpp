@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Format.h"
 #include "Platform/System/StringUtils.h"
 #include "ThemeEditor/KVX.Skin.h"
 
@@ -136,7 +137,27 @@ TKVXSkinThemes::TKVXSkinThemes(TKVXSkin* ASkin) : FList(MakeOwned<TZRLObjectList
   theme.release();
 }
 
+void TKVXSkinThemes::CheckName(std::u16string_view AName) {
+  const char16_t* cause = nullptr;
+  if (AName.empty())
+    cause = u"it is empty";
+  else if (AName == u"." || AName == u"..")
+    cause = u"it is no folder name of its own";
+  else if (AName.find_first_of(u"/\\") != std::u16string_view::npos)
+    cause = u"it holds a \"/\" or \"\\\"";
+  else if (std::any_of(AName.begin(), AName.end(), [](Char C) { return C < 0x20 || C == 0x7F; }))
+    cause = u"it holds a control character";
+  if (cause != nullptr)
+    throw EInvalidOperation(
+        Format(u"The theme name \"%s\" cannot be used: %s.", {UnicodeString(AName), UnicodeString(cause)}));
+}
+
+bool TKVXSkinThemes::SameName(std::u16string_view A, std::u16string_view B) {
+  return AnsiSameText(A, B) || AnsiLowerCase(A) == AnsiLowerCase(B);
+}
+
 TKVXSkinTheme* TKVXSkinThemes::Add(std::u16string_view AName) {
+  CheckName(AName);
   if (Find(AName) != nullptr) throw EInvalidOperation(u"TKVXSkinThemes.Add");
   TOwned<TKVXSkinTheme> theme = MakeOwned<TKVXSkinTheme>();
   theme->Name = AName;
@@ -179,7 +200,7 @@ void TKVXSkinThemes::Delete(std::u16string_view AName) {
 
 TKVXSkinTheme* TKVXSkinThemes::Find(std::u16string_view AName) const {
   for (TKVXSkinTheme* theme : *FList)
-    if (AnsiSameText(theme->Name, AName)) return theme;
+    if (SameName(theme->Name, AName)) return theme;
   return nullptr;
 }
 
@@ -221,9 +242,19 @@ void TKVXSkinThemes::Load(const TZRLXMLNode* ANode) {
   for (int32_t i = 0; i < ANode->Count(); ++i) {
     TOwned<TKVXSkinTheme> theme = MakeOwned<TKVXSkinTheme>();
     theme->Load(ANode->Nodes(i));
+    CheckName(theme->Name);
+    for (const TKVXSkinTheme* other : *list)
+      if (SameName(other->Name, theme->Name))
+        throw EInvalidOperation(Format(u"The themes \"%s\" and \"%s\" would share one folder: theme names must "
+                                       u"differ in more than letter case.",
+                                       {other->Name, theme->Name}));
     list->Add(theme.get());
     theme.release();
   }
+  bool hasDefault = false;
+  for (const TKVXSkinTheme* theme : *list) hasDefault = hasDefault || theme->IsDefault;
+  if (!hasDefault)
+    throw EInvalidOperation(u"The skin's list of themes has no default theme (none is marked \"isDefault\").");
   std::swap(FList, list);
 }
 

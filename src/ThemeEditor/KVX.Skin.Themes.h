@@ -65,8 +65,8 @@ class TKVXSkinThemes : public TObject {
   TKVXSkinTheme* GetItem(int32_t AIndex) const { return FList->GetItem(AIndex); }
   bool Contains(const TKVXSkinTheme* ATheme) const { return FList->IndexOf(const_cast<TKVXSkinTheme*>(ATheme)) >= 0; }
 
-  // A new theme with that name and nothing else set. A name already taken (ignoring case) raises
-  // EInvalidOperation "TKVXSkinThemes.Add".
+  // A new theme with that name and nothing else set. A name already taken (see SameName) raises
+  // EInvalidOperation "TKVXSkinThemes.Add"; one that cannot be a folder name, CheckName's error.
   TKVXSkinTheme* Add(std::u16string_view AName);
   // As Add(AName); based on a theme other than the default one, the new theme gets its own folder
   // with copies of the base theme's logo, palette file and texture (a name whose entry is missing
@@ -79,7 +79,14 @@ class TKVXSkinThemes : public TObject {
   // EInvalidOperation "TKVXSkinThemes.Delete".
   void Delete(std::u16string_view AName);
 
-  // By name, ignoring case; nullptr when none.
+  // A theme's name is its folder's name (in lower case): it must be one folder name of its own.
+  // Raises EInvalidOperation 'The theme name "%s" cannot be used: <cause>.' for an empty name, "."
+  // or "..", a name with "/" or "\" or a control character.
+  static void CheckName(std::u16string_view AName);
+  // Names equal ignoring case, or equal once made a folder name: such themes would share a folder.
+  static bool SameName(std::u16string_view A, std::u16string_view B);
+
+  // By name (SameName); nullptr when none.
   TKVXSkinTheme* Find(std::u16string_view AName) const;
   bool Find(std::u16string_view AName, TKVXSkinTheme*& ATheme) const;
   // The first theme with that purpose; nullptr when none.
@@ -91,7 +98,9 @@ class TKVXSkinThemes : public TObject {
   void RemoveFiles(const TKVXSkinTheme* ATheme) const;
 
   // Replaces the whole list with one theme per child element, in document order. Only while the
-  // skin has no active theme: otherwise raises EInvalidOperation "TKVXSkinThemes.Load".
+  // skin has no active theme: otherwise raises EInvalidOperation "TKVXSkinThemes.Load". A list that
+  // Add could not have made raises EInvalidOperation and keeps the themes held: a name CheckName
+  // refuses, two names that SameName takes for one, no theme marked as default.
   void Load(const TZRLXMLNode* ANode);
   // One "theme" child per theme, in list order.
   void Save(TZRLXMLNode* ANode) const;

@@ -1,7 +1,9 @@
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
 
 #include <functional>
+#include <vector>
 
+#include "Platform/System/Format.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
@@ -269,8 +271,16 @@ void TKVXSkinConverterCore::Upgrade(TKVXSkin* ASkin) const {
 }
 
 void TKVXSkinConverterCore::Upgrade(TKVXSkinFiles* AFiles) const {
+  std::vector<UnicodeString> names;
   for (const UnicodeString& name : AFiles->SortedNames()) {
     if (!zrIsFileExtInMask(u"*.xml;", zrExtractFileExt(name))) continue;
+    // Written back, whatever the reader made of data that is no XML would replace it for good: the
+    // step refuses before it changes any entry.
+    if (AFiles->XmlSyntax(name) == xsNoXml)
+      throw EKVXSkinContentError(Format(u"The entry \"%s\" cannot be upgraded: it holds no XML.", {name}));
+    names.push_back(name);
+  }
+  for (const UnicodeString& name : names) {
     TOwned<TZRLXMLDocument> schema = MakeOwned<TZRLXMLDocument>();
     schema->LoadFromStream(AFiles->Get(name));
     Upgrade(schema.get(), name);

@@ -29,8 +29,9 @@ class TKVXSkinConverterCore : public TObject {
   virtual void Upgrade(TKVXSkin* ASkin) const;
   // The step's change of the project's files: every ".xml" entry (any letter case) in name order is
   // read as an XML document, changed by the document change and written back as XML text in the
-  // default layout. An entry that cannot be read raises the XML reader's error; entries already
-  // rewritten stay so.
+  // default layout. An entry that holds no XML raises EKVXSkinContentError before any entry is
+  // changed; one that the XML reader cannot read raises its error, and entries already rewritten
+  // stay so.
   virtual void Upgrade(TKVXSkinFiles* AFiles) const;
   // The change of one XML document, the container entry AFileName.
   virtual void Upgrade(TZRLXMLDocument* ASchema, std::u16string_view AFileName) const = 0;

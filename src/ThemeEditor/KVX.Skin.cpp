@@ -8,7 +8,9 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Format.h"
 #include "ZRL/Base/ZRL.Classes.Collections.StringComparer.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
 
 ZRL_IMPLEMENT_CLASS(TKVXSkinDetails)
 ZRL_IMPLEMENT_CLASS(TKVXSkinVariables)
@@ -48,6 +50,12 @@ bool TryDecode(TKVXSkinFiles* AFiles, const UnicodeString& AFileName, TKVXSmartI
   } catch (const EInvalidGraphic&) {
     return false;
   }
+}
+
+// The list error of a glyph or variable that "skin.xml" names twice.
+[[noreturn]] void RaiseNamedTwice(std::u16string_view AWhat, const UnicodeString& AName) {
+  throw EListError(
+      Format(u"The skin document \"skin.xml\" names the %s \"%s\" twice.", {UnicodeString(AWhat), AName}));
 }
 
 // The logo a skin shows when its themes have none.
@@ -119,7 +127,9 @@ void TKVXSkinVariables::Load(const TZRLXMLNode* ANode) {
   Clear();
   for (int32_t i = 0; i < ANode->Count(); ++i) {
     const TZRLXMLAttributes* attributes = ANode->Nodes(i)->Attributes();
-    Add(attributes->GetValue("name"), attributes->GetValueAsInteger("value", 0));
+    const UnicodeString name = attributes->GetValue("name");
+    if (ContainsKey(name)) RaiseNamedTwice(u"variable", name);
+    Add(name, attributes->GetValueAsInteger("value", 0));
   }
 }
 
@@ -176,9 +186,11 @@ void TKVXSkinGlyphs::Load(const TZRLXMLNode* ANode) {
   Clear();
   for (int32_t i = 0; i < ANode->Count(); ++i) {
     const TZRLXMLNode* child = ANode->Nodes(i);
+    const UnicodeString name = child->Attributes()->GetValue("name");
+    if (ContainsKey(name)) RaiseNamedTwice(u"glyph", name);
     TOwned<TKVXTexture> texture = MakeOwned<TKVXTexture>(FSkin);
     texture->Load(child, "value");
-    Add(child->Attributes()->GetValue("name"), texture.get());
+    Add(name, texture.get());
     texture.release();
   }
 }
@@ -215,24 +227,41 @@ void TKVXSkin::LoadFromFile(const UnicodeString& AFileName) {
 void TKVXSkin::LoadFromStream(TStream* AStream) {
   FTheme = nullptr;
   FFiles->LoadFromStream(AStream);
+  FRecoveredEntries.clear();
+  for (const UnicodeString& name : FFiles->SortedNames())
+    if (zrIsFileExtInMask(u"*.xml;", zrExtractFileExt(name)) && FFiles->XmlSyntax(name) == xsRecovered)
+      FRecoveredEntries.push_back(name);
   LoadFromFiles();
 }
 
 void TKVXSkin::LoadFromFiles() {
   FTheme = nullptr;
+  if (FFiles->XmlSyntax(u"skin.xml") == xsNoXml)
+    throw EKVXSkinContentError(u"The skin document \"skin.xml\" cannot be read: it holds no XML.");
   const TOwned<TZRLXMLDocument> document = ReadDocument(FFiles->Get(u"skin.xml"));
-  if (const TZRLXMLNode* skin = document->FindNode("skin")) {
-    FDetails->Load(skin);
-    if (const TZRLXMLNode* node = skin->FindNode("colors")) FColors->Load(node);
-    if (const TZRLXMLNode* node = skin->FindNode("themes")) FThemes->Load(node);
-    if (const TZRLXMLNode* node = skin->FindNode("glyphs")) FGlyphs->Load(node);
-    if (const TZRLXMLNode* node = skin->FindNode("variables")) FVariables->Load(node);
-  }
+  const TZRLXMLNode* skin = document->FindNode("skin");
+  if (skin == nullptr)
+    throw EKVXSkinContentError(u"The skin document \"skin.xml\" cannot be read: it has no \"skin\" element.");
+  FDetails->Load(skin);
+  if (const TZRLXMLNode* node = skin->FindNode("colors")) FColors->Load(node);
+  if (const TZRLXMLNode* node = skin->FindNode("themes")) FThemes->Load(node);
+  if (const TZRLXMLNode* node = skin->FindNode("glyphs")) FGlyphs->Load(node);
+  if (const TZRLXMLNode* node = skin->FindNode("variables")) FVariables->Load(node);
   SetTheme(FThemes->Default());
 }
 
 void TKVXSkin::SaveToFile(std::u16string_view AFileName) {
-  SaveFileSafely(AFileName, [this](TStream* AStream) { SaveToStream(AStream); });
+  const bool exists = zrFileExists(AFileName);
+  SaveFileSafely(AFileName, [this, AFileName, exists](TStream* AStream) {
+    try {
+      SaveToStream(AStream);
+    } catch (const EKVXPngPassError& E) {
+      // The user saves the project: the message names it, not the pass's temporary file.
+      throw EFCreateError(Format(u"Cannot save \"%s\": %s.%s",
+                                 {UnicodeString(AFileName), E.Message(),
+                                  UnicodeString(exists ? u" The previous file is kept." : u"")}));
+    }
+  });
 }
 
 void TKVXSkin::SaveToStream(TStream* AStream) {

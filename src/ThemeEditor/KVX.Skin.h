@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Object.h"
@@ -65,7 +66,7 @@ class TKVXSkinVariables : public TZRLDictionary<UnicodeString, int32_t> {
 
   int32_t Get(std::u16string_view AName, int32_t ADefault) const;
   // Clears, then adds each child's "name" with its "value" (0 when absent); a name met twice raises
-  // EListError "Duplicates not allowed".
+  // EListError 'The skin document "skin.xml" names the variable "%s" twice.'.
   void Load(const TZRLXMLNode* ANode);
   // One "variable" child per entry, in ordinal name order.
   void Save(TZRLXMLNode* ANode) const;
@@ -87,7 +88,7 @@ class TKVXSkinGlyphs : public TZRLDictionary<UnicodeString, TKVXTexture*> {
   // The glyph, or a new empty texture added under that name.
   TKVXTexture* GetOrCreate(std::u16string_view AName);
   // Clears, then adds a texture per child, read with the attribute prefix "value"; a name met twice
-  // raises EListError "Duplicates not allowed".
+  // raises EListError 'The skin document "skin.xml" names the glyph "%s" twice.'.
   void Load(const TZRLXMLNode* ANode);
   // One "glyph" child per glyph that is not empty, in ordinal name order.
   void Save(TZRLXMLNode* ANode) const;
@@ -106,11 +107,16 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   // Opens the file for reading only.
   void LoadFromFile(const UnicodeString& AFileName);
   // Reads the container and "skin.xml" (missing: EKVXNotFoundException), then activates the
-  // default theme.
+  // default theme. Notes the XML entries that had syntax errors (RecoveredEntries).
   void LoadFromStream(TStream* AStream);
   // Reads "skin.xml" and activates the default theme anew from the files held, after something
-  // rewrote them (the format upgrade): the skin then shows what a save will keep.
+  // rewrote them (the format upgrade): the skin then shows what a save will keep. A "skin.xml" that
+  // holds no XML or no "skin" element raises EKVXSkinContentError.
   void LoadFromFiles();
+  // The XML entries that had syntax errors when the container was read, in name order. The reader
+  // opened them as far as it could follow them, and a save keeps what it read: the editor tells
+  // the user before that.
+  const std::vector<UnicodeString>& RecoveredEntries() const noexcept { return FRecoveredEntries; }
   // Through the safe save: a save that fails leaves the file as it was.
   void SaveToFile(std::u16string_view AFileName);
   // Flush, the PNG pass, then the container.
@@ -160,6 +166,7 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   TOwned<TKVXSmartImage> FPreview;
   TOwned<TKVXSkinThemes> FThemes;
   TKVXSkinTheme* FTheme = nullptr;
+  std::vector<UnicodeString> FRecoveredEntries;
 };
 
 // The device layouts a view schema may have its own file for.

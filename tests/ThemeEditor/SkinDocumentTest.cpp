@@ -127,18 +127,19 @@ TEST(SkinDocument, BadSkinFilesAreRefused) {
   };
   const TCase cases[] = {
       {withoutSkinXml, u"The skin.xml was not found"},
-      {WithSkinXml(R"(<skin><glyphs><glyph name="a"/><glyph name="a"/></glyphs></skin>)"), u"Duplicates not allowed"},
+      {WithSkinXml(R"(<skin><glyphs><glyph name="a"/><glyph name="a"/></glyphs></skin>)"),
+       u"The skin document \"skin.xml\" names the glyph \"a\" twice."},
       {WithSkinXml(R"(<skin><variables><variable name="a"/><variable name="a"/></variables></skin>)"),
-       u"Duplicates not allowed"},
+       u"The skin document \"skin.xml\" names the variable \"a\" twice."},
+      // Before, these went on to the default theme's missing atlas, and said only that.
+      {WithSkinXml("<other/>"), u"The skin document \"skin.xml\" cannot be read: it has no \"skin\" element."},
+      {WithSkinXml(std::string("\x89\x01\0<skin>\xff\xfe", 10)),
+       u"The skin document \"skin.xml\" cannot be read: it holds no XML."},
   };
   for (const TCase& c : cases) {
     TOwned<TKVXSkin> skin = NewTestSkin();
     ExpectRaises<Exception>([&] { LoadSkin(skin.get(), ArchiveOf(c.Entries)); }, c.Message);
   }
-  // No "skin" element: everything stays as made, the default theme at the root.
-  TOwned<TKVXSkin> skin = LoadedSkin(WithSkinXml("<other/>"));
-  EXPECT_EQ(skin->Details()->Version(), 0);
-  EXPECT_EQ(skin->Theme()->TextureFileName, u"skin.png");
 }
 
 TEST(SkinDocument, EqualContentFilledInAnotherOrderHashesAndSavesTheSame) {

@@ -153,7 +153,7 @@ TEST(SkinFiles, AFailedReadKeepsTheEntriesHeld) {
   writer.Close(&written);
   const std::string twice = Content(&written);
   stream = MakeOwned<TReadOnlyMemoryStream>(twice.data(), static_cast<int64_t>(twice.size()));
-  ExpectRaises<EListError>([&] { files->LoadFromStream(stream.get()); }, u"Duplicates not allowed");
+  ExpectRaises<EListError>([&] { files->LoadFromStream(stream.get()); }, u"The entry \"a/b\" occurs twice in the archive.");
   EXPECT_EQ(files->CalculateHash(), before);
 
   TOwned<TKVXSkinFiles> large = MakeOwned<TKVXSkinFiles>();

@@ -12,6 +12,7 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/Classes/ZipArchive.h"
 #include "Platform/Graphics/ImageCodecs.h"
+#include "Support/TempFolder.h"
 #include "ThemeEditor/KVX.Skin.h"
 
 using TSkinEntries = std::map<UnicodeString, std::string>;
@@ -118,4 +119,18 @@ inline TOwned<TZRLXMLDocument> Document(const std::string& AText) {
   TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
   document->LoadFromString(AText);
   return document;
+}
+
+// A project of tests/ThemeEditor/res/projects, zipped beside the test program.
+inline UnicodeString Fixture(const std::string& AName) {
+  return UTF8ToString(SKIN_MODEL_TEST_PROJECTS + AName + ".tvsk");
+}
+
+// What a project file holds, read with the container's reader.
+inline TSkinEntries FileEntries(const UnicodeString& AFileName) {
+  const std::string archive = FileContent(UTF8Encode(AFileName));
+  TOwned<TKVXSkinFiles> files = MakeOwned<TKVXSkinFiles>();
+  TReadOnlyMemoryStream stream(archive.data(), static_cast<int64_t>(archive.size()));
+  files->LoadFromStream(&stream);
+  return EntriesOf(files.get());
 }

@@ -33,8 +33,6 @@ class TRecordingListener : public TZRLUnknownObject, public virtual IKVXSkinProj
   TEvents Events;
 };
 
-UnicodeString Fixture(const std::string& AName) { return UTF8ToString(SKIN_MODEL_TEST_PROJECTS + AName + ".tvsk"); }
-
 // A project with a recording listener, opening the tests' template; the project goes first.
 struct TProjectScope {
   explicit TProjectScope(const std::string& ATemplate = "template")
@@ -64,14 +62,6 @@ UnicodeString Raised(const std::function<void()>& AAction) {
 }
 
 std::string Entry(TKVXSkin* ASkin, std::u16string_view AName) { return StreamContent(ASkin->Files()->Get(AName)); }
-
-TSkinEntries FileEntries(const UnicodeString& AFileName) {
-  const std::string archive = FileContent(UTF8Encode(AFileName));
-  TOwned<TKVXSkinFiles> files = MakeOwned<TKVXSkinFiles>();
-  TReadOnlyMemoryStream stream(archive.data(), static_cast<int64_t>(archive.size()));
-  files->LoadFromStream(&stream);
-  return EntriesOf(files.get());
-}
 
 // One view's attribute in a schema of the skin; empty when the view is missing.
 UnicodeString ViewAttribute(TKVXSkin* ASkin, std::u16string_view ASchema, std::u16string_view AView,
@@ -292,7 +282,7 @@ TEST(SkinProject, AnUpgradeStepLiftsTheSkinsFilesAndThenItsVersion) {
 }
 
 TEST(SkinProject, RejectedProjectsEndWithTheTemplateAndBrokenOnesUnloaded) {
-  for (const char* name : {"rejected-2750", "rejected-3300", "rejected-no-skin-element"}) {
+  for (const char* name : {"rejected-2750", "rejected-3300"}) {
     SCOPED_TRACE(name);
     TProjectScope project;
     ExpectRaises<Exception>([&] { project->Load(Fixture(name)); }, u"Skin has unsupported version");
@@ -307,7 +297,8 @@ TEST(SkinProject, RejectedProjectsEndWithTheTemplateAndBrokenOnesUnloaded) {
   } broken[] = {
       {"broken-not-a-zip", u"The data is not a ZIP archive (Not a zip archive)."},
       {"broken-no-skin-xml", u"The skin.xml was not found"},
-      {"broken-no-default-theme", u"TKVXSkinThemes.Default"},
+      {"broken-no-skin-element", u"The skin document \"skin.xml\" cannot be read: it has no \"skin\" element."},
+      {"broken-no-default-theme", u"The skin's list of themes has no default theme (none is marked \"isDefault\")."},
       {"broken-atlas-missing", u"The themes\\default\\skin.png was not found"},
   };
   for (const auto& c : broken) {

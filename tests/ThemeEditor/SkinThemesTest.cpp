@@ -130,8 +130,11 @@ TEST(SkinThemes, FindsAddsAndRefusesByNameIgnoringCase) {
   TOwned<TKVXSkin> scratch = NewTestSkin();
   EXPECT_EQ(scratch->Themes()->Count(), 1);
   EXPECT_TRUE(scratch->Themes()->GetItem(0)->Equals(TKVXSkinTheme::Default()));
-  scratch->Themes()->Load(Document("<themes><theme name=\"Day\"/></themes>")->Nodes(0));
-  ExpectRaises<EInvalidOperation>([&] { scratch->Themes()->Default(); }, u"TKVXSkinThemes.Default");
+  // A list without a default theme is refused, and the list held stays.
+  ExpectRaises<EInvalidOperation>(
+      [&] { scratch->Themes()->Load(Document("<themes><theme name=\"Day\"/></themes>")->Nodes(0)); },
+      u"The skin's list of themes has no default theme (none is marked \"isDefault\").");
+  EXPECT_EQ(scratch->Themes()->Default()->Name, u"Default");
 }
 
 TEST(SkinThemes, ANewThemeCopiesTheFilesOfItsBaseButNotOfTheDefaultTheme) {

@@ -577,7 +577,7 @@ TEST(SkinUpgrade, TheStepTo3200DropsTheSleepTimerAndRetitlesTheBalanceAtEveryLev
 TEST(SkinProjectFixtures, RejectedAndBrokenProjectsAreWhatTheirNamesSay) {
   EXPECT_EQ(StoredVersion(*Project("rejected-2750")), 2750);
   EXPECT_EQ(StoredVersion(*Project("rejected-3300")), 3300);
-  TOwned<TKVXSkinFiles> noSkin = Project("rejected-no-skin-element");
+  TOwned<TKVXSkinFiles> noSkin = Project("broken-no-skin-element");
   EXPECT_EQ(Read(*noSkin, u"skin.xml")->FindNode("skin"), nullptr);
   EXPECT_NE(Read(*noSkin, u"skin.xml")->FindNode("project"), nullptr);
 

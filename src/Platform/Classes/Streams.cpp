@@ -1,6 +1,8 @@
 #include "Platform/Classes/Streams.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -460,13 +462,47 @@ TFileReplacement::TFileReplacement(std::u16string_view AFileName)
 
 TFileReplacement::~TFileReplacement() { Abandon(); }
 
+namespace {
+
+// The name of a save's temporary file without its eight hexadecimal digits: "." + as much of the
+// target's name as the folder's name limit leaves room for + "~".
+std::string TemporaryNamePrefix(const std::string& ATarget, const std::string& AFolder) {
+  const size_t nameStart = ATarget.rfind('/') + 1;  // 0 without a folder part
+  const long limit = ::pathconf(AFolder.c_str(), _PC_NAME_MAX);
+  const size_t maxName = limit > static_cast<long>(kTemporaryNameExtra) ? static_cast<size_t>(limit) : 255;
+  return "." + NamePrefix(ATarget.substr(nameStart), maxName - kTemporaryNameExtra) + "~";
+}
+
+}  // namespace
+
+void RemoveSaveLeftovers(std::u16string_view AFileName) {
+  const std::string target = ReplacedFile(UTF8Encode(AFileName));
+  const std::string folder = FolderOf(target);
+  const std::string prefix = TemporaryNamePrefix(target, folder);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, &::closedir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() != prefix.size() + 8 || !name.starts_with(prefix) ||
+        !std::all_of(name.begin() + static_cast<ptrdiff_t>(prefix.size()), name.end(),
+                     [](char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f'); }))
+      continue;
+    const int handle = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) continue;
+    struct stat info {};
+    // A save under way holds its file locked: only a file nobody holds is a leftover.
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        ::flock(handle, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::close(handle);
+  }
+}
+
 void TFileReplacement::CreateTemporary() {
   const std::string folder = FolderOf(FTarget);
   const size_t nameStart = FTarget.rfind('/') + 1;  // 0 without a folder part
-  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  const size_t maxName = limit > static_cast<long>(kTemporaryNameExtra) ? static_cast<size_t>(limit) : 255;
-  const std::string prefix =
-      FTarget.substr(0, nameStart) + "." + NamePrefix(FTarget.substr(nameStart), maxName - kTemporaryNameExtra) + "~";
+  const std::string prefix = FTarget.substr(0, nameStart) + TemporaryNamePrefix(FTarget, folder);
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[9];
@@ -474,6 +510,9 @@ void TFileReplacement::CreateTemporary() {
     std::string temporary = prefix + suffix;
     FHandle = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FHandle >= 0) {
+      // Held while the save lives, so that RemoveSaveLeftovers leaves this file alone; a save cut
+      // short lets go of it with its process.
+      ::flock(FHandle, LOCK_EX | LOCK_NB);
       FTemporary = std::move(temporary);
       return;
     }

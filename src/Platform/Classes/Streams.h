@@ -302,6 +302,11 @@ using TSaveWriter = std::function<void(TStream* AStream)>;
 // unchanged. Either way the target is untouched and the new file removed.
 void SaveFileSafely(std::u16string_view AFileName, const TSaveWriter& AWriter);
 
+// Removes the temporary files that saves of AFileName cut short (the program killed) left in its
+// folder: regular files of this user named exactly as SaveFileSafely names them, that no save under
+// way holds. Anything else, and a folder that cannot be read, is left alone.
+void RemoveSaveLeftovers(std::u16string_view AFileName);
+
 // The write call of every save (SaveFileSafely and the file streams with fmCreate), for tests that
 // need a failing disk: replaced while an
 // instance lives (one at a time), ::write otherwise.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "Platform/System/Format.h"
 #include "Platform/System/Unicode.h"
@@ -35,6 +37,87 @@ UnicodeString ErrorText(zip_error_t* AError) { return UTF8ToString(zip_error_str
 // The end-of-central-directory record of an archive without entries: libzip writes nothing at all
 // for one, which no reader takes for an archive.
 constexpr uint8_t kEmptyArchive[22] = {0x50, 0x4B, 0x05, 0x06};
+
+uint64_t ReadLE(const uint8_t* AP, int ABytes) noexcept {
+  uint64_t value = 0;
+  for (int i = ABytes - 1; i >= 0; --i) value = (value << 8) | AP[i];
+  return value;
+}
+
+// One record of the central directory, as far as the overlap check needs it.
+struct TDirectoryRecord {
+  std::string_view Name;  // as stored
+  uint64_t CompressedSize = 0;
+  uint64_t Offset = 0;  // of the local header
+};
+
+// The central directory that the end record at AEnd (an "PK\5\6" signature) describes, or false when
+// the bytes there do not make one.
+// ADirectoryOffset receives where the directory starts, which is where the entries' data ends.
+bool ReadDirectory(std::span<const uint8_t> AData, size_t AEnd, std::vector<TDirectoryRecord>& ARecords,
+                   uint64_t& ADirectoryOffset) {
+  ARecords.clear();
+  const uint8_t* end = AData.data() + AEnd;
+  uint64_t count = ReadLE(end + 10, 2);
+  uint64_t size = ReadLE(end + 12, 4);
+  uint64_t offset = ReadLE(end + 16, 4);
+  if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
+    // ZIP64: the locator right before the end record names the larger end record.
+    if (AEnd < 20 || ReadLE(end - 20, 4) != 0x07064B50) return false;
+    const uint64_t at = ReadLE(end - 20 + 8, 8);
+    if (at > AData.size() || AData.size() - at < 56 || ReadLE(AData.data() + at, 4) != 0x06064B50) return false;
+    count = ReadLE(AData.data() + at + 32, 8);
+    size = ReadLE(AData.data() + at + 40, 8);
+    offset = ReadLE(AData.data() + at + 48, 8);
+  }
+  if (offset > AData.size() || size > AData.size() - offset) return false;
+  ADirectoryOffset = offset;
+  // Each record takes at least 46 bytes: a count beyond that is no directory.
+  if (count > size / 46) return false;
+  ARecords.reserve(static_cast<size_t>(count));
+  uint64_t at = offset;
+  const uint64_t stop = offset + size;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (stop - at < 46) return false;
+    const uint8_t* record = AData.data() + at;
+    if (ReadLE(record, 4) != 0x02014B50) return false;
+    const uint64_t nameLength = ReadLE(record + 28, 2);
+    const uint64_t extraLength = ReadLE(record + 30, 2);
+    const uint64_t commentLength = ReadLE(record + 32, 2);
+    if (stop - at - 46 < nameLength + extraLength + commentLength) return false;
+    TDirectoryRecord entry;
+    entry.Name = std::string_view(reinterpret_cast<const char*>(record + 46), nameLength);
+    entry.CompressedSize = ReadLE(record + 20, 4);
+    entry.Offset = ReadLE(record + 42, 4);
+    const bool largeSize = ReadLE(record + 24, 4) == 0xFFFFFFFF;
+    const bool largeCompressed = entry.CompressedSize == 0xFFFFFFFF;
+    const bool largeOffset = entry.Offset == 0xFFFFFFFF;
+    // The ZIP64 field holds, in this order, only the values that did not fit.
+    for (const uint8_t *extra = record + 46 + nameLength, *extraEnd = extra + extraLength; extraEnd - extra >= 4;) {
+      const uint64_t id = ReadLE(extra, 2);
+      const uint64_t length = ReadLE(extra + 2, 2);
+      if (static_cast<uint64_t>(extraEnd - extra - 4) < length) break;
+      if (id == 0x0001) {
+        const uint8_t* field = extra + 4;
+        uint64_t left = length;
+        auto take = [&](bool AWanted, uint64_t& AValue) {
+          if (!AWanted || left < 8) return;
+          AValue = ReadLE(field, 8);
+          field += 8;
+          left -= 8;
+        };
+        uint64_t uncompressed = 0;
+        take(largeSize, uncompressed);
+        take(largeCompressed, entry.CompressedSize);
+        take(largeOffset, entry.Offset);
+      }
+      extra += 4 + length;
+    }
+    ARecords.push_back(entry);
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -70,6 +153,7 @@ TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(AL
   const zip_int64_t count = zip_get_num_entries(FHandles->Archive, 0);
   if (count < 0 || count > FLimits.MaxEntries) RaiseTooLarge(u"archive");
   FEntries.reserve(static_cast<size_t>(count));
+  int64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -82,9 +166,66 @@ TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(AL
     const uint64_t size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
     if (size > static_cast<uint64_t>(FLimits.MaxEntrySize)) RaiseTooLarge(entry.Name);
     entry.Size = static_cast<int64_t>(size);
-    FTotalSize += entry.Size;
-    if (FTotalSize > FLimits.MaxTotalSize) RaiseTooLarge(u"archive");
+    total += entry.Size;
+    if (total > FLimits.MaxTotalSize) RaiseTooLarge(u"archive");
     FEntries.push_back(std::move(entry));
+  }
+  CheckDataSpans();
+}
+
+void TZipReader::CheckDataSpans() const {
+  if (FEntries.empty()) return;
+  // The directory libzip follows is the one whose end record, among those near the archive's end,
+  // names the same entries with the same compressed sizes.
+  auto matches = [this](const std::vector<TDirectoryRecord>& ARecords) {
+    if (ARecords.size() != FEntries.size()) return false;
+    for (size_t i = 0; i < ARecords.size(); ++i) {
+      const char* name = zip_get_name(FHandles->Archive, i, ZIP_FL_ENC_RAW);
+      zip_stat_t stat;
+      zip_stat_init(&stat);
+      if (name == nullptr || ARecords[i].Name != name ||
+          zip_stat_index(FHandles->Archive, i, ZIP_FL_ENC_RAW, &stat) != 0 ||
+          (stat.valid & ZIP_STAT_COMP_SIZE) == 0 || stat.comp_size != ARecords[i].CompressedSize)
+        return false;
+    }
+    return true;
+  };
+  const std::span<const uint8_t> data(FData);
+  std::vector<TDirectoryRecord> records;
+  uint64_t directory = 0;
+  bool found = false;
+  const int64_t last = static_cast<int64_t>(data.size()) - 22;
+  for (int64_t at = last; at >= 0 && at >= last - 65535 && !found; --at)
+    found = ReadLE(data.data() + at, 4) == 0x06054B50 && ReadDirectory(data, static_cast<size_t>(at), records, directory) &&
+            matches(records);
+  if (!found) throw EZipException(u"The data is not a ZIP archive (its directory cannot be followed).");
+
+  // Each entry's local header and data, which no other entry's may share: entries that overlap
+  // make a small archive inflate to many times its size.
+  struct TSpan {
+    uint64_t Begin;
+    uint64_t End;
+    int32_t Index;
+  };
+  std::vector<TSpan> spans;
+  spans.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const uint64_t begin = records[i].Offset;
+    const auto index = static_cast<int32_t>(i);
+    if (begin > data.size() || data.size() - begin < 30 || ReadLE(data.data() + begin, 4) != 0x04034B50)
+      RaiseDamaged(index, "its local header is missing");
+    const uint64_t header = 30 + ReadLE(data.data() + begin + 26, 2) + ReadLE(data.data() + begin + 28, 2);
+    if (begin > directory || records[i].CompressedSize > directory || directory - begin < header + records[i].CompressedSize)
+      RaiseDamaged(index, "its data runs into the archive's directory");
+    spans.push_back({begin, begin + header + records[i].CompressedSize, index});
+  }
+  std::sort(spans.begin(), spans.end(), [](const TSpan& A, const TSpan& B) { return A.Begin < B.Begin; });
+  const TSpan* furthest = &spans.front();
+  for (const TSpan& span : spans) {
+    if (&span != furthest && span.Begin < furthest->End)
+      throw EZipException(Format(u"The entries \"%s\" and \"%s\" share their data in the archive, which is refused.",
+                                 {Name(furthest->Index), Name(span.Index)}));
+    if (span.End > furthest->End) furthest = &span;
   }
 }
 
@@ -110,41 +251,26 @@ void TZipReader::Read(int32_t AIndex, TMemoryStream* ATarget) {
     ~TCloser() { zip_fclose(File); }
   } closer{file};
 
-  if (entry.Size > 0) {
-    ATarget->SetSize(entry.Size);
-    auto* memory = static_cast<uint8_t*>(ATarget->Memory());
-    int64_t done = 0;
-    while (done < entry.Size) {
-      const zip_int64_t read = zip_fread(file, memory + done, static_cast<zip_uint64_t>(entry.Size - done));
-      if (read < 0) RaiseDamaged(AIndex, zip_file_strerror(file));
-      if (read == 0) RaiseDamaged(AIndex, "it ends before its declared size");
-      done += read;
-    }
-    // One more read meets the end, where libzip checks the checksum; anything more is data the
-    // entry did not declare.
-    uint8_t extra = 0;
-    const zip_int64_t more = zip_fread(file, &extra, 1);
-    if (more < 0) RaiseDamaged(AIndex, zip_file_strerror(file));
-    if (more > 0) RaiseDamaged(AIndex, "it holds more than its declared size");
-    return;
-  }
-  // No size declared: read in blocks, within what the limits leave.
-  const int64_t allowed = std::min(FLimits.MaxEntrySize, FLimits.MaxTotalSize - FTotalSize);
-  uint8_t block[65536];
+  // Read up to the declared size, and no further: an entry that holds more is refused at the first
+  // byte beyond, however much more it would inflate to.
+  ATarget->SetSize(entry.Size);
+  auto* memory = static_cast<uint8_t*>(ATarget->Memory());
   int64_t done = 0;
-  for (;;) {
-    const zip_int64_t read = zip_fread(file, block, sizeof block);
+  while (done < entry.Size) {
+    const zip_int64_t read = zip_fread(file, memory + done, static_cast<zip_uint64_t>(entry.Size - done));
     if (read < 0) RaiseDamaged(AIndex, zip_file_strerror(file));
-    if (read == 0) break;
+    if (read == 0) RaiseDamaged(AIndex, "it ends before its declared size");
     done += read;
-    if (done > allowed) {
-      ATarget->Clear();
-      RaiseTooLarge(entry.Name);
-    }
-    ATarget->WriteBuffer(block, read);
   }
-  FTotalSize += done;
-  ATarget->SetPosition(0);
+  // One more read meets the end, where libzip checks the checksum; anything more is data the
+  // entry did not declare.
+  uint8_t extra = 0;
+  const zip_int64_t more = zip_fread(file, &extra, 1);
+  if (more < 0) RaiseDamaged(AIndex, zip_file_strerror(file));
+  if (more > 0) {
+    ATarget->Clear();
+    RaiseDamaged(AIndex, "it holds more than its declared size");
+  }
 }
 
 // ---- TZipWriter ----

@@ -20,7 +20,8 @@
 ZRL_EXCEPTION_CLASS(EZipException, Exception);
 
 // What a reader accepts of an archive from outside. The declared sizes are checked before anything
-// is inflated, and an entry that inflates beyond what it declared is refused as damaged.
+// is inflated, and an entry that inflates beyond what it declared is refused as damaged at the first
+// byte beyond.
 struct TZipLimits {
   int64_t MaxEntrySize = int64_t{256} << 20;
   int64_t MaxTotalSize = int64_t{1} << 30;
@@ -33,8 +34,11 @@ class TZipReader : public TObject {
   ZRL_CLASS(TZipReader, TObject)
  public:
   // Reads the archive from AStream's position to its end. Raises EZipException "The data is not a
-  // ZIP archive (<cause>)." for anything else, and "The %s is too large" (an entry's name, or
-  // "archive" for the count or the sum) when the central directory declares more than ALimits.
+  // ZIP archive (<cause>)." for anything else, "The %s is too large" (an entry's name, or
+  // "archive" for the count or the sum) when the central directory declares more than ALimits, and
+  // refuses, before anything is inflated, entries whose data another entry's overlaps ('The entries
+  // "%s" and "%s" share their data in the archive, which is refused.') or whose header or data lies
+  // outside the archive ('The entry "%s" is damaged (<cause>).').
   explicit TZipReader(TStream* AStream, const TZipLimits& ALimits = {});
   ~TZipReader() override;
 
@@ -42,13 +46,11 @@ class TZipReader : public TObject {
   // The entry's name as stored ("/" between folders), decoded from UTF-8 (or code page 437 for
   // archives that do not mark their names as UTF-8).
   const UnicodeString& Name(int32_t AIndex) const { return Entry(AIndex).Name; }
-  // The uncompressed size the central directory declares; 0 may also mean "not recorded".
+  // The uncompressed size the central directory declares.
   int64_t Size(int32_t AIndex) const { return Entry(AIndex).Size; }
 
-  // Inflates the entry into ATarget (emptied first): its declared size, or, where that is 0, all
-  // the entry holds within the limits. Raises EZipException 'The entry "%s" is damaged (<cause>).'
-  // for data that does not inflate to its declared size and checksum, and "The %s is too large"
-  // beyond the limits.
+  // Inflates the entry into ATarget (emptied first). Raises EZipException 'The entry "%s" is damaged
+  // (<cause>).' for data that does not inflate to exactly its declared size and checksum.
   void Read(int32_t AIndex, TMemoryStream* ATarget);
 
  private:
@@ -58,13 +60,13 @@ class TZipReader : public TObject {
   };
   const TEntry& Entry(int32_t AIndex) const;
   [[noreturn]] void RaiseDamaged(int32_t AIndex, const char* ACause) const;
+  // The overlap check of the constructor, on the central directory read from FData.
+  void CheckDataSpans() const;
 
   TZipLimits FLimits;
   std::vector<uint8_t> FData;  // the archive's bytes: libzip reads them in place
   std::unique_ptr<TZipHandles> FHandles;
   std::vector<TEntry> FEntries;
-  // The declared sizes, and what entries without one inflated to: what the total limit counts.
-  int64_t FTotalSize = 0;
 };
 
 class TZipWriter : public TObject {

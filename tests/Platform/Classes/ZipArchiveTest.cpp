@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Classes/ZipArchive.h"
@@ -161,32 +162,167 @@ TEST(ZipArchive, AnEntryThatDoesNotInflateToItsDeclaredSizeIsDamaged) {
   EXPECT_THROW(reader.Read(0, &target), EZipException);
 }
 
-TEST(ZipArchive, AnEntryWithoutADeclaredSizeReadsWithinTheLimits) {
-  std::string bytes = Archive({{u"declared.txt", std::string(8, 'd')}, {u"undeclared.txt", Compressible(20)}});
+TEST(ZipArchive, AnEntryThatInflatesPastItsDeclaredSizeIsRefused) {
+  // Declared empty in both headers, but a megabyte of zeros inside.
+  std::string bytes = Archive({{u"declared.txt", std::string(8, 'd')}, {u"zeros.bin", std::string(1 << 20, '\0')}});
   const size_t local = bytes.find(std::string("PK\x03\x04", 4), 1);
   const size_t central = Find(bytes, "PK\x01\x02");
   PutUInt32(bytes, local + 22, 0);
   PutUInt32(bytes, bytes.find(std::string("PK\x01\x02", 4), central + 1) + 24, 0);
+  const auto stream = Over(bytes);
+  TZipReader reader(stream.get());
+  ASSERT_EQ(reader.Size(1), 0);
+  TMemoryStream target;
+  ExpectRaises<EZipException>([&] { reader.Read(1, &target); },
+                              u"The entry \"zeros.bin\" is damaged (it holds more than its declared size).");
+  EXPECT_EQ(target.Size(), 0);
+  reader.Read(0, &target);
+  EXPECT_EQ(Content(target), std::string(8, 'd'));
+}
+
+namespace {
+
+uint32_t Crc32(std::string_view AData) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (const char c : AData) {
+    crc ^= static_cast<uint8_t>(c);
+    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void Put(std::string& AOut, uint32_t AValue, int ABytes) {
+  for (int i = 0; i < ABytes; ++i) AOut += static_cast<char>(AValue >> (8 * i));
+}
+
+// A stored entry's local header and data.
+std::string LocalEntry(const std::string& AName, const std::string& AData) {
+  std::string out("PK\x03\x04", 4);
+  Put(out, 20, 2);  // version needed
+  Put(out, 0, 2);   // flags
+  Put(out, 0, 2);   // stored
+  Put(out, 0, 4);   // time and date
+  Put(out, Crc32(AData), 4);
+  Put(out, static_cast<uint32_t>(AData.size()), 4);
+  Put(out, static_cast<uint32_t>(AData.size()), 4);
+  Put(out, static_cast<uint32_t>(AName.size()), 2);
+  Put(out, 0, 2);
+  return out + AName + AData;
+}
+
+// One central record for each entry, pointing wherever it says, after ABody.
+struct TCentralRecord {
+  std::string Name;
+  uint32_t Offset;
+  std::string Data;  // what the record declares: its size and checksum
+};
+
+std::string HandMade(const std::string& ABody, const std::vector<TCentralRecord>& ARecords) {
+  std::string directory;
+  for (const TCentralRecord& record : ARecords) {
+    directory += std::string("PK\x01\x02", 4);
+    Put(directory, 20, 2);  // made by
+    Put(directory, 20, 2);  // needed
+    Put(directory, 0, 2);
+    Put(directory, 0, 2);
+    Put(directory, 0, 4);
+    Put(directory, Crc32(record.Data), 4);
+    Put(directory, static_cast<uint32_t>(record.Data.size()), 4);
+    Put(directory, static_cast<uint32_t>(record.Data.size()), 4);
+    Put(directory, static_cast<uint32_t>(record.Name.size()), 2);
+    Put(directory, 0, 2);  // extra
+    Put(directory, 0, 2);  // comment
+    Put(directory, 0, 2);  // disk
+    Put(directory, 0, 2);  // internal attributes
+    Put(directory, 0, 4);  // external attributes
+    Put(directory, record.Offset, 4);
+    directory += record.Name;
+  }
+  std::string end("PK\x05\x06", 4);
+  Put(end, 0, 4);
+  Put(end, static_cast<uint32_t>(ARecords.size()), 2);
+  Put(end, static_cast<uint32_t>(ARecords.size()), 2);
+  Put(end, static_cast<uint32_t>(directory.size()), 4);
+  Put(end, static_cast<uint32_t>(ABody.size()), 4);
+  Put(end, 0, 2);
+  return ABody + directory + end;
+}
+
+// AArchive (of one entry, made by any writer) with more central records that point at its entry.
+std::string WithAliases(const std::string& AArchive, const std::vector<std::string>& ANames) {
+  const size_t end = AArchive.rfind(std::string("PK\x05\x06", 4));
+  uint32_t offset = 0;
+  for (int i = 3; i >= 0; --i) offset = (offset << 8) | static_cast<uint8_t>(AArchive[end + 16 + i]);
+  const size_t nameLength = static_cast<uint8_t>(AArchive[offset + 28]) | static_cast<uint8_t>(AArchive[offset + 29]) << 8;
+  std::string directory = AArchive.substr(offset, end - offset);
+  const std::string record = AArchive.substr(offset, 46 + nameLength);  // no extra field, no comment
+  for (const std::string& name : ANames) {
+    std::string alias = record.substr(0, 46) + name;
+    alias[28] = static_cast<char>(name.size());
+    alias[29] = 0;
+    directory += alias;
+  }
+  std::string tail = AArchive.substr(end);
+  const auto count = static_cast<uint16_t>(1 + ANames.size());
+  for (const size_t at : {size_t{8}, size_t{10}}) {
+    tail[at] = static_cast<char>(count);
+    tail[at + 1] = static_cast<char>(count >> 8);
+  }
+  std::string size;
+  Put(size, static_cast<uint32_t>(directory.size()), 4);
+  tail.replace(12, 4, size);
+  return AArchive.substr(0, offset) + directory + tail;
+}
+
+}  // namespace
+
+TEST(ZipArchive, EntriesThatShareTheirDataAreRefusedBeforeAnythingIsInflated) {
+  // Four records of one deflated stream of zeros: each within the limits, together four times the
+  // data, and the archive small.
+  const std::string bomb = WithAliases(Archive({{u"a.bin", std::string(8 << 20, '\0')}}), {"b.bin", "c.bin", "d.bin"});
+  ASSERT_LT(bomb.size(), 64u << 10);
+  auto stream = Over(bomb);
+  ExpectRaises<EZipException>([&] { TZipReader reader(stream.get()); },
+                              u"The entries \"a.bin\" and \"b.bin\" share their data in the archive, which is refused.");
+
+  // Hand-made archives of stored entries.
+  const std::string first = LocalEntry("first.txt", "first data");
+  const std::string second = LocalEntry("second.txt", "second data");
+  const auto firstSize = static_cast<uint32_t>(first.size());
+  // An entry whose data holds a whole other entry, which a record names too.
+  const std::string quoted = LocalEntry("outer.txt", second);
   struct TCase {
-    TZipLimits Limits;
-    const char16_t* Message;  // nullptr: read
+    const char* Name;
+    std::string Archive;
+    const char16_t* Message;  // nullptr: reads
   };
   const TCase cases[] = {
-      {{100, 100, 10}, nullptr},
-      {{19, 100, 10}, u"The undeclared.txt is too large"},
-      {{100, 27, 10}, u"The undeclared.txt is too large"},  // with the declared entry's 8, over the total
-      {{100, 28, 10}, nullptr},
+      {"apart", HandMade(first + second, {{"first.txt", 0, "first data"}, {"second.txt", firstSize, "second data"}}),
+       nullptr},
+      {"one header twice",
+       HandMade(first, {{"first.txt", 0, "first data"}, {"again.txt", 0, "first data"}}),
+       u"The entries \"first.txt\" and \"again.txt\" share their data in the archive, which is refused."},
+      {"a header inside another entry's data",
+       HandMade(quoted, {{"second.txt", 30 + 9, "second data"}, {"outer.txt", 0, second}}),
+       u"The entries \"outer.txt\" and \"second.txt\" share their data in the archive, which is refused."},
+      {"no header where a record points",
+       HandMade(first + second, {{"first.txt", 0, "first data"}, {"second.txt", firstSize - 4, "second data"}}),
+       u"The entry \"second.txt\" is damaged (its local header is missing)."},
+      {"data into the directory",
+       HandMade(first, {{"first.txt", 0, "first data, and more of it than the archive holds"}}),
+       u"The entry \"first.txt\" is damaged (its data runs into the archive's directory)."},
   };
   for (const TCase& c : cases) {
-    const auto stream = Over(bytes);
-    TZipReader reader(stream.get(), c.Limits);
-    ASSERT_EQ(reader.Size(1), 0);
-    TMemoryStream target;
-    if (c.Message == nullptr) {
-      reader.Read(1, &target);
-      EXPECT_EQ(Content(target), Compressible(20));
-    } else {
-      ExpectRaises<EZipException>([&] { reader.Read(1, &target); }, c.Message);
+    SCOPED_TRACE(c.Name);
+    stream = Over(c.Archive);
+    if (c.Message != nullptr) {
+      ExpectRaises<EZipException>([&] { TZipReader reader(stream.get()); }, c.Message);
+      continue;
     }
+    TZipReader reader(stream.get());
+    ASSERT_EQ(reader.Count(), 2);
+    TMemoryStream target;
+    reader.Read(1, &target);
+    EXPECT_EQ(Content(target), "second data");
   }
 }
