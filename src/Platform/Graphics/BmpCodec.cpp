@@ -25,7 +25,7 @@ uint32_t Get32(std::span<const uint8_t> AData, size_t AOffset) {
   return static_cast<uint32_t>(Get16(AData, AOffset)) | static_cast<uint32_t>(Get16(AData, AOffset + 2)) << 16;
 }
 
-// One channel of a bit-field pixel, scaled to 8 bits; a channel without bits reads AMissing.
+// One channel of a bit-field pixel, scaled to 8 bits (rounded); a channel without bits reads AMissing.
 class TChannel {
  public:
   TChannel(uint32_t AMask, uint8_t AMissing) : FMissing(AMissing) {
@@ -35,7 +35,7 @@ class TChannel {
   }
   uint8_t operator()(uint32_t APixel) const {
     if (FMax == 0) return FMissing;
-    return static_cast<uint8_t>(((APixel >> FShift) & FMax) * 255 / FMax);
+    return static_cast<uint8_t>((((APixel >> FShift) & FMax) * 255 + FMax / 2) / FMax);
   }
 
  private:
@@ -62,16 +62,19 @@ TDib ReadHeader(std::span<const uint8_t> ADib, uint64_t APixelOffset, bool AIcon
   const uint32_t headerSize = Get32(ADib, 0);
   int64_t height = 0;
   uint32_t colorsUsed = 0;
+  uint16_t planes = 0;
   if (headerSize == 12) {
     if (ADib.size() < 12) RaiseDecodeError(kFormat, u"the header ends early");
     dib.Width = Get16(ADib, 4);
     height = Get16(ADib, 6);
+    planes = Get16(ADib, 8);
     dib.BitCount = Get16(ADib, 10);
     dib.TableEntrySize = 3;
   } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
     if (ADib.size() < headerSize) RaiseDecodeError(kFormat, u"the header ends early");
     dib.Width = static_cast<int32_t>(Get32(ADib, 4));
     height = static_cast<int32_t>(Get32(ADib, 8));
+    planes = Get16(ADib, 12);
     dib.BitCount = Get16(ADib, 14);
     dib.Compression = Get32(ADib, 16);
     colorsUsed = Get32(ADib, 32);
@@ -84,6 +87,7 @@ TDib ReadHeader(std::span<const uint8_t> ADib, uint64_t APixelOffset, bool AIcon
   CheckImageSize(kFormat, dib.Width, height);
   dib.Height = static_cast<int32_t>(height);
 
+  if (planes != 1) RaiseDecodeError(kFormat, Format(u"the header gives %d planes where there is always 1", {planes}));
   const uint16_t bits = dib.BitCount;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     RaiseDecodeError(kFormat, Format(u"%d bits a pixel are not supported", {bits}));
@@ -112,6 +116,11 @@ TDib ReadHeader(std::span<const uint8_t> ADib, uint64_t APixelOffset, bool AIcon
   }
   if (bits <= 8) {
     const size_t full = size_t{1} << bits;
+    // Some writers keep a table longer than the bit count can index; a count the file has no room for
+    // is no count at all.
+    const uint64_t tableEnd = APixelOffset > dib.TableOffset ? APixelOffset : ADib.size();
+    if (colorsUsed > full && colorsUsed > (tableEnd - dib.TableOffset) / dib.TableEntrySize)
+      RaiseDecodeError(kFormat, Format(u"the header declares %d colours, more than the file holds", {colorsUsed}));
     dib.TableCount = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
     // A file whose pixels start sooner has a shorter table (core headers say nothing of its size).
     if (APixelOffset > dib.TableOffset)
@@ -165,33 +174,42 @@ class TDibReader {
     }
   }
 
-  // Run-length pixels: pixels the runs skip stay transparent.
+  // Run-length pixels: pixels the runs skip stay transparent. A run or delta that leaves its row or
+  // the picture is a broken file. Some writers encode each row with its padding, so a run may end
+  // in the row's padding (up to the next four bytes); its pixels there are dropped.
   void ReadRuns(TDecodedImage& AImage, size_t AOffset) const {
     const bool four = FInfo.Compression == BI_RLE4;
+    const int64_t rowEnd = (int64_t{FInfo.Width} * FInfo.BitCount + 31) / 32 * 32 / FInfo.BitCount;
     size_t at = AOffset;
     auto next = [&]() -> uint8_t {
       if (at >= FDib.size()) RaiseDecodeError(kFormat, u"the pixel data ends early");
       return FDib[at++];
     };
     int64_t x = 0, row = 0;
+    auto startRun = [&](int ACount) {
+      if (x + ACount > rowEnd) RaiseDecodeError(kFormat, u"a run passes the end of its row");
+    };
     auto put = [&](int AIndex) {
-      if (x < FInfo.Width && row < FInfo.Height)
-        SetIndex(AImage.Row(ImageRow(static_cast<int32_t>(row))) + x * 4, AIndex);
+      if (x < FInfo.Width) SetIndex(AImage.Row(ImageRow(static_cast<int32_t>(row))) + x * 4, AIndex);
       ++x;
     };
     for (;;) {
       const uint8_t count = next(), value = next();
       if (count > 0) {
+        startRun(count);
         for (int i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
       } else if (value == 0) {
         x = 0, ++row;
+        if (row >= FInfo.Height) return;  // the end of the picture, whether or not an end code follows
       } else if (value == 1) {
         return;
       } else if (value == 2) {
         x += next();
         row += next();
+        if (x > rowEnd || row >= FInfo.Height) RaiseDecodeError(kFormat, u"a delta moves outside the picture");
       } else {
         // Absolute run of `value` pixels, padded to a 16-bit boundary.
+        startRun(value);
         uint8_t pair = 0;
         for (int i = 0; i < value; ++i) {
           if (!four) {
@@ -204,7 +222,6 @@ class TDibReader {
         const int bytes = four ? (value + 1) / 2 : value;
         if (bytes % 2 != 0) next();
       }
-      if (row >= FInfo.Height) return;  // the rest could only draw outside the picture
     }
   }
 
@@ -222,11 +239,12 @@ class TDibReader {
 
  private:
   void SetIndex(uint8_t* APixel, int AIndex) const {
-    const auto& color = static_cast<size_t>(AIndex) < FInfo.TableCount ? FPalette[AIndex] : kBlack;
-    std::copy_n(color.begin(), 4, APixel);
+    if (static_cast<size_t>(AIndex) >= FInfo.TableCount)
+      RaiseDecodeError(kFormat, Format(u"colour index %d lies past the colour table of %d entries",
+                                       {AIndex, static_cast<int64_t>(FInfo.TableCount)}));
+    std::copy_n(FPalette[AIndex].begin(), 4, APixel);
   }
 
-  static constexpr std::array<uint8_t, 4> kBlack{0, 0, 0, 255};
   std::span<const uint8_t> FDib;
   const TDib& FInfo;
   std::array<std::array<uint8_t, 4>, 256> FPalette{};
@@ -254,9 +272,11 @@ TDecodedImage DecodeDIB(std::span<const uint8_t> ADib, uint64_t APixelOffset, bo
   const bool runs = info.Compression == BI_RLE8 || info.Compression == BI_RLE4;
   if (!runs && offset + stride * info.Height > ADib.size()) RaiseDecodeError(kFormat, u"the pixel data ends early");
 
-  // An icon of 32 bits whose alpha is all zero has none of its own: the mask gives it.
+  // 32 bits without bit fields define no alpha: most writers leave the fourth byte 0, some keep
+  // alpha there. A fourth byte that is 0 in every pixel is no alpha, and the picture is opaque; an
+  // icon's mask gives it transparency instead.
   bool ownAlpha = info.BitCount == 32 && info.Masks[3] != 0;
-  if (AIcon && ownAlpha) {
+  if (ownAlpha && (AIcon || info.Compression == BI_RGB)) {
     ownAlpha = false;
     for (uint64_t i = 0; !ownAlpha && i < stride * info.Height; i += 4)
       ownAlpha = (Get32(ADib, offset + i) & info.Masks[3]) != 0;

@@ -21,8 +21,12 @@ uint32_t Get32(std::span<const uint8_t> AData, size_t AOffset) {
 }  // namespace
 
 std::vector<TIconEntry> ReadIconDirectory(std::span<const uint8_t> AData) {
-  if (AData.size() < 6 || Get16(AData, 0) != 0 || Get16(AData, 2) != 1)
-    RaiseDecodeError(kFormat, u"the icon directory is missing");
+  if (AData.size() < 6 || Get16(AData, 0) != 0) RaiseDecodeError(kFormat, u"the icon directory is missing");
+  // Cursors share the layout, with hot spots where icons keep planes and bit counts.
+  if (const uint16_t type = Get16(AData, 2); type == 2)
+    RaiseDecodeError(kFormat, u"the file is a cursor, and only icons are read");
+  else if (type != 1)
+    RaiseDecodeError(kFormat, Format(u"the directory's type is %d, not an icon's 1", {type}));
   const size_t count = Get16(AData, 4);
   if (count == 0) RaiseDecodeError(kFormat, u"the icon holds no pictures");
   if (AData.size() < 6 + count * 16) RaiseDecodeError(kFormat, u"the icon directory ends early");

@@ -18,8 +18,8 @@ struct TIconEntry {
   uint32_t Size = 0;
 };
 
-// Raises EInvalidGraphic for a file that is no icon, holds no entry, or has an entry that reaches
-// past the end of the file.
+// Raises EInvalidGraphic for a file that is no icon (a cursor is named as one), holds no entry, or
+// has an entry that reaches past the end of the file.
 std::vector<TIconEntry> ReadIconDirectory(std::span<const uint8_t> AData);
 // The picture of one entry of ReadIconDirectory(AData).
 TDecodedImage DecodeIconEntry(std::span<const uint8_t> AData, const TIconEntry& AEntry, TAlphaRepresentation AAlpha);

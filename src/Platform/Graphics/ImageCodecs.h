@@ -78,13 +78,15 @@ class TDecodedImage {
 // straight alpha. Encoding errors of the stream propagate unchanged.
 
 // Every colour type and bit depth as 8-bit BGRA; tRNS gives alpha; interlaced files are read; gamma
-// and colour profiles are ignored (the pixels as stored).
+// and colour profiles are ignored (the pixels as stored). The size is checked from the header, before
+// anything is allocated for the pixels.
 TDecodedImage DecodePNG(std::span<const uint8_t> AData, TAlphaRepresentation AAlpha);
 // RGBA, 8 bits a channel, alpha unpremultiplied.
 void EncodePNG(const TDecodedImage& AImage, TStream* AStream);
 
 // Grey, RGB and CMYK (Adobe-inverted when the file has the Adobe marker) as opaque BGRA; progressive
-// files are read; no rotation from metadata.
+// files are read; no rotation from metadata. Data that libjpeg finds corrupt (even where it would
+// only warn and fill the rest with grey) is refused.
 TDecodedImage DecodeJPEG(std::span<const uint8_t> AData, TAlphaRepresentation AAlpha);
 // The library's default quality; alpha is dropped.
 void EncodeJPEG(const TDecodedImage& AImage, TStream* AStream);
@@ -94,7 +96,9 @@ void EncodeJPEG(const TDecodedImage& AImage, TStream* AStream);
 TDecodedImage DecodeGIF(std::span<const uint8_t> AData, TAlphaRepresentation AAlpha);
 
 // Core, info, V4 and V5 headers; 1, 4, 8, 16, 24 and 32 bits; RLE4, RLE8 and bit fields (with an
-// alpha mask); bottom-up and top-down. A 32-bit BI_RGB file keeps its fourth byte as stored.
+// alpha mask); bottom-up and top-down. A 32-bit BI_RGB file keeps its fourth byte as alpha unless it
+// is 0 in every pixel: then the picture is opaque. Runs that leave their row or the picture, and
+// colour indices past the colour table, are refused.
 TDecodedImage DecodeBMP(std::span<const uint8_t> AData, TAlphaRepresentation AAlpha);
 // ABitCount 24 (alpha dropped) or 32 (a V5 header with an alpha mask).
 void EncodeBMP(const TDecodedImage& AImage, TStream* AStream, int ABitCount);

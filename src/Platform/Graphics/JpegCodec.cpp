@@ -34,9 +34,11 @@ struct TJpegError {
   std::longjmp(error->Jump, 1);
 }
 
-// A truncated file is only a warning to libjpeg, which fills the rest with grey; to us it is broken.
+// Corrupt data is only a warning to libjpeg, which fills what it could not read with grey and goes on;
+// to us the file is broken. Only the warnings about metadata leave the pixels whole.
 void OnMessage(j_common_ptr AInfo, int ALevel) {
-  if (ALevel < 0 && AInfo->err->msg_code == JWRN_JPEG_EOF) OnError(AInfo);
+  const int code = AInfo->err->msg_code;
+  if (ALevel < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM) OnError(AInfo);
 }
 
 void OnProgress(j_common_ptr AInfo) {

@@ -73,17 +73,23 @@ struct TPngWrite {
   ~TPngWrite() { png_destroy_write_struct(&Png, &Info); }
 };
 
-// Reads the header and sets the transforms to 8-bit BGRA. False with the message on an error.
-bool ReadHeader(TPngContext& AContext, png_structp APng, png_infop AInfo, png_uint_32& AWidth, png_uint_32& AHeight,
-                int& APasses) {
+// Reads the chunks before the pixels. libpng allocates nothing for the picture's size here, so the
+// size can be checked before anything is. False with the message on an error.
+bool ReadHeader(TPngContext& AContext, png_structp APng, png_infop AInfo, png_uint_32& AWidth, png_uint_32& AHeight) {
   if (setjmp(AContext.Jump)) return false;
   // The size is checked by us after the header; these stop libpng's own allocations for chunks.
   png_set_user_limits(APng, 0x7FFFFFFF, 0x7FFFFFFF);
   png_set_chunk_malloc_max(APng, 8 << 20);
   png_set_chunk_cache_max(APng, 1000);
   png_read_info(APng, AInfo);
-  int bitDepth = 0, colorType = 0;
-  png_get_IHDR(APng, AInfo, &AWidth, &AHeight, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+  png_get_IHDR(APng, AInfo, &AWidth, &AHeight, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return true;
+}
+
+// Sets the transforms to 8-bit BGRA; libpng then sizes its row buffers. False with the message on an
+// error.
+bool SetTransforms(TPngContext& AContext, png_structp APng, png_infop AInfo, png_uint_32 AWidth, int& APasses) {
+  if (setjmp(AContext.Jump)) return false;
   png_set_expand(APng);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_scale_16(APng);
   png_set_gray_to_rgb(APng);
@@ -141,8 +147,9 @@ TDecodedImage DecodePNG(std::span<const uint8_t> AData, TAlphaRepresentation AAl
 
   png_uint_32 width = 0, height = 0;
   int passes = 1;
-  if (!ReadHeader(context, read.Png, read.Info, width, height, passes)) RaiseDecodeError(kFormat, context.Message);
+  if (!ReadHeader(context, read.Png, read.Info, width, height)) RaiseDecodeError(kFormat, context.Message);
   CheckImageSize(kFormat, width, height);
+  if (!SetTransforms(context, read.Png, read.Info, width, passes)) RaiseDecodeError(kFormat, context.Message);
   TDecodedImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), AAlpha, MimeTypePNG);
   if (!ReadRows(context, read.Png, read.Info, image, passes)) RaiseDecodeError(kFormat, context.Message);
   if (passes > 1)

@@ -72,8 +72,20 @@ TEST(IconReader, RefusesBrokenFiles) {
                          u"The BMP picture cannot be read: the icon's mask");
   EXPECT_INVALID_GRAPHIC(ReadIconDirectory(TByteWriter().LE16(0).LE16(1).LE16(0).Bytes()),
                          u"The ICO picture cannot be read: the icon holds no");
-  EXPECT_INVALID_GRAPHIC(ReadIconDirectory(TByteWriter().LE16(0).LE16(2).LE16(1).Bytes()),
-                         u"The ICO picture cannot be read: the icon directory");
+  EXPECT_INVALID_GRAPHIC(ReadIconDirectory(TByteWriter().LE16(0).LE16(3).LE16(1).Bytes()),
+                         u"The ICO picture cannot be read: the directory's type is 3, not an icon's 1.");
+  EXPECT_INVALID_GRAPHIC(ReadIconDirectory(TByteWriter().LE16(1).LE16(1).LE16(1).Bytes()),
+                         u"The ICO picture cannot be read: the icon directory is missing.");
+}
+
+TEST(IconReader, NamesACursorAsTheReasonItIsRefused) {
+  TByteVector file = ConvertedByImageMagick({"-size", "16x16", "xc:red", "ICO:-"});
+  ASSERT_FALSE(file.empty());
+  ASSERT_EQ(DecodeIcon(file, Straight).size(), 1u);
+  // A cursor's directory differs in its type, and keeps hot spots where an icon keeps planes and bits.
+  file[2] = 2;
+  EXPECT_INVALID_GRAPHIC(ReadIconDirectory(file),
+                         u"The ICO picture cannot be read: the file is a cursor, and only icons are read.");
 }
 
 }  // namespace

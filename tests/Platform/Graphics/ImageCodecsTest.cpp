@@ -2,12 +2,20 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 
 #include "ImageFixtures.h"
 #include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/System/Format.h"
 #include "Platform/System/Unicode.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (g++ ships no header declaring them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*AMalloc)(const volatile void*, size_t),
+                                                         void (*AFree)(const volatile void*));
+#endif
 
 namespace {
 
@@ -19,6 +27,19 @@ TByteVector Encode(const TDecodedImage& AImage, const std::function<void(const T
   AEncode(AImage, &stream);
   const auto* data = static_cast<const uint8_t*>(stream.Memory());
   return TByteVector(data, data + stream.Size());
+}
+
+TByteVector WithByte(TByteVector AData, size_t AIndex, uint8_t AValue) {
+  AData.at(AIndex) = AValue;
+  return AData;
+}
+
+size_t FindLast(const TByteVector& AData, std::initializer_list<uint8_t> APattern) {
+  return size_t(std::find_end(AData.begin(), AData.end(), APattern.begin(), APattern.end()) - AData.begin());
+}
+
+size_t Find(const TByteVector& AData, std::initializer_list<uint8_t> APattern) {
+  return size_t(std::search(AData.begin(), AData.end(), APattern.begin(), APattern.end()) - AData.begin());
 }
 
 // ---- PNG ----
@@ -108,6 +129,67 @@ TEST(PngCodec, RoundTripKeepsEveryAlphaValue) {
   EXPECT_EQ(Pixels(DecodePNG(Encode(premultiplied, EncodePNG), Premultiplied)), Pixels(premultiplied));
 }
 
+// The largest single allocation made while one is alive, where the sanitizers let us watch them.
+class TAllocationWatch {
+ public:
+  TAllocationWatch() {
+#if defined(__SANITIZE_ADDRESS__)
+    // Hooks stay installed for the program's life; they record only while a watch is alive.
+    [[maybe_unused]] static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    Largest().store(0);
+    Watching().store(true);
+#endif
+  }
+  ~TAllocationWatch() { Watching().store(false); }
+  TAllocationWatch(const TAllocationWatch&) = delete;
+  TAllocationWatch& operator=(const TAllocationWatch&) = delete;
+
+  static bool Available() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+  }
+  size_t LargestAllocation() const { return Largest().load(); }
+
+ private:
+  static std::atomic<size_t>& Largest() {
+    static std::atomic<size_t> largest{0};
+    return largest;
+  }
+  static std::atomic<bool>& Watching() {
+    static std::atomic<bool> watching{false};
+    return watching;
+  }
+  static void OnMalloc(const volatile void*, size_t ASize) {
+    if (!Watching().load()) return;
+    size_t seen = Largest().load();
+    while (ASize > seen && !Largest().compare_exchange_weak(seen, ASize)) {
+    }
+  }
+  static void OnFree(const volatile void*) {}
+};
+
+TEST(PngCodec, RefusesAnOversizedPictureFromItsHeaderBeforeAllocating) {
+  const TByteVector bilevel = ConvertedByImageMagick(
+      {"-size", "1x1", "xc:white", "-define", "png:bit-depth=1", "-define", "png:color-type=0", "PNG:-"});
+  ASSERT_FALSE(bilevel.empty());
+  ASSERT_EQ(bilevel[24], 1) << "a 1-bit picture";
+  for (auto [width, height] : std::initializer_list<std::pair<uint32_t, uint32_t>>{
+           {2147483647, 2147483647}, {16385, 1}, {16384, 4097}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    const TByteVector file = WithPngSize(bilevel, width, height);
+    TAllocationWatch watch;
+    EXPECT_INVALID_GRAPHIC(DecodePNG(file, Straight),
+                           Format(u"The PNG picture is %dx%d pixels; ", {int64_t{width}, int64_t{height}}));
+    // libpng's row buffers for such a width would take gigabytes.
+    if (TAllocationWatch::Available()) {
+      EXPECT_LT(watch.LargestAllocation(), size_t{1} << 20);
+    }
+  }
+}
+
 // ---- JPEG ----
 
 TByteVector Quadrants() {
@@ -152,6 +234,50 @@ TEST(JpegCodec, RoundTripKeepsSizeAndColours) {
   const TDecodedImage image = DecodeJPEG(Encode(MakeImage(16, 16, bgra), EncodeJPEG), Straight);
   EXPECT_EQ(image.MimeType(), u"image/jpeg");
   ExpectNear(image, rgb, false);
+}
+
+TEST(JpegCodec, RefusesCorruptDataThatLibjpegOnlyWarnsOf) {
+  const TByteVector baseline = ConvertedByImageMagick({"rose:", "JPEG:-"});
+  const TByteVector progressive = ConvertedByImageMagick({"rose:", "-interlace", "JPEG", "JPEG:-"});
+  const TByteVector grey = ConvertedByImageMagick({"-size", "16x16", "xc:gray50", "JPEG:-"});
+  ASSERT_FALSE(baseline.empty() || progressive.empty() || grey.empty());
+  for (const TByteVector* file : {&baseline, &progressive, &grey}) EXPECT_GT(DecodeJPEG(*file, Straight).Width(), 0);
+
+  // The last scan cut in the middle, with or without the end marker after what is left.
+  auto cutLastScan = [](TByteVector AFile, bool AEndMarker) {
+    const size_t scan = FindLast(AFile, {0xFF, 0xDA});
+    AFile.resize(scan + (AFile.size() - scan) / 2);
+    if (AEndMarker) AFile.insert(AFile.end(), {0xFF, 0xD9});
+    return AFile;
+  };
+  // A frame header claiming 16384 x 4096 over the data of 16 x 16 pixels.
+  TByteVector claimsMore = grey;
+  const size_t frame = Find(claimsMore, {0xFF, 0xC0});
+  ASSERT_LT(frame, claimsMore.size());
+  const uint8_t claimedSize[] = {0x10, 0x00, 0x40, 0x00};  // the height, then the width
+  std::copy_n(claimedSize, 4, claimsMore.begin() + frame + 5);
+  // Bytes that belong to no segment, between the scan and the end marker.
+  TByteVector junk = baseline;
+  junk.insert(junk.end() - 2, {1, 2, 3});
+
+  const UnicodeString endedByMarker =
+      u"The JPEG picture cannot be read: Corrupt JPEG data: premature end of data segment.";
+  const struct {
+    const char* Name;
+    TByteVector File;
+    UnicodeString Message;
+  } cases[] = {
+      {"baseline scan cut, then an end marker", cutLastScan(baseline, true), endedByMarker},
+      {"last progressive scan cut, then an end marker", cutLastScan(progressive, true), endedByMarker},
+      {"baseline scan cut at the end of the file", cutLastScan(baseline, false),
+       u"The JPEG picture cannot be read: Premature end of JPEG file."},
+      {"a small file claiming 16384 x 4096", claimsMore, u"The JPEG picture cannot be read: Corrupt JPEG data"},
+      {"junk before the end marker", junk, u"The JPEG picture cannot be read: Corrupt JPEG data: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_INVALID_GRAPHIC(DecodeJPEG(c.File, Straight), c.Message);
+  }
 }
 
 // ---- GIF ----
@@ -214,8 +340,6 @@ std::vector<TBmpCase> BmpCases() {
                    BmpFile(InfoHeader(3, 1, 4, 0, 4), fourColours, {0x01, 0x20, 0, 0}), join({r, g, b})});
   cases.push_back({"8-bit top-down", 2, 2, BmpFile(InfoHeader(2, -2, 8, 0, 4), fourColours, {0, 1, 0, 0, 2, 3, 0, 0}),
                    join({r, g, b, grey})});
-  cases.push_back(
-      {"8-bit index beyond the table is black", 1, 1, BmpFile(InfoHeader(1, 1, 8, 0, 2), blackWhite, {7, 0, 0, 0}), k});
   cases.push_back(
       {"16-bit 5-5-5", 2, 1, BmpFile(InfoHeader(2, 1, 16), {}, TByteWriter().LE16(0x7C00).LE16(0x001F)), join({r, b})});
   cases.push_back({"16-bit bit fields 5-6-5", 2, 1,
@@ -299,6 +423,95 @@ TEST(BmpCodec, Writes24And32BitsThatReadBackEqual) {
   EXPECT_EQ(Pixels(DecodeBMP(with24, Straight)), Pixels(picture));
 }
 
+uint32_t Get32(const TByteVector& AData, size_t AAt) {
+  return AData.at(AAt) | AData.at(AAt + 1) << 8 | AData.at(AAt + 2) << 16 | uint32_t(AData.at(AAt + 3)) << 24;
+}
+
+// The picture ImageMagick makes from APicture and then AOutput.
+TByteVector Converted(std::vector<std::string_view> APicture, std::initializer_list<std::string_view> AOutput) {
+  APicture.insert(APicture.end(), AOutput);
+  return ConvertedByImageMagick(APicture);
+}
+
+TEST(BmpCodec, ThirtyTwoBitsWhoseFourthByteIsZeroEverywhereAreOpaque) {
+  const std::vector<std::string_view> picture = {"-size", "5x3", "gradient:#2040c0-#e0a020",
+                                                 "-fill", "#10f010", "-draw", "point 3,1"};
+  // ImageMagick keeps alpha in the fourth byte of a 32-bit BI_RGB file: a clear picture leaves it 0
+  // everywhere, as most writers of such files do.
+  const TByteVector zeroFourth =
+      Converted(picture, {"-alpha", "set", "-channel", "A", "-evaluate", "set", "0", "+channel", "-define",
+                          "bmp3:alpha=true", "BMP3:-"});
+  const TByteVector opaque = Converted(picture, {"-alpha", "off", "BMP3:-"});
+  ASSERT_FALSE(zeroFourth.empty() || opaque.empty());
+  ASSERT_EQ(zeroFourth[28], 32);
+  ASSERT_EQ(Get32(zeroFourth, 30), 0u) << "BI_RGB";
+  const size_t pixels = Get32(zeroFourth, 10);
+  for (size_t i = pixels + 3; i < zeroFourth.size(); i += 4) ASSERT_EQ(zeroFourth[i], 0) << i;
+
+  const TByteVector expected = Pixels(DecodeBMP(opaque, Straight));
+  EXPECT_EQ(Pixels(DecodeBMP(zeroFourth, Straight)), expected);
+  EXPECT_EQ(Pixels(DecodeBMP(zeroFourth, Premultiplied)), expected);
+  // One fourth byte that is not 0 makes them all alpha, as stored (the first pixel is the bottom-left).
+  const TDecodedImage withAlpha = DecodeBMP(WithByte(zeroFourth, pixels + 3, 128), Straight);
+  EXPECT_EQ(withAlpha.Row(2)[3], 128);
+  EXPECT_EQ(withAlpha.Row(0)[3], 0);
+}
+
+TEST(BmpCodec, RefusesRunsOutsideTheirRowOrThePictureAndIndicesPastTheTable) {
+  // Blue with three other colours in the bottom row; ImageMagick writes it with a table of 256.
+  const std::vector<std::string_view> picture = {
+      "-size", "6x2",  "xc:#2040c0", "-fill", "#e0a020", "-draw", "point 1,1", "-fill", "#10f010",
+      "-draw", "point 2,1", "-fill", "#f01010", "-draw", "point 3,1", "-type", "Palette"};
+  const TByteVector runs = Converted(picture, {"-compress", "RLE", "BMP3:-"});
+  const TByteVector plain = Converted(picture, {"-compress", "None", "BMP3:-"});
+  const TByteVector rgb = Converted(picture, {"-type", "TrueColor", "BMP3:-"});
+  ASSERT_FALSE(runs.empty() || plain.empty() || rgb.empty());
+  ASSERT_EQ(Get32(runs, 30), 1u) << "BI_RLE8";
+  ASSERT_EQ(Get32(runs, 46), 256u) << "colours used";
+  // ImageMagick encodes each row with its padding, so its runs end past the picture's width.
+  const TByteVector expected = Pixels(DecodeBMP(rgb, Straight));
+  EXPECT_EQ(Pixels(DecodeBMP(runs, Straight)), expected);
+  EXPECT_EQ(Pixels(DecodeBMP(plain, Straight)), expected);
+
+  const size_t start = Get32(runs, 10);
+  ASSERT_EQ(runs.at(start), 1) << "the first code is a run of one pixel";
+  auto replaced = [&](size_t ACount, std::initializer_list<uint8_t> ACodes) {
+    TByteVector file = runs;
+    file.erase(file.begin() + long(start), file.begin() + long(start + ACount));
+    file.insert(file.begin() + long(start), ACodes);
+    return file;
+  };
+  auto withTwoColours = [](TByteVector AFile) {
+    std::copy_n(TByteWriter().LE32(2).Bytes().begin(), 4, AFile.begin() + 46);  // the colours used
+    return AFile;
+  };
+  const UnicodeString prefix = u"The BMP picture cannot be read: ";
+  const UnicodeString pastRow = prefix + u"a run passes the end of its row.";
+  const UnicodeString outside = prefix + u"a delta moves outside the picture.";
+  const struct {
+    const char* Name;
+    TByteVector File;
+    UnicodeString Message;
+  } cases[] = {
+      // The row is 6 pixels, padded to 8.
+      {"a run of 9", replaced(1, {9}), pastRow},
+      {"an absolute run of 9", replaced(2, {0, 9, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0}), pastRow},
+      {"a delta past the padded row", replaced(0, {0, 2, 9, 0}), outside},
+      {"a delta below the picture", replaced(0, {0, 2, 0, 2}), outside},
+      {"run-length indices past the colours used", withTwoColours(runs),
+       prefix + u"colour index 3 lies past the colour table of 2 entries."},
+      {"indices past the colours used", withTwoColours(plain),
+       prefix + u"colour index 3 lies past the colour table of 2 entries."},
+      {"an index past a table of 2",
+       BmpFile(InfoHeader(1, 1, 8, 0, 2), {0, 0, 0, 0, 255, 255, 255, 0}, {7, 0, 0, 0}),
+       prefix + u"colour index 7 lies past the colour table of 2 entries."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_INVALID_GRAPHIC(DecodeBMP(c.File, Straight), c.Message);
+  }
+}
+
 // ---- What every decoder refuses ----
 
 struct TFormatFiles {
@@ -308,15 +521,6 @@ struct TFormatFiles {
   TByteVector Corrupt;
   TByteVector Oversized;
 };
-
-TByteVector WithByte(TByteVector AData, size_t AIndex, uint8_t AValue) {
-  AData.at(AIndex) = AValue;
-  return AData;
-}
-
-size_t Find(const TByteVector& AData, std::initializer_list<uint8_t> APattern) {
-  return size_t(std::search(AData.begin(), AData.end(), APattern.begin(), APattern.end()) - AData.begin());
-}
 
 std::vector<TFormatFiles> FormatFiles() {
   const TByteVector png = MakePNG(PngCases().back().Fixture);

@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "Platform/System/Process.h"
+#include "Platform/System/Unicode.h"
 
 TByteWriter& TByteWriter::U8(std::initializer_list<uint8_t> AValues) {
   FBytes.insert(FBytes.end(), AValues);
@@ -232,4 +236,41 @@ TByteVector MakeGIF(int AScreenWidth, int AScreenHeight, const TByteVector& APal
   GifFreeMapObject(map);
   EXPECT_TRUE(ok) << "giflib could not write the fixture";
   return out;
+}
+
+TByteVector ConvertedByImageMagick(const std::vector<std::string_view>& AArguments) {
+  std::vector<UnicodeString> arguments{u"convert"};
+  for (std::string_view argument : AArguments) arguments.push_back(UTF8ToString(argument));
+  TByteVector out;
+  std::string error;
+  TProcessOptions options;
+  options.OnOutput = [&](const uint8_t* AData, size_t ACount) { out.insert(out.end(), AData, AData + ACount); };
+  options.OnError = [&](const uint8_t* AData, size_t ACount) { error.append(AData, AData + ACount); };
+  options.TimeoutMilliseconds = 60000;
+  const TProcessResult result = ExecuteProcess(arguments, options);
+  if (!result.Started || result.ExitCode != 0 || out.empty()) {
+    ADD_FAILURE() << "ImageMagick's convert (installed by scripts/setup-deps) did not write the picture: " << error;
+    return {};
+  }
+  return out;
+}
+
+TByteVector WithPngSize(TByteVector APng, uint32_t AWidth, uint32_t AHeight) {
+  // The IHDR chunk follows the signature: length, type, width, height, five bytes, CRC.
+  if (APng.size() < 33) {
+    ADD_FAILURE() << "no IHDR chunk";
+    return APng;
+  }
+  for (int i = 0; i < 4; ++i) {
+    APng[16 + i] = uint8_t(AWidth >> (24 - 8 * i));
+    APng[20 + i] = uint8_t(AHeight >> (24 - 8 * i));
+  }
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 12; i < 29; ++i) {
+    crc ^= APng[i];
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0u);
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) APng[29 + i] = uint8_t(crc >> (24 - 8 * i));
+  return APng;
 }

@@ -72,6 +72,14 @@ struct TGifFrame {
 TByteVector MakeGIF(int AScreenWidth, int AScreenHeight, const TByteVector& APaletteRgb,
                     const std::vector<TGifFrame>& AFrames);
 
+// A picture file written by ImageMagick's convert (scripts/setup-deps installs it): files made by a
+// writer other than ours. The arguments make the picture and end with the output format written to
+// standard output, such as "BMP3:-". Fails the test and answers nothing when convert fails.
+TByteVector ConvertedByImageMagick(const std::vector<std::string_view>& AArguments);
+
+// APng with its IHDR size replaced (and the chunk's CRC made to match).
+TByteVector WithPngSize(TByteVector APng, uint32_t AWidth, uint32_t AHeight);
+
 // Expects AAction to raise EInvalidGraphic whose message starts with APrefix.
 #define EXPECT_INVALID_GRAPHIC(AAction, APrefix)                                        \
   do {                                                                                  \

@@ -101,6 +101,23 @@ TEST(ZRLImage, PixelsMadeInMemoryReportBmpAndSaveAsPngWithTheirAlpha) {
             QuadsOf(reloaded.Pixels()));
 }
 
+TEST(ZRLImage, AThirtyTwoBitBmpWithoutAlphaSavesAsAnOpaquePng) {
+  // 32-bit BI_RGB with the fourth byte 0 in every pixel, as ImageMagick writes a clear picture.
+  const TByteVector file = ConvertedByImageMagick({"-size", "3x2", "xc:#c08040", "-fill", "#20a0e0", "-draw",
+                                                    "point 2,1", "-alpha", "set", "-channel", "A", "-evaluate", "set",
+                                                    "0", "+channel", "-define", "bmp3:alpha=true", "BMP3:-"});
+  ASSERT_FALSE(file.empty());
+  ASSERT_EQ(32, file[28]);
+  TZRLImage image;
+  LoadBytes(image, file);
+  TMemoryStream saved;
+  image.SaveToStream(&saved, TZRLImageFormatPNG::Class());
+  saved.SetPosition(0);
+  TZRLImage reloaded(&saved);
+  const TRGBQuad brown = Px(0x40, 0x80, 0xC0, 255), blue = Px(0xE0, 0xA0, 0x20, 255);
+  EXPECT_EQ((std::vector<TRGBQuad>{brown, brown, brown, brown, brown, blue}), QuadsOf(reloaded.Pixels()));
+}
+
 TEST(ZRLImage, SaveAndResizeErrors) {
   TZRLImage empty;
   TMemoryStream stream;
