@@ -174,7 +174,6 @@ void PixmanInBands(benchmark::State& AState, pixman_op_t AOperator) {
     benchmark::ClobberMemory();
   }
   AState.SetItemsProcessed(AState.iterations() * kCount);
-  AState.counters["threads"] = team.Bands();
   pixman_image_unref(mask);
   pixman_image_unref(dst);
   pixman_image_unref(src);
