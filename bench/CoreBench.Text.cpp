@@ -1,5 +1,7 @@
 // Text: search and compare ignoring case, natural-order sorting, float text and the UTF-8
-// converters, each against the routine the best programs use.
+// converters, each against the routine the best programs use. SameText compares names with their
+// case turned over ("names") and names that differ only in their last character ("lastchar");
+// FloatToStr writes values of 15 significant digits and full-precision doubles (17).
 
 #include <benchmark/benchmark.h>
 #include <unicode/uchar.h>
@@ -92,21 +94,34 @@ void PosLongText(benchmark::State& AState) {
   AState.SetBytesProcessed(AState.iterations() * static_cast<int64_t>(text.size() * sizeof(Char)));
 }
 
-template <bool AOurs>
-void SameTextNames(benchmark::State& AState) {
-  const auto& names = SomeNames();
-  static const std::vector<UnicodeString> swapped = [&names] {
+// Each name beside its partner: the name with its case turned over, or with its last character
+// changed (the names end in a digit), so that only that character tells them apart.
+const std::vector<UnicodeString>& SameTextPartners(bool ALastChar) {
+  static const auto make = [](bool AChangeLast) {
     std::vector<UnicodeString> out;
-    for (const UnicodeString& name : names) out.push_back(CoreBench::SwapCase(name));
+    for (const UnicodeString& name : SomeNames()) {
+      UnicodeString partner = CoreBench::SwapCase(name);
+      if (AChangeLast) partner.back() = partner.back() == u'9' ? u'0' : static_cast<Char>(partner.back() + 1);
+      out.push_back(std::move(partner));
+    }
     return out;
-  }();
+  };
+  static const std::vector<UnicodeString> swapped = make(false);
+  static const std::vector<UnicodeString> lastChar = make(true);
+  return ALastChar ? lastChar : swapped;
+}
+
+template <bool AOurs>
+void SameTextNames(benchmark::State& AState, bool ALastChar) {
+  const auto& names = SomeNames();
+  const auto& partners = SameTextPartners(ALastChar);
   for (auto _ : AState) {
     int64_t same = 0;
     for (size_t i = 0; i < names.size(); ++i) {
       if constexpr (AOurs)
-        same += zrSameText(names[i], swapped[i]);
+        same += zrSameText(names[i], partners[i]);
       else
-        same += names[i].size() == swapped[i].size() && FoldedEqual(names[i].data(), swapped[i].data(), names[i].size());
+        same += names[i].size() == partners[i].size() && FoldedEqual(names[i].data(), partners[i].data(), names[i].size());
     }
     benchmark::DoNotOptimize(same);
   }
@@ -162,23 +177,28 @@ void SortLogical(benchmark::State& AState, int64_t ACount) {
   AState.SetItemsProcessed(AState.iterations() * ACount);
 }
 
-// Values with 15 significant digits across the magnitudes the program shows.
-const std::vector<double>& FloatValues() {
-  static const std::vector<double> values = [] {
+// Values with 15 significant digits across the magnitudes the program shows, or doubles that
+// need all 17 (computed results: the same magnitudes with every bit of the mantissa random).
+const std::vector<double>& FloatValues(bool AFullPrecision = false) {
+  static const auto make = [](bool AFull) {
     std::mt19937_64 random(3);
     std::vector<double> out;
     for (int i = 0; i < 1000; ++i) {
       const double mantissa = static_cast<double>(random() % 900000000000000u + 100000000000000u) / 1e14;
-      out.push_back(mantissa * std::pow(10.0, static_cast<int>(random() % 12) - 4));
+      double value = mantissa * std::pow(10.0, static_cast<int>(random() % 12) - 4);
+      if (AFull) value = std::nextafter(value, 0.0) * (1 + static_cast<double>(random() % 1000000) * 1e-13);
+      out.push_back(value);
     }
     return out;
-  }();
-  return values;
+  };
+  static const std::vector<double> fifteen = make(false);
+  static const std::vector<double> full = make(true);
+  return AFullPrecision ? full : fifteen;
 }
 
 template <bool AOurs>
-void FloatText(benchmark::State& AState) {
-  const auto& values = FloatValues();
+void FloatText(benchmark::State& AState, bool AFullPrecision) {
+  const auto& values = FloatValues(AFullPrecision);
   for (auto _ : AState) {
     for (const double value : values) {
       UnicodeString text;
@@ -285,9 +305,11 @@ void Row(const std::string& ARow, const std::string& AInput, F AOurs, F AReferen
 const bool registered = [] {
   Row("PosIgnoreCase", "names", PosNames<true>, PosNames<false>);
   Row("PosIgnoreCase", "64KiB", PosLongText<true>, PosLongText<false>);
-  Row("SameText", "names", SameTextNames<true>, SameTextNames<false>);
+  Row("SameText", "names", SameTextNames<true>, SameTextNames<false>, false);
+  Row("SameText", "lastchar", SameTextNames<true>, SameTextNames<false>, true);
   Row("SortLogical", "100000", SortLogical<true>, SortLogical<false>, int64_t{100000});
-  Row("FloatToStr", "15digits", FloatText<true>, FloatText<false>);
+  Row("FloatToStr", "15digits", FloatText<true>, FloatText<false>, false);
+  Row("FloatToStr", "17digits", FloatText<true>, FloatText<false>, true);
   Row("StrToFloat", "15digits", TextFloat<true>, TextFloat<false>);
   const char* const scripts[] = {"ascii", "european", "cjk"};
   for (int64_t script = 0; script < 3; ++script) {

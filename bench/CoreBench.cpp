@@ -1,8 +1,9 @@
 // The core library's hot paths, each beside the library the best C++ programs use for the same
 // work: rows are "<row>/Ours/<input>" and "<row>/Reference/<input>", paired by scripts/bench.
-// Dictionaries: TZRLDictionary with TZRLStringComparer ignoring case against absl::flat_hash_map with
-// a folding hash and equality that allocate nothing; with case-sensitive string keys against
-// absl::flat_hash_map, with integer keys against boost::unordered_flat_map. Items are keys.
+// Dictionaries: TZRLDictionary beside absl::flat_hash_map, boost::unordered_flat_map and
+// std::unordered_map ("<row>/Ours|Absl|Boost|Std/<keys>"), with TZRLStringComparer ignoring case
+// against a folding hash and equality that allocate nothing, with case-sensitive string keys and
+// with integer keys each map's default hash. Items are keys.
 
 #include <benchmark/benchmark.h>
 #include <unicode/uchar.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "CoreBench.h"
@@ -131,6 +133,11 @@ class TOurs {
   void Insert(const K& AKey, int32_t AValue) { FMap->Add(AKey, AValue); }
   bool Find(const K& AKey, int32_t& AValue) const { return FMap->TryGetValue(AKey, AValue); }
   void Remove(const K& AKey) { FMap->Remove(AKey); }
+  int64_t Sum() const {
+    int64_t sum = 0;
+    for (const auto& item : *FMap) sum += item.Value;
+    return sum;
+  }
 
  private:
   TOwned<TZRLDictionary<K, int32_t>> FMap;
@@ -154,40 +161,46 @@ class TTheirs {
   void Remove(const K& AKey) {
     FMap.erase(AKey);
   }
+  int64_t Sum() const {
+    int64_t sum = 0;
+    for (const auto& [key, value] : FMap) sum += value;
+    return sum;
+  }
 
  private:
   TMap FMap;
 };
 
 enum class TMapKind { IgnoreCase, String, Integer };
+enum class TMapImpl { Ours, Absl, Boost, Std };
 
-template <TMapKind AKind>
-auto MakeOurs() {
-  if constexpr (AKind == TMapKind::IgnoreCase)
-    return TOurs<UnicodeString>(MakeCounted<TZRLStringComparer, IEqualityComparer<UnicodeString>>(true));
-  else if constexpr (AKind == TMapKind::String)
-    return TOurs<UnicodeString>(nullptr);
-  else
-    return TOurs<int32_t>(nullptr);
-}
-template <TMapKind AKind>
-auto MakeTheirs() {
-  if constexpr (AKind == TMapKind::IgnoreCase)
-    return TTheirs<absl::flat_hash_map<UnicodeString, int32_t, TFoldHash, TFoldEqual>>();
-  else if constexpr (AKind == TMapKind::String)
-    return TTheirs<absl::flat_hash_map<UnicodeString, int32_t>>();
-  else
-    return TTheirs<boost::unordered_flat_map<int32_t, int32_t>>();
-}
 template <TMapKind AKind>
 using TKeyOf = std::conditional_t<AKind == TMapKind::Integer, int32_t, UnicodeString>;
 
-template <TMapKind AKind, bool AOurs>
+// Each reference with the hash and equality its row uses: folding ones ignoring case, else its own.
+template <TMapKind AKind, template <class...> class TMapTemplate, template <class> class TDefaultHash>
+using TReferenceMap =
+    std::conditional_t<AKind == TMapKind::IgnoreCase, TMapTemplate<UnicodeString, int32_t, TFoldHash, TFoldEqual>,
+                       TMapTemplate<TKeyOf<AKind>, int32_t, TDefaultHash<TKeyOf<AKind>>>>;
+template <class K>
+using TBoostHash = boost::hash<K>;
+template <class K>
+using TStdHash = std::hash<K>;
+
+template <TMapKind AKind, TMapImpl AImpl>
 auto MakeMap() {
-  if constexpr (AOurs)
-    return MakeOurs<AKind>();
-  else
-    return MakeTheirs<AKind>();
+  if constexpr (AImpl == TMapImpl::Ours) {
+    if constexpr (AKind == TMapKind::IgnoreCase)
+      return TOurs<UnicodeString>(MakeCounted<TZRLStringComparer, IEqualityComparer<UnicodeString>>(true));
+    else
+      return TOurs<TKeyOf<AKind>>(nullptr);
+  } else if constexpr (AImpl == TMapImpl::Absl) {
+    return TTheirs<TReferenceMap<AKind, absl::flat_hash_map, absl::Hash>>();
+  } else if constexpr (AImpl == TMapImpl::Boost) {
+    return TTheirs<TReferenceMap<AKind, boost::unordered_flat_map, TBoostHash>>();
+  } else {
+    return TTheirs<TReferenceMap<AKind, std::unordered_map, TStdHash>>();
+  }
 }
 
 template <class TMap, class K>
@@ -196,21 +209,21 @@ void Fill(TMap& AMap, const std::vector<K>& AKeys) {
   for (const K& key : AKeys) AMap.Insert(key, value++);
 }
 
-template <TMapKind AKind, bool AOurs>
+template <TMapKind AKind, TMapImpl AImpl>
 void Insert(benchmark::State& AState) {
   const auto& keys = KeySet<TKeyOf<AKind>>(AState.range(0), AKind == TMapKind::IgnoreCase);
   for (auto _ : AState) {
-    auto map = MakeMap<AKind, AOurs>();
+    auto map = MakeMap<AKind, AImpl>();
     Fill(map, keys.Inserted);
     benchmark::DoNotOptimize(map);
   }
   AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
 
-template <TMapKind AKind, bool AOurs, bool AHits>
+template <TMapKind AKind, TMapImpl AImpl, bool AHits>
 void Find(benchmark::State& AState) {
   const auto& keys = KeySet<TKeyOf<AKind>>(AState.range(0), AKind == TMapKind::IgnoreCase);
-  auto map = MakeMap<AKind, AOurs>();
+  auto map = MakeMap<AKind, AImpl>();
   Fill(map, keys.Inserted);
   const auto& probes = AHits ? keys.Hits : keys.Misses;
   for (auto _ : AState) {
@@ -223,21 +236,21 @@ void Find(benchmark::State& AState) {
   }
   AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
-template <TMapKind AKind, bool AOurs>
+template <TMapKind AKind, TMapImpl AImpl>
 void Hit(benchmark::State& AState) {
-  Find<AKind, AOurs, true>(AState);
+  Find<AKind, AImpl, true>(AState);
 }
-template <TMapKind AKind, bool AOurs>
+template <TMapKind AKind, TMapImpl AImpl>
 void Miss(benchmark::State& AState) {
-  Find<AKind, AOurs, false>(AState);
+  Find<AKind, AImpl, false>(AState);
 }
 
-template <TMapKind AKind, bool AOurs>
+template <TMapKind AKind, TMapImpl AImpl>
 void Remove(benchmark::State& AState) {
   const auto& keys = KeySet<TKeyOf<AKind>>(AState.range(0), AKind == TMapKind::IgnoreCase);
   for (auto _ : AState) {
     AState.PauseTiming();
-    auto map = MakeMap<AKind, AOurs>();
+    auto map = MakeMap<AKind, AImpl>();
     Fill(map, keys.Inserted);
     AState.ResumeTiming();
     for (const auto& key : keys.Hits) map.Remove(key);
@@ -248,27 +261,47 @@ void Remove(benchmark::State& AState) {
   AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
 
+// A walk over every pair, in the map's own order.
+template <TMapKind AKind, TMapImpl AImpl>
+void Iterate(benchmark::State& AState) {
+  const auto& keys = KeySet<TKeyOf<AKind>>(AState.range(0), AKind == TMapKind::IgnoreCase);
+  auto map = MakeMap<AKind, AImpl>();
+  Fill(map, keys.Inserted);
+  for (auto _ : AState) benchmark::DoNotOptimize(map.Sum());
+  AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+}
+
+// Integer keys at every size; string keys up to 100,000 (filling four maps of a million strings
+// for every repetition of every operation would take most of the program's run).
 void AllSizes(benchmark::internal::Benchmark* ABenchmark) {
   for (int64_t n : {1000, 100000, 1000000}) ABenchmark->Arg(n);
   ABenchmark->Unit(benchmark::kMicrosecond);
 }
-void MidSize(benchmark::internal::Benchmark* ABenchmark) {
-  ABenchmark->Arg(100000)->Unit(benchmark::kMicrosecond);
+void StringSizes(benchmark::internal::Benchmark* ABenchmark) {
+  for (int64_t n : {1000, 100000}) ABenchmark->Arg(n);
+  ABenchmark->Unit(benchmark::kMicrosecond);
+}
+template <TMapKind AKind>
+void SizesOf(benchmark::internal::Benchmark* ABenchmark) {
+  if constexpr (AKind == TMapKind::Integer)
+    AllSizes(ABenchmark);
+  else
+    StringSizes(ABenchmark);
 }
 }  // namespace
 
-#define CORE_MAP_ROW(Row, Op, Kind, Sizes)                                   \
-  BENCHMARK(Op<TMapKind::Kind, true>)->Name(Row "/Ours")->Apply(Sizes);      \
-  BENCHMARK(Op<TMapKind::Kind, false>)->Name(Row "/Reference")->Apply(Sizes);
+#define CORE_MAP_IMPLS(Row, Op, Kind)                                                                       \
+  BENCHMARK(Op<TMapKind::Kind, TMapImpl::Ours>)->Name(Row "/Ours")->Apply(SizesOf<TMapKind::Kind>);   \
+  BENCHMARK(Op<TMapKind::Kind, TMapImpl::Absl>)->Name(Row "/Absl")->Apply(SizesOf<TMapKind::Kind>);   \
+  BENCHMARK(Op<TMapKind::Kind, TMapImpl::Boost>)->Name(Row "/Boost")->Apply(SizesOf<TMapKind::Kind>); \
+  BENCHMARK(Op<TMapKind::Kind, TMapImpl::Std>)->Name(Row "/Std")->Apply(SizesOf<TMapKind::Kind>);
+#define CORE_MAP_ROWS(Name, Kind)                       \
+  CORE_MAP_IMPLS("Dictionary" Name "Insert", Insert, Kind) \
+  CORE_MAP_IMPLS("Dictionary" Name "Hit", Hit, Kind)       \
+  CORE_MAP_IMPLS("Dictionary" Name "Miss", Miss, Kind)     \
+  CORE_MAP_IMPLS("Dictionary" Name "Remove", Remove, Kind) \
+  CORE_MAP_IMPLS("Dictionary" Name "Iterate", Iterate, Kind)
 
-CORE_MAP_ROW("DictionaryIgnoreCaseHit", Hit, IgnoreCase, AllSizes)
-CORE_MAP_ROW("DictionaryIgnoreCaseMiss", Miss, IgnoreCase, AllSizes)
-CORE_MAP_ROW("DictionaryIgnoreCaseRemove", Remove, IgnoreCase, AllSizes)
-CORE_MAP_ROW("DictionaryStringMiss", Miss, String, AllSizes)
-CORE_MAP_ROW("DictionaryStringInsert", Insert, String, MidSize)
-CORE_MAP_ROW("DictionaryStringHit", Hit, String, MidSize)
-CORE_MAP_ROW("DictionaryStringRemove", Remove, String, MidSize)
-CORE_MAP_ROW("DictionaryIntegerMiss", Miss, Integer, AllSizes)
-CORE_MAP_ROW("DictionaryIntegerInsert", Insert, Integer, MidSize)
-CORE_MAP_ROW("DictionaryIntegerHit", Hit, Integer, MidSize)
-CORE_MAP_ROW("DictionaryIntegerRemove", Remove, Integer, MidSize)
+CORE_MAP_ROWS("IgnoreCase", IgnoreCase)
+CORE_MAP_ROWS("String", String)
+CORE_MAP_ROWS("Integer", Integer)

@@ -1,7 +1,8 @@
 // Layers of 1920 x 1080 pixels against pixman on the same pixels: a layer blended onto another
 // layer's DC at alpha 200 against OVER with a solid mask, a layer copied against SRC, and the blend
-// modes run on layers (chunked on the work pool) against pixman's operators on one thread. Wall
-// time, as the modes' work is spread over threads.
+// modes run on layers (chunked on the work pool) against pixman's operators on one thread and in
+// as many bands as the processors, one thread a band (the caller takes the first), on the same
+// number of threads as the pool works with. Wall time, as the modes' work is spread over threads.
 
 #include "GraphicsKernelsBench.h"
 
@@ -9,7 +10,11 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
@@ -87,6 +92,93 @@ void PixmanOnLayers(benchmark::State& AState, pixman_op_t AOperator, bool AMaske
   pixman_image_unref(src);
 }
 
+// A fixed team of threads that runs one job in bands: the caller takes band 0, each thread of the
+// team one more, and the caller returns when every band is done.
+class TBandTeam {
+ public:
+  explicit TBandTeam(int ABands) : FBands(ABands) {
+    for (int band = 1; band < ABands; ++band) FThreads.emplace_back([this, band] { Serve(band); });
+  }
+  ~TBandTeam() {
+    {
+      std::lock_guard lock(FMutex);
+      FStopping = true;
+    }
+    FWake.notify_all();
+    for (std::thread& thread : FThreads) thread.join();
+  }
+  int Bands() const { return FBands; }
+  void Run(const std::function<void(int)>& AJob) {
+    {
+      std::lock_guard lock(FMutex);
+      FJob = &AJob;
+      FPending = FBands - 1;
+      ++FGeneration;
+    }
+    FWake.notify_all();
+    AJob(0);
+    std::unique_lock lock(FMutex);
+    FDone.wait(lock, [this] { return FPending == 0; });
+  }
+
+ private:
+  void Serve(int ABand) {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* job;
+      {
+        std::unique_lock lock(FMutex);
+        FWake.wait(lock, [&] { return FStopping || FGeneration != seen; });
+        if (FStopping) return;
+        seen = FGeneration;
+        job = FJob;
+      }
+      (*job)(ABand);
+      std::lock_guard lock(FMutex);
+      if (--FPending == 0) FDone.notify_one();
+    }
+  }
+
+  int FBands;
+  std::vector<std::thread> FThreads;
+  std::mutex FMutex;
+  std::condition_variable FWake, FDone;
+  const std::function<void(int)>* FJob = nullptr;
+  int FPending = 0;
+  uint64_t FGeneration = 0;
+  bool FStopping = false;
+};
+
+// pixman's operator through a solid mask of alpha kAlpha, the picture cut into as many bands of
+// rows as the machine has processors.
+void PixmanInBands(benchmark::State& AState, pixman_op_t AOperator) {
+  std::vector<TRGBQuad> source = Foreground(), target(kCount);
+  auto wrap = [](TRGBQuad* APixels) {
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels), kWidth * 4);
+  };
+  pixman_image_t* src = wrap(source.data());
+  pixman_image_t* dst = wrap(target.data());
+  const pixman_color_t maskColor = {0, 0, 0, static_cast<uint16_t>(kAlpha * 257)};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&maskColor);
+  TBandTeam team(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  const std::function<void(int)> band = [&](int AIndex) {
+    const int top = kHeight * AIndex / team.Bands(), bottom = kHeight * (AIndex + 1) / team.Bands();
+    pixman_image_composite32(AOperator, src, mask, dst, 0, top, 0, top, 0, top, kWidth, bottom - top);
+  };
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    std::memcpy(target.data(), Background().data(), kCount * sizeof(TRGBQuad));
+    AState.ResumeTiming();
+    team.Run(band);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  AState.SetItemsProcessed(AState.iterations() * kCount);
+  pixman_image_unref(mask);
+  pixman_image_unref(dst);
+  pixman_image_unref(src);
+}
+
 BENCHMARK(LayerDrawBlend)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PixmanOnLayers, over, PIXMAN_OP_OVER, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LayerDrawCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -96,7 +188,8 @@ BENCHMARK_CAPTURE(PixmanOnLayers, src, PIXMAN_OP_SRC, false)->Unit(benchmark::kM
   BENCHMARK_CAPTURE(LayerBlendMode, Name, &TZRLBlendModeSoftwareImpl::Function) \
       ->Unit(benchmark::kMillisecond)                                           \
       ->UseRealTime();                                                          \
-  BENCHMARK_CAPTURE(PixmanOnLayers, Name, Operator, true)->Unit(benchmark::kMillisecond)->UseRealTime()
+  BENCHMARK_CAPTURE(PixmanOnLayers, Name, Operator, true)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+  BENCHMARK_CAPTURE(PixmanInBands, Name, Operator)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 LAYER_MODE(multiply, DoMultiply, PIXMAN_OP_MULTIPLY);
 LAYER_MODE(screen, DoScreen, PIXMAN_OP_SCREEN);

@@ -6,6 +6,9 @@
 
 #include <cairo.h>
 #include <pixman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -1046,13 +1049,26 @@ int32_t GetStretchBltMode(HDC ADC) noexcept { return ADC ? ADC->State.StretchMod
 // ---- Drawing ----
 
 namespace {
+// ACount pixels of one colour, sixteen bytes a store: std::fill_n over the four-byte struct compiles
+// to a store a pixel.
+void FillPixels(TRGBQuad* ARow, int32_t ACount, TRGBQuad AColor) noexcept {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  uint32_t value;
+  std::memcpy(&value, &AColor, sizeof value);
+  const __m128i pixels = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 4 <= ACount; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(ARow + i), pixels);
+#endif
+  for (; i < ACount; ++i) ARow[i] = AColor;
+}
+
 bool FillWithBrush(TDeviceContext* ADC, const TRect& R, const TBrushObject* ABrush) {
   if (ABrush->Style == TBrushKind::Null || R.IsEmpty()) return true;
   if (ABrush->Style != TBrushKind::Pattern) {
     // One colour: whole rows at once (a window's background is most of every paint).
     const TRGBQuad color = ABrush->Style == TBrushKind::Clear ? TRGBQuad{} : ABrush->Color;
     return ForEachRow(ADC, ADC->ToDevice(R),
-                      [color](int32_t, int32_t, TRGBQuad* ARow, int32_t ACount) { std::fill_n(ARow, ACount, color); });
+                      [color](int32_t, int32_t, TRGBQuad* ARow, int32_t ACount) { FillPixels(ARow, ACount, color); });
   }
   const TPoint org = ADC->State.BrushOrg;
   return ForEachPixel(ADC, ADC->ToDevice(R),

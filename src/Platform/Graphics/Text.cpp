@@ -638,6 +638,8 @@ std::vector<std::u16string_view> SplitParagraphs(std::u16string_view AText) {
   return result;
 }
 
+bool IsTrailingSpace(char16_t C) { return C == u' ' || C == u'\t'; }
+
 // Where Pango's line breaking wraps a paragraph in AWidth pixels (trailing spaces of a wrapped line
 // dropped, as they take no room at a line's end).
 void WrapParagraph(const TRealizedFont& AFont, const TTextLine& AParagraph, int32_t AWidth, int32_t ATabWidth,
@@ -653,12 +655,61 @@ void WrapParagraph(const TRealizedFont& AFont, const TTextLine& AParagraph, int3
   for (size_t i = 0; i < ranges.size(); ++i) {
     auto [start, end] = ranges[i];
     if (i + 1 < ranges.size())
-      while (end > start && (AParagraph.Text[end - 1] == u' ' || AParagraph.Text[end - 1] == u'\t')) --end;
+      while (end > start && IsTrailingSpace(AParagraph.Text[end - 1])) --end;
     TTextLine line;
     line.Text = AParagraph.Text.substr(start, end - start);
     if (AParagraph.Underline >= start && AParagraph.Underline < end) line.Underline = AParagraph.Underline - start;
     ALines.push_back(std::move(line));
   }
+}
+
+// A line of a wrapped paragraph as the paragraph's layout holds it, and its width without the
+// trailing spaces of a wrapped line. Valid until the thread lays out other text.
+struct TLaidOutLine {
+  PangoLayoutLine* Line;
+  int32_t Width;
+};
+
+// The lines of AParagraph wrapped in AWidth pixels, read off the one layout that found the breaks,
+// so that the paragraph is shaped once. False, with the caller to measure each line on its own
+// as WrapParagraph leaves it, where a line's own layout could show or measure otherwise: a run
+// right to left, or a wrapped line that does not end in a space (a word broken where it would not
+// fit, where Pango may add a hyphen), or a tab (whose stop a wrapped line need not keep).
+bool LaidOutLines(const TRealizedFont& AFont, std::u16string_view AParagraph, int32_t AWidth, int32_t ATabWidth,
+                  std::vector<TLaidOutLine>& ALines) {
+  ALines.clear();
+  if (AParagraph.find(u'\t') != std::u16string_view::npos) return false;
+  const TUtf8Text text(AParagraph);
+  PangoLayout* layout = TextThread().Layout(AFont, text.Bytes, std::max(AWidth, 0), ATabWidth);
+  for (GSList* item = pango_layout_get_lines_readonly(layout); item; item = item->next) {
+    auto* line = static_cast<PangoLayoutLine*>(item->data);
+    for (GSList* run = line->runs; run; run = run->next)
+      if (static_cast<PangoGlyphItem*>(run->data)->item->analysis.level % 2 != 0) return false;
+    int32_t end = text.UnitAt(line->start_index + line->length);
+    if (item->next) {
+      const int32_t start = text.UnitAt(line->start_index);
+      if (end == start || !IsTrailingSpace(AParagraph[static_cast<size_t>(end - 1)])) return false;
+      while (end > start && IsTrailingSpace(AParagraph[static_cast<size_t>(end - 1)])) --end;
+    }
+    int x = 0;
+    pango_layout_line_index_to_x(line, text.Offsets[static_cast<size_t>(end)], FALSE, &x);
+    ALines.push_back({line, ToPixels(x)});
+  }
+  return !ALines.empty();
+}
+
+// Shows a laid-out line with its cell's top-left at (X, Y), in the DC's colours: the baseline lands
+// tmAscent below, as ShowLayout puts a one-line layout.
+void ShowLaidOutLine(cairo_t* ACr, const TRealizedFont& AFont, const TLaidOutLine& ALine, int32_t X, int32_t Y,
+                     int32_t ABkMode, TColor ABkColor, TColor ATextColor) {
+  if (ABkMode == OPAQUE) FillCells(ACr, TRect(X, Y, X + ALine.Width, Y + AFont.Metrics.tmHeight), ABkColor);
+  SetColor(ACr, ATextColor);
+  cairo_save(ACr);
+  cairo_translate(ACr, X, Y);
+  if (AFont.Angle != 0) cairo_rotate(ACr, -AFont.Angle);
+  cairo_move_to(ACr, 0, AFont.Metrics.tmAscent);
+  pango_cairo_show_layout_line(ACr, ALine.Line);
+  cairo_restore(ACr);
 }
 
 }  // namespace
@@ -669,6 +720,7 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
   const TEXTMETRIC& tm = font.Metrics;
   const bool singleLine = (AFormat & DT_SINGLELINE) != 0;
   const bool prefixes = (AFormat & DT_NOPREFIX) == 0;
+  const bool wrap = (AFormat & DT_WORDBREAK) && !singleLine;
   const int32_t tabWidth = (AFormat & DT_EXPANDTABS) ? 8 * tm.tmAveCharWidth : 0;
 
   std::vector<std::u16string_view> paragraphs;
@@ -682,20 +734,10 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
     paragraphs = SplitParagraphs(AText);
   }
 
-  std::vector<TTextLine> lines;
-  for (std::u16string_view paragraph : paragraphs) {
-    TTextLine line = prefixes ? StripPrefixes(paragraph) : TTextLine{UnicodeString(paragraph), -1};
-    if ((AFormat & DT_WORDBREAK) && !singleLine && !line.Text.empty())
-      WrapParagraph(font, line, R.Width(), tabWidth, lines);
-    else
-      lines.push_back(std::move(line));
-  }
-
-  // Widths, with the end ellipsis cutting lines that do not fit.
   TTextThread& thread = TextThread();
-  std::vector<int32_t> widths;
-  for (TTextLine& line : lines) {
-    TUtf8Text text(line.Text);
+  // A line's width, with the end ellipsis cutting a line that does not fit.
+  const auto measure = [&](TTextLine& ALine) {
+    TUtf8Text text(ALine.Text);
     int32_t width = ToPixels(LayoutWidth(thread.Layout(font, text.Bytes, -1, tabWidth)));
     if ((AFormat & DT_END_ELLIPSIS) && width > R.Width()) {
       const UnicodeString ellipsis(1, kEllipsis);
@@ -704,14 +746,96 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
       const std::vector<int32_t> extents = UnitExtents(thread.Layout(font, text.Bytes, -1, tabWidth), text);
       const auto fit = static_cast<int32_t>(
           std::upper_bound(extents.begin(), extents.end(), std::max(0, R.Width() - ellipsisWidth)) - extents.begin());
-      line.Text.resize(fit);
-      line.Text.push_back(kEllipsis);
-      if (line.Underline >= fit) line.Underline = -1;
-      text = TUtf8Text(line.Text);
+      ALine.Text.resize(fit);
+      ALine.Text.push_back(kEllipsis);
+      if (ALine.Underline >= fit) ALine.Underline = -1;
+      text = TUtf8Text(ALine.Text);
       width = ToPixels(LayoutWidth(thread.Layout(font, text.Bytes, -1, tabWidth)));
     }
-    widths.push_back(width);
+    return width;
+  };
+  const auto lineX = [&](int32_t AWidth) {
+    return (AFormat & DT_RIGHT)    ? R.Right - AWidth
+           : (AFormat & DT_CENTER) ? R.Left + (R.Width() - AWidth) / 2
+                                   : R.Left;
+  };
+  const TColor textColor = GetTextColor(ADC), bkColor = GetBkColor(ADC);
+  const int32_t bkMode = GetBkMode(ADC);
+  const auto drawLine = [&](cairo_t* ACr, const TTextLine& ALine, int32_t AWidth, int32_t Y) {
+    TLineDraw line;
+    line.Text = ALine.Text;
+    line.X = lineX(AWidth);
+    line.Y = Y;
+    line.TabWidth = tabWidth;
+    line.TextToo = (AFormat & DT_PREFIXONLY) == 0;
+    if (ALine.Underline >= 0 && !(AFormat & DT_HIDEPREFIX)) {
+      line.UnderlineStart = ALine.Underline;
+      line.UnderlineEnd = NextCharacterBoundary(line.Text, ALine.Underline);
+    }
+    DrawLine(ACr, font, line, bkMode, bkColor, textColor);
+  };
+  const auto clip = [&](cairo_t* ACr) {
+    cairo_rectangle(ACr, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
+    cairo_clip(ACr);
+  };
+
+  if (wrap) {
+    // Paragraph by paragraph, each measured (and drawn) from the layout that wrapped it where
+    // its lines show as that layout holds them; lines with an underlined prefix, cut by the
+    // ellipsis or drawn without their text are laid out one by one.
+    int32_t count = 0, widest = 0;
+    std::vector<TLaidOutLine> laidOut;
+    std::vector<TTextLine> lines;
+    const auto run = [&](cairo_t* ACr) {
+      for (std::u16string_view paragraph : paragraphs) {
+        TTextLine text = prefixes ? StripPrefixes(paragraph) : TTextLine{UnicodeString(paragraph), -1};
+        if (text.Text.empty()) {
+          ++count;  // an empty line: no width, nothing to show
+          continue;
+        }
+        const bool plain = (text.Underline < 0 || (AFormat & DT_HIDEPREFIX)) && (AFormat & DT_PREFIXONLY) == 0;
+        if (plain && LaidOutLines(font, text.Text, R.Width(), tabWidth, laidOut) &&
+            ((AFormat & DT_END_ELLIPSIS) == 0 ||
+             std::all_of(laidOut.begin(), laidOut.end(), [&](const TLaidOutLine& L) { return L.Width <= R.Width(); }))) {
+          for (const TLaidOutLine& line : laidOut) {
+            widest = std::max(widest, line.Width);
+            if (ACr) ShowLaidOutLine(ACr, font, line, lineX(line.Width), R.Top + count * tm.tmHeight, bkMode, bkColor, textColor);
+            ++count;
+          }
+          continue;
+        }
+        lines.clear();
+        WrapParagraph(font, text, R.Width(), tabWidth, lines);
+        for (TTextLine& line : lines) {
+          const int32_t width = measure(line);
+          widest = std::max(widest, width);
+          if (ACr) drawLine(ACr, line, width, R.Top + count * tm.tmHeight);
+          ++count;
+        }
+      }
+    };
+    if (AFormat & DT_CALCRECT) {
+      run(nullptr);
+      R.Right = R.Left + widest;
+      R.Bottom = R.Top + count * tm.tmHeight;
+      return count * tm.tmHeight;
+    }
+    DrawWithCairo(
+        ADC,
+        [&](void* ACairo) {
+          auto* cr = static_cast<cairo_t*>(ACairo);
+          clip(cr);
+          run(cr);
+        },
+        true);
+    return count * tm.tmHeight;
   }
+
+  std::vector<TTextLine> lines;
+  for (std::u16string_view paragraph : paragraphs)
+    lines.push_back(prefixes ? StripPrefixes(paragraph) : TTextLine{UnicodeString(paragraph), -1});
+  std::vector<int32_t> widths;
+  for (TTextLine& line : lines) widths.push_back(measure(line));
   const int32_t height = static_cast<int32_t>(lines.size()) * tm.tmHeight;
 
   if (AFormat & DT_CALCRECT) {
@@ -726,29 +850,12 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
     top = R.Bottom - height;
   else if (singleLine && (AFormat & DT_VCENTER))
     top = R.Top + (R.Height() - height) / 2;
-  const TColor textColor = GetTextColor(ADC), bkColor = GetBkColor(ADC);
-  const int32_t bkMode = GetBkMode(ADC);
   DrawWithCairo(
       ADC,
       [&](void* ACairo) {
         auto* cr = static_cast<cairo_t*>(ACairo);
-        cairo_rectangle(cr, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
-        cairo_clip(cr);
-        for (size_t i = 0; i < lines.size(); ++i) {
-          TLineDraw line;
-          line.Text = lines[i].Text;
-          line.X = (AFormat & DT_RIGHT)    ? R.Right - widths[i]
-                   : (AFormat & DT_CENTER) ? R.Left + (R.Width() - widths[i]) / 2
-                                           : R.Left;
-          line.Y = top + static_cast<int32_t>(i) * tm.tmHeight;
-          line.TabWidth = tabWidth;
-          line.TextToo = (AFormat & DT_PREFIXONLY) == 0;
-          if (lines[i].Underline >= 0 && !(AFormat & DT_HIDEPREFIX)) {
-            line.UnderlineStart = lines[i].Underline;
-            line.UnderlineEnd = NextCharacterBoundary(line.Text, lines[i].Underline);
-          }
-          DrawLine(cr, font, line, bkMode, bkColor, textColor);
-        }
+        clip(cr);
+        for (size_t i = 0; i < lines.size(); ++i) drawLine(cr, lines[i], widths[i], top + static_cast<int32_t>(i) * tm.tmHeight);
       },
       true);
   return height;
@@ -759,8 +866,6 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
 namespace {
 
 constexpr uint8_t kNonAntialiasedQuality = 3;
-
-bool IsTrailingSpace(char16_t C) { return C == u' ' || C == u'\t'; }
 
 // The font of a handle smoothed as asked: the handle's own realisation when its quality agrees.
 const TRealizedFont& FontSmoothed(HFONT AFont, bool AAntialiased) {

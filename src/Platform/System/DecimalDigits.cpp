@@ -36,6 +36,25 @@ int ShortestDigits(double AMagnitude, std::string& ADigits, int& AExponent) {
   std::from_chars(exponent, end, AExponent);
   return static_cast<int>(ADigits.size());
 }
+
+// The 15-digit rounding from the value's correctly rounded wide expansion.
+TDecimalDigits WideRounding(double AValue) {
+  TDecimalDigits result;
+  if (AValue == 0) return result;
+  result.Negative = AValue < 0;
+  const double magnitude = std::fabs(AValue);
+  int exponent = 0;
+  // 24 correctly rounded digits tell which side of the 15-digit halfway point the value lies on,
+  // unless they show the halfway point itself: then the exact expansion decides (an exact tie rounds
+  // away from zero).
+  constexpr int kWide = 24;
+  result.Digits = ScientificDigits(magnitude, kWide, exponent);
+  if (result.Digits.compare(TDecimalDigits::kSignificantDigits, std::string::npos, "500000000") == 0)
+    result.Digits = ScientificDigits(magnitude, 780, exponent);
+  result.Exponent = exponent + 1;
+  result.RoundToLength(TDecimalDigits::kSignificantDigits);
+  return result;
+}
 }  // namespace
 
 // Widened in place: appending a range of chars would build a temporary wide string first.
@@ -53,23 +72,19 @@ TDecimalDigits TDecimalDigits::Of(double AValue) {
   int exponent = 0;
   // The shortest text that reads back as a normal value: with at most 15 digits it is the value
   // rounded to 15 digits already (15-digit decimals lie farther apart than normal doubles, so no tie
-  // is possible). Subnormals hold fewer digits and take the long way.
-  if (magnitude >= std::numeric_limits<double>::min() &&
-      ShortestDigits(magnitude, result.Digits, exponent) <= kSignificantDigits) {
-    result.Exponent = exponent + 1;
-    result.RoundToLength(kSignificantDigits);
-    return result;
+  // is possible). With more, it rounds as the value does unless it is the 15-digit halfway point
+  // itself: a halfway point strictly between the two would read back as the value and be shorter
+  // (or, as long, nearer to it), so the shortest text would be that point. Subnormals hold fewer
+  // digits and take the long way.
+  if (magnitude >= std::numeric_limits<double>::min()) {
+    const int count = ShortestDigits(magnitude, result.Digits, exponent);
+    if (count <= kSignificantDigits || count > kSignificantDigits + 1 || result.Digits[kSignificantDigits] != '5') {
+      result.Exponent = exponent + 1;
+      result.RoundToLength(kSignificantDigits);
+      return result;
+    }
   }
-  // Otherwise 24 correctly rounded digits tell which side of the 15-digit halfway point the value
-  // lies on, unless they show the halfway point itself: then the exact expansion decides (an exact
-  // tie rounds away from zero).
-  constexpr int kWide = 24;
-  result.Digits = ScientificDigits(magnitude, kWide, exponent);
-  if (result.Digits.compare(kSignificantDigits, std::string::npos, "500000000") == 0)
-    result.Digits = ScientificDigits(magnitude, 780, exponent);
-  result.Exponent = exponent + 1;
-  result.RoundToLength(kSignificantDigits);
-  return result;
+  return WideRounding(AValue);
 }
 
 void TDecimalDigits::RoundToLength(int ACount) {

@@ -192,10 +192,22 @@ const std::array<uint32_t, kWeighsAloneEnd>& CasePartners() {
   return table;
 }
 
-// Texts of such characters that differ only where a letter stands for its case partner (the same
-// upper and the same lower case), which the root order tells apart at the third level only.
-bool SameButForCase(std::u16string_view S1, std::u16string_view S2) noexcept {
-  if (S1.size() != S2.size()) return false;
+bool IsAsciiLetterOrDigit(Char C) noexcept {
+  return (C >= u'0' && C <= u'9') || ((C | 0x20) >= u'a' && (C | 0x20) <= u'z');
+}
+
+// What the root order at the second level (accents, not case) says of two texts, where it is known
+// without the collator.
+enum class TCaseMatch : uint8_t { Same, Differ, Unknown };
+
+// Same: the texts are of units that weigh alone and differ only where a letter stands for its case
+// partner (the same upper and the same lower case), which the root order tells apart at the third
+// level only. Differ: the first unit pair that is neither equal nor case partners is two ASCII
+// letters or digits of different letters ignoring case (each has a primary weight of its own),
+// with printable ASCII or the text's end on both sides in both texts, so that no contraction or
+// ignorable character reaches them. Unknown otherwise.
+TCaseMatch MatchButForCase(std::u16string_view S1, std::u16string_view S2) noexcept {
+  if (S1.size() != S2.size()) return TCaseMatch::Unknown;
   const std::array<uint32_t, kWeighsAloneEnd>& partners = CasePartners();
   const Char* p1 = S1.data();
   const Char* p2 = S2.data();
@@ -217,16 +229,26 @@ bool SameButForCase(std::u16string_view S1, std::u16string_view S2) noexcept {
     std::memcpy(&a, p1 + i, sizeof a);
     std::memcpy(&b, p2 + i, sizeof b);
     if (((a | b) & 0xFF80FF80FF80FF80u) != 0 || !printable(a) || !printable(b)) break;
-    if (a != b && upper(a) != upper(b)) return false;
+    if (a != b && upper(a) != upper(b)) break;  // the unit-wise loop finds which
   }
+  const auto printableAt = [n](const Char* AText, size_t AIndex) {
+    return AIndex >= n || (AText[AIndex] >= 0x20 && AText[AIndex] < 0x7F);
+  };
+  bool weighAlone = true;
   for (; i < n; ++i) {
     const Char a = p1[i];
     const Char b = p2[i];
-    if (a >= kWeighsAloneEnd || b >= kWeighsAloneEnd) return false;
-    const uint32_t entry = partners[a];
-    if (entry == 0 || entry != partners[b]) return false;
+    const uint32_t entry = a < kWeighsAloneEnd ? partners[a] : 0;
+    if (a == b) {
+      weighAlone = weighAlone && entry != 0;
+      continue;
+    }
+    if (entry != 0 && b < kWeighsAloneEnd && entry == partners[b]) continue;
+    const bool differ = IsAsciiLetterOrDigit(a) && IsAsciiLetterOrDigit(b) && (i == 0 || (printableAt(p1, i - 1) && printableAt(p2, i - 1))) &&
+                        printableAt(p1, i + 1) && printableAt(p2, i + 1);
+    return differ ? TCaseMatch::Differ : TCaseMatch::Unknown;
   }
-  return true;
+  return weighAlone ? TCaseMatch::Same : TCaseMatch::Unknown;
 }
 
 bool IsBlank(Char C) noexcept { return C <= u' '; }
@@ -399,7 +421,8 @@ bool AnsiSameStr(std::u16string_view S1, std::u16string_view S2) { return AnsiCo
 bool AnsiSameText(std::u16string_view S1, std::u16string_view S2) {
   if (S1 == S2) return true;
   if (!LocaleTailorsOrder()) {
-    if (SameButForCase(S1, S2)) return true;
+    const TCaseMatch match = MatchButForCase(S1, S2);
+    if (match != TCaseMatch::Unknown) return match == TCaseMatch::Same;
     if (IsPlainAscii(S1) && IsPlainAscii(S2)) return false;
   }
   return AnsiCompareText(S1, S2) == 0;

@@ -199,8 +199,8 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
   // AProc(Key, Value) for every pair in slot order. The dictionary must not change meanwhile.
   virtual void Enum(const TZRLPairEnum<K, V>& AProc) const {
-    for (size_t slot = 0; slot < FHashes.size(); ++slot)
-      if (FHashes[slot] != -1) AProc(FEntries[slot].Key, FEntries[slot].Value);
+    for (int32_t slot = NextUsedSlot(0); slot < Capacity(); slot = NextUsedSlot(slot + 1))
+      AProc(FEntries[static_cast<size_t>(slot)].Key, FEntries[static_cast<size_t>(slot)].Value);
   }
 
   int32_t Count() const noexcept { return FCount; }
@@ -390,10 +390,16 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   }
 #endif
 
+  // The first used slot from AFrom on, or the capacity. The marks are read a group at a time: a
+  // walk crosses some three slots a pair when the table has just grown, mostly empty ones.
   int32_t NextUsedSlot(int32_t AFrom) const {
-    int32_t slot = AFrom;
-    while (slot < Capacity() && FTags[static_cast<size_t>(slot)] == 0) ++slot;
-    return slot;
+    const size_t capacity = FHashes.size();
+    for (auto slot = static_cast<size_t>(AFrom); slot < capacity; slot += kGroupSlots) {
+      // The padding's marks are empty, so a used one found lies in the table.
+      const uint64_t used = MarkGroupAt(FTags.data(), slot, 0).Empty ^ kGroupBits;
+      if (used != 0) return static_cast<int32_t>(slot + static_cast<size_t>(std::countr_zero(used) >> kMarkBitShift));
+    }
+    return static_cast<int32_t>(capacity);
   }
 
   bool IsInTable(const void* AAddress) const noexcept {

@@ -240,6 +240,22 @@ TEST(GdiDrawing, FillsWritePremultipliedPixelsAndTheBlackBrushClears) {
   EXPECT_EQ(Px(9, 9, 9, 9), s.At(3, 0));
 }
 
+TEST(GdiDrawing, SolidFillsCoverExactlyTheirRectangleAtEveryOffsetAndWidth) {
+  // Widths around the fill's blocks of four pixels, from every offset within a block.
+  for (int32_t left = 0; left < 5; ++left) {
+    for (int32_t width = 0; width <= 13; ++width) {
+      TSurface s(20, 2);
+      FillSolid(s.DC(), TRect(0, 0, 20, 2), clWhite);
+      FillSolid(s.DC(), TRect(left, 1, left + width, 2), clRed);
+      for (int32_t x = 0; x < 20; ++x) {
+        ASSERT_EQ(Px(255, 255, 255, 255), s.At(x, 0)) << left << " " << width << " " << x;
+        const bool inside = x >= left && x < left + width;
+        ASSERT_EQ(inside ? Px(0, 0, 255, 255) : Px(255, 255, 255, 255), s.At(x, 1)) << left << " " << width << " " << x;
+      }
+    }
+  }
+}
+
 TEST(GdiDrawing, PatternFillsStayAnchoredToTheBrushOriginInDeviceCoordinates) {
   HBITMAP tile = CreateCompatibleBitmap(nullptr, 2, 1);
   BITMAPINFO info{};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -331,6 +333,39 @@ TEST(TextDrawText, CalcRectMeasuresLinesAndWrapping) {
   r = TRect(0, 0, 1000, 2);
   DrawText(s.DC(), u"\tx", r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
   EXPECT_EQ(8 * Metrics(s.DC()).tmAveCharWidth + Extent(s.DC(), u"x"), r.Right);
+}
+
+TEST(TextDrawText, WrappedParagraphsShowAsWhenEachLineIsLaidOutAlone) {
+  // A paragraph with an underlined prefix is laid out line by line; the same paragraph without one
+  // is shown from the layout that wrapped it. Both must give the same rectangle and, below the
+  // first line (where the underline goes), the same pixels.
+  const char16_t* const words[] = {u"skin", u"layer", u"of", u"Volume", u"playlist,", u"W", u"caption", u"a", u"\t"};
+  std::mt19937 random(5);
+  for (int n = 0; n < 40; ++n) {
+    UnicodeString text = u"x";
+    for (int w = 0, count = 5 + static_cast<int>(random() % 25); w < count; ++w) {
+      text += random() % 5 == 0 ? u"  " : u" ";
+      text += words[random() % (n % 4 == 0 ? std::size(words) : std::size(words) - 1)];  // a tab in a quarter
+    }
+    const int32_t width = 40 + static_cast<int32_t>(random() % 160);
+    const uint32_t flags = DT_WORDBREAK | DT_EXPANDTABS | (n % 3 == 0 ? DT_CENTER : n % 3 == 1 ? DT_RIGHT : DT_LEFT);
+    TTextSurface plain(220, 240), alone(220, 240);
+    for (TTextSurface* s : {&plain, &alone}) {
+      SetBkMode(s->DC(), n % 2 ? OPAQUE : TRANSPARENT);
+      SetBkColor(s->DC(), TColor(0x80FF80));
+    }
+    TSelectedFont plainFont(plain.DC(), u"Tahoma", -13), aloneFont(alone.DC(), u"Tahoma", -13);
+    TRect plainRect(0, 0, width, 240), aloneRect(0, 0, width, 240);
+    ASSERT_EQ(DrawText(plain.DC(), text, plainRect, flags | DT_CALCRECT),
+              DrawText(alone.DC(), u"&" + text, aloneRect, flags | DT_CALCRECT)) << UTF8Encode(text);
+    ASSERT_EQ(plainRect, aloneRect) << UTF8Encode(text);
+    plainRect = aloneRect = TRect(0, 0, width, 240);
+    DrawText(plain.DC(), text, plainRect, flags);
+    DrawText(alone.DC(), u"&" + text, aloneRect, flags);
+    for (int32_t y = Metrics(plain.DC()).tmHeight; y < 240; ++y)
+      for (int32_t x = 0; x < 220; ++x)
+        ASSERT_EQ(plain.At(x, y), alone.At(x, y)) << UTF8Encode(text) << " at " << x << ", " << y;
+  }
 }
 
 TEST(TextDrawText, AlignmentPlacesTheText) {

@@ -159,6 +159,27 @@ TEST(CaseFolding, SameTextAgreesWithTheCollator) {
   }
 }
 
+TEST(CaseFolding, SameTextAgreesWithTheCollatorOnTextsThatDifferInOnePlace) {
+  // Letters and digits beside units that expand (sharp s, ae), combine (accents, the breve of the
+  // short i), are ignorable (a soft hyphen) or fold oddly (the long s, the dotless i); the partner is
+  // the text with its case turned over and, mostly, one unit changed.
+  const auto collator = ReferenceCollator(UCOL_SECONDARY);
+  const Char alphabet[] = {u'a', u'B', u'c', u's', u'S', u'i', u'I', u'0', u'7', u'9', u'.', u' ', u'-',
+                           u'\xDF', u'\xE6', u'\x301', u'\x308', u'\x306', u'\x438', u'\x418', u'\xAD',
+                           u'\x131', u'\x17F', u'\xE9', u'\x3C3'};
+  std::mt19937 random(11);
+  for (int n = 0; n < 20000; ++n) {
+    UnicodeString a;
+    const size_t length = 1 + random() % 12;
+    for (size_t k = 0; k < length; ++k) a.push_back(alphabet[random() % std::size(alphabet)]);
+    UnicodeString b = random() % 2 ? AnsiUpperCase(a) : AnsiLowerCase(a);
+    if (random() % 8 != 0) b[random() % b.size()] = alphabet[random() % std::size(alphabet)];
+    const bool expected = ucol_strcoll(collator.get(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                       static_cast<int32_t>(b.size())) == UCOL_EQUAL;
+    ASSERT_EQ(AnsiSameText(a, b), expected) << UTF8Encode(a) << " | " << UTF8Encode(b);
+  }
+}
+
 TEST(CaseFolding, SameTextAgreesWithTheCollatorForEveryUnitBesideItsCasePartners) {
   const auto collator = ReferenceCollator(UCOL_SECONDARY);
   for (uint32_t c = 0; c < 0x600; ++c) {

@@ -49,6 +49,11 @@ TEST(DecimalDigits, FifteenDigitRoundingMatchesTheExactExpansion) {
     std::from_chars(text.data(), text.data() + text.size(), value);
     ExpectSameDigits(value);
     ExpectSameDigits(value * 3.7);
+    // Beside a 16-digit halfway point the shortest text has 16 or 17 digits and must round as the
+    // value does.
+    const std::string half = digits.substr(0, 15) + "5e" + std::to_string(static_cast<int>(random() % 40) - 20);
+    std::from_chars(half.data(), half.data() + half.size(), value);
+    for (const double near : {value, std::nextafter(value, 0.0), std::nextafter(value, 1e300)}) ExpectSameDigits(near);
   }
   // Exact halves at the 16th digit round away from zero; just below or above them go their way.
   for (const double value : {1234567890123.125, -1234567890123.125, 1234567890123.375, 0.5, 2.5e-320,
