@@ -142,6 +142,18 @@ TRendererUsers& RendererUsers() noexcept {
   return users;
 }
 
+// The frame less its margins, kept inside the picture: margins come from files, so they may be
+// negative or far beyond the frame, and the sums are taken in 64 bits.
+TRect ContentInside(const TRect& AFrame, const TRect& AMargins, const TRect& ABounds) noexcept {
+  const auto side = [](int64_t AValue, int32_t ALow, int32_t AHigh) {
+    return static_cast<int32_t>(std::clamp<int64_t>(AValue, ALow, AHigh));
+  };
+  return TRect(side(int64_t{AFrame.Left} + AMargins.Left, ABounds.Left, ABounds.Right),
+               side(int64_t{AFrame.Top} + AMargins.Top, ABounds.Top, ABounds.Bottom),
+               side(int64_t{AFrame.Right} - AMargins.Right, ABounds.Left, ABounds.Right),
+               side(int64_t{AFrame.Bottom} - AMargins.Bottom, ABounds.Top, ABounds.Bottom));
+}
+
 void MarkBitsChanged() noexcept {
   if (TZRLSkinImageRenderer* renderer = TZRLSkinImageRenderer::Instance()) renderer->SetBitsChanged(true);
 }
@@ -573,11 +585,7 @@ void TZRLSkinImage::CheckFramesInfo() {
     FFramesInfo[i] = state;
     FFramesInfoContent[i] = state;
     if (margins && (state == 1 || state == 2)) {
-      // Margins come from files: a negative one must not reach outside the picture.
-      TRect content = zrRectContent(frame, FMargins);
-      content = TRect(std::max(content.Left, bounds.Left), std::max(content.Top, bounds.Top),
-                      std::min(content.Right, bounds.Right), std::min(content.Bottom, bounds.Bottom));
-      FFramesInfoContent[i] = TZRLSkinImageAnalyzer::AnalyzeFrame(FBits, content, FWidth);
+      FFramesInfoContent[i] = TZRLSkinImageAnalyzer::AnalyzeFrame(FBits, ContentInside(frame, FMargins, bounds), FWidth);
     }
   }
   FFramesInfoIsValid = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +154,8 @@ TEST(SkinImageModel, ContentStatesFollowTheMargins) {
   image->SetMargins(TRect(-5, -5, -5, -5));
   EXPECT_EQ(2, image->GetFrameContentInfo(0));
   image->SetMargins(TRect(3, 3, 3, 3));
+  EXPECT_EQ(0, image->GetFrameContentInfo(0));
+  image->SetMargins(TRect(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX));
   EXPECT_EQ(0, image->GetFrameContentInfo(0));
 }
 
