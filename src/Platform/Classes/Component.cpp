@@ -62,24 +62,20 @@ void TComponent::TearDown(TReleaseErrors& AErrors) {
 
 TComponent* TComponent::Components(int32_t AIndex) const {
   if (AIndex < 0 || AIndex >= ComponentCount()) ListIndexError(AIndex);
-  return FComponents[static_cast<size_t>(AIndex)];
+  return FComponents.Items(AIndex);
 }
 
 int32_t TComponent::ComponentIndex() const {
   if (!FOwner) return -1;
-  const auto& list = FOwner->FComponents;
-  return static_cast<int32_t>(std::find(list.begin(), list.end(), this) - list.begin());
+  return FOwner->FComponents.IndexOf(const_cast<TComponent*>(this));
 }
 
 void TComponent::SetComponentIndex(int32_t AValue) {
   if (!FOwner) return;
-  auto& list = FOwner->FComponents;
   const int32_t current = ComponentIndex();
   if (current < 0) return;
-  AValue = std::clamp(AValue, 0, static_cast<int32_t>(list.size()) - 1);
-  if (AValue == current) return;
-  list.erase(list.begin() + current);
-  list.insert(list.begin() + AValue, this);
+  AValue = std::clamp(AValue, 0, FOwner->ComponentCount() - 1);
+  FOwner->FComponents.Move(current, AValue);
 }
 
 TComponent* TComponent::FindComponent(const UnicodeString& AName) const {
@@ -123,19 +119,19 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Insert(TComponent* AComponent) {
-  FComponents.push_back(AComponent);
+  FComponents.Add(AComponent);
   AComponent->FOwner = this;
 }
 
 void TComponent::Remove(TComponent* AComponent) {
   AComponent->FOwner = nullptr;
-  EraseFirst(FComponents, AComponent);
+  FComponents.Remove(AComponent);
 }
 
 void TComponent::DestroyComponents() {
   TReleaseErrors errors;
-  while (!FComponents.empty()) {
-    TComponent* instance = FComponents.back();
+  while (FComponents.Count() > 0) {
+    TComponent* instance = FComponents.Items(FComponents.Count() - 1);
     // A component that others watch must be removed through the owner so that they hear of it.
     if (instance->FComponentState.Contains(csFreeNotification) ||
         (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
@@ -156,13 +152,9 @@ void TComponent::Destroying() {
 
 void TComponent::Notification(TComponent* AComponent, TOperation AOperation) {
   if (AOperation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-  // A notified child may free siblings: walk down and re-clamp the index after each call.
-  int32_t i = ComponentCount() - 1;
-  while (i >= 0) {
-    FComponents[static_cast<size_t>(i)]->Notification(AComponent, AOperation);
-    --i;
-    if (i >= ComponentCount()) i = ComponentCount() - 1;
-  }
+  // The last first. A notified component may free or add siblings: those freed meanwhile are not
+  // told, those added hear of the next operation.
+  FComponents.WalkBackward([&](TComponent* AChild) { AChild->Notification(AComponent, AOperation); });
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Platform/Classes/CalloutList.h"
 #include "Platform/Classes/Persistent.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Sets.h"
@@ -41,7 +42,7 @@ class TComponent : public TNoRefCount<TPersistent> {
   void BeforeDestruction() override;
 
   TComponent* Owner() const noexcept { return FOwner; }
-  int32_t ComponentCount() const noexcept { return static_cast<int32_t>(FComponents.size()); }
+  int32_t ComponentCount() const noexcept { return FComponents.Count(); }
   // Raises EListError for an index out of range.
   TComponent* Components(int32_t AIndex) const;
   // Position in the owner's list; -1 without an owner.
@@ -102,7 +103,7 @@ class TComponent : public TNoRefCount<TPersistent> {
   TComponent* FOwner = nullptr;
   UnicodeString FName;
   intptr_t FTag = 0;
-  std::vector<TComponent*> FComponents;
+  TCalloutList<TComponent*, caWaitForNextWalk> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
 };

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Classes/CalloutList.h"
 #include "Platform/Windows/Backend.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
@@ -172,7 +173,11 @@ struct TWindowLayer {
   // Main thread only from here.
   TWindowBackend* Backend = nullptr;
   std::vector<HWND> TopLevels;  // from the bottom to the top
-  std::map<uint32_t, TSentMessageObserver> Observers;
+  struct TObserver {
+    uint32_t ID;
+    TSentMessageObserver Call;
+  };
+  TCalloutList<TObserver, caWaitForNextWalk> Observers;
   uint32_t LastObserver = 0;
   std::unordered_map<HDC, HWND> WindowDCs;  // DCs handed out on buffers, by their top-level
   bool MovingFromBackend = false;           // a move the backend reported is not told back to it

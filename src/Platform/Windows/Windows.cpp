@@ -51,15 +51,10 @@ LRESULT CallWindow(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   return CallWindowProc(proc, AWnd, AMsg, AWParam, ALParam);
 }
 
-// The observers as they are when the message is sent: one that removes itself or another meanwhile
-// changes nothing for this message.
+// One added meanwhile sees the next message; one removed meanwhile does not see this one any more.
 void NotifyObservers(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
-  TWindowLayer& layer = Layer();
-  if (layer.Observers.empty()) return;
-  std::vector<TSentMessageObserver> observers;
-  observers.reserve(layer.Observers.size());
-  for (const auto& [id, observer] : layer.Observers) observers.push_back(observer);
-  for (const TSentMessageObserver& observer : observers) observer(AWnd, AMsg, AWParam, ALParam);
+  Layer().Observers.Walk(
+      [&](const TWindowLayer::TObserver& AObserver) { AObserver.Call(AWnd, AMsg, AWParam, ALParam); });
 }
 
 // Counts a depth up for a scope.
@@ -89,7 +84,7 @@ void InitializeWindows(TWindowBackend* ABackend) {
   }
   layer.Backend = ABackend;
   layer.TopLevels.clear();
-  layer.Observers.clear();
+  layer.Observers.Clear();
   layer.WindowDCs.clear();
   ResetInput();
   InstallWindowQueries();
@@ -120,7 +115,7 @@ void FinalizeWindows() {
     layer.FormWindows = nullptr;
   }
   layer.TopLevels.clear();
-  layer.Observers.clear();
+  layer.Observers.Clear();
   // The cursors go with the input state: the backend must not keep showing one.
   if (layer.Backend) {
     layer.Backend->ShowCursor(nullptr);
@@ -335,11 +330,19 @@ bool IsMessageOnlyWindow(HWND AWnd) {
 uint32_t AddSentMessageObserver(TSentMessageObserver AObserver) {
   if (!OnMainThread() || !AObserver) return 0;
   TWindowLayer& layer = Layer();
-  layer.Observers.emplace(++layer.LastObserver, std::move(AObserver));
+  layer.Observers.Add({++layer.LastObserver, std::move(AObserver)});
   return layer.LastObserver;
 }
 
-bool RemoveSentMessageObserver(uint32_t AObserver) { return OnMainThread() && Layer().Observers.erase(AObserver) > 0; }
+bool RemoveSentMessageObserver(uint32_t AObserver) {
+  if (!OnMainThread()) return false;
+  TWindowLayer& layer = Layer();
+  const int32_t index =
+      layer.Observers.IndexOfIf([&](const TWindowLayer::TObserver& AItem) { return AItem.ID == AObserver; });
+  if (index < 0) return false;
+  layer.Observers.Delete(index);
+  return true;
+}
 
 bool PostMessage(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   TWindowLayer& layer = Layer();

@@ -81,7 +81,8 @@ bool IsMessageOnlyWindow(HWND AWnd);
 LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam);
 
 // Observers of sent messages: each sees every message sent to a window on the main thread (the
-// layer's own sends among them) before the window's procedure does, and may not change it.
+// layer's own sends among them) before the window's procedure does, and may not change it. One
+// added while a message is sent sees the next; one removed meanwhile does not see that one any more.
 // Answers a number for RemoveSentMessageObserver. Main thread only.
 using TSentMessageObserver = std::function<void(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam)>;
 uint32_t AddSentMessageObserver(TSentMessageObserver AObserver);

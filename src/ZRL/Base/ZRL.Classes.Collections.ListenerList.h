@@ -5,10 +5,10 @@
 #include <functional>
 #include <type_traits>
 
+#include "Platform/Classes/CalloutList.h"
 #include "Platform/System/Delegates.h"
 #include "Platform/System/Guid.h"
 #include "Platform/System/Interfaces.h"
-#include "ZRL/Base/ZRL.Classes.Collections.List.h"
 #include "ZRL/Base/ZRL.Threading.h"
 
 // Observer interfaces, called back under a lock and typed by the interface each caller wants.
@@ -46,49 +46,26 @@ class TZRLListenerList : public TObject {
   void Enum(const TZRLListenerListEnumProc<T>& AProc);
 
   // Without the lock.
-  int32_t Count() const noexcept { return FData->Count(); }
+  int32_t Count() const noexcept { return FData.Count(); }
   // For callers that group several operations.
   TZRLCriticalSection& Lock() noexcept { return FLock; }
   const TNotifyEvent& OnChange() const noexcept { return FOnChange; }
   void SetOnChange(const TNotifyEvent& AValue) { FOnChange = AValue; }
 
  private:
-  void DataNotify(TObject* ASender, const IRef<IInterface>& AItem, TCollectionNotification AAction);
-  void AttachChangeHandler(bool AAttach);
-  int32_t IndexOf(IInterface* AListener) const;
-
-  // The position of one Enum run; runs nest when a callback enumerates again. Removals move the
-  // positions of all runs, so no run skips a listener or calls one twice.
-  struct TRun {
-    int32_t Index = 0;
-    bool CurrentGone = false;  // the listener at Index was removed while it was being called
-    TRun* Outer = nullptr;
-  };
-  void DeleteAt(int32_t AIndex);
-
   TZRLCriticalSection FLock;
-  TOwned<TZRLInterfaceList> FData;
-  TRun* FRuns = nullptr;  // the innermost run in progress
+  TCalloutList<IRef<IInterface>, caCalledInSameWalk> FData;
   TNotifyEvent FOnChange;
 };
 
 template <class T>
 void TZRLListenerList::Enum(const TZRLListenerListEnumProc<T>& AProc) {
   TZRLCriticalSectionGuard guard(FLock);
-  TRun run{0, false, FRuns};
-  FRuns = &run;
-  struct TPop {
-    TRun*& Runs;
-    ~TPop() { Runs = Runs->Outer; }
-  } pop{FRuns};
-  while (run.Index < FData->Count()) {
-    const IRef<IInterface> listener = FData->GetItem(run.Index);  // keeps it alive while it is called
-    run.CurrentGone = false;
+  FData.Walk([&](const IRef<IInterface>& AListener) {
     if constexpr (std::is_same_v<T, IInterface>) {
-      AProc(listener.get());
-    } else if (const IRef<T> typed = Supports<T>(listener)) {
+      AProc(AListener.get());
+    } else if (const IRef<T> typed = Supports<T>(AListener)) {
       AProc(typed.get());
     }
-    if (!run.CurrentGone) ++run.Index;  // else the next listener now stands at Index
-  }
+  });
 }

@@ -103,83 +103,45 @@ void TZRLObjectList<TObject>::Release(TObject* AItem, TCollectionNotification AA
 
 ZRL_IMPLEMENT_CLASS(TZRLListenerList)
 
-TZRLListenerList::TZRLListenerList(int32_t AInitialCapacity)
-    : FLock(this, u"TZRLListenerList"), FData(MakeOwned<TZRLInterfaceList>()) {
-  AttachChangeHandler(true);
-  if (AInitialCapacity > 0) FData->SetCapacity(AInitialCapacity);
+TZRLListenerList::TZRLListenerList(int32_t AInitialCapacity) : FLock(this, u"TZRLListenerList") {
+  FData.Reserve(AInitialCapacity);
 }
 
 TZRLListenerList::~TZRLListenerList() {
-  AttachChangeHandler(false);
   // Released while the list and its lock still exist: a listener may remove itself as it goes.
   try {
-    FData->Clear();
+    FData.Clear();
   } catch (...) {
     ReportTeardownError();
   }
 }
 
-void TZRLListenerList::AttachChangeHandler(bool AAttach) {
-  FData->SetOnNotify(AAttach ? MethodOf<&TZRLListenerList::DataNotify>(this)
-                             : TCollectionNotifyEvent<IRef<IInterface>>());
-}
-
-void TZRLListenerList::DataNotify(TObject* /*ASender*/, const IRef<IInterface>& /*AItem*/,
-                                  TCollectionNotification /*AAction*/) {
-  zrCallNotifyEvent(this, FOnChange);
-}
-
-int32_t TZRLListenerList::IndexOf(IInterface* AListener) const {
-  // By pointer: a temporary reference to a listener nobody holds would free it.
-  for (int32_t i = 0; i < FData->Count(); ++i)
-    if (FData->GetItem(i).get() == AListener) return i;
-  return -1;
-}
-
 void TZRLListenerList::Add(const IRef<IInterface>& AListener) {
   TZRLCriticalSectionGuard guard(FLock);
-  FData->Add(AListener);
+  FData.Add(AListener);
+  zrCallNotifyEvent(this, FOnChange);
 }
 
 void TZRLListenerList::Remove(IInterface* AListener) {
   TZRLCriticalSectionGuard guard(FLock);
-  const int32_t index = IndexOf(AListener);
-  if (index >= 0) DeleteAt(index);
-}
-
-void TZRLListenerList::DeleteAt(int32_t AIndex) {
-  for (TRun* run = FRuns; run; run = run->Outer) {
-    if (AIndex < run->Index)
-      --run->Index;
-    else if (AIndex == run->Index)
-      run->CurrentGone = true;
-  }
-  FData->Delete(AIndex);
+  // By pointer: a temporary reference to a listener nobody holds would free it.
+  const int32_t index =
+      FData.IndexOfIf([AListener](const IRef<IInterface>& AItem) { return AItem.get() == AListener; });
+  if (index < 0) return;
+  FData.Delete(index);
+  zrCallNotifyEvent(this, FOnChange);
 }
 
 void TZRLListenerList::Clear() {
   TZRLCriticalSectionGuard guard(FLock);
-  if (FData->Count() == 0) return;
-  // Runs in progress start over with whatever is added after this.
-  for (TRun* run = FRuns; run; run = run->Outer) {
-    run->Index = 0;
-    run->CurrentGone = true;
-  }
-  AttachChangeHandler(false);
-  try {
-    FData->SetCapacity(0);
-  } catch (...) {
-    AttachChangeHandler(true);
-    throw;
-  }
-  AttachChangeHandler(true);
+  if (FData.Count() == 0) return;
+  FData.Clear();
   zrCallNotifyEvent(this, FOnChange);
 }
 
 bool TZRLListenerList::Contains(const TGUID& AIID) {
   TZRLCriticalSectionGuard guard(FLock);
-  for (int32_t i = 0; i < FData->Count(); ++i) {
-    const IRef<IInterface>& listener = FData->GetItem(i);
+  for (const IRef<IInterface>& listener : FData) {
     void* answer = nullptr;
     if (listener && listener->QueryInterface(AIID, &answer) == S_OK) {
       listener->_Release();  // counts are kept per object: this balances the query's reference

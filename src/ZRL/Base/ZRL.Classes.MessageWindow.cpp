@@ -31,17 +31,16 @@ void TZRLCustomMessageWindow::WindowProc(TMessage& AMessage) {
   if (!HandleMessage(AMessage)) zrDefaultWindowProc(FHandle, AMessage);
 }
 
-TZRLMessageWindow::TZRLMessageWindow()
-    : FCustomMessages(MakeOwned<TZRLStringList>()), FHandlers(MakeOwned<TZRLList<TZRLMessageWindowHandler>>()) {}
+TZRLMessageWindow::TZRLMessageWindow() : FCustomMessages(MakeOwned<TZRLStringList>()) {}
 
 void TZRLMessageWindow::HandlerAdd(const TZRLMessageWindowHandler& AHandler) {
   TZRLCriticalSectionGuard guard(Lock());
-  FHandlers->Add(AHandler);
+  FHandlers.Add(AHandler);
 }
 
 void TZRLMessageWindow::HandlerRemove(const TZRLMessageWindowHandler& AHandler) {
   TZRLCriticalSectionGuard guard(Lock());
-  FHandlers->Remove(AHandler);
+  FHandlers.Remove(AHandler);
 }
 
 uint32_t TZRLMessageWindow::RegisterMessage(std::u16string_view AName) {
@@ -54,13 +53,10 @@ uint32_t TZRLMessageWindow::RegisterMessage(std::u16string_view AName) {
 
 bool TZRLMessageWindow::HandleMessage(TMessage& AMessage) {
   bool handled = false;
-  const int32_t count = FHandlers->Count();
-  for (int32_t i = count - 1; i >= 0 && !handled; --i) {
-    // A handler may remove handlers: those gone meanwhile are skipped.
-    if (i >= FHandlers->Count()) continue;
-    const TZRLMessageWindowHandler handler = FHandlers->GetItem(i);
-    handler(AMessage, handled);
-  }
+  FHandlers.WalkBackward([&](const TZRLMessageWindowHandler& AHandler) {
+    AHandler(AMessage, handled);
+    return !handled;
+  });
   return handled;
 }
 

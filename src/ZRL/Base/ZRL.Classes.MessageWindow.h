@@ -3,34 +3,16 @@
 // the shared one to which any part of the program attaches handlers and registers private messages.
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
+#include "Platform/Classes/CalloutList.h"
 #include "Platform/System/Delegates.h"
-#include "Platform/System/Generics.h"
 #include "Platform/System/Object.h"
 #include "Platform/Windows/Messages.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Threading.h"
 
 using TZRLMessageWindowHandler = TMethod<void(TMessage& AMessage, bool& AHandled)>;
-
-// Handlers compare as methods do: by object and code.
-template <>
-struct TDefaultComparison<TZRLMessageWindowHandler> {
-  static int32_t Compare(const TZRLMessageWindowHandler& ALeft, const TZRLMessageWindowHandler& ARight) {
-    if (ALeft == ARight) return 0;
-    if (ALeft.Code() != ARight.Code()) return std::less<const void*>{}(ALeft.Code(), ARight.Code()) ? -1 : 1;
-    return std::less<const void*>{}(ALeft.Data(), ARight.Data()) ? -1 : 1;
-  }
-  static bool Equals(const TZRLMessageWindowHandler& ALeft, const TZRLMessageWindowHandler& ARight) {
-    return ALeft == ARight;
-  }
-  static int32_t GetHashCode(const TZRLMessageWindowHandler& AValue) {
-    return GenericsDetail::MixBits(reinterpret_cast<uintptr_t>(AValue.Code()) ^ reinterpret_cast<uintptr_t>(AValue.Data()));
-  }
-};
 
 // A hidden message-only window, made on the main thread when the object is constructed and destroyed
 // as it is freed. Its messages reach HandleMessage under the object's lock; those it leaves go to the
@@ -68,7 +50,8 @@ class TZRLMessageWindow : public TZRLCustomMessageWindow {
   TZRLMessageWindow();
 
   // Handlers are offered a message from the last added to the first, until one handles it. The
-  // same handler may be added more than once.
+  // same handler may be added more than once. One added while a message is offered is offered the
+  // next message; one removed meanwhile is not offered this one any more.
   void HandlerAdd(const TZRLMessageWindowHandler& AHandler);
   // Removes the first entry equal to AHandler; nothing when there is none.
   void HandlerRemove(const TZRLMessageWindowHandler& AHandler);
@@ -81,7 +64,7 @@ class TZRLMessageWindow : public TZRLCustomMessageWindow {
 
  private:
   TOwned<TZRLStringList> FCustomMessages;
-  TOwned<TZRLList<TZRLMessageWindowHandler>> FHandlers;
+  TCalloutList<TZRLMessageWindowHandler, caWaitForNextWalk> FHandlers;
 };
 
 // The shared instance; nullptr outside the library's start and end.

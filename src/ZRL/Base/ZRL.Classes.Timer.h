@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Platform/Classes/CalloutList.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/System/Delegates.h"
 #include "Platform/System/Object.h"
@@ -143,24 +144,26 @@ class TZRLTimerList : public TZRLTimer {
   ZRL_TEMPLATE_CLASS(TZRLTimerList)
 
  public:
-  TZRLTimerList() : TZRLTimer(nullptr), FList(MakeOwned<TZRLList<T>>()) {}
+  TZRLTimerList() : TZRLTimer(nullptr) {}
 
-  // Once: an object already listed is not added again.
+  // Once: an object already listed is not added again. An object added during a tick is ticked
+  // from the next tick on.
   void Add(const T& AObject) {
-    if (FList->Contains(AObject)) return;
+    if (FList.Contains(AObject)) return;
     DoAdding(AObject);
-    FList->Add(AObject);
-    SetEnabled(FList->Count() > 0);
+    FList.Add(AObject);
+    SetEnabled(FList.Count() > 0);
   }
+  // An object removed during a tick is not ticked any more, in that tick either.
   void Remove(const T& AObject) {
-    const int32_t index = FList->IndexOf(AObject);
+    const int32_t index = FList.IndexOf(AObject);
     if (index < 0) return;
     DoRemoving(AObject);
-    FList->Delete(index);
-    SetEnabled(FList->Count() > 0);
+    FList.Delete(index);
+    SetEnabled(FList.Count() > 0);
   }
-  bool Contains(const T& AObject) const { return FList->Contains(AObject); }
-  int32_t Count() const noexcept { return FList->Count(); }
+  bool Contains(const T& AObject) const { return FList.Contains(AObject); }
+  int32_t Count() const noexcept { return FList.Count(); }
 
  protected:
   virtual void DoAdding(const T& /*AObject*/) {}
@@ -169,15 +172,11 @@ class TZRLTimerList : public TZRLTimer {
 
   // No event needed.
   bool CanSetTimer() override { return Enabled() && Interval() > 0; }
-  // The last item first, so that an item may remove itself during its tick.
+  // The last item first.
   void Timer() override {
-    for (int32_t i = FList->Count() - 1; i >= 0; --i) {
-      if (i >= FList->Count()) continue;
-      const T item = FList->GetItem(i);
-      DoTimer(item);
-    }
+    FList.WalkBackward([this](const T& AObject) { DoTimer(AObject); });
   }
 
  private:
-  TOwned<TZRLList<T>> FList;
+  TCalloutList<T, caWaitForNextWalk> FList;
 };

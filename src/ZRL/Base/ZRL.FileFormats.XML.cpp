@@ -814,6 +814,14 @@ TZRLXMLNode* TZRLXMLNode::Add(std::string_view AName) {
 
 void TZRLXMLNode::Assign(const TZRLXMLNode* ANode) {
   if (ANode == this) return;
+  // A descendant goes with the children this node drops, and an ancestor holds the copy being
+  // made: the source is copied aside first.
+  if (IsAncestorOf(ANode) || ANode->IsAncestorOf(this)) {
+    TOwned<TZRLXMLNode> source(CreateNode(nullptr));
+    source->Assign(ANode);
+    Assign(source.get());
+    return;
+  }
   Clear();
   FAttributes.Assign(&ANode->FAttributes);
   for (int32_t i = 0; i < ANode->Count(); ++i) Add(std::string_view())->Assign(ANode->Nodes(i));

@@ -266,7 +266,8 @@ class TZRLXMLNode : public TObject {
 
   // A new last child of this node's own class.
   virtual TZRLXMLNode* Add(std::string_view AName);
-  // Clear, the attributes, copies of the children, then name and value.
+  // Clear, the attributes, copies of the children, then name and value. The source may be a
+  // descendant or an ancestor of this node: it is then copied as it was before the call.
   virtual void Assign(const TZRLXMLNode* ANode);
   // Frees the children; attributes and value stay.
   virtual void Clear();

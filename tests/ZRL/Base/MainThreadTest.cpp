@@ -247,13 +247,14 @@ TEST(MessageWindow, HandlersAreOfferedTheMessageLastAddedFirstUntilOneHandlesIt)
   for (const auto* handler : {&a, &b, &c, &removesItself, &removesItself}) window->HandlerAdd(*handler);
 
   EXPECT_EQ(SendMessage(window->Handle(), WM_USER + 50, 0, 0), 5);  // B's result, not the default's
-  EXPECT_EQ(handlers.Log, (TLog{"R", "R", "C", "B"}));  // one removal per call, the other one skipped
+  // R, offered first as the last added, removes the first equal entry: the other R, not yet offered.
+  EXPECT_EQ(handlers.Log, (TLog{"R", "C", "B"}));
 
   handlers.Log.clear();
   window->HandlerRemove(b);
   window->HandlerRemove(b);  // nothing: gone already
   EXPECT_EQ(SendMessage(window->Handle(), WM_USER + 50, 0, 0), 0);
-  EXPECT_EQ(handlers.Log, (TLog{"C", "A"}));
+  EXPECT_EQ(handlers.Log, (TLog{"R", "C", "A"}));  // the R left removes itself
   window->HandlerRemove(a);
   window->HandlerRemove(c);
 }

@@ -521,6 +521,29 @@ TEST(XMLNodes, AssignAndEquals) {
   EXPECT_EQ(Dump(&plain), Dump(source.Nodes(0)));
 }
 
+// Copying a child over its parent, or a parent into its child, is an ordinary edit: the source is
+// copied as it was before. Read nodes live in their document's store, copies on the heap.
+TEST(XMLNodes, AssignFromADescendantOrAnAncestor) {
+  TZRLXMLDocument read;
+  read.LoadFromString("<r k=\"v\"><a x=\"1\">text<b y=\"2\"><c/></b></a><d/></r>");
+  TZRLXMLDocument copied;
+  copied.Assign(&read);
+  for (TZRLXMLDocument* document : {&read, &copied}) {
+    SCOPED_TRACE(document == &read ? "read" : "copied");
+    TZRLXMLNode* root = document->Nodes(0);
+    root->Assign(root->Nodes(0));
+    EXPECT_EQ(Dump(root), "a[x=1]\"text\"(b[y=2](c))");
+    root->Assign(root->Nodes(0)->Nodes(0));  // a grandchild
+    EXPECT_EQ(Dump(root), "c");
+
+    root->Add("e")->Add("f");
+    TZRLXMLNode* f = root->Nodes(0)->Nodes(0);
+    f->Assign(root);
+    EXPECT_EQ(Dump(root), "c(e(c(e(f))))");
+    EXPECT_EQ(f->Parent()->Parent(), root);
+  }
+}
+
 TEST(XMLNodes, EnumVisitsLevelByLevelAndAbortEndsOneCall) {
   TZRLXMLDocument document;
   document.LoadFromString("<r><a><a1><x/></a1><a2/></a><b><b1/></b></r>");
