@@ -288,12 +288,9 @@ TZRLSkinImage::~TZRLSkinImage() {
   TZRLSkinImageRenderer::ReleaseUser();
 }
 
-void TZRLSkinImage::ListenerAdd(const TNotifyEvent& AEvent) { FChangeListeners.push_back(AEvent); }
+void TZRLSkinImage::ListenerAdd(const TNotifyEvent& AEvent) { FChangeListeners.Add(AEvent); }
 
-void TZRLSkinImage::ListenerRemove(const TNotifyEvent& AEvent) {
-  const auto it = std::find(FChangeListeners.begin(), FChangeListeners.end(), AEvent);
-  if (it != FChangeListeners.end()) FChangeListeners.erase(it);
-}
+void TZRLSkinImage::ListenerRemove(const TNotifyEvent& AEvent) { FChangeListeners.Remove(AEvent); }
 
 void TZRLSkinImage::EndUpdate() {
   --FUpdateCount;
@@ -304,11 +301,7 @@ void TZRLSkinImage::Changed() {
   MarkBitsChanged();
   FFramesInfoIsValid = false;
   if (FUpdateCount != 0) return;
-  // A listener may remove listeners: each one still listening at its turn is called once, and those
-  // added meanwhile wait for the next change.
-  const std::vector<TNotifyEvent> listeners = FChangeListeners;
-  for (const TNotifyEvent& listener : listeners)
-    if (std::find(FChangeListeners.begin(), FChangeListeners.end(), listener) != FChangeListeners.end()) listener(this);
+  FChangeListeners.Walk([this](const TNotifyEvent& AListener) { AListener(this); });
 }
 
 // ---- Contents ----

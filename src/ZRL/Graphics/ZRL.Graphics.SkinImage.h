@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/Classes/CalloutList.h"
 #include "Platform/Classes/Resources.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/Gdi.h"
@@ -278,7 +279,7 @@ class TZRLSkinImage : public TZRLUnknownPersistent, public virtual IZRLColorSche
   TZRLSkinImageTiledAreasMode FTiledAreasMode = tpmHorizontal;
   int32_t FUpdateCount = 0;
   int32_t FWidth = 0;
-  std::vector<TNotifyEvent> FChangeListeners;
+  TCalloutList<TNotifyEvent, caCalledInSameWalk> FChangeListeners;
 
   // Pixels of the current size, all 0; the size is kept.
   void AllocateBits();

@@ -47,6 +47,16 @@ class TChangeCounter : public TObject {
 };
 ZRL_IMPLEMENT_CLASS(TChangeCounter)
 
+// Removes another listener from the image while it is told of a change.
+class TListenerRemover : public TObject {
+  ZRL_CLASS(TListenerRemover, TObject)
+ public:
+  TZRLSkinImage* Image = nullptr;
+  TNotifyEvent Other;
+  void Changed(TObject*) { Image->ListenerRemove(Other); }
+};
+ZRL_IMPLEMENT_CLASS(TListenerRemover)
+
 TEST(SkinImageModel, FramesAlongTheLayout) {
   TOwned<TZRLSkinImage> image = ImageOf(std::vector<TRGBQuad>(10 * 4), 10, 4);
   image->SetFrameCount(3);
@@ -316,12 +326,20 @@ TEST(SkinImageModel, OneNotificationPerOutermostUpdate) {
   image->CancelUpdate();
   EXPECT_EQ(2, counter.Count);
 
-  // A listener that removes another while it is called: the removed one is not called.
-  image->ListenerAdd(MethodOf<&TChangeCounter::Changed>(&second));
+  // Removal compares object and method; a listener removed during a walk is not called in it.
+  TListenerRemover remover;
+  remover.Image = image.get();
+  remover.Other = MethodOf<&TChangeCounter::Changed>(&second);
   image->ListenerRemove(MethodOf<&TChangeCounter::Changed>(&counter));
+  image->ListenerAdd(MethodOf<&TListenerRemover::Changed>(&remover));
+  image->ListenerAdd(MethodOf<&TChangeCounter::Changed>(&second));
   image->SetStretchMode(isStretch);
   EXPECT_EQ(2, counter.Count);
-  EXPECT_EQ(1, second.Count);
+  EXPECT_EQ(0, second.Count);
+  image->ListenerAdd(MethodOf<&TChangeCounter::Changed>(&counter));
+  image->ListenerRemove(MethodOf<&TListenerRemover::Changed>(&remover));
+  image->SetStretchMode(isTile);
+  EXPECT_EQ(3, counter.Count);
 }
 
 TEST(SkinImageModel, CheckBitsStateConvertsOnlyPicturesWithAlpha) {
