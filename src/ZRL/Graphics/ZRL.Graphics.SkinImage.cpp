@@ -642,9 +642,10 @@ void TZRLSkinImage::SetFrameSize(TSize AValue) {
 }
 
 void TZRLSkinImage::ResizeFrames(TSize /*AValue*/) {
-  // Each frame is redrawn at the new size through the image's own drawing, which this unit does
-  // not have yet.
-  throw ENotSupportedException(u"The frames of a skin image cannot be resized yet");
+  // Each frame is drawn scaled into a bitmap of stacked frames through the renderer's drawing,
+  // which belongs with the rest of the image's drawing; until it is there, say so rather than
+  // keep the old size silently.
+  throw ENotSupportedException(u"Cannot resize the frames of a skin image");
 }
 
 void TZRLSkinImage::SetAllowColoration(bool AValue) {

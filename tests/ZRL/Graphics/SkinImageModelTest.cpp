@@ -77,7 +77,14 @@ TEST(SkinImageModel, FramesAlongTheLayout) {
   EXPECT_EQ(4, image->FrameCount());
   EXPECT_EQ(TRect(0, 3, 10, 4), image->GetFrameRect(3));
 
+  // Setting the frame size it has, a side of 0, or any size on an empty image changes nothing.
+  image->SetFrameSize(image->FrameSize());
+  image->SetFrameSize(TSize(0, 7));
+  EXPECT_EQ(TSize(10, 1), image->FrameSize());
+
   TOwned<TZRLSkinImage> empty = MakeOwned<TZRLSkinImage>();
+  empty->SetFrameSize(TSize(3, 3));
+  EXPECT_TRUE(empty->Empty());
   empty->SetFrameCount(5);
   EXPECT_EQ(1, empty->FrameCount());
   EXPECT_TRUE(empty->Empty());

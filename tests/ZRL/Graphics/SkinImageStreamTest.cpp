@@ -434,3 +434,38 @@ TEST(SkinImageStream, ExportToPictureFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinImageStream, Resources) {
+  TOwned<TZRLSkinImage> source = MakeOwned<TZRLSkinImage>();
+  const std::vector<TRGBQuad> pixels = {Px(255, 0, 255, 255), Px(1, 2, 3, 255)};
+  source->LoadFromBits(pixels.data(), 2, 1);
+  source->SetFrameCount(2);
+  const TBytesList stream = Saved(*source);
+
+  // A 24-bit bitmap file: the key colour turns transparent.
+  TOwned<TBitmap> bitmap = MakeOwned<TBitmap>(2, 1);
+  bitmap->SetPixelFormat(pf24bit);
+  WriteBitmapPixels(bitmap->Handle(), 2, 1, pixels.data());
+  TMemoryStream bmp;
+  bitmap->SaveToStream(&bmp);
+
+  const TResourceEntry image{u"SKINIMAGE", u"BUTTON", stream.data(), stream.size()};
+  const TResourceEntry picture{RT_BITMAP, u"BUTTON", static_cast<const uint8_t*>(bmp.Memory()),
+                               static_cast<size_t>(bmp.Size())};
+  const TResourceEntry* entries[] = {&image, &picture};
+  const TResourceModule module{entries};
+
+  TOwned<TZRLSkinImage> loaded = MakeOwned<TZRLSkinImage>();
+  loaded->LoadFromResource(&module, u"BUTTON", u"SKINIMAGE");
+  EXPECT_EQ(2, loaded->FrameCount());
+  EXPECT_EQ(PixelsOf(*source), PixelsOf(*loaded));
+
+  loaded->LoadFromResource(&module, u"BUTTON", RT_BITMAP);
+  EXPECT_TRUE(loaded->HasAlpha());
+  EXPECT_EQ((std::vector<TRGBQuad>{{}, Px(1, 2, 3, 255)}), PixelsOf(*loaded));
+  EXPECT_THROW(loaded->LoadFromResource(&module, u"MISSING", u"SKINIMAGE"), Exception);
+}
+
+}  // namespace
