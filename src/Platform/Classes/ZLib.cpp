@@ -4,13 +4,13 @@
 
 #include <limits>
 
-
 namespace {
 UnicodeString ZMessage(const z_stream& AStream, int AResult) {
   const char* text = AStream.msg ? AStream.msg : zError(AResult);
   // zlib's messages are plain ASCII.
   UnicodeString result;
-  for (const char* c = text ? text : "zlib error"; *c; ++c) result += static_cast<char16_t>(static_cast<unsigned char>(*c));
+  for (const char* c = text ? text : "zlib error"; *c; ++c)
+    result += static_cast<char16_t>(static_cast<unsigned char>(*c));
   return result;
 }
 

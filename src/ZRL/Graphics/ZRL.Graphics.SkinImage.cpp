@@ -18,8 +18,8 @@
 namespace {
 // The areas come from files, so the sums are taken in 64 bits and the results kept in range.
 int32_t Saturate(int64_t AValue) noexcept {
-  return static_cast<int32_t>(std::clamp<int64_t>(AValue, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(AValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Rounds toward minus infinity, so that a target at negative coordinates splits as it does at
@@ -33,7 +33,8 @@ bool TZRLSkinImageTiledAreas::Compare(const TZRLSkinImageTiledAreas& P) const no
 }
 
 void zrCalculateTiledAreaParts(const TRect& R, const TZRLSkinImageTiledAreas& ATiledAreas, int32_t AFrameWidth,
-                               int32_t AFrameHeight, TZRLSkinImageTiledAreasMode AMode, TZRLSkinImageTiledParts& AParts) noexcept {
+                               int32_t AFrameHeight, TZRLSkinImageTiledAreasMode AMode,
+                               TZRLSkinImageTiledParts& AParts) noexcept {
   const bool vertical = AMode == tpmVertical;
   const int64_t a = vertical ? R.Top : R.Left;
   const int64_t b = vertical ? R.Bottom : R.Right;
@@ -77,7 +78,8 @@ ZRL_IMPLEMENT_CLASS(TZRLSkinImage, IZRLColorSchema)
 
 namespace {
 constexpr uint32_t ChunkID(const char (&AName)[5]) noexcept {
-  return static_cast<uint32_t>(static_cast<uint8_t>(AName[0])) | static_cast<uint32_t>(static_cast<uint8_t>(AName[1])) << 8 |
+  return static_cast<uint32_t>(static_cast<uint8_t>(AName[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(AName[1])) << 8 |
          static_cast<uint32_t>(static_cast<uint8_t>(AName[2])) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(AName[3])) << 24;
 }
@@ -222,7 +224,8 @@ TZRLSkinImageBitsStorage::TZRLSkinImageBitsStorage(TStream* AStream, int64_t AAv
 }
 
 TOwned<TZRLSkinImageBitsStorage> TZRLSkinImageBitsStorage::Compress(const TRGBQuad* ABits, int32_t ACount,
-                                                                   TZRLSkinImageBitsState AState, TZRLBoolean AHasAlpha) {
+                                                                    TZRLSkinImageBitsState AState,
+                                                                    TZRLBoolean AHasAlpha) {
   TOwned<TZRLSkinImageBitsStorage> storage = MakeOwned<TZRLSkinImageBitsStorage>();
   storage->FData = ZCompress(ABits, static_cast<size_t>(ACount) * sizeof(TRGBQuad), 1);
   storage->State = AState;
@@ -437,8 +440,7 @@ void TZRLSkinImage::LoadFromBitmap(TBitmap* ABitmap) {
       case pf24bit:
         TZRLColors::MakeTransparent(PixelsOf(FBits, FBitCount), TZRLColors::ToQuad(TransparentKeyColor, 255));
         break;
-      default:
-        break;
+      default: break;
     }
     if (ABitmap->AlphaFormat() == afPremultiplied) FBitsState = ibsPremultiplied;
   }
@@ -509,7 +511,8 @@ bool TZRLSkinImage::HasAlpha() {
       // No pixel has alpha. With colour somewhere, the picture carries no alpha and it is rebuilt
       // from the key colour; all bytes 0 is a cleared, wholly transparent picture.
       const auto* bytes = reinterpret_cast<const uint8_t*>(FBits);
-      const bool anyColor = std::any_of(bytes, bytes + static_cast<size_t>(FBitCount) * 4, [](uint8_t b) { return b != 0; });
+      const bool anyColor =
+          std::any_of(bytes, bytes + static_cast<size_t>(FBitCount) * 4, [](uint8_t b) { return b != 0; });
       FHasAlpha = anyColor ? zrToZRLBoolean(RecoveryAlpha()) : TZRLBoolean::True;
     } else {
       FHasAlpha = zrToZRLBoolean(!zrIsFrameStateOpaque(state));
@@ -578,7 +581,8 @@ void TZRLSkinImage::CheckFramesInfo() {
     FFramesInfo[i] = state;
     FFramesInfoContent[i] = state;
     if (margins && (state == 1 || state == 2)) {
-      FFramesInfoContent[i] = TZRLSkinImageAnalyzer::AnalyzeFrame(FBits, ContentInside(frame, FMargins, bounds), FWidth);
+      FFramesInfoContent[i] =
+          TZRLSkinImageAnalyzer::AnalyzeFrame(FBits, ContentInside(frame, FMargins, bounds), FWidth);
     }
   }
   FFramesInfoIsValid = true;
@@ -586,7 +590,8 @@ void TZRLSkinImage::CheckFramesInfo() {
 
 TZRLSkinImageFrameState TZRLSkinImage::GetFrameInfo(int32_t AIndex) {
   CheckFramesInfo();
-  if (AIndex < 0 || static_cast<size_t>(AIndex) >= FFramesInfo.size()) throw EZRLSkinImageException(u"Invalid FrameInfo Index");
+  if (AIndex < 0 || static_cast<size_t>(AIndex) >= FFramesInfo.size())
+    throw EZRLSkinImageException(u"Invalid FrameInfo Index");
   return FFramesInfo[AIndex];
 }
 
@@ -728,8 +733,8 @@ void TZRLSkinImage::SaveToStream(TStream* AStream) {
 void TZRLSkinImage::WriteChunks(TStream* AStream, int32_t& AChunkCount) {
   int64_t position = 0;
   if (!Empty()) {
-    const int32_t flags = (FHasAlpha == TZRLBoolean::True ? FlagHasAlpha : 0) |
-                          (FBitsState == ibsPremultiplied ? FlagPremultiplied : 0);
+    const int32_t flags =
+        (FHasAlpha == TZRLBoolean::True ? FlagHasAlpha : 0) | (FBitsState == ibsPremultiplied ? FlagPremultiplied : 0);
     TOwned<TZRLSkinImageBitsStorage> fresh;
     const TZRLSkinImageBitsStorage* storage = FDormantData.get();
     if (!storage) {
@@ -890,8 +895,7 @@ void TZRLSkinImage::ReadChunk(TStream* AStream, uint32_t AChunkID, int32_t AChun
       SetHitTestMask(ReadMode(AStream, ihtmTransparent));
       SetHitTestMaskFrameIndex(AStream->ReadLittleEndian<int32_t>());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1015,7 +1019,9 @@ void TZRLSkinImage::SaveToStream(TStream* AStream, TZRLImageFormatClass AFormat)
     return;
   }
   CheckUnpacked();
-  const TAlphaFormat alphaFormat = !HasAlpha() ? afIgnored : FBitsState == ibsPremultiplied ? afPremultiplied : afDefined;
+  const TAlphaFormat alphaFormat = !HasAlpha()                      ? afIgnored
+                                   : FBitsState == ibsPremultiplied ? afPremultiplied
+                                                                    : afDefined;
   TOwned<TZRLImage> image = MakeOwned<TZRLImage>();
   image->LoadFromBits(FBits, FWidth, FHeight, alphaFormat);
   image->SaveToStream(AStream, AFormat);

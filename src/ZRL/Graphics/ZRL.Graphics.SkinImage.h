@@ -4,6 +4,7 @@
 // deflated while unused ("dormant"); its frames are analysed once so that drawing can skip
 // transparent ones and fill uniform ones. Also the five-part sizing along one axis, and the
 // "ZRLIMG32" stream the picture is stored in.
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -47,7 +48,8 @@ using TZRLSkinImageTiledParts = std::array<TRect, 5>;
 // Splits R along the mode's axis so that the picture's fixed parts keep their length and the tiles
 // share the rest. A target shorter than the fixed parts gives empty or inverted parts.
 void zrCalculateTiledAreaParts(const TRect& R, const TZRLSkinImageTiledAreas& ATiledAreas, int32_t AFrameWidth,
-                               int32_t AFrameHeight, TZRLSkinImageTiledAreasMode AMode, TZRLSkinImageTiledParts& AParts) noexcept;
+                               int32_t AFrameHeight, TZRLSkinImageTiledAreasMode AMode,
+                               TZRLSkinImageTiledParts& AParts) noexcept;
 
 // ---- The skin image ----
 
@@ -91,7 +93,7 @@ class TZRLSkinImageBitsStorage : public TObject {
 
   // ACount pixels deflated at the fastest level.
   static TOwned<TZRLSkinImageBitsStorage> Compress(const TRGBQuad* ABits, int32_t ACount, TZRLSkinImageBitsState AState,
-                                                  TZRLBoolean AHasAlpha);
+                                                   TZRLBoolean AHasAlpha);
   TOwned<TZRLSkinImageBitsStorage> Clone() const;
   // Inflates into ACount pixels and answers the stored state and alpha answer. zlib's errors raise
   // EZDecompressionError; data that does not fill the pixels exactly raises

@@ -184,10 +184,10 @@ TEST(SkinImageModel, ActualSizingMode) {
     bool Margins, Areas;
     TZRLSkinImageSizingMode Actual;
   } cases[] = {
-      {ismDefault, false, false, ismDefault},       {ismDefault, true, false, ismMargins},
-      {ismDefault, false, true, ismTiledAreas},     {ismDefault, true, true, ismTiledAreas},
-      {ismMargins, true, true, ismMargins},         {ismMargins, false, true, ismDefault},
-      {ismTiledAreas, true, false, ismDefault},     {ismTiledAreas, true, true, ismTiledAreas},
+      {ismDefault, false, false, ismDefault},   {ismDefault, true, false, ismMargins},
+      {ismDefault, false, true, ismTiledAreas}, {ismDefault, true, true, ismTiledAreas},
+      {ismMargins, true, true, ismMargins},     {ismMargins, false, true, ismDefault},
+      {ismTiledAreas, true, false, ismDefault}, {ismTiledAreas, true, true, ismTiledAreas},
   };
   for (const Case& c : cases) {
     TOwned<TZRLSkinImage> image = MakeOwned<TZRLSkinImage>();

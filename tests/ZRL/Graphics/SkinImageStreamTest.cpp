@@ -260,7 +260,8 @@ struct TLegacy {
     w.Text(Version == 1 ? "VaVazOde" : "TSEIMG32").Int(1);
     w.Int(ByteCount).Byte(Premultiplied).Byte(HasAlpha).Int(FrameCount).Byte(HitTestMask).Int(HitTestMaskFrameIndex);
     w.Byte(Layout).Ints({Margins.Left, Margins.Top, Margins.Right, Margins.Bottom}).Byte(Stretch);
-    w.Ints({TiledAreas.Part1TileStart, TiledAreas.Part1TileWidth, TiledAreas.Part2TileStart, TiledAreas.Part2TileWidth});
+    w.Ints(
+        {TiledAreas.Part1TileStart, TiledAreas.Part1TileWidth, TiledAreas.Part2TileStart, TiledAreas.Part2TileWidth});
     w.Byte(TiledAreasMode).Int(Width).Int(Height).Raw(Pixels);
     if (Version == 2 && WithFrameBytes)
       for (int32_t i = 0; i < FrameCount; ++i) w.Byte(0xEE);
@@ -303,15 +304,37 @@ TEST(SkinImageStream, LegacyFormats) {
   };
   const std::vector<TRGBQuad> both = {Px(10, 20, 30, 255), Px(40, 50, 60, 128)};
   const Case cases[] = {
-      {"first version, stretch 3", with([](TLegacy& l) { l.Version = 1, l.Stretch = 3; }), isCenter, {5, 6, 7, 8}, both},
-      {"first version, stretch 1", with([](TLegacy& l) { l.Version = 1, l.Stretch = 1; }), isStretch, {5, 6, 7, 8}, both},
-      {"four frame bytes", with([](TLegacy& l) { l.FrameCount = 4, l.Width = 4, l.ByteCount = 16, l.Pixels.resize(16); }),
-       isTile, {5, 6, 7, 8}, {both[0], both[1], {}, {}}},
-      {"ends after the pixels", with([](TLegacy& l) { l.WithFrameBytes = false, l.WithContentOffsets = false; }), isTile,
-       {0, 0, 0, 0}, both},
+      {"first version, stretch 3",
+       with([](TLegacy& l) { l.Version = 1, l.Stretch = 3; }),
+       isCenter,
+       {5, 6, 7, 8},
+       both},
+      {"first version, stretch 1",
+       with([](TLegacy& l) { l.Version = 1, l.Stretch = 1; }),
+       isStretch,
+       {5, 6, 7, 8},
+       both},
+      {"four frame bytes",
+       with([](TLegacy& l) { l.FrameCount = 4, l.Width = 4, l.ByteCount = 16, l.Pixels.resize(16); }),
+       isTile,
+       {5, 6, 7, 8},
+       {both[0], both[1], {}, {}}},
+      {"ends after the pixels",
+       with([](TLegacy& l) { l.WithFrameBytes = false, l.WithContentOffsets = false; }),
+       isTile,
+       {0, 0, 0, 0},
+       both},
       {"surplus pixel bytes skipped",
-       with([](TLegacy& l) { l.ByteCount = 12, l.Pixels.insert(l.Pixels.end(), {1, 2, 3, 4}); }), isTile, {5, 6, 7, 8}, both},
-      {"fewer pixel bytes", with([](TLegacy& l) { l.ByteCount = 4, l.Pixels.resize(4); }), isTile, {5, 6, 7, 8},
+       with([](TLegacy& l) {
+         l.ByteCount = 12, l.Pixels.insert(l.Pixels.end(), {1, 2, 3, 4});
+       }),
+       isTile,
+       {5, 6, 7, 8},
+       both},
+      {"fewer pixel bytes",
+       with([](TLegacy& l) { l.ByteCount = 4, l.Pixels.resize(4); }),
+       isTile,
+       {5, 6, 7, 8},
        {Px(10, 20, 30, 255), {}}},
       {"stretch byte out of range", with([](TLegacy& l) { l.Stretch = 9; }), isStretch, {5, 6, 7, 8}, both},
   };
