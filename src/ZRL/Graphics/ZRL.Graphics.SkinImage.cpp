@@ -291,6 +291,11 @@ TZRLSkinImage::~TZRLSkinImage() {
   TZRLSkinImageRenderer::ReleaseUser();
 }
 
+void TZRLSkinImage::BeforeDestruction() {
+  ClearCore();
+  inherited::BeforeDestruction();
+}
+
 void TZRLSkinImage::ListenerAdd(const TNotifyEvent& AEvent) { FChangeListeners.Add(AEvent); }
 
 void TZRLSkinImage::ListenerRemove(const TNotifyEvent& AEvent) { FChangeListeners.Remove(AEvent); }

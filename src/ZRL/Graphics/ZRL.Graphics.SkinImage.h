@@ -143,6 +143,7 @@ class TZRLSkinImage : public TZRLUnknownPersistent, public virtual IZRLColorSche
   TZRLSkinImage();
   explicit TZRLSkinImage(const TNotifyEvent& AChangeEvent);
   ~TZRLSkinImage() override;
+  void BeforeDestruction() override;
 
   // Listeners are told of every change (outside updates), in the order added, with the image as
   // Sender. Removal compares object and method.
