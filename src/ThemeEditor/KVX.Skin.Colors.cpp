@@ -46,7 +46,7 @@ void TKVXSkinColor::PublishProperties(TClassPublisher<TKVXSkinColor>& P) {
 TKVXSkinColor::TKVXSkinColor(TNotifyEvent ANotify) : FOnChange(std::move(ANotify)) {}
 
 void TKVXSkinColor::Assign(TPersistent* ASource) {
-  const auto* source = ASource != nullptr && ASource->Is<TKVXSkinColor>() ? static_cast<TKVXSkinColor*>(ASource) : nullptr;
+  const auto* source = Cast<TKVXSkinColor>(ASource);
   if (source == nullptr || source == this) return;
   FValue = source->FValue;
   FValueIsReference = source->FValueIsReference;
@@ -54,10 +54,10 @@ void TKVXSkinColor::Assign(TPersistent* ASource) {
   Changed();
 }
 
-TKVXSkinColor* TKVXSkinColor::Clone() const {
+TOwned<TKVXSkinColor> TKVXSkinColor::Clone() const {
   TOwned<TKVXSkinColor> clone = MakeOwned<TKVXSkinColor>();
   clone->Assign(const_cast<TKVXSkinColor*>(this));
-  return clone.release();
+  return clone;
 }
 
 bool TKVXSkinColor::Equals(const TObject* AObj) const {
@@ -154,16 +154,16 @@ void TKVXSkinColorPalette::Assign(const TKVXSkinColorPalette* ASource) {
   Clear();
   if (ASource == nullptr) return;
   for (const auto& item : *ASource) {
-    TOwned<TKVXSkinColor> clone(item.Value->Clone());
+    TOwned<TKVXSkinColor> clone = item.Value->Clone();
     AddOrSetValue(item.Key, clone.get());
     clone.release();
   }
 }
 
-TKVXSkinColorPalette* TKVXSkinColorPalette::Clone() const {
+TOwned<TKVXSkinColorPalette> TKVXSkinColorPalette::Clone() const {
   TOwned<TKVXSkinColorPalette> clone = MakeOwned<TKVXSkinColorPalette>(FComparer);
   clone->Assign(this);
-  return clone.release();
+  return clone;
 }
 
 bool TKVXSkinColorPalette::Equals(const TObject* AObj) const {

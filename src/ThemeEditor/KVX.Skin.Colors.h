@@ -41,8 +41,8 @@ class TKVXSkinColor : public TPersistent {
 
   // Only from another TKVXSkinColor; anything else is ignored. One change event.
   void Assign(TPersistent* ASource) override;
-  // A copy without change event; the caller owns it.
-  TKVXSkinColor* Clone() const;
+  // A copy without change event.
+  TOwned<TKVXSkinColor> Clone() const;
   // The same opacity and the same text of the value (names compared exactly).
   bool Equals(const TObject* AObj) const override;
   // The name, or the colour's hex text; a used opacity follows as ".50%".
@@ -93,8 +93,8 @@ class TKVXSkinColorPalette : public TZRLDictionary<UnicodeString, TKVXSkinColor*
 
   // Unless ASource is this palette: empties itself, then adds a copy of each of its colours.
   void Assign(const TKVXSkinColorPalette* ASource);
-  // A copy with the same name comparison; the caller owns it.
-  TKVXSkinColorPalette* Clone() const;
+  // A copy with the same name comparison.
+  TOwned<TKVXSkinColorPalette> Clone() const;
   // The same count, and each colour of AObj is here under its name and equal.
   bool Equals(const TObject* AObj) const override;
 

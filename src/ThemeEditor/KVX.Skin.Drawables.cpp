@@ -66,17 +66,17 @@ TKVXColor::TKVXColor(TKVXSkin* ASkin, std::u16string_view AID) : TKVXColor(ASkin
 }
 
 void TKVXColor::Assign(TPersistent* ASource) {
-  if (ASource != nullptr && ASource->Is<TKVXColor>()) {
+  if (Is<TKVXColor>(ASource)) {
     FValue->Assign(static_cast<TKVXColor*>(ASource)->FValue.get());
     return;
   }
   inherited::Assign(ASource);
 }
 
-TKVXColor* TKVXColor::Clone() const {
+TOwned<TKVXDrawable> TKVXColor::Clone() const {
   TOwned<TKVXColor> clone = MakeOwned<TKVXColor>(FSkin);
   clone->Assign(const_cast<TKVXColor*>(this));
-  return clone.release();
+  return clone;
 }
 
 bool TKVXColor::Equals(const TObject* AObj) const {
@@ -116,7 +116,7 @@ TKVXTexture::TKVXTexture(TKVXSkin* ASkin)
       FSizingMargins(MakeOwned<TZRLRect>(MethodOf<&TKVXTexture::PartChanged>(this))) {}
 
 void TKVXTexture::Assign(TPersistent* ASource) {
-  if (ASource == nullptr || !ASource->Is<TKVXTexture>()) {
+  if (!Is<TKVXTexture>(ASource)) {
     inherited::Assign(ASource);
     return;
   }
@@ -129,10 +129,10 @@ void TKVXTexture::Assign(TPersistent* ASource) {
   SetOpacity(source->Opacity());
 }
 
-TKVXTexture* TKVXTexture::Clone() const {
+TOwned<TKVXDrawable> TKVXTexture::Clone() const {
   TOwned<TKVXTexture> clone = MakeOwned<TKVXTexture>(FSkin);
   clone->Assign(const_cast<TKVXTexture*>(this));
-  return clone.release();
+  return clone;
 }
 
 bool TKVXTexture::Equals(const TObject* AObj) const {

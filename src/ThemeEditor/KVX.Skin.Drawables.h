@@ -27,8 +27,8 @@ class TKVXDrawable : public TZRLUnknownPersistent {
 
   explicit TKVXDrawable(TKVXSkin* ASkin) : FSkin(ASkin) {}
 
-  // A drawable of the same class and skin, assigned from this one; the caller owns it.
-  virtual TKVXDrawable* Clone() const = 0;
+  // A drawable of the same class and skin, assigned from this one.
+  virtual TOwned<TKVXDrawable> Clone() const = 0;
   virtual bool IsEmpty() const = 0;
   // The natural size.
   virtual TSize MeasureSize() const = 0;
@@ -73,7 +73,7 @@ class TKVXColor : public TKVXDrawable {
 
   // Only from a TKVXColor.
   void Assign(TPersistent* ASource) override;
-  TKVXColor* Clone() const override;
+  TOwned<TKVXDrawable> Clone() const override;
   bool Equals(const TObject* AObj) const override;
   bool IsEmpty() const override { return FValue->IsEmpty(); }
   TSize MeasureSize() const override { return {}; }
@@ -108,7 +108,7 @@ class TKVXTexture : public TKVXDrawable {
 
   // Only from a TKVXTexture, through the setters.
   void Assign(TPersistent* ASource) override;
-  TKVXTexture* Clone() const override;
+  TOwned<TKVXDrawable> Clone() const override;
   bool Equals(const TObject* AObj) const override;
   // The place is all zero.
   bool IsEmpty() const override { return zrRectIsNull(FPlace->Value()); }

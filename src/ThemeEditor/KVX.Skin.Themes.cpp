@@ -76,10 +76,10 @@ void TKVXSkinTheme::Assign(const TKVXSkinTheme* ASource) {
   XmlFileName = ASource->XmlFileName;
 }
 
-TKVXSkinTheme* TKVXSkinTheme::Clone() const {
+TOwned<TKVXSkinTheme> TKVXSkinTheme::Clone() const {
   TOwned<TKVXSkinTheme> clone = MakeOwned<TKVXSkinTheme>();
   clone->Assign(this);
-  return clone.release();
+  return clone;
 }
 
 bool TKVXSkinTheme::Equals(const TObject* AObj) const {

@@ -29,8 +29,7 @@ class TKVXSkinTheme : public TObject {
 
   // Copies all fields, the grayscale flags too.
   void Assign(const TKVXSkinTheme* ASource);
-  // The caller owns the copy.
-  TKVXSkinTheme* Clone() const;
+  TOwned<TKVXSkinTheme> Clone() const;
   // Same class, name, default flag, purpose, coloration mode and file names (texts compared
   // exactly); the grayscale flags are not compared.
   bool Equals(const TObject* AObj) const override;

@@ -72,10 +72,10 @@ void TKVXSkinDetails::Assign(const TKVXSkinDetails* ASource) {
   FVersion = ASource->FVersion;
 }
 
-TKVXSkinDetails* TKVXSkinDetails::Clone() const {
+TOwned<TKVXSkinDetails> TKVXSkinDetails::Clone() const {
   TOwned<TKVXSkinDetails> clone = MakeOwned<TKVXSkinDetails>();
   clone->Assign(this);
-  return clone.release();
+  return clone;
 }
 
 bool TKVXSkinDetails::Equals(const TObject* AObj) const {

@@ -28,8 +28,7 @@ class TKVXSkinDetails : public TObject {
   TKVXSkinDetails() = default;
 
   void Assign(const TKVXSkinDetails* ASource);
-  // The caller owns the copy.
-  TKVXSkinDetails* Clone() const;
+  TOwned<TKVXSkinDetails> Clone() const;
   bool Equals(const TObject* AObj) const override;
   // The "skin" element's attributes; the density goes through its clamp, a missing coloration mode
   // reads 1.

@@ -67,7 +67,7 @@ constexpr uint8_t kTextCategory = 3;
 constexpr uint8_t kAliasCategory = 255;
 
 TWQBFileInfoFormatStringContext* ContextOf(TObject* AContext) {
-  return AContext && AContext->Is<TWQBFileInfoFormatStringContext>()
+  return Is<TWQBFileInfoFormatStringContext>(AContext)
              ? static_cast<TWQBFileInfoFormatStringContext*>(AContext)
              : nullptr;
 }
@@ -134,15 +134,15 @@ int32_t TWQBFileInfoFormatString::Compare(TWQBCustomFileInfo* AInfo1, TWQBCustom
     return zrLogicalCompare(zrExpressionValueToText(AElement->Evaluate(&context1)),
                             zrExpressionValueToText(AElement->Evaluate(&context2)), true);
   };
-  if (!FRoot->Is<TZRLFormatStringConcatenateFunction>()) return compare(FRoot.get());
+  if (!Is<TZRLFormatStringConcatenateFunction>(FRoot.get())) return compare(FRoot.get());
 
   TZRLExpressionElements* parts = static_cast<TZRLFormatStringConcatenateFunction*>(FRoot.get())->Params();
   bool reverse = false;
   for (int32_t i = 0; i < parts->Count(); ++i) {
     TZRLExpressionElement* part = parts->Items(i);
-    if (part->Is<TZRLExpressionElementConstant>()) continue;
-    if (part->Is<TZRLExpressionElementFunction>() &&
-        static_cast<TZRLExpressionElementFunction*>(part)->Info()->Is<TWQBFileInfoFormatStringFactoryReverseMacro>()) {
+    if (Is<TZRLExpressionElementConstant>(part)) continue;
+    if (Is<TZRLExpressionElementFunction>(part) &&
+        Is<TWQBFileInfoFormatStringFactoryReverseMacro>(static_cast<TZRLExpressionElementFunction*>(part)->Info())) {
       reverse = true;
       continue;
     }
@@ -163,15 +163,12 @@ TWQBFileInfoFormatStringFactory::TWQBFileInfoFormatStringFactory() { SetShowComp
 
 TOwned<TWQBFileInfoFormatString> TWQBFileInfoFormatStringFactory::Compile(std::u16string_view AExpression,
                                                                           bool AOptimize) {
-  TOwned<TZRLExpression> expression = inherited::Compile(AExpression, AOptimize);
-  auto* format = expression->As<TWQBFileInfoFormatString>();
-  expression.release();
-  return TOwned<TWQBFileInfoFormatString>(format);
+  return As<TWQBFileInfoFormatString>(inherited::Compile(AExpression, AOptimize));
 }
 
-TZRLExpression* TWQBFileInfoFormatStringFactory::CreateExpression(std::u16string_view AText,
-                                                                  TZRLExpressionElement* ARoot) {
-  return Construct<TWQBFileInfoFormatString>(this, ARoot, UnicodeString(AText));
+TOwned<TZRLExpression> TWQBFileInfoFormatStringFactory::CreateExpression(std::u16string_view AText,
+                                                                         TOwned<TZRLExpressionElement> ARoot) {
+  return MakeOwned<TWQBFileInfoFormatString>(this, std::move(ARoot), UnicodeString(AText));
 }
 
 void TWQBFileInfoFormatStringFactory::RegisterFunctions() {
@@ -277,7 +274,7 @@ void TWQBFileInfoFormatStringFactory::RegisterFunctions() {
   RegisterFunction(u"PrefixTrim", 1,
                    TextFunction([](const UnicodeString& AText) { return AText.substr(ArticleOf(AText).size()); }), true,
                    kTextCategory);
-  RegisteredFunctions()->Add(Construct<TWQBFileInfoFormatStringFactoryReverseMacro>());
+  RegisteredFunctions()->Add(MakeOwned<TWQBFileInfoFormatStringFactoryReverseMacro>());
 
   const std::pair<std::u16string_view, std::u16string_view> aliases[] = {
       {u"A", u"Album"},
@@ -352,7 +349,7 @@ TWQBFileInfoPreview*& SharedPreview() {
 
 TWQBFileInfoFormatStringFactory* TWQBFileInfoFormatStringFactory::Instance() {
   TWQBFileInfoFormatStringFactory*& factory = SharedFactory();
-  if (!factory) factory = Construct<TWQBFileInfoFormatStringFactory>();
+  if (!factory) factory = MakeOwned<TWQBFileInfoFormatStringFactory>().release();  // the shared one, freed at the end
   return factory;
 }
 
@@ -389,7 +386,7 @@ TWQBFileInfoPreview::TWQBFileInfoPreview() {
 
 TWQBFileInfoPreview* TWQBFileInfoPreview::Instance() {
   TWQBFileInfoPreview*& preview = SharedPreview();
-  if (!preview) preview = Construct<TWQBFileInfoPreview>();
+  if (!preview) preview = MakeOwned<TWQBFileInfoPreview>().release();  // the shared one, freed at the end
   return preview;
 }
 

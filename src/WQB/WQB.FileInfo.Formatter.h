@@ -83,9 +83,8 @@ class TWQBFileInfoFormatStringFactory : public TZRLFormatStringFactory {
  public:
   TWQBFileInfoFormatStringFactory();
 
-  // The caller owns the result.
   TOwned<TWQBFileInfoFormatString> Compile(std::u16string_view AExpression, bool AOptimize);
-  TZRLExpression* CreateExpression(std::u16string_view AText, TZRLExpressionElement* ARoot) override;
+  TOwned<TZRLExpression> CreateExpression(std::u16string_view AText, TOwned<TZRLExpressionElement> ARoot) override;
 
   // The shared factory, made on first use and freed by FreeInstance (the skin model's end). Main
   // thread only.

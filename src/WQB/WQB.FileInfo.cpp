@@ -147,7 +147,7 @@ void TWQBCustomFileInfo::Assign(TPersistent* ASource) {
     Clear();
     return;
   }
-  if (!ASource->Is<TWQBCustomFileInfo>()) {
+  if (!Is<TWQBCustomFileInfo>(ASource)) {
     inherited::Assign(ASource);
     return;
   }
@@ -370,7 +370,7 @@ TWQBFileInfoCustomFields::TWQBFileInfoCustomFields(TNotifyEvent AOnChange) : FOn
 }
 
 int32_t TWQBFileInfoCustomFields::Add(std::string_view AName, std::string_view AValue) {
-  return Add(Construct<TWQBFileInfoCustomField>(std::string(AName), std::string(AValue)));
+  return Add(MakeOwned<TWQBFileInfoCustomField>(std::string(AName), std::string(AValue)));
 }
 
 void TWQBFileInfoCustomFields::Assign(const TWQBFileInfoCustomFields& ASource) {
@@ -442,7 +442,7 @@ void TWQBFileInfo::SetPartOfCompilation(bool AValue) {
 
 void TWQBFileInfo::AssignCore(TWQBCustomFileInfo* ASource) {
   inherited::AssignCore(ASource);
-  if (!ASource->Is<TWQBFileInfo>()) return;
+  if (!Is<TWQBFileInfo>(ASource)) return;
   auto* source = static_cast<TWQBFileInfo*>(ASource);
   SetAlbumArt(source->FAlbumArt);
   FCustomFields->Assign(*source->FCustomFields);
@@ -451,7 +451,7 @@ void TWQBFileInfo::AssignCore(TWQBCustomFileInfo* ASource) {
 
 void TWQBFileInfo::GeneralizeCore(TWQBCustomFileInfo* ASource) {
   inherited::GeneralizeCore(ASource);
-  if (!ASource->Is<TWQBFileInfo>()) return;
+  if (!Is<TWQBFileInfo>(ASource)) return;
   auto* source = static_cast<TWQBFileInfo*>(ASource);
   if (FPartOfCompilation != source->FPartOfCompilation) SetPartOfCompilation(false);
   if (!zrDataContainersEqual(FAlbumArt.get(), source->FAlbumArt.get())) ClearAlbumArt();
@@ -459,7 +459,7 @@ void TWQBFileInfo::GeneralizeCore(TWQBCustomFileInfo* ASource) {
 
 void TWQBFileInfo::MergeCore(TWQBCustomFileInfo* ASource, bool ACheckEncodingAndLength) {
   inherited::MergeCore(ASource, ACheckEncodingAndLength);
-  if (!ASource->Is<TWQBFileInfo>()) return;
+  if (!Is<TWQBFileInfo>(ASource)) return;
   auto* source = static_cast<TWQBFileInfo*>(ASource);
   if (source->FPartOfCompilation) SetPartOfCompilation(true);
   if (!FAlbumArt) SetAlbumArt(source->FAlbumArt);

@@ -113,7 +113,7 @@ class TWQBCustomFileInfo : public TZRLUnknownPersistent {
 
   // nullptr clears; another file info is copied as it stands (no tidying), in one change.
   void Assign(TPersistent* ASource) override;
-  // A new info of the same class holding the same; the caller owns it.
+  // A new info of the same class holding the same.
   TOwned<TWQBCustomFileInfo> Clone() const;
   // Keeps only what this info shares with ASource (texts compared ignoring case); nothing for
   // nullptr. One change.

@@ -328,7 +328,7 @@ TEST(FileInfo, AssignCloneIsEmptyAndClear) {
   info->CustomFields()->Add("REPLAYGAIN_REFERENCE_LOUDNESS", "89 dB");
 
   TOwned<TWQBCustomFileInfo> clone = info->Clone();
-  ASSERT_TRUE(clone->Is<TWQBFileInfo>());
+  ASSERT_TRUE(Is<TWQBFileInfo>(clone.get()));
   auto* copy = static_cast<TWQBFileInfo*>(clone.get());
   EXPECT_EQ(copy->FileName(), u"/music/a.flac");
   EXPECT_EQ(copy->FileSize(), 1000);

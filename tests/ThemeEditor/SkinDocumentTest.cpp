@@ -156,7 +156,7 @@ TEST(SkinDocument, EqualContentFilledInAnotherOrderHashesAndSavesTheSame) {
     second->Glyphs()->GetOrCreate(names[i])->Place()->SetValue({i, i, i + 1, i + 1});
   }
   EXPECT_EQ(first->CalculateHash(), second->CalculateHash());
-  EXPECT_EQ(SavedArchive(first.get()), SavedArchive(second.get()));
+  EXPECT_EQ(ArchiveListing(SavedArchive(first.get())), ArchiveListing(SavedArchive(second.get())));
   EXPECT_EQ(first->CalculateHash().size(), 32U);
 
   second->Variables()->AddOrSetValue(u"A.xml", 9);

@@ -239,13 +239,13 @@ TEST(SkinTexture, SettersReportRealChangesOnly) {
 
 TEST(SkinDrawable, CloneAssignAndEquals) {
   TOwned<TKVXTexture> texture = FullTexture();
-  TOwned<TKVXTexture> clone(texture->Clone());
+  TOwned<TKVXTexture> clone = As<TKVXTexture>(texture->Clone());
   EXPECT_TRUE(clone->Equals(texture.get()));
   clone->SetTintColorRef(u"Accent");  // names compare exactly
   EXPECT_FALSE(clone->Equals(texture.get()));
 
   TOwned<TKVXColor> color = MakeOwned<TKVXColor>(nullptr, u"accent");
-  TOwned<TKVXColor> colorClone(color->Clone());
+  TOwned<TKVXColor> colorClone = As<TKVXColor>(color->Clone());
   EXPECT_TRUE(colorClone->Equals(color.get()));
   EXPECT_FALSE(color->Equals(texture.get()));
 
@@ -255,14 +255,14 @@ TEST(SkinDrawable, CloneAssignAndEquals) {
 
 TEST(SkinDrawable, MadeByClassNameAndPublished) {
   TOwned<TKVXDrawable> drawable(CreateObject<TKVXDrawable>(FindClass(u"TKVXTexture"), static_cast<TKVXSkin*>(nullptr)));
-  ASSERT_TRUE(drawable->Is<TKVXTexture>());
+  ASSERT_TRUE(Is<TKVXTexture>(drawable.get()));
 
   SetPropValue(drawable.get(), u"SizingMode", Variant(UnicodeString(u"TiledAreasV")));
   SetPropValue(drawable.get(), u"StretchMode", Variant(UnicodeString(u"isTile")));
   SetPropValue(drawable.get(), u"TintColorRef", Variant(UnicodeString(u"accent")));
   SetPropValue(drawable.get(), u"Opacity", Variant(int32_t{7}));
   SetObjectProp(drawable.get(), GetPropInfo(drawable.get(), u"Place"), TextureOf(TRect(1, 2, 3, 4))->Place());
-  auto* texture = drawable->As<TKVXTexture>();
+  auto* texture = As<TKVXTexture>(drawable.get());
   EXPECT_EQ(texture->SizingMode(), TKVXTextureSizingMode::TiledAreasV);
   EXPECT_EQ(GetPropValue(texture, u"StretchMode").AsString(), u"isTile");
   EXPECT_EQ(texture->TintColorRef(), u"accent");

@@ -6,8 +6,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Platform/Classes/Streams.h"
+#include "Platform/Classes/ZipArchive.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "ThemeEditor/KVX.Skin.h"
 
@@ -79,6 +82,20 @@ inline std::string SavedArchive(TKVXSkin* ASkin) {
   TMemoryStream stream;
   ASkin->SaveToStream(&stream);
   return StreamContent(&stream);
+}
+
+// A container's entries in the order it holds them, with their bytes: two saves of equal content
+// give equal listings, whatever second of the clock stamped their entries.
+inline std::vector<std::pair<UnicodeString, std::string>> ArchiveListing(const std::string& AArchive) {
+  TReadOnlyMemoryStream stream(AArchive.data(), static_cast<int64_t>(AArchive.size()));
+  TZipReader reader(&stream);
+  std::vector<std::pair<UnicodeString, std::string>> listing;
+  for (int32_t i = 0; i < reader.Count(); ++i) {
+    TMemoryStream content;
+    reader.Read(i, &content);
+    listing.emplace_back(reader.Name(i), StreamContent(&content));
+  }
+  return listing;
 }
 
 // What a saved skin holds once read back.

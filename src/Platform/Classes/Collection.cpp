@@ -165,7 +165,7 @@ TCollectionItem* TCollection::FindItemID(int32_t AID) const {
 }
 
 void TCollection::Assign(TPersistent* ASource) {
-  auto* source = dynamic_cast<TCollection*>(ASource);
+  auto* source = Cast<TCollection>(ASource);
   if (!source) {
     TPersistent::Assign(ASource);
     return;

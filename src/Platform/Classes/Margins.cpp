@@ -15,7 +15,7 @@ void TMargins::SetBounds(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t AB
 }
 
 void TMargins::Assign(TPersistent* ASource) {
-  if (auto* source = dynamic_cast<TMargins*>(ASource)) {
+  if (auto* source = Cast<TMargins>(ASource)) {
     SetBounds(source->FLeft, source->FTop, source->FRight, source->FBottom);
     return;
   }

@@ -17,7 +17,7 @@ void TFont::Changed() {
 }
 
 void TFont::Assign(TPersistent* ASource) {
-  auto* source = dynamic_cast<TFont*>(ASource);
+  auto* source = Cast<TFont>(ASource);
   if (!source) {
     inherited::Assign(ASource);
     return;

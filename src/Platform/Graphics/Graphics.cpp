@@ -30,7 +30,7 @@ void TBrush::Changed() {
 }
 
 void TBrush::Assign(TPersistent* ASource) {
-  auto* source = dynamic_cast<TBrush*>(ASource);
+  auto* source = Cast<TBrush>(ASource);
   if (!source) {
     inherited::Assign(ASource);
     return;
@@ -71,7 +71,7 @@ void TPen::Changed() {
 }
 
 void TPen::Assign(TPersistent* ASource) {
-  auto* source = dynamic_cast<TPen*>(ASource);
+  auto* source = Cast<TPen>(ASource);
   if (!source) {
     inherited::Assign(ASource);
     return;
@@ -280,9 +280,9 @@ TGraphicClass TPicture::GraphicClassOf(std::u16string_view AExtension) {
 void TPicture::Assign(TPersistent* ASource) {
   if (!ASource) {
     SetGraphic(nullptr);
-  } else if (auto* picture = dynamic_cast<TPicture*>(ASource)) {
+  } else if (auto* picture = Cast<TPicture>(ASource)) {
     SetGraphic(picture->Graphic());
-  } else if (auto* graphic = dynamic_cast<TGraphic*>(ASource)) {
+  } else if (auto* graphic = Cast<TGraphic>(ASource)) {
     SetGraphic(graphic);
   } else {
     inherited::Assign(ASource);
@@ -517,7 +517,7 @@ void TBitmap::SetHandleType(TBitmapHandleType AValue) {
 }
 
 void TBitmap::Assign(TPersistent* ASource) {
-  auto* source = dynamic_cast<TBitmap*>(ASource);
+  auto* source = Cast<TBitmap>(ASource);
   if (!source) {
     inherited::Assign(ASource);
     return;

@@ -35,7 +35,7 @@ void TSmartPicture::Assign(TPersistent* ASource) {
     Clear();
     return;
   }
-  if (ASource->Is<TSmartPicture>()) {
+  if (Is<TSmartPicture>(ASource)) {
     if (ASource != this) {
       const auto* source = static_cast<TSmartPicture*>(ASource);
       FImage = source->FImage;
@@ -67,7 +67,7 @@ void TSmartPicture::Clear() {
 void TSmartPicture::LoadFromStream(TStream* AStream) {
   std::vector<uint8_t> data;
   std::span<const uint8_t> bytes;
-  if (AStream->Is<TCustomMemoryStream>()) {
+  if (Is<TCustomMemoryStream>(AStream)) {
     // Decoded where it lies: a skin's atlas is tens of megabytes, read from memory streams.
     auto* memory = static_cast<TCustomMemoryStream*>(AStream);
     const int64_t size = memory->Size();

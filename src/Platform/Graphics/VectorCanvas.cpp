@@ -769,8 +769,8 @@ TGpStatus GpCreateFromDC(HDC ADC, TOwned<TGpGraphics>& AGraphics) {
   TPoint origin;
   GetWindowOrgEx(ADC, &origin);
   try {
-    AGraphics.reset(Construct<TSurfaceGraphics>(surface, bounds, clip, origin, surface ? bitmap : nullptr,
-                                                surface && BitmapOpaque(bitmap)));
+    AGraphics = MakeOwned<TSurfaceGraphics>(surface, bounds, clip, origin, surface ? bitmap : nullptr,
+                                            surface && BitmapOpaque(bitmap));
   } catch (...) {
     DeleteObject(clip);
     throw;
@@ -784,6 +784,6 @@ TGpStatus GpCreateFromImage(const TGpImage& AImage, TOwned<TGpGraphics>& AGraphi
   TSurfacePtr surface(cairo_image_surface_create_for_data(AImage.Scan0(), CAIRO_FORMAT_ARGB32, AImage.Width(),
                                                           AImage.Height(), AImage.Stride()));
   if (const cairo_status_t status = cairo_surface_status(surface.get())) return StatusOf(status);
-  AGraphics.reset(Construct<TSurfaceGraphics>(surface.get(), AImage.Bounds(), nullptr, TPoint(), nullptr, false));
+  AGraphics = MakeOwned<TSurfaceGraphics>(surface.get(), AImage.Bounds(), nullptr, TPoint(), nullptr, false);
   return TGpStatus::Ok;
 }

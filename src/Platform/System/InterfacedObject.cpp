@@ -16,7 +16,7 @@ int32_t TInterfacedObject::_Release() {
   return count;
 }
 
-void TInterfacedObject::BeforeDestruction() {
+void TInterfacedObject::CanFree() const {
   if (FRefCount.load() != 0) throw EInvalidPointer(u"Invalid Pointer");
-  TObject::BeforeDestruction();
+  inherited::CanFree();
 }

@@ -17,7 +17,7 @@ class TInterfacedObject : public TObject, public virtual IInterface {
   int32_t _AddRef() override;
   int32_t _Release() override;
   // Raises EInvalidPointer "Invalid Pointer" while references remain: the object stays alive.
-  void BeforeDestruction() override;
+  void CanFree() const override;
   int32_t RefCount() const noexcept { return FRefCount.load(); }
 
  private:

@@ -6,7 +6,7 @@
 //
 // An IRef calls _AddRef when it takes an interface and _Release when it lets go; for counted classes
 // the last release frees the object. References to uncounted classes are borrowed: debug builds
-// count them, and Free raises while any remain.
+// count them (see CountsBorrowedReferences), and Free raises while any remain.
 //
 //   IRef<IFooListener> listener = MakeCounted<TFooListener, IFooListener>(owner);
 
@@ -35,8 +35,8 @@ class IRef {
     try {
       FIntf->_Release();
     } catch (...) {
-      // The last release frees the object, whose BeforeDestruction may refuse by raising (the
-      // object then stays alive) or whose release may raise; neither may leave a destructor.
+      // The last release frees the object, whose CanFree may refuse by raising (the object then
+      // stays alive) or whose release may raise; neither may leave a destructor.
       ReportTeardownError();
     }
   }
@@ -65,6 +65,12 @@ class IRef {
   I* FIntf = nullptr;
 };
 
+// The crossings between an object and its IInterface, which the class information cannot make (an
+// interface is no class): the object's own IInterface, or nullptr when it implements none; and the
+// object behind an interface, or nullptr when it is not one of ours.
+inline IInterface* ObjectInterface(TObject* AObject) noexcept { return dynamic_cast<IInterface*>(AObject); }
+inline TObject* InterfaceObject(IInterface* AIntf) noexcept { return dynamic_cast<TObject*>(AIntf); }
+
 namespace InterfaceDetail {
 template <class I>
 IRef<I> Query(IInterface* AIntf) {
@@ -84,7 +90,7 @@ IRef<I> Supports(T* AInstance) {
     if constexpr (std::is_base_of_v<IInterface, T>) {
       return InterfaceDetail::Query<I>(static_cast<IInterface*>(AInstance));
     } else {
-      if (auto* unknown = dynamic_cast<IInterface*>(static_cast<TObject*>(AInstance)))
+      if (IInterface* unknown = ObjectInterface(AInstance))
         return InterfaceDetail::Query<I>(unknown);
       void* result = nullptr;
       if (!static_cast<TObject*>(AInstance)->GetInterface(I::IID, &result)) return {};
@@ -101,12 +107,11 @@ IRef<I> Supports(const IRef<J>& AIntf) {
   return Supports<I>(AIntf.get());
 }
 
-// The object behind an interface, or nullptr when it is not one of ours.
-inline TObject* InterfaceObject(IInterface* AIntf) noexcept { return dynamic_cast<TObject*>(AIntf); }
 
 // Answers IInterface from the class's interface table; whoever owns such an object frees it, and
-// interface references never do. Debug builds count the references held (never freeing on the
-// count), so that Free can refuse an object still referenced; release builds count nothing.
+// interface references never do. Where CountsBorrowedReferences (the test build and debug builds),
+// the references held are counted (never freeing on the count), so that Free can refuse an object
+// still referenced; elsewhere nothing is counted.
 // Stands between a class and its base:
 //   class TZRLUnknownObject : public TNoRefCount<TObject> { ZRL_CLASS(TZRLUnknownObject, TObject) ... };
 template <class TBase>
@@ -116,23 +121,19 @@ class TNoRefCount : public TBase, public virtual IInterface {
   HRESULT QueryInterface(const TGUID& AIID, void** AObj) override {
     return this->GetInterface(AIID, AObj) ? S_OK : E_NOINTERFACE;
   }
-#ifndef NDEBUG
   int32_t _AddRef() override {
-    ++FBorrowed;
+    if constexpr (CountsBorrowedReferences) ++FBorrowed;
     return -1;
   }
   int32_t _Release() override {
-    --FBorrowed;
+    if constexpr (CountsBorrowedReferences) --FBorrowed;
     return -1;
   }
   int32_t BorrowedReferenceCount() const noexcept override { return FBorrowed.load(); }
 
  private:
+  // Kept in every build, so that the layout does not depend on whether it counts.
   std::atomic<int32_t> FBorrowed{0};
-#else
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
-#endif
 };
 
 // Makes a counted object and answers it as I (the class itself by default), holding the one

@@ -38,8 +38,9 @@ bool TObject::GetInterface(const TGUID& AIID, void** AObj) {
 }
 
 namespace {
-// The objects FreeLater queued, freed by DrainDeferredFrees. The lock only keeps the queue whole;
-// the frees themselves belong on the main thread.
+// The objects FreeLater queued, freed by DrainDeferredFrees. Each is marked while it waits, so that
+// one deleted another way leaves the queue. The lock keeps the queue and the marks whole; the frees
+// themselves belong on the main thread.
 struct TDeferredFrees {
   std::mutex Lock;
   std::deque<TObject*> Objects;
@@ -52,6 +53,21 @@ TDeferredFrees& DeferredFrees() {
 }  // namespace
 
 namespace ObjectDetail {
+struct TFreeQueueMark {
+  static bool& Of(TObject* AObject) noexcept { return AObject->FFreeQueued; }
+};
+
+void UnqueueFree(TObject* AObject) noexcept {
+  TDeferredFrees& queue = DeferredFrees();
+  std::lock_guard guard(queue.Lock);
+  if (!TFreeQueueMark::Of(AObject)) return;
+  TFreeQueueMark::Of(AObject) = false;
+  const auto it = std::find(queue.Objects.begin(), queue.Objects.end(), AObject);
+  if (it != queue.Objects.end()) queue.Objects.erase(it);
+}
+}  // namespace ObjectDetail
+
+namespace ObjectDetail {
 void RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
 
 void FreeObject(TObject* AObject) {
@@ -60,17 +76,17 @@ void FreeObject(TObject* AObject) {
 
 std::exception_ptr ReleaseObject(TObject* AObject) {
   if (!AObject) return {};
-#ifndef NDEBUG
   // Caught here rather than as a call into freed memory when the last reference goes.
   if (const int32_t count = AObject->BorrowedReferenceCount(); count != 0)
     throw EInvalidPointer(u"Cannot free a " + AObject->ClassName() + u": " + IntToStr(count) +
                           (count == 1 ? u" interface reference to it remains" : u" interface references to it remain"));
-#endif
+  AObject->CanFree();
+  // From here on the object goes, whatever its release steps raise.
   std::exception_ptr error;
   try {
     AObject->BeforeDestruction();
-  } catch (const TReleasedWithError& E) {
-    error = E.Error;
+  } catch (...) {
+    error = std::current_exception();
   }
   delete AObject;
   return error;
@@ -80,8 +96,9 @@ void QueueFree(TObject* AObject) {
   if (!AObject) return;
   TDeferredFrees& queue = DeferredFrees();
   std::lock_guard guard(queue.Lock);
-  if (std::find(queue.Objects.begin(), queue.Objects.end(), AObject) == queue.Objects.end())
-    queue.Objects.push_back(AObject);
+  if (TFreeQueueMark::Of(AObject)) return;
+  queue.Objects.push_back(AObject);
+  TFreeQueueMark::Of(AObject) = true;
 }
 
 UnicodeString SpellingToText(std::string_view ASpelling) { return UnicodeString(ASpelling.begin(), ASpelling.end()); }
@@ -104,6 +121,7 @@ void DrainDeferredFrees() {
       if (queue.Objects.empty()) return;
       object = queue.Objects.front();
       queue.Objects.pop_front();
+      ObjectDetail::TFreeQueueMark::Of(object) = false;
     }
     try {
       ObjectDetail::FreeObject(object);

@@ -9,10 +9,10 @@
 //   ZRL_IMPLEMENT_CLASS(TShape)                 // in the .cpp; interfaces follow the name:
 //   ZRL_IMPLEMENT_CLASS(TListener, IInterface, IFooListener)
 //
-// Objects are made with Construct<T>(...) (which runs AfterConstruction) and freed with Free(obj)
-// (which runs BeforeDestruction, then deletes). Owning fields hold a TOwned<T>. Counted classes
-// (TInterfacedObject) are made with MakeCounted and freed by their last IRef; the owning routines
-// refuse them at compile time.
+// Objects are made with MakeOwned<T>(...) (which runs AfterConstruction) and freed with Free(obj)
+// (which asks CanFree, runs BeforeDestruction, then deletes). Owners hold a TOwned<T>. Counted
+// classes (TInterfacedObject) are made with MakeCounted and freed by their last IRef; the owning
+// routines refuse them at compile time. docs/object-model.md has the rules in full.
 //
 // The macros check the declaration: a class made with Construct (or MakeOwned, MakeCounted, the
 // class registry) must declare ZRL_CLASS itself, and the parent it names must be its nearest
@@ -34,6 +34,13 @@
 #include "Platform/System/Guid.h"
 #include "Platform/System/TypeInfo.h"
 #include "Platform/System/Types.h"
+
+#ifndef SKINEDITOR_COUNT_REFERENCES
+#error "SKINEDITOR_COUNT_REFERENCES is set once for every unit by the build (CMakeLists.txt)"
+#endif
+// Whether borrowed interface references are counted (see TNoRefCount). It changes what the counting
+// functions do, never the layout of an object, so units built with other flags still agree.
+inline constexpr bool CountsBorrowedReferences = SKINEDITOR_COUNT_REFERENCES != 0;
 
 class TObject;
 struct TClassInfo;
@@ -114,6 +121,13 @@ class IInterface {
     return nullptr;                                                             \
   }
 
+namespace ObjectDetail {
+// Takes an object that is being deleted out of the deferred-free queue.
+void UnqueueFree(TObject* AObject) noexcept;
+// Reaches the queue's mark on an object (Object.cpp).
+struct TFreeQueueMark;
+}  // namespace ObjectDetail
+
 class TObject {
  public:
   using FactorySignature = TFactorySignature<>;
@@ -122,7 +136,11 @@ class TObject {
   TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
-  virtual ~TObject() = default;
+  // An object queued by FreeLater and deleted another way leaves the queue here, whatever way it
+  // goes (its owner, Free, a delete), so that the drain never reaches it.
+  virtual ~TObject() {
+    if (FFreeQueued) ObjectDetail::UnqueueFree(this);
+  }
 
   static TClass StaticClass() noexcept;
   virtual TClass ClassType() const noexcept { return StaticClass(); }
@@ -131,17 +149,15 @@ class TObject {
   bool InheritsFrom(TClass AClass) const noexcept { return ClassType()->InheritsFrom(AClass); }
   // The size of an object of this object's class, as its class information records it.
   int32_t InstanceSize() const noexcept { return ClassType()->InstanceSize; }
-  template <class T>
-  bool Is() const noexcept;
-  // This object as a T; raises EInvalidCast "Invalid class typecast" when it is not one.
-  template <class T>
-  T* As();
-  template <class T>
-  const T* As() const;
 
-  // Run by Construct after the constructor, and by Free before the destructor. BeforeDestruction may
-  // raise to refuse the destruction; the object then stays alive.
+  // Run by MakeOwned after the constructor.
   virtual void AfterConstruction() {}
+  // Asked by Free before anything else: raises to refuse, and the object is then left whole.
+  // Overrides call inherited::CanFree() too.
+  virtual void CanFree() const {}
+  // Run by Free once CanFree agreed, before the destructor: the release steps, which tell others
+  // that the object goes. They never refuse: whatever raises here, the object is deleted and the
+  // error reported after (see TReleaseErrors).
   virtual void BeforeDestruction() {}
 
   virtual bool Equals(const TObject* AObj) const { return AObj == this; }
@@ -152,13 +168,15 @@ class TObject {
   // interface with a reference added. The base of every QueryInterface.
   bool GetInterface(const TGUID& AIID, void** AObj);
 
-#ifndef NDEBUG
-  // Debug builds: the interface references held to this object that do not own it (see TNoRefCount).
-  // Free refuses an object while any remain.
+  // The interface references held to this object that do not own it (see TNoRefCount); 0 where they
+  // are not counted. Free refuses an object while any remain.
   virtual int32_t BorrowedReferenceCount() const noexcept { return 0; }
-#endif
 
   ZRL_NEAREST_CLASS_PROBE(TObject)
+
+ private:
+  friend struct ObjectDetail::TFreeQueueMark;
+  bool FFreeQueued = false;  // waiting in the deferred-free queue; changed under its lock
 };
 
 // Counted classes (TInterfacedObject and its descendants) declare `static constexpr bool RefCounted =
@@ -175,39 +193,55 @@ concept DeclaredClass = std::is_base_of_v<TObject, T> && std::is_same_v<typename
 template <class T>
 concept OwnedClass = std::is_base_of_v<TObject, T> && !CountedClass<T>;
 
+// The casts, checked against the class information (never dynamic_cast on our classes):
+//   Is<T>(obj)    whether obj is a T; false for nullptr
+//   Cast<T>(obj)  obj as a T, or nullptr when it is none (or is nullptr)
+//   As<T>(obj)    obj as a T; raises EInvalidCast "Invalid class typecast" when it is none; nullptr
+//                 stays nullptr
 template <class T>
-bool TObject::Is() const noexcept {
+bool Is(const TObject* AObject) noexcept {
   static_assert(DeclaredClass<T>, "Is<T> needs a class that declares ZRL_CLASS itself");
-  return InheritsFrom(T::StaticClass());
+  return AObject && AObject->InheritsFrom(T::StaticClass());
+}
+
+template <class T>
+T* Cast(TObject* AObject) noexcept {
+  return Is<T>(AObject) ? static_cast<T*>(AObject) : nullptr;
+}
+
+template <class T>
+const T* Cast(const TObject* AObject) noexcept {
+  return Is<T>(AObject) ? static_cast<const T*>(AObject) : nullptr;
 }
 
 namespace ObjectDetail {
 [[noreturn]] void RaiseInvalidCast();
-// Runs BeforeDestruction, then deletes: Free's work, also for the counted object's last release.
+// Free's work: asks CanFree (a refusal propagates, the object whole), runs BeforeDestruction and
+// deletes; then raises the first error of the release.
 void FreeObject(TObject* AObject);
-// FreeObject's work, answering the error of a release that ran to its end (the object is gone)
-// instead of raising it; a refusal still propagates.
+// FreeObject's work, answering the error of the release (the object is gone) instead of raising
+// it; a refusal still propagates.
 std::exception_ptr ReleaseObject(TObject* AObject);
 void QueueFree(TObject* AObject);
 }  // namespace ObjectDetail
 
 template <class T>
-T* TObject::As() {
-  if (!Is<T>()) ObjectDetail::RaiseInvalidCast();
-  return static_cast<T*>(this);
+T* As(TObject* AObject) {
+  if (AObject && !Is<T>(AObject)) ObjectDetail::RaiseInvalidCast();
+  return static_cast<T*>(AObject);
 }
 
 template <class T>
-const T* TObject::As() const {
-  if (!Is<T>()) ObjectDetail::RaiseInvalidCast();
-  return static_cast<const T*>(this);
+const T* As(const TObject* AObject) {
+  if (AObject && !Is<T>(AObject)) ObjectDetail::RaiseInvalidCast();
+  return static_cast<const T*>(AObject);
 }
 
-// Runs BeforeDestruction, then deletes. Nothing for nullptr. When BeforeDestruction refuses by
-// raising, the exception propagates and the object is not deleted. When its release ran to the end
-// but a step of it raised (see TReleaseErrors), the object is deleted and that error raised after.
-// Debug builds raise EInvalidPointer before anything else when interface references to the object
-// remain. Counted objects do not compile here.
+// Asks CanFree, runs BeforeDestruction, then deletes. Nothing for nullptr. When CanFree refuses by
+// raising, the exception propagates and the object is left whole. Once CanFree agreed the object
+// goes: when a step of its release raised, it is deleted and that error raised after. Where
+// borrowed references are counted, EInvalidPointer is raised before anything else while one
+// remains. Counted objects do not compile here.
 template <class T>
   requires OwnedClass<T>
 void Free(T* AObject) {
@@ -215,13 +249,6 @@ void Free(T* AObject) {
 }
 
 inline void Free(std::nullptr_t) noexcept {}
-
-namespace ObjectDetail {
-// How BeforeDestruction tells Free that the object is released and must go despite Error.
-struct TReleasedWithError {
-  std::exception_ptr Error;
-};
-}  // namespace ObjectDetail
 
 // The errors of a release whose steps must all run (telling partners, leaving lists, freeing what
 // the object owns). Run keeps the first exception of a step and lets the next steps go on.
@@ -246,16 +273,12 @@ class TReleaseErrors {
   }
   // Frees AObject: a release error is kept and the object is gone; a refusal propagates.
   void Free(TObject* AObject);
-  // Ends a BeforeDestruction override: runs the inherited one (a refusal there propagates as it
-  // is), then raises the first error kept so that Free deletes the object and raises it after.
+  // Ends a BeforeDestruction override: runs the inherited one whatever the steps before raised,
+  // then raises the first error kept (Free deletes the object and raises it after).
   template <class F>
   void Finish(F&& AInherited) {
-    try {
-      AInherited();
-    } catch (const ObjectDetail::TReleasedWithError& E) {
-      Keep(E.Error);
-    }
-    if (FFirst) throw ObjectDetail::TReleasedWithError{FFirst};
+    Run(std::forward<F>(AInherited));
+    Raise();
   }
   // Raises the first error kept, as it is.
   void Raise() const {
@@ -279,8 +302,9 @@ void FreeAndNil(T*& AObject) {
 
 // Frees AObject when the deferred frees are next drained, for an object that must go from inside a
 // callback that still holds it (a listener closing itself). The message loop drains when the
-// outermost dispatch of a message ends; until it runs, DrainDeferredFrees does. The queue is the process's one, for the main
-// thread only. An object queued twice is freed once. Nothing for nullptr.
+// outermost dispatch of a message ends; until it runs, DrainDeferredFrees does. The queue is the
+// process's one, for the main thread only. An object queued twice is freed once; one freed another
+// way meanwhile (by its owner, say) leaves the queue as it goes. Nothing for nullptr.
 template <class T>
   requires OwnedClass<T>
 void FreeLater(T* AObject) {
@@ -288,7 +312,8 @@ void FreeLater(T* AObject) {
 }
 
 // Frees every object queued by FreeLater, in the order queued, also those queued meanwhile. A free
-// that raises is handed to ReportTeardownError and the drain goes on.
+// that raises (refused, or released with an error) is handed to ReportTeardownError and the drain
+// goes on; a refused object stays alive and is no longer queued.
 void DrainDeferredFrees();
 
 namespace ObjectDetail {
@@ -316,8 +341,8 @@ T* Construct(TArgs&&... AArgs) {
 }
 
 // An owning field: frees its object through Free. Move-only. The destructor cannot raise, so an
-// object whose BeforeDestruction refuses destruction there is left alone and the refusal goes to the
-// teardown-error hook; call Free() where that refusal must reach the caller.
+// object whose CanFree refuses there is left alone, and a refusal or an error of the release goes to
+// the teardown-error hook; call Free() where either must reach the caller.
 template <class T>
 class TOwned {
  public:
@@ -355,7 +380,7 @@ class TOwned {
     T* old = std::exchange(FObject, AObject);
     ::Free(old);
   }
-  // Frees the object; when BeforeDestruction refuses, the field keeps it.
+  // Frees the object; when CanFree refuses, the field keeps it.
   void Free() {
     TReleaseErrors errors;
     errors.Free(FObject);
@@ -371,6 +396,14 @@ template <class T, class... TArgs>
   requires OwnedClass<T>
 TOwned<T> MakeOwned(TArgs&&... AArgs) {
   return TOwned<T>(Construct<T>(std::forward<TArgs>(AArgs)...));
+}
+
+// The owned object as a T, the ownership moving with it: raises EInvalidCast when it is none (the
+// object then stays with AObject); empty stays empty.
+template <class T, class U>
+TOwned<T> As(TOwned<U>&& AObject) {
+  As<T>(static_cast<TObject*>(AObject.get()));
+  return TOwned<T>(static_cast<T*>(AObject.release()));
 }
 
 // Interface tables, built by the class macros below.

@@ -29,9 +29,20 @@ class TZRLObjectList<TObject> : public TZRLList<TObject*> {
   bool OwnsObjects() const noexcept { return FOwnsObjects; }
   void SetOwnsObjects(bool AValue);
 
+  // Hand the object over to an owning list: once stored it is the list's (also when a handler of
+  // cnAdded raises), and when the list cannot take it (an index out of range, no memory) it is freed
+  // with AValue. A list that does not own its objects raises EInvalidOperation and frees it.
+  using TZRLList<TObject*>::Add;
+  using TZRLList<TObject*>::Insert;
+  int32_t Add(TOwned<TObject> AValue);
+  void Insert(int32_t AIndex, TOwned<TObject> AValue);
+
  protected:
   void Notify(TObject* const& AItem, TCollectionNotification AAction) override;
   void UpdateNotificationFlag() override;
+  // Stores AValue through AStore and releases it from the TOwned once the list holds it.
+  template <class F>
+  void Adopt(TOwned<TObject>& AValue, F&& AStore);
   // Frees AItem when the list owns it and AAction is cnRemoved.
   void Release(TObject* AItem, TCollectionNotification AAction);
 
@@ -71,6 +82,9 @@ class TZRLObjectList : public TZRLObjectList<TObject> {
 
   int32_t Add(T* AValue) { return inherited::Add(AValue); }
   void Insert(int32_t AIndex, T* AValue) { inherited::Insert(AIndex, AValue); }
+  // The list takes the object over (see TZRLObjectList<TObject>::Add).
+  int32_t Add(TOwned<T> AValue) { return inherited::Add(TOwned<TObject>(std::move(AValue))); }
+  void Insert(int32_t AIndex, TOwned<T> AValue) { inherited::Insert(AIndex, TOwned<TObject>(std::move(AValue))); }
   void Insert(int32_t AIndex, std::span<T* const> AValues) {
     Insert(AIndex, AValues, static_cast<int32_t>(std::min<size_t>(AValues.size(), INT32_MAX)));
   }

@@ -95,6 +95,31 @@ void TZRLObjectList<TObject>::UpdateNotificationFlag() {
   if (FOwnsObjects) SetNotifications(true);
 }
 
+template <class F>
+void TZRLObjectList<TObject>::Adopt(TOwned<TObject>& AValue, F&& AStore) {
+  if (!FOwnsObjects) throw EInvalidOperation(ClassName() + u" does not own its objects");
+  TObject* object = AValue.get();
+  const int32_t count = Count();
+  try {
+    AStore(object);
+  } catch (...) {
+    // Stored before a handler raised: the list has it now.
+    if (Count() > count && IndexOf(object) >= 0) AValue.release();
+    throw;
+  }
+  AValue.release();
+}
+
+int32_t TZRLObjectList<TObject>::Add(TOwned<TObject> AValue) {
+  int32_t index = -1;
+  Adopt(AValue, [&](TObject* AObject) { index = inherited::Add(AObject); });
+  return index;
+}
+
+void TZRLObjectList<TObject>::Insert(int32_t AIndex, TOwned<TObject> AValue) {
+  Adopt(AValue, [&](TObject* AObject) { inherited::Insert(AIndex, AObject); });
+}
+
 void TZRLObjectList<TObject>::Release(TObject* AItem, TCollectionNotification AAction) {
   if (FOwnsObjects && AAction == cnRemoved) ::Free(AItem);
 }

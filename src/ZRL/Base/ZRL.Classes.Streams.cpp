@@ -168,15 +168,18 @@ TZRLBufferedFileStream::TZRLBufferedFileStream(const UnicodeString& AFileName, u
 }
 
 void TZRLBufferedFileStream::BeforeDestruction() {
-  try {
-    Flush();
-  } catch (...) {
-    // The changes are dropped, so the owner's next Free succeeds. A replacement remembers the
-    // failure and raises it below as the failed save, naming the file.
-    FBufferModified = false;
-    if (!Replaces()) throw;
-  }
-  TZRLCustomBufferedFileStream::BeforeDestruction();
+  TReleaseErrors errors;
+  errors.Run([this] {
+    try {
+      Flush();
+    } catch (...) {
+      // The changes are dropped and the stream goes; Free raises the failure after. A replacement
+      // remembers it and raises it below as the failed save, naming the file.
+      FBufferModified = false;
+      if (!Replaces()) throw;
+    }
+  });
+  errors.Finish([this] { TZRLCustomBufferedFileStream::BeforeDestruction(); });
 }
 
 TZRLBufferedFileStream::~TZRLBufferedFileStream() {

@@ -57,7 +57,7 @@ void TZRLStringList::BeforeDestruction() {
 // ---- Copying ----
 
 void TZRLStringList::Assign(TPersistent* ASource) {
-  auto* source = dynamic_cast<TZRLStringList*>(ASource);
+  auto* source = Cast<TZRLStringList>(ASource);
   // Clearing first would empty the source when it is this list.
   if (!source || source == this) return;
   Locked(*this, [&] {

@@ -44,7 +44,7 @@ class TZRLStringList : public TZRLUnknownPersistent, public virtual IStringRecei
 
   // Copies the items of another string list; any other source is ignored.
   void Assign(TPersistent* ASource) override;
-  // A new list with this one's items; the caller owns it.
+  // A new list with this one's items.
   TOwned<TZRLStringList> Clone() const;
   // Adds every item of ASource at the end (ASource may be this list).
   void Append(const TZRLStringList* ASource);

@@ -33,8 +33,13 @@ TOwned<TZRLTimer> TZRLTimer::CreateEx(const TNotifyEvent& ATimerEvent, uint32_t 
 }
 
 void TZRLTimer::BeforeDestruction() {
-  SetEnabled(false);
-  inherited::BeforeDestruction();
+  TReleaseErrors errors;
+  errors.Run([this] { SetEnabled(false); });
+  // Never left registered with the manager once gone, even when the disable raised.
+  errors.Run([this] {
+    if (TZRLTimerManager* manager = zrTimerManager()) manager->UnregisterTimer(this);
+  });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
 void TZRLTimer::SetEnabled(bool AValue) {

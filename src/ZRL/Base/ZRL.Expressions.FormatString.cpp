@@ -118,9 +118,9 @@ Variant TZRLFormatStringMacroEvalFunction::Evaluate(TObject* AContext, TZRLExpre
   return FMacroProc(AContext);
 }
 
-TZRLFormatString::TZRLFormatString(TZRLCustomExpressionFactory* AFactory, TZRLExpressionElement* ARoot,
+TZRLFormatString::TZRLFormatString(TZRLCustomExpressionFactory* AFactory, TOwned<TZRLExpressionElement> ARoot,
                                    UnicodeString ATemplate)
-    : TZRLExpression(AFactory, ARoot), FTemplate(std::move(ATemplate)) {}
+    : TZRLExpression(AFactory, std::move(ARoot)), FTemplate(std::move(ATemplate)) {}
 
 Variant TZRLFormatString::Evaluate(TObject* AContext) {
   if (!FRoot) return FTemplate;
@@ -143,7 +143,7 @@ void TZRLFormatStringConcatenateFunction::Optimize() {
     if (end - i < 2) continue;
     UnicodeString joined;
     for (int32_t k = i; k < end; ++k) joined += zrExpressionValueToText(FParams->Evaluate(k, nullptr));
-    FParams->Replace(i, end - i, Construct<TZRLExpressionElementConstant>(Variant(std::move(joined))));
+    FParams->Replace(i, end - i, MakeOwned<TZRLExpressionElementConstant>(Variant(std::move(joined))));
   }
 }
 
@@ -161,7 +161,7 @@ void TZRLFormatStringConcatenateFunction::ToString(TStringBuilder& ABuffer, TZRL
 }
 
 void TZRLFormatStringFunction::ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) {
-  auto* factory = AFactory ? AFactory->As<TZRLFormatStringFactory>() : nullptr;
+  auto* factory = As<TZRLFormatStringFactory>(AFactory);
   const Char delimiter = factory ? factory->MacroDelimiter() : u'%';
   ABuffer.Append(delimiter);
   inherited::ToString(ABuffer, AFactory);
@@ -215,7 +215,7 @@ bool TZRLFormatStringCompiler::GetTokenCore(const Char*& P, int32_t& C, TZRLPars
 }
 
 bool TZRLFormatStringCompiler::ProcessBracket() {
-  PushOutput(Construct<TZRLExpressionElementConstant>(Variant(Token.ToString())));
+  PushOutput(MakeOwned<TZRLExpressionElementConstant>(Variant(Token.ToString())));
   return true;
 }
 
@@ -223,7 +223,7 @@ TZRLExpressionElement* TZRLFormatStringCompiler::CompileCore() {
   PrevSolidToken = ecsttNone;
   try {
     while (GetToken(Token))
-      if (!ProcessToken()) PushOutput(Construct<TZRLExpressionElementConstant>(Variant(Token.ToString())));
+      if (!ProcessToken()) PushOutput(MakeOwned<TZRLExpressionElementConstant>(Variant(Token.ToString())));
   } catch (const Exception&) {
     // Quietly: what was compiled before the error stands, the rest of the text is dropped.
     if (FFormatFactory->ShowCompileErrors()) throw;
@@ -233,8 +233,7 @@ TZRLExpressionElement* TZRLFormatStringCompiler::CompileCore() {
     case 0: return nullptr;
     case 1: return FOutputBuffer->Pop();
     default: {
-      TOwned<TZRLExpressionElement> concatenation(
-          Construct<TZRLFormatStringConcatenateFunction>(*FOutputBuffer));
+      TOwned<TZRLExpressionElement> concatenation = MakeOwned<TZRLFormatStringConcatenateFunction>(*FOutputBuffer);
       if (concatenation->Depth() > ExpressionMaxDepth) RaiseError(u"Syntax Error: expression is nested too deeply");
       return concatenation.release();
     }
@@ -248,15 +247,18 @@ void TZRLFormatStringFactory::AfterConstruction() {
   RegisterFunctions();
 }
 
-TZRLExpressionCompiler* TZRLFormatStringFactory::CreateCompiler() { return Construct<TZRLFormatStringCompiler>(this); }
-
-TZRLExpression* TZRLFormatStringFactory::CreateExpression(std::u16string_view AText, TZRLExpressionElement* ARoot) {
-  return Construct<TZRLFormatString>(this, ARoot, UnicodeString(AText));
+TOwned<TZRLExpressionCompiler> TZRLFormatStringFactory::CreateCompiler() {
+  return MakeOwned<TZRLFormatStringCompiler>(this);
 }
 
-TZRLExpressionFunctionInfo* TZRLFormatStringFactory::CreateMacro(const UnicodeString& AName, uint8_t ACategory,
-                                                                 TZRLFormatStringMacroProc AProc) {
-  return Construct<TZRLFormatStringMacroEvalFunction>(AName, std::move(AProc), ACategory);
+TOwned<TZRLExpression> TZRLFormatStringFactory::CreateExpression(std::u16string_view AText,
+                                                                 TOwned<TZRLExpressionElement> ARoot) {
+  return MakeOwned<TZRLFormatString>(this, std::move(ARoot), UnicodeString(AText));
+}
+
+TOwned<TZRLExpressionFunctionInfo> TZRLFormatStringFactory::CreateMacro(const UnicodeString& AName, uint8_t ACategory,
+                                                                        TZRLFormatStringMacroProc AProc) {
+  return MakeOwned<TZRLFormatStringMacroEvalFunction>(AName, std::move(AProc), ACategory);
 }
 
 int32_t TZRLFormatStringFactory::RegisterMacro(const UnicodeString& AName, uint8_t ACategory,

@@ -35,7 +35,7 @@ class TZRLFormatString : public TZRLExpression {
   ZRL_CLASS(TZRLFormatString, TZRLExpression)
 
  public:
-  TZRLFormatString(TZRLCustomExpressionFactory* AFactory, TZRLExpressionElement* ARoot, UnicodeString ATemplate);
+  TZRLFormatString(TZRLCustomExpressionFactory* AFactory, TOwned<TZRLExpressionElement> ARoot, UnicodeString ATemplate);
 
   Variant Evaluate(TObject* AContext) override;
   UnicodeString ToString() const override;
@@ -102,8 +102,8 @@ class TZRLFormatStringFactory : public TZRLCustomExpressionFactory {
   // Registers the functions (RegisterFunctions), after the lists exist.
   void AfterConstruction() override;
 
-  TZRLExpressionCompiler* CreateCompiler() override;
-  TZRLExpression* CreateExpression(std::u16string_view AText, TZRLExpressionElement* ARoot) override;
+  TOwned<TZRLExpressionCompiler> CreateCompiler() override;
+  TOwned<TZRLExpression> CreateExpression(std::u16string_view AText, TOwned<TZRLExpressionElement> ARoot) override;
 
   // Adds a macro without parameters and answers its index; does not check for duplicates.
   int32_t RegisterMacro(const UnicodeString& AName, uint8_t ACategory, TZRLFormatStringMacroProc AProc);
@@ -123,8 +123,8 @@ class TZRLFormatStringFactory : public TZRLCustomExpressionFactory {
   static bool TryVariantToInteger(const Variant& AValue, int32_t& AResult);
 
  protected:
-  virtual TZRLExpressionFunctionInfo* CreateMacro(const UnicodeString& AName, uint8_t ACategory,
-                                                  TZRLFormatStringMacroProc AProc);
+  virtual TOwned<TZRLExpressionFunctionInfo> CreateMacro(const UnicodeString& AName, uint8_t ACategory,
+                                                         TZRLFormatStringMacroProc AProc);
   // The generic text functions; descendants call it first and add their own after.
   virtual void RegisterFunctions();
 

@@ -151,8 +151,8 @@ bool TZRLMathExpressionCompiler::ReadNumber(const Char*& P, int32_t& C, TZRLPars
 
 // ---- The factory --------------------------------------------------------------------------------
 
-TZRLExpressionCompiler* TZRLMathExpressionFactory::CreateCompiler() {
-  return Construct<TZRLMathExpressionCompiler>(this);
+TOwned<TZRLExpressionCompiler> TZRLMathExpressionFactory::CreateCompiler() {
+  return MakeOwned<TZRLMathExpressionCompiler>(this);
 }
 
 void TZRLMathExpressionFactory::AfterConstruction() {

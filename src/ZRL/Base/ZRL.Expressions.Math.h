@@ -30,7 +30,7 @@ class TZRLMathExpressionFactory : public TZRLCustomExpressionFactory {
  public:
   // Registers the functions and operators.
   void AfterConstruction() override;
-  TZRLExpressionCompiler* CreateCompiler() override;
+  TOwned<TZRLExpressionCompiler> CreateCompiler() override;
 
   // The shared factory, made on first use and freed when the program ends. It keeps CacheSize 0, as
   // any thread may use it.

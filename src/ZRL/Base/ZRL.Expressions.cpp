@@ -103,9 +103,10 @@ TZRLExpressionElement* TZRLExpressionElements::GetItem(int32_t AIndex) const {
   return FList[static_cast<size_t>(AIndex)];
 }
 
-void TZRLExpressionElements::Add(TZRLExpressionElement* AElement) {
-  FList.push_back(AElement);
+void TZRLExpressionElements::Add(TOwned<TZRLExpressionElement> AElement) {
+  FList.reserve(FList.size() + 1);
   FMaxDepth = std::max(FMaxDepth, AElement->Depth());
+  FList.push_back(AElement.release());  // cannot raise now
 }
 
 bool TZRLExpressionElements::IsConstant() const {
@@ -120,10 +121,10 @@ void TZRLExpressionElements::ToString(TStringBuilder& ABuffer, TZRLCustomExpress
   }
 }
 
-void TZRLExpressionElements::Replace(int32_t AIndex, int32_t ACount, TZRLExpressionElement* AElement) {
+void TZRLExpressionElements::Replace(int32_t AIndex, int32_t ACount, TOwned<TZRLExpressionElement> AElement) {
   const auto first = FList.begin() + AIndex;
   std::vector<TZRLExpressionElement*> removed(first, first + ACount);
-  *first = AElement;
+  *first = AElement.release();
   FList.erase(first + 1, first + ACount);
   for (TZRLExpressionElement* element : removed) Free(element);
 }
@@ -168,7 +169,7 @@ void TZRLExpressionElementFunction::ToString(TStringBuilder& ABuffer, TZRLCustom
 void TZRLExpressionElementOperator::ToString(TStringBuilder& ABuffer, TZRLCustomExpressionFactory* AFactory) {
   const auto operand = [&](int32_t AIndex) {
     TZRLExpressionElement* element = FParams->Items(AIndex);
-    const bool bracket = element->Is<TZRLExpressionElementOperator>();
+    const bool bracket = Is<TZRLExpressionElementOperator>(element);
     if (bracket) ABuffer.Append(u'(');
     element->ToString(ABuffer, AFactory);
     if (bracket) ABuffer.Append(u')');
@@ -183,12 +184,23 @@ void TZRLExpressionElementOperator::ToString(TStringBuilder& ABuffer, TZRLCustom
   }
 }
 
-void zrFoldConstants(TZRLExpressionElement*& AElement) {
-  if (!AElement) return;
+namespace {
+// The constant that takes AElement's place once it is optimized; empty when AElement stays.
+TOwned<TZRLExpressionElement> FoldedConstant(TZRLExpressionElement* AElement) {
+  if (!AElement) return {};
   AElement->Optimize();
-  if (!AElement->IsConstant() || AElement->Is<TZRLExpressionElementConstant>()) return;
-  TZRLExpressionElement* constant = Construct<TZRLExpressionElementConstant>(AElement->Evaluate(nullptr));
-  Free(std::exchange(AElement, constant));
+  if (!AElement->IsConstant() || Is<TZRLExpressionElementConstant>(AElement)) return {};
+  return MakeOwned<TZRLExpressionElementConstant>(AElement->Evaluate(nullptr));
+}
+}  // namespace
+
+void zrFoldConstants(TZRLExpressionElement*& AElement) {
+  if (TOwned<TZRLExpressionElement> constant = FoldedConstant(AElement))
+    Free(std::exchange(AElement, constant.release()));  // the slot owns it now
+}
+
+void zrFoldConstants(TOwned<TZRLExpressionElement>& AElement) {
+  if (TOwned<TZRLExpressionElement> constant = FoldedConstant(AElement.get())) AElement = std::move(constant);
 }
 
 TVariantRelationship zrCompareValues(const Variant& V1, const Variant& V2) {
@@ -203,8 +215,8 @@ UnicodeString zrExpressionValueToText(const Variant& AValue) { return VarToStr(A
 
 // ---- Expressions and the cache ------------------------------------------------------------------
 
-TZRLExpression::TZRLExpression(TZRLCustomExpressionFactory* AFactory, TZRLExpressionElement* ARoot)
-    : FFactory(AFactory), FRoot(ARoot) {}
+TZRLExpression::TZRLExpression(TZRLCustomExpressionFactory* AFactory, TOwned<TZRLExpressionElement> ARoot)
+    : FFactory(AFactory), FRoot(std::move(ARoot)) {}
 
 Variant TZRLExpression::Evaluate(TObject* AContext) {
   if (!FRoot) throw EZRLExpression(u"Expression was not compiled");
@@ -240,24 +252,16 @@ void TZRLExpressionCache::DoRemove(TZRLExpression* const& AValue) {
 
 void TZRLCustomExpressionFactory::AfterConstruction() {
   inherited::AfterConstruction();
-  FRegisteredFunctions.reset(CreateFunctionList());
-  FRegisteredOperators.reset(CreateFunctionList());
+  FRegisteredFunctions = CreateFunctionList();
+  FRegisteredOperators = CreateFunctionList();
 }
 
 TOwned<TZRLExpression> TZRLCustomExpressionFactory::Compile(std::u16string_view AExpression, bool AOptimize) {
   TOwned<TZRLExpressionCompiler> compiler(CreateCompiler());
   compiler->Initialize(AExpression.data(), static_cast<int32_t>(AExpression.size()));
-  TZRLExpressionElement* root = compiler->Compile().release();
-  if (AOptimize) try {
-      zrFoldConstants(root);
-    } catch (...) {
-      Free(root);
-      throw;
-    }
-  TOwned<TZRLExpressionElement> owned(root);
-  TOwned<TZRLExpression> expression(CreateExpression(AExpression, root));
-  owned.release();
-  return expression;
+  TOwned<TZRLExpressionElement> root = compiler->Compile();
+  if (AOptimize) zrFoldConstants(root);
+  return CreateExpression(AExpression, std::move(root));
 }
 
 Variant TZRLCustomExpressionFactory::Evaluate(const UnicodeString& AExpression, TObject* AContext) {
@@ -275,17 +279,17 @@ void TZRLCustomExpressionFactory::SetCacheSize(int32_t AValue) {
 
 UnicodeString TZRLCustomExpressionFactory::ToString() const { throw Exception(u"Unsupported!"); }
 
-TZRLExpressionCompiler* TZRLCustomExpressionFactory::CreateCompiler() {
-  return Construct<TZRLExpressionCompiler>(this);
+TOwned<TZRLExpressionCompiler> TZRLCustomExpressionFactory::CreateCompiler() {
+  return MakeOwned<TZRLExpressionCompiler>(this);
 }
 
-TZRLExpression* TZRLCustomExpressionFactory::CreateExpression(std::u16string_view /*AText*/,
-                                                              TZRLExpressionElement* ARoot) {
-  return Construct<TZRLExpression>(this, ARoot);
+TOwned<TZRLExpression> TZRLCustomExpressionFactory::CreateExpression(std::u16string_view /*AText*/,
+                                                                     TOwned<TZRLExpressionElement> ARoot) {
+  return MakeOwned<TZRLExpression>(this, std::move(ARoot));
 }
 
-TZRLExpressionFunctionInfoList* TZRLCustomExpressionFactory::CreateFunctionList() {
-  return Construct<TZRLExpressionFunctionInfoList>(true);
+TOwned<TZRLExpressionFunctionInfoList> TZRLCustomExpressionFactory::CreateFunctionList() {
+  return MakeOwned<TZRLExpressionFunctionInfoList>(true);
 }
 
 namespace {
@@ -300,7 +304,7 @@ int32_t TZRLCustomExpressionFactory::RegisterFunction(const UnicodeString& AName
                                                       uint8_t ACategory) {
   TZRLExpressionFunctionInfo* existing = nullptr;
   if (FRegisteredFunctions->Find(AName, AParamCount, existing)) RaiseAlreadyRegistered(AName, AParamCount);
-  return FRegisteredFunctions->Add(Construct<TZRLExpressionFunctionInfo>(AName, AParamCount,
+  return FRegisteredFunctions->Add(MakeOwned<TZRLExpressionFunctionInfo>(AName, AParamCount,
                                                                          ADependedFromParametersOnly, std::move(AProc),
                                                                          ACategory));
 }
@@ -310,7 +314,7 @@ int32_t TZRLCustomExpressionFactory::RegisterOperator(const UnicodeString& AName
   if (AParamCount < 1 || AParamCount > 2) throw EZRLExpression(u"Operator must have 1 or 2 arguments");
   TZRLExpressionFunctionInfo* existing = nullptr;
   if (FRegisteredOperators->Find(AName, AParamCount, existing)) RaiseAlreadyRegistered(AName, AParamCount);
-  return FRegisteredOperators->Add(Construct<TZRLExpressionOperatorInfo>(
+  return FRegisteredOperators->Add(MakeOwned<TZRLExpressionOperatorInfo>(
       AName, std::move(AProc), APriority, AParamCount, AParamCount == 1 ? eoaRightToLeft : eoaLeftToRight));
 }
 
@@ -369,7 +373,7 @@ bool TZRLExpressionCompiler::ProcessToken() {
   switch (Token.TokenType) {
     case ttDelimiter: return ProcessBracket();
     case ttQuotedText:
-      PushOutput(Construct<TZRLExpressionElementConstant>(Variant(Token.ToString())));
+      PushOutput(MakeOwned<TZRLExpressionElementConstant>(Variant(Token.ToString())));
       PrevSolidToken = ecsttOperand;
       return true;
     case ttFunction: return ProcessFunction();
@@ -377,14 +381,14 @@ bool TZRLExpressionCompiler::ProcessToken() {
     case ttFloat: {
       double value = 0;
       if (!TryStrToFloat(TokenText(Token), value, TFormatSettings::Invariant()) || !std::isfinite(value)) return false;
-      PushOutput(Construct<TZRLExpressionElementConstant>(Variant(value)));
+      PushOutput(MakeOwned<TZRLExpressionElementConstant>(Variant(value)));
       PrevSolidToken = ecsttOperand;
       return true;
     }
     case ttInteger: {
       int32_t value = 0;
       if (!TryStrToInt(TokenText(Token), value)) return false;
-      PushOutput(Construct<TZRLExpressionElementConstant>(Variant(value)));
+      PushOutput(MakeOwned<TZRLExpressionElementConstant>(Variant(value)));
       PrevSolidToken = ecsttOperand;
       return true;
     }
@@ -427,7 +431,7 @@ void TZRLExpressionCompiler::OutputOperator(TZRLExpressionOperatorInfo* AInfo) {
     RaiseError(u"Syntax Error: function \"" + AInfo->Name() + u"\" has too small arguments");
   TOwned<TZRLExpressionElementFunction> element(ClassOperator(AInfo));
   element->Params()->AddFromStack(*FOutputBuffer, AInfo->ParamCount());
-  PushOutput(element.release());
+  PushOutput(std::move(element));
 }
 
 bool TZRLExpressionCompiler::ProcessFunction() {
@@ -445,7 +449,7 @@ bool TZRLExpressionCompiler::ProcessFunction() {
     if (info->ParamCount() < given)
       RaiseError(u"Syntax Error: function \"" + info->Name() + u"\" has too many arguments");
   }
-  PushOutput(element.release());
+  PushOutput(std::move(element));
   PrevSolidToken = ecsttOperand;
   return true;
 }
@@ -463,7 +467,7 @@ void TZRLExpressionCompiler::ParseArguments(TZRLExpressionElementFunction* AFunc
       argument = compiler->Compile();
     }
     if (!argument) argument = MakeOwned<TZRLExpressionElementConstant>(Variant(UnicodeString()));
-    AFunction->Params()->Add(argument.release());
+    AFunction->Params()->Add(std::move(argument));
   };
 
   int32_t depth = 0;
@@ -492,12 +496,9 @@ void TZRLExpressionCompiler::ParseArguments(TZRLExpressionElementFunction* AFunc
   RaiseError(u"Syntax Error: unequal brackets");
 }
 
-void TZRLExpressionCompiler::PushOutput(TZRLExpressionElement* AElement) {
-  if (AElement->Depth() > ExpressionMaxDepth) {
-    Free(AElement);
-    RaiseError(u"Syntax Error: expression is nested too deeply");
-  }
-  FOutputBuffer->Push(AElement);
+void TZRLExpressionCompiler::PushOutput(TOwned<TZRLExpressionElement> AElement) {
+  if (AElement->Depth() > ExpressionMaxDepth) RaiseError(u"Syntax Error: expression is nested too deeply");
+  FOutputBuffer->Push(AElement.release());
 }
 
 void TZRLExpressionCompiler::RaiseError(const UnicodeString& AMessage) {

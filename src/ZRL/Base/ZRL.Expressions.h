@@ -134,8 +134,7 @@ class TZRLExpressionElements : public TObject {
   int32_t Count() const noexcept { return static_cast<int32_t>(FList.size()); }
   TZRLExpressionElement* Items(int32_t AIndex) const { return GetItem(AIndex); }
   TZRLExpressionElement* GetItem(int32_t AIndex) const;
-  // Takes ownership.
-  void Add(TZRLExpressionElement* AElement);
+  void Add(TOwned<TZRLExpressionElement> AElement);
   // Evaluates the parameter at AIndex.
   Variant Evaluate(int32_t AIndex, TObject* AContext) const { return GetItem(AIndex)->Evaluate(AContext); }
   // True when every element is constant, also when there are none.
@@ -144,8 +143,8 @@ class TZRLExpressionElements : public TObject {
   // Moves the top ACount elements of AStack here, keeping their order.
   template <class TStack>
   void AddFromStack(TStack& AStack, int32_t ACount);
-  // Frees the ACount elements from AIndex on and puts AElement (taken) in their place.
-  void Replace(int32_t AIndex, int32_t ACount, TZRLExpressionElement* AElement);
+  // Frees the ACount elements from AIndex on and puts AElement in their place.
+  void Replace(int32_t AIndex, int32_t ACount, TOwned<TZRLExpressionElement> AElement);
   // Folds each element in its place.
   void Optimize();
   // The deepest element's depth; 0 without elements.
@@ -208,11 +207,11 @@ class TZRLExpressionElementOperator : public TZRLExpressionElementFunction {
 };
 
 // How a compiler makes its call and operator elements.
-using TZRLExpressionElementFunctionClass = TZRLExpressionElementFunction* (*)(TZRLExpressionFunctionInfo* AInfo);
+using TZRLExpressionElementFunctionClass = TOwned<TZRLExpressionElementFunction> (*)(TZRLExpressionFunctionInfo* AInfo);
 
 template <class C>
-TZRLExpressionElementFunction* zrCreateExpressionElement(TZRLExpressionFunctionInfo* AInfo) {
-  return Construct<C>(AInfo);
+TOwned<TZRLExpressionElementFunction> zrCreateExpressionElement(TZRLExpressionFunctionInfo* AInfo) {
+  return MakeOwned<C>(AInfo);
 }
 
 // A compiled text; owns its tree, which refers to the factory's infos (the factory outlives it).
@@ -220,8 +219,8 @@ class TZRLExpression : public TObject {
   ZRL_CLASS(TZRLExpression, TObject)
 
  public:
-  // Takes ownership of ARoot (may be nullptr).
-  TZRLExpression(TZRLCustomExpressionFactory* AFactory, TZRLExpressionElement* ARoot);
+  // ARoot may be empty.
+  TZRLExpression(TZRLCustomExpressionFactory* AFactory, TOwned<TZRLExpressionElement> ARoot);
 
   // Raises EZRLExpression "Expression was not compiled" without a root.
   virtual Variant Evaluate(TObject* AContext);
@@ -264,7 +263,7 @@ class TZRLCustomExpressionFactory : public TZRLUnknownObject {
   // Creates the two lists (through CreateFunctionList); descendants register after it.
   void AfterConstruction() override;
 
-  // The caller owns the result. Raises EZRLExpressionCompiler for a text that does not compile.
+  // Raises EZRLExpressionCompiler for a text that does not compile.
   TOwned<TZRLExpression> Compile(std::u16string_view AExpression, bool AOptimize);
   // Through the cache when there is one, else compiled for this one evaluation.
   Variant Evaluate(const UnicodeString& AExpression, TObject* AContext);
@@ -282,18 +281,17 @@ class TZRLCustomExpressionFactory : public TZRLUnknownObject {
   // new one is freed). The languages' shared factories are made with it.
   template <class T>
   static void CreateInstance(std::atomic<T*>& AInstance) {
-    T* instance = Construct<T>();
+    TOwned<T> instance = MakeOwned<T>();
     T* expected = nullptr;
-    if (!AInstance.compare_exchange_strong(expected, instance)) Free(instance);
+    if (AInstance.compare_exchange_strong(expected, instance.get())) instance.release();  // published
   }
 
   TZRLExpressionFunctionInfoList* RegisteredFunctions() const noexcept { return FRegisteredFunctions.get(); }
   TZRLExpressionFunctionInfoList* RegisteredOperators() const noexcept { return FRegisteredOperators.get(); }
 
-  // The caller owns the results.
-  virtual TZRLExpressionCompiler* CreateCompiler();
-  virtual TZRLExpression* CreateExpression(std::u16string_view AText, TZRLExpressionElement* ARoot);
-  virtual TZRLExpressionFunctionInfoList* CreateFunctionList();
+  virtual TOwned<TZRLExpressionCompiler> CreateCompiler();
+  virtual TOwned<TZRLExpression> CreateExpression(std::u16string_view AText, TOwned<TZRLExpressionElement> ARoot);
+  virtual TOwned<TZRLExpressionFunctionInfoList> CreateFunctionList();
 
  protected:
   // Answers the new info's index. The same name with the same count raises EZRLExpression.
@@ -367,7 +365,7 @@ class TZRLExpressionCompiler : public TZRLParser {
  public:
   explicit TZRLExpressionCompiler(TZRLCustomExpressionFactory* AFactory);
 
-  // The tree of the text set by Initialize; the caller owns it. nullptr only where a language
+  // The tree of the text set by Initialize. Empty only where a language
   // allows an empty text.
   virtual TOwned<TZRLExpressionElement> Compile();
 
@@ -390,7 +388,7 @@ class TZRLExpressionCompiler : public TZRLParser {
   void OutputOperator(TZRLExpressionOperatorInfo* AInfo);
   void ParseArguments(TZRLExpressionElementFunction* AFunction);
   // Pushes AElement (taking it) after checking its depth.
-  void PushOutput(TZRLExpressionElement* AElement);
+  void PushOutput(TOwned<TZRLExpressionElement> AElement);
   // Empties the operator stack into the output.
   void FlushOperators();
   // AMessage with the current token and the next 16 characters of the text, when any are left.
@@ -422,6 +420,7 @@ void TZRLExpressionElements::AddFromStack(TStack& AStack, int32_t ACount) {
 // Optimizes AElement, then replaces it by a constant holding its value when it is constant. On an
 // error AElement stays as it was.
 void zrFoldConstants(TZRLExpressionElement*& AElement);
+void zrFoldConstants(TOwned<TZRLExpressionElement>& AElement);
 
 // Texts (when either value is one) in natural order, case respected; anything else by the Variant
 // comparison, where values that cannot be compared are not equal.

@@ -77,7 +77,7 @@ class TBinaryReader {
 class TStreamBytes {
  public:
   explicit TStreamBytes(TStream* AStream) : FStream(AStream), FStart(AStream->Position()) {
-    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
+    if (auto* memory = Cast<TCustomMemoryStream>(AStream)) {
       const int64_t size = memory->Size();
       FData = static_cast<const uint8_t*>(memory->Memory()) + FStart;
       FSize = size > FStart ? static_cast<size_t>(size - FStart) : 0;

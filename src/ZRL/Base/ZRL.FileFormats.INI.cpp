@@ -266,7 +266,7 @@ void TZRLIniFile::Merge(const TZRLIniFile* AIniFile, bool AOverwriteExisting) {
 }
 
 bool TZRLIniFile::Equals(const TObject* AObj) const {
-  const auto* other = dynamic_cast<const TZRLIniFile*>(AObj);
+  const auto* other = Cast<TZRLIniFile>(AObj);
   if (!other) return false;
   TEncoding* used;
   return Image(TEncoding::Unicode(), used) == other->Image(TEncoding::Unicode(), used);

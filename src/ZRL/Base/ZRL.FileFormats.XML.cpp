@@ -464,8 +464,8 @@ TZRLXMLAttribute* TZRLXMLAttributes::Add() { return Add(std::string_view(), std:
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_view AValue) {
   FItems.Reserve(1, nullptr);
   FOnlyRead = false;
-  TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), AValue);
-  FItems.Add(attribute, nullptr);
+  TZRLXMLAttribute* attribute = MakeOwned<TZRLXMLAttribute>(std::string(AName), AValue).release();
+  FItems.Add(attribute, nullptr);  // room was made: cannot raise
   return attribute;
 }
 
@@ -549,7 +549,7 @@ void TZRLXMLAttributes::MergeWith(const TZRLXMLAttributes* ASource) {
 }
 
 bool TZRLXMLAttributes::Equals(const TObject* AObj) const {
-  const auto* other = dynamic_cast<const TZRLXMLAttributes*>(AObj);
+  const auto* other = Cast<TZRLXMLAttributes>(AObj);
   if (!other || other->Count() != Count()) return false;
   for (const TZRLXMLAttribute* attribute : *this) {
     const TZRLXMLAttribute* match = other->Find(attribute->Name());
@@ -1020,7 +1020,7 @@ void TZRLXMLDocument::LoadFromStream(TStream* AStream, TZRLXMLEncoding ADefaultE
   if (std::memcmp(magic, "BXML", 4) == 0) return TZRLLegacyBinaryXMLParser::Parse(this, AStream);
   AStream->Seek(position, soBeginning);
   TZRLTextXMLParser parser(this, ADefaultEncoding);
-  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
+  if (auto* memory = Cast<TCustomMemoryStream>(AStream)) {
     // Read in place: a memory stream holds the bytes already.
     parser.Parse(static_cast<const char*>(memory->Memory()) + position, size - position);
     memory->Seek(0, soEnd);
@@ -1103,8 +1103,9 @@ TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore*
   ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
   items.Reserve(1, nullptr);
   ANode->FAttributes.FOnlyRead = false;
-  TZRLXMLAttribute* attribute = Construct<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength));
-  items.Add(attribute, nullptr);
+  TZRLXMLAttribute* attribute =
+      MakeOwned<TZRLXMLAttribute>(std::string(AName), std::u16string_view(AValue, AValueLength)).release();
+  items.Add(attribute, nullptr);  // room was made: cannot raise
   return attribute;
 }
 

@@ -220,8 +220,8 @@ void TZRLScaleFactor::Change(int32_t ANumerator, int32_t ADenominator) {
   Assign(static_cast<int32_t>(numerator), static_cast<int32_t>(denominator));
 }
 
-TZRLScaleFactor* TZRLScaleFactor::Clone() const {
-  TZRLScaleFactor* clone = Construct<TZRLScaleFactor>(TNotifyEvent());
+TOwned<TZRLScaleFactor> TZRLScaleFactor::Clone() const {
+  TOwned<TZRLScaleFactor> clone = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
   clone->Assign(this);
   return clone;
 }
@@ -282,7 +282,7 @@ TZRLSize::TZRLSize(TNotifyEvent AChangeEvent, const TSize& ADefaultValue)
     : FDefaultValue(ADefaultValue), FOnChange(std::move(AChangeEvent)) {}
 
 void TZRLSize::Assign(TPersistent* ASource) {
-  if (ASource && ASource->Is<TZRLSize>()) SetValue(static_cast<TZRLSize*>(ASource)->Value());
+  if (auto* size = Cast<TZRLSize>(ASource)) SetValue(size->Value());
 }
 
 void TZRLSize::Reset() { SetValue(FDefaultValue); }
@@ -344,7 +344,7 @@ TZRLRect::TZRLRect(TNotifyEvent AChangeEvent, const TRect& ADefaultValue)
     : FDefaultValue(ADefaultValue), FOnChange(std::move(AChangeEvent)) {}
 
 void TZRLRect::Assign(TPersistent* ASource) {
-  if (ASource && ASource->Is<TZRLRect>()) SetValue(static_cast<TZRLRect*>(ASource)->Value());
+  if (auto* rect = Cast<TZRLRect>(ASource)) SetValue(rect->Value());
 }
 
 void TZRLRect::Reset() { SetValue(FDefaultValue); }

@@ -120,7 +120,7 @@ class TZRLScaleFactor : public TObject {
   // the reduced product does not fit 32 bits.
   void Change(int32_t ANumerator, int32_t ADenominator);
   // A new factor of the same value, without owner and listeners.
-  TZRLScaleFactor* Clone() const;
+  TOwned<TZRLScaleFactor> Clone() const;
 
   // V times the factor, rounded as MulDiv rounds (halves away from zero).
   int32_t Apply(int32_t V) const noexcept;

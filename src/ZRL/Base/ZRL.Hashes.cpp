@@ -205,7 +205,7 @@ constexpr int32_t kElfIgnoreCaseLength = 64;
 // Feeding
 
 int64_t ZRLHashDetail::FeedStream(TStream* AStream, const TZRLProgressEvent& AProgressEvent, const TFeed& AFeed) {
-  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
+  if (auto* memory = Cast<TCustomMemoryStream>(AStream)) {
     const int64_t position = memory->Position();
     const int64_t size = memory->Size();
     const int64_t fed = position >= 0 && position < size ? size - position : 0;

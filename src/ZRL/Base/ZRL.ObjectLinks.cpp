@@ -92,7 +92,7 @@ class TRegistry {
   TZRLObjectLink* Obtain(TObject* AObject) {
     if (TZRLObjectLink* link = Find(AObject)) return link;
     if (!AObject || !AObject->ClassType()->FindInterface(IZRLObjectLinksSupport::IID)) {
-      auto* component = dynamic_cast<TComponent*>(AObject);
+      auto* component = Cast<TComponent>(AObject);
       if (!component) throw Exception(u"Object must implement the IZRLObjectLinksSupport interface");
       if (!FNotifier) FNotifier = MakeOwned<TFreeNotifier>();
       component->FreeNotification(FNotifier.get());
@@ -148,7 +148,7 @@ void RemoveReference(TZRLList<IRef<I>>* AList, I* AItem) {
 
 // The object's own answer to AIID (through QueryInterface when it has one).
 bool ObjectAnswers(TObject* AObject, const TGUID& AIID, void** AObj) {
-  if (auto* unknown = dynamic_cast<IInterface*>(AObject)) return unknown->QueryInterface(AIID, AObj) == S_OK;
+  if (IInterface* unknown = ObjectInterface(AObject)) return unknown->QueryInterface(AIID, AObj) == S_OK;
   return AObject->GetInterface(AIID, AObj);
 }
 

@@ -8,12 +8,15 @@
 // items do). Release clears the weak references in the order they were made, cuts the bridges,
 // tells the remove listeners (newest first) and drops the extensions.
 //
-//   TZRLObjectLinks::RegisterWeakReference(button, FButton);   // FButton becomes nullptr with button
+//   TZRLWeak<TButton> FButton;   // a field
+//   FButton = button;            // becomes nullptr when button goes
 //   TZRLObjectLinks::RegisterExtension(skin, styleProvider);
 //   IRef<IStyleProvider> style = TZRLObjectLinks::GetExtension<IStyleProvider>(skin);
 
 #include <compare>
+#include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "Platform/System/Interfaces.h"
 
@@ -40,32 +43,11 @@ struct TZRLWeakReference {
   }
 };
 
+template <class T>
+class TZRLWeak;
+
 class TZRLObjectLinks {
  public:
-  // Records AField as a weak reference to AObject and stores AObject into it. Raises Exception
-  // "Object must implement the IZRLObjectLinksSupport interface" (nothing registered, the field
-  // unchanged) for an object that can have no links.
-  template <class T>
-  static void RegisterWeakReference(std::type_identity_t<T>* AObject, T*& AField) {
-    static_assert(std::is_base_of_v<TObject, T>, "weak references point to objects");
-    AddWeakReference(AObject,
-                     TZRLWeakReference{&AField, [](void* AAddress) { *static_cast<T**>(AAddress) = nullptr; }});
-    AField = AObject;
-  }
-  // Forgets the first record of AField in the links of the object it holds, and clears the field
-  // (also when something raised). Nothing when the field holds nullptr.
-  template <class T>
-  static void UnregisterWeakReference(T*& AField) {
-    static_assert(std::is_base_of_v<TObject, T>, "weak references point to objects");
-    T* object = AField;
-    if (!object) return;
-    struct TClearField {
-      T*& Field;
-      ~TClearField() { Field = nullptr; }
-    } clear{AField};
-    RemoveWeakReference(object, &AField);
-  }
-
   // A reference is taken while the call runs, so a new counted listener or extension that is refused
   // is freed rather than lost.
   static void RegisterRemoveListener(TObject* AObject, const IRef<IZRLObjectRemoveNotify>& AListener);
@@ -97,6 +79,111 @@ class TZRLObjectLinks {
   static void Release(TObject* AObject);
 
  private:
+  // Weak references are registered by the field's address, so only TZRLWeak, which registers and
+  // unregisters itself wherever it lives, may do it.
+  template <class T>
+  friend class TZRLWeak;
+
+  // Records AField as a weak reference to AObject and stores AObject into it. Raises Exception
+  // "Object must implement the IZRLObjectLinksSupport interface" (nothing registered, the field
+  // unchanged) for an object that can have no links.
+  template <class T>
+  static void RegisterWeakReference(std::type_identity_t<T>* AObject, T*& AField) {
+    AddWeakReference(AObject,
+                     TZRLWeakReference{&AField, [](void* AAddress) { *static_cast<T**>(AAddress) = nullptr; }});
+    AField = AObject;
+  }
+  // Forgets the first record of AField in the links of the object it holds, and clears the field
+  // (also when something raised). Nothing when the field holds nullptr.
+  template <class T>
+  static void UnregisterWeakReference(T*& AField) {
+    T* object = AField;
+    if (!object) return;
+    struct TClearField {
+      T*& Field;
+      ~TClearField() { Field = nullptr; }
+    } clear{AField};
+    RemoveWeakReference(object, &AField);
+  }
+
   static void AddWeakReference(TObject* AObject, const TZRLWeakReference& AReference);
   static void RemoveWeakReference(TObject* AObject, void* AField);
+};
+
+// A weak reference to an object: it does not own the object and becomes nullptr when the object
+// goes. It registers with the object's links when given an object and unregisters when given
+// another or destroyed, so the holder may go before the object or after it. A copy registers on its
+// own; a move leaves its source empty. Giving it an object that can have no links (neither a
+// component nor a class that releases its links) raises Exception "Object must implement the
+// IZRLObjectLinksSupport interface" and leaves it as it was.
+//
+//   TZRLWeak<TZRLComponent> FSelected;
+//   FSelected = component;
+//   if (FSelected) FSelected->...;     // nullptr once the component is freed
+template <class T>
+class TZRLWeak {
+  static_assert(std::is_base_of_v<TObject, T>, "weak references point to objects");
+
+ public:
+  TZRLWeak() noexcept = default;
+  TZRLWeak(std::nullptr_t) noexcept {}
+  TZRLWeak(T* AObject) { Assign(AObject); }
+  TZRLWeak(const TZRLWeak& AOther) { Assign(AOther.FObject); }
+  TZRLWeak(TZRLWeak&& AOther) {
+    Assign(AOther.FObject);
+    AOther.reset();
+  }
+  TZRLWeak& operator=(T* AObject) {
+    Assign(AObject);
+    return *this;
+  }
+  TZRLWeak& operator=(const TZRLWeak& AOther) {
+    Assign(AOther.FObject);
+    return *this;
+  }
+  TZRLWeak& operator=(TZRLWeak&& AOther) {
+    if (this != &AOther) {
+      Assign(AOther.FObject);
+      AOther.reset();
+    }
+    return *this;
+  }
+  ~TZRLWeak() { reset(); }
+
+  T* get() const noexcept { return FObject; }
+  T* operator->() const noexcept { return FObject; }
+  T& operator*() const noexcept { return *FObject; }
+  explicit operator bool() const noexcept { return FObject != nullptr; }
+  friend bool operator==(const TZRLWeak& A, const T* B) noexcept { return A.FObject == B; }
+
+  // Lets the object go. A failure to unregister cannot leave the field registered after it is
+  // gone: the field is cleared, and the error goes to the teardown-error hook.
+  void reset() noexcept {
+    try {
+      TZRLObjectLinks::UnregisterWeakReference(FObject);
+    } catch (...) {
+      ReportTeardownError();
+    }
+  }
+
+ private:
+  // The new object is registered before the old one is let go, so that a refusal changes nothing.
+  void Assign(T* AObject) {
+    if (AObject == FObject) return;
+    T* old = FObject;
+    if (AObject) {
+      TZRLObjectLinks::RegisterWeakReference<T>(AObject, FObject);
+    } else {
+      FObject = nullptr;
+    }
+    if (old) {
+      try {
+        TZRLObjectLinks::RemoveWeakReference(old, &FObject);
+      } catch (...) {
+        ReportTeardownError();
+      }
+    }
+  }
+
+  T* FObject = nullptr;
 };

@@ -59,7 +59,9 @@ TZRLTaskDispatcher::TZRLTaskDispatcher()
 TZRLTaskDispatcher::~TZRLTaskDispatcher() = default;
 
 void TZRLTaskDispatcher::BeforeDestruction() {
-  FCpuUsageMonitor->SetEnabled(false);
+  // The tasks must still be waited for when the monitor's disable raises.
+  TReleaseErrors errors;
+  errors.Run([this] { FCpuUsageMonitor->SetEnabled(false); });
   {
     TZRLCriticalSectionGuard guard(*FLock);
     FMaxActiveTasks = 0;
@@ -75,19 +77,19 @@ void TZRLTaskDispatcher::BeforeDestruction() {
     }
     Cancel(handle, INFINITE);
   }
-  inherited::BeforeDestruction();
+  errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
 uintptr_t TZRLTaskDispatcher::Run(TZRLTaskProc AProc) { return Run(std::move(AProc), nullptr, tmcmAsync); }
 
 uintptr_t TZRLTaskDispatcher::Run(TZRLTaskProc AProc, const TThreadMethod& ACompleteEvent,
                                   TZRLThreadMethodCallMode ACompleteEventCallMode) {
-  return Run(Construct<TZRLSimpleTask>(std::move(AProc), nullptr), ACompleteEvent, ACompleteEventCallMode);
+  return Run(MakeOwned<TZRLSimpleTask>(std::move(AProc), nullptr).release(), ACompleteEvent, ACompleteEventCallMode);
 }
 
 uintptr_t TZRLTaskDispatcher::Run(const TThreadMethod& AProc, const TThreadMethod& ACompleteEvent,
                                   TZRLThreadMethodCallMode ACompleteEventCallMode) {
-  return Run(Construct<TZRLSimpleTask>(nullptr, AProc), ACompleteEvent, ACompleteEventCallMode);
+  return Run(MakeOwned<TZRLSimpleTask>(nullptr, AProc).release(), ACompleteEvent, ACompleteEventCallMode);
 }
 
 uintptr_t TZRLTaskDispatcher::Run(TZRLTask* ATask) { return Run(ATask, nullptr, tmcmAsync); }

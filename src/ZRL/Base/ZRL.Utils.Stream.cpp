@@ -34,7 +34,7 @@ void zrStreamCopy(TStream* ATarget, TStream* ASource) {
 
 void zrStreamCopy(TStream* ATarget, TStream* ASource, int64_t ASize) {
   if (ASize <= 0) return;
-  if (auto* memory = dynamic_cast<TMemoryStream*>(ATarget)) {
+  if (auto* memory = Cast<TMemoryStream>(ATarget)) {
     const int64_t needed = memory->Size() + ASize;
     if (needed > memory->Capacity()) memory->SetCapacity(needed);
   }

@@ -58,7 +58,7 @@ void CheckEncodable(int64_t ASize) {
 
 UnicodeString TZRLHexcode::Encode(TStream* AStream) {
   if (!AStream) return {};
-  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(AStream)) {
+  if (auto* memory = Cast<TCustomMemoryStream>(AStream)) {
     CheckEncodable(memory->Size());
     return Encode(static_cast<const uint8_t*>(memory->Memory()), static_cast<int32_t>(memory->Size()));
   }

@@ -567,7 +567,7 @@ bool TZRLTimeFormat::Parse(std::u16string_view S, float& ATimeInSeconds) {
 
 TStringBuilder* TZRLStringBuilderManager::Get(int32_t ACapacity) {
   TStringBuilder* builder = TStringBuilderPool::Instance().Take();
-  if (!builder) return Construct<TStringBuilder>(ACapacity);
+  if (!builder) return MakeOwned<TStringBuilder>(ACapacity).release();  // comes back through Release
   builder->Clear();
   builder->SetCapacity(ACapacity);
   return builder;

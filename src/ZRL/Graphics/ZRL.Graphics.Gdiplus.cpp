@@ -72,7 +72,7 @@ void TZRLGdiplusBrush::SetColor(TAlphaColor AValue) {
   Changed();
 }
 
-void TZRLGdiplusBrush::DoCreateHandle(TObject*& AHandle) { AHandle = Construct<TGpSolidBrush>(FColor); }
+void TZRLGdiplusBrush::DoCreateHandle(TObject*& AHandle) { AHandle = MakeOwned<TGpSolidBrush>(FColor).release(); }
 void TZRLGdiplusBrush::DoFreeHandle(TObject* AHandle) { Free(AHandle); }
 
 namespace {
@@ -110,7 +110,7 @@ void TZRLGdiplusPen::SetWidth(float AValue) {
 }
 
 void TZRLGdiplusPen::DoCreateHandle(TObject*& AHandle) {
-  AHandle = Construct<TGpPen>(FColor, FWidth, DashStyleOf(FStyle));
+  AHandle = MakeOwned<TGpPen>(FColor, FWidth, DashStyleOf(FStyle)).release();
 }
 void TZRLGdiplusPen::DoFreeHandle(TObject* AHandle) { Free(AHandle); }
 

@@ -219,11 +219,11 @@ TZRLImage::TZRLImage(const TRGBQuad* ABits, int32_t AWidth, int32_t AHeight) {
 }
 
 void TZRLImage::Assign(TObject* ASource) {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(ASource))
+  if (auto* bitmap = Cast<TBitmap>(ASource))
     LoadFromBitmap(bitmap, afPremultiplied);
-  else if (auto* graphic = dynamic_cast<TGraphic*>(ASource))
+  else if (auto* graphic = Cast<TGraphic>(ASource))
     LoadFromGraphic(graphic);
-  else if (auto* image = dynamic_cast<TZRLImage*>(ASource); image && image != this)
+  else if (auto* image = Cast<TZRLImage>(ASource); image && image != this)
     Replace(TDecodedImage(image->FBits));
 }
 

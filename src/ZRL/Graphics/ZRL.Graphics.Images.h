@@ -168,7 +168,7 @@ class TZRLImage : public TObject {
   void ApplyColorSchema(TZRLColorSchema AColorSchema);
   // Holds the pixels premultiplied.
   void ConvertToBitmap();
-  // A 32-bit bitmap of the pixels in AAlphaFormat; the caller owns it.
+  // A 32-bit bitmap of the pixels in AAlphaFormat.
   TOwned<TZRLBitmap> ToBitmap(TAlphaFormat AAlphaFormat) const;
 
   void Crop(const TRect& ACropMargins);

@@ -361,7 +361,7 @@ std::vector<int32_t> TZRLBlendModeSoftwareImpl::ChunkSizes(int32_t ACount, int32
 // ---- Blend modes on layers ----
 
 void TZRLBlendModeSoftwareImpl::Initialize() {
-  if (!FLock) FLock = Construct<TZRLCriticalSection>();
+  if (!FLock) FLock = MakeOwned<TZRLCriticalSection>().release();  // freed by Finalize
   BlendFunctions() = {&DoNormal,     &DoMultiply, &DoScreen,  &DoOverlay, &DoAddition, &DoSubstract,
                       &DoDifference, &DoDivide,   &DoLighten, &DoDarken,  &DoGrayScale};
 }
@@ -423,8 +423,7 @@ void TZRLBlendModeSoftwareImpl::RunChunked(TZRLBitmapLayer* ABackgroundLayer, TZ
   std::vector<void*> pieces;
   int32_t offset = 0;
   for (const int32_t count : ChunkSizes(ABackgroundLayer->ColorCount(), static_cast<int32_t>(ProcessorCount()))) {
-    TChunk* chunk = Construct<TChunk>();
-    chunks.Add(chunk);
+    TChunk* chunk = chunks[chunks.Add(MakeOwned<TChunk>())];
     chunk->Count = count;
     chunk->Source = AForegroundLayer->Colors() + offset;
     chunk->Target = ABackgroundLayer->Colors() + offset;

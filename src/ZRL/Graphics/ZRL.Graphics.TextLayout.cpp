@@ -167,7 +167,7 @@ T* AddBlock(TZRLTextLayout* ATarget, TOwned<T> ABlock, const Char* ABaseScan, co
   ABlock->SetPositionInText(static_cast<int32_t>(AScan - ABaseScan) + 1);
   ABlock->SetLength(static_cast<uint16_t>(ACount));
   T* block = ABlock.get();
-  ATarget->Blocks()->Add(ABlock.release());
+  ATarget->Blocks()->Add(std::move(ABlock));
   AScan += ACount;
   ALength -= ACount;
   return block;
@@ -187,7 +187,7 @@ void AddLineBreakBlock(TZRLTextLayout* ATarget, const Char* ABaseScan, const Cha
 }
 
 TZRLTextLayoutBlockText* AsText(TZRLTextLayoutBlock* ABlock) {
-  return ABlock && ABlock->Is<TZRLTextLayoutBlockText>() ? static_cast<TZRLTextLayoutBlockText*>(ABlock) : nullptr;
+  return Cast<TZRLTextLayoutBlockText>(ABlock);
 }
 
 TZRLTextLayoutBlockText* LastTextBlock(TZRLTextLayout* ATarget) {
@@ -207,7 +207,7 @@ void MakeLink(TZRLTextLayout* ATarget, TZRLTextLayoutBlockText* AStart, const Ch
   const int32_t length = static_cast<int32_t>(AEnd - text);
   TOwned<TZRLTextLayoutBlockStyleHyperlink> open = MakeOwned<TZRLTextLayoutBlockStyleHyperlink>(true);
   open->SetParam(UnicodeString(APrefix) + UnicodeString(text, static_cast<size_t>(length)));
-  blocks->Insert(index, open.release());
+  blocks->Insert(index, std::move(open));
 
   const int32_t first = std::min(length, kMaxBlockLength);
   AStart->SetText(text, static_cast<uint16_t>(first));
@@ -217,10 +217,10 @@ void MakeLink(TZRLTextLayout* ATarget, TZRLTextLayoutBlockText* AStart, const Ch
     block->SetText(text + done, static_cast<uint16_t>(piece));
     block->SetPositionInText(AStart->PositionInText() + done);
     block->SetLength(static_cast<uint16_t>(piece));
-    blocks->Add(block.release());
+    blocks->Add(std::move(block));
     done += piece;
   }
-  blocks->Add(MakeOwned<TZRLTextLayoutBlockStyleHyperlink>(false).release());
+  blocks->Add(MakeOwned<TZRLTextLayoutBlockStyleHyperlink>(false));
 }
 
 // ---- The token controllers ----
@@ -672,9 +672,9 @@ void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
       FRunText.append(text->FText, text->FLength);
       last = i;
       lastLength = FRunText.size();
-    } else if (block->Is<TZRLTextLayoutBlockSpace>()) {
+    } else if (Is<TZRLTextLayoutBlockSpace>(block)) {
       FRunText.push_back(u' ');
-    } else if (!block->Is<TZRLTextLayoutBlockStyle>() ||
+    } else if (!Is<TZRLTextLayoutBlockStyle>(block) ||
                static_cast<TZRLTextLayoutBlockStyle*>(block)->ChangesWidths()) {
       break;
     }
@@ -699,7 +699,7 @@ void TZRLTextLayoutCalculator::MeasureRun(TZRLTextLayoutBlockText* ABlock) {
     TZRLTextLayoutBlock* block = blocks->GetItem(i);
     TZRLTextLayoutBlockText* text = AsText(block);
     if (!text) {
-      if (block->Is<TZRLTextLayoutBlockSpace>()) ++offset;
+      if (Is<TZRLTextLayoutBlockSpace>(block)) ++offset;
       continue;
     }
     const auto start = FRunWidths.begin() + static_cast<std::ptrdiff_t>(offset);
@@ -807,7 +807,7 @@ void TZRLTextLayoutCalculator::CompleteRow() {
     if (FEndEllipsis && !FWordWrap && !FAutoWidth && bounds.Right > FMaxWidth)
       AddEndEllipsis(FCurrentRow.get(), FCurrentRowStartStyle.get());
     TZRLTextLayoutRow* row = FCurrentRow.get();
-    FLayout->Add(FCurrentRow.release());
+    FLayout->Add(std::move(FCurrentRow));
     for (const TZRLRange& run : FCurrentRowRtlRanges) MirrorRun(row, run);
     FLastRowStartStyle->Assign(FCurrentRowStartStyle.get());
   }
@@ -893,7 +893,7 @@ void TZRLTextLayout::SetText(const UnicodeString& AText, const TZRLTextFormatSet
 
 UnicodeString TZRLTextLayout::ToString() const {
   TZRLPooledStringBuilder builder(static_cast<int32_t>(FText.size()));
-  FBlocks->Export(Construct<TZRLTextExporter>(const_cast<TZRLTextLayout*>(this), &*builder), true);
+  FBlocks->Export(MakeOwned<TZRLTextExporter>(const_cast<TZRLTextLayout*>(this), &*builder).get(), false);
   return builder->ToString();
 }
 
@@ -974,7 +974,7 @@ bool TZRLTextLayout::FindBlock(int32_t APositionInText, TZRLTextLayoutBlock*& AB
 }
 
 void TZRLTextLayout::Refresh() {
-  FBlocks->Export(Construct<TZRLTextLayoutRefreshHelper>(this), true);
+  FBlocks->Export(MakeOwned<TZRLTextLayoutRefreshHelper>(this).get(), false);
   FLayoutIsDirty = true;
 }
 
@@ -983,7 +983,7 @@ TOwned<TZRLTextLayoutCalculator> TZRLTextLayout::CreateLayoutCalculator(int32_t 
 }
 
 void TZRLTextLayout::CalculateCore(int32_t AWidth, int32_t AHeight) {
-  if (FBlocks->Count() > 0) FBlocks->Export(CreateLayoutCalculator(AWidth, AHeight).release(), true);
+  if (FBlocks->Count() > 0) FBlocks->Export(CreateLayoutCalculator(AWidth, AHeight).get(), false);
 
   // Rows are laid out from (0, 0): text wider or taller than the bounds stays at the left or top.
   const TRect all = FLayout->BoundingRect();
@@ -1047,7 +1047,7 @@ TZRLTextLayoutBlockStyleHyperlink* TZRLTextLayoutHitTest::Hyperlink() {
     FHyperlink = nullptr;
     // A link left open at the end of the text is no link for a point beside every block.
     for (int32_t i = FStyleStack->Count() - 1; FRiched && i >= 0; --i) {
-      if (auto* link = dynamic_cast<TZRLTextLayoutBlockStyleHyperlink*>(FStyleStack->Items(i))) {
+      if (auto* link = Cast<TZRLTextLayoutBlockStyleHyperlink>(FStyleStack->Items(i))) {
         FHyperlink = link;
         break;
       }
@@ -1108,7 +1108,7 @@ void TZRLTextLayout::DrawCore(TCanvas* ACanvas) {
     ACanvas->Brush()->Assign(brush.get());
   };
   try {
-    FLayout->Export(CreateRender(ACanvas).release(), true);
+    FLayout->Export(CreateRender(ACanvas).get(), false);
   } catch (...) {
     restoreTools();
     throw;

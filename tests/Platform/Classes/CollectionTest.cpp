@@ -21,7 +21,7 @@ class TNamedItem : public TCollectionItem {
     Changed(false);
   }
   void Assign(TPersistent* ASource) override {
-    if (auto* source = dynamic_cast<TNamedItem*>(ASource)) {
+    if (auto* source = Cast<TNamedItem>(ASource)) {
       SetText(source->Text);
       return;
     }
@@ -210,7 +210,7 @@ class TColumns : public TCollection {
       Heard.push_back("extracting");
       return;
     }
-    auto* column = dynamic_cast<TColumn*>(AItem);
+    auto* column = Cast<TColumn>(AItem);
     Heard.push_back(column ? "added width " + std::to_string(column->Width) : "added a stranger");
     if (RefuseAdded) throw Exception(u"refused");
   }
@@ -235,7 +235,7 @@ void TGrid::PublishProperties(TClassPublisher<TGrid>& P) { P.Property(u"Columns"
 TEST(Collection, ItemsJoinWholeAsTheirCollectionsItemClass) {
   TOwned<TColumns> columns = MakeOwned<TColumns>(nullptr);
   TCollectionItem* column = columns->Add();
-  EXPECT_TRUE(column->Is<TColumn>());
+  EXPECT_TRUE(Is<TColumn>(column));
   EXPECT_EQ(columns->ItemClass().Class, TColumn::StaticClass());
   Construct<TColumn>(columns.get());
   EXPECT_EQ(columns->Heard, Log({"added width 100", "added width 100"}));

@@ -148,7 +148,7 @@ class TListeningForm : public TComponent {
     TComponent::Notification(AComponent, AOperation);
     if (AOperation != opRemove) return;
     std::string heard = FName + " hears " + UTF8Encode(AComponent->ClassName());
-    if (auto* images = dynamic_cast<TImageList*>(AComponent)) heard += " of " + std::to_string(images->Count);
+    if (auto* images = Cast<TImageList>(AComponent)) heard += " of " + std::to_string(images->Count);
     FLog.push_back(heard);
   }
 
@@ -217,7 +217,7 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase) {
 TEST(Component, MadeByClassWithItsOwnerAndPublishesNameAndTag) {
   TComponent root(nullptr);
   TComponent* made = CreateObject<TComponent>(TWatcher::StaticClass(), &root);
-  EXPECT_TRUE(made->Is<TWatcher>());
+  EXPECT_TRUE(Is<TWatcher>(made));
   EXPECT_EQ(made->Owner(), &root);
 
   SetPropValue(made, u"Name", u"Watcher1");
@@ -257,7 +257,7 @@ class TLoggingComponent : public TComponent {
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override {
-    auto* subject = dynamic_cast<TLoggingComponent*>(AComponent);
+    auto* subject = Cast<TLoggingComponent>(AComponent);
     FLog.push_back(FName + (AOperation == opInsert ? " hears insert of " : " hears remove of ") +
                    (subject ? subject->Label() : "?") + (AComponent->Owner() == this ? " (owned)" : ""));
     TComponent::Notification(AComponent, AOperation);
@@ -277,7 +277,7 @@ class TPickyOwner : public TComponent {
 
  protected:
   void ValidateInsert(TComponent* AComponent) override {
-    if (!AComponent->Is<TLoggingComponent>()) throw EArgumentException(u"Only logging components can be placed here");
+    if (!Is<TLoggingComponent>(AComponent)) throw EArgumentException(u"Only logging components can be placed here");
   }
 };
 ZRL_IMPLEMENT_CLASS(TPickyOwner)

@@ -255,7 +255,7 @@ class TTestGraphic : public TGraphic {
   int32_t Width() const override { return FSize; }
   int32_t Height() const override { return FSize; }
   void Assign(TPersistent* ASource) override {
-    if (auto* source = dynamic_cast<TTestGraphic*>(ASource)) FSize = source->FSize;
+    if (auto* source = Cast<TTestGraphic>(ASource)) FSize = source->FSize;
   }
   void Draw(TCanvas*, const TRect&) override {}
   void LoadFromStream(TStream* AStream) override { FSize = static_cast<int32_t>(AStream->Size()); }
@@ -277,7 +277,7 @@ TEST(Picture, FindsGraphicClassesByExtension) {
   TCounter changes;
   picture->OnChange = MethodOf<&TCounter::Hit>(&changes);
   picture->LoadFromFile(folder.File(u"a.TST"));
-  ASSERT_TRUE(picture->Graphic()->Is<TTestGraphic>());
+  ASSERT_TRUE(Is<TTestGraphic>(picture->Graphic()));
   EXPECT_EQ(5, picture->Width());
   EXPECT_EQ(1, changes.Count);
   picture->Graphic()->Changed(nullptr);

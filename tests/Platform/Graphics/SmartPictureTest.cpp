@@ -168,7 +168,7 @@ TEST(SmartPicture, IsThePictureClassOfPngFiles) {
   WriteFile(folder.Path() / "logo.Png", png);
   TOwned<TPicture> picture = MakeOwned<TPicture>();
   picture->LoadFromFile(folder.File(u"logo.Png"));
-  ASSERT_TRUE(picture->Graphic()->Is<TSmartPicture>());
+  ASSERT_TRUE(Is<TSmartPicture>(picture->Graphic()));
   EXPECT_EQ(picture->Width(), 4);
   EXPECT_EQ(picture->Height(), 2);
   EXPECT_TRUE(SamePixels(static_cast<TSmartPicture*>(picture->Graphic())->Image(), Sample()));
@@ -176,7 +176,7 @@ TEST(SmartPicture, IsThePictureClassOfPngFiles) {
   // The holder's copy is a smart picture too, and saves the same file.
   TOwned<TPicture> copy = MakeOwned<TPicture>();
   copy->Assign(picture.get());
-  ASSERT_TRUE(copy->Graphic()->Is<TSmartPicture>());
+  ASSERT_TRUE(Is<TSmartPicture>(copy->Graphic()));
   copy->SaveToFile(folder.File(u"copy.png"));
   EXPECT_EQ(FileContent(folder.Path() / "copy.png"), png);
   // Its size is the file's.

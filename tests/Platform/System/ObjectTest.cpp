@@ -39,12 +39,16 @@ class TGreeter : public TObject, public virtual IGreeter {
   }
   UnicodeString Greet() override { return u"hello"; }
   void AfterConstruction() override { FLog->push_back(u"after construction"); }
+  void CanFree() const override {
+    if (FRefuse) throw Exception(u"refused");
+  }
   void BeforeDestruction() override {
     FLog->push_back(u"before destruction");
-    if (FRefuse) throw Exception(u"refused");
+    if (FFailRelease) throw Exception(u"release failed");
   }
   int32_t FCount = 0;
   bool FRefuse = false;
+  bool FFailRelease = false;
 
  private:
   std::vector<UnicodeString>* FLog;
@@ -97,8 +101,8 @@ TEST(ObjectModel, ClassInformationFollowsTheHierarchy) {
   EXPECT_EQ(loud->ClassParent(), TGreeter::StaticClass());
   EXPECT_EQ(TGreeter::StaticClass()->Parent, TObject::StaticClass());
   EXPECT_TRUE(loud->InheritsFrom(TGreeter::StaticClass()));
-  EXPECT_TRUE(loud->Is<TObject>());
-  EXPECT_FALSE(loud->Is<TPlain>());
+  EXPECT_TRUE(Is<TObject>(loud.get()));
+  EXPECT_FALSE(Is<TPlain>(loud.get()));
   TObject* asObject = loud.get();
   EXPECT_EQ(asObject->ClassType(), TLoudGreeter::StaticClass());
   EXPECT_EQ(asObject->ToString(), u"TLoudGreeter");
@@ -149,7 +153,8 @@ TEST(ObjectModel, FreeRunsBeforeDestructionAndMayBeRefused) {
   EXPECT_EQ(log, std::vector<UnicodeString>({u"after construction"}));
   greeter->FRefuse = true;
   EXPECT_THROW(Free(greeter), Exception);
-  EXPECT_EQ(log.back(), u"before destruction");  // still alive
+  EXPECT_EQ(log, std::vector<UnicodeString>({u"after construction"}));  // whole: no release step ran
+  EXPECT_EQ(greeter->Greet(), u"hello");
   greeter->FRefuse = false;
   TGreeter* variable = greeter;
   FreeAndNil(variable);
@@ -177,9 +182,28 @@ TEST(ObjectModel, LastReferenceToARefusingObjectLetsGoWithoutRaising) {
   greeter->FRefuse = true;
   // Its release frees the object, which raises inside IRef's destructor: the hook hears of it.
   EXPECT_NONFATAL_FAILURE({ IRef<IGreeter> g(greeter); }, "Error during cleanup: refused");
-  EXPECT_EQ(log.back(), u"before destruction");  // refused: still alive
+  EXPECT_EQ(log.back(), u"after construction");  // refused: still alive, no release step ran
   greeter->FRefuse = false;
   Free(greeter);
+  EXPECT_EQ(log.back(), u"destroyed");
+}
+
+// Once CanFree agreed the object goes: a release step that raises is reported after the delete,
+// by Free to its caller, and where nothing can raise to the teardown-error hook.
+TEST(ObjectModel, ReleaseStepThatRaisesStillFreesTheObject) {
+  std::vector<UnicodeString> log;
+  auto* greeter = Construct<TGreeter>(&log);
+  greeter->FFailRelease = true;
+  ExpectRaises<Exception>([&] { Free(greeter); }, u"release failed");
+  EXPECT_EQ(log.back(), u"destroyed");
+
+  log.clear();
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TOwned<TGreeter> owned = MakeOwned<TGreeter>(&log);
+        owned->FFailRelease = true;
+      },
+      "Error during cleanup: release failed");
   EXPECT_EQ(log.back(), u"destroyed");
 }
 
@@ -208,13 +232,37 @@ static_assert(Freeable<TGreeter> && FreeableLater<TGreeter>);
 static_assert(!MadeCounted<TGreeter>);  // not a counted class
 static_assert(!std::is_destructible_v<IGreeter> && !std::is_destructible_v<IInterface>);  // no delete through them
 
-TEST(ObjectModel, AsCastsCheckedAgainstTheClass) {
+TEST(ObjectModel, CastsCheckedAgainstTheClass) {
   std::vector<UnicodeString> log;
   TOwned<TLoudGreeter> loud = MakeOwned<TLoudGreeter>(&log);
+  TOwned<TGreeter> plainGreeter = MakeOwned<TGreeter>(&log);
   TObject* object = loud.get();
-  EXPECT_EQ(object->As<TGreeter>(), loud.get());
-  EXPECT_EQ(std::as_const(*object).As<TLoudGreeter>(), loud.get());
-  ExpectRaises<EInvalidCast>([&] { object->As<TPlain>(); }, u"Invalid class typecast");
+  const TObject* constant = loud.get();
+  TObject* none = nullptr;
+
+  EXPECT_TRUE(Is<TGreeter>(object));
+  EXPECT_TRUE(Is<TObject>(constant));
+  EXPECT_FALSE(Is<TLoudGreeter>(plainGreeter.get()));  // a parent is not its descendant
+  EXPECT_FALSE(Is<TObject>(none));
+
+  EXPECT_EQ(Cast<TGreeter>(object), loud.get());
+  EXPECT_EQ(Cast<TLoudGreeter>(constant), loud.get());
+  EXPECT_EQ(Cast<TPlain>(object), nullptr);
+  EXPECT_EQ(Cast<TGreeter>(none), nullptr);
+
+  EXPECT_EQ(As<TGreeter>(object), loud.get());
+  EXPECT_EQ(As<TLoudGreeter>(constant), loud.get());
+  EXPECT_EQ(As<TGreeter>(none), nullptr);  // nothing to check
+  ExpectRaises<EInvalidCast>([&] { As<TPlain>(object); }, u"Invalid class typecast");
+  ExpectRaises<EInvalidCast>([&] { As<TLoudGreeter>(plainGreeter.get()); }, u"Invalid class typecast");
+
+  // Cast with its ownership: a failed cast leaves the object where it was.
+  TOwned<TObject> owned = MakeOwned<TLoudGreeter>(&log);
+  ExpectRaises<EInvalidCast>([&] { As<TPlain>(std::move(owned)); }, u"Invalid class typecast");
+  ASSERT_TRUE(owned);
+  TOwned<TGreeter> taken = As<TGreeter>(std::move(owned));
+  EXPECT_FALSE(owned);
+  EXPECT_EQ(taken->Greet(), u"hello");
 }
 
 namespace {

@@ -481,7 +481,7 @@ TEST(ClassRegistry, FindsAndMakesClassesByName) {
   EXPECT_EQ(leaf->Weight(), 1);
   Free(leaf);
   TObject* shape = CreateObject<TObject>(FindClass(u"TShape"));
-  EXPECT_TRUE(shape->Is<TShape>());
+  EXPECT_TRUE(Is<TShape>(shape));
   Free(shape);
 
   EXPECT_THROW(CreateObject<TNode>(TNode::StaticClass(), u"abstract"), EInvalidOperation);

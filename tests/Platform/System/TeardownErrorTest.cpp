@@ -11,7 +11,7 @@ class TRefusing : public TObject {
   ZRL_CLASS(TRefusing, TObject)
  public:
   bool Refuse = true;
-  void BeforeDestruction() override {
+  void CanFree() const override {
     if (Refuse) throw Exception(u"still in use");
   }
 };

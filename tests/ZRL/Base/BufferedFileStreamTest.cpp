@@ -244,8 +244,8 @@ TEST(BufferedFileStream, FlushRaisesWhenTheFileTakesLessThanWritten) {
   EXPECT_EQ(ReadFile(name).size(), 300u);
 }
 
-// The last flush must not fail quietly: Free raises, and a second Free releases the stream, whose
-// changes are gone.
+// The last flush must not fail quietly: Free raises once the stream is gone (its file closed, the
+// changes that did not fit lost).
 TEST(BufferedFileStream, FreeRaisesWhenTheLastFlushFails) {
   TTempFolder folder;
   const UnicodeString name = folder.File(u"full.bin");
@@ -253,8 +253,7 @@ TEST(BufferedFileStream, FreeRaisesWhenTheLastFlushFails) {
   TFileSizeLimit limit(300);
   TZRLBufferedFileStream* stream = Construct<TZRLBufferedFileStream>(name, fmOpenReadWrite, kBuffer);
   stream->WriteBuffer(TData(500, 'x').data(), 500);
-  EXPECT_THROW(Free(stream), EOSError);
-  Free(stream);
+  EXPECT_THROW(Free(stream), EOSError);  // ASan reports the stream if it was left behind
   EXPECT_EQ(ReadFile(name).size(), 300u);
 }
 

@@ -20,7 +20,7 @@ class TShape : public TZRLLockablePersistent {
 
  protected:
   void DoAssign(TPersistent* ASource) override {
-    auto* source = dynamic_cast<TShape*>(ASource);
+    auto* source = Cast<TShape>(ASource);
     if (!source) return TZRLLockablePersistent::DoAssign(ASource);
     Width = source->Width;
     Changed({apcLayout});
@@ -182,7 +182,7 @@ TEST(InterfacedObject, SurvivesItsConstructorAndRefusesToBeFreedWhileReferenced)
   bool destroyed = false;
   IRef<ISelf> ref = MakeCounted<TCounted, ISelf>(&destroyed);
   EXPECT_FALSE(destroyed);
-  auto* object = InterfaceObject(ref.get())->As<TCounted>();
+  auto* object = As<TCounted>(InterfaceObject(ref.get()));
   EXPECT_EQ(object->RefCount(), 1);
   try {
     Free(static_cast<TObject*>(object));  // Free does not compile for the class itself

@@ -73,11 +73,11 @@ TEST_F(FormatStrings, EmptyTextIsItsTemplateAndPlainTextFoldsToOneConstant) {
   EXPECT_EQ(empty->Root(), nullptr);
   EXPECT_EQ(VarToStr(empty->Evaluate(nullptr)), u"");
   TOwned<TZRLExpression> plain = Factory->Compile(u"no macros, here", true);
-  EXPECT_TRUE(plain->Root()->Is<TZRLExpressionElementConstant>());
+  EXPECT_TRUE(Is<TZRLExpressionElementConstant>(plain->Root()));
   EXPECT_EQ(VarToStr(plain->Evaluate(nullptr)), u"no macros, here");
   // Macros are never folded; constant runs around them are joined.
   TOwned<TZRLExpression> mixed = Factory->Compile(u"a b %Up(c) d %Title!", true);
-  auto* parts = mixed->Root()->As<TZRLFormatStringConcatenateFunction>()->Params();
+  auto* parts = As<TZRLFormatStringConcatenateFunction>(mixed->Root())->Params();
   EXPECT_EQ(parts->Count(), 3);  // "a b C d ", %Title, "!"
   EXPECT_EQ(mixed->ToString(), u"a b C d %Title!");
   Factory->Title = u"Other";

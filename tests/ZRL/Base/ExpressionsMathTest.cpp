@@ -132,7 +132,7 @@ TEST(MathExpressions, ArithmeticErrorsRaiseTheirDefinedExceptionFoldedOrNot) {
 TEST(MathExpressions, FoldsConstantsButNeverRandom) {
   TZRLMathExpressionFactory* factory = TZRLMathExpressionFactory::Instance();
   TOwned<TZRLExpression> folded = factory->Compile(u"Abs(-1) + 1", true);
-  EXPECT_TRUE(folded->Root()->Is<TZRLExpressionElementConstant>());
+  EXPECT_TRUE(Is<TZRLExpressionElementConstant>(folded->Root()));
   EXPECT_EQ(folded->ToString(), u"2");
   EXPECT_EQ(factory->Compile(u"Abs(-1) + 1", false)->ToString(), u"Abs(- 1) + 1");
 

@@ -36,7 +36,7 @@ class TTinyFactory : public TZRLCustomExpressionFactory {
                      5);
     RegisterAlias(u"h", u"g");
   }
-  TZRLExpressionCompiler* CreateCompiler() override { return Construct<TZRLMathExpressionCompiler>(this); }
+  TOwned<TZRLExpressionCompiler> CreateCompiler() override { return MakeOwned<TZRLMathExpressionCompiler>(this); }
 
   // Reached from the tests, which check the registration errors.
   using inherited::RegisterAlias;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
+#include "Support/ExpectRaises.h"
 #include "Support/Tracked.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Classes.h"
@@ -518,9 +520,9 @@ class TRefusing : public TObject {
 
  public:
   bool Refuse = true;
-  void BeforeDestruction() override {
+  void CanFree() const override {
     if (Refuse) throw Exception(u"refused");
-    inherited::BeforeDestruction();
+    inherited::CanFree();
   }
 };
 ZRL_IMPLEMENT_CLASS(TRefusing)
@@ -555,4 +557,31 @@ TEST(OwningContainers, ContainerHeldByValueReportsAnItemThatRefusesToGo) {
     item->Refuse = false;
     Free(item);
   }
+}
+
+// An owning list takes the object over from a TOwned: once stored it is the list's, also when a
+// handler of cnAdded raises; what the list could not store goes with the TOwned (ASan reports a
+// leak otherwise), and a list that owns nothing refuses.
+TEST(OwningContainers, ObjectListTakesOwnedObjectsWithoutLeakingWhenAddRaises) {
+  TLog log;
+  TOwned<TZRLObjectList<TTracked>> list = MakeOwned<TZRLObjectList<TTracked>>();
+  list->SetOnNotify(TCollectionNotifyEvent<TTracked*>::FromCallable(
+      [](TObject*, TTracked* const& AItem, TCollectionNotification AAction) {
+        if (AAction == cnAdded && AItem->Name() == "loud") throw Exception(u"not this one");
+      }));
+  EXPECT_EQ(list->Add(MakeOwned<TTracked>(log, "a")), 0);
+  ExpectRaises<Exception>([&] { list->Add(MakeOwned<TTracked>(log, "loud")); }, u"not this one");
+  EXPECT_EQ(list->Count(), 2);
+  EXPECT_THROW(list->Insert(5, MakeOwned<TTracked>(log, "misplaced")), EArgumentOutOfRangeException);
+  EXPECT_EQ(log, (TLog{"free misplaced"}));
+
+  TOwned<TZRLObjectList<TTracked>> borrowing = MakeOwned<TZRLObjectList<TTracked>>(false);
+  ExpectRaises<EInvalidOperation>([&] { borrowing->Add(MakeOwned<TTracked>(log, "borrowed")); },
+                                  u"TZRLObjectList<TTracked> does not own its objects");
+  EXPECT_EQ(borrowing->Count(), 0);
+
+  log.clear();
+  list.reset();
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (TLog{"free a", "free loud"}));
 }

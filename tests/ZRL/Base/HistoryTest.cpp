@@ -31,7 +31,7 @@ class TLogCommand : public TWQBHistoryCustomCommand {
   }
   bool Merge(TWQBHistoryCustomCommand* ACommand) override {
     if (FailMerge) throw Exception(u"merge failed");
-    const TLogCommand* other = ACommand->As<TLogCommand>();
+    const TLogCommand* other = As<TLogCommand>(ACommand);
     if (FGroup == 0 || other->FGroup != FGroup) return false;
     FLog.push_back("merge " + other->FText + " into " + FText);
     return true;
@@ -246,7 +246,7 @@ TEST_F(HistoryManager, NestedActionsOnlyCount) {
   FHistory->EndAction(false);
   EXPECT_EQ(FHistory->CurrentAction(), nullptr);
   ASSERT_EQ(FHistory->UndoActionCount(), 1);
-  EXPECT_TRUE(FHistory->GetUndoAction(0)->Is<TLogAction>());
+  EXPECT_TRUE(Is<TLogAction>(FHistory->GetUndoAction(0)));
   EXPECT_EQ(TakeLog(), kRunInOwnAction);
 
   // One EndAction too many changes nothing: the next pair still opens and closes an action.

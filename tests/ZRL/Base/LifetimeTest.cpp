@@ -51,7 +51,7 @@ class TStubborn : public TObject {
  public:
   explicit TStubborn(TLog& ALog) : FLog(ALog) {}
   ~TStubborn() override { FLog.push_back("free stubborn"); }
-  void BeforeDestruction() override {
+  void CanFree() const override {
     if (Refuse) throw EInvalidOperation(u"not now");
   }
   bool Refuse = true;
@@ -61,14 +61,27 @@ class TStubborn : public TObject {
 };
 ZRL_IMPLEMENT_CLASS(TStubborn)
 
+// A component that notes when it is deleted.
+class TNotedComponent : public TZRLComponent {
+  ZRL_CLASS(TNotedComponent, TZRLComponent)
+
+ public:
+  TNotedComponent(TComponent* AOwner, TLog& ALog, std::string AName)
+      : TZRLComponent(AOwner), FLog(ALog), FName(std::move(AName)) {}
+  ~TNotedComponent() override { FLog.push_back("free " + FName); }
+
+ private:
+  TLog& FLog;
+  std::string FName;
+};
+ZRL_IMPLEMENT_CLASS(TNotedComponent)
+
 std::vector<UnicodeString> reported;
 void CollectTeardownError(const std::exception_ptr& AError) { reported.push_back(ExceptionMessage(AError)); }
 }  // namespace
 
 TEST(BorrowedReferences, FreeingAListenerStillInAListFailsAtTheFree) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "only debug builds count borrowed references";
-#endif
+  if (!CountsBorrowedReferences) GTEST_SKIP() << "only debug builds count borrowed references";
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
   auto* listener = Construct<TChimeListener>(log, "a");
@@ -89,9 +102,7 @@ TEST(BorrowedReferences, FreeingAListenerStillInAListFailsAtTheFree) {
 }
 
 TEST(BorrowedReferences, ListenerFreeingItselfInsideItsCallbackFailsAtTheFree) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "only debug builds count borrowed references";
-#endif
+  if (!CountsBorrowedReferences) GTEST_SKIP() << "only debug builds count borrowed references";
   TLog log;
   TOwned<TZRLListenerList> list = MakeOwned<TZRLListenerList>();
   auto* closing = Construct<TChimeListener>(log, "closing");
@@ -150,4 +161,43 @@ TEST(FreeLater, DrainReportsARefusedFreeAndGoesOn) {
   stubborn->Refuse = false;  // the refusal left it alive and with its caller
   Free(stubborn);
   EXPECT_EQ(log.back(), "free stubborn");
+}
+
+// A queued object that goes another way before the drain (its owner goes first, a plain Free, a
+// delete) leaves the queue as it goes: the drain never reaches it, and what was queued with it
+// still goes, once.
+TEST(FreeLater, ObjectFreedAnotherWayLeavesTheQueue) {
+  TLog log;
+  TOwned<TNotedComponent> owner = MakeOwned<TNotedComponent>(nullptr, log, "owner");
+  auto* child = Construct<TNotedComponent>(owner.get(), log, "child");
+  auto* freed = Construct<TNotedComponent>(nullptr, log, "freed");
+  auto* kept = Construct<TNotedComponent>(nullptr, log, "kept");
+  FreeLater(child);
+  FreeLater(freed);
+  FreeLater(kept);
+  {
+    TNotedComponent onStack(nullptr, log, "on stack");
+    FreeLater(&onStack);
+  }
+  owner.reset();  // frees the child with it
+  Free(freed);
+  EXPECT_EQ(log, (TLog{"free on stack", "free child", "free owner", "free freed"}));
+
+  log.clear();
+  DrainDeferredFrees();
+  EXPECT_EQ(log, (TLog{"free kept"}));
+  log.clear();
+  DrainDeferredFrees();
+  EXPECT_TRUE(log.empty());
+}
+
+// A refused free leaves the object queued; once it agrees, the drain frees it.
+TEST(FreeLater, RefusedFreeKeepsTheObjectQueued) {
+  TLog log;
+  auto* stubborn = Construct<TStubborn>(log);
+  FreeLater(stubborn);
+  EXPECT_THROW(Free(stubborn), EInvalidOperation);
+  stubborn->Refuse = false;
+  DrainDeferredFrees();
+  EXPECT_EQ(log, (TLog{"free stubborn"}));
 }

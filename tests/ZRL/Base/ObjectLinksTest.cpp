@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,54 +85,71 @@ std::string ShapeOf(TObject* AObject) {
 
 TEST(ObjectLinks, WeakReferenceIsClearedWhenTheObjectGoes) {
   // A library component releases itself; a plain component is watched through a free notification.
-  TComponent* libraryField = nullptr;
-  TComponent* plainField = nullptr;
-  TComponent* secondPlainField = nullptr;
+  TZRLWeak<TComponent> libraryField;
+  TZRLWeak<TComponent> plainField;
+  TZRLWeak<TComponent> secondPlainField;
   auto* library = Construct<TZRLComponent>(nullptr);
   auto* plain = Construct<TComponent>(nullptr);
-  TZRLObjectLinks::RegisterWeakReference(library, libraryField);
-  TZRLObjectLinks::RegisterWeakReference(plain, plainField);
-  TZRLObjectLinks::RegisterWeakReference(plain, secondPlainField);
-  EXPECT_EQ(libraryField, library);
-  EXPECT_EQ(plainField, plain);
+  libraryField = library;
+  plainField = plain;
+  secondPlainField = plain;
+  EXPECT_EQ(libraryField.get(), library);
+  EXPECT_EQ(plainField.get(), plain);
 
   Free(library);
-  EXPECT_EQ(libraryField, nullptr);
+  EXPECT_EQ(libraryField.get(), nullptr);
   Free(plain);
-  EXPECT_EQ(plainField, nullptr);
-  EXPECT_EQ(secondPlainField, nullptr);
+  EXPECT_EQ(plainField.get(), nullptr);
+  EXPECT_EQ(secondPlainField.get(), nullptr);
 
   {  // deleted without Free
     TZRLComponent onStack(nullptr);
-    TZRLObjectLinks::RegisterWeakReference(&onStack, libraryField);
+    libraryField = &onStack;
   }
-  EXPECT_EQ(libraryField, nullptr);
+  EXPECT_EQ(libraryField.get(), nullptr);
 }
 
-TEST(ObjectLinks, UnregisteredWeakReferenceIsLeftAlone) {
+// A weak field given another object, or nothing, no longer hears of the first one.
+TEST(ObjectLinks, ReassignedWeakReferenceLeavesTheOldObject) {
   TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
-  TZRLComponent* field = nullptr;
-  TZRLObjectLinks::UnregisterWeakReference(field);  // holding nothing: nothing happens
-  TZRLObjectLinks::RegisterWeakReference(component.get(), field);
-  TZRLObjectLinks::UnregisterWeakReference(field);
-  EXPECT_EQ(field, nullptr);
-
-  TZRLComponent sentinel(nullptr);
-  field = &sentinel;  // reused for something else: the release must not touch it
+  TZRLComponent other(nullptr);
+  TZRLWeak<TZRLComponent> field = component.get();
+  field = &other;
   component.reset();
-  EXPECT_EQ(field, &sentinel);
+  EXPECT_EQ(field.get(), &other);
+  field = nullptr;
+  field.reset();  // holding nothing: nothing happens
+  EXPECT_FALSE(field);
+}
+
+// The holder may go first: the object's release must not write into a field that is gone (the raw
+// registration did), and copies and moves keep registrations of their own.
+TEST(ObjectLinks, WeakReferenceMayGoBeforeItsObject) {
+  TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
+  auto holder = std::make_unique<TZRLWeak<TZRLComponent>>(component.get());
+  TZRLWeak<TZRLComponent> copy = *holder;
+  std::vector<TZRLWeak<TZRLComponent>> moved;
+  moved.push_back(copy);
+  TZRLWeak<TZRLComponent> source = component.get();
+  moved.push_back(std::move(source));
+  EXPECT_FALSE(source);
+  for (int32_t i = 0; i < 8; ++i) moved.push_back(moved.front());  // the vector moves them as it grows
+  holder.reset();
+  EXPECT_EQ(copy.get(), component.get());
+
+  component.reset();
+  EXPECT_FALSE(copy);
+  for (const TZRLWeak<TZRLComponent>& weak : moved) EXPECT_FALSE(weak);
 }
 
 TEST(ObjectLinks, ObjectThatCannotReleaseItsLinksIsRefused) {
   TOwned<TPlainObject> plain = MakeOwned<TPlainObject>();
-  TPlainObject* field = nullptr;
-  try {
-    TZRLObjectLinks::RegisterWeakReference(plain.get(), field);
-    FAIL() << "no exception";
-  } catch (const Exception& E) {
-    EXPECT_EQ(E.Message(), u"Object must implement the IZRLObjectLinksSupport interface");
-  }
-  EXPECT_EQ(field, nullptr);
+  TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
+  TZRLWeak<TObject> field = component.get();
+  ExpectRaises<Exception>([&] { field = plain.get(); }, u"Object must implement the IZRLObjectLinksSupport interface");
+  EXPECT_EQ(field.get(), component.get());  // unchanged, and still registered
+  component.reset();
+  EXPECT_FALSE(field);
   TLog log;
   EXPECT_THROW(TZRLObjectLinks::RegisterExtension(plain.get(), MakeCounted<TShapeExtension, IInterface>(log, "x")), Exception);
   EXPECT_EQ(log, (TLog{"free x"}));  // the refused extension was not kept
@@ -162,8 +180,7 @@ TEST(ObjectLinks, RemoveListenersAreCalledNewestFirst) {
 TEST(ObjectLinks, RaisingListenerDoesNotStopTheRelease) {
   TLog log;
   TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
-  TComponent* field = nullptr;
-  TZRLObjectLinks::RegisterWeakReference(component.get(), field);
+  TZRLWeak<TComponent> field = component.get();
   TZRLObjectLinks::RegisterExtension(component.get(), MakeCounted<TShapeExtension, IInterface>(log, "ext"));
   TZRLObjectLinks::RegisterRemoveListener(component.get(), MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "a"));
   TZRLObjectLinks::RegisterRemoveListener(
@@ -177,7 +194,7 @@ TEST(ObjectLinks, RaisingListenerDoesNotStopTheRelease) {
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message(), u"c failed");  // the first one raised
   }
-  EXPECT_EQ(field, nullptr);
+  EXPECT_FALSE(field);
   EXPECT_EQ(log, (TLog{"c hears TZRLComponent", "b hears TZRLComponent", "a hears TZRLComponent", "free ext"}));
 
   log.clear();
@@ -188,15 +205,14 @@ TEST(ObjectLinks, RaisingListenerDoesNotStopTheRelease) {
 TEST(ObjectLinks, ListenerMayUseTheRegistryWhileTheObjectIsReleased) {
   TLog log;
   TOwned<TZRLComponent> witness = MakeOwned<TZRLComponent>(nullptr);
-  TComponent* field = nullptr;
+  TZRLWeak<TComponent> field;
   TOwned<TZRLComponent> component = MakeOwned<TZRLComponent>(nullptr);
-  TZRLObjectLinks::RegisterRemoveListener(component.get(), MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(log, "a", [&](TObject*) {
-                                            TZRLObjectLinks::RegisterWeakReference(witness.get(), field);
-                                          }));
+  TZRLObjectLinks::RegisterRemoveListener(component.get(), MakeCounted<TRemoveListener, IZRLObjectRemoveNotify>(
+                                                               log, "a", [&](TObject*) { field = witness.get(); }));
   component.reset();
-  EXPECT_EQ(field, witness.get());
+  EXPECT_EQ(field.get(), witness.get());
   witness.reset();
-  EXPECT_EQ(field, nullptr);
+  EXPECT_FALSE(field);
 }
 
 TEST(ObjectLinks, ExtensionsComeBeforeBridgesAndTheNewestWins) {

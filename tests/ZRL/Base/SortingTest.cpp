@@ -164,7 +164,7 @@ struct TStringItems {
     }
     EXPECT_EQ(strings.size(), Interfaces.size());
     for (const IRef<IInterface>& intf : Interfaces)
-      EXPECT_EQ(dynamic_cast<TInterfacedObject*>(intf.get())->RefCount(), 2);  // ours and the list's
+      EXPECT_EQ(As<TInterfacedObject>(InterfaceObject(intf.get()))->RefCount(), 2);  // ours and the list's
   }
   bool Sorted() const {
     for (int32_t i = 1; i < List->Count(); ++i)

@@ -107,7 +107,7 @@ TEST(StringList, GrowsByFourThenSixteenThenAQuarter) {
 // them as raw bytes would leave strings pointing into freed items and references counted twice.
 TEST(StringList, MovesItemsAsValuesThroughEveryReshuffle) {
   IRef<IInterface> shared = MakeCounted<TCounted, IInterface>();
-  auto* counted = InterfaceObject(shared.get())->As<TCounted>();
+  auto* counted = As<TCounted>(InterfaceObject(shared.get()));
   {
     auto list = MakeOwned<TZRLStringList>();
     TLines expected;

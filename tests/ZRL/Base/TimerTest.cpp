@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +6,9 @@
 
 #include "Platform/System/Clock.h"
 #include "Platform/System/Waits.h"
+#include "Platform/System/Exceptions.h"
 #include "Platform/Windows/Windows.h"
+#include "Support/ExpectRaises.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
@@ -72,9 +75,54 @@ class TTickList : public TZRLTimerList<int> {
   void DoRemoving(const int& AObject) override { Log.push_back("remove " + std::to_string(AObject)); }
   void DoTimer(const int& AObject) override { Log.push_back("tick " + std::to_string(AObject)); }
 };
+
+// A timer whose disable raises (its check whether to run again fails once Fail is set).
+class TFailingTimer : public TZRLTimer {
+  ZRL_CLASS(TFailingTimer, TZRLTimer)
+
+ public:
+  TFailingTimer(TComponent* AOwner, bool& ADeleted) : TZRLTimer(AOwner), FDeleted(ADeleted) {
+    SetOnTimer(TNotifyEvent::FromCallable([](TObject*) {}));
+  }
+  ~TFailingTimer() override { FDeleted = true; }
+  bool Fail = false;
+
+ protected:
+  bool CanSetTimer() override {
+    if (Fail) throw Exception(u"cannot stop");
+    return inherited::CanSetTimer();
+  }
+
+ private:
+  bool& FDeleted;
+};
 }  // namespace
 
 ZRL_IMPLEMENT_CLASS(TTickList)
+ZRL_IMPLEMENT_CLASS(TFailingTimer)
+
+// A release step that raises does not keep the timer: it goes, leaves its owner and the manager,
+// and the error reaches Free's caller, or the teardown-error hook where nothing can raise.
+TEST_F(Timers, ATimerWhoseDisableRaisesStillGoes) {
+  bool deleted = false;
+  TOwned<TComponent> owner = MakeOwned<TComponent>(nullptr);
+  auto* timer = Construct<TFailingTimer>(owner.get(), deleted);
+  ASSERT_TRUE(Registered(timer));
+  timer->Fail = true;
+  ExpectRaises<Exception>([&] { Free(timer); }, u"cannot stop");
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(Registered(timer));
+  EXPECT_EQ(owner->ComponentCount(), 0);
+
+  deleted = false;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TOwned<TFailingTimer> owned = MakeOwned<TFailingTimer>(nullptr, deleted);
+        owned->Fail = true;
+      },
+      "Error during cleanup: cannot stop");
+  EXPECT_TRUE(deleted);
+}
 
 TEST(TimerInterval, WindowTimersRoundToTensHalfToEven) {
   const std::pair<uint32_t, uint32_t> cases[] = {{1, 10},    {2, 10},     {5, 10},     {6, 10},     {14, 10},

@@ -113,7 +113,7 @@ TEST_F(TextLayoutDrawing, NothingIsCalculatedForAClippedOutRectangle) {
 TEST_F(TextLayoutDrawing, UnderlinesAndFillsRunOnAcrossSpaces) {
   Drawn(u"[U]aa bb[/U]");
   TZRLTextLayoutBlock* space = FLayout->Blocks()->GetItem(2);
-  ASSERT_TRUE(space->Is<TZRLTextLayoutBlockSpace>());
+  ASSERT_TRUE(Is<TZRLTextLayoutBlockSpace>(space));
   EXPECT_TRUE(HasLineAcross(space));
   Drawn(u"aa bb");
   EXPECT_FALSE(HasLineAcross(FLayout->Blocks()->GetItem(1)));

@@ -14,13 +14,13 @@ std::string Narrow(std::u16string_view AText) { return UTF8Encode(AText); }
 
 // The tag a style block stands for, as written in the text.
 std::string TagName(const TZRLTextLayoutBlock* ABlock) {
-  if (ABlock->Is<TZRLTextLayoutBlockStyleBold>()) return "B";
-  if (ABlock->Is<TZRLTextLayoutBlockStyleItalic>()) return "I";
-  if (ABlock->Is<TZRLTextLayoutBlockStyleStrikeOut>()) return "S";
-  if (ABlock->Is<TZRLTextLayoutBlockStyleUnderline>()) return "U";
-  if (ABlock->Is<TZRLTextLayoutBlockStyleFill>()) return "BACKCOLOR";
-  if (ABlock->Is<TZRLTextLayoutBlockStyleColor>()) return "COLOR";
-  if (ABlock->Is<TZRLTextLayoutBlockStyleHyperlink>()) return "URL";
+  if (Is<TZRLTextLayoutBlockStyleBold>(ABlock)) return "B";
+  if (Is<TZRLTextLayoutBlockStyleItalic>(ABlock)) return "I";
+  if (Is<TZRLTextLayoutBlockStyleStrikeOut>(ABlock)) return "S";
+  if (Is<TZRLTextLayoutBlockStyleUnderline>(ABlock)) return "U";
+  if (Is<TZRLTextLayoutBlockStyleFill>(ABlock)) return "BACKCOLOR";
+  if (Is<TZRLTextLayoutBlockStyleColor>(ABlock)) return "COLOR";
+  if (Is<TZRLTextLayoutBlockStyleHyperlink>(ABlock)) return "URL";
   return "?";
 }
 
@@ -30,11 +30,11 @@ std::vector<std::string> Blocks(const TZRLTextLayout& ALayout) {
   std::vector<std::string> result;
   for (TZRLTextLayoutBlock* block : *ALayout.Blocks()) {
     std::string kind;
-    if (block->Is<TZRLTextLayoutBlockText>()) {
+    if (Is<TZRLTextLayoutBlockText>(block)) {
       kind = Narrow(block->ToString());
-    } else if (block->Is<TZRLTextLayoutBlockSpace>()) {
+    } else if (Is<TZRLTextLayoutBlockSpace>(block)) {
       kind = "_";
-    } else if (block->Is<TZRLTextLayoutBlockLineBreak>()) {
+    } else if (Is<TZRLTextLayoutBlockLineBreak>(block)) {
       kind = "LB";
     } else {
       kind = (static_cast<TZRLTextLayoutBlockStyle*>(block)->IsSetMode() ? "[" : "[/") + TagName(block);
@@ -48,7 +48,7 @@ std::vector<std::string> Blocks(const TZRLTextLayout& ALayout) {
 std::vector<std::string> Links(const TZRLTextLayout& ALayout) {
   std::vector<std::string> result;
   for (TZRLTextLayoutBlock* block : *ALayout.Blocks())
-    if (auto* link = dynamic_cast<TZRLTextLayoutBlockStyleHyperlink*>(block); link && link->IsSetMode())
+    if (auto* link = Cast<TZRLTextLayoutBlockStyleHyperlink>(block); link && link->IsSetMode())
       result.push_back(Narrow(link->Hyperlink()));
   return result;
 }
@@ -122,7 +122,7 @@ TEST_F(TextLayoutImport, ColourTagsReadIdentifiersAndHexDigits) {
                          TCase{u"[COLOR=FF8000]x", zrStringToColor(u"FF8000")},
                          TCase{u"[BACKCOLOR=Yellow]x", clYellow}}) {
     Import(UnicodeString(c.Text), TZRLTextFormatSettings::Default());
-    auto* style = dynamic_cast<TZRLTextLayoutBlockStyleColor*>(FLayout->Blocks()->First());
+    auto* style = Cast<TZRLTextLayoutBlockStyleColor>(FLayout->Blocks()->First());
     ASSERT_NE(nullptr, style) << Narrow(c.Text);
     EXPECT_EQ(c.Expected, style->Color()) << Narrow(c.Text);
   }
@@ -152,7 +152,7 @@ TEST_F(TextLayoutImport, WordsTakeTheReadingDirectionOfTheirFirstCharacter) {
   Import(u"\u05E9\u05DC\u05D5\u05DD abc 123,4 \U00010900x", TZRLTextFormatSettings::Default());
   std::vector<TZRLTextReadingDirection> directions;
   for (TZRLTextLayoutBlock* block : *FLayout->Blocks())
-    if (auto* text = dynamic_cast<TZRLTextLayoutBlockText*>(block)) directions.push_back(text->ReadingDirection());
+    if (auto* text = Cast<TZRLTextLayoutBlockText>(block)) directions.push_back(text->ReadingDirection());
   const std::vector<TZRLTextReadingDirection> expected{trdRightToLeft, trdLeftToRight, trdNeutral,
                                                        trdNeutral,     trdNeutral,     trdRightToLeft};
   EXPECT_EQ(expected, directions);
@@ -175,7 +175,7 @@ TEST_F(TextLayoutImport, TokensLongerThanABlockCountsGoOnInFurtherBlocks) {
   const std::vector<std::string> links = Links(*FLayout);
   ASSERT_EQ(1u, links.size());
   EXPECT_EQ(70007u, links[0].size());
-  EXPECT_TRUE(FLayout->Blocks()->Last()->Is<TZRLTextLayoutBlockText>());  // "y"
+  EXPECT_TRUE(Is<TZRLTextLayoutBlockText>(FLayout->Blocks()->Last()));  // "y"
 
   // Long runs of what almost makes a tag or an address come back as they went in.
   for (const std::u16string_view piece : {u"[", u"[URL=", u"a@", u"[/"}) {

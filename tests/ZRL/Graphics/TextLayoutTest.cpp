@@ -67,7 +67,7 @@ std::vector<std::string> Rows(TZRLTextLayout& ALayout) {
     for (TZRLTextLayoutBlock* block : *static_cast<TZRLTextLayoutRow*>(row)->Blocks()) {
       if (block->IsMeta()) continue;
       std::string text = "_";
-      if (auto* t = dynamic_cast<TZRLTextLayoutBlockText*>(block))
+      if (auto* t = Cast<TZRLTextLayoutBlockText>(block))
         text = UTF8Encode(std::u16string_view(t->Text(), static_cast<size_t>(t->VisibleLength())));
       line += " " + text + "[" + std::to_string(block->Bounds().Left) + "," + std::to_string(block->Bounds().Right) + "]";
     }
@@ -136,7 +136,7 @@ TEST_F(TextLayoutCalculation, BlocksMeasuredTogetherKeepTheirOwnWidths) {
   Lay(text, TRect(0, 0, 100, 10000), {tloWordWrap}).Calculate();
   int32_t words = 0;
   for (TZRLTextLayoutBlock* block : *FLayout->Blocks()) {
-    if (auto* word = dynamic_cast<TZRLTextLayoutBlockText*>(block)) {
+    if (auto* word = Cast<TZRLTextLayoutBlockText>(block)) {
       EXPECT_EQ(TSize(11, kRowHeight), word->TextSize());
       EXPECT_EQ((std::vector<int32_t>{10, 1}), word->CharacterWidths());
       ++words;
@@ -291,7 +291,7 @@ TEST_F(TextLayoutCalculation, HitTestFindsTheBlockUnderThePoint) {
   ASSERT_NE(nullptr, hitTest->HitObject());
   EXPECT_EQ(u"cd", hitTest->HitObject()->ToString());
   FLayout->HitTest(TPoint(32, 8), hitTest.get());
-  EXPECT_TRUE(hitTest->HitObject() && hitTest->HitObject()->Is<TZRLTextLayoutBlockSpace>());
+  EXPECT_TRUE(Is<TZRLTextLayoutBlockSpace>(hitTest->HitObject()));
   FLayout->HitTest(TPoint(9, 8), hitTest.get());
   EXPECT_EQ(nullptr, hitTest->HitObject());
 }
@@ -304,7 +304,7 @@ TEST(TextLayoutMeasuring, CharacterWidthsAddUpToTheBlock) {
   layout->SetBounds(TRect(0, 0, 300, 50));
   layout->Calculate();
   for (TZRLTextLayoutBlock* block : *layout->Blocks()) {
-    auto* text = dynamic_cast<TZRLTextLayoutBlockText*>(block);
+    auto* text = Cast<TZRLTextLayoutBlockText>(block);
     if (!text) continue;
     int32_t sum = 0;
     for (int32_t width : text->CharacterWidths()) sum += width;
@@ -337,7 +337,7 @@ TEST(TextLayoutMeasuring, BlockWidthsAreThoseOfTheBlockMeasuredAlone) {
       styles->Put(static_cast<TZRLTextLayoutBlockStyle*>(block));
       continue;
     }
-    auto* text = dynamic_cast<TZRLTextLayoutBlockText*>(block);
+    auto* text = Cast<TZRLTextLayoutBlockText>(block);
     if (!text) continue;
     canvas->Font()->Assign(font.get());
     styles->AdjustCanvasParameters(canvas, layout.get());
