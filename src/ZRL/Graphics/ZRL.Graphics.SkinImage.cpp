@@ -136,7 +136,7 @@ std::span<TRGBQuad> PixelsOf(TRGBQuad* ABits, int32_t ACount) noexcept {
 
 // The one renderer and the number of images using it; both change only on the main thread.
 struct TRendererUsers {
-  TZRLSkinImageRenderer* Renderer = nullptr;
+  TOwned<TZRLSkinImageRenderer> Renderer;
   int32_t Count = 0;
 };
 TRendererUsers& RendererUsers() noexcept {
@@ -266,18 +266,22 @@ int32_t TZRLSkinImageBitsStorage::GetHashCode() const {
 
 // ---- TZRLSkinImageRenderer ----
 
-TZRLSkinImageRenderer* TZRLSkinImageRenderer::Instance() noexcept { return RendererUsers().Renderer; }
+TZRLSkinImageRenderer* TZRLSkinImageRenderer::Instance() noexcept { return RendererUsers().Renderer.get(); }
 
 void TZRLSkinImageRenderer::AddUser() {
   TRendererUsers& users = RendererUsers();
-  if (users.Count == 0) users.Renderer = MakeOwned<TZRLSkinImageRenderer>().release();
+  if (users.Count == 0) users.Renderer = MakeOwned<TZRLSkinImageRenderer>();
   ++users.Count;
 }
 
 void TZRLSkinImageRenderer::ReleaseUser() noexcept {
   TRendererUsers& users = RendererUsers();
   if (--users.Count > 0) return;
-  TOwned<TZRLSkinImageRenderer> last(std::exchange(users.Renderer, nullptr));
+  try {
+    users.Renderer.reset();
+  } catch (...) {
+    ReportTeardownError();
+  }
 }
 
 // ---- TZRLSkinImage: life and change ----
@@ -328,9 +332,9 @@ void TZRLSkinImage::Assign(TPersistent* ASource) {
 
 void TZRLSkinImage::AssignCore(TPersistent* ASource) {
   if (!ASource) return;
-  if (ASource->Is<TBitmap>()) return LoadFromBitmap(static_cast<TBitmap*>(ASource));
-  if (!ASource->Is<TZRLSkinImage>()) return;
-  auto* source = static_cast<TZRLSkinImage*>(ASource);
+  if (auto* bitmap = Cast<TBitmap>(ASource)) return LoadFromBitmap(bitmap);
+  auto* source = Cast<TZRLSkinImage>(ASource);
+  if (!source) return;
   ClearCore();
   if (source->FDormantData) {
     FWidth = source->FWidth;
