@@ -26,9 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Polls ADone every 20 ms for at most 10 s.
+// Polls ADone every 20 ms until it answers true, for at most 60 s (a loaded machine is slow).
 bool WaitFor(const std::function<bool()>& ADone) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     if (ADone()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -79,7 +79,7 @@ class Smoke : public testing::Test {
   TScreenshot Screenshot(const std::string& AName) {
     const fs::path xwd = fs::path(SMOKE_OUTPUT_DIR) / (AName + ".xwd");
     TProcessOptions options;
-    options.TimeoutMilliseconds = 20'000;
+    options.TimeoutMilliseconds = 60'000;
     const TProcessResult result =
         ExecuteProcess({u"xwd", u"-root", u"-silent", u"-out", UTF8ToString(xwd.string())}, options);
     if (!result.Started || result.ExitCode != 0) throw std::runtime_error("xwd failed (is x11-apps installed?)");

@@ -128,8 +128,13 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
 void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen);
 // AText: what the key types (may be empty; a character beyond the BMP as its surrogate pair).
 void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText);
-// The window system gave its input focus to a top-level, or to another program (nullptr).
+// The window system gave its input focus to a top-level, or to another program (nullptr). The layer
+// follows without asking the backend for anything back.
 void BackendActivated(HWND AWnd);
+// The keys and buttons (virtual keys, left and right ones as such) the window system holds down,
+// read again when the program may have missed releases (its focus came back): every other key and
+// button the layer holds down is released, without a message.
+void BackendKeysDown(const std::vector<uint16_t>& ADown);
 // Monitors or the DPI changed: the screen DC takes the DPI again, every top-level and message-only
 // window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed; then every top-level
 // gets WM_DPICHANGED with its rectangle scaled to the new DPI from its top-left corner.

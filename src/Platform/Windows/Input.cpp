@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "Platform/System/Clock.h"
 #include "Platform/System/Waits.h"
@@ -39,13 +40,26 @@ uint16_t GenericKey(uint16_t AKey) {
   }
 }
 
+// The left key of a generic one (the right one follows it).
+uint16_t LeftKey(uint16_t AGeneric) {
+  return AGeneric == VK_SHIFT ? VK_LSHIFT : AGeneric == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+}
+
+// The left or right key a generic one in a key message stands for: the extended bit tells right.
+uint16_t SidedKey(uint16_t AKey, LPARAM ALParam) {
+  if (AKey != VK_SHIFT && AKey != VK_CONTROL && AKey != VK_MENU) return AKey;
+  return static_cast<uint16_t>(LeftKey(AKey) + ((ALParam & (LPARAM(1) << 24)) != 0 ? 1 : 0));
+}
+
 void SetKey(uint8_t* AKeys, uint16_t AKey, bool ADown) {
-  const auto set = [AKeys, ADown](uint16_t AIndex) {
-    if (ADown && !(AKeys[AIndex] & 0x80)) AKeys[AIndex] ^= 0x01;  // toggles on each press
-    AKeys[AIndex] = static_cast<uint8_t>(ADown ? (AKeys[AIndex] | 0x80) : (AKeys[AIndex] & ~0x80));
+  const auto set = [AKeys](uint16_t AIndex, bool ADownNow) {
+    if (ADownNow && !(AKeys[AIndex] & 0x80)) AKeys[AIndex] ^= 0x01;  // toggles on each press
+    AKeys[AIndex] = static_cast<uint8_t>(ADownNow ? (AKeys[AIndex] | 0x80) : (AKeys[AIndex] & ~0x80));
   };
-  set(AKey & 0xFF);
-  if (const uint16_t generic = GenericKey(AKey)) set(generic);
+  set(AKey & 0xFF, ADown);
+  // The generic key is down while either side is.
+  if (const uint16_t generic = GenericKey(AKey))
+    set(generic, Down(AKeys, LeftKey(generic)) || Down(AKeys, LeftKey(generic) + 1));
 }
 
 WPARAM MouseKeys(const uint8_t* AKeys) {
@@ -59,9 +73,10 @@ WPARAM MouseKeys(const uint8_t* AKeys) {
 }
 
 // Posts a message made from input and notes it: only those move GetKeyState when taken, not what a
-// program posts itself.
-void PostInput(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
-  if (PostMessage(AWnd, AMsg, AWParam, ALParam)) Input().Posted.push_back({AWnd, AMsg, AWParam, ALParam});
+// program posts itself. A key press carries the text it typed until TranslateMessage takes it.
+void PostInput(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam, std::u16string_view AText = {}) {
+  if (PostMessage(AWnd, AMsg, AWParam, ALParam))
+    Input().Posted.push_back({{AWnd, AMsg, AWParam, ALParam}, UnicodeString(AText)});
 }
 
 bool IsMouseMessage(uint32_t AMsg) { return AMsg >= WM_MOUSEMOVE && AMsg <= WM_MOUSEHWHEEL; }
@@ -151,11 +166,19 @@ bool CanActivate(const TWindow* AWindow) {
   return AWindow && AWindow->IsTopLevel() && Enabled(AWindow) && !(AWindow->ExStyle & WS_EX_NOACTIVATE);
 }
 
-// Moves the activation to ANew (nullptr: another program takes it).
-void Activate(HWND ANew, WPARAM AHow) {
+// Moves the activation to ANew (nullptr: another program takes it). ATellBackend: the program
+// decided it, so the window system is asked to follow; an activation the window system reported is
+// a fact the layer follows without asking anything back (two requests in flight would cross).
+void Activate(HWND ANew, WPARAM AHow, bool ATellBackend = true) {
   TInputState& in = Input();
   const HWND old = in.Active;
-  if (old == ANew && (ANew || !in.AppActive)) return;
+  if (old == ANew && (ANew || !in.AppActive)) {
+    // Active here already, but the window system may not have come to it yet, or have moved on
+    // in notices still to come: the program's request goes out again.
+    if (TWindowBackend* backend = Backend(); backend && ANew && ATellBackend)
+      backend->SetInputFocus(BackendFocusOf(ANew));
+    return;
+  }
   in.Active = ANew;
   if (old && Find(old)) {
     SendMessage(old, WM_NCACTIVATE, 0, reinterpret_cast<LPARAM>(ANew));
@@ -168,7 +191,7 @@ void Activate(HWND ANew, WPARAM AHow) {
       SendToTopLevels(WM_ACTIVATEAPP, 0, 0);
     }
     if (in.Focus) SetFocus(nullptr);
-    if (TWindowBackend* backend = Backend()) backend->SetInputFocus(nullptr);
+    if (TWindowBackend* backend = Backend(); backend && ATellBackend) backend->SetInputFocus(nullptr);
     return;
   }
   if (!in.AppActive) {
@@ -176,7 +199,7 @@ void Activate(HWND ANew, WPARAM AHow) {
     SendToTopLevels(WM_ACTIVATEAPP, 1, 0);
   }
   if (in.Active != ANew || !Find(ANew)) return;  // a handler moved it on meanwhile
-  if (TWindowBackend* backend = Backend()) backend->SetInputFocus(BackendFocusOf(ANew));
+  if (TWindowBackend* backend = Backend(); backend && ATellBackend) backend->SetInputFocus(BackendFocusOf(ANew));
   SendMessage(ANew, WM_NCACTIVATE, 1, reinterpret_cast<LPARAM>(old));
   if (in.Active == ANew && Find(ANew)) SendMessage(ANew, WM_ACTIVATE, AHow, reinterpret_cast<LPARAM>(old));
 }
@@ -246,8 +269,16 @@ void PostMouse(const THit& AHit, const TPoint& AScreen, uint32_t AClient, uint32
 }
 
 THit Target(const TPoint& AScreen) {
-  if (const HWND capture = Input().Capture; capture && Find(capture)) return {capture, HTCLIENT};
+  const TInputState& in = Input();
+  if (in.Capture && Find(in.Capture)) return {in.Capture, HTCLIENT};
+  // Input is routed as it is read, maybe long before the press's handler runs and takes the
+  // capture: while a button is held, what follows the press goes where the press went.
+  if (in.PressWnd && Find(in.PressWnd)) return {in.PressWnd, in.PressCode};
   return HitTest(AScreen);
+}
+
+bool AnyButtonDown(const uint8_t* AKeys) {
+  return Down(AKeys, VK_LBUTTON) || Down(AKeys, VK_RBUTTON) || Down(AKeys, VK_MBUTTON);
 }
 
 // ---- The caret's drawing ----
@@ -347,8 +378,8 @@ void InputWindowGone(HWND AWnd) {
   }
   if (in.Focus == AWnd) in.Focus = nullptr;
   if (in.ClickWnd == AWnd) in.ClickWnd = nullptr;
-  std::erase_if(in.Texts, [AWnd](const TInputState::TKeyText& AText) { return AText.Wnd == AWnd; });
-  std::erase_if(in.Posted, [AWnd](const TMsg& AMsg) { return AMsg.hwnd == AWnd; });
+  if (in.PressWnd == AWnd) in.PressWnd = nullptr;
+  std::erase_if(in.Posted, [AWnd](const TInputState::TPostedInput& AInput) { return AInput.Msg.hwnd == AWnd; });
   if (in.Active == AWnd) {
     in.Active = nullptr;
     ActivateNext(AWnd);
@@ -370,14 +401,17 @@ void InputWindowDisabled(HWND AWnd) {
 
 void InputMessageTaken(const TMsg& AMsg) {
   TInputState& in = Input();
-  const auto posted = std::find_if(in.Posted.begin(), in.Posted.end(), [&AMsg](const TMsg& AInput) {
-    return AInput.hwnd == AMsg.hwnd && AInput.message == AMsg.message && AInput.wParam == AMsg.wParam &&
-           AInput.lParam == AMsg.lParam;
-  });
+  const auto posted =
+      std::find_if(in.Posted.begin(), in.Posted.end(), [&AMsg](const TInputState::TPostedInput& AInput) {
+        return AInput.Msg.hwnd == AMsg.hwnd && AInput.Msg.message == AMsg.message &&
+               AInput.Msg.wParam == AMsg.wParam && AInput.Msg.lParam == AMsg.lParam;
+      });
   if (posted == in.Posted.end()) return;
+  if (IsKeyMessage(AMsg.message)) in.Taken = std::move(*posted);
   in.Posted.erase(posted);
   if (IsKeyMessage(AMsg.message) && AMsg.message != WM_CHAR && AMsg.message != WM_SYSCHAR) {
-    SetKey(in.SyncKeys, static_cast<uint16_t>(AMsg.wParam), (AMsg.lParam & (LPARAM(1) << 31)) == 0);
+    SetKey(in.SyncKeys, SidedKey(static_cast<uint16_t>(AMsg.wParam), AMsg.lParam),
+           (AMsg.lParam & (LPARAM(1) << 31)) == 0);
   } else if (IsMouseMessage(AMsg.message)) {
     const WPARAM keys = AMsg.message == WM_MOUSEWHEEL || AMsg.message == WM_MOUSEHWHEEL ? AMsg.wParam & 0xFFFF : AMsg.wParam;
     const auto set = [&](uint16_t AKey, WPARAM AFlag) {
@@ -486,14 +520,12 @@ bool TranslateMessage(const TMsg& AMsg) {
   if (!OnMainThread() || (AMsg.message != WM_KEYDOWN && AMsg.message != WM_SYSKEYDOWN)) return false;
   TInputState& in = Input();
   const auto key = static_cast<uint16_t>(AMsg.wParam);
+  // The text travels with its key message: the one just taken from the queue.
+  const TMsg& taken = in.Taken.Msg;
   UnicodeString text;
-  const auto found = std::find_if(in.Texts.begin(), in.Texts.end(), [&](const TInputState::TKeyText& AText) {
-    return AText.Wnd == AMsg.hwnd && AText.Key == key;
-  });
-  if (found != in.Texts.end()) {
-    text = found->Text;
-    in.Texts.erase(in.Texts.begin(), found + 1);  // what was typed before it was never translated
-  }
+  if (taken.hwnd == AMsg.hwnd && taken.message == AMsg.message && taken.wParam == AMsg.wParam &&
+      taken.lParam == AMsg.lParam)
+    text = std::exchange(in.Taken.Text, UnicodeString());
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
   // Control keys make their own characters whatever the backend typed with them.
   switch (key) {
@@ -899,6 +931,7 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
   in.Pointer = AScreen;
   SetKey(in.Keys, messages.Key, ADown);
   THit hit = Target(AScreen);
+  if (!ADown && !AnyButtonDown(in.Keys)) in.PressWnd = nullptr;  // the release ends the implicit grab
   // A button no message carries (nobody takes it, or the press is eaten) still counts as held.
   const auto untold = [&] { SetKey(in.SyncKeys, messages.Key, ADown); };
   if (!hit.Wnd) return untold();
@@ -913,6 +946,7 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
   if (!Find(hit.Wnd)) return untold();
   const bool isDouble = IsDoubleClick(hit.Wnd, msg, AScreen, TickClock().Now()) &&
                         (hit.Code != HTCLIENT || (GetClassStyle(hit.Wnd) & CS_DBLCLKS));
+  if (!in.Capture && !in.PressWnd) in.PressWnd = hit.Wnd, in.PressCode = hit.Code;
   PostMouse(hit, AScreen, isDouble ? messages.Double : messages.Down, isDouble ? messages.NCDouble : messages.NCDown,
             MouseKeys(in.Keys));
 }
@@ -945,29 +979,46 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
     SetKey(in.SyncKeys, AVirtualKey, ADown);  // no message will carry it
     return;
   }
+  // Key messages name Shift, Ctrl and Alt generically, the extended bit telling the right ones; the
+  // sides are for GetKeyState and GetAsyncKeyState.
   const bool extended = (AVirtualKey >= VK_PRIOR && AVirtualKey <= VK_DOWN) || AVirtualKey == VK_INSERT ||
-                        AVirtualKey == VK_DELETE || AVirtualKey == VK_RCONTROL || AVirtualKey == VK_RMENU;
+                        AVirtualKey == VK_DELETE || AVirtualKey == VK_RSHIFT || AVirtualKey == VK_RCONTROL ||
+                        AVirtualKey == VK_RMENU;
+  const uint16_t messageKey = GenericKey(AVirtualKey) ? GenericKey(AVirtualKey) : AVirtualKey;
   const LPARAM lParam = 1 | (extended ? LPARAM(1) << 24 : 0) | (alt ? LPARAM(1) << 29 : 0) |
                         (wasDown ? LPARAM(1) << 30 : 0) | (ADown ? 0 : LPARAM(1) << 31);
   const uint32_t msg = ADown ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  if (ADown && !AText.empty()) {
-    // A loop that never translates must not make the list grow without end.
-    if (in.Texts.size() >= 64) in.Texts.pop_front();
-    in.Texts.push_back({target, AVirtualKey, UnicodeString(AText)});
-  }
-  PostInput(target, msg, AVirtualKey, lParam);
+  PostInput(target, msg, messageKey, lParam, ADown ? AText : std::u16string_view());
 }
 
 void BackendActivated(HWND AWnd) {
   if (!OnMainThread()) return;
   TInputState& in = Input();
   if (!AWnd) {
-    Activate(nullptr, WA_INACTIVE);
+    Activate(nullptr, WA_INACTIVE, false);
     return;
   }
   // The owner of the active popup holds the backend's focus for it.
   if (in.AppActive && in.Active && BackendFocusOf(in.Active) == AWnd) return;
-  if (CanActivate(Find(AWnd))) Activate(AWnd, WA_ACTIVE);
+  if (CanActivate(Find(AWnd))) Activate(AWnd, WA_ACTIVE, false);
+}
+
+void BackendKeysDown(const std::vector<uint16_t>& ADown) {
+  if (!OnMainThread()) return;
+  TInputState& in = Input();
+  bool down[256] = {};
+  for (const uint16_t key : ADown)
+    if (key < 256) down[key] = true;
+  for (uint16_t key = 1; key < 256; ++key) {
+    if (down[key] || key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) continue;
+    if (Down(in.Keys, key)) SetKey(in.Keys, key, false);
+    if (Down(in.SyncKeys, key)) SetKey(in.SyncKeys, key, false);
+  }
+  // The generic keys reported as such (a backend that knows no sides) go up with neither side down.
+  for (const uint16_t generic : {VK_SHIFT, VK_CONTROL, VK_MENU})
+    for (uint8_t* keys : {in.Keys, in.SyncKeys})
+      if (!down[generic] && !Down(keys, LeftKey(generic)) && !Down(keys, LeftKey(generic) + 1)) keys[generic] &= ~0x80;
+  if (!AnyButtonDown(in.Keys)) in.PressWnd = nullptr;
 }
 
 void BackendDisplayChanged() {

@@ -315,6 +315,7 @@ inline constexpr uint16_t VK_OEM_5 = 0xDC;  // \|
 inline constexpr uint16_t VK_OEM_6 = 0xDD;  // ]}
 inline constexpr uint16_t VK_OEM_7 = 0xDE;  // '"
 inline constexpr uint16_t VK_OEM_102 = 0xE2;  // the extra key beside the left Shift
+inline constexpr uint16_t VK_PACKET = 0xE7;   // text typed by no key that has a virtual key
 
 // Packs two 16-bit values as the Win32 macros do (the message's WParam or LParam).
 constexpr LPARAM MAKELPARAM(int32_t ALow, int32_t AHigh) noexcept {

@@ -130,14 +130,17 @@ struct TInputState {
   uint32_t ClickMsg = 0;
   uint64_t ClickTime = 0;
   TPoint ClickPoint;
-  // What each key press typed, for TranslateMessage, oldest first.
-  struct TKeyText {
-    HWND Wnd;
-    uint16_t Key;
+  // The window that took a press, with its hit code: it gets the release (and the moves) until every
+  // button is up, wherever the pointer goes, as the window system's implicit grab delivers them.
+  HWND PressWnd = nullptr;
+  LRESULT PressCode = 0;
+  // An input message in the queue, with the text a key press typed.
+  struct TPostedInput {
+    TMsg Msg;
     UnicodeString Text;
   };
-  std::deque<TKeyText> Texts;
-  std::deque<TMsg> Posted;  // input messages still in the queue, oldest first
+  std::deque<TPostedInput> Posted;  // input messages still in the queue, oldest first
+  TPostedInput Taken;               // the last key message taken from the queue, for TranslateMessage
   HCURSOR Cursor = nullptr;
   std::vector<std::unique_ptr<TCursor>> Cursors;  // the system shapes and the pictures made
   struct TCaret {

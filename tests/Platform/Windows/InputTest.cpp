@@ -403,6 +403,15 @@ TEST_F(InputTest, KeysTranslateIntoCharacters) {
        {"w:keydown", "w:keydown", "w:char", "w:keyup", "w:keyup"},
        u"\x03"},
       {"an arrow makes none", {{VK_LEFT, true, u""}, {VK_LEFT, false, u""}}, {"w:keydown", "w:keyup"}, u""},
+      {"text of no virtual key comes with the packet key",
+       {{VK_PACKET, true, u"Ж"}, {VK_PACKET, false, u""}},
+       {"w:keydown", "w:char", "w:keyup"},
+       u"Ж"},
+      {"AltGr is Ctrl+Alt and types text",
+       {{VK_LCONTROL, true, u""}, {VK_RMENU, true, u""}, {'Q', true, u"@"}, {'Q', false, u""},
+        {VK_RMENU, false, u""}, {VK_LCONTROL, false, u""}},
+       {"w:keydown", "w:keydown", "w:keydown", "w:char", "w:keyup", "w:keyup", "w:keyup"},
+       u"@"},
   };
   const std::vector<uint32_t> keyMessages = {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_CHAR, WM_SYSCHAR};
   for (const TCase& c : cases) {
@@ -443,6 +452,52 @@ TEST_F(InputTest, KeyMessagesCarryTheLParamLayout) {
   EXPECT_EQ(params[2], 1 | extended | previous | up);
   EXPECT_EQ(params[3], 1 | alt);
   EXPECT_EQ(params[4], 1 | alt);
+}
+
+TEST_F(InputTest, ModifierKeysAreGenericInMessagesAndSidedInTheKeyState) {
+  const HWND wnd = Top("w", TRect(0, 0, 100, 100));
+  SetFocus(wnd);
+  struct TCase {
+    uint16_t Key, Other, Generic;
+    bool Right;
+  } cases[] = {
+      {VK_LSHIFT, VK_RSHIFT, VK_SHIFT, false},   {VK_RSHIFT, VK_LSHIFT, VK_SHIFT, true},
+      {VK_LCONTROL, VK_RCONTROL, VK_CONTROL, false}, {VK_RCONTROL, VK_LCONTROL, VK_CONTROL, true},
+      {VK_LMENU, VK_RMENU, VK_MENU, false},     {VK_RMENU, VK_LMENU, VK_MENU, true},
+  };
+  const LPARAM extended = LPARAM(1) << 24;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key);
+    FLog.clear();
+    FBackend->KeyDown(c.Key);
+    Pump();
+    const std::vector<TEntry> downs = Entries(c.Generic == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].WParam, c.Generic);
+    EXPECT_EQ((downs[0].LParam & extended) != 0, c.Right);
+    EXPECT_LT(GetKeyState(c.Key), 0);
+    EXPECT_LT(GetKeyState(c.Generic), 0);
+    EXPECT_GE(GetKeyState(c.Other), 0);
+    EXPECT_LT(GetAsyncKeyState(c.Key), 0);
+    EXPECT_GE(GetAsyncKeyState(c.Other), 0);
+    FBackend->KeyUp(c.Key);
+    Pump();
+    const std::vector<TEntry> ups = Entries(c.Generic == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].WParam, c.Generic);
+    EXPECT_GE(GetKeyState(c.Key), 0);
+    EXPECT_GE(GetKeyState(c.Generic), 0);
+  }
+  // Both Shifts down: the generic one stays down until the last goes up.
+  FBackend->KeyDown(VK_LSHIFT);
+  FBackend->KeyDown(VK_RSHIFT);
+  FBackend->KeyUp(VK_RSHIFT);
+  Pump();
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0);
+  FBackend->KeyUp(VK_LSHIFT);
+  Pump();
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
 }
 
 TEST_F(InputTest, KeyStateFollowsTheMessagesAndTheShiftStateTheKeysAndButtons) {

@@ -1,14 +1,18 @@
-// The X11 backend on the fixture's Xvfb. A second connection plays the user (XTest) and the window
-// manager's side (reads the properties we set, sends protocol messages). Every wait is bounded.
+// The X11 backend on the fixture's Xvfb, bare and again under real window managers (openbox,
+// metacity: SKINEDITOR_TEST_WM names the one the fixture started). A second connection plays the
+// user (XTest) and, on the bare display, the window manager's side (reads the properties we set,
+// sends protocol messages). Every wait ends with what it waits for, or fails after 60 s.
 
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +35,29 @@ struct TEntry {
   LPARAM LParam;
 };
 
+// Whether a window manager runs on the display: its check window exists and names itself.
+bool WindowManagerRuns(Display* ADisplay) {
+  const Atom check = XInternAtom(ADisplay, "_NET_SUPPORTING_WM_CHECK", Xlib::FalseValue);
+  const auto read = [&](Window AWindow) -> Window {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (XGetWindowProperty(ADisplay, AWindow, check, 0, 1, Xlib::FalseValue, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Xlib::SuccessValue &&
+        data && count == 1)
+      found = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    return found;
+  };
+  const Window candidate = read(DefaultRootWindow(ADisplay));
+  // A window gone answers an error, which the backend's handler only records.
+  const bool running = candidate && read(candidate) == candidate;
+  XSync(ADisplay, Xlib::FalseValue);
+  return running;
+}
+
 class X11Backend : public testing::Test {
  protected:
   void SetUp() override {
@@ -38,6 +65,7 @@ class X11Backend : public testing::Test {
     InitializeWindows(FBackend.get());
     FUser = XOpenDisplay(nullptr);
     ASSERT_NE(FUser, nullptr);
+    FWindowManager = WindowManagerRuns(FUser);
     RegisterClass(u"Probe", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
                     return Proc(AWnd, AMsg, AWParam, ALParam);
                   }));
@@ -54,9 +82,9 @@ class X11Backend : public testing::Test {
     return wnd;
   }
 
-  // Runs the loop until ADone answers true; false after 5 s.
+  // Runs the loop until ADone answers true; false after 60 s.
   bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     XFlush(FUser);
     while (std::chrono::steady_clock::now() < deadline) {
       TMsg msg;
@@ -81,6 +109,17 @@ class X11Backend : public testing::Test {
     PumpOnce();
     FBackend->Sync();
   }
+  // Runs the loop for an idle second: what comes meanwhile is what a settled program still does.
+  void PumpIdleSecond() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    XFlush(FUser);
+    while (std::chrono::steady_clock::now() < end) {
+      PumpOnce();
+      pollfd entry{FBackend->EventDescriptor(), POLLIN, 0};
+      ::poll(&entry, 1, 10);
+    }
+    PumpOnce();
+  }
   // Serves what waits now, without waiting.
   void PumpOnce() {
     TMsg msg;
@@ -88,6 +127,46 @@ class X11Backend : public testing::Test {
       TranslateMessage(msg);
       DispatchMessage(msg);
     }
+  }
+  // The backend reads what the server has for it and routes it, taking nothing from the queue: the
+  // program is busy.
+  void ReadWithoutTaking() {
+    XSync(FUser, Xlib::FalseValue);
+    FBackend->Sync();
+    TMsg msg;
+    PeekMessage(msg, nullptr, PM_NOREMOVE);
+  }
+  Window XOf(HWND AWnd) const { return FBackend->NativeWindow(AWnd); }
+  bool XFocusIs(HWND AWnd) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    return focus == XOf(AWnd);
+  }
+  bool Viewable(HWND AWnd) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(FUser, XOf(AWnd), &attributes) && attributes.map_state == IsViewable;
+  }
+  // Gives the window the program's activation and waits until the server's focus is there too.
+  void Focus(HWND AWnd) {
+    SetFocus(AWnd);
+    ASSERT_TRUE(PumpUntil([&] { return XFocusIs(AWnd) && GetForegroundWindow() == AWnd; }));
+  }
+  void TypeKeycode(KeyCode AKeycode) {
+    XTestFakeKeyEvent(FUser, AKeycode, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FUser, AKeycode, Xlib::FalseValue, CurrentTime);
+  }
+  size_t Count(std::initializer_list<uint32_t> AMsgs) const {
+    return static_cast<size_t>(std::count_if(FLog.begin(), FLog.end(), [&](const TEntry& AEntry) {
+      return std::find(AMsgs.begin(), AMsgs.end(), AEntry.Msg) != AMsgs.end();
+    }));
+  }
+  // The characters the log holds, in order.
+  std::u16string Typed(uint32_t AMsg = WM_CHAR) const {
+    std::u16string text;
+    for (const TEntry& entry : FLog)
+      if (entry.Msg == AMsg) text.push_back(static_cast<char16_t>(entry.WParam));
+    return text;
   }
   std::vector<TEntry> Entries(uint32_t AMsg) const {
     std::vector<TEntry> found;
@@ -117,12 +196,16 @@ class X11Backend : public testing::Test {
 
   std::unique_ptr<TX11Backend> FBackend;
   Display* FUser = nullptr;
+  bool FWindowManager = false;
+  // Called for every message before the probe's own handling.
+  std::function<void(HWND, uint32_t)> FOnMessage;
   std::map<HWND, TColor> FColors;
   std::vector<TEntry> FLog;
 
  private:
   LRESULT Proc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
     FLog.push_back({AWnd, AMsg, AWParam, ALParam});
+    if (FOnMessage) FOnMessage(AWnd, AMsg);
     if (AMsg == WM_DPICHANGED) FOffered = *reinterpret_cast<const TRect*>(ALParam);
     if (AMsg == WM_CLOSE) return 0;  // the test decides when its windows go
     if (AMsg != WM_PAINT) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
@@ -226,7 +309,11 @@ TEST_F(X11Backend, ClickAtAScreenPointReachesTheChildUnderIt) {
   const HWND right = Make(WS_CHILD | WS_VISIBLE, TRect(100, 10, 190, 90), form, clBlue);
   ShowAndWait(form);
   FLog.clear();
-  EXPECT_EQ(ScreenPixel(100 + 20, 120 + 20), 0xFFFF0000u);
+  // A window manager may map it a little after the server says it is viewable.
+  EXPECT_TRUE(PumpUntil([&] {
+    FBackend->Sync();
+    return ScreenPixel(100 + 20, 120 + 20) == 0xFFFF0000u;
+  }));
   EXPECT_EQ(ScreenPixel(100 + 150, 120 + 50), 0xFF0000FFu);
   EXPECT_EQ(ScreenPixel(100 + 5, 120 + 150), 0xFFFFFFFFu);
   XTestFakeMotionEvent(FUser, -1, 100 + 130, 120 + 33, CurrentTime);
@@ -249,7 +336,7 @@ TEST_F(X11Backend, ClickAtAScreenPointReachesTheChildUnderIt) {
   XChangeWindowAttributes(FUser, cover, CWOverrideRedirect, &overrideRedirect);
   XMapRaised(FUser, cover);
   XSync(FUser, Xlib::FalseValue);
-  EXPECT_NE(ScreenPixel(100 + 20, 120 + 20), 0xFFFF0000u);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(100 + 20, 120 + 20) != 0xFFFF0000u; }));
   XDestroyWindow(FUser, cover);
   XSync(FUser, Xlib::FalseValue);
   EXPECT_TRUE(PumpUntil([&] {
@@ -392,14 +479,20 @@ TEST_F(X11Backend, MovesByAnotherClientReachTheLayer) {
     return r == TRect(300, 200, 450, 290);
   }));
   EXPECT_FALSE(Entries(WM_SIZE).empty());
-  // Our own moves are not reported back as moves of someone else.
+  // Our own moves are not reported back as moves of someone else (a window manager's answer to
+  // one included).
   FLog.clear();
-  SetWindowPos(form, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  FBackend->Sync();
+  SetWindowPos(form, nullptr, 200, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_TRUE(PumpUntil([&] {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(FUser, XOf(form), DefaultRootWindow(FUser), 0, 0, &x, &y, &child);
+    return x == 200 && y == 300;
+  }));
   PumpOnce();
   TRect r;
   GetWindowRect(form, r);
-  EXPECT_EQ(r, TRect(20, 30, 170, 120));
+  EXPECT_EQ(r, TRect(200, 300, 350, 390));
   EXPECT_EQ(Entries(WM_MOVE).size(), 1u);
 }
 
@@ -474,11 +567,22 @@ TEST_F(X11Backend, PropertiesAWindowManagerReadsAreSetAndReadBack) {
   // States: on top and out of the taskbar; maximised.
   EXPECT_EQ(Property(tool, "_NET_WM_STATE", XA_ATOM),
             (std::vector<long>{AtomOf("_NET_WM_STATE_ABOVE"), AtomOf("_NET_WM_STATE_SKIP_TASKBAR")}));
+  // Written while no window manager manages the window; a window manager's own once it does.
+  const auto states = [&](HWND AWnd) {
+    const std::vector<long> list = Property(AWnd, "_NET_WM_STATE", XA_ATOM);
+    return std::set<long>(list.begin(), list.end());
+  };
+  const std::set<long> maximized{AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")};
   ShowWindow(owner, SW_SHOWMAXIMIZED);
-  EXPECT_EQ(Property(owner, "_NET_WM_STATE", XA_ATOM),
-            (std::vector<long>{AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")}));
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::set<long> now = states(owner);
+    return std::includes(now.begin(), now.end(), maximized.begin(), maximized.end());
+  }));
   ShowWindow(owner, SW_RESTORE);
-  EXPECT_TRUE(Property(owner, "_NET_WM_STATE", XA_ATOM).empty());
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::set<long> now = states(owner);
+    return !now.contains(*maximized.begin()) && !now.contains(*maximized.rbegin());
+  }));
   // Motif hints: a sizable captioned window with a menu; the tool window without close when its
   // class says so.
   const long move = 4, resize = 2, close = 32, border = 2, resizeBorder = 4, title = 8, menu = 16;
@@ -609,6 +713,7 @@ TEST_F(X11Backend, PresentsWithoutSharedMemoryToo) {
 }
 
 TEST_F(X11Backend, TwoMonitorsEachWithItsPartOfTheWorkArea) {
+  if (FWindowManager) GTEST_SKIP() << "a window manager keeps the work area itself";
   // A second monitor over the right half, as a second output would give. Xvfb sends no
   // notification for a monitor set by a client: the work area's change below makes the backend
   // read them again.
@@ -673,16 +778,47 @@ TEST_F(X11Backend, AnotherProgramTakingTheFocusDeactivates) {
 }
 
 TEST_F(X11Backend, WindowManagerStatesComeBackIntoTheLayer) {
-  const HWND form = Make(WS_THICKFRAME, TRect(50, 50, 150, 150), nullptr, clWhite);
+  const HWND form = Make(WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX, TRect(50, 50, 150, 150), nullptr, clWhite);
   ShowAndWait(form);
-  // As a window manager maximising it would: the state first, then the size.
-  const long maximized[] = {AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")};
-  XChangeProperty(FUser, FBackend->NativeWindow(form), XInternAtom(FUser, "_NET_WM_STATE", Xlib::FalseValue), XA_ATOM,
-                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(maximized), 2);
-  ASSERT_TRUE(PumpUntil([&] { return (GetWindowLong(form, GWL_STYLE) & WS_MAXIMIZE) != 0; }));
-  TRect r;
-  GetWindowRect(form, r);
-  EXPECT_EQ(r, TRect(0, 0, 1280, 1024));
+  const long vert = AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), horz = AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ");
+  if (FWindowManager) {
+    // A pager asks the window manager (source 2), as the user would through it.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = XOf(form);
+    event.xclient.message_type = XInternAtom(FUser, "_NET_WM_STATE", Xlib::FalseValue);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = vert;
+    event.xclient.data.l[2] = horz;
+    event.xclient.data.l[3] = 2;
+    XSendEvent(FUser, DefaultRootWindow(FUser), Xlib::FalseValue, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+  } else {
+    // As a window manager maximising it would: the state first, then the size.
+    const long maximized[] = {vert, horz};
+    XChangeProperty(FUser, XOf(form), XInternAtom(FUser, "_NET_WM_STATE", Xlib::FalseValue), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(maximized), 2);
+    XMoveResizeWindow(FUser, XOf(form), 0, 0, 1280, 1024);
+  }
+  // The layer takes the state and the place the window manager gave, and asks nothing back.
+  const auto onScreen = [&] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(FUser, XOf(form), &attributes);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(FUser, XOf(form), DefaultRootWindow(FUser), 0, 0, &x, &y, &child);
+    return TRect(x, y, x + attributes.width, y + attributes.height);
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    TRect r;
+    GetWindowRect(form, r);
+    return (GetWindowLong(form, GWL_STYLE) & WS_MAXIMIZE) != 0 && r == onScreen() && r.Width() > 600;
+  }));
+  FLog.clear();
+  PumpIdleSecond();
+  EXPECT_EQ(Count({WM_SIZE, WM_MOVE}), 0u);
+  EXPECT_NE(GetWindowLong(form, GWL_STYLE) & WS_MAXIMIZE, 0u);
 }
 
 TEST_F(X11Backend, AWindowOfNoSizeStaysOffTheScreenUntilItHasOne) {
@@ -703,4 +839,421 @@ TEST_F(X11Backend, AWindowOfNoSizeStaysOffTheScreenUntilItHasOne) {
   SetWindowPos(form, nullptr, 40, 40, 0, 20, SWP_NOZORDER | SWP_NOACTIVATE);
   FBackend->Sync();
   EXPECT_FALSE(viewable());
+}
+
+// ---- On a user's desktop: focus, window states, input order, keys and text ----
+
+namespace {
+
+// Keycodes the keyboard leaves without keysyms, mapped for a test to the keysyms it types, and
+// given back when it ends.
+class TSpareKeys {
+ public:
+  TSpareKeys(Display* ADisplay, std::initializer_list<KeySym> AKeysyms) : FDisplay(ADisplay) {
+    int low = 0, high = 0;
+    XDisplayKeycodes(FDisplay, &low, &high);
+    int perKeycode = 0;
+    KeySym* map = XGetKeyboardMapping(FDisplay, static_cast<KeyCode>(low), high - low + 1, &perKeycode);
+    // From the top: the low keycodes are the keyboard's own places.
+    auto keysym = AKeysyms.begin();
+    for (int code = high; code > low + 100 && keysym != AKeysyms.end(); --code) {
+      const KeySym* row = map + static_cast<ptrdiff_t>(code - low) * perKeycode;
+      if (std::any_of(row, row + perKeycode, [](KeySym ASym) { return ASym != NoSymbol; })) continue;
+      std::vector<KeySym> remapped(static_cast<size_t>(perKeycode), *keysym++);
+      XChangeKeyboardMapping(FDisplay, code, perKeycode, remapped.data(), 1);
+      FKeycodes.push_back(static_cast<KeyCode>(code));
+      FWidth = perKeycode;
+    }
+    XFree(map);
+    XSync(FDisplay, Xlib::FalseValue);
+  }
+  ~TSpareKeys() {
+    std::vector<KeySym> none(static_cast<size_t>(FWidth), NoSymbol);
+    for (const KeyCode code : FKeycodes) XChangeKeyboardMapping(FDisplay, code, FWidth, none.data(), 1);
+    XSync(FDisplay, Xlib::FalseValue);
+  }
+  TSpareKeys(const TSpareKeys&) = delete;
+  TSpareKeys& operator=(const TSpareKeys&) = delete;
+  KeyCode operator[](size_t AIndex) const { return FKeycodes.at(AIndex); }
+  size_t Size() const { return FKeycodes.size(); }
+
+ private:
+  Display* FDisplay;
+  std::vector<KeyCode> FKeycodes;
+  int FWidth = 1;
+};
+
+// What a window manager leaves on the root to say it runs: a check window naming itself. Dies()
+// destroys the window and leaves the root's property behind, as a window manager that crashed does.
+class TPretendWindowManager {
+ public:
+  explicit TPretendWindowManager(Display* ADisplay) : FDisplay(ADisplay) {
+    FCheck = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), -10, -10, 1, 1, 0, 0, 0);
+    const Atom check = XInternAtom(FDisplay, "_NET_SUPPORTING_WM_CHECK", Xlib::FalseValue);
+    XChangeProperty(FDisplay, FCheck, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&FCheck),
+                    1);
+    XChangeProperty(FDisplay, DefaultRootWindow(FDisplay), check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&FCheck), 1);
+    XSync(FDisplay, Xlib::FalseValue);
+  }
+  ~TPretendWindowManager() {
+    Dies();
+    XDeleteProperty(FDisplay, DefaultRootWindow(FDisplay),
+                    XInternAtom(FDisplay, "_NET_SUPPORTING_WM_CHECK", Xlib::FalseValue));
+    XSync(FDisplay, Xlib::FalseValue);
+  }
+  TPretendWindowManager(const TPretendWindowManager&) = delete;
+  TPretendWindowManager& operator=(const TPretendWindowManager&) = delete;
+  void Dies() {
+    if (FCheck) XDestroyWindow(FDisplay, FCheck);
+    FCheck = 0;
+    XSync(FDisplay, Xlib::FalseValue);
+  }
+
+ private:
+  Display* FDisplay;
+  Window FCheck = 0;
+};
+
+}  // namespace
+
+TEST_F(X11Backend, TheWindowManagerTheFixtureStartedRuns) {
+  const char* expected = std::getenv("SKINEDITOR_TEST_WM");
+  EXPECT_EQ(FWindowManager, expected != nullptr && *expected != 0) << (expected ? expected : "no window manager");
+}
+
+TEST_F(X11Backend, ActivationSettlesOnWhatTheProgramAsked) {
+  const uint32_t framed = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
+  const HWND a = Make(framed, TRect(100, 100, 300, 250), nullptr, clWhite);
+  const HWND b = Make(framed, TRect(400, 100, 600, 250), nullptr, clBlue);
+  const HWND c = Make(framed, TRect(700, 100, 800, 200), nullptr, clRed, WS_EX_NOACTIVATE);
+  const auto activations = [&] { return Count({WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_NCACTIVATE}); };
+  // In one pass: a shown and activated, b and c shown without activation.
+  ShowWindow(a, SW_SHOWNORMAL);
+  SetActiveWindow(a);
+  ShowWindow(b, SW_SHOWNOACTIVATE);
+  ShowWindow(c, SW_SHOWNA);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(a) && Viewable(b) && Viewable(c) && XFocusIs(a); }));
+  // Maps that must not take the focus tell the window manager the user never touched them.
+  EXPECT_EQ(Property(b, "_NET_WM_USER_TIME", XA_CARDINAL), std::vector<long>{0});
+  EXPECT_EQ(Property(c, "_NET_WM_USER_TIME", XA_CARDINAL), std::vector<long>{0});
+  XWMHints* hints = XGetWMHints(FUser, XOf(c));
+  ASSERT_NE(hints, nullptr);
+  EXPECT_TRUE((hints->flags & InputHint) && !hints->input);
+  XFree(hints);
+  FLog.clear();
+  PumpIdleSecond();
+  EXPECT_EQ(activations(), 0u);
+  EXPECT_TRUE(XFocusIs(a));
+  EXPECT_EQ(GetForegroundWindow(), a);
+  // What is typed lands in a.
+  TypeKeycode(XKeysymToKeycode(FUser, XK_x));
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_KEYUP).empty(); }));
+  for (const TEntry& entry : Entries(WM_KEYDOWN)) EXPECT_EQ(entry.Wnd, a);
+
+  // Minimised and restored with another top-level beside it: the window manager may hand the focus
+  // on meanwhile; the program's activation of a is where it ends.
+  ShowWindow(a, SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return !Viewable(a); }));
+  ShowWindow(a, SW_RESTORE);
+  SetActiveWindow(a);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(a) && XFocusIs(a) && GetForegroundWindow() == a; }));
+  FLog.clear();
+  PumpIdleSecond();
+  EXPECT_EQ(activations(), 0u);
+  EXPECT_TRUE(XFocusIs(a));
+  EXPECT_EQ(GetForegroundWindow(), a);
+  EXPECT_EQ(GetWindowLong(a, GWL_STYLE) & WS_MINIMIZE, 0u);
+}
+
+TEST_F(X11Backend, WindowStatesSettleOnWhatTheProgramLastAsked) {
+  const HWND form = Make(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                         TRect(100, 100, 300, 250), nullptr, clWhite);
+  ShowAndWait(form);
+  // The requests to the window manager, as anything listening on the root sees them.
+  const Window root = DefaultRootWindow(FUser);
+  XSelectInput(FUser, root, SubstructureNotifyMask);
+  const auto style = [&] {
+    return static_cast<uint32_t>(GetWindowLong(form, GWL_STYLE)) & (WS_MINIMIZE | WS_MAXIMIZE);
+  };
+  const auto wmState = [&] { return Property(form, "WM_STATE", XInternAtom(FUser, "WM_STATE", Xlib::FalseValue)); };
+  // Normal on the screen: mapped, and so the window manager says.
+  const auto normal = [&] {
+    return style() == 0 && Viewable(form) && (!FWindowManager || wmState() == std::vector<long>{NormalState, 0});
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ShowWindow(form, SW_MINIMIZE);
+    ShowWindow(form, SW_RESTORE);  // before any notice of the minimising came
+    ASSERT_TRUE(PumpUntil(normal));
+  }
+  FLog.clear();
+  PumpIdleSecond();
+  EXPECT_EQ(Count({WM_SIZE, WM_SHOWWINDOW}), 0u);
+  EXPECT_TRUE(normal());
+
+  // Maximised soon after a restore: the window manager is asked once, for both directions.
+  ShowWindow(form, SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return !Viewable(form); }));
+  ShowWindow(form, SW_RESTORE);
+  ShowWindow(form, SW_SHOWMAXIMIZED);
+  const long vert = AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), horz = AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ");
+  const auto maximized = [&] {
+    const std::vector<long> states = Property(form, "_NET_WM_STATE", XA_ATOM);
+    return style() == WS_MAXIMIZE && Viewable(form) &&
+           std::find(states.begin(), states.end(), vert) != states.end() &&
+           std::find(states.begin(), states.end(), horz) != states.end();
+  };
+  ASSERT_TRUE(PumpUntil(maximized));
+  FLog.clear();
+  PumpIdleSecond();
+  EXPECT_EQ(Count({WM_SIZE, WM_SHOWWINDOW}), 0u);
+  EXPECT_TRUE(maximized());
+  XSelectInput(FUser, root, 0);
+  XSync(FUser, Xlib::FalseValue);
+  int maximizeRequests = 0;
+  while (XPending(FUser) > 0) {
+    XEvent event;
+    XNextEvent(FUser, &event);
+    if (event.type != ClientMessage || event.xclient.window != XOf(form) ||
+        event.xclient.message_type != static_cast<Atom>(AtomOf("_NET_WM_STATE")))
+      continue;
+    const long* data = event.xclient.data.l;
+    const bool names = data[1] == vert || data[1] == horz || data[2] == vert || data[2] == horz;
+    if (!names) continue;
+    ++maximizeRequests;
+    EXPECT_TRUE((data[1] == vert && data[2] == horz) || (data[1] == horz && data[2] == vert));
+    EXPECT_EQ(data[3], 1);  // a program's request
+  }
+  // Asked of a window manager that manages the window; written on it when none does.
+  EXPECT_EQ(maximizeRequests, FWindowManager ? 1 : 0);
+}
+
+TEST_F(X11Backend, AReleaseReachesTheWindowOfItsPressWhateverWasReadBefore) {
+  const HWND form = Make(0, TRect(100, 100, 300, 250), nullptr, clWhite);
+  const HWND child = Make(WS_CHILD | WS_VISIBLE, TRect(20, 20, 120, 120), form, clRed);
+  FOnMessage = [&](HWND AWnd, uint32_t AMsg) {
+    if (AWnd == child && AMsg == WM_LBUTTONDOWN) SetCapture(child);
+    if (AWnd == child && AMsg == WM_LBUTTONUP) ReleaseCapture();
+  };
+  ShowAndWait(form);
+  Focus(form);
+  // A quick flick: press, away off every window, release; all read before the press's handler runs.
+  XTestFakeMotionEvent(FUser, -1, 100 + 50, 100 + 50, CurrentTime);
+  ReadWithoutTaking();
+  FLog.clear();
+  XTestFakeButtonEvent(FUser, 1, Xlib::TrueValue, CurrentTime);
+  XTestFakeMotionEvent(FUser, -1, 900, 800, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::FalseValue, CurrentTime);
+  ReadWithoutTaking();
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_LBUTTONUP).empty(); }));
+  EXPECT_EQ(Entries(WM_LBUTTONDOWN).at(0).Wnd, child);
+  EXPECT_EQ(Entries(WM_LBUTTONUP).at(0).Wnd, child);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // The next move is no drag: it goes to no window of ours, and the button is up.
+  FLog.clear();
+  XTestFakeMotionEvent(FUser, -1, 100 + 60, 100 + 60, CurrentTime);
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_MOUSEMOVE).empty(); }));
+  for (const TEntry& move : Entries(WM_MOUSEMOVE)) EXPECT_EQ(move.WParam & MK_LBUTTON, 0u);
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+}
+
+TEST_F(X11Backend, TwoHundredKeysTypedWhileTheProgramIsBusyKeepTheirText) {
+  const HWND form = Make(0, TRect(100, 100, 300, 250), nullptr, clWhite);
+  ShowAndWait(form);
+  Focus(form);
+  FLog.clear();
+  std::u16string expected;
+  for (int i = 0; i < 200; ++i) {
+    const char16_t letter = static_cast<char16_t>(u'a' + i % 26);
+    TypeKeycode(XKeysymToKeycode(FUser, XK_a + (letter - u'a')));
+    expected.push_back(letter);
+  }
+  // All of them waiting in the queue before the program takes any.
+  ReadWithoutTaking();
+  ASSERT_TRUE(PumpUntil([&] { return Entries(WM_KEYUP).size() == 200; }));
+  EXPECT_EQ(Entries(WM_KEYDOWN).size(), 200u);
+  EXPECT_EQ(Typed(), expected);
+}
+
+TEST_F(X11Backend, TextOfKeysWithoutAVirtualKeyArrives) {
+  const HWND form = Make(0, TRect(100, 100, 300, 250), nullptr, clWhite);
+  ShowAndWait(form);
+  Focus(form);
+  // é, Ж, ✓ and 😀 on keys of their own, as a layout or a typing tool gives them.
+  const TSpareKeys keys(FUser, {XK_eacute, XK_Cyrillic_ZHE, 0x1002713, 0x101F600});
+  ASSERT_EQ(keys.Size(), 4u);
+  PumpOnce();  // the backend hears of the new mapping before the keys come
+  FLog.clear();
+  const KeyCode space = XKeysymToKeycode(FUser, XK_space);
+  for (size_t i = 0; i < keys.Size(); ++i) {
+    TypeKeycode(keys[i]);
+    if (i + 1 < keys.Size()) TypeKeycode(space);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Entries(WM_KEYUP).size() == 7; }));
+  EXPECT_EQ(Typed(), u"é Ж ✓ 😀");
+  for (const TEntry& down : Entries(WM_KEYDOWN))
+    EXPECT_TRUE(down.WParam == VK_PACKET || down.WParam == VK_SPACE) << down.WParam;
+  EXPECT_EQ(Count({WM_SYSCHAR, WM_SYSKEYDOWN}), 0u);
+}
+
+TEST_F(X11Backend, AltGrTypesCharactersNotSystemKeys) {
+  const HWND form = Make(0, TRect(100, 100, 300, 250), nullptr, clWhite);
+  ShowAndWait(form);
+  Focus(form);
+  const TSpareKeys keys(FUser, {XK_ISO_Level3_Shift, XK_at});
+  ASSERT_EQ(keys.Size(), 2u);
+  PumpOnce();
+  FLog.clear();
+  XTestFakeKeyEvent(FUser, keys[0], Xlib::TrueValue, CurrentTime);
+  TypeKeycode(keys[1]);
+  XTestFakeKeyEvent(FUser, keys[0], Xlib::FalseValue, CurrentTime);
+  ASSERT_TRUE(PumpUntil([&] { return Entries(WM_KEYUP).size() >= 3; }));
+  EXPECT_EQ(Typed(), u"@");
+  EXPECT_EQ(Count({WM_SYSCHAR, WM_SYSKEYDOWN, WM_SYSKEYUP}), 0u);
+  // Ctrl and Alt, as AltGr is where the programs' keyboards come from; both up again after.
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+}
+
+TEST_F(X11Backend, KeysReleasedWhileAnotherWindowHadTheFocusAreUpOnReturn) {
+  const HWND form = Make(0, TRect(100, 100, 300, 250), nullptr, clWhite);
+  ShowAndWait(form);
+  Focus(form);
+  // Alt goes down here; the window manager (Alt+Tab) takes the focus, and Alt's release with it.
+  const KeyCode alt = XKeysymToKeycode(FUser, XK_Alt_L);
+  XTestFakeKeyEvent(FUser, alt, Xlib::TrueValue, CurrentTime);
+  ASSERT_TRUE(PumpUntil([&] { return GetKeyState(VK_MENU) < 0; }));
+  const Window other = XCreateSimpleWindow(FUser, DefaultRootWindow(FUser), 500, 500, 60, 60, 0, 0, 0);
+  XMapWindow(FUser, other);
+  const bool away = PumpUntil([&] {
+    XSetInputFocus(FUser, other, RevertToParent, CurrentTime);  // an error until it is viewable
+    XSync(FUser, Xlib::FalseValue);
+    return GetForegroundWindow() == nullptr;
+  });
+  XTestFakeKeyEvent(FUser, alt, Xlib::FalseValue, CurrentTime);
+  // The user comes back with a click.
+  XTestFakeMotionEvent(FUser, -1, 150, 150, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::TrueValue, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::FalseValue, CurrentTime);
+  XSync(FUser, Xlib::FalseValue);
+  const bool back = PumpUntil([&] { return XFocusIs(form) && GetForegroundWindow() == form; });
+  XDestroyWindow(FUser, other);
+  XSync(FUser, Xlib::FalseValue);
+  ASSERT_TRUE(away);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(PumpUntil([&] { return GetAsyncKeyState(VK_MENU) >= 0 && GetKeyState(VK_MENU) >= 0; }));
+  FLog.clear();
+  TypeKeycode(XKeysymToKeycode(FUser, XK_x));
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_KEYUP).empty(); }));
+  EXPECT_EQ(Typed(), u"x");
+  EXPECT_EQ(Count({WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP}), 0u);
+}
+
+TEST_F(X11Backend, ADeadWindowManagerIsNotBelievedIn) {
+  if (FWindowManager) GTEST_SKIP() << "needs a display without a window manager";
+  const HWND form = Make(WS_CAPTION | WS_MINIMIZEBOX, TRect(100, 100, 300, 250), nullptr, clWhite);
+  const HWND other = Make(WS_CAPTION, TRect(400, 100, 500, 200), nullptr, clWhite);
+  ShowAndWait(other);
+  ShowAndWait(form);
+  TPretendWindowManager manager(FUser);
+  const auto backendHears = [&] {
+    FBackend->Sync();
+    PumpOnce();
+  };
+  backendHears();
+  // Believed while its check window lives: minimising asks it, and nobody here acts on that.
+  ShowWindow(form, SW_MINIMIZE);
+  FBackend->Sync();
+  PumpOnce();
+  EXPECT_TRUE(Viewable(form));
+  ShowWindow(form, SW_RESTORE);
+  // Dead: what the program says is what the screen shows, through the server itself.
+  manager.Dies();
+  backendHears();
+  ShowWindow(form, SW_MINIMIZE);
+  EXPECT_TRUE(PumpUntil([&] { return !Viewable(form); }));
+  SetActiveWindow(other);
+  EXPECT_TRUE(PumpUntil([&] { return XFocusIs(other); }));
+}
+
+TEST_F(X11Backend, ActivationRequestsNameTheUsersTimeAndAProgramAsSource) {
+  std::unique_ptr<TPretendWindowManager> pretended;
+  if (!FWindowManager) pretended = std::make_unique<TPretendWindowManager>(FUser);
+  const HWND a = Make(WS_CAPTION, TRect(100, 100, 300, 250), nullptr, clWhite);
+  const HWND b = Make(WS_CAPTION, TRect(400, 100, 600, 250), nullptr, clWhite);
+  ShowAndWait(a);
+  ShowAndWait(b);
+  // A click on a is the user's last input.
+  XTestFakeMotionEvent(FUser, -1, 150, 150, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::TrueValue, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::FalseValue, CurrentTime);
+  ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_LBUTTONUP).empty(); }));
+  const Window root = DefaultRootWindow(FUser);
+  XSelectInput(FUser, root, SubstructureNotifyMask);
+  XSync(FUser, Xlib::FalseValue);
+  SetActiveWindow(b);
+  XEvent request{};
+  const bool seen = PumpUntil([&] {
+    while (XPending(FUser) > 0) {
+      XNextEvent(FUser, &request);
+      if (request.type == ClientMessage && request.xclient.window == XOf(b) &&
+          request.xclient.message_type == static_cast<Atom>(AtomOf("_NET_ACTIVE_WINDOW")))
+        return true;
+    }
+    return false;
+  });
+  XSelectInput(FUser, root, 0);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(request.xclient.data.l[0], 1);
+  EXPECT_NE(request.xclient.data.l[1], 0);
+}
+
+TEST_F(X11Backend, ASyntheticConfigureGivesOnlyThePlace) {
+  const HWND form = Make(WS_THICKFRAME, TRect(100, 100, 500, 400), nullptr, clWhite);
+  ShowAndWait(form);
+  XEvent event{};
+  event.xconfigure.type = ConfigureNotify;
+  event.xconfigure.event = event.xconfigure.window = XOf(form);
+  event.xconfigure.x = 120;
+  event.xconfigure.y = 130;
+  event.xconfigure.width = 20000;
+  event.xconfigure.height = 20000;
+  XSendEvent(FUser, XOf(form), Xlib::FalseValue, StructureNotifyMask, &event);
+  ASSERT_TRUE(PumpUntil([&] {
+    TRect r;
+    GetWindowRect(form, r);
+    return r.TopLeft() == TPoint(120, 130);
+  }));
+  TRect r;
+  GetWindowRect(form, r);
+  EXPECT_EQ(r.Size(), TSize(400, 300));
+}
+
+namespace {
+void KeepOpenWork() { std::fputs("keeping the open work\n", stderr); }
+}  // namespace
+
+TEST(X11DisplayLost, TheProgramEndsThroughItsOwnHandlerAndHook) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TX11Backend backend;
+        InitializeWindows(&backend);
+        SetDisplayLostHook(&KeepOpenWork);
+        RegisterClass(u"Lost", {});
+        const HWND form = CreateWindowEx(0, u"Lost", u"", WS_VISIBLE, 10, 10, 50, 50, nullptr);
+        // Another client ends the connection, as a server going away would.
+        Display* other = XOpenDisplay(nullptr);
+        XKillClient(other, backend.NativeWindow(form));
+        XSync(other, Xlib::FalseValue);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+          TMsg msg;
+          while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+          backend.Sync();
+        }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(1), "connection to the X display \".*\" was lost.*keeping the open work");
 }

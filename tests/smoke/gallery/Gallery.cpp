@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t LifetimeMilliseconds = 60'000;
+constexpr uint32_t LifetimeMilliseconds = 180'000;
 constexpr uintptr_t LifetimeTimer = 1;
 
 // How each window of a scene looks and which cursor it shows.

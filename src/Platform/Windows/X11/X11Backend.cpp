@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Input.h"
@@ -38,6 +42,22 @@ int RecordXError(Display*, XErrorEvent* AEvent) {
   return 0;
 }
 
+std::atomic<TDisplayLostHook>& DisplayLostHook() noexcept {
+  static std::atomic<TDisplayLostHook> hook{nullptr};
+  return hook;
+}
+
+// Xlib's I/O error handler must not return: the connection is gone, and so is every window.
+[[noreturn]] int DisplayLost(Display* ADisplay) {
+  const char* name = ADisplay ? XDisplayString(ADisplay) : "";
+  std::fprintf(stderr, "The connection to the X display \"%s\" was lost (the X server ended or broke the "
+                       "connection); the program ends.\n", name ? name : "");
+  std::fflush(stderr);
+  if (const TDisplayLostHook hook = DisplayLostHook().load()) hook();
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);
+}
+
 // System shapes: the name the layer uses, the name older cursor themes (DMZ among them) use, and
 // the core cursor font's shape when no theme has either.
 struct TShapeName {
@@ -62,6 +82,9 @@ constexpr TShapeName ShapeNames[] = {
     {u"help", "question_arrow", XC_question_arrow},
 };
 constexpr const char* CursorTheme = "DMZ-White";
+// How long a state the program asked of the window manager may take to show in its notices; what
+// they say meanwhile is older than the request.
+constexpr std::chrono::seconds StateRequestPatience{5};
 constexpr int CursorSize = 32;
 
 struct TX11Window {
@@ -74,6 +97,27 @@ struct TX11Window {
   int32_t PendingConfigures = 0;  // our own moves the server has still to confirm
   XIC InputContext = nullptr;
   const uint8_t* Shown = nullptr;  // the shared buffer last put into the window
+  // The state last asked of the window manager, until its notices show it.
+  struct {
+    bool Waiting = false;
+    bool Minimized = false;
+    bool Maximized = false;
+    std::chrono::steady_clock::time_point Since;
+  } AskedState;
+  // Iconifying was asked and the window is still mapped: until the window manager unmaps it, its
+  // notices are older than the request. Shown again meanwhile (a map of a mapped window does
+  // nothing), the window is mapped again once the window manager has iconified it.
+  bool IconifyPending = false;
+  std::chrono::steady_clock::time_point IconifyAsked;
+  unsigned long IconifySerial = 0;  // of the request: an unmap reported before it is an older one
+  bool MapWhenIconified = false;
+};
+
+// A key reported down, by its keycode: its release reports the same key whatever the modifiers
+// are by then. AltGr also holds Ctrl, as on the keyboards the Parts' programs know.
+struct TKeyDown {
+  uint16_t Key = 0;
+  bool WithCtrl = false;
 };
 
 // A back buffer the layer draws into and the server reads from: one MIT-SHM segment.
@@ -93,6 +137,7 @@ struct TX11Backend::TState {
   int Depth = 0;
   GC Gc = nullptr;
   XErrorHandler OldHandler = nullptr;
+  XIOErrorHandler OldIOHandler = nullptr;
   bool ShmAvailable = false;
   int ShmCompletionType = -1;
   bool RandrAvailable = false;
@@ -104,6 +149,18 @@ struct TX11Backend::TState {
   std::unordered_map<HWND, TX11Window> Windows;
   std::unordered_map<Window, HWND> ByNative;
   HWND PendingFocus = nullptr;
+  Window FocusWindow = 0;  // ours that has the input focus, 0 for none
+  bool FocusCameBack = false;  // the keymap notice to come follows the focus coming to us
+  // Server times: of the last key or button event, and of the last event of any kind.
+  Time LastUserTime = 0;
+  Time LastServerTime = 0;
+  // A notice of the window manager is being followed: what the layer does about it is taken as done,
+  // not asked again.
+  bool Following = false;
+  // Whether a window manager runs: -1 not known (asked again on the next question).
+  int WindowManager = -1;
+  Window WindowManagerCheck = 0;
+  std::unordered_map<unsigned int, TKeyDown> KeysDown;
   // The last key press the input method kept: a composed text it commits later comes without a key.
   unsigned int FilteredKeycode = 0;
   unsigned int FilteredState = 0;
@@ -135,17 +192,33 @@ struct TX11Backend::TState {
     const auto found = ByNative.find(AWindow);
     return found == ByNative.end() ? nullptr : Find(found->second);
   }
+  // A window manager that died leaves its check window's id on the root: the window must still exist
+  // and name itself. The answer is kept until the root's property changes or the window goes.
   bool WindowManagerRunning() {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(Dpy, Root, AtomOf("_NET_SUPPORTING_WM_CHECK"), 0, 1, FalseValue, XA_WINDOW,
-                                          &type, &format, &count, &after, &data) == Xlib::SuccessValue &&
-                       data && count == 1;
-    if (data) XFree(data);
-    return found;
+    if (WindowManager >= 0) return WindowManager == 1;
+    const Atom check = AtomOf("_NET_SUPPORTING_WM_CHECK");
+    const std::vector<long> onRoot = ReadLongs(Root, check, XA_WINDOW);
+    const Window candidate = onRoot.size() == 1 ? static_cast<Window>(onRoot.front()) : 0;
+    std::vector<long> onItself;
+    if (candidate && Trapped([&] {
+          onItself = ReadLongs(candidate, check, XA_WINDOW);
+          XSelectInput(Dpy, candidate, StructureNotifyMask);  // to hear of its end
+        }) != 0)
+      onItself.clear();
+    const bool running = candidate && onItself.size() == 1 && static_cast<Window>(onItself.front()) == candidate;
+    WindowManager = running ? 1 : 0;
+    WindowManagerCheck = running ? candidate : 0;
+    return running;
   }
+  // A window the window manager has taken on (mapped, or iconified by it); never a popup.
+  bool Managed(const TX11Window& AWindow) {
+    if (AWindow.Hints.Popup || !WindowManagerRunning()) return false;
+    const std::vector<long> state = ReadLongs(AWindow.XWindow, AtomOf("WM_STATE"), AtomOf("WM_STATE"));
+    return !state.empty() && state.front() != WithdrawnState;
+  }
+  // The time a request on the user's behalf names: of the input that led to it, else the latest
+  // the server told (never 0, which window managers take as a client that does not say).
+  Time UserTime() const { return LastUserTime ? LastUserTime : LastServerTime; }
   // Runs ARequests and answers the X error they caused (0: none).
   template <typename F>
   int Trapped(F ARequests) {
@@ -190,7 +263,9 @@ struct TX11Backend::TState {
   }
 
   void ApplyHints(TX11Window& AWindow);
+  void Map(TX11Window& AWindow);
   void GiveFocus(const TX11Window& AWindow);
+  void ReadKeysDown(const XKeymapEvent& AEvent);
   void ApplySizeHints(TX11Window& AWindow);
   void ReleaseShared(const uint8_t* ABits);
   void WaitForPut(TSharedBuffer& ABuffer);
@@ -228,6 +303,7 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
                    0);
   }
   F->OldHandler = XSetErrorHandler(RecordXError);
+  F->OldIOHandler = XSetIOErrorHandler(DisplayLost);
   F->Gc = XCreateGC(F->Dpy, F->Root, 0, nullptr);
   int major = 0, minor = 0;
   Xlib::BoolType pixmaps = FalseValue;
@@ -270,6 +346,7 @@ TX11Backend::~TX11Backend() {
   XFreeGC(F->Dpy, F->Gc);
   XSync(F->Dpy, FalseValue);
   XSetErrorHandler(F->OldHandler);
+  XSetIOErrorHandler(F->OldIOHandler);
   XCloseDisplay(F->Dpy);
 }
 
@@ -283,6 +360,8 @@ unsigned long TX11Backend::NativeWindow(HWND AWnd) const {
 bool TX11Backend::SharedMemory() const noexcept { return F->ShmAvailable; }
 
 uint32_t TX11Backend::Presents() const noexcept { return F->PresentCount; }
+
+TDisplayLostHook SetDisplayLostHook(TDisplayLostHook AHook) noexcept { return DisplayLostHook().exchange(AHook); }
 
 int TX11Backend::EventDescriptor() { return ConnectionNumber(F->Dpy); }
 
@@ -298,7 +377,7 @@ void TX11Backend::CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBacke
   attributes.colormap = DefaultColormap(F->Dpy, F->Screen);
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                           LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
-                          PropertyChangeMask;
+                          PropertyChangeMask | KeymapStateMask;
   attributes.cursor = F->Shown;
   const Window native =
       XCreateWindow(F->Dpy, F->Root, AScreenRect.Left, AScreenRect.Top,
@@ -342,6 +421,7 @@ void TX11Backend::DestroyWindow(HWND AWnd) {
   XDestroyWindow(F->Dpy, window->XWindow);
   F->ByNative.erase(window->XWindow);
   if (F->PendingFocus == AWnd) F->PendingFocus = nullptr;
+  if (F->FocusWindow == window->XWindow) F->FocusWindow = 0;
   F->Windows.erase(AWnd);
   XFlush(F->Dpy);
 }
@@ -350,10 +430,22 @@ void TX11Backend::ShowWindow(HWND AWnd, bool AVisible) {
   TX11Window* window = F->Find(AWnd);
   if (!window || window->Visible == AVisible) return;
   window->Visible = AVisible;
+  if (F->Following) return;  // the window manager did it already
+  window->MapWhenIconified = false;
   if (AVisible) {
     // An X window cannot be empty: one of no size stays off the screen until it has one.
-    if (!window->Rect.IsEmpty()) XMapWindow(F->Dpy, window->XWindow);
+    if (!window->Rect.IsEmpty()) {
+      window->MapWhenIconified = window->IconifyPending;
+      F->Map(*window);
+    }
   } else if (window->Hints.Minimized && !window->Hints.Popup && F->WindowManagerRunning()) {
+    // Whether it is on the screen now, as the server has it (our notices of it may lag behind).
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(F->Dpy, window->XWindow, &attributes) && attributes.map_state != IsUnmapped) {
+      window->IconifyPending = true;
+      window->IconifyAsked = std::chrono::steady_clock::now();
+      window->IconifySerial = NextRequest(F->Dpy);
+    }
     XIconifyWindow(F->Dpy, window->XWindow, F->Screen);
   } else {
     // Without a window manager nothing would iconify it: it leaves the screen.
@@ -365,6 +457,9 @@ void TX11Backend::ShowWindow(HWND AWnd, bool AVisible) {
 void TX11Backend::MoveWindow(HWND AWnd, const TRect& AScreenRect) {
   TX11Window* window = F->Find(AWnd);
   if (!window || window->Rect == AScreenRect) return;
+  // Following the window manager, or a state it places the window for: its own notices say where
+  // the window ends up.
+  if (F->Following || ((window->Hints.Maximized || window->Hints.Minimized) && F->Managed(*window))) return;
   const bool sized = window->Rect.Size() != AScreenRect.Size();
   const bool wasEmpty = window->Rect.IsEmpty();
   const auto geometry = [](const TRect& R) {
@@ -379,7 +474,7 @@ void TX11Backend::MoveWindow(HWND AWnd, const TRect& AScreenRect) {
   if (sized && !window->Hints.Sizable) F->ApplySizeHints(*window);
   if (window->Visible && wasEmpty != AScreenRect.IsEmpty()) {
     if (wasEmpty)
-      XMapWindow(F->Dpy, window->XWindow);
+      F->Map(*window);
     else
       XWithdrawWindow(F->Dpy, window->XWindow, F->Screen);
   }
@@ -409,7 +504,17 @@ void TX11Backend::SetHints(HWND AWnd, const TBackendWindowHints& AHints) {
   TX11Window* window = F->Find(AWnd);
   if (!window) return;
   const bool popupChanged = window->Hints.Popup != AHints.Popup;
+  const bool stateChanged =
+      window->Hints.Minimized != AHints.Minimized || window->Hints.Maximized != AHints.Maximized;
   window->Hints = AHints;
+  if (F->Following) return;  // the window manager's own decision, taken as it stands
+  if (stateChanged && !AHints.Popup) {
+    // What the window manager reports until it comes to this request is older than it.
+    window->AskedState.Waiting = true;
+    window->AskedState.Minimized = AHints.Minimized;
+    window->AskedState.Maximized = AHints.Maximized;
+    window->AskedState.Since = std::chrono::steady_clock::now();
+  }
   if (popupChanged) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = AHints.Popup ? TrueValue : FalseValue;
@@ -484,18 +589,26 @@ void TX11Backend::TState::ApplyHints(TX11Window& AWindow) {
     states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")));
   }
   if (hints.Minimized) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_HIDDEN")));
-  // A window manager owns the states of the windows it manages: it is asked. Otherwise they are
-  // written, for a window manager to read when the window maps.
+  // A window manager owns the states of the windows it manages: it is asked (as a program on the
+  // user's behalf: source 1), maximising in one message, so that it never shows a half-maximised
+  // window. Otherwise they are written, for a window manager to read when the window maps.
   const Atom wmState = AtomOf("_NET_WM_STATE");
-  if (!hints.Popup && AWindow.Mapped && WindowManagerRunning()) {
+  if (Managed(AWindow)) {
     const std::vector<long> before = ReadLongs(native, wmState, XA_ATOM);
-    for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MAXIMIZED_VERT",
-                             "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
-      const long atom = static_cast<long>(AtomOf(name));
-      const bool wanted = std::find(states.begin(), states.end(), atom) != states.end();
-      if (wanted != (std::find(before.begin(), before.end(), atom) != before.end()))
-        SendRootMessage(native, wmState, wanted ? 1 : 0, atom, 0, 1);
+    const auto listed = [this](const std::vector<long>& AList, const char* AName) {
+      return std::find(AList.begin(), AList.end(), static_cast<long>(AtomOf(AName))) != AList.end();
+    };
+    for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}) {
+      const bool wanted = listed(states, name);
+      if (wanted != listed(before, name))
+        SendRootMessage(native, wmState, wanted ? 1 : 0, static_cast<long>(AtomOf(name)), 0, 1);
     }
+    const bool maximizedBefore = listed(before, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                                 listed(before, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    if (hints.Maximized != maximizedBefore)
+      SendRootMessage(native, wmState, hints.Maximized ? 1 : 0,
+                      static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_VERT")),
+                      static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
   } else if (!hints.Popup) {
     SetCardinals(native, wmState, XA_ATOM, states);  // none: the property goes
   }
@@ -771,11 +884,27 @@ void TX11Backend::SetInputFocus(HWND AWnd) {
   F->GiveFocus(*window);
 }
 
+void TX11Backend::TState::Map(TX11Window& AWindow) {
+  // The layer shows windows without activating them; the program activates the ones it means to.
+  // A window manager would give the focus to a new window: it is told the user never touched this
+  // one (time 0), unless the program has already asked to activate it.
+  const Atom userTime = AtomOf("_NET_WM_USER_TIME");
+  if (PendingFocus != AWindow.Handle || AWindow.Hints.NoActivate)
+    SetCardinals(AWindow.XWindow, userTime, XA_CARDINAL, {0});
+  else if (UserTime())
+    SetCardinals(AWindow.XWindow, userTime, XA_CARDINAL, {static_cast<long>(UserTime())});
+  else
+    XDeleteProperty(Dpy, AWindow.XWindow, userTime);
+  XMapWindow(Dpy, AWindow.XWindow);
+}
+
 void TX11Backend::TState::GiveFocus(const TX11Window& AWindow) {
   // A window manager decides which of its windows is active; without one (or for a popup, which
-  // it does not manage) the focus is set directly.
+  // it does not manage) the focus is set directly. The request names the time of the user's input
+  // that led to it and the window of ours active now, as a program asking on the user's behalf.
   if (WindowManagerRunning() && !AWindow.Hints.Popup) {
-    SendRootMessage(AWindow.XWindow, AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime);
+    SendRootMessage(AWindow.XWindow, AtomOf("_NET_ACTIVE_WINDOW"), 1, static_cast<long>(UserTime()),
+                    static_cast<long>(FocusWindow));
     XFlush(Dpy);
   } else {
     Trapped([&] { XSetInputFocus(Dpy, AWindow.XWindow, RevertToParent, CurrentTime); });
@@ -888,11 +1017,59 @@ void TX11Backend::ServeEvents() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(F->Dpy, &focus, &revert);
-    if (!F->FindNative(focus)) BackendActivated(nullptr);
+    if (!F->FindNative(focus)) {
+      F->FocusWindow = 0;
+      BackendActivated(nullptr);
+    }
   }
 }
 
+void TX11Backend::TState::ReadKeysDown(const XKeymapEvent& AEvent) {
+  // Releases that went elsewhere (to the window manager taking Alt+Tab, to another program) never
+  // reached us: what the server no longer held down when it sent the notice is released. The
+  // notice's own keys, not the keyboard as it is now: a release still queued behind the notice
+  // comes as its message.
+  const char* keymap = AEvent.key_vector;
+  std::vector<uint16_t> down;
+  for (auto key = KeysDown.begin(); key != KeysDown.end();) {
+    if (keymap[key->first / 8] & (1 << (key->first % 8))) {
+      down.push_back(key->second.Key);
+      if (key->second.WithCtrl) down.push_back(VK_LCONTROL);
+      ++key;
+    } else {
+      key = KeysDown.erase(key);
+    }
+  }
+  // The buttons only when the focus came back (the notice follows crossings too, where a drag
+  // goes on and its release is still to come).
+  if (!FocusCameBack) {
+    for (const uint16_t button : {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON})
+      if (GetAsyncKeyState(button) < 0) down.push_back(button);
+  } else {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(Dpy, Root, &root, &child, &rootX, &rootY, &x, &y, &mask);
+    if (mask & Button1Mask) down.push_back(VK_LBUTTON);
+    if (mask & Button2Mask) down.push_back(VK_MBUTTON);
+    if (mask & Button3Mask) down.push_back(VK_RBUTTON);
+  }
+  FocusCameBack = false;
+  BackendKeysDown(down);
+}
+
 void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
+  switch (AEvent.type) {
+    case KeyPress:
+    case KeyRelease: LastUserTime = LastServerTime = AEvent.xkey.time; break;
+    case ButtonPress:
+    case ButtonRelease: LastUserTime = LastServerTime = AEvent.xbutton.time; break;
+    case MotionNotify: LastServerTime = AEvent.xmotion.time; break;
+    case EnterNotify:
+    case LeaveNotify: LastServerTime = AEvent.xcrossing.time; break;
+    case PropertyNotify: LastServerTime = AEvent.xproperty.time; break;
+    default: break;
+  }
   // The input method sees every event first: compose sequences and dead keys end there. It may
   // clear the key of an event it keeps, so the key is taken before.
   const XKeyEvent key = AEvent.xkey;
@@ -955,6 +1132,17 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       // Xlib keeps the keyboard's keysyms; a new mapping must reach the lookups.
       XRefreshKeyboardMapping(&AEvent.xmapping);
       return;
+    case KeymapNotify:
+      // Follows every FocusIn and EnterNotify: the keyboard may have changed while we were away.
+      ReadKeysDown(AEvent.xkeymap);
+      return;
+    case DestroyNotify:
+      if (AEvent.xdestroywindow.window == WindowManagerCheck && WindowManagerCheck) {
+        WindowManager = -1;  // the window manager is gone
+        WindowManagerCheck = 0;
+        return;
+      }
+      break;
     default:
       break;
   }
@@ -962,7 +1150,9 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
   // what else the root says is about the screen.
   if (AEvent.xany.window == Root) {
     if (AEvent.type != PropertyNotify) return;
-    if (AEvent.xproperty.atom == XA_RESOURCE_MANAGER) {
+    if (AEvent.xproperty.atom == AtomOf("_NET_SUPPORTING_WM_CHECK")) {
+      WindowManager = -1;  // a window manager came or went
+    } else if (AEvent.xproperty.atom == XA_RESOURCE_MANAGER) {
       const int32_t dpi = ReadDpi();
       if (dpi == Dpi) return;
       Dpi = dpi;
@@ -985,6 +1175,8 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       if (AEvent.xfocus.detail == NotifyPointer || AEvent.xfocus.detail == NotifyInferior) break;
       if (window->InputContext) XSetICFocus(window->InputContext);
       FocusLost = false;
+      FocusCameBack = true;
+      FocusWindow = window->XWindow;
       BackendActivated(handle);
       break;
     case FocusOut:
@@ -1002,6 +1194,14 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       break;
     case UnmapNotify:
       window->Mapped = false;
+      if (window->IconifyPending && AEvent.xunmap.serial >= window->IconifySerial) {
+        window->IconifyPending = false;
+        // The program's last word was to show it: the window manager came to the minimising only now.
+        if (window->MapWhenIconified && window->Visible &&
+            std::chrono::steady_clock::now() - window->IconifyAsked < StateRequestPatience)
+          XMapWindow(Dpy, window->XWindow);
+        window->MapWhenIconified = false;
+      }
       break;
     case ConfigureNotify: {
       if (window->Hints.Popup) break;  // only the program places its popups
@@ -1013,11 +1213,18 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       }
       window->PendingConfigures = 0;
       // A window manager's frame holds the window: its place on the screen is asked of the server.
+      // A synthetic notice (anyone may send one) tells only where the window is, as the ICCCM has
+      // it; its size comes from the server's own notices.
       int x = AEvent.xconfigure.x, y = AEvent.xconfigure.y;
+      int32_t width = AEvent.xconfigure.width, height = AEvent.xconfigure.height;
       Window child = 0;
-      if (!AEvent.xconfigure.send_event)
+      if (AEvent.xconfigure.send_event) {
+        width = window->Rect.Width();
+        height = window->Rect.Height();
+      } else {
         XTranslateCoordinates(Dpy, window->XWindow, Root, 0, 0, &x, &y, &child);
-      const TRect rect(x, y, x + AEvent.xconfigure.width, y + AEvent.xconfigure.height);
+      }
+      const TRect rect(x, y, x + width, y + height);
       if (rect == window->Rect) break;
       window->Rect = rect;
       BackendWindowConfigured(handle, rect);
@@ -1044,8 +1251,37 @@ void TX11Backend::TState::HandleStateChange(TX11Window& AWindow) {
   const std::vector<long> wmState = ReadLongs(AWindow.XWindow, AtomOf("WM_STATE"), AtomOf("WM_STATE"));
   const bool iconic = (!wmState.empty() && wmState.front() == IconicState) || has("_NET_WM_STATE_HIDDEN");
   const bool maximized = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  if (AWindow.IconifyPending) {
+    if (std::chrono::steady_clock::now() - AWindow.IconifyAsked < StateRequestPatience) return;
+    AWindow.IconifyPending = AWindow.MapWhenIconified = false;  // a window manager that never came to it
+  }
+  auto& asked = AWindow.AskedState;
+  if (asked.Waiting) {
+    // Notices the window manager sent before it came to the program's last request are old news;
+    // one it never comes to (a state it refuses) stops being waited for after a while.
+    if (iconic == asked.Minimized && maximized == asked.Maximized)
+      asked.Waiting = false;
+    else if (std::chrono::steady_clock::now() - asked.Since < StateRequestPatience)
+      return;
+    else
+      asked.Waiting = false;
+  }
   if (iconic == AWindow.Hints.Minimized && maximized == AWindow.Hints.Maximized) return;
-  BackendWindowStateChanged(AWindow.Handle, iconic, maximized);
+  // The window manager's decision: the layer takes it without asking anything back, then hears
+  // where the window is now (the layer's placement for the state was not asked for either).
+  const HWND handle = AWindow.Handle;
+  {
+    Following = true;
+    struct TDone {
+      bool& Flag;
+      ~TDone() { Flag = false; }
+    } done{Following};
+    BackendWindowStateChanged(handle, iconic, maximized);
+  }
+  TRect layerRect;
+  if (const TX11Window* window = Find(handle);
+      window && !window->Hints.Minimized && GetWindowRect(handle, layerRect) && layerRect != window->Rect)
+    BackendWindowConfigured(handle, window->Rect);
 }
 
 void TX11Backend::TState::HandleClientMessage(TX11Window& AWindow, const XClientMessageEvent& AEvent) {
@@ -1070,8 +1306,10 @@ void TX11Backend::TState::HandleClientMessage(TX11Window& AWindow, const XClient
 void TX11Backend::TState::HandleKey(XKeyEvent& AEvent) {
   const bool down = AEvent.type == KeyPress;
   // Text the input method composed comes as a press of no key: the key is the last it kept (the e
-  // after a dead acute), which is also the key released next.
+  // after a dead acute), which is also the key released next. A commit after no key at all (an
+  // input method's own window) has no release to come.
   unsigned int keycode = AEvent.keycode, state = AEvent.state;
+  const bool keyless = down && keycode == 0 && FilteredKeycode == 0;
   if (down && keycode == 0) {
     keycode = FilteredKeycode;
     state = FilteredState;
@@ -1112,8 +1350,32 @@ void TX11Backend::TState::HandleKey(XKeyEvent& AEvent) {
     XLookupString(&typed, ignored, sizeof ignored, &shifted, nullptr);
     if (shifted != NoSymbol) base = shifted;
   }
-  uint16_t key = VirtualKeyFromKeysym(static_cast<uint32_t>(base));
-  if (!key) key = VirtualKeyFromKeysym(static_cast<uint32_t>(XkbKeycodeToKeysym(Dpy, static_cast<KeyCode>(keycode), 0, 0)));
-  if (!key) key = VirtualKeyFromKeycode(keycode);
-  BackendKey(key, down, text);
+  uint16_t key = keyless ? 0 : VirtualKeyFromKeysym(static_cast<uint32_t>(base));
+  if (!key && !keyless)
+    key = VirtualKeyFromKeysym(static_cast<uint32_t>(XkbKeycodeToKeysym(Dpy, static_cast<KeyCode>(keycode), 0, 0)));
+  if (!key && !keyless) key = VirtualKeyFromKeycode(keycode);
+  // Text from a key no virtual key names still comes, as the system's packet key does.
+  if (!key && down && !text.empty()) key = VK_PACKET;
+  // AltGr is Ctrl+Alt, as where the programs' keyboards come from: what it types is text, not a
+  // system key.
+  const bool altGr = base == XK_ISO_Level3_Shift;
+  if (keyless) {
+    BackendKey(key, true, text);
+    BackendKey(key, false, {});
+    return;
+  }
+  if (down) {
+    KeysDown[keycode] = {key, altGr};
+    if (altGr) BackendKey(VK_LCONTROL, true, {});
+    BackendKey(key, true, text);
+    return;
+  }
+  // The release names the key its press did, whatever the modifiers are now.
+  TKeyDown pressed{key, altGr};
+  if (const auto found = KeysDown.find(keycode); found != KeysDown.end()) {
+    pressed = found->second;
+    KeysDown.erase(found);
+  }
+  BackendKey(pressed.Key, false, {});
+  if (pressed.WithCtrl) BackendKey(VK_LCONTROL, false, {});
 }

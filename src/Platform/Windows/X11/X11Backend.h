@@ -11,12 +11,20 @@
 
 #include "Platform/Windows/Backend.h"
 
+// The X server went away (it ended, or the connection broke): Xlib cannot go on, and neither can
+// the program. The backend's handler writes what happened on standard error, calls the hook (where
+// the program keeps what the user has open), then ends the process with exit code 1. One hook per
+// process, set at start-up; SetDisplayLostHook answers the previous one (nullptr: none).
+using TDisplayLostHook = void (*)();
+TDisplayLostHook SetDisplayLostHook(TDisplayLostHook AHook) noexcept;
+
 class TX11Backend final : public TWindowBackend {
  public:
   // Opens ADisplayName, or $DISPLAY when empty. Raises EOSError naming the display when no X
   // server answers there, or saying that DISPLAY is not set. Sets the process's LC_CTYPE to the
   // user's locale (C.UTF-8 when that fails): the input method composes text in it. Installs an
-  // X error handler that records errors instead of ending the program (Xlib has one per process).
+  // X error handler that records errors instead of ending the program, and the I/O error handler
+  // above (Xlib has one of each per process).
   // One backend at a time: the layer serves one display.
   explicit TX11Backend(std::string_view ADisplayName = {});
   ~TX11Backend() override;
