@@ -15,8 +15,6 @@ namespace {
 constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 constexpr TRGBQuad Fuchsia(uint8_t A = 0) { return Px(255, 0, 255, A); }
 
-bool operator==(const TRGBQuad& A, const TRGBQuad& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
-
 std::vector<TRGBQuad> PixelsOf(TZRLSkinImage& AImage) {
   std::vector<TRGBQuad> pixels;
   for (int32_t y = 0; y < AImage.Height(); ++y)
@@ -458,7 +456,8 @@ TEST(SkinImageModel, ColorationAndClearing) {
 TEST(SkinImageModel, SizesBeyondThePlatformAreRefused) {
   TOwned<TZRLSkinImage> image = MakeOwned<TZRLSkinImage>();
   const TRGBQuad pixel{};
-  for (auto [w, h] : {std::pair{-1, 5}, std::pair{16385, 1}, std::pair{8192, 8193}}) {
+  for (const auto& size : {std::pair{-1, 5}, std::pair{16385, 1}, std::pair{8192, 8193}}) {
+    const int w = size.first, h = size.second;
     ExpectRaises<EZRLSkinImageException>([&] { image->LoadFromBits(&pixel, w, h); },
                                          u"Cannot create image handle (" + IntToStr(w) + u" x " + IntToStr(h) + u")");
     EXPECT_TRUE(image->Empty());

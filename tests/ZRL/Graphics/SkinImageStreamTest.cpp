@@ -15,7 +15,6 @@
 namespace {
 
 constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
-bool operator==(const TRGBQuad& A, const TRGBQuad& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
 
 using TBytesList = std::vector<uint8_t>;
 
