@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/System/Unicode.h"
+#include "TextBench.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 
 namespace {
@@ -40,44 +41,8 @@ const std::vector<UnicodeString>& Paragraphs() {
   return paragraphs;
 }
 
-// A 32-bit DIB section in a memory DC with the font selected.
-class TDCTarget {
- public:
-  TDCTarget() {
-    const BITMAPINFO info = TopDownBitmapInfo(kWrapWidth, kTargetHeight);
-    FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &FBits);
-    FDC = CreateCompatibleDC(nullptr);
-    FOldBitmap = SelectObject(FDC, FBitmap);
-    LOGFONT lf;
-    lf.lfHeight = -13;
-    lf.lfWeight = 400;
-    lf.lfFaceName = u"Tahoma";
-    FFont = CreateFontIndirect(lf);
-    FOldFont = SelectObject(FDC, FFont);
-    SetBkMode(FDC, TRANSPARENT);
-  }
-  ~TDCTarget() {
-    SelectObject(FDC, FOldFont);
-    SelectObject(FDC, FOldBitmap);
-    DeleteDC(FDC);
-    DeleteObject(FFont);
-    DeleteObject(FBitmap);
-  }
-  TDCTarget(const TDCTarget&) = delete;
-  TDCTarget& operator=(const TDCTarget&) = delete;
-  HDC DC() const { return FDC; }
-
- private:
-  void* FBits = nullptr;
-  HBITMAP FBitmap = nullptr;
-  HDC FDC = nullptr;
-  HFONT FFont = nullptr;
-  HGDIOBJ FOldBitmap = nullptr;
-  HGDIOBJ FOldFont = nullptr;
-};
-
 void WrappedDrawText(benchmark::State& AState) {
-  TDCTarget target;
+  TTextTarget target(kWrapWidth, kTargetHeight);
   const uint32_t format = DT_WORDBREAK | DT_NOPREFIX | (AState.range(0) ? uint32_t{DT_CALCRECT} : 0u);
   for (auto _ : AState) {
     int32_t height = 0;

@@ -13,47 +13,12 @@
 #include <string>
 
 #include "Platform/System/Unicode.h"
+#include "TextBench.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 
 namespace {
 constexpr std::u16string_view kTexts[] = {u"Inspector: Caption 1", u"Inspector: Caption 2"};
 constexpr int32_t kWidth = 200, kHeight = 24;
-
-// A 32-bit DIB section in a memory DC with the font selected.
-class TLayerTarget {
- public:
-  TLayerTarget() {
-    const BITMAPINFO info = TopDownBitmapInfo(kWidth, kHeight);
-    FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &FBits);
-    FDC = CreateCompatibleDC(nullptr);
-    FOldBitmap = SelectObject(FDC, FBitmap);
-    LOGFONT lf;
-    lf.lfHeight = -13;
-    lf.lfWeight = 400;
-    lf.lfFaceName = u"Tahoma";
-    FFont = CreateFontIndirect(lf);
-    FOldFont = SelectObject(FDC, FFont);
-    SetBkMode(FDC, TRANSPARENT);
-  }
-  ~TLayerTarget() {
-    SelectObject(FDC, FOldFont);
-    SelectObject(FDC, FOldBitmap);
-    DeleteDC(FDC);
-    DeleteObject(FFont);
-    DeleteObject(FBitmap);
-  }
-  TLayerTarget(const TLayerTarget&) = delete;
-  TLayerTarget& operator=(const TLayerTarget&) = delete;
-  HDC DC() const { return FDC; }
-
- private:
-  void* FBits = nullptr;
-  HBITMAP FBitmap = nullptr;
-  HDC FDC = nullptr;
-  HFONT FFont = nullptr;
-  HGDIOBJ FOldBitmap = nullptr;
-  HGDIOBJ FOldFont = nullptr;
-};
 
 // Pango used directly: a font map, context and layout made once, a cairo context on a surface.
 class TPangoTarget {
@@ -120,7 +85,7 @@ int TextIndex(const benchmark::State& AState, int64_t AIteration) {
 }
 
 void ZrTextSize(benchmark::State& AState) {
-  TLayerTarget target;
+  TTextTarget target(kWidth, kHeight);
   int64_t i = 0;
   for (auto _ : AState) {
     TSize size;
@@ -139,7 +104,7 @@ void PangoMeasure(benchmark::State& AState) {
 }
 
 void ExtTextOutDraw(benchmark::State& AState) {
-  TLayerTarget target;
+  TTextTarget target(kWidth, kHeight);
   int64_t i = 0;
   for (auto _ : AState) {
     const std::u16string_view text = kTexts[TextIndex(AState, i++)];

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "SkinFixtures.h"
 #include "Support/Environment.h"
 #include "Support/ExpectRaises.h"
+#include "Support/SecondReader.h"
 #include "Support/TempFolder.h"
 #include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
@@ -42,20 +44,19 @@ std::vector<std::string> PythonZips(const std::vector<TNamedData>& AArchives) {
     }
     WriteFile(archive / "names", names);
   }
-  const char16_t* script =
-      u"import os, sys, zipfile\n"
-      u"for d in sys.argv[1:]:\n"
-      u"    names = open(os.path.join(d, 'names'), encoding='utf-8').read().split('\\n')\n"
-      u"    with zipfile.ZipFile(os.path.join(d, 'out.zip'), 'w') as z:\n"
-      u"        for i, n in enumerate(names):\n"
-      u"            data = open(os.path.join(d, str(i)), 'rb').read()\n"
-      u"            z.writestr(zipfile.ZipInfo(n), data, zipfile.ZIP_DEFLATED)\n";
-  std::vector<UnicodeString> arguments = {u"python3", u"-c", script};
-  for (size_t a = 0; a < AArchives.size(); ++a)
-    arguments.push_back(UTF8ToString((folder.Path() / std::to_string(a)).string()));
-  const TProcessResult result = ExecuteProcess(arguments, {});
+  const char* script =
+      "import os, sys, zipfile\n"
+      "for d in sys.argv[1:]:\n"
+      "    names = open(os.path.join(d, 'names'), encoding='utf-8').read().split('\\n')\n"
+      "    with zipfile.ZipFile(os.path.join(d, 'out.zip'), 'w') as z:\n"
+      "        for i, n in enumerate(names):\n"
+      "            data = open(os.path.join(d, str(i)), 'rb').read()\n"
+      "            z.writestr(zipfile.ZipInfo(n), data, zipfile.ZIP_DEFLATED)\n";
+  std::vector<std::string> folders;
+  for (size_t a = 0; a < AArchives.size(); ++a) folders.push_back((folder.Path() / std::to_string(a)).string());
+  const bool written = RunPython(script, folders).has_value();
   std::vector<std::string> archives(AArchives.size());
-  if (!result.Started || result.ExitCode != 0) return archives;
+  if (!written) return archives;
   for (size_t a = 0; a < AArchives.size(); ++a)
     archives[a] = FileContent(folder.Path() / std::to_string(a) / "out.zip");
   return archives;
@@ -416,18 +417,12 @@ TEST(OutsideProjects, AnUpgradedLabelKeepsItsLineBreakAndTabForOtherReaders) {
   project->Save();
 
   // The value as Python's XML reader reads it from the saved file.
-  const char16_t* script =
-      u"import sys, zipfile, xml.etree.ElementTree as ET\n"
-      u"root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('views/main.xml'))\n"
-      u"for e in root.iter():\n"
-      u"    if e.get('name') == 'outside.label': sys.stdout.buffer.write(e.get('text').encode('utf-8'))\n";
-  std::string value;
-  TProcessOptions options;
-  options.OnOutput = [&](const uint8_t* AData, size_t ACount) {
-    value.append(reinterpret_cast<const char*>(AData), ACount);
-  };
-  const TProcessResult result = ExecuteProcess({u"python3", u"-c", script, name}, options);
-  if (!result.Started) GTEST_SKIP() << "python3 is not installed (scripts/setup-deps installs it)";
-  ASSERT_EQ(result.ExitCode, 0);
-  EXPECT_EQ(value, "A\nB\tC");
+  const char* script =
+      "import sys, zipfile, xml.etree.ElementTree as ET\n"
+      "root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('views/main.xml'))\n"
+      "for e in root.iter():\n"
+      "    if e.get('name') == 'outside.label': sys.stdout.buffer.write(e.get('text').encode('utf-8'))\n";
+  const std::optional<std::string> value = RunPython(script, {UTF8Encode(name)});
+  if (!value) GTEST_SKIP() << "python3 is not installed (scripts/setup-deps installs it)";
+  EXPECT_EQ(*value, "A\nB\tC");
 }
