@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PangoReference.h"
 #include "Platform/System/Unicode.h"
 #include "ZRL/Graphics/ZRL.Graphics.TextLayout.h"
 
@@ -97,21 +98,8 @@ void FormattedLayout(benchmark::State& AState) {
 
 void PangoMarkupLayout(benchmark::State& AState) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, 200);
-  PangoFontMap* fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  PangoContext* context = pango_font_map_create_context(fontMap);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  PangoLayout* layout = pango_layout_new(context);
-  PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
-  pango_font_description_set_absolute_size(description, 13 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, description);
-  pango_font_description_free(description);
-  pango_layout_set_width(layout, kWidth * PANGO_SCALE);
-  pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  const TPangoWrappedLayout reference(kWidth);
+  PangoLayout* layout = reference.Layout();
   for (auto _ : AState) {
     for (const TLabel& label : Labels()) {
       pango_layout_set_markup(layout, label.PangoMarkup.data(), static_cast<int>(label.PangoMarkup.size()));
@@ -121,9 +109,6 @@ void PangoMarkupLayout(benchmark::State& AState) {
     }
   }
   AState.SetItemsProcessed(AState.iterations() * kLabelCount);
-  g_object_unref(layout);
-  g_object_unref(context);
-  g_object_unref(fontMap);
   cairo_surface_destroy(surface);
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PangoReference.h"
 #include "Platform/System/Unicode.h"
 #include "TextBench.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
@@ -59,21 +60,8 @@ void WrappedDrawText(benchmark::State& AState) {
 void PangoWrapped(benchmark::State& AState) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWrapWidth, kTargetHeight);
   cairo_t* cr = cairo_create(surface);
-  PangoFontMap* fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  PangoContext* context = pango_font_map_create_context(fontMap);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  PangoLayout* layout = pango_layout_new(context);
-  PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
-  pango_font_description_set_absolute_size(description, 13 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, description);
-  pango_font_description_free(description);
-  pango_layout_set_width(layout, kWrapWidth * PANGO_SCALE);
-  pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  const TPangoWrappedLayout reference(kWrapWidth);
+  PangoLayout* layout = reference.Layout();
   std::vector<std::string> texts;
   for (const UnicodeString& paragraph : Paragraphs()) texts.push_back(UTF8Encode(paragraph));
   const bool measureOnly = AState.range(0) != 0;
@@ -100,9 +88,6 @@ void PangoWrapped(benchmark::State& AState) {
     benchmark::DoNotOptimize(height);
   }
   AState.SetItemsProcessed(AState.iterations() * static_cast<int64_t>(texts.size()));
-  g_object_unref(layout);
-  g_object_unref(context);
-  g_object_unref(fontMap);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
