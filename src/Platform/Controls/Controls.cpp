@@ -205,13 +205,11 @@ void TControl::SetParent(TWinControl* AParent) {
 void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);
-  if (AWidth != FWidth || AHeight != FHeight) {
-    if (!CanResize(AWidth, AHeight)) {
-      AWidth = FWidth;
-      AHeight = FHeight;
-    }
-    ConstrainedResize(AWidth, AHeight);
+  if ((AWidth != FWidth || AHeight != FHeight) && !CanResize(AWidth, AHeight)) {
+    AWidth = FWidth;
+    AHeight = FHeight;
   }
+  ConstrainedResize(AWidth, AHeight);
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   ApplyBounds(ALeft, ATop, AWidth, AHeight, false);
 }
@@ -338,7 +336,6 @@ void TControl::AnchorsFollowParent(const TSize& AParentSize) {
     UpdateAnchorRules();
     return;
   }
-  if (AParentSize == data.AnchorParentSize) return;
   const TRect& b = data.AnchorBounds;
   auto follow = [](bool ANear, bool AFar, int32_t AStart, int32_t ALength, int32_t AOldParent, int32_t ANewParent,
                    int32_t& ANewStart, int32_t& ANewLength) {

@@ -1,0 +1,327 @@
+// Controls with windows on a headless screen: painting, the mouse, scrolling and re-made windows.
+
+#include <gtest/gtest.h>
+
+#include "ControlFixture.h"
+#include "Platform/Graphics/Gdi.h"
+
+ZRL_IMPLEMENT_CLASS(TTestForm)
+ZRL_IMPLEMENT_CLASS(TBox)
+ZRL_IMPLEMENT_CLASS(TPanelProbe)
+
+namespace {
+
+constexpr uint32_t White = 0xFFFFFF;
+constexpr uint32_t Red = 0xFF0000;
+constexpr uint32_t Blue = 0x0000FF;
+constexpr uint32_t Lime = 0x00FF00;
+constexpr uint32_t Yellow() { return 0xFFFF00; }
+
+using PaintingTest = ControlFixture;
+
+TEST_F(PaintingTest, GraphicChildrenPaintInZOrderEachClippedToItself) {
+  TTestForm* form = MakeForm({20, 20, 160, 120});
+  TBox* lower = Child<TBox>(form, &FLog, "lower", clRed);
+  lower->SetBounds(10, 10, 40, 30);
+  TBox* upper = Child<TBox>(form, &FLog, "upper", clBlue);
+  upper->SetBounds(30, 20, 40, 30);
+  Pump();
+  EXPECT_EQ(Pixel(15, 15), Red);
+  EXPECT_EQ(Pixel(35, 25), Blue);    // where they overlap, the later one
+  EXPECT_EQ(Pixel(69, 49), Blue);
+  EXPECT_EQ(Pixel(5, 5), White);     // each painted far beyond itself: clipped
+  EXPECT_EQ(Pixel(70, 50), White);
+  EXPECT_EQ(Pixel(120, 90), White);
+
+  lower->BringToFront();
+  Pump();
+  EXPECT_EQ(Pixel(35, 25), Red);
+  lower->Hide();
+  Pump();
+  EXPECT_EQ(Pixel(15, 15), White);
+  EXPECT_EQ(Pixel(35, 25), Blue);
+  upper->SetLeft(80);
+  Pump();
+  EXPECT_EQ(Pixel(35, 25), White);   // the place it left is painted again
+  EXPECT_EQ(Pixel(85, 25), Blue);
+}
+
+TEST_F(PaintingTest, DoubleBufferedPixelsEqualDirectOnes) {
+  TTestForm* form = MakeForm({20, 20, 160, 120}, clSilver);
+  TPanelProbe* panel = Child<TPanelProbe>(form, &FLog, "panel", clYellow);
+  panel->SetBounds(10, 10, 100, 70);
+  TBox* box = Child<TBox>(panel, &FLog, "box", clRed);
+  box->SetBounds(20, 5, 30, 20);
+  Pump();
+  const HWND wnd = form->Handle();
+  std::vector<uint32_t> before;
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 140; ++x) before.push_back(FBackend->WindowPixel(wnd, x, y));
+  const int32_t paints = panel->Paints;
+
+  panel->SetDoubleBuffered(true);
+  panel->Invalidate();
+  Pump();
+  EXPECT_GT(panel->Paints, paints);
+  std::vector<uint32_t> after;
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 140; ++x) after.push_back(FBackend->WindowPixel(wnd, x, y));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Pixel(10 + 25, 10 + 10), Red);
+}
+
+TEST_F(PaintingTest, PaintToDrawsTheControlIntoADCAtAnOffset) {
+  TTestForm* form = MakeForm({20, 20, 160, 120}, clSilver);
+  TPanelProbe* panel = Child<TPanelProbe>(form, &FLog, "panel", clYellow);
+  panel->SetBounds(10, 10, 60, 50);
+  TBox* box = Child<TBox>(panel, &FLog, "box", clRed);
+  box->SetBounds(5, 5, 10, 10);
+  TPanelProbe* inner = Child<TPanelProbe>(panel, &FLog, "inner", clLime);
+  inner->SetBounds(30, 20, 20, 20);
+  Pump();
+
+  TBitmap bitmap(120, 100);
+  bitmap.Canvas()->Brush()->SetColor(clWhite);
+  bitmap.Canvas()->FillRect({0, 0, 120, 100});
+  panel->PaintTo(bitmap.Canvas()->Handle(), 40, 30);
+  const std::vector<TRGBQuad> pixels = ReadBitmapPixels(bitmap.Handle(), 120, 100);
+  auto at = [&](int32_t X, int32_t Y) {
+    const TRGBQuad& q = pixels[static_cast<size_t>(Y) * 120 + X];
+    return uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue;
+  };
+  for (int32_t y = 0; y < 50; ++y)
+    for (int32_t x = 0; x < 60; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      ASSERT_EQ(at(40 + x, 30 + y), Pixel(10 + x, 10 + y));
+    }
+  EXPECT_EQ(at(40 + 7, 30 + 7), Red);      // the graphic child
+  EXPECT_EQ(at(40 + 35, 30 + 25), Lime);   // the windowed child
+  EXPECT_EQ(at(39, 29), White);            // nothing outside the control
+  EXPECT_EQ(at(100, 80), White);
+}
+
+using MouseTest = ControlFixture;
+
+TEST_F(MouseTest, AGraphicChildTakesTheMouseWhereItsHitTestSaysSo) {
+  MakeForm({20, 20, 160, 120});
+  TBox* box = Child<TBox>(FForm.get(), &FLog, "box", clRed);
+  box->SetBounds(10, 10, 60, 40);
+  box->TransparentLeft = 20;
+  Pump();
+  FBackend->Click(Screen(15, 15));  // on the box's left part, which lets the mouse through
+  Pump();
+  FBackend->Click(Screen(50, 20));
+  Pump();
+  EXPECT_EQ(FLog, (TEventLog{"form:move 15,15", "form:down 15,15", "form:click", "form:up 15,15", "box:move 40,10",
+                             "box:down 40,10", "box:click", "box:up 40,10"}));
+  EXPECT_EQ(FForm->ControlAtPos({15, 15}, false), nullptr);
+  EXPECT_EQ(FForm->ControlAtPos({50, 20}, false), box);
+  EXPECT_EQ(FindDragTarget(Screen(50, 20), false), box);
+  EXPECT_EQ(FindDragTarget(Screen(15, 15), false), FForm.get());
+  box->SetEnabled(false);
+  EXPECT_EQ(FForm->ControlAtPos({50, 20}, false), nullptr);
+  EXPECT_EQ(FForm->ControlAtPos({50, 20}, true), box);
+}
+
+TEST_F(MouseTest, CaptureKeepsDeliveringOutsideUntilTheButtonIsUp) {
+  MakeForm({20, 20, 160, 120});
+  TBox* box = Child<TBox>(FForm.get(), &FLog, "box", clRed);
+  box->SetBounds(10, 10, 60, 40);
+  TBox* other = Child<TBox>(FForm.get(), &FLog, "other", clBlue);
+  other->SetBounds(80, 10, 40, 40);
+  Pump();
+  FBackend->Press(TPointerButton::Left, Screen(20, 20));
+  Pump();
+  EXPECT_TRUE(box->MouseCapture());
+  FBackend->MovePointer(Screen(90, 20));    // over the other box
+  Pump();
+  FBackend->MovePointer({300, 250});        // off the form
+  Pump();
+  FBackend->Release(TPointerButton::Left, {300, 250});
+  Pump();
+  EXPECT_FALSE(box->MouseCapture());
+  EXPECT_EQ(FLog, (TEventLog{"box:move 10,10", "box:down 10,10", "box:move 80,10", "box:move 270,220",
+                             "box:up 270,220"}));  // no click: released outside
+  FLog.clear();
+  FBackend->MovePointer(Screen(90, 20));
+  Pump();
+  EXPECT_EQ(FLog, (TEventLog{"other:move 10,10"}));
+}
+
+TEST_F(MouseTest, ClicksNeedClickEventsAndDoubleClicksNeedTheirStyle) {
+  struct TCase {
+    TControlStyle Style;
+    TEventLog Expected;
+  };
+  const TCase cases[] = {
+      {{csCaptureMouse, csClickEvents, csDoubleClicks},
+       {"box:down 5,5", "box:click", "box:up 5,5", "box:dblclick", "box:down 5,5 double", "box:up 5,5"}},
+      // Without double clicks the second press is a press: two clicks.
+      {{csCaptureMouse, csClickEvents},
+       {"box:down 5,5", "box:click", "box:up 5,5", "box:down 5,5", "box:click", "box:up 5,5"}},
+      {{csCaptureMouse}, {"box:down 5,5", "box:up 5,5", "box:down 5,5", "box:up 5,5"}},
+  };
+  for (const TCase& c : cases) {
+    MakeForm({20, 20, 160, 120});
+    TBox* box = Child<TBox>(FForm.get(), &FLog, "box", clRed);
+    box->SetBounds(10, 10, 60, 40);
+    box->SetControlStyle(c.Style);
+    FBackend->MovePointer(Screen(15, 15));
+    Pump();
+    FLog.clear();
+    FBackend->Click(Screen(15, 15));
+    FBackend->Click(Screen(15, 15));
+    Pump();
+    EXPECT_EQ(FLog, c.Expected);
+    FLog.clear();
+    FClock.Advance(1000);  // the next case's first click is no second click of this one
+  }
+}
+
+TEST_F(MouseTest, ContextMenuFromTheRightButtonAndFromTheKeyboard) {
+  MakeForm({20, 20, 160, 120});
+  TBox* box = Child<TBox>(FForm.get(), &FLog, "box", clRed);
+  box->SetBounds(10, 10, 40, 40);
+  TPanelProbe* panel = Child<TPanelProbe>(FForm.get(), &FLog, "panel", clYellow);
+  panel->SetBounds(60, 10, 50, 50);
+  Pump();
+  FBackend->Click(Screen(20, 30), TPointerButton::Right);
+  Pump();
+  EXPECT_EQ(FLog, (TEventLog{"box:move 10,20", "box:down 10,20 right", "box:up 10,20 right", "box:menu 10,20"}));
+
+  // Not handled by the box: its parent is asked next, at its own point.
+  FLog.clear();
+  box->HandlesContextPopup = false;
+  FClock.Advance(1000);  // no double click
+  FBackend->Click(Screen(20, 30), TPointerButton::Right);
+  Pump();
+  EXPECT_EQ(FLog, (TEventLog{"box:down 10,20 right", "box:up 10,20 right", "box:menu 10,20", "form:menu 20,30"}));
+
+  FLog.clear();
+  FBackend->Activate(FForm->Handle());
+  panel->SetFocus();
+  ASSERT_TRUE(panel->Focused());
+  FBackend->TypeKey(VK_APPS);
+  Pump();
+  FBackend->KeyDown(VK_SHIFT);
+  FBackend->TypeKey(VK_F10);
+  FBackend->KeyUp(VK_SHIFT);
+  Pump();
+  EXPECT_EQ(FLog, (TEventLog{"panel:menu -1,-1", "panel:menu -1,-1"}));
+}
+
+TEST_F(MouseTest, WheelNotchesGoUpAndDownAndUnhandledOnesToTheParent) {
+  MakeForm({20, 20, 160, 120});
+  TPanelProbe* panel = Child<TPanelProbe>(FForm.get(), &FLog, "panel", clYellow);
+  panel->SetBounds(10, 10, 80, 60);
+  std::vector<std::string> wheel;
+  panel->OnMouseWheelDown = TMouseWheelUpDownEvent::FromCallable([&](TObject*, TShiftState, TPoint, bool& AHandled) {
+    wheel.push_back("panel down");
+    AHandled = true;
+  });
+  FForm->OnMouseWheelUp = TMouseWheelUpDownEvent::FromCallable([&](TObject*, TShiftState, TPoint P, bool& AHandled) {
+    wheel.push_back("form up at " + std::to_string(P.X) + "," + std::to_string(P.Y));
+    AHandled = true;
+  });
+  Pump();
+  FBackend->Wheel(-WHEEL_DELTA, Screen(20, 20));
+  FBackend->Wheel(WHEEL_DELTA, Screen(20, 20));
+  Pump();
+  const TPoint screen = Screen(20, 20);
+  EXPECT_EQ(wheel, (std::vector<std::string>{"panel down", "form up at " + std::to_string(screen.X) + "," +
+                                                               std::to_string(screen.Y)}));
+}
+
+using WindowedControlTest = ControlFixture;
+
+TEST_F(WindowedControlTest, ScrollByMovesWindowedAndGraphicChildren) {
+  MakeForm({20, 20, 180, 140});
+  TPanelProbe* panel = Child<TPanelProbe>(FForm.get(), &FLog, "panel", clYellow);
+  panel->SetBounds(10, 10, 50, 40);
+  TBox* box = Child<TBox>(FForm.get(), &FLog, "box", clRed);
+  box->SetBounds(70, 10, 30, 30);
+  Pump();
+  FForm->ScrollBy(5, 7);
+  Pump();
+  EXPECT_EQ(panel->BoundsRect(), TRect(15, 17, 65, 57));
+  EXPECT_EQ(box->BoundsRect(), TRect(75, 17, 105, 47));
+  TRect window;
+  GetWindowRect(panel->Handle(), window);
+  EXPECT_EQ(window.TopLeft(), Screen(15, 17));
+  EXPECT_EQ(Pixel(72, 12), White);   // where the box was
+  EXPECT_EQ(Pixel(100, 45), Red);
+  EXPECT_EQ(Pixel(12, 12), White);
+  EXPECT_EQ(Pixel(20, 22) != White, true);
+  // Scrolling is no move of the user's: the anchors still measure from where the children were put.
+  panel->SetAnchors({akLeft, akTop, akRight});
+  FForm->ScrollBy(-5, -7);
+  EXPECT_EQ(panel->BoundsRect(), TRect(10, 10, 60, 50));
+}
+
+TEST_F(WindowedControlTest, ARecreatedWindowKeepsChildrenBoundsVisibilityAndFocus) {
+  MakeForm({20, 20, 180, 140});
+  TPanelProbe* panel = Child<TPanelProbe>(FForm.get(), &FLog, "panel", clYellow);
+  panel->SetBounds(10, 10, 100, 80);
+  TPanelProbe* shown = Child<TPanelProbe>(panel, &FLog, "shown", clLime);
+  shown->SetBounds(5, 5, 30, 20);
+  TPanelProbe* hidden = Child<TPanelProbe>(panel, &FLog, "hidden", clBlue);
+  hidden->SetBounds(40, 5, 30, 20);
+  hidden->Hide();
+  TBox* box = Child<TBox>(panel, &FLog, "box", clRed);
+  box->SetBounds(5, 40, 20, 20);
+  Pump();
+  FBackend->Activate(FForm->Handle());
+  shown->SetFocus();
+  const HWND oldPanel = panel->Handle();
+  const HWND oldShown = shown->Handle();
+
+  for (TWinControl* recreated : std::initializer_list<TWinControl*>{panel, FForm.get()}) {
+    SCOPED_TRACE(UTF8Encode(recreated->Name()));
+    recreated->RecreateWnd();
+    Pump();
+    EXPECT_TRUE(panel->HandleAllocated());
+    EXPECT_EQ(FindControl(panel->Handle()), panel);
+    EXPECT_EQ(panel->ControlCount(), 3);
+    EXPECT_EQ(panel->BoundsRect(), TRect(10, 10, 110, 90));
+    EXPECT_EQ(shown->BoundsRect(), TRect(5, 5, 35, 25));
+    EXPECT_TRUE(IsWindowVisible(shown->Handle()));
+    EXPECT_FALSE(IsWindowVisible(hidden->Handle()));
+    EXPECT_TRUE(shown->Focused());
+    EXPECT_EQ(Pixel(10 + 10, 10 + 10), Lime);
+    EXPECT_EQ(Pixel(10 + 10, 10 + 45), Red);
+    EXPECT_EQ(GetParent(shown->Handle()), panel->Handle());
+  }
+  EXPECT_NE(panel->Handle(), oldPanel);
+  EXPECT_NE(shown->Handle(), oldShown);
+  EXPECT_FALSE(IsWindow(oldPanel));
+}
+
+TEST_F(WindowedControlTest, WindowsFollowVisibilityEnablingTextAndZOrder) {
+  MakeForm({20, 20, 180, 140});
+  TPanelProbe* a = Child<TPanelProbe>(FForm.get(), &FLog, "a", clYellow);
+  a->SetBounds(10, 10, 60, 60);
+  TPanelProbe* b = Child<TPanelProbe>(FForm.get(), &FLog, "b", clLime);
+  b->SetBounds(40, 40, 60, 60);
+  Pump();
+  EXPECT_EQ(Pixel(50, 50), Lime);
+  a->BringToFront();
+  Pump();
+  EXPECT_EQ(Pixel(50, 50), Yellow());
+  EXPECT_EQ(GetWindow(FForm->Handle(), GW_CHILD), a->Handle());  // the top child
+  a->SetText(u"caption");
+  EXPECT_EQ(GetWindowText(a->Handle()), u"caption");
+  a->SetEnabled(false);
+  EXPECT_FALSE(IsWindowEnabled(a->Handle()));
+  FForm->Hide();
+  EXPECT_FALSE(a->Showing());
+  EXPECT_FALSE(IsWindowVisible(a->Handle()));
+  FForm->Show();
+  EXPECT_TRUE(a->Showing());
+  EXPECT_TRUE(IsWindowVisible(a->Handle()));
+  // A control without a parent window has nowhere to show.
+  TOwned<TWinControl> orphan = MakeOwned<TWinControl>(nullptr);
+  EXPECT_FALSE(orphan->Showing());
+  EXPECT_THROW(orphan->HandleNeeded(), EInvalidOperation);
+}
+
+}  // namespace
