@@ -452,6 +452,9 @@ class TWinControl : public TControl {
   // A window that is not one of ours to place this control in (when it has no parent control).
   HWND ParentWindow() const noexcept { return FParentWindow; }
   void SetParentWindow(HWND AValue);
+  // Shows or hides the window (made when needed) as the control's and its parents' visibility say:
+  // what a top-level calls once it is built, and what a change of visibility runs by itself.
+  void UpdateControlState();
   // Destroys the window now and makes it again as soon as it is needed, keeping the children,
   // bounds, visibility and focus.
   void RecreateWnd();
@@ -526,7 +529,6 @@ class TWinControl : public TControl {
   void ParentColorChanged() override;
   // Shows or hides the window as Showing says, and the children's with it.
   void UpdateShowing();
-  void UpdateControlState();
   // Sends AMsg to every child control.
   void NotifyControls(uint32_t AMsg);
   // Mouse messages of the graphic child under the point or holding the capture.

@@ -151,9 +151,7 @@ class ControlFixture : public testing::Test {
     FForm = MakeOwned<TTestForm>(nullptr, &FLog, "form");
     FForm->SetBoundsRect(ABounds);
     FForm->SetColor(AColor);
-    FForm->HandleNeeded();
-    FForm->SetVisible(false);
-    FForm->SetVisible(true);
+    FForm->UpdateControlState();
     return FForm.get();
   }
 
