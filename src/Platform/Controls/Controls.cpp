@@ -46,7 +46,6 @@ struct TControlData {
 
 namespace {
 
-bool IsMouseButtonMessage(uint32_t AMsg) { return AMsg > WM_MOUSEMOVE && AMsg <= WM_MBUTTONDBLCLK; }
 bool IsClientMouseMessage(uint32_t AMsg) { return AMsg >= WM_MOUSEMOVE && AMsg <= WM_MBUTTONDBLCLK; }
 TPoint PointOf(LPARAM ALParam) { return {GET_X_LPARAM(ALParam), GET_Y_LPARAM(ALParam)}; }
 TPoint operator+(TPoint A, TPoint B) { return {A.X + B.X, A.Y + B.Y}; }
@@ -1099,6 +1098,8 @@ void TWinControl::DoAlign(TAlign AAlign, TRect& ARect) {
     }
   }
 }
+
+void TWinControl::CustomAlignPosition(TControl*, int32_t&, int32_t&, int32_t&, int32_t&, TRect&) {}
 
 bool TWinControl::CanAutoSize(int32_t& ANewWidth, int32_t& ANewHeight) {
   const TRect client = ClientRect();

@@ -521,7 +521,7 @@ class TWinControl : public TControl {
   virtual void AlignControls(TControl* AControl, TRect& ARect);
   // Where an alCustom child goes; the base leaves it where it is.
   virtual void CustomAlignPosition(TControl* AControl, int32_t& ANewLeft, int32_t& ANewTop, int32_t& ANewWidth,
-                                   int32_t& ANewHeight, TRect& AAlignRect) {}
+                                   int32_t& ANewHeight, TRect& AAlignRect);
   bool CanAutoSize(int32_t& ANewWidth, int32_t& ANewHeight) override;
   void SetZOrder(bool ATopMost) override;
   void Loaded() override;

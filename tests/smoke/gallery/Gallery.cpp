@@ -115,7 +115,7 @@ class TGallery {
     form->SetBoundsRect(At96.Form);
     form->SetColor(FormColor);
     form->SetCaption(u"Gallery: controls");
-    auto place = [&form](TControl* AControl, TWinControl* AParent, TAlign AAlign, const TRect& R, TColor AColor,
+    auto place = [](TControl* AControl, TWinControl* AParent, TAlign AAlign, const TRect& R, TColor AColor,
                          int32_t AMargins) {
       AControl->SetBoundsRect(R);
       AControl->Margins()->SetBounds(AMargins, AMargins, AMargins, AMargins);
