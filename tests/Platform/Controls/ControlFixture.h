@@ -93,6 +93,7 @@ class TBox : public TLogged<TGraphicControl> {
   TColor Fill;
   int32_t TransparentLeft = 0;
   int32_t Paints = 0;
+  int32_t LockedWhilePainting = 0;
 
   void Dispatch(TMessage& AMessage) override {
     if (AMessage.Msg == CM_HITTEST && GET_X_LPARAM(AMessage.LParam) < TransparentLeft) {
@@ -105,6 +106,7 @@ class TBox : public TLogged<TGraphicControl> {
  protected:
   void Paint() override {
     ++Paints;
+    LockedWhilePainting = Canvas()->LockCount();
     Canvas()->Brush()->SetColor(Fill);
     Canvas()->FillRect({-1000, -1000, 1000, 1000});
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "Platform/Controls/ControlCanvas.h"
 #include "Platform/Graphics/Gdi.h"
 
 ZRL_IMPLEMENT_CLASS(TTestForm)
@@ -98,6 +99,29 @@ TEST_F(PaintingTest, PaintToDrawsTheControlIntoADCAtAnOffset) {
   EXPECT_EQ(at(40 + 35, 30 + 25), Lime);   // the windowed child
   EXPECT_EQ(at(39, 29), White);            // nothing outside the control
   EXPECT_EQ(at(100, 80), White);
+}
+
+TEST_F(PaintingTest, ACanvasDrawsAtItsControlsPlaceInAndOutsidePainting) {
+  MakeForm({20, 20, 160, 120});
+  TBox* box = Child<TBox>(FForm.get(), &FLog, "box", clRed);
+  box->SetBounds(10, 10, 30, 20);
+  Pump();
+  EXPECT_EQ(box->LockedWhilePainting, 1);
+  EXPECT_EQ(box->Canvas()->LockCount(), 0);
+  EXPECT_FALSE(box->Canvas()->HandleAllocated());
+
+  // Outside painting the canvas takes a DC of the parent's window, clipped to the box.
+  box->Canvas()->Brush()->SetColor(clLime);
+  box->Canvas()->FillRect({-100, -100, 100, 100});
+  As<TControlCanvas>(box->Canvas())->FreeHandle();
+  EXPECT_EQ(Pixel(12, 12), Lime);
+  EXPECT_EQ(Pixel(39, 29), Lime);
+  EXPECT_EQ(Pixel(9, 9), White);
+  EXPECT_EQ(Pixel(40, 30), White);
+  // Freeing the form's window lets go of a DC a canvas still holds on it.
+  box->Canvas()->FillRect({0, 0, 1, 1});
+  FForm->DestroyHandle();
+  EXPECT_FALSE(box->Canvas()->HandleAllocated());
 }
 
 using MouseTest = ControlFixture;
