@@ -41,6 +41,7 @@ struct TControlData {
   // Where the control was, and how large the parent's client area, when the anchors last took them.
   TRect AnchorBounds;
   TSize AnchorParentSize;
+  TSize SeenParentSize;  // the parent's size the control last followed
   bool AnchorsTaken = false;
 };
 
@@ -325,6 +326,7 @@ void TControl::UpdateAnchorRules() {
   }
   FData->AnchorBounds = BoundsRect();
   FData->AnchorParentSize = FParent->ClientRect().Size();
+  FData->SeenParentSize = FData->AnchorParentSize;
   FData->AnchorsTaken = true;
 }
 
@@ -335,21 +337,28 @@ void TControl::AnchorsFollowParent(const TSize& AParentSize) {
     UpdateAnchorRules();
     return;
   }
+  // Only a change of the parent's size moves the control: a realign for another reason leaves a
+  // control that was scrolled or placed by its parent where it is.
+  if (AParentSize == data.SeenParentSize) return;
+  data.SeenParentSize = AParentSize;
+  if (FAnchors == DefaultAnchors) return;
   const TRect& b = data.AnchorBounds;
+  // Along an axis anchored at its near side only, the control stays where it is now.
   auto follow = [](bool ANear, bool AFar, int32_t AStart, int32_t ALength, int32_t AOldParent, int32_t ANewParent,
                    int32_t& ANewStart, int32_t& ANewLength) {
-    ANewStart = AStart;
-    ANewLength = ALength;
     if (ANear && AFar) {
+      ANewStart = AStart;
       ANewLength = ALength + ANewParent - AOldParent;
     } else if (AFar) {
       ANewStart = AStart + ANewParent - AOldParent;
+      ANewLength = ALength;
     } else if (!ANear) {
       // Neither side: the centre keeps its relative place.
       ANewStart = MulDiv(AStart + ALength / 2, ANewParent, AOldParent) - ALength / 2;
+      ANewLength = ALength;
     }
   };
-  int32_t left, width, top, height;
+  int32_t left = FLeft, width = FWidth, top = FTop, height = FHeight;
   follow(FAnchors.Contains(akLeft), FAnchors.Contains(akRight), b.Left, b.Width(), data.AnchorParentSize.cx,
          AParentSize.cx, left, width);
   follow(FAnchors.Contains(akTop), FAnchors.Contains(akBottom), b.Top, b.Height(), data.AnchorParentSize.cy,
@@ -1188,10 +1197,8 @@ void TWinControl::ScaleForPPI(int32_t ANewPPI) {
 void TWinControl::ScaleControlsForDpi(int32_t ANewPPI) {
   DisableAlign();
   TScopeExit enable([this] { EnableAlign(); });
-  FControls.Walk([&](TControl* AChild) {
-    if (auto* windowed = Cast<TWinControl>(AChild)) windowed->ScaleControlsForDpi(ANewPPI);
-    AChild->ScaleForPPI(ANewPPI);
-  });
+  // Each child scales its own children with it.
+  FControls.Walk([&](TControl* AChild) { AChild->ScaleForPPI(ANewPPI); });
 }
 
 void TWinControl::SetZOrder(bool ATopMost) {

@@ -4,6 +4,7 @@
 
 #include "ControlFixture.h"
 #include "Platform/Controls/ControlCanvas.h"
+#include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Gdi.h"
 
 ZRL_IMPLEMENT_CLASS(TTestForm)
@@ -276,10 +277,49 @@ TEST_F(WindowedControlTest, ScrollByMovesWindowedAndGraphicChildren) {
   EXPECT_EQ(Pixel(100, 45), Red);
   EXPECT_EQ(Pixel(12, 12), White);
   EXPECT_EQ(Pixel(20, 22) != White, true);
-  // Scrolling is no move of the user's: the anchors still measure from where the children were put.
-  panel->SetAnchors({akLeft, akTop, akRight});
-  FForm->ScrollBy(-5, -7);
-  EXPECT_EQ(panel->BoundsRect(), TRect(10, 10, 60, 50));
+  // Scrolled children stay where they are when the parent aligns again for another reason...
+  panel->SetAnchors({akTop, akRight});
+  box->SetAnchors({});
+  FForm->ScrollBy(0, 3);
+  Child<TBox>(FForm.get(), &FLog, "top", clBlue)->SetAlign(alTop);
+  EXPECT_EQ(panel->BoundsRect(), TRect(15, 20, 65, 60));
+  EXPECT_EQ(box->BoundsRect(), TRect(75, 20, 105, 50));
+  // ...and when the parent's size changes, an axis anchored at its near side only keeps the
+  // scrolled place, the others measure from where the control was put.
+  FForm->SetWidth(FForm->Width() + 10);
+  EXPECT_EQ(panel->BoundsRect(), TRect(25, 20, 75, 60));
+}
+
+TEST_F(WindowedControlTest, AHookedWindowProcSeesTheChangeMessagesAndPassesThemOn) {
+  MakeForm({20, 20, 180, 140});
+  TPanelProbe* panel = Child<TPanelProbe>(FForm.get(), &FLog, "panel", clYellow);
+  panel->SetBounds(10, 10, 50, 40);
+  std::vector<uint32_t> seen;
+  const TWndMethod before = panel->WindowProc();
+  panel->SetWindowProc(TWndMethod::FromCallable([&](TMessage& AMessage) {
+    if (AMessage.Msg >= CM_BASE && AMessage.Msg < CN_BASE) seen.push_back(AMessage.Msg);
+    before(AMessage);
+  }));
+  FForm->Font()->SetHeight(-20);
+  FForm->SetColor(clBlue);
+  panel->SetText(u"text");
+  panel->SetEnabled(false);
+  FForm->Hide();
+  panel->Hide();
+  EXPECT_EQ(seen, (std::vector<uint32_t>{CM_PARENTFONTCHANGED, CM_FONTCHANGED, CM_PARENTCOLORCHANGED, CM_COLORCHANGED,
+                                         CM_TEXTCHANGED, CM_ENABLEDCHANGED, CM_SHOWINGCHANGED, CM_VISIBLECHANGED}));
+  // Passed on: the panel still did what each message asks.
+  EXPECT_EQ(panel->Font()->Height(), -20);
+  EXPECT_TRUE(panel->ParentFont());
+  EXPECT_EQ(panel->Color(), clBlue);
+  EXPECT_TRUE(panel->ParentColor());
+  EXPECT_FALSE(IsWindowEnabled(panel->Handle()));
+  EXPECT_FALSE(panel->Showing());
+  // Given back, the procedure before takes the messages alone.
+  panel->SetWindowProc(before);
+  seen.clear();
+  panel->Perform(CM_HITTEST);
+  EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(WindowedControlTest, ARecreatedWindowKeepsChildrenBoundsVisibilityAndFocus) {

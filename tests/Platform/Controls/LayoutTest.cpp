@@ -236,6 +236,17 @@ TEST_F(LayoutTest, ScalingKeepsAlignmentAndAnchors) {
   FRoot->SetWidth(300);
   FRoot->ScaleForPPI(96);
   EXPECT_EQ(anchored->BoundsRect(), TRect(150, 40, 190, 60));
+
+  // Only the children, each with its own children once.
+  auto* panel = Child<TWinControl>(FRoot.get(), {10, 30, 50, 50});
+  TControl* inner = Child(panel, {2, 2, 12, 12});
+  FRoot->ScaleControlsForDpi(192);
+  EXPECT_EQ(FRoot->CurrentPPI(), 96);
+  EXPECT_EQ(FRoot->Width(), 200);
+  EXPECT_EQ(top->BoundsRect(), TRect(0, 0, 200, 40));
+  EXPECT_EQ(panel->BoundsRect(), TRect(20, 60, 100, 100));
+  EXPECT_EQ(inner->BoundsRect(), TRect(4, 4, 24, 24));
+  EXPECT_EQ(inner->CurrentPPI(), 192);
 }
 
 TEST_F(LayoutTest, AParentCannotBeItsOwnChild) {
