@@ -366,6 +366,12 @@ TEST(ViewTree, SchemasLoadIntoTreesAndSaveBack) {
   EXPECT_EQ(AttributesText(node.get()), u"name=id/custom:button;");
 
   ExpectRaises<EInvalidArgument>([&] { SaveViewToSchema(&filer, u"", root.get()); }, u"ViewName is not specified");
+
+  // A tree the XML writer cannot write leaves the schema as it was.
+  const std::string before = SchemaText(skin.get(), u"views\\phone\\portrait\\main.xml");
+  button->SetName(u"bad\u0002name");
+  EXPECT_THROW(SaveViewToSchema(&filer, u"main", root.get()), Exception);
+  EXPECT_EQ(SchemaText(skin.get(), u"views\\phone\\portrait\\main.xml"), before);
 }
 
 TEST(ViewTree, AFailedLoadFreesTheViewsItMade) {
