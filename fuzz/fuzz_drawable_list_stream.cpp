@@ -1,6 +1,6 @@
 // The drawable-list stream (clipboard and undo form) over arbitrary bytes. A load may stop with a
 // clear error, never crash, and leaves the list as it was; a list that loads writes a stream that
-// reads back to an equal list.
+// reads back to a list writing the same stream (an empty texture writes none of its settings).
 #include <cstdint>
 #include <string>
 
@@ -8,6 +8,14 @@
 #include "Platform/Classes/Streams.h"
 #include "ThemeEditor/KVX.Skin.Drawables.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+
+namespace {
+std::string StreamOf(const TKVXDrawableList* AList) {
+  TMemoryStream stream;
+  AList->SaveToStream(&stream);
+  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   InitializeSkinModel();
@@ -27,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   }
   for (TKVXDrawable* item : *list) (void)item->ToString();
 
-  TMemoryStream written;
-  list->SaveToStream(&written);
-  written.SetPosition(0);
+  const std::string first = StreamOf(list.get());
   TOwned<TKVXDrawableList> back = MakeOwned<TKVXDrawableList>(nullptr);
-  back->LoadFromStream(&written);
-  Check(back->Equals(list.get()));
+  TReadOnlyMemoryStream image(first.data(), static_cast<int64_t>(first.size()));
+  back->LoadFromStream(&image);
+  Check(back->Count() == list->Count());
+  Check(StreamOf(back.get()) == first);
   return 0;
 }
