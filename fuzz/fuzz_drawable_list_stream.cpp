@@ -2,6 +2,7 @@
 // clear error, never crash, and leaves the list as it was; a list that loads writes a stream that
 // reads back to a list writing the same stream (an empty texture writes none of its settings).
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "FuzzInput.h"
@@ -19,6 +20,14 @@ std::string StreamOf(const TKVXDrawableList* AList) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   InitializeSkinModel();
+  // Ended before the leak check at exit, which would otherwise count the start's pending work.
+  std::atexit([] {
+    try {
+      FinalizeSkinModel();
+    } catch (...) {
+      __builtin_trap();
+    }
+  });
   return 0;
 }
 

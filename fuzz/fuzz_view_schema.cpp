@@ -2,6 +2,7 @@
 // never crash; a tree that loads is placed, drawn, hit and written back (unless it holds text XML
 // cannot hold), and what it writes loads into a tree that writes the same schema again.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "FuzzInput.h"
@@ -30,6 +31,14 @@ TOwned<TKVXBaseControl> Load(TKVXSkinFiler* AFiler) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   InitializeSkinModel();
+  // Ended before the leak check at exit, which would otherwise count the start's pending work.
+  std::atexit([] {
+    try {
+      FinalizeSkinModel();
+    } catch (...) {
+      __builtin_trap();
+    }
+  });
   return 0;
 }
 

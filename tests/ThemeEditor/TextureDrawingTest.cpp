@@ -9,6 +9,7 @@
 #include "Platform/Graphics/RecordingCanvas.h"
 #include "SkinFixtures.h"
 #include "ThemeEditor/KVX.Skin.Drawables.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 
 namespace {
 // A skin whose atlas is AWidth x AHeight of opaque grey, with an accent colour in its palette.
@@ -154,4 +155,31 @@ TEST(TextureDrawing, ATintedTextureAtHalfOpacityOnPixels) {
   EXPECT_EQ(before.Width(), 2);
   skin->Texture()->SetImage(TestPixels(1));
   EXPECT_EQ(skin->Texture()->DrawingImage().Height(), 2);
+}
+
+TEST(TextureDrawing, HelpersForLayersTextAndScale) {
+  TGpRecordingGraphics canvas(TRect(0, 0, 100, 100));
+  TZRLBitmapLayer layer(4, 2);
+  DrawBitmapLayer(&canvas, &layer, TRect(10, 10, 18, 14));
+  ASSERT_EQ(canvas.Records().size(), 1u);
+  EXPECT_EQ(canvas.Records()[0].Source, TRect(0, 0, 4, 2));
+  EXPECT_EQ(canvas.Records()[0].Bounds.Right, 18.0f);
+
+  canvas.Clear();
+  TFont font;
+  DrawSkinText(&canvas, u"Play", TRect(0, 0, 50, 20), TAlphaColor{0xFF112233}, &font, 1, 2, false);
+  ASSERT_EQ(canvas.Records().size(), 1u);
+  EXPECT_EQ(canvas.Records()[0].Call, "DrawString");
+  EXPECT_EQ(static_cast<uint32_t>(canvas.Records()[0].Color), 0xFF112233u);
+
+  // Colours fill their rectangle.
+  canvas.Clear();
+  MakeOwned<TKVXColor>(nullptr, TAlphaColor{0xFF445566})->Draw(&canvas, TRect(1, 2, 3, 4));
+  ASSERT_EQ(canvas.Records().size(), 1u);
+  EXPECT_EQ(canvas.Records()[0].Call, "FillRectangle");
+
+  EXPECT_EQ(ScaleByCanvas(&canvas, 3), 3.0f);
+  canvas.TranslateTransform(40, 0);
+  canvas.ScaleTransform(2, 5);
+  EXPECT_EQ(ScaleByCanvas(&canvas, 3), 6.0f);
 }

@@ -9,6 +9,7 @@
 #include "AttributesText.h"
 #include "Platform/Graphics/RecordingCanvas.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Properties.h"
 #include "SkinFixtures.h"
 #include "Support/ExpectRaises.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
@@ -523,4 +524,36 @@ TEST(DrawableList, StreamRoundTripAndItsRefusals) {
   TOwned<TKVXTextColorList> colors = MakeOwned<TKVXTextColorList>(nullptr);
   colors->Add()->SetValue(Variant(UnicodeString(u"accent")));
   EXPECT_EQ(colors->Colors(0)->ToString(), MakeOwned<TKVXColor>(nullptr, u"accent")->Value()->ToString());
+}
+
+TEST(ViewTree, PublishedPropertiesWithTheirStreamingDefaults) {
+  struct TCase {
+    const char16_t* Name;
+    bool HasDefault;
+    int64_t Default;
+    bool Stored;
+  };
+  const TCase cases[] = {
+      {u"Bindings", false, 0, true},   {u"Description", false, 0, true}, {u"Enabled", true, 1, true},
+      {u"ID", false, 0, true},         {u"PlaceInfo", false, 0, true},   {u"Animation", true, 1, true},
+      {u"Skins", false, 0, true},      {u"StateIndex", false, 0, false}, {u"Tag", true, 0, true},
+  };
+  for (const TCase& c : cases) {
+    PPropInfo info = GetPropInfo(TKVXSkinnedControl::StaticClass(), c.Name);
+    ASSERT_NE(info, nullptr) << UTF8Encode(c.Name);
+    EXPECT_EQ(info->Default.has_value(), c.HasDefault) << UTF8Encode(c.Name);
+    if (c.HasDefault) EXPECT_EQ(*info->Default, c.Default) << UTF8Encode(c.Name);
+    EXPECT_EQ(info->StoredConstant, c.Stored) << UTF8Encode(c.Name);
+  }
+  for (const char16_t* name : {u"Anchors", u"AutoHideParentSizeThreshold", u"Margins", u"MarginsInPercents", u"Size"})
+    EXPECT_FALSE(GetPropInfo(TKVXPlaceInfo::StaticClass(), name)->Default.has_value()) << UTF8Encode(name);
+  EXPECT_NE(GetPropInfo(TKVXSkinnedContainer::StaticClass(), u"Skin"), nullptr);
+
+  // Written by name, a property goes through its setter.
+  TRecordingDesigner designer;
+  TOwned<TKVXBaseControl> view = Root(u"v");
+  SetPropValue(view.get(), u"Description", Variant(UnicodeString(u"d")));
+  SetPropValue(GetObjectProp(view.get(), GetPropInfo(view.get(), u"PlaceInfo")), u"Anchors", Variant(UnicodeString(u"[akRight]")));
+  EXPECT_EQ(view->PlaceInfo()->Anchors(), TAnchors{akRight});
+  EXPECT_EQ(designer.Changes, (TNames{"v 3", "v 0", "v 2"}));
 }
