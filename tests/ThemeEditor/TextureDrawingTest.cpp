@@ -183,3 +183,14 @@ TEST(TextureDrawing, HelpersForLayersTextAndScale) {
   canvas.ScaleTransform(2, 5);
   EXPECT_EQ(ScaleByCanvas(&canvas, 3), 6.0f);
 }
+
+TEST(TextureDrawing, ADrawableDrawsOnADeviceContextThroughTheSharedPaintCanvas) {
+  TZRLBitmapLayer layer(4, 4);
+  MakeOwned<TKVXColor>(nullptr, TAlphaColor{0xFF204060})->Draw(layer.Handle(), TRect(1, 1, 3, 2));
+  const auto pixel = [&](int32_t X, int32_t Y) { return layer.Colors()[Y * 4 + X]; };
+  EXPECT_EQ(pixel(1, 1).rgbRed, 0x20);
+  EXPECT_EQ(pixel(2, 1).rgbBlue, 0x60);
+  EXPECT_EQ(pixel(2, 1).rgbReserved, 0xFF);
+  EXPECT_EQ(pixel(3, 1).rgbReserved, 0);
+  EXPECT_EQ(pixel(1, 2).rgbReserved, 0);
+}

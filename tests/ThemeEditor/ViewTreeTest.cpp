@@ -34,6 +34,13 @@ class TTestFailingView : public TKVXSkinnedContainer {
   void DrawCore(TGpGraphics* /*ACanvas*/) override { throw EInvalidOperation(u"Cannot draw"); }
 };
 
+class TTestInteractHook : public TZRLUnknownObject, public virtual IKVXInteractEvent {
+  ZRL_CLASS(TTestInteractHook, TZRLUnknownObject)
+ public:
+  void Interact(TKVXBaseControl* ASender) override { Senders.push_back(ASender); }
+  std::vector<TKVXBaseControl*> Senders;
+};
+
 TOwned<TKVXBaseControl> Root(std::u16string_view AName = u"root", TKVXActivityController* AController = nullptr) {
   TOwned<TKVXBaseControl> root = TKVXBaseControl::Create(TKVXSkinnedContainer::StaticClass(), nullptr, AController);
   root->SetName(UnicodeString(AName));
@@ -71,6 +78,7 @@ void Paint(TKVXBaseControl* AView, uint32_t AColor) {
 
 ZRL_IMPLEMENT_CLASS(TTestRefusingContainer)
 ZRL_IMPLEMENT_CLASS(TTestFailingView)
+ZRL_IMPLEMENT_CLASS(TTestInteractHook, IKVXInteractEvent)
 
 TEST(ViewTree, IDsOfCustomAndBuiltInViews) {
   TRecordingDesigner designer;
@@ -343,6 +351,10 @@ TEST(ViewTree, SchemasLoadIntoTreesAndSaveBack) {
   EXPECT_EQ(button->SkinPackage(), skin.get());
   EXPECT_TRUE(Is<TKVXColor>(static_cast<TKVXSkinnedSimpleControl*>(root.get())->Skin()));
   EXPECT_EQ(root->GetControl(1)->GetControl(0)->Name(), u"inner");
+  // Fixed decorations scale by the skin's density, halves to even.
+  skin->Details()->SetDensity(1.5F);
+  EXPECT_EQ(button->ScaleByDensity(3), 4);
+  EXPECT_EQ(button->ScaleByDensity(5), 8);
   // A root without a name takes the schema's.
   EXPECT_EQ(LoadViewFromSchema(&filer, u"unnamed", nullptr, layout)->Name(), u"unnamed");
 
@@ -382,6 +394,9 @@ TEST(ViewTree, AFailedLoadFreesTheViewsItMade) {
   TKVXViewLayout layout = vlDefault;
   ExpectRaises<Exception>([&] { LoadViewFromSchema(&filer, u"main", nullptr, layout); },
                           u"Class \"Nothing\" was not found");
+  PutSchema(skin.get(), u"views\\empty.xml", "<?xml version=\"1.0\"?>");
+  ExpectRaises<EReadError>([&] { LoadViewFromSchema(&filer, u"empty", nullptr, layout); },
+                           u"The view schema \"empty\" holds no view");
   // Under a parent, the parent keeps what it had.
   TOwned<TKVXBaseControl> parent = Root();
   EXPECT_THROW(LoadViewFromSchema(&filer, u"main", nullptr, parent.get(), layout), Exception);
@@ -475,6 +490,15 @@ TEST(SkinnedControl, StateIndexPicksTheSkinDrawn) {
     }
   }
   EXPECT_EQ(designer.Changes, (TNames{"v 0", "v 0", "v 0", "v 0"}));
+  designer.Changes.clear();
+
+  // The interaction hook hears state changes.
+  TOwned<TTestInteractHook> hook = MakeOwned<TTestInteractHook>();
+  control->SetOnInteract(IRef<IKVXInteractEvent>(hook.get()));
+  control->SetStateIndex(2);
+  control->SetStateIndex(2);
+  EXPECT_EQ(hook->Senders, (std::vector<TKVXBaseControl*>{control}));
+  control->SetOnInteract(nullptr);
 
   int32_t clicks = 0;
   control->OnClick = TNotifyEvent::FromCallable([&clicks](TObject*) { ++clicks; });
