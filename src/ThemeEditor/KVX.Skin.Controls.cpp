@@ -265,11 +265,21 @@ void TKVXBaseControl::SetParent(TKVXBaseControl* AValue) {
   TKVXBaseControl* previous = Parent();
   if (AValue == previous || !CanBeParent(AValue)) return;
   // The new parent's insertion check runs before the view leaves the old one.
-  if (AValue != nullptr)
-    AValue->InsertComponent(this);
-  else
-    previous->RemoveComponent(this);
-  if (previous != nullptr) previous->FChildren.Remove(this);
+  if (AValue != nullptr) AValue->ValidateInsert(this);
+  // Out of the old parent's order first: told of the removal, it counts its children without it.
+  const int32_t previousIndex = previous != nullptr ? previous->FChildren.Remove(this) : -1;
+  try {
+    if (AValue != nullptr)
+      AValue->InsertComponent(this);
+    else
+      previous->RemoveComponent(this);
+  } catch (...) {
+    if (previous != nullptr && Owner() == previous) {
+      previous->FChildren.Add(this);
+      previous->FChildren.Move(previous->FChildren.Count() - 1, previousIndex);
+    }
+    throw;
+  }
   if (AValue != nullptr) AValue->FChildren.Add(this);
   Changed(vcStructure);
 }

@@ -34,6 +34,21 @@ class TTestFailingView : public TKVXSkinnedContainer {
   void DrawCore(TGpGraphics* /*ACanvas*/) override { throw EInvalidOperation(u"Cannot draw"); }
 };
 
+// A container that notes how many children it counts when told of an owned view coming or going.
+class TTestCountingContainer : public TKVXSkinnedContainer {
+  ZRL_CLASS(TTestCountingContainer, TKVXSkinnedContainer)
+ public:
+  using TKVXSkinnedContainer::TKVXSkinnedContainer;
+  std::vector<std::string> Heard;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    if (AComponent->Owner() == this || AOperation == opRemove)
+      Heard.push_back((AOperation == opInsert ? "insert " : "remove ") + std::to_string(ControlCount()));
+    inherited::Notification(AComponent, AOperation);
+  }
+};
+
 class TTestInteractHook : public TZRLUnknownObject, public virtual IKVXInteractEvent {
   ZRL_CLASS(TTestInteractHook, TZRLUnknownObject)
  public:
@@ -78,6 +93,7 @@ void Paint(TKVXBaseControl* AView, uint32_t AColor) {
 
 ZRL_IMPLEMENT_CLASS(TTestRefusingContainer)
 ZRL_IMPLEMENT_CLASS(TTestFailingView)
+ZRL_IMPLEMENT_CLASS(TTestCountingContainer)
 ZRL_IMPLEMENT_CLASS(TTestInteractHook, IKVXInteractEvent)
 
 TEST(ViewTree, IDsOfCustomAndBuiltInViews) {
@@ -166,6 +182,19 @@ TEST(ViewTree, ARefusedMoveLeavesTheViewWhereItWas) {
   // A view made for the refusing parent goes again.
   EXPECT_THROW(Child(refusing, u"new"), EInvalidOperation);
   EXPECT_EQ(refusing->ControlCount(), 0);
+}
+
+TEST(ViewTree, ParentsHearOfMovesAfterTheViewLeftTheirOrderAndBeforeItJoins) {
+  TOwned<TKVXBaseControl> root = Root();
+  auto* from = TKVXBaseControl::Create<TTestCountingContainer>(root.get(), u"from");
+  auto* to = TKVXBaseControl::Create<TTestCountingContainer>(root.get(), u"to");
+  TKVXBaseControl* moved = Child(from, u"moved");
+  Child(from, u"stays");
+  from->Heard.clear();
+  moved->SetParent(to);
+  EXPECT_EQ(from->Heard, (TNames{"remove 1"}));
+  EXPECT_EQ(to->Heard, (TNames{"insert 0"}));
+  EXPECT_EQ(ChildNames(to), (TNames{"moved"}));
 }
 
 TEST(ViewTree, GetControlByNameSearchesDescendantsIgnoringCase) {
