@@ -541,6 +541,10 @@ void TControl::SetZOrder(bool ATopMost) {
   Invalidate();
 }
 
+void TControl::SetWindowProc(const TWndMethod& AValue) {
+  FWindowProc = AValue.Assigned() ? AValue : MethodOf<&TControl::WndProc>(this);
+}
+
 LRESULT TControl::Perform(uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   TMessage message{AMsg, AWParam, ALParam, 0};
   FWindowProc(message);
@@ -1211,12 +1215,6 @@ void TWinControl::Loaded() {
   inherited::Loaded();
   Realign();
 }
-
-void TWinControl::ParentFontChanged() {
-  TControl::ParentFontChanged();
-}
-
-void TWinControl::ParentColorChanged() { TControl::ParentColorChanged(); }
 
 void TWinControl::NotifyControls(uint32_t AMsg) {
   FControls.Walk([AMsg](TControl* AChild) { AChild->Perform(AMsg); });

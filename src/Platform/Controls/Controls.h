@@ -291,7 +291,8 @@ class TControl : public TComponent {
   LRESULT Perform(uint32_t AMsg, WPARAM AWParam = 0, LPARAM ALParam = 0);
   const TWndMethod& WindowProc() const noexcept { return FWindowProc; }
   // Another control may hook this one: it keeps the procedure before and passes messages on to it.
-  void SetWindowProc(const TWndMethod& AValue) { FWindowProc = AValue; }
+  // An unassigned one gives the control its own WndProc back.
+  void SetWindowProc(const TWndMethod& AValue);
   virtual void WndProc(TMessage& AMessage);
   // The handler of the message's number, else DefaultHandler.
   virtual void Dispatch(TMessage& AMessage);
@@ -525,8 +526,6 @@ class TWinControl : public TControl {
   bool CanAutoSize(int32_t& ANewWidth, int32_t& ANewHeight) override;
   void SetZOrder(bool ATopMost) override;
   void Loaded() override;
-  void ParentFontChanged() override;
-  void ParentColorChanged() override;
   // Shows or hides the window as Showing says, and the children's with it.
   void UpdateShowing();
   // Sends AMsg to every child control.

@@ -121,11 +121,13 @@ class TPanelProbe : public TLogged<TCustomControl> {
       : TLogged(AOwner, ALog, std::move(AName)), Fill(AFill) {}
   TColor Fill;
   int32_t Paints = 0;
+  HGDIOBJ PaintedOn = nullptr;  // the bitmap the last paint drew into
 
  protected:
   void Paint() override {
     ++Paints;
     TCanvas* canvas = Canvas();
+    PaintedOn = GetCurrentObject(canvas->Handle(), OBJ_BITMAP);
     canvas->Brush()->SetColor(Fill);
     canvas->FillRect(ClientRect());
     canvas->Brush()->SetColor(clBlack);

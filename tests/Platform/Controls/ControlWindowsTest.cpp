@@ -60,11 +60,13 @@ TEST_F(PaintingTest, DoubleBufferedPixelsEqualDirectOnes) {
   for (int32_t y = 0; y < 100; ++y)
     for (int32_t x = 0; x < 140; ++x) before.push_back(FBackend->WindowPixel(wnd, x, y));
   const int32_t paints = panel->Paints;
+  const HGDIOBJ windowBuffer = panel->PaintedOn;
 
   panel->SetDoubleBuffered(true);
   panel->Invalidate();
   Pump();
   EXPECT_GT(panel->Paints, paints);
+  EXPECT_NE(panel->PaintedOn, windowBuffer);  // through a memory DC of its own
   std::vector<uint32_t> after;
   for (int32_t y = 0; y < 100; ++y)
     for (int32_t x = 0; x < 140; ++x) after.push_back(FBackend->WindowPixel(wnd, x, y));
@@ -126,6 +128,35 @@ TEST_F(PaintingTest, ACanvasDrawsAtItsControlsPlaceInAndOutsidePainting) {
 }
 
 using MouseTest = ControlFixture;
+
+TEST_F(MouseTest, TheCursorOfTheControlUnderThePointerShows) {
+  MakeForm({20, 20, 160, 120});
+  TBox* box = Child<TBox>(FForm.get(), &FLog, "box", clRed);
+  box->SetBounds(10, 10, 40, 40);
+  box->SetCursor(crHandPoint);
+  TPanelProbe* panel = Child<TPanelProbe>(FForm.get(), &FLog, "panel", clYellow);
+  panel->SetBounds(60, 10, 40, 40);
+  panel->SetCursor(crIBeam);
+  Pump();
+  struct TCase {
+    TPoint At;
+    HCURSOR Expected;
+  };
+  const TCase cases[] = {
+      {{20, 20}, LoadCursor(IDC_HAND)},   // the graphic child's, through its parent's window
+      {{70, 20}, LoadCursor(IDC_IBEAM)},  // the windowed child's own
+      {{120, 80}, LoadCursor(IDC_ARROW)}, // the form's default
+  };
+  for (const TCase& c : cases) {
+    FBackend->MovePointer(Screen(c.At.X, c.At.Y));
+    Pump();
+    EXPECT_EQ(FBackend->Cursor(), c.Expected) << c.At.X << "," << c.At.Y;
+  }
+  FForm->SetCursor(crCross);
+  FBackend->MovePointer(Screen(121, 81));
+  Pump();
+  EXPECT_EQ(FBackend->Cursor(), LoadCursor(IDC_CROSS));
+}
 
 TEST_F(MouseTest, AGraphicChildTakesTheMouseWhereItsHitTestSaysSo) {
   MakeForm({20, 20, 160, 120});
