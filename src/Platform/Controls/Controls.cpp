@@ -1331,6 +1331,14 @@ void TWinControl::WMEraseBkgnd(TMessage& AMessage) {
   AMessage.Result = 1;
 }
 
+void TWinControl::WMPrintClient(TMessage& AMessage) {
+  if (AMessage.WParam == 0 || ((AMessage.LParam & PRF_CHECKVISIBLE) && !Visible())) {
+    DefaultHandler(AMessage);
+    return;
+  }
+  PaintHandler(AMessage);
+}
+
 void TWinControl::WMSetCursor(TMessage& AMessage) {
   if (reinterpret_cast<HWND>(AMessage.WParam) == FHandle && FHandle && (AMessage.LParam & 0xFFFF) == HTCLIENT) {
     TControlCursor cursor = Cursor();
@@ -1429,6 +1437,7 @@ void TWinControl::Dispatch(TMessage& AMessage) {
   switch (AMessage.Msg) {
     case WM_PAINT: WMPaint(AMessage); return;
     case WM_ERASEBKGND: WMEraseBkgnd(AMessage); return;
+    case WM_PRINTCLIENT: WMPrintClient(AMessage); return;
     case WM_SETCURSOR: WMSetCursor(AMessage); return;
     case WM_NCDESTROY: WMNCDestroy(AMessage); return;
     case WM_CAPTURECHANGED: WMCaptureChanged(AMessage); return;

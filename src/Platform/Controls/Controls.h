@@ -535,6 +535,8 @@ class TWinControl : public TControl {
 
   virtual void WMPaint(TMessage& AMessage);
   virtual void WMEraseBkgnd(TMessage& AMessage);
+  // Paints the client area into the message's DC, as WM_PAINT with a DC does.
+  virtual void WMPrintClient(TMessage& AMessage);
   virtual void WMSetCursor(TMessage& AMessage);
   virtual void WMNCDestroy(TMessage& AMessage);
   virtual void WMCaptureChanged(TMessage& AMessage);

@@ -102,6 +102,18 @@ TEST_F(PaintingTest, PaintToDrawsTheControlIntoADCAtAnOffset) {
   EXPECT_EQ(at(40 + 35, 30 + 25), Lime);   // the windowed child
   EXPECT_EQ(at(39, 29), White);            // nothing outside the control
   EXPECT_EQ(at(100, 80), White);
+
+  // The window's own printing paints the same.
+  TBitmap printed(60, 50);
+  SendMessage(panel->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed.Canvas()->Handle()),
+              PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+  const std::vector<TRGBQuad> print = ReadBitmapPixels(printed.Handle(), 60, 50);
+  for (int32_t y = 0; y < 50; ++y)
+    for (int32_t x = 0; x < 60; ++x) {
+      const TRGBQuad& q = print[static_cast<size_t>(y) * 60 + x];
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      ASSERT_EQ(uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue, at(40 + x, 30 + y));
+    }
 }
 
 TEST_F(PaintingTest, ACanvasDrawsAtItsControlsPlaceInAndOutsidePainting) {
