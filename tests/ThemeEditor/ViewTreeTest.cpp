@@ -595,7 +595,9 @@ TEST(ViewTree, PublishedPropertiesWithTheirStreamingDefaults) {
     PPropInfo info = GetPropInfo(TKVXSkinnedControl::StaticClass(), c.Name);
     ASSERT_NE(info, nullptr) << UTF8Encode(c.Name);
     EXPECT_EQ(info->Default.has_value(), c.HasDefault) << UTF8Encode(c.Name);
-    if (c.HasDefault) EXPECT_EQ(*info->Default, c.Default) << UTF8Encode(c.Name);
+    if (c.HasDefault) {
+      EXPECT_EQ(*info->Default, c.Default) << UTF8Encode(c.Name);
+    }
     EXPECT_EQ(info->StoredConstant, c.Stored) << UTF8Encode(c.Name);
   }
   for (const char16_t* name : {u"Anchors", u"AutoHideParentSizeThreshold", u"Margins", u"MarginsInPercents", u"Size"})
