@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "Platform/Classes/Margins.h"
 #include "Platform/Controls/ControlCanvas.h"

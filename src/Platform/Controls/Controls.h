@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "Platform/Classes/Component.h"
 #include "Platform/System/ColorTypes.h"
@@ -551,7 +550,6 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
-  friend struct TWinControlData;
 
   void DoAlign(TAlign AAlign, TRect& ARect);
   void CreateChildHandles();
