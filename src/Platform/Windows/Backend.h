@@ -133,6 +133,9 @@ class TWindowBackend {
   // The program's copy becomes the clipboard's content (nullptr: the program gives it up); false
   // when the window system refused. A backend without a clipboard of its own keeps nothing.
   virtual bool OfferClipboard(std::shared_ptr<const TClipboardContent> /*AContent*/) { return true; }
+  // Whether the program's copy is still the clipboard's: another program may have taken it, its
+  // notice not yet served.
+  virtual bool HoldsClipboard() { return true; }
   // What another program holds on the clipboard: its formats, and a format's block (false when it
   // does not give it, or does not answer in time).
   virtual std::vector<uint16_t> ClipboardFormats() { return {}; }

@@ -56,12 +56,22 @@ HGLOBAL BlockOf(const TBytes& ABytes) {
   return block;
 }
 
+// The program's copy stays only while the clipboard is still its own.
+void CheckHeld(TClipboardState& AState) {
+  TWindowBackend* backend = Layer().Backend;
+  if (AState.Holds && !AState.Emptied && backend && !backend->HoldsClipboard()) {
+    AState.Holds = false;
+    AState.Own.reset();
+  }
+}
+
 void FreeHanded(TClipboardState& AState) {
   for (const auto& entry : AState.Handed) GlobalFree(entry.second);
   AState.Handed.clear();
 }
 
 std::vector<uint16_t> Formats(TClipboardState& AState) {
+  CheckHeld(AState);
   if (AState.Holds) {
     std::vector<uint16_t> formats;
     if (AState.Own)
@@ -121,6 +131,7 @@ HGLOBAL GetClipboardData(uint16_t AFormat) {
   if (!state.Open) return nullptr;
   if (const auto handed = state.Handed.find(AFormat); handed != state.Handed.end()) return handed->second;
   HGLOBAL block = nullptr;
+  CheckHeld(state);
   if (state.Emptied) {
     // What the program set since it emptied the clipboard, before it closed it.
     const auto set = std::find_if(state.Set.begin(), state.Set.end(), [AFormat](const auto& AEntry) { return AEntry.first == AFormat; });

@@ -127,6 +127,7 @@ class THeadlessBackend : public TWindowBackend {
   TPoint PointerPosition() override { return FPointer; }
   std::vector<TMonitor> Monitors() override;
   bool OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) override;
+  bool HoldsClipboard() override { return FClipboardOurs; }
   std::vector<uint16_t> ClipboardFormats() override;
   bool ReadClipboard(uint16_t AFormat, TBytes& ABlock) override;
   bool GrabKeyboard(bool AGrab) override {

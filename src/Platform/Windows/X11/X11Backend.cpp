@@ -1014,6 +1014,8 @@ bool TX11Backend::OfferClipboard(std::shared_ptr<const TClipboardContent> AConte
   return F->Selections->Offer(std::move(AContent));
 }
 
+bool TX11Backend::HoldsClipboard() { return F->Selections->Holds(); }
+
 std::vector<uint16_t> TX11Backend::ClipboardFormats() { return F->Selections->Formats(); }
 
 bool TX11Backend::ReadClipboard(uint16_t AFormat, TBytes& ABlock) { return F->Selections->Read(AFormat, ABlock); }

@@ -65,6 +65,7 @@ class TX11Backend final : public TWindowBackend {
   int EventDescriptor() override;
   void ServeEvents() override;
   bool OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) override;
+  bool HoldsClipboard() override;
   std::vector<uint16_t> ClipboardFormats() override;
   bool ReadClipboard(uint16_t AFormat, TBytes& ABlock) override;
   bool GrabKeyboard(bool AGrab) override;

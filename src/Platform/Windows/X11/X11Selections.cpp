@@ -297,14 +297,15 @@ struct TX11Selections::TState {
   }
 
   // Reads our window's property: its bytes (format 8, or the items of 16 and 32 as Xlib hands them
-  // over), deleting it, which tells an owner sending in pieces to send the next.
+  // over), deleting it with the read that takes its end (at once: an owner sending in pieces sends
+  // the next on the deletion, so a separate delete could drop a piece written after the read).
   bool TakeProperty(Atom AProperty, TBytes& AData, Atom& AType, int& AFormat) {
     AData.clear();
     long offset = 0;
     for (;;) {
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(Dpy, Own, AProperty, offset, 1 << 20, FalseValue, AnyPropertyType, &AType, &AFormat,
+      if (XGetWindowProperty(Dpy, Own, AProperty, offset, 1 << 20, TrueValue, AnyPropertyType, &AType, &AFormat,
                              &count, &after, &data) != Xlib::SuccessValue)
         return false;
       const size_t unit = AFormat == 8 ? 1 : AFormat == 16 ? sizeof(short) : AFormat == 32 ? sizeof(long) : 0;
@@ -315,7 +316,6 @@ struct TX11Selections::TState {
       offset += static_cast<long>(count * static_cast<unsigned long>(AFormat) / 32);
       if (after == 0 || count == 0) break;
     }
-    XDeleteProperty(Dpy, Own, AProperty);
     XFlush(Dpy);
     return true;
   }
@@ -349,7 +349,11 @@ struct TX11Selections::TState {
                    TClock::now() + AnswerPatience, event))
         return false;
       TBytes piece;
-      if (!TakeProperty(property, piece, type, format) || !transfer.Add(piece)) return false;
+      if (!TakeProperty(property, piece, type, format)) return false;
+      // A notice older than the piece read last (the INCR value's own, or one whose piece we took
+      // on an earlier notice) finds no property: the end is an empty property, not a missing one.
+      if (type == NoneValue) continue;
+      if (!transfer.Add(piece)) return false;
       if (AFormat) *AFormat = format;
       if (transfer.Done()) break;
     }
@@ -588,6 +592,10 @@ bool TX11Selections::Offer(std::shared_ptr<const TClipboardContent> AContent) {
         F->Offered.emplace_back(atom, format);
     }
   return true;
+}
+
+bool TX11Selections::Holds() {
+  return F->Content && XGetSelectionOwner(F->Dpy, F->AtomOf("CLIPBOARD")) == F->Own;
 }
 
 std::vector<uint16_t> TX11Selections::Formats() {

@@ -35,6 +35,8 @@ class TX11Selections {
   bool HandleEvent(_XEvent& AEvent);
 
   bool Offer(std::shared_ptr<const TClipboardContent> AContent);
+  // Whether the server still has us as the clipboard's owner.
+  bool Holds();
   std::vector<uint16_t> Formats();
   bool Read(uint16_t AFormat, TBytes& ABlock);
   void SetDropTarget(unsigned long AWindow, bool AAccepts);

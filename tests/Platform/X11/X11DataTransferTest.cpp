@@ -1,0 +1,663 @@
+// The clipboard and drag and drop of the X11 backend on the fixture's display: selections between
+// the program and a second client (written here, on its own connection and thread), drops from a
+// small XDND source, and the program's own drag loop driven through XTest. Every wait ends with what
+// it waits for, or fails after 60 s.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/System/Threads.h"
+#include "Platform/Windows/Clipboard.h"
+#include "Platform/Windows/ClipboardTargets.h"
+#include "Platform/Windows/DragDrop.h"
+#include "Platform/Windows/Input.h"
+#include "Platform/Windows/Windows.h"
+#include "Platform/Windows/X11/X11Backend.h"
+#include "Support/DragProbes.h"
+// Last: Xlib's macros must not reach the headers above.
+#include "Platform/Windows/X11/XlibWrapper.h"
+
+ZRL_IMPLEMENT_CLASS(TLoggingTarget, IDropTarget)
+ZRL_IMPLEMENT_CLASS(TTextSource, IDataObject, IDropSource)
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+constexpr std::chrono::seconds Patience{60};
+
+TBytes Bytes(std::string_view AText) { return TBytes(AText.begin(), AText.end()); }
+std::string Text(const TBytes& ABytes) { return std::string(ABytes.begin(), ABytes.end()); }
+
+// Another client on its own connection: owns selections and answers them (large data in pieces of
+// 64 KiB), converts them, and plays an XDND source. Used from one thread at a time.
+class TPeer {
+ public:
+  TPeer() : FDpy(XOpenDisplay(nullptr)) {
+    FWindow = XCreateSimpleWindow(FDpy, DefaultRootWindow(FDpy), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(FDpy, FWindow, PropertyChangeMask);
+    XSync(FDpy, Xlib::FalseValue);
+  }
+  ~TPeer() {
+    XDestroyWindow(FDpy, FWindow);
+    XCloseDisplay(FDpy);
+  }
+  Display* Dpy() const { return FDpy; }
+  Window XWindow() const { return FWindow; }
+  Atom AtomOf(const char* AName) { return XInternAtom(FDpy, AName, Xlib::FalseValue); }
+  std::string NameOf(Atom AAtom) {
+    char* name = XGetAtomName(FDpy, AAtom);
+    std::string text = name ? name : "";
+    if (name) XFree(name);
+    return text;
+  }
+
+  // The next event APredicate takes (others are dropped); false after 60 s.
+  bool Next(const std::function<bool(const XEvent&)>& APredicate, XEvent& AEvent) {
+    const auto deadline = TClock::now() + Patience;
+    XFlush(FDpy);
+    while (TClock::now() < deadline) {
+      while (XPending(FDpy) > 0) {
+        XNextEvent(FDpy, &AEvent);
+        if (Serve(AEvent)) continue;
+        if (APredicate(AEvent)) return true;
+      }
+      pollfd entry{ConnectionNumber(FDpy), POLLIN, 0};
+      ::poll(&entry, 1, 50);
+    }
+    return false;
+  }
+
+  // Takes the selection with these targets' data; requests are answered from Next and Serve.
+  void Own(const char* ASelection, std::map<std::string, TBytes> AData) {
+    FOwned = std::move(AData);
+    XSetSelectionOwner(FDpy, AtomOf(ASelection), FWindow, CurrentTime);
+    XSync(FDpy, Xlib::FalseValue);
+  }
+  // Serves requests until ADone answers true (or 60 s).
+  bool ServeUntil(const std::function<bool()>& ADone) {
+    const auto deadline = TClock::now() + Patience;
+    while (!ADone()) {
+      if (TClock::now() > deadline) return false;
+      XFlush(FDpy);
+      while (XPending(FDpy) > 0) {
+        XEvent event;
+        XNextEvent(FDpy, &event);
+        Serve(event);
+      }
+      pollfd entry{ConnectionNumber(FDpy), POLLIN, 0};
+      ::poll(&entry, 1, 20);
+    }
+    return true;
+  }
+
+  // Converts the selection to the target, reading a transfer in pieces; false when refused.
+  bool Convert(const char* ASelection, const char* ATarget, TBytes& AData, std::string* AType = nullptr) {
+    const Atom property = AtomOf("PEER_DATA");
+    XConvertSelection(FDpy, AtomOf(ASelection), AtomOf(ATarget), property, FWindow, CurrentTime);
+    XEvent event;
+    if (!Next([&](const XEvent& AEvent) { return AEvent.type == SelectionNotify; }, event)) return false;
+    if (event.xselection.property == Xlib::NoneValue) return false;
+    Atom type = 0;
+    if (!Take(property, AData, type)) return false;
+    if (AType) *AType = NameOf(type);
+    if (type != AtomOf("INCR")) return true;
+    AData.clear();
+    for (;;) {
+      if (!Next([&](const XEvent& AEvent) {
+            return AEvent.type == PropertyNotify && AEvent.xproperty.atom == property &&
+                   AEvent.xproperty.state == PropertyNewValue;
+          },
+                event))
+        return false;
+      TBytes piece;
+      if (!Take(property, piece, type)) return false;
+      if (type == Xlib::NoneValue) continue;  // a notice of a piece already taken
+      if (piece.empty()) return true;
+      AData.insert(AData.end(), piece.begin(), piece.end());
+      ++Pieces;
+    }
+  }
+
+  int32_t Pieces = 0;  // of the transfers in pieces, received and sent
+
+ private:
+  bool Take(Atom AProperty, TBytes& AData, Atom& AType) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(FDpy, FWindow, AProperty, 0, 1 << 24, Xlib::TrueValue, AnyPropertyType, &AType, &format,
+                           &count, &after, &data) != Xlib::SuccessValue)
+      return false;
+    const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+    AData.assign(data, data + count * unit);
+    if (data) XFree(data);
+    XFlush(FDpy);
+    return true;
+  }
+
+  // The owner's side: a request answered, or the next piece of a transfer.
+  bool Serve(const XEvent& AEvent) {
+    if (AEvent.type == SelectionRequest) {
+      const XSelectionRequestEvent& request = AEvent.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.time = request.time;
+      reply.xselection.property = Xlib::NoneValue;
+      const std::string target = NameOf(request.target);
+      if (target == "TARGETS") {
+        std::vector<Atom> atoms;
+        for (const auto& [name, bytes] : FOwned) atoms.push_back(AtomOf(name.c_str()));
+        XChangeProperty(FDpy, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+        reply.xselection.property = request.property;
+      } else if (const auto found = FOwned.find(target); found != FOwned.end()) {
+        const TBytes& bytes = found->second;
+        if (bytes.size() > PieceSize) {
+          XSelectInput(FDpy, request.requestor, PropertyChangeMask);
+          const long size = static_cast<long>(bytes.size());
+          XChangeProperty(FDpy, request.requestor, request.property, AtomOf("INCR"), 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(&size), 1);
+          FSending = {request.requestor, request.property, request.target, &bytes, 0, false};
+        } else {
+          XChangeProperty(FDpy, request.requestor, request.property, request.target, 8, PropModeReplace, bytes.data(),
+                          static_cast<int>(bytes.size()));
+        }
+        reply.xselection.property = request.property;
+      }
+      XSendEvent(FDpy, request.requestor, Xlib::FalseValue, NoEventMask, &reply);
+      XFlush(FDpy);
+      return true;
+    }
+    if (AEvent.type == PropertyNotify && FSending.Data && AEvent.xproperty.window == FSending.Requestor &&
+        AEvent.xproperty.atom == FSending.Property && AEvent.xproperty.state == PropertyDelete) {
+      if (FSending.Ended) {
+        FSending = {};
+        return true;
+      }
+      const size_t piece = std::min(PieceSize, FSending.Data->size() - FSending.Sent);
+      XChangeProperty(FDpy, FSending.Requestor, FSending.Property, FSending.Type, 8, PropModeReplace,
+                      FSending.Data->data() + FSending.Sent, static_cast<int>(piece));
+      FSending.Sent += piece;
+      FSending.Ended = piece == 0;
+      if (piece) ++Pieces;
+      XFlush(FDpy);
+      return true;
+    }
+    return false;
+  }
+
+  static constexpr size_t PieceSize = 64 * 1024;
+  Display* FDpy;
+  Window FWindow = 0;
+  std::map<std::string, TBytes> FOwned;
+  struct {
+    Window Requestor = 0;
+    Atom Property = 0;
+    Atom Type = 0;
+    const TBytes* Data = nullptr;
+    size_t Sent = 0;
+    bool Ended = false;
+  } FSending;
+};
+
+class X11DataTransfer : public testing::Test {
+ protected:
+  void SetUp() override {
+    FBackend = std::make_unique<TX11Backend>();
+    InitializeWindows(FBackend.get());
+    FUser = XOpenDisplay(nullptr);
+    ASSERT_NE(FUser, nullptr);
+    RegisterClass(u"Plain", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+                    if (AMsg == WM_PAINT) ++FPaints;
+                    if (AMsg == WM_TIMER && AWParam == 77 && FTick) FTick();
+                    return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+                  }));
+  }
+  void TearDown() override {
+    FTargets.clear();
+    FinalizeWindows();
+    FBackend.reset();
+    if (FOther) XDestroyWindow(FUser, FOther);
+    if (FUser) XCloseDisplay(FUser);
+  }
+
+  // Runs the loop until ADone answers true; false after 60 s.
+  bool PumpUntil(const std::function<bool()>& ADone) {
+    const auto deadline = TClock::now() + Patience;
+    XFlush(FUser);
+    while (TClock::now() < deadline) {
+      TMsg msg;
+      while (PeekMessage(msg, nullptr, PM_REMOVE)) {
+        TranslateMessage(msg);
+        DispatchMessage(msg);
+      }
+      if (ADone()) return true;
+      pollfd entry{FBackend->EventDescriptor(), POLLIN, 0};
+      ::poll(&entry, 1, 10);
+    }
+    return false;
+  }
+  HWND ShownWindow(const TRect& ARect) {
+    const HWND wnd = CreateWindowEx(0, u"Plain", u"", 0, ARect.Left, ARect.Top, ARect.Width(), ARect.Height(), nullptr);
+    ShowWindow(wnd, SW_SHOWNORMAL);
+    const Window native = FBackend->NativeWindow(wnd);
+    EXPECT_TRUE(PumpUntil([&] {
+      XWindowAttributes attributes{};
+      return XGetWindowAttributes(FUser, native, &attributes) && attributes.map_state == IsViewable;
+    }));
+    return wnd;
+  }
+  // The window's centre on the screen, as the server has it (a window manager may have moved it).
+  TPoint Centre(HWND AWnd) {
+    Window child = 0;
+    int x = 0, y = 0;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(FUser, FBackend->NativeWindow(AWnd), &attributes);
+    XTranslateCoordinates(FUser, FBackend->NativeWindow(AWnd), DefaultRootWindow(FUser), attributes.width / 2,
+                          attributes.height / 2, &x, &y, &child);
+    return TPoint(x, y);
+  }
+  IRef<TLoggingTarget> Register(HWND AWnd, const std::string& AName, uint32_t AEffect) {
+    IRef<TLoggingTarget> target = MakeCounted<TLoggingTarget>(AName, FLog, AEffect);
+    EXPECT_EQ(RegisterDragDrop(AWnd, target.get()), S_OK);
+    FTargets.push_back(target);
+    return target;
+  }
+  void Move(const TPoint& APoint) {
+    XTestFakeMotionEvent(FUser, -1, APoint.X, APoint.Y, CurrentTime);
+    XFlush(FUser);
+  }
+  void Button(unsigned int AButton, bool ADown) {
+    XTestFakeButtonEvent(FUser, AButton, ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
+    XFlush(FUser);
+  }
+  std::u16string DragCursor() const { return GetCursor() ? GetCursor()->Shape : u""; }
+  // A plain window of another client over an area of the screen.
+  void CoverWith(const TRect& AArea) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = Xlib::TrueValue;
+    FOther = XCreateWindow(FUser, DefaultRootWindow(FUser), AArea.Left, AArea.Top, static_cast<unsigned>(AArea.Width()),
+                           static_cast<unsigned>(AArea.Height()), 0, CopyFromParent, InputOutput, nullptr,
+                           CWOverrideRedirect, &attributes);
+    XMapRaised(FUser, FOther);
+    XSync(FUser, Xlib::FalseValue);
+  }
+
+  // Steps of the user's input run from a timer of the loop (the drag's own loop, when it runs on the
+  // main thread): each when the condition before it holds.
+  struct TStep {
+    std::function<bool()> When;
+    std::function<void()> Do;
+  };
+  void Script(HWND AWnd, std::vector<TStep> ASteps) {
+    FSteps = std::move(ASteps);
+    FStep = 0;
+    FTick = [this] {
+      while (FStep < FSteps.size() && FSteps[FStep].When()) FSteps[FStep++].Do();
+    };
+    SetTimer(AWnd, 77, 10);
+  }
+
+  std::unique_ptr<TX11Backend> FBackend;
+  Display* FUser = nullptr;
+  Window FOther = 0;
+  TDragLog FLog;
+  std::vector<IRef<TLoggingTarget>> FTargets;
+  int32_t FPaints = 0;
+  std::function<void()> FTick;
+  std::vector<TStep> FSteps;
+  size_t FStep = 0;
+};
+
+uint16_t PngFormat() { return RegisterClipboardFormat(u"PNG"); }
+
+void SetClipboard(const std::vector<std::pair<uint16_t, TBytes>>& AItems) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  for (const auto& [format, bytes] : AItems) SetClipboardData(format, BlockOfBytes(bytes));
+  CloseClipboard();
+}
+
+// A file list with the names given.
+TBytes FileList(const std::string& AUriList) { return UriListToDropFiles(Bytes(AUriList)); }
+
+}  // namespace
+
+TEST_F(X11DataTransfer, TargetsListWhatWasOfferedAndEachReadsBackInItsForm) {
+  const uint16_t config = RegisterClipboardFormat(u"ZRL.CFG");
+  const TBytes cfg = {0xFF, 0xFE, '[', 0, 'x', 0, ']', 0};
+  SetClipboard({{CF_UNICODETEXT, UnicodeTextBytes(u"Grüße ✓")},
+                {CF_TEXT, {'c', 'a', 'f', 0xE9, 0}},
+                {CF_HDROP, FileList("file:///tmp/a%20b.png\r\n")},
+                {PngFormat(), {0x89, 'P', 'N', 'G'}},
+                {config, cfg}});
+  std::map<std::string, TBytes> read;
+  std::vector<std::string> targets;
+  std::atomic<bool> done{false};
+  std::thread peer([&] {
+    TPeer client;
+    TBytes list;
+    std::string type;
+    if (client.Convert("CLIPBOARD", "TARGETS", list, &type)) {
+      for (const unsigned long atom : AtomListItems(32, list)) targets.push_back(client.NameOf(static_cast<Atom>(atom)));
+    }
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "text/uri-list", "image/png", "ZRL.CFG",
+                               "TIMESTAMP", "application/x-not-offered"}) {
+      TBytes bytes;
+      if (client.Convert("CLIPBOARD", target, bytes)) read[target] = bytes;
+    }
+    done = true;
+  });
+  const bool served = PumpUntil([&] { return done.load(); });
+  peer.join();
+  ASSERT_TRUE(served);
+  EXPECT_EQ(targets, (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING",
+                                               "text/plain;charset=utf-8", "STRING", "text/plain", "text/uri-list",
+                                               "image/png", "PNG", "ZRL.CFG"}));
+  EXPECT_EQ(Text(read["UTF8_STRING"]), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93");
+  EXPECT_EQ(read["text/plain;charset=utf-8"], read["UTF8_STRING"]);
+  EXPECT_EQ(Text(read["STRING"]), "caf\xE9");
+  EXPECT_EQ(Text(read["text/uri-list"]), "file:///tmp/a%20b.png\r\n");
+  EXPECT_EQ(read["image/png"], (TBytes{0x89, 'P', 'N', 'G'}));
+  EXPECT_EQ(read["ZRL.CFG"], cfg);
+  EXPECT_EQ(read["TIMESTAMP"].size(), sizeof(long));
+  EXPECT_FALSE(read.contains("application/x-not-offered"));
+
+  // Another client takes the clipboard: the program's copy goes, and the client's is read.
+  TPeer owner;
+  owner.Own("CLIPBOARD", {{"UTF8_STRING", Bytes("theirs \xE2\x9C\x93")}, {"text/uri-list", Bytes("file:///x%20y\r\n")}});
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  EXPECT_TRUE(PumpUntil([&] { return !IsClipboardFormatAvailable(config); }));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(EnumClipboardFormats(0), CF_UNICODETEXT);
+  EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), CF_HDROP);
+  EXPECT_EQ(BlockBytes(GetClipboardData(CF_UNICODETEXT)), UnicodeTextBytes(u"theirs ✓"));
+  EXPECT_EQ(DropFilesNames(BlockBytes(GetClipboardData(CF_HDROP))), std::vector<std::u16string>{u"/x y"});
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+  CloseClipboard();
+  stop = true;
+  serving.join();
+}
+
+TEST_F(X11DataTransfer, AMegabytePngGoesThroughInPiecesBothWays) {
+  TBytes picture(1 << 20);
+  std::mt19937 random(47);
+  for (uint8_t& byte : picture) byte = static_cast<uint8_t>(random());
+  SetClipboard({{PngFormat(), picture}});
+  TBytes received;
+  int32_t pieces = 0;
+  std::atomic<bool> done{false};
+  std::thread peer([&] {
+    TPeer client;
+    client.Convert("CLIPBOARD", "image/png", received);
+    pieces = client.Pieces;
+    done = true;
+  });
+  const bool served = PumpUntil([&] { return done.load(); });
+  peer.join();
+  ASSERT_TRUE(served);
+  EXPECT_GT(pieces, 1);
+  EXPECT_TRUE(received == picture);
+
+  std::reverse(picture.begin(), picture.end());
+  TPeer owner;
+  owner.Own("CLIPBOARD", {{"image/png", picture}});
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  const TBytes read = BlockBytes(GetClipboardData(PngFormat()));
+  CloseClipboard();
+  stop = true;
+  serving.join();
+  EXPECT_GT(owner.Pieces, 1);
+  EXPECT_TRUE(read == picture) << read.size();
+}
+
+TEST_F(X11DataTransfer, AnOwnerThatNeverAnswersGivesNothingAvailable) {
+  TPeer silent;
+  silent.Own("CLIPBOARD", {{"UTF8_STRING", Bytes("never sent")}});  // and never serves
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(EnumClipboardFormats(0), 0);
+  EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr);
+  CloseClipboard();
+  // The program goes on: its own copy is served again.
+  SetClipboard({{CF_UNICODETEXT, UnicodeTextBytes(u"ours")}});
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+}
+
+TEST_F(X11DataTransfer, AnXdndSourcesFilesThenTextReachTheTargetUnderThePoint) {
+  const HWND form = ShownWindow(TRect(100, 100, 400, 300));
+  const HWND drop = CreateWindowEx(0, u"Plain", u"", WS_CHILD | WS_VISIBLE, 150, 20, 140, 160, form);
+  const IRef<TLoggingTarget> target = Register(drop, "drop", DROPEFFECT_COPY);
+
+  FBackend->Sync();
+  const Window native = FBackend->NativeWindow(form);
+  // The point inside the registered child, on the screen.
+  Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(FUser, native, DefaultRootWindow(FUser), 220, 100, &x, &y, &child);
+
+  struct TDrag {
+    std::vector<std::string> Types;
+    std::string Payload;
+    bool Accepted = false;
+    bool Finished = false;
+    std::string Action;
+  };
+  const auto drag = [&](TDrag& ADrag) {
+    std::atomic<bool> done{false};
+    std::thread source([&] {
+      TPeer peer;
+      peer.Own("XdndSelection", {{ADrag.Types.front(), Bytes(ADrag.Payload)}});
+      std::vector<Atom> types;
+      for (const std::string& name : ADrag.Types) types.push_back(peer.AtomOf(name.c_str()));
+      const bool list = types.size() > 3;
+      if (list)
+        XChangeProperty(peer.Dpy(), peer.XWindow(), peer.AtomOf("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+      const auto send = [&](const char* AType, long A1, long A2, long A3, long A4) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = native;
+        event.xclient.message_type = peer.AtomOf(AType);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(peer.XWindow());
+        event.xclient.data.l[1] = A1;
+        event.xclient.data.l[2] = A2;
+        event.xclient.data.l[3] = A3;
+        event.xclient.data.l[4] = A4;
+        XSendEvent(peer.Dpy(), native, Xlib::FalseValue, NoEventMask, &event);
+        XFlush(peer.Dpy());
+      };
+      const auto type = [&](size_t AIndex) { return !list && AIndex < types.size() ? static_cast<long>(types[AIndex]) : 0; };
+      send("XdndEnter", (5L << 24) | (list ? 1 : 0), type(0), type(1), type(2));
+      send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(peer.AtomOf("XdndActionCopy")));
+      XEvent event;
+      if (peer.Next([&](const XEvent& AEvent) {
+            return AEvent.type == ClientMessage && AEvent.xclient.message_type == peer.AtomOf("XdndStatus");
+          },
+                    event))
+        ADrag.Accepted = (event.xclient.data.l[1] & 1) != 0;
+      send("XdndDrop", 0, CurrentTime, 0, 0);
+      if (peer.Next([&](const XEvent& AEvent) {
+            return AEvent.type == ClientMessage && AEvent.xclient.message_type == peer.AtomOf("XdndFinished");
+          },
+                    event)) {
+        ADrag.Finished = (event.xclient.data.l[1] & 1) != 0;
+        if (event.xclient.data.l[2]) ADrag.Action = peer.NameOf(static_cast<Atom>(event.xclient.data.l[2]));
+      }
+      done = true;
+    });
+    const bool ended = PumpUntil([&] { return done.load(); });
+    source.join();
+    return ended;
+  };
+
+  // XdndAware on the top-level, of version 5.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(FUser, native, XInternAtom(FUser, "XdndAware", Xlib::FalseValue), 0, 1, Xlib::FalseValue, XA_ATOM,
+                     &type, &format, &count, &after, &data);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(*reinterpret_cast<long*>(data), 5);
+  XFree(data);
+
+  TDrag files;
+  files.Types = {"text/uri-list", "UTF8_STRING"};
+  files.Payload = "# two files\r\nfile:///home/user/My%20Skins/night%20blue.tvsk\r\nfile:///tmp/%C3%A9t%C3%A9%20%E2%98%80.png\r\n";
+  ASSERT_TRUE(drag(files));
+  EXPECT_TRUE(files.Accepted);
+  EXPECT_TRUE(files.Finished);
+  EXPECT_EQ(files.Action, "XdndActionCopy");
+  EXPECT_EQ(FLog.Folded(), (std::vector<std::string>{"drop:enter", "drop:drop"}));
+  EXPECT_EQ(target->Files, (std::vector<std::u16string>{u"/home/user/My Skins/night blue.tvsk", u"/tmp/été ☀.png"}));
+  EXPECT_EQ(target->LastPoint, TPoint(x, y));
+
+  FLog.Clear();
+  TDrag text;
+  text.Types = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"};
+  text.Payload = "dropped text \xE2\x9C\x93";
+  ASSERT_TRUE(drag(text));
+  EXPECT_TRUE(text.Finished);
+  EXPECT_EQ(target->Text, u"dropped text ✓");
+  EXPECT_TRUE(target->Files.empty() || target->Files.size() == 2);  // no file list offered this time
+}
+
+// The program's own drag: across two windows, then over another client's window.
+TEST_F(X11DataTransfer, ADragAcrossTwoWindowsGivesEnterOverLeaveDropAndTheEffectsCursor) {
+  const HWND left = ShownWindow(TRect(100, 100, 300, 300));
+  const HWND right = ShownWindow(TRect(400, 100, 600, 300));
+  Register(left, "left", DROPEFFECT_COPY);
+  const IRef<TLoggingTarget> rightTarget = Register(right, "right", DROPEFFECT_MOVE);
+  const TPoint a = Centre(left), b = Centre(right);
+  CoverWith(TRect(b.X + 40, b.Y - 20, b.X + 90, b.Y + 20));
+  Move(a);
+  Button(1, true);
+  ASSERT_TRUE(PumpUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }));
+  TDragLog& log = FLog;
+  std::vector<std::u16string> cursors;
+  const auto entered = [&](const std::string& AName, size_t ACount) {
+    return [&log, AName, ACount] {
+      const std::vector<std::string> entries = log.Entries();
+      return static_cast<size_t>(std::count(entries.begin(), entries.end(), AName)) >= ACount;
+    };
+  };
+  Script(left, {{[] { return true; }, [&] { Move(TPoint(a.X + 5, a.Y + 5)); }},
+                {entered("left:enter", 1), [&] { cursors.push_back(DragCursor()); Move(b); }},
+                {entered("right:enter", 1), [&] { cursors.push_back(DragCursor()); Move(TPoint(b.X + 60, b.Y)); }},
+                {entered("right:leave", 1), [&] { cursors.push_back(DragCursor()); Move(TPoint(b.X + 5, b.Y + 5)); }},
+                {entered("right:enter", 2), [&] { Button(1, false); }}});
+  const IRef<TTextSource> source = MakeCounted<TTextSource>(u"moved", FLog);
+  uint32_t effect = 0;
+  EXPECT_EQ(DoDragDrop(source.get(), source.get(), DROPEFFECT_COPY | DROPEFFECT_MOVE, effect), DRAGDROP_S_DROP);
+  KillTimer(left, 77);
+  EXPECT_EQ(effect, DROPEFFECT_MOVE);
+  std::vector<std::string> targets;
+  for (const std::string& entry : FLog.Folded())
+    if (!entry.starts_with("source")) targets.push_back(entry);
+  EXPECT_EQ(targets, (std::vector<std::string>{"left:enter", "left:over", "left:leave", "right:enter", "right:leave",
+                                               "right:enter", "right:drop"}));
+  EXPECT_EQ(cursors, (std::vector<std::u16string>{u"dnd-copy", u"dnd-move", u"dnd-no-drop"}));
+  EXPECT_EQ(rightTarget->Text, u"moved");
+}
+
+TEST_F(X11DataTransfer, EscapeCancelsTheDragAndARightButtonReleaseDrops) {
+  const HWND left = ShownWindow(TRect(100, 100, 300, 300));
+  Register(left, "left", DROPEFFECT_COPY);
+  const TPoint a = Centre(left);
+  const IRef<TTextSource> source = MakeCounted<TTextSource>(u"text", FLog);
+  const KeyCode escape = XKeysymToKeycode(FUser, XK_Escape);
+  for (const unsigned int button : {1u, 3u}) {
+    SCOPED_TRACE(button);
+    FLog.Clear();
+    Move(TPoint(a.X - 20, a.Y));
+    Button(button, true);
+    ASSERT_TRUE(PumpUntil([&] { return GetAsyncKeyState(button == 1 ? VK_LBUTTON : VK_RBUTTON) < 0; }));
+    Script(left, {{[] { return true; }, [&] { Move(a); }},
+                  {[&] { return FLog.Has("left:enter"); },
+                   [&] {
+                     if (button == 1) {
+                       XTestFakeKeyEvent(FUser, escape, Xlib::TrueValue, CurrentTime);
+                       XTestFakeKeyEvent(FUser, escape, Xlib::FalseValue, CurrentTime);
+                       XFlush(FUser);
+                     } else {
+                       Button(button, false);
+                     }
+                   }}});
+    uint32_t effect = 0;
+    const HRESULT result = DoDragDrop(source.get(), source.get(), DROPEFFECT_COPY, effect);
+    KillTimer(left, 77);
+    if (button == 1) {
+      EXPECT_EQ(result, DRAGDROP_S_CANCEL);
+      EXPECT_EQ(FLog.Folded().back(), "left:leave");
+      EXPECT_FALSE(FLog.Has("left:drop"));
+      Button(1, false);
+      ASSERT_TRUE(PumpUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }));
+    } else {
+      EXPECT_EQ(result, DRAGDROP_S_DROP);
+      EXPECT_EQ(effect, DROPEFFECT_COPY);
+      EXPECT_TRUE(FLog.Has("left:drop"));
+      EXPECT_FALSE(FLog.Has("left:leave"));
+    }
+  }
+}
+
+TEST_F(X11DataTransfer, ADragFromAWorkerRunsItsSourceThereWhileTheMainLoopPaints) {
+  const HWND left = ShownWindow(TRect(100, 100, 300, 300));
+  const HWND right = ShownWindow(TRect(400, 100, 600, 300));
+  const IRef<TLoggingTarget> leftTarget = Register(left, "left", DROPEFFECT_COPY);
+  Register(right, "right", DROPEFFECT_COPY);
+  const TPoint a = Centre(left), b = Centre(right);
+  Move(a);
+  Button(1, true);
+  ASSERT_TRUE(PumpUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }));
+  const IRef<TTextSource> source = MakeCounted<TTextSource>(u"from a worker", FLog);
+  const uint32_t mainThread = GetCurrentThreadId();
+  std::atomic<uint32_t> workerThread{0};
+  std::atomic<bool> done{false};
+  HRESULT result = 0;
+  std::thread worker([&] {
+    workerThread = GetCurrentThreadId();
+    uint32_t effect = 0;
+    result = DoDragDrop(source.get(), source.get(), DROPEFFECT_COPY, effect);
+    done = true;
+  });
+  Move(b);
+  ASSERT_TRUE(PumpUntil([&] { return FLog.Has("right:enter"); }));
+  const int32_t paints = FPaints;
+  InvalidateRect(right, nullptr, false);
+  ASSERT_TRUE(PumpUntil([&] { return FPaints > paints; }));
+  EXPECT_FALSE(done.load());
+  Move(a);
+  ASSERT_TRUE(PumpUntil([&] { return FLog.Has("left:enter"); }));
+  Button(1, false);
+  const bool ended = PumpUntil([&] { return done.load(); });
+  worker.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(result, DRAGDROP_S_DROP);
+  EXPECT_EQ(leftTarget->Text, u"from a worker");
+  const std::vector<std::string> entries = FLog.Entries();
+  const std::vector<uint32_t> threads = FLog.Threads();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i]);
+    EXPECT_EQ(threads[i], entries[i].starts_with("source") ? workerThread.load() : mainThread);
+  }
+}
