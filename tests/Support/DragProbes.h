@@ -110,6 +110,8 @@ class TLoggingTarget : public TInterfacedObject, public virtual IDropTarget {
   }
   HRESULT Drop(IDataObject* AData, uint32_t AKeyState, const TPoint& APoint, uint32_t& AEffect) override {
     FLog.Add(FName + ":drop");
+    Text.clear();
+    Files.clear();
     DropKeys = AKeyState;
     LastPoint = APoint;
     FORMATETC format;

@@ -25,7 +25,7 @@
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Support/DragProbes.h"
 // Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+#include "Support/SelectionPeer.h"
 
 ZRL_IMPLEMENT_CLASS(TLoggingTarget, IDropTarget)
 ZRL_IMPLEMENT_CLASS(TTextSource, IDataObject, IDropSource)
@@ -37,181 +37,6 @@ constexpr std::chrono::seconds Patience{60};
 
 TBytes Bytes(std::string_view AText) { return TBytes(AText.begin(), AText.end()); }
 std::string Text(const TBytes& ABytes) { return std::string(ABytes.begin(), ABytes.end()); }
-
-// Another client on its own connection: owns selections and answers them (large data in pieces of
-// 64 KiB), converts them, and plays an XDND source. Used from one thread at a time.
-class TPeer {
- public:
-  TPeer() : FDpy(XOpenDisplay(nullptr)) {
-    FWindow = XCreateSimpleWindow(FDpy, DefaultRootWindow(FDpy), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(FDpy, FWindow, PropertyChangeMask);
-    XSync(FDpy, Xlib::FalseValue);
-  }
-  ~TPeer() {
-    XDestroyWindow(FDpy, FWindow);
-    XCloseDisplay(FDpy);
-  }
-  Display* Dpy() const { return FDpy; }
-  Window XWindow() const { return FWindow; }
-  Atom AtomOf(const char* AName) { return XInternAtom(FDpy, AName, Xlib::FalseValue); }
-  std::string NameOf(Atom AAtom) {
-    char* name = XGetAtomName(FDpy, AAtom);
-    std::string text = name ? name : "";
-    if (name) XFree(name);
-    return text;
-  }
-
-  // The next event APredicate takes (others are dropped); false after 60 s.
-  bool Next(const std::function<bool(const XEvent&)>& APredicate, XEvent& AEvent) {
-    const auto deadline = TClock::now() + Patience;
-    XFlush(FDpy);
-    while (TClock::now() < deadline) {
-      while (XPending(FDpy) > 0) {
-        XNextEvent(FDpy, &AEvent);
-        if (Serve(AEvent)) continue;
-        if (APredicate(AEvent)) return true;
-      }
-      pollfd entry{ConnectionNumber(FDpy), POLLIN, 0};
-      ::poll(&entry, 1, 50);
-    }
-    return false;
-  }
-
-  // Takes the selection with these targets' data; requests are answered from Next and Serve.
-  void Own(const char* ASelection, std::map<std::string, TBytes> AData) {
-    FOwned = std::move(AData);
-    XSetSelectionOwner(FDpy, AtomOf(ASelection), FWindow, CurrentTime);
-    XSync(FDpy, Xlib::FalseValue);
-  }
-  // Serves requests until ADone answers true (or 60 s).
-  bool ServeUntil(const std::function<bool()>& ADone) {
-    const auto deadline = TClock::now() + Patience;
-    while (!ADone()) {
-      if (TClock::now() > deadline) return false;
-      XFlush(FDpy);
-      while (XPending(FDpy) > 0) {
-        XEvent event;
-        XNextEvent(FDpy, &event);
-        Serve(event);
-      }
-      pollfd entry{ConnectionNumber(FDpy), POLLIN, 0};
-      ::poll(&entry, 1, 20);
-    }
-    return true;
-  }
-
-  // Converts the selection to the target, reading a transfer in pieces; false when refused.
-  bool Convert(const char* ASelection, const char* ATarget, TBytes& AData, std::string* AType = nullptr) {
-    const Atom property = AtomOf("PEER_DATA");
-    XConvertSelection(FDpy, AtomOf(ASelection), AtomOf(ATarget), property, FWindow, CurrentTime);
-    XEvent event;
-    if (!Next([&](const XEvent& AEvent) { return AEvent.type == SelectionNotify; }, event)) return false;
-    if (event.xselection.property == Xlib::NoneValue) return false;
-    Atom type = 0;
-    if (!Take(property, AData, type)) return false;
-    if (AType) *AType = NameOf(type);
-    if (type != AtomOf("INCR")) return true;
-    AData.clear();
-    for (;;) {
-      if (!Next([&](const XEvent& AEvent) {
-            return AEvent.type == PropertyNotify && AEvent.xproperty.atom == property &&
-                   AEvent.xproperty.state == PropertyNewValue;
-          },
-                event))
-        return false;
-      TBytes piece;
-      if (!Take(property, piece, type)) return false;
-      if (type == Xlib::NoneValue) continue;  // a notice of a piece already taken
-      if (piece.empty()) return true;
-      AData.insert(AData.end(), piece.begin(), piece.end());
-      ++Pieces;
-    }
-  }
-
-  int32_t Pieces = 0;  // of the transfers in pieces, received and sent
-
- private:
-  bool Take(Atom AProperty, TBytes& AData, Atom& AType) {
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(FDpy, FWindow, AProperty, 0, 1 << 24, Xlib::TrueValue, AnyPropertyType, &AType, &format,
-                           &count, &after, &data) != Xlib::SuccessValue)
-      return false;
-    const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-    AData.assign(data, data + count * unit);
-    if (data) XFree(data);
-    XFlush(FDpy);
-    return true;
-  }
-
-  // The owner's side: a request answered, or the next piece of a transfer.
-  bool Serve(const XEvent& AEvent) {
-    if (AEvent.type == SelectionRequest) {
-      const XSelectionRequestEvent& request = AEvent.xselectionrequest;
-      XEvent reply{};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.requestor = request.requestor;
-      reply.xselection.selection = request.selection;
-      reply.xselection.target = request.target;
-      reply.xselection.time = request.time;
-      reply.xselection.property = Xlib::NoneValue;
-      const std::string target = NameOf(request.target);
-      if (target == "TARGETS") {
-        std::vector<Atom> atoms;
-        for (const auto& [name, bytes] : FOwned) atoms.push_back(AtomOf(name.c_str()));
-        XChangeProperty(FDpy, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
-        reply.xselection.property = request.property;
-      } else if (const auto found = FOwned.find(target); found != FOwned.end()) {
-        const TBytes& bytes = found->second;
-        if (bytes.size() > PieceSize) {
-          XSelectInput(FDpy, request.requestor, PropertyChangeMask);
-          const long size = static_cast<long>(bytes.size());
-          XChangeProperty(FDpy, request.requestor, request.property, AtomOf("INCR"), 32, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(&size), 1);
-          FSending = {request.requestor, request.property, request.target, &bytes, 0, false};
-        } else {
-          XChangeProperty(FDpy, request.requestor, request.property, request.target, 8, PropModeReplace, bytes.data(),
-                          static_cast<int>(bytes.size()));
-        }
-        reply.xselection.property = request.property;
-      }
-      XSendEvent(FDpy, request.requestor, Xlib::FalseValue, NoEventMask, &reply);
-      XFlush(FDpy);
-      return true;
-    }
-    if (AEvent.type == PropertyNotify && FSending.Data && AEvent.xproperty.window == FSending.Requestor &&
-        AEvent.xproperty.atom == FSending.Property && AEvent.xproperty.state == PropertyDelete) {
-      if (FSending.Ended) {
-        FSending = {};
-        return true;
-      }
-      const size_t piece = std::min(PieceSize, FSending.Data->size() - FSending.Sent);
-      XChangeProperty(FDpy, FSending.Requestor, FSending.Property, FSending.Type, 8, PropModeReplace,
-                      FSending.Data->data() + FSending.Sent, static_cast<int>(piece));
-      FSending.Sent += piece;
-      FSending.Ended = piece == 0;
-      if (piece) ++Pieces;
-      XFlush(FDpy);
-      return true;
-    }
-    return false;
-  }
-
-  static constexpr size_t PieceSize = 64 * 1024;
-  Display* FDpy;
-  Window FWindow = 0;
-  std::map<std::string, TBytes> FOwned;
-  struct {
-    Window Requestor = 0;
-    Atom Property = 0;
-    Atom Type = 0;
-    const TBytes* Data = nullptr;
-    size_t Sent = 0;
-    bool Ended = false;
-  } FSending;
-};
 
 class X11DataTransfer : public testing::Test {
  protected:
@@ -453,60 +278,17 @@ TEST_F(X11DataTransfer, AnXdndSourcesFilesThenTextReachTheTargetUnderThePoint) {
   int x = 0, y = 0;
   XTranslateCoordinates(FUser, native, DefaultRootWindow(FUser), 220, 100, &x, &y, &child);
 
-  struct TDrag {
-    std::vector<std::string> Types;
-    std::string Payload;
-    bool Accepted = false;
-    bool Finished = false;
-    std::string Action;
-  };
-  const auto drag = [&](TDrag& ADrag) {
+  const auto drag = [&](const std::vector<std::string>& ATypes, const std::string& APayload) {
+    TPeer::TDrop result;
     std::atomic<bool> done{false};
     std::thread source([&] {
       TPeer peer;
-      peer.Own("XdndSelection", {{ADrag.Types.front(), Bytes(ADrag.Payload)}});
-      std::vector<Atom> types;
-      for (const std::string& name : ADrag.Types) types.push_back(peer.AtomOf(name.c_str()));
-      const bool list = types.size() > 3;
-      if (list)
-        XChangeProperty(peer.Dpy(), peer.XWindow(), peer.AtomOf("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
-      const auto send = [&](const char* AType, long A1, long A2, long A3, long A4) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = native;
-        event.xclient.message_type = peer.AtomOf(AType);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(peer.XWindow());
-        event.xclient.data.l[1] = A1;
-        event.xclient.data.l[2] = A2;
-        event.xclient.data.l[3] = A3;
-        event.xclient.data.l[4] = A4;
-        XSendEvent(peer.Dpy(), native, Xlib::FalseValue, NoEventMask, &event);
-        XFlush(peer.Dpy());
-      };
-      const auto type = [&](size_t AIndex) { return !list && AIndex < types.size() ? static_cast<long>(types[AIndex]) : 0; };
-      send("XdndEnter", (5L << 24) | (list ? 1 : 0), type(0), type(1), type(2));
-      send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(peer.AtomOf("XdndActionCopy")));
-      XEvent event;
-      if (peer.Next([&](const XEvent& AEvent) {
-            return AEvent.type == ClientMessage && AEvent.xclient.message_type == peer.AtomOf("XdndStatus");
-          },
-                    event))
-        ADrag.Accepted = (event.xclient.data.l[1] & 1) != 0;
-      send("XdndDrop", 0, CurrentTime, 0, 0);
-      if (peer.Next([&](const XEvent& AEvent) {
-            return AEvent.type == ClientMessage && AEvent.xclient.message_type == peer.AtomOf("XdndFinished");
-          },
-                    event)) {
-        ADrag.Finished = (event.xclient.data.l[1] & 1) != 0;
-        if (event.xclient.data.l[2]) ADrag.Action = peer.NameOf(static_cast<Atom>(event.xclient.data.l[2]));
-      }
+      result = peer.DragAndDrop(TPoint(x, y), ATypes, APayload);
       done = true;
     });
-    const bool ended = PumpUntil([&] { return done.load(); });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     source.join();
-    return ended;
+    return result;
   };
 
   // XdndAware on the top-level, of version 5.
@@ -520,10 +302,9 @@ TEST_F(X11DataTransfer, AnXdndSourcesFilesThenTextReachTheTargetUnderThePoint) {
   EXPECT_EQ(*reinterpret_cast<long*>(data), 5);
   XFree(data);
 
-  TDrag files;
-  files.Types = {"text/uri-list", "UTF8_STRING"};
-  files.Payload = "# two files\r\nfile:///home/user/My%20Skins/night%20blue.tvsk\r\nfile:///tmp/%C3%A9t%C3%A9%20%E2%98%80.png\r\n";
-  ASSERT_TRUE(drag(files));
+  const TPeer::TDrop files = drag({"text/uri-list", "UTF8_STRING"},
+                                  "# two files\r\nfile:///home/user/My%20Skins/night%20blue.tvsk\r\n"
+                                  "file:///tmp/%C3%A9t%C3%A9%20%E2%98%80.png\r\n");
   EXPECT_TRUE(files.Accepted);
   EXPECT_TRUE(files.Finished);
   EXPECT_EQ(files.Action, "XdndActionCopy");
@@ -532,13 +313,10 @@ TEST_F(X11DataTransfer, AnXdndSourcesFilesThenTextReachTheTargetUnderThePoint) {
   EXPECT_EQ(target->LastPoint, TPoint(x, y));
 
   FLog.Clear();
-  TDrag text;
-  text.Types = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"};
-  text.Payload = "dropped text \xE2\x9C\x93";
-  ASSERT_TRUE(drag(text));
+  const TPeer::TDrop text = drag({"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"}, "dropped text \xE2\x9C\x93");
   EXPECT_TRUE(text.Finished);
   EXPECT_EQ(target->Text, u"dropped text ✓");
-  EXPECT_TRUE(target->Files.empty() || target->Files.size() == 2);  // no file list offered this time
+  EXPECT_TRUE(target->Files.empty());  // no file list offered this time
 }
 
 // The program's own drag: across two windows, then over another client's window.
