@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -177,6 +178,33 @@ class TPeer {
     return result;
   }
 
+  // Converts to several targets at once (MULTIPLE): each target's bytes by its place, empty for a
+  // target the owner refused. False when the whole request was refused.
+  bool ConvertMultiple(const char* ASelection, const std::vector<std::string>& ATargets, std::vector<TBytes>& AData) {
+    std::vector<Atom> pairs;
+    for (size_t i = 0; i < ATargets.size(); ++i) {
+      pairs.push_back(AtomOf(ATargets[i].c_str()));
+      pairs.push_back(AtomOf(("PEER_MULTIPLE_" + std::to_string(i)).c_str()));
+    }
+    const Atom property = AtomOf("PEER_PAIRS");
+    XChangeProperty(FDpy, FWindow, property, AtomOf("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+    XConvertSelection(FDpy, AtomOf(ASelection), AtomOf("MULTIPLE"), property, FWindow, CurrentTime);
+    XEvent event;
+    if (!Next([&](const XEvent& AEvent) { return AEvent.type == SelectionNotify; }, event)) return false;
+    if (event.xselection.property == Xlib::NoneValue) return false;
+    TBytes answer;
+    Atom type = 0;
+    Take(property, answer, type);
+    AData.assign(ATargets.size(), TBytes());
+    for (size_t i = 0; i < ATargets.size() && (2 * i + 1) * sizeof(long) < answer.size(); ++i) {
+      long served = 0;
+      std::memcpy(&served, answer.data() + (2 * i + 1) * sizeof(long), sizeof(long));
+      if (served) Take(static_cast<Atom>(served), AData[i], type);
+    }
+    return true;
+  }
+
  private:
   bool Take(Atom AProperty, TBytes& AData, Atom& AType) {
     int format = 0;
@@ -194,7 +222,8 @@ class TPeer {
 
   // The owner's side: a request answered, or the next piece of a transfer.
   bool Serve(const XEvent& AEvent) {
-    if (AEvent.type == SelectionRequest) {
+    // A selection owned with no data leaves its requests to the test.
+    if (AEvent.type == SelectionRequest && !FOwned.empty()) {
       const XSelectionRequestEvent& request = AEvent.xselectionrequest;
       XEvent reply{};
       reply.xselection.type = SelectionNotify;

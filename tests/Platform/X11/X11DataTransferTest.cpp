@@ -171,6 +171,7 @@ TEST_F(X11DataTransfer, TargetsListWhatWasOfferedAndEachReadsBackInItsForm) {
                 {config, cfg}});
   std::map<std::string, TBytes> read;
   std::vector<std::string> targets;
+  std::vector<TBytes> several;
   std::atomic<bool> done{false};
   std::thread peer([&] {
     TPeer client;
@@ -184,6 +185,7 @@ TEST_F(X11DataTransfer, TargetsListWhatWasOfferedAndEachReadsBackInItsForm) {
       TBytes bytes;
       if (client.Convert("CLIPBOARD", target, bytes)) read[target] = bytes;
     }
+    client.ConvertMultiple("CLIPBOARD", {"STRING", "image/gif", "UTF8_STRING"}, several);
     done = true;
   });
   const bool served = PumpUntil([&] { return done.load(); });
@@ -200,6 +202,8 @@ TEST_F(X11DataTransfer, TargetsListWhatWasOfferedAndEachReadsBackInItsForm) {
   EXPECT_EQ(read["ZRL.CFG"], cfg);
   EXPECT_EQ(read["TIMESTAMP"].size(), sizeof(long));
   EXPECT_FALSE(read.contains("application/x-not-offered"));
+  // Several at once: each served, the one not offered left out.
+  EXPECT_EQ(several, (std::vector<TBytes>{read["STRING"], {}, read["UTF8_STRING"]}));
 
   // Another client takes the clipboard: the program's copy goes, and the client's is read.
   TPeer owner;
@@ -438,4 +442,40 @@ TEST_F(X11DataTransfer, ADragFromAWorkerRunsItsSourceThereWhileTheMainLoopPaints
     SCOPED_TRACE(entries[i]);
     EXPECT_EQ(threads[i], entries[i].starts_with("source") ? workerThread.load() : mainThread);
   }
+}
+
+TEST_F(X11DataTransfer, AtTheEndTheProgramsCopyGoesToARunningClipboardManager) {
+  SetClipboard({{CF_UNICODETEXT, UnicodeTextBytes(u"kept after the end")}});
+  TPeer manager;
+  manager.Own("CLIPBOARD_MANAGER", {});
+  std::atomic<bool> asked{false};
+  TBytes saved;
+  std::thread managing([&] {
+    XEvent event;
+    if (!manager.Next([&](const XEvent& AEvent) {
+          return AEvent.type == SelectionRequest && manager.NameOf(AEvent.xselectionrequest.target) == "SAVE_TARGETS";
+        },
+                      event))
+      return;
+    asked = true;
+    // The manager reads the clipboard while the program waits for its answer.
+    manager.Convert("CLIPBOARD", "UTF8_STRING", saved);
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = event.xselectionrequest.requestor;
+    reply.xselection.selection = event.xselectionrequest.selection;
+    reply.xselection.target = event.xselectionrequest.target;
+    reply.xselection.property = event.xselectionrequest.property;
+    reply.xselection.time = event.xselectionrequest.time;
+    XSendEvent(manager.Dpy(), event.xselectionrequest.requestor, Xlib::FalseValue, NoEventMask, &reply);
+    XFlush(manager.Dpy());
+  });
+  // The program ends.
+  FinalizeWindows();
+  FBackend.reset();
+  managing.join();
+  EXPECT_TRUE(asked.load());
+  EXPECT_EQ(Text(saved), "kept after the end");
+  FBackend = std::make_unique<TX11Backend>();
+  InitializeWindows(FBackend.get());
 }
