@@ -189,10 +189,10 @@ bool CloseClipboard() {
     GlobalFree(block);
   }
   state.Set.clear();
-  state.Own = content;
-  state.Holds = true;
-  if (TWindowBackend* backend = Layer().Backend)
-    if (!backend->OfferClipboard(content)) state.Holds = false, state.Own.reset();
+  // Offered first: a notice of the copy before going, served meanwhile, concerns that one only.
+  TWindowBackend* backend = Layer().Backend;
+  state.Holds = !backend || backend->OfferClipboard(content);
+  state.Own = state.Holds ? content : nullptr;
   return true;
 }
 

@@ -479,3 +479,25 @@ TEST_F(X11DataTransfer, AtTheEndTheProgramsCopyGoesToARunningClipboardManager) {
   FBackend = std::make_unique<TX11Backend>();
   InitializeWindows(FBackend.get());
 }
+
+TEST_F(X11DataTransfer, ACopyMadeWhileAnotherClientsTakingIsStillUnreadStaysTheProgramsOwn) {
+  SetClipboard({{CF_UNICODETEXT, UnicodeTextBytes(u"first")}});
+  TPeer other;
+  other.Own("CLIPBOARD", {{"UTF8_STRING", Bytes("theirs")}});  // its notice waits, unread
+  SetClipboard({{CF_UNICODETEXT, UnicodeTextBytes(u"second")}});
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(BlockBytes(GetClipboardData(CF_UNICODETEXT)), UnicodeTextBytes(u"second"));
+  CloseClipboard();
+  // And the other clients read it from the program.
+  TBytes read;
+  std::atomic<bool> done{false};
+  std::thread peer([&] {
+    TPeer client;
+    client.Convert("CLIPBOARD", "UTF8_STRING", read);
+    done = true;
+  });
+  const bool served = PumpUntil([&] { return done.load(); });
+  peer.join();
+  ASSERT_TRUE(served);
+  EXPECT_EQ(Text(read), "second");
+}

@@ -579,6 +579,10 @@ bool TX11Selections::Offer(std::shared_ptr<const TClipboardContent> AContent) {
     F->Offered.clear();
     return true;
   }
+  // The copy before is gone from here: a notice that another client took it, still queued and served
+  // while we wait for the time, must not take the new one with it.
+  F->Content.reset();
+  F->Offered.clear();
   const Time time = F->ServerTime();
   XSetSelectionOwner(F->Dpy, clipboard, F->Own, time);
   if (XGetSelectionOwner(F->Dpy, clipboard) != F->Own) return false;
