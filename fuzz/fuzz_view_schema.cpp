@@ -2,14 +2,12 @@
 // never crash; a tree that loads is placed, drawn, hit and written back (unless it holds text XML
 // cannot hold), and what it writes loads into a tree that writes the same schema again.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "FuzzInput.h"
+#include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/RecordingCanvas.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
-#include "ThemeEditor/KVX.SkinModel.h"
 
 namespace {
 std::string Schema(TKVXSkin* ASkin) {
@@ -30,15 +28,7 @@ TOwned<TKVXBaseControl> Load(TKVXSkinFiler* AFiler) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  InitializeSkinModel();
-  // Ended before the leak check at exit, which would otherwise count the start's pending work.
-  std::atexit([] {
-    try {
-      FinalizeSkinModel();
-    } catch (...) {
-      __builtin_trap();
-    }
-  });
+  StartSkinModelForTheRun();
   return 0;
 }
 
