@@ -41,6 +41,39 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   using inherited = TEnumerable<TPair<K, V>>;
   ZRL_TEMPLATE_CLASS(TZRLDictionary)
 
+ private:
+  // The used slots in slot order, or the capacity after the last. A group's marks are read once and
+  // its used slots taken from the mask a bit at a time, so a step waits for no load: a walk crosses
+  // some three slots a pair when the table has just grown, mostly empty ones.
+  class TUsedSlotWalk {
+   public:
+    int32_t First(const TZRLDictionary& AOwner) noexcept {
+      FGroup = 0;
+      FUsed = AOwner.FHashes.empty() ? 0 : UsedIn(AOwner, 0);
+      return Take(AOwner);
+    }
+    int32_t Next(const TZRLDictionary& AOwner) noexcept { return Take(AOwner); }
+
+   private:
+    static uint64_t UsedIn(const TZRLDictionary& AOwner, size_t AGroup) noexcept {
+      return MarkGroupAt(AOwner.FTags.data(), AGroup, 0).Empty ^ kGroupBits;
+    }
+    int32_t Take(const TZRLDictionary& AOwner) noexcept {
+      while (FUsed == 0) {
+        FGroup += kGroupSlots;
+        // The padding's marks are empty, so a used one found lies in the table.
+        if (FGroup >= AOwner.FHashes.size()) return AOwner.Capacity();
+        FUsed = UsedIn(AOwner, FGroup);
+      }
+      const size_t slot = FGroup + static_cast<size_t>(std::countr_zero(FUsed) >> kMarkBitShift);
+      FUsed &= FUsed - 1;
+      return static_cast<int32_t>(slot);
+    }
+
+    size_t FGroup = 0;
+    uint64_t FUsed = 0;
+  };
+
  public:
   // A used slot as iteration shows it.
   struct TItem {
@@ -63,13 +96,14 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
       return {entry.Key, entry.Value};
     }
     bool DoMoveNext() override {
-      FIndex = FOwner->NextUsedSlot(FIndex + 1);
+      FIndex = FIndex < 0 ? FWalk.First(*FOwner) : FWalk.Next(*FOwner);
       return FIndex < FOwner->Capacity();
     }
 
    private:
     const TZRLDictionary* FOwner;
     int32_t FIndex = -1;
+    TUsedSlotWalk FWalk;
   };
 
   // Without a comparer the default comparison of K is used. ACapacity < 0 raises "Argument out of
@@ -199,7 +233,8 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
   // AProc(Key, Value) for every pair in slot order. The dictionary must not change meanwhile.
   virtual void Enum(const TZRLPairEnum<K, V>& AProc) const {
-    for (int32_t slot = NextUsedSlot(0); slot < Capacity(); slot = NextUsedSlot(slot + 1))
+    TUsedSlotWalk walk;
+    for (int32_t slot = walk.First(*this); slot < Capacity(); slot = walk.Next(*this))
       AProc(FEntries[static_cast<size_t>(slot)].Key, FEntries[static_cast<size_t>(slot)].Value);
   }
 
@@ -228,22 +263,23 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   struct TSentinel {};
   class TIterator {
    public:
-    TIterator(const TZRLDictionary* AOwner, int32_t ASlot) : FOwner(AOwner), FSlot(AOwner->NextUsedSlot(ASlot)) {}
+    explicit TIterator(const TZRLDictionary* AOwner) : FOwner(AOwner), FSlot(FWalk.First(*AOwner)) {}
     TItem operator*() const {
       const auto slot = static_cast<size_t>(FSlot);
       return {FOwner->FHashes[slot], FOwner->FEntries[slot].Key, FOwner->FEntries[slot].Value};
     }
     TIterator& operator++() {
-      FSlot = FOwner->NextUsedSlot(FSlot + 1);
+      FSlot = FWalk.Next(*FOwner);
       return *this;
     }
     bool operator==(TSentinel) const { return FSlot >= FOwner->Capacity(); }
 
    private:
     const TZRLDictionary* FOwner;
+    TUsedSlotWalk FWalk;
     int32_t FSlot;
   };
-  TIterator begin() const { return TIterator(this, 0); }
+  TIterator begin() const { return TIterator(this); }
   TSentinel end() const { return {}; }
 
  protected:
@@ -390,8 +426,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   }
 #endif
 
-  // The first used slot from AFrom on, or the capacity. The marks are read a group at a time: a
-  // walk crosses some three slots a pair when the table has just grown, mostly empty ones.
+  // The first used slot from AFrom on, or the capacity.
   int32_t NextUsedSlot(int32_t AFrom) const {
     const size_t capacity = FHashes.size();
     for (auto slot = static_cast<size_t>(AFrom); slot < capacity; slot += kGroupSlots) {
