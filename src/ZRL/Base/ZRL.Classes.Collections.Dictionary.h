@@ -321,7 +321,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
   enum class TAddMode : uint8_t { Add, IfAbsent, OrSet };
   struct TSearch {
-    int32_t Slot;  // where the key is, or the empty slot where it would go; -1 without a table
+    int32_t Slot;  // where the key is, or the empty slot where it would go; -1 without a table or slot
     bool Found;
   };
 
@@ -334,12 +334,15 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   // A used slot's mark: the high bit, and the hash's top seven bits below it.
   static uint8_t TagOf(int32_t AHash) noexcept { return static_cast<uint8_t>(0x80u | static_cast<uint32_t>(AHash) >> 24); }
 
+  // AFindsFree: a key not found answers the empty slot where it would go (an add needs it);
+  // otherwise Slot is -1 then.
+  template <bool AFindsFree = false>
   TSearch Search(const K& AKey, int32_t AHash) const {
     if (FComparer)
-      return SearchWith(AKey, AHash, [this, AHash](size_t ASlot, const K& AWanted) {
+      return SearchWith<AFindsFree>(AKey, AHash, [this, AHash](size_t ASlot, const K& AWanted) {
         return FHashes[ASlot] == AHash && FComparer->Equals(FEntries[ASlot].Key, AWanted);
       });
-    return SearchWith(AKey, AHash, [this](size_t ASlot, const K& AWanted) {
+    return SearchWith<AFindsFree>(AKey, AHash, [this](size_t ASlot, const K& AWanted) {
       return TDefaultComparison<K>::Equals(FEntries[ASlot].Key, AWanted);
     });
   }
@@ -348,7 +351,9 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   // time, in probe order: within a group, the candidates before its first empty slot are tried in
   // turn, so a probe costs one or two branches however long its run (a branch a slot mispredicts
   // on most lookups, and a mispredicted branch also keeps the next lookups' loads from overlapping).
-  template <class TMatches>
+  // A lookup may also try the candidates after that empty slot: the key never lies beyond it, so
+  // they only cost a comparison in the rare group that has one.
+  template <bool AFindsFree, class TMatches>
   TSearch SearchWith(const K& AKey, int32_t AHash, TMatches AMatches) const {
     if (FTags.empty()) return {-1, false};
     const uint8_t* tags = FTags.data();
@@ -361,16 +366,21 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     // The table is never full (it grows at three quarters), so an empty slot ends every probe run.
     for (size_t slot = home;;) {
       const TMarkGroup group = MarkGroupAt(tags, slot, tag);
+      uint64_t candidates = group.Matching;
       // The slots before the first empty one (all of them when none is).
-      const uint64_t beforeEmpty = (group.Empty & (0 - group.Empty)) - 1;
-      for (uint64_t candidates = group.Matching & beforeEmpty; candidates != 0; candidates &= candidates - 1) {
+      if constexpr (AFindsFree) candidates &= (group.Empty & (0 - group.Empty)) - 1;
+      for (; candidates != 0; candidates &= candidates - 1) {
         const size_t found = slot + static_cast<size_t>(std::countr_zero(candidates) >> kMarkBitShift);
         if (AMatches(found, AKey)) return {static_cast<int32_t>(found), true};
       }
       if (group.Empty != 0) [[likely]] {
+        // A group within the table ends the run at its empty slot, wherever that lies.
+        if constexpr (!AFindsFree)
+          if (slot + kGroupSlots <= capacity) [[likely]]
+            return {-1, false};
         const size_t free = slot + static_cast<size_t>(std::countr_zero(group.Empty) >> kMarkBitShift);
         if (free < capacity) [[likely]]
-          return {static_cast<int32_t>(free), false};
+          return {AFindsFree ? static_cast<int32_t>(free) : -1, false};
         slot = 0;  // the group ran into the padding: the run goes on at the table's start
       } else {
         slot = (slot + kGroupSlots) & mask;
@@ -453,7 +463,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
       Grow();
     }
     const int32_t hash = HashOf(AKey);
-    const TSearch found = Search(AKey, hash);
+    const TSearch found = Search<true>(AKey, hash);
     if (found.Found) {
       if (AMode == TAddMode::Add) ZRLCollectionsDetail::RaiseListError(u"Duplicates not allowed");
       if (AMode == TAddMode::IfAbsent) return false;
