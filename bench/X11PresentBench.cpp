@@ -4,9 +4,9 @@
 // second connection: the whole frame (Full: the window invalidated whole) against a fill of the same
 // 8 MB in a shared segment plus XShmPutImage of it (FillAndPut), and a small change (Small: a 64 x 64
 // square invalidated, a new place each frame) against XShmPutImage of the same square alone
-// (PutOnly). Every row waits until the server has drawn: ours for the put's completion event, the
-// others for XSync's reply. All run on an Xvfb of 1920 x 1080 that scripts/bench starts,
-// interleaved. Targets: each of ours at most 1.2 times its floor.
+// (PutOnly). Every row waits until the server has drawn, for the put's completion event (the
+// backend waits for it before the next paint into the buffer). All run on an Xvfb of 1920 x 1080
+// that scripts/bench starts, interleaved. Targets: each of ours at most 1.2 times its floor.
 // PresentOnly is the backend's share of the full frame alone: presenting a buffer it lent, painted
 // beforehand; PutOnly/Full is the server's copy of the whole frame.
 
@@ -101,6 +101,7 @@ class TFloorScene {
     FImage = XShmCreateImage(FDisplay, DefaultVisual(FDisplay, screen), DefaultDepth(FDisplay, screen), ZPixmap,
                              FSegment.shmaddr, &FSegment, kWidth, kHeight);
     std::memset(FSegment.shmaddr, 0x5A, size_t(kWidth) * kHeight * 4);
+    FCompletion = XShmGetEventBase(FDisplay) + ShmCompletion;
     XSync(FDisplay, Xlib::FalseValue);
   }
   ~TFloorScene() {
@@ -114,10 +115,17 @@ class TFloorScene {
     XCloseDisplay(FDisplay);
   }
 
+  // The put and its completion event, as the backend waits for it.
   void Put(const TRect& AArea) {
     XShmPutImage(FDisplay, FWindow, FGc, FImage, AArea.Left, AArea.Top, AArea.Left, AArea.Top,
-                 static_cast<unsigned>(AArea.Width()), static_cast<unsigned>(AArea.Height()), Xlib::FalseValue);
-    XSync(FDisplay, Xlib::FalseValue);
+                 static_cast<unsigned>(AArea.Width()), static_cast<unsigned>(AArea.Height()), Xlib::TrueValue);
+    XEvent event;
+    XIfEvent(
+        FDisplay, &event,
+        [](Display*, XEvent* AEvent, XPointer ACompletion) -> Xlib::BoolType {
+          return AEvent->type == *reinterpret_cast<const int*>(ACompletion);
+        },
+        reinterpret_cast<XPointer>(&FCompletion));
   }
   // Every pixel of the segment in one colour, as plain 32-bit words (vector stores), then the put.
   void FillAndPut(uint32_t AFrame) {
@@ -133,6 +141,7 @@ class TFloorScene {
   GC FGc = nullptr;
   XShmSegmentInfo FSegment{};
   XImage* FImage = nullptr;
+  int FCompletion = 0;
 };
 
 template <TChange AChange>
@@ -160,9 +169,8 @@ void PresentOnly(benchmark::State& AState) {
   std::memset(buffer.Bits, 0x5A, size_t(kWidth) * kHeight * 4);
   backend.Sync();
   for (auto _ : AState) {
-    backend.BeforeDrawing(wnd);
     backend.Present(wnd, {buffer.Bits, kWidth * 4, kWidth, kHeight}, TRect(0, 0, kWidth, kHeight));
-    backend.Sync();
+    backend.BeforeDrawing(wnd);
   }
   buffer.Release();
   backend.DestroyWindow(wnd);
