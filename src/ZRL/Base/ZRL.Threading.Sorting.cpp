@@ -83,6 +83,13 @@ void TZRLCustomMultithreadedSorter::SortChunks() {
 void TZRLCustomMultithreadedSorter::MergeChunks() {
   const auto chunkCount = static_cast<int32_t>(FSortChunks.size());
   FMergeFromRoom = false;
+  // However the rounds end, the items go back into the list.
+  struct TBackToList {
+    TZRLCustomMultithreadedSorter& Sorter;
+    ~TBackToList() {
+      if (Sorter.FMergeFromRoom) Sorter.MoveRoomToList();
+    }
+  } backToList{*this};
   // The chunk count is a power of two: each round halves it.
   while (FSortChunks.size() > 1) {
     const auto merges = static_cast<int32_t>(FSortChunks.size() / 2);
@@ -101,16 +108,15 @@ void TZRLCustomMultithreadedSorter::MergeChunks() {
     FSortChunks.resize(static_cast<size_t>(merges));
     // Every part writes its outputs, merged or not, so after the round the items lie in the other
     // buffer, even when the pool refused some.
-    const bool fromRoom = FMergeFromRoom;
+    const bool fromRoom = FMergeFromRoom;  // the workers read it until the round ends
     try {
       RunRound(FMergeChunks, &MergeChunkWorker, [this, fromRoom](TMergeChunk& APart) { MovePart(APart, fromRoom); });
     } catch (...) {
-      if (!fromRoom) MoveRoomToList();
+      FMergeFromRoom = !fromRoom;
       throw;
     }
     FMergeFromRoom = !fromRoom;
   }
-  if (FMergeFromRoom) MoveRoomToList();
 }
 
 void TZRLCustomMultithreadedSorter::AddMergeParts(const TMergeChunk& AMerge, int32_t AParts) {
