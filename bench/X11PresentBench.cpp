@@ -97,12 +97,15 @@ class TFloorScene {
     FSegment.shmaddr = static_cast<char*>(::shmat(FSegment.shmid, nullptr, 0));
     FSegment.readOnly = Xlib::FalseValue;
     XShmAttach(FDisplay, &FSegment);
+    XSync(FDisplay, Xlib::FalseValue);  // attached before the segment is marked for removal
     ::shmctl(FSegment.shmid, IPC_RMID, nullptr);
     FImage = XShmCreateImage(FDisplay, DefaultVisual(FDisplay, screen), DefaultDepth(FDisplay, screen), ZPixmap,
                              FSegment.shmaddr, &FSegment, kWidth, kHeight);
     std::memset(FSegment.shmaddr, 0x5A, size_t(kWidth) * kHeight * 4);
     FCompletion = XShmGetEventBase(FDisplay) + ShmCompletion;
-    XSync(FDisplay, Xlib::FalseValue);
+    // The server's first read of the segment maps its pages: a cost of the first frame only, which
+    // the layer's scene pays before its rows too (its window's first paint).
+    Put(TRect(0, 0, kWidth, kHeight));
   }
   ~TFloorScene() {
     XShmDetach(FDisplay, &FSegment);
@@ -167,7 +170,8 @@ void PresentOnly(benchmark::State& AState) {
     return;
   }
   std::memset(buffer.Bits, 0x5A, size_t(kWidth) * kHeight * 4);
-  backend.Sync();
+  backend.Present(wnd, {buffer.Bits, kWidth * 4, kWidth, kHeight}, TRect(0, 0, kWidth, kHeight));  // the first read
+  backend.BeforeDrawing(wnd);
   for (auto _ : AState) {
     backend.Present(wnd, {buffer.Bits, kWidth * 4, kWidth, kHeight}, TRect(0, 0, kWidth, kHeight));
     backend.BeforeDrawing(wnd);
