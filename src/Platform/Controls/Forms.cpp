@@ -43,6 +43,8 @@ namespace {
 
 TApplication* GApplication = nullptr;
 
+TScreen* CurrentScreen() noexcept { return GApplication ? GApplication->Screen() : nullptr; }
+
 constexpr uintptr_t HintTimerId = 1;
 
 TRect CenteredIn(const TRect& AArea, int32_t AWidth, int32_t AHeight) {
@@ -89,7 +91,6 @@ void NotifyFocusChanged(TWinControl* AControl, TWinControl* AFocused) {
 }  // namespace
 
 TApplication* Application() noexcept { return GApplication; }
-TScreen* Screen() noexcept { return GApplication ? GApplication->Screen() : nullptr; }
 
 TCustomForm* GetParentForm(const TControl* AControl) {
   return AControl ? Cast<TCustomForm>(TopParent(AControl)) : nullptr;
@@ -150,7 +151,7 @@ void TCustomForm::InitializeNewForm() {
   SetParentFont(false);
   SetParentColor(false);
   SetColor(clBtnFace);
-  if (TScreen* screen = ::Screen()) {
+  if (TScreen* screen = CurrentScreen()) {
     FPixelsPerInch = screen->PixelsPerInch();
     screen->AddForm(this);
   }
@@ -335,7 +336,7 @@ void TCustomForm::PlaceForShowing() {
       HMONITOR monitor = nullptr;
       TCustomForm* near = nullptr;
       if (FDefaultMonitor == dmMainForm && GApplication) near = GApplication->MainForm();
-      if (FDefaultMonitor == dmActiveForm && ::Screen()) near = ::Screen()->ActiveCustomForm();
+      if (FDefaultMonitor == dmActiveForm && CurrentScreen()) near = CurrentScreen()->ActiveCustomForm();
       if (FDefaultMonitor == dmDesktop) {
         area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         break;
@@ -440,7 +441,7 @@ TModalResult TCustomForm::ShowModal() {
   if (HandleAllocated() && GetParent(Handle()) != OwnerWindow()) DestroyHandle();
   // Every other top-level of the program that takes input now stops.
   std::vector<HWND> disabled;
-  if (TScreen* screen = ::Screen()) {
+  if (TScreen* screen = CurrentScreen()) {
     for (int32_t i = 0; i < screen->CustomFormCount(); ++i) {
       TCustomForm* form = screen->CustomForms(i);
       if (form == this || !form->HandleAllocated()) continue;
@@ -540,7 +541,7 @@ void TCustomForm::FocusedControlChanged(TWinControl* AControl) {
   for (TWinControl* c = AControl; c && c != common; c = c->Parent()) entering.push_back(c);
   for (auto it = entering.rbegin(); it != entering.rend(); ++it) (*it)->Perform(CM_ENTER);
   NotifyFocusChanged(this, AControl);
-  if (TScreen* screen = ::Screen()) screen->SetFocusedControl(AControl);
+  if (TScreen* screen = CurrentScreen()) screen->SetFocusedControl(AControl);
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation AOperation) {
@@ -621,7 +622,7 @@ void TCustomForm::WMActivate(TMessage& AMessage) {
     return;
   }
   FActive = true;
-  if (TScreen* screen = ::Screen()) screen->SetActive(this);
+  if (TScreen* screen = CurrentScreen()) screen->SetActive(this);
   if (!FActiveControl) {
     if (TWinControl* first = FindNextControl(nullptr, true, true, false)) SetActiveControl(first);
   }
@@ -654,7 +655,7 @@ void TCustomForm::Dispatch(TMessage& AMessage) {
 }
 
 bool TCustomForm::CursorShape(TControlCursor ACursor, HCURSOR& AShape) {
-  TScreen* screen = ::Screen();
+  TScreen* screen = CurrentScreen();
   if (!screen) return inherited::CursorShape(ACursor, AShape);
   if (screen->Cursor() != crDefault) ACursor = screen->Cursor();
   if (ACursor == crDefault) return false;
@@ -668,7 +669,7 @@ THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
   SetVisible(false);
   SetColor(clInfoBk);
   SetParentFont(false);
-  if (TScreen* screen = ::Screen()) Font()->Assign(screen->HintFont());
+  if (TScreen* screen = CurrentScreen()) Font()->Assign(screen->HintFont());
   Font()->SetColor(clInfoText);
 }
 
@@ -952,13 +953,14 @@ void TApplication::BeforeDestruction() {
   TReleaseErrors errors;
   errors.Run([this] { CancelHint(); });
   errors.Run([this] { FData->HintWindow.reset(); });
+  // The observers' owners may be gone by now: they see nothing of the teardown.
+  for (uint32_t id : FData->Observers) ::RemoveSentMessageObserver(id);
+  FData->Observers.clear();
   // The forms go first, while the screen still lists them; then the rest.
   for (int32_t i = ComponentCount() - 1; i >= 0; --i) {
     if (i >= ComponentCount()) continue;
     if (auto* form = Cast<TCustomForm>(Components(i))) errors.Run([form] { Free(form); });
   }
-  for (uint32_t id : FData->Observers) ::RemoveSentMessageObserver(id);
-  FData->Observers.clear();
   SetFormWindowsHook(nullptr);
   errors.Run([this] {
     if (FData->Handle && IsWindow(FData->Handle)) DestroyWindow(FData->Handle);
@@ -1108,13 +1110,12 @@ void TApplication::ProcessMessages() {
 
 void TApplication::HandleMessage() {
   if (ProcessMessage()) return;
-  Idle();
-  WaitMessage();
+  if (Idle()) WaitMessage();
 }
 
-void TApplication::Idle() {
+bool TApplication::Idle() {
+  bool done = true;
   try {
-    bool done = true;
     if (OnIdle.Assigned()) OnIdle(this, done);
     const auto events = FData->Events;
     for (TApplicationEvents* e : events)
@@ -1129,6 +1130,7 @@ void TApplication::Idle() {
   } catch (...) {
     HandleException(this);
   }
+  return done;
 }
 
 void TApplication::SetActionUpdateHook(std::function<void()> AHook) { FData->ActionUpdateHook = std::move(AHook); }

@@ -8,8 +8,8 @@
 // runs a nested loop with the application's other top-levels disabled.
 //
 // The application and the screen are one each: the application is made once at start-up (the
-// screen with it) and Application() and Screen() answer them (nullptr before and after). Forms
-// also work without them, unlisted.
+// screen with it); Application() answers it (nullptr before and after). Forms also work without
+// it, unlisted.
 //
 // Heavy state sits behind private pointers so that this header stays light for every form.
 
@@ -405,7 +405,7 @@ class TApplication : public TComponent {
   // Handles every message waiting, then returns.
   void ProcessMessages();
   // Handles one message; when none waits runs the idle step (OnIdle, the action update hook) and
-  // waits for the next.
+  // waits for the next, unless an idle handler answered Done false.
   void HandleMessage();
   // The action update hook: what the idle step runs (actions' OnUpdate), at most every
   // ActionUpdateDelay milliseconds (0: every idle step).
@@ -476,7 +476,8 @@ class TApplication : public TComponent {
   void FormDestroyed(TCustomForm* AForm);
   bool ProcessMessage();
   bool IsKeyMsg(const TMsg& AMsg);
-  void Idle();
+  // False when a handler asked to be called again before the loop waits.
+  bool Idle();
   void HintMouseMessage(const TMsg& AMsg);
   void HintTimerExpired();
   void HideHintTimerExpired();
@@ -502,9 +503,8 @@ class TApplication : public TComponent {
   bool FHintShortCuts = true;
 };
 
-// The one application and its screen; nullptr while there is none.
+// The one application (its screen is Application()->Screen()); nullptr while there is none.
 TApplication* Application() noexcept;
-TScreen* Screen() noexcept;
 
 // ---- Components of forms ----
 

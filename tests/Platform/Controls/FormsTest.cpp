@@ -341,7 +341,7 @@ TEST_F(FormsTest, TabOrderSkipsDisabledHiddenAndNonTabStopControls) {
   for (int32_t i = 0; i < 4; ++i) {
     FBackend->TypeKey(VK_TAB);
     Pump();
-    visited.push_back(Screen()->ActiveControl());
+    visited.push_back(FApplication->Screen()->ActiveControl());
   }
   EXPECT_EQ(visited, (std::vector<TWinControl*>{p[1], p[0], inner, p[5]}));
   FBackend->KeyDown(VK_SHIFT);
@@ -386,7 +386,7 @@ TEST_F(FormsTest, EnterAndExitFollowTheFocusThroughParents) {
   a->SetFocus();
   EXPECT_EQ(FLog, (TLog{"a:exit", "panel:enter", "b:enter", "b:exit", "c:enter", "c:exit", "panel:exit", "a:enter"}));
   EXPECT_EQ(form->ActiveControl(), a);
-  EXPECT_EQ(Screen()->ActiveControl(), a);
+  EXPECT_EQ(FApplication->Screen()->ActiveControl(), a);
   EXPECT_THROW(form->SetActiveControl(form), EInvalidOperation);
 }
 
@@ -557,7 +557,7 @@ TEST_F(FormsTest, ReleaseFreesTheFormOnlyAfterTheHandlerReturns) {
   Pump();
   EXPECT_TRUE(aliveAfterRelease);
   EXPECT_TRUE(freed);
-  EXPECT_EQ(Screen()->CustomFormCount(), 1);
+  EXPECT_EQ(FApplication->Screen()->CustomFormCount(), 1);
 }
 
 // ---- Hints ----
@@ -666,7 +666,7 @@ TEST_F(HintTest, AClickCancelsAndCMHintShowMayReplaceTheClass) {
 
 TEST_F(FormsTest, ScreenListsFormsTopmostFirstAndFollowsActivation) {
   int32_t changes = 0;
-  Screen()->OnActiveFormChange = TNotifyEvent::FromCallable([&](TObject*) { ++changes; });
+  FApplication->Screen()->OnActiveFormChange = TNotifyEvent::FromCallable([&](TObject*) { ++changes; });
   TForm* main = MakeForm({0, 0, 200, 200});
   TForm* second = MakeForm({210, 0, 400, 200});
   TForm* third = MakeForm({410, 0, 600, 200});
@@ -675,18 +675,18 @@ TEST_F(FormsTest, ScreenListsFormsTopmostFirstAndFollowsActivation) {
   second->Show();
   third->Show();
   Pump();
-  EXPECT_EQ(Screen()->ActiveForm(), third);
+  EXPECT_EQ(FApplication->Screen()->ActiveForm(), third);
   EXPECT_EQ(changes, 3);
-  const auto order = [] {
+  const auto order = [this] {
     std::vector<TForm*> forms;
-    for (int32_t i = 0; i < Screen()->FormCount(); ++i) forms.push_back(Screen()->Forms(i));
+    for (int32_t i = 0; i < FApplication->Screen()->FormCount(); ++i) forms.push_back(FApplication->Screen()->Forms(i));
     return forms;
   };
   EXPECT_EQ(order(), (std::vector<TForm*>{third, second, main}));
 
   FBackend->Click(second->ClientToScreen({5, 5}));
   Pump();
-  EXPECT_EQ(Screen()->ActiveForm(), second);
+  EXPECT_EQ(FApplication->Screen()->ActiveForm(), second);
   EXPECT_EQ(changes, 4);
   EXPECT_EQ(order(), (std::vector<TForm*>{second, third, main}));
   // The forms hook: the main form first, then the screen's order.
@@ -696,10 +696,10 @@ TEST_F(FormsTest, ScreenListsFormsTopmostFirstAndFollowsActivation) {
 
   // A form that goes leaves the lists; the activation passes to its owner, the main form.
   Free(second);
-  EXPECT_EQ(Screen()->ActiveForm(), main);
+  EXPECT_EQ(FApplication->Screen()->ActiveForm(), main);
   EXPECT_EQ(order(), (std::vector<TForm*>{main, third}));
-  EXPECT_THROW(Screen()->Forms(2), EListError);
-  Screen()->OnActiveFormChange = {};
+  EXPECT_THROW(FApplication->Screen()->Forms(2), EListError);
+  FApplication->Screen()->OnActiveFormChange = {};
 }
 
 TEST_F(FormsTest, PositionCentresOnTheOwnerOrTheScreen) {
