@@ -318,8 +318,11 @@ void TKVXSkinnedLabel::SaveProperties(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode)
     attributes->SetValueAsBoolean("autosize", FAutoSize);
   }
   if (HasOption(AFiler, TKVXStoringOption::Colors)) {
-    for (int32_t i = 0; i < FTextColors->Count(); ++i)
-      FTextColors->Colors(i)->Save(ANode, Numbered("text_color", i), true);
+    // Reading stops at the first index missing, so an empty colour before a set one is written
+    // too; only empty colours at the end are left out.
+    int32_t last = FTextColors->Count() - 1;
+    while (last >= 0 && FTextColors->Colors(last)->IsEmpty()) --last;
+    for (int32_t i = 0; i <= last; ++i) FTextColors->Colors(i)->Save(ANode, Numbered("text_color", i), false);
     FTextColorDisabled->Save(ANode, "text_color_disabled", true);
   }
   if (fonts && FTextShadow->IsAssigned()) FTextShadow->Save(ANode);

@@ -112,6 +112,11 @@ TEST(TextViews, LabelAttributesReadWithTheirDefaultsAndWriteBack) {
        TKVXSkinnedLabelLayout::SingleLine, TKVXTextVertAlignment::Center, 0, true, 2,
        u"text_padding=0 0 0 0;text_align=0;text_align_vert=1;text_size=0;wordwrap=0;autosize=0;"
        u"text_color0=255 0 0 9;text_color1=@accent;glyph0=0 0 4 4;glyph_align=2;"},
+      // An empty colour before a set one keeps its place, so that the later one reads back.
+      {"<SkinnedLabel text_color0=\"x\" text_color1=\"@accent\" text_color2=\"\"/>", TKVXSkinnedLabelLayout::SingleLine,
+       TKVXTextVertAlignment::Center, 0, true, 3,
+       u"text_padding=0 0 0 0;text_align=0;text_align_vert=1;text_size=0;wordwrap=0;autosize=0;"
+       u"text_color0=0 0 0 0;text_color1=@accent;"},
   };
   TOwned<TKVXSkin> skin = NewTestSkin();
   for (const TCase& c : cases) {
