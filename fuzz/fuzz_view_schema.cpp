@@ -11,6 +11,10 @@
 #include "ThemeEditor/KVX.Skin.Controls.h"
 #include "ThemeEditor/KVX.SkinModel.h"
 
+// Text views measure and draw text: fontconfig loses a few blocks parsing its configuration once
+// per process; not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 std::string Schema(TKVXSkin* ASkin) {
   auto* stream = static_cast<TCustomMemoryStream*>(ASkin->Files()->Get(u"views\\main.xml"));

@@ -94,11 +94,12 @@ TEST(ListViews, ItemsComeFromTheirOwnFilesAndGoBackThere) {
   SaveViewToSchema(&filer, u"list", list.get());
   TOwned<TZRLXMLDocument> saved = Document(SchemaText(skin.get(), u"views\\list.xml"));
   EXPECT_EQ(saved->Nodes(0)->Count(), 0);
-  EXPECT_EQ(AttributesText(saved->Nodes(0)),
-            u"name=list;content_offsets=1 2 3 4;accent_color=255 1 1 1;selectedview_textcolor=@playlist_playable_track_text;"
-            u"selectedview_tint_for_controls=@playlist_playable_track_tint_for_controls;"
-            u"pressedview_background_color=@navigator_pressed_background;"
-            u"selectedview_background_color=@playlist_playable_track_background;");
+  EXPECT_EQ(
+      AttributesText(saved->Nodes(0)),
+      u"name=list;content_offsets=1 2 3 4;accent_color=255 1 1 1;selectedview_textcolor=@playlist_playable_track_text;"
+      u"selectedview_tint_for_controls=@playlist_playable_track_tint_for_controls;"
+      u"pressedview_background_color=@navigator_pressed_background;"
+      u"selectedview_background_color=@playlist_playable_track_background;");
   EXPECT_NE(SchemaText(skin.get(), u"views\\row.xml").find("description=\"edited\""), std::string::npos);
 }
 
@@ -139,7 +140,7 @@ TEST(ListViews, DragSortDecorationsSitWhereTheyBelong) {
   std::vector<std::string> calls;
   for (const TGpRecord& record : canvas.Records()) calls.push_back(record.Call);
   ASSERT_EQ(calls, (std::vector<std::string>{"FillRectangle", "FillRectangle", "FillEllipse", "DrawEllipse",
-                                              "DrawEllipse", "DrawLine", "DrawLine"}));
+                                             "DrawEllipse", "DrawLine", "DrawLine"}));
   const auto rect = [&](size_t AIndex) {
     const TRectF& b = canvas.Records()[AIndex].Bounds;
     return TRect(static_cast<int32_t>(b.Left), static_cast<int32_t>(b.Top), static_cast<int32_t>(b.Right),
@@ -161,7 +162,8 @@ TEST(ListViews, PlaylistRowSampleAndAttributes) {
   TOwned<TKVXSkin> skin = NewTestSkin();
   TKVXSkinFiler filer(skin.get(), vlDefault);
   TOwned<TKVXSkinnedPlaylistItem> row = NewView<TKVXSkinnedPlaylistItem>(skin.get());
-  TOwned<TZRLXMLDocument> element = Document("<x line2_text_size=\"9\" queue_typeface=\"3\" time1_text_color=\"@accent\"/>");
+  TOwned<TZRLXMLDocument> element =
+      Document("<x line2_text_size=\"9\" queue_typeface=\"3\" time1_text_color=\"@accent\"/>");
   row->Load(&filer, element->Nodes(0));
   EXPECT_EQ(row->GetTextSize(TKVXSkinnedPlaylistItem::Line1), 12);
   EXPECT_EQ(row->GetTextSize(TKVXSkinnedPlaylistItem::Line2), 9);
@@ -179,10 +181,14 @@ TEST(ListViews, PlaylistRowSampleAndAttributes) {
     std::vector<TRect> Texts;  // time 1, queue, title, time 2, more
   };
   const TCase cases[] = {
-      {0, 0, {TRect(100, 0, 100, 25), TRect(100, 0, 100, 25), TRect(0, 0, 100, 25), TRect(100, 26, 100, 51),
-              TRect(0, 26, 100, 51)}},
-      {30, 10, {TRect(70, 0, 100, 25), TRect(60, 0, 70, 25), TRect(0, 0, 60, 25), TRect(70, 26, 100, 51),
-                TRect(0, 26, 70, 51)}},
+      {0,
+       0,
+       {TRect(100, 0, 100, 25), TRect(100, 0, 100, 25), TRect(0, 0, 100, 25), TRect(100, 26, 100, 51),
+        TRect(0, 26, 100, 51)}},
+      {30,
+       10,
+       {TRect(70, 0, 100, 25), TRect(60, 0, 70, 25), TRect(0, 0, 60, 25), TRect(70, 26, 100, 51),
+        TRect(0, 26, 70, 51)}},
   };
   for (const TCase& c : cases) {
     row->SetTimeAreaSize(c.Time);

@@ -189,9 +189,9 @@ TEST(PageViews, MainViewPagesAreNamedElements) {
   PutSchema(skin.get(), u"views\\home.xml", "<SkinnedContainer/>");
   PutSchema(skin.get(), u"views\\common_playlist.xml", "<SkinnedContainer description=\"list\"/>");
   TKVXSkinFiler filer(skin.get(), vlDefault);
-  TOwned<TZRLXMLDocument> document =
-      Document("<mainView background_color=\"255 0 0 0\" row_count=\"2\"><view name=\"home\"/><view/>"
-               "<anything name=\"common_playlist\"/></mainView>");
+  TOwned<TZRLXMLDocument> document = Document(
+      "<mainView background_color=\"255 0 0 0\" row_count=\"2\"><view name=\"home\"/><view/>"
+      "<anything name=\"common_playlist\"/></mainView>");
   TOwned<TKVXMainView> main = NewView<TKVXMainView>(skin.get());
   main->Load(&filer, document->Nodes(0));
   // The unnamed element has no file: it is left out.
@@ -245,11 +245,11 @@ TEST(PageViews, TabButtonsFollowThePager) {
   std::vector<TKVXSkinnedButton*> buttons;
   for (int32_t i = 0; i < 3; ++i) buttons.push_back(TKVXBaseControl::Create<TKVXSkinnedButton>(row.get(), u""));
   int32_t updates = 0;
-  IRef<TKVXInteractWithPager> tabs = MakeCounted<TKVXInteractWithPager>(
-      pager.get(), TNotifyEvent::FromCallable([&](TObject* ASender) {
-        EXPECT_EQ(ASender, pager.get());
-        ++updates;
-      }));
+  IRef<TKVXInteractWithPager> tabs =
+      MakeCounted<TKVXInteractWithPager>(pager.get(), TNotifyEvent::FromCallable([&](TObject* ASender) {
+                                           EXPECT_EQ(ASender, pager.get());
+                                           ++updates;
+                                         }));
   for (TKVXSkinnedButton* button : buttons) tabs->AddButton(button, u"tab");
   EXPECT_EQ(States(buttons), (std::vector<int32_t>{0, 1, 0}));
   EXPECT_EQ(buttons[0]->ActualText(), u"tab");

@@ -76,7 +76,6 @@ class TPixels {
   TGpImage FImage;
 };
 
-const TAlphaColor kBlack{0xFF000000u};
 }  // namespace
 
 TEST(TextViews, LabelAttributesReadWithTheirDefaultsAndWriteBack) {
@@ -182,7 +181,7 @@ TEST(TextViews, ActualTextColourAndGlyph) {
   };
   // Bounds 0..100 x 0..41, a glyph of 10 x 6; the sample text is not empty.
   const TCase cases[] = {
-      {TKVXTextHorzAlignment::Center, TKVXTextVertAlignment::Center, true, TRect(0, 17, 10, 23)},   // beside text
+      {TKVXTextHorzAlignment::Center, TKVXTextVertAlignment::Center, true, TRect(0, 17, 10, 23)},    // beside text
       {TKVXTextHorzAlignment::Center, TKVXTextVertAlignment::Center, false, TRect(45, 17, 55, 23)},  // text hidden
       {TKVXTextHorzAlignment::Center, TKVXTextVertAlignment::Top, true, TRect(45, 0, 55, 6)},
       {TKVXTextHorzAlignment::Right, TKVXTextVertAlignment::Bottom, true, TRect(90, 35, 100, 41)},
@@ -264,10 +263,6 @@ TEST(TextViews, LabelTextLiesInsideItsPaddedRectangle) {
   const TRect bounds(10, 10, 290, 110);
   const TRect padding(30, 20, 40, 15);
   const TRect textRect(40, 30, 250, 95);
-  struct TCase {
-    TKVXTextHorzAlignment Align;
-    TKVXTextVertAlignment AlignVert;
-  };
   for (auto align : {TKVXTextHorzAlignment::Left, TKVXTextHorzAlignment::Center, TKVXTextHorzAlignment::Right})
     for (auto alignVert : {TKVXTextVertAlignment::Top, TKVXTextVertAlignment::Center, TKVXTextVertAlignment::Bottom}) {
       TOwned<TKVXSkinnedLabel> label = NewView<TKVXSkinnedLabel>();
@@ -281,7 +276,8 @@ TEST(TextViews, LabelTextLiesInsideItsPaddedRectangle) {
       TPixels pixels(300, 120);
       pixels.Draw(label.get());
       const TRect ink = pixels.InkBox();
-      const std::string name = std::to_string(static_cast<int>(align)) + "," + std::to_string(static_cast<int>(alignVert));
+      const std::string name =
+          std::to_string(static_cast<int>(align)) + "," + std::to_string(static_cast<int>(alignVert));
       ASSERT_FALSE(ink.IsEmpty()) << name;
       EXPECT_GE(ink.Left, textRect.Left) << name;
       EXPECT_GE(ink.Top, textRect.Top) << name;
