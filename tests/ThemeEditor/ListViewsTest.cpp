@@ -156,6 +156,17 @@ TEST(ListViews, DragSortDecorationsSitWhereTheyBelong) {
   EXPECT_EQ(rect(2), TRect(90, 100, 130, 140));
   EXPECT_EQ(canvas.Records()[3].Color, TAlphaColor{0xFF000000u});
   EXPECT_EQ(canvas.Records()[4].Color, TAlphaColor{0xFF708090u});
+
+  // On pixels: the thumb's colour inside it, the disc's inside the ring, nothing beside them.
+  list->RefreshViewBackgroundColor()->SetValue(Variant(uint32_t{0xFF00FF00u}));
+  TPixels pixels(300, 500);
+  pixels.Draw(list.get());
+  EXPECT_EQ(pixels.Pixel(200, 60), 0xFF405060u);
+  // Below the thumb, the track at a quarter of its alpha.
+  EXPECT_EQ(pixels.Pixel(200, 200) >> 24, 0x40u);
+  EXPECT_EQ(pixels.Pixel(110, 120), 0xFF00FF00u);
+  EXPECT_EQ(pixels.Pixel(88, 120), 0u);
+  EXPECT_EQ(pixels.Pixel(150, 60), 0u);
 }
 
 TEST(ListViews, PlaylistRowSampleAndAttributes) {

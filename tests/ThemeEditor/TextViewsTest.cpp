@@ -45,37 +45,6 @@ TOwned<TKVXDrawable> Glyph(int32_t AWidth, int32_t AHeight) {
   return texture;
 }
 
-// Premultiplied pixels to draw on, and the box of those that are not transparent.
-class TPixels {
- public:
-  TPixels(int32_t AWidth, int32_t AHeight) : FWidth(AWidth), FHeight(AHeight), FBytes(AWidth * AHeight * 4, 0) {
-    TGpImage::Create(AWidth, AHeight, AWidth * 4, FBytes.data(), TAlphaRepresentation::Premultiplied, FImage);
-  }
-  void Draw(TKVXBaseControl* AView) {
-    TOwned<TGpGraphics> canvas;
-    ASSERT_EQ(GpCreateFromImage(FImage, canvas), TGpStatus::Ok);
-    AView->Draw(canvas.get());
-  }
-  // Of the pixels whose alpha is at least AAlpha; empty when there are none.
-  TRect InkBox(uint8_t AAlpha = 1) const {
-    TRect box(FWidth, FHeight, 0, 0);
-    for (int32_t y = 0; y < FHeight; ++y)
-      for (int32_t x = 0; x < FWidth; ++x)
-        if (FBytes[(y * FWidth + x) * 4 + 3] >= AAlpha) {
-          box.Left = std::min(box.Left, x);
-          box.Top = std::min(box.Top, y);
-          box.Right = std::max(box.Right, x + 1);
-          box.Bottom = std::max(box.Bottom, y + 1);
-        }
-    return box.Left < box.Right ? box : TRect();
-  }
-
- private:
-  int32_t FWidth, FHeight;
-  std::vector<uint8_t> FBytes;
-  TGpImage FImage;
-};
-
 }  // namespace
 
 TEST(TextViews, LabelAttributesReadWithTheirDefaultsAndWriteBack) {

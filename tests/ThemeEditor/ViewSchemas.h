@@ -1,13 +1,17 @@
 #pragma once
-// View schemas put into a skin and read back as text, and a text measurer of fixed metrics for the
-// layout tests of the text views.
+// View schemas put into a skin and read back as text, a text measurer of fixed metrics for the
+// layout tests of the text views, and pixels to draw views on.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SkinFixtures.h"
+#include "ThemeEditor/KVX.Skin.Controls.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ThemeEditor/KVX.Skin.h"
 
@@ -47,4 +51,41 @@ class TFixedTextMeasurer : public TKVXTextMeasurer {
     }
     return {width, lines * height};
   }
+};
+
+// Premultiplied pixels to draw on, and the box of those that are not transparent.
+class TPixels {
+ public:
+  TPixels(int32_t AWidth, int32_t AHeight) : FWidth(AWidth), FHeight(AHeight), FBytes(AWidth * AHeight * 4, 0) {
+    TGpImage::Create(AWidth, AHeight, AWidth * 4, FBytes.data(), TAlphaRepresentation::Premultiplied, FImage);
+  }
+  void Draw(TKVXBaseControl* AView) {
+    TOwned<TGpGraphics> canvas;
+    ASSERT_EQ(GpCreateFromImage(FImage, canvas), TGpStatus::Ok);
+    AView->Draw(canvas.get());
+  }
+  // Blue, green, red and alpha (premultiplied) as 0xAARRGGBB.
+  uint32_t Pixel(int32_t X, int32_t Y) const {
+    const uint8_t* p = &FBytes[(Y * FWidth + X) * 4];
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+           p[0];
+  }
+  // Of the pixels whose alpha is at least AAlpha; empty when there are none.
+  TRect InkBox(uint8_t AAlpha = 1) const {
+    TRect box(FWidth, FHeight, 0, 0);
+    for (int32_t y = 0; y < FHeight; ++y)
+      for (int32_t x = 0; x < FWidth; ++x)
+        if (FBytes[(y * FWidth + x) * 4 + 3] >= AAlpha) {
+          box.Left = std::min(box.Left, x);
+          box.Top = std::min(box.Top, y);
+          box.Right = std::max(box.Right, x + 1);
+          box.Bottom = std::max(box.Bottom, y + 1);
+        }
+    return box.Left < box.Right ? box : TRect();
+  }
+
+ private:
+  int32_t FWidth, FHeight;
+  std::vector<uint8_t> FBytes;
+  TGpImage FImage;
 };
