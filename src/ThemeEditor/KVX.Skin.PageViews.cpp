@@ -127,10 +127,11 @@ void TKVXSkinnedPaginatedContainer::Limit(int32_t AControlCount) {
 
 void TKVXSkinnedPaginatedContainer::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
-  if (AComponent->Owner() != this || IsDestroying()) return;
+  auto* page = Cast<TKVXBaseControl>(AComponent);
+  if (page == nullptr || page->Owner() != this || IsDestroying()) return;
   // A page joins the order after its owner hears of it, and leaves it before.
   int32_t count = ControlCount();
-  if (AOperation == opInsert && static_cast<TKVXBaseControl*>(AComponent)->ZOrder() < 0) ++count;
+  if (AOperation == opInsert && page->ZOrder() < 0) ++count;
   Limit(count);
 }
 
@@ -160,7 +161,7 @@ void TKVXSkinnedPager::SaveChildren(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode) {
 
 void TKVXSkinnedPager::ValidateInsert(TComponent* AComponent) {
   inherited::ValidateInsert(AComponent);
-  if (static_cast<TKVXBaseControl*>(AComponent)->Name().empty())
+  if (As<TKVXBaseControl>(AComponent)->Name().empty())
     throw EArgumentException(u"Custom containers cannot be placed here.");
 }
 
