@@ -26,25 +26,21 @@
 #include "Support/DragProbes.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Support/SelectionPeer.h"
+#include "X11Fixture.h"
 
 ZRL_IMPLEMENT_CLASS(TLoggingTarget, IDropTarget)
 ZRL_IMPLEMENT_CLASS(TTextSource, IDataObject, IDropSource)
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-constexpr std::chrono::seconds Patience{60};
-
 TBytes Bytes(std::string_view AText) { return TBytes(AText.begin(), AText.end()); }
 std::string Text(const TBytes& ABytes) { return std::string(ABytes.begin(), ABytes.end()); }
 
-class X11DataTransfer : public testing::Test {
+class X11DataTransfer : public TX11BackendFixture {
  protected:
   void SetUp() override {
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeWindows(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
+    TX11BackendFixture::SetUp();
+    if (HasFatalFailure()) return;
     RegisterClass(u"Plain", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
                     if (AMsg == WM_PAINT) ++FPaints;
                     if (AMsg == WM_TIMER && AWParam == 77 && FTick) FTick();
@@ -53,28 +49,10 @@ class X11DataTransfer : public testing::Test {
   }
   void TearDown() override {
     FTargets.clear();
-    FinalizeWindows();
-    FBackend.reset();
-    if (FOther) XDestroyWindow(FUser, FOther);
-    if (FUser) XCloseDisplay(FUser);
+    if (FOther && FUser) XDestroyWindow(FUser, FOther);
+    TX11BackendFixture::TearDown();
   }
 
-  // Runs the loop until ADone answers true; false after 60 s.
-  bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = TClock::now() + Patience;
-    XFlush(FUser);
-    while (TClock::now() < deadline) {
-      TMsg msg;
-      while (PeekMessage(msg, nullptr, PM_REMOVE)) {
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-      }
-      if (ADone()) return true;
-      pollfd entry{FBackend->EventDescriptor(), POLLIN, 0};
-      ::poll(&entry, 1, 10);
-    }
-    return false;
-  }
   HWND ShownWindow(const TRect& ARect) {
     const HWND wnd = CreateWindowEx(0, u"Plain", u"", 0, ARect.Left, ARect.Top, ARect.Width(), ARect.Height(), nullptr);
     ShowWindow(wnd, SW_SHOWNORMAL);
@@ -136,8 +114,6 @@ class X11DataTransfer : public testing::Test {
     SetTimer(AWnd, 77, 10);
   }
 
-  std::unique_ptr<TX11Backend> FBackend;
-  Display* FUser = nullptr;
   Window FOther = 0;
   TDragLog FLog;
   std::vector<IRef<TLoggingTarget>> FTargets;
