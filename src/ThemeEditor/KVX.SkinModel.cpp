@@ -6,6 +6,9 @@
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
+#include "ThemeEditor/KVX.Skin.ListViews.h"
+#include "ThemeEditor/KVX.Skin.PageViews.h"
+#include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "WQB/WQB.FileInfo.Formatter.h"
@@ -21,7 +24,23 @@ namespace {
 std::span<const TClass> SkinModelClasses() {
   static const TClass kClasses[] = {TKVXSkinColor::StaticClass(),        TKVXColor::StaticClass(),
                                     TKVXTexture::StaticClass(),          TKVXSmartImage::StaticClass(),
-                                    TKVXSkinnedContainer::StaticClass(), TKVXSkinnedControl::StaticClass()};
+                                    TKVXSkinnedContainer::StaticClass(), TKVXSkinnedControl::StaticClass(),
+                                    // Text views.
+                                    TKVXSkinnedLabel::StaticClass(),
+                                    TKVXSkinnedButton::StaticClass(),
+                                    TKVXSkinnedEdit::StaticClass(),
+                                    TKVXSkinnedRichView::StaticClass(),
+                                    // List views.
+                                    TKVXSkinnedListView::StaticClass(),
+                                    TKVXSkinnedNavigatorListView::StaticClass(),
+                                    TKVXSkinnedDragSortListView::StaticClass(),
+                                    TKVXSkinnedPlaylistItem::StaticClass(),
+                                    // Page and scroll views; the screen roots are made by their screens.
+                                    TKVXSkinnedPaginatedContainer::StaticClass(),
+                                    TKVXSkinnedPager::StaticClass(),
+                                    TKVXSkinnedScrollView::StaticClass(),
+                                    TKVXSkinnedHorizontalScrollView::StaticClass(),
+  };
   return kClasses;
 }
 }  // namespace
