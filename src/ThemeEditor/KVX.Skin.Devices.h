@@ -69,8 +69,8 @@ class TKVXDeviceSkinManager {
   static bool Find(TKVXDeviceType ADeviceType, TKVXDeviceSkin*& ASkin);
   static int32_t Count() noexcept;
 
-  // The list of AFileName in place of the current one; a missing file gives no devices. A file the
-  // XML reader refuses raises its error and leaves the list as it was.
+  // The list of AFileName in place of the current one; a missing file gives no devices. A file that
+  // cannot be read raises and leaves the list as it was.
   static void LoadFromFile(const UnicodeString& AFileName);
   // The children of the top-level "devices" element, in place of the current list. Descriptions
   // without a positive width, height and size cannot be drawn and are skipped.
