@@ -73,7 +73,8 @@ class TKVXDeviceSkinManager {
   // cannot be read raises and leaves the list as it was.
   static void LoadFromFile(const UnicodeString& AFileName);
   // The children of the top-level "devices" element, in place of the current list. Descriptions
-  // without a positive width, height and size cannot be drawn and are skipped.
+  // without a positive width, height and size cannot be drawn and are skipped. A size or density
+  // that is no number raises EConvertError and leaves the list as it was.
   static void Load(const TZRLXMLDocument* ADocument);
   // Forgets every description (the skin model's end).
   static void Clear() noexcept;

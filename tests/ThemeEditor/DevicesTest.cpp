@@ -152,7 +152,9 @@ TEST_F(Devices, TheListIsReadInFileOrderSkippingUnusableDescriptions) {
   EXPECT_FALSE(TKVXDeviceSkinManager::Find(u"", untouched));
   EXPECT_EQ(untouched, found);
 
-  // A missing file gives no devices.
+  // A number that is none is refused, and the list stays; a missing file gives no devices.
+  EXPECT_THROW(LoadList("<devices><device width=\"1\" height=\"1\" size=\"5 inches\"/></devices>"), EConvertError);
+  EXPECT_EQ(TKVXDeviceSkinManager::Count(), 3);
   TKVXDeviceSkinManager::LoadFromFile(FFolder.File(u"Missing.xml"));
   EXPECT_EQ(TKVXDeviceSkinManager::Count(), 0);
   EXPECT_FALSE(TKVXDeviceSkinManager::Find(dtPhone, untouched));
