@@ -324,7 +324,9 @@ void TKVXSkinnedEqualizerDisplay::SaveProperties(TKVXSkinFiler* AFiler, TZRLXMLN
     FContentFrameColor->Save(ANode, "content_frame_color", true);
     FPreampColor->Save(ANode, "color_preamp", true);
     FCurveColor->Save(ANode, "color_curve", true);
-    FCurveKnobColor->Save(ANode, "knob_color", true);
+    // An empty knob colour is written while the curve has one: left out, it would read back as a
+    // copy of the curve's.
+    FCurveKnobColor->Save(ANode, "knob_color", FCurveColor->IsEmpty());
     FLegendTextColor->Save(ANode, "legend_text_color", true);
   }
   if (HasOption(AFiler, TKVXStoringOption::Fonts)) attributes->SetValueAsInteger("legend_text_size", FLegendTextSize);

@@ -76,6 +76,15 @@ TEST(EqualizerDisplay, ReadDefaultsAndTheWrittenOrder) {
             u"knob_size=10;legend_line_spacing=1;legend_offset=0;color_curve=255 1 2 3;knob_color=255 1 2 3;"
             u"legend_text_size=1;");
 
+  // An empty knob colour stays empty through a save, though a missing one reads as the curve's.
+  read->CurveKnobColor()->SetValue(Variant::Null());
+  TOwned<TZRLXMLNode> node = MakeOwned<TZRLXMLNode>(nullptr);
+  read->SaveProperties(&filer, node.get());
+  TOwned<TDisplay> again = NewDisplay(skin.get());
+  again->LoadProperties(&filer, node.get());
+  EXPECT_TRUE(again->CurveKnobColor()->IsEmpty());
+  EXPECT_FALSE(again->CurveColor()->IsEmpty());
+
   // Values that are no numbers read as the least allowed.
   TOwned<TZRLXMLDocument> odd = Document(
       "<SkinnedEqualizerDisplay legend_line_spacing=\"7\" knob_size=\"nan\" knob_color=\"@knob\"/>");
