@@ -3,24 +3,15 @@
 // orientations, with and without buttons and frame, or a clear refusal, and the frame draws with
 // the canvas's clip restored.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
-#include "FuzzInput.h"
+#include "FuzzSkinModel.h"
 #include "Platform/Graphics/RecordingCanvas.h"
 #include "Platform/System/Exceptions.h"
 #include "ThemeEditor/KVX.Skin.Devices.h"
-#include "ThemeEditor/KVX.SkinModel.h"
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  InitializeSkinModel();
-  std::atexit([] {
-    try {
-      FinalizeSkinModel();
-    } catch (...) {
-      __builtin_trap();
-    }
-  });
+  StartSkinModelForTheRun();
   return 0;
 }
 

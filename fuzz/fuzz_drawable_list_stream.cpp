@@ -2,13 +2,11 @@
 // clear error, never crash, and leaves the list as it was; a list that loads writes a stream that
 // reads back to a list writing the same stream (an empty texture writes none of its settings).
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "FuzzInput.h"
+#include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
 #include "ThemeEditor/KVX.Skin.Drawables.h"
-#include "ThemeEditor/KVX.SkinModel.h"
 
 namespace {
 std::string StreamOf(const TKVXDrawableList* AList) {
@@ -19,15 +17,7 @@ std::string StreamOf(const TKVXDrawableList* AList) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  InitializeSkinModel();
-  // Ended before the leak check at exit, which would otherwise count the start's pending work.
-  std::atexit([] {
-    try {
-      FinalizeSkinModel();
-    } catch (...) {
-      __builtin_trap();
-    }
-  });
+  StartSkinModelForTheRun();
   return 0;
 }
 

@@ -2,14 +2,16 @@
 // never crash; a tree that loads is placed, drawn, hit and written back (unless it holds text XML
 // cannot hold), and what it writes loads into a tree that writes the same schema again.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "FuzzInput.h"
+#include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/RecordingCanvas.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
-#include "ThemeEditor/KVX.SkinModel.h"
+
+// fontconfig loses a few blocks parsing its configuration once per process (the equalizer display
+// measures its labels); not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 std::string Schema(TKVXSkin* ASkin) {
@@ -30,15 +32,7 @@ TOwned<TKVXBaseControl> Load(TKVXSkinFiler* AFiler) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  InitializeSkinModel();
-  // Ended before the leak check at exit, which would otherwise count the start's pending work.
-  std::atexit([] {
-    try {
-      FinalizeSkinModel();
-    } catch (...) {
-      __builtin_trap();
-    }
-  });
+  StartSkinModelForTheRun();
   return 0;
 }
 
