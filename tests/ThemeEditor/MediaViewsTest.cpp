@@ -56,12 +56,6 @@ TOwned<TKVXSmartImage> Picture(int32_t AWidth, int32_t AHeight) {
 
 TOwned<TKVXDrawable> Colour(uint32_t AColor) { return MakeOwned<TKVXColor>(nullptr, TAlphaColor{AColor}); }
 
-TOwned<TKVXDrawable> Texture(const TRect& APlace) {
-  TOwned<TKVXTexture> texture = MakeOwned<TKVXTexture>(nullptr);
-  texture->Place()->SetValue(APlace);
-  return texture;
-}
-
 // A premultiplied surface of cleared pixels and a canvas drawing on it.
 class TSurface {
  public:
