@@ -81,7 +81,7 @@ TKVXSkinnedCustomImageDisplay::TKVXSkinnedCustomImageDisplay(TKVXSkin* ASkinPack
       FImagePadding(MakeOwned<TZRLRect>(MethodOf<&TKVXSkinnedCustomImageDisplay::HandleChange>(this))) {}
 
 TKVXSmartImage* TKVXSkinnedCustomImageDisplay::ShownImage() const noexcept {
-  if (FDemoImageRef != nullptr) return FDemoImageRef;
+  if (TKVXSmartImage* demo = FDemoImageRef.get()) return demo;
   return SkinPackage() != nullptr ? SkinPackage()->Logo() : nullptr;
 }
 
@@ -115,7 +115,7 @@ void TKVXSkinnedCustomImageDisplay::DrawCore(TGpGraphics* ACanvas) {
       ACanvas, [&] { ACanvas->IntersectClip(ToRectF(area)); },
       [&] {
         if (TKVXSmartImage* image = ShownImage()) DrawImage(ACanvas, image, area);
-        if (FDemoImageRef == nullptr)
+        if (!FDemoImageRef)
           ACanvas->DrawRectangle(TGpPen(TAlphaColor{0xFFFF0000}, 1.0F, dsDot), ToRectF(area));
       });
   DrawIfAssigned(FSkinCoverGlass.get(), ACanvas, outer);
@@ -221,7 +221,7 @@ void TKVXSkinnedCustomImageDisplay::SetBlur(int32_t AValue) {
 }
 
 void TKVXSkinnedCustomImageDisplay::SetDemoImageRef(TKVXSmartImage* AValue) {
-  if (AValue == FDemoImageRef) return;
+  if (AValue == FDemoImageRef.get()) return;
   FDemoImageRef = AValue;
   Changed(vcState);
 }

@@ -13,6 +13,7 @@
 #include "ThemeEditor/KVX.Skin.Drawables.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 
 // How the player changes from one picture to the next.
 enum class TKVXSkinnedImageDisplayAnimationMode : uint8_t { None, Fading, Sliding };
@@ -53,9 +54,9 @@ class TKVXSkinnedCustomImageDisplay : public TKVXSkinnedSimpleControl {
   int32_t Blur() const noexcept { return FBlur; }
   // Negative radii become 0 (no blur).
   void SetBlur(int32_t AValue);
-  // The picture the controller shows in place of album art, borrowed: the controller that sets it
-  // keeps it alive while it is set, and sets another (or nullptr) before it goes.
-  TKVXSmartImage* DemoImageRef() const noexcept { return FDemoImageRef; }
+  // The picture the controller shows in place of album art, not owned: nullptr again once the
+  // picture goes.
+  TKVXSmartImage* DemoImageRef() const noexcept { return FDemoImageRef.get(); }
   void SetDemoImageRef(TKVXSmartImage* AValue);
   // Passed through to the player.
   TKVXSkinnedImageDisplayGestureDetectionMode GestureDetectionMode() const noexcept { return FGestureDetectionMode; }
@@ -85,7 +86,7 @@ class TKVXSkinnedCustomImageDisplay : public TKVXSkinnedSimpleControl {
   TKVXSkinnedImageDisplayAnimationMode FAnimationMode = TKVXSkinnedImageDisplayAnimationMode::None;
   TKVXSkinnedImageDisplayAutoAdjustMode FAutoAdjustMode = TKVXSkinnedImageDisplayAutoAdjustMode::KeepSquareAspectRatio;
   int32_t FBlur = 0;
-  TKVXSmartImage* FDemoImageRef = nullptr;
+  TZRLWeak<TKVXSmartImage> FDemoImageRef;
   TKVXSkinnedImageDisplayGestureDetectionMode FGestureDetectionMode =
       TKVXSkinnedImageDisplayGestureDetectionMode::DontCare;
   TOwned<TZRLRect> FImagePadding;

@@ -155,6 +155,19 @@ TEST(ImageDisplay, SettersReportTheirChanges) {
   EXPECT_EQ(designer.Changes, (std::vector<std::string>{"v 0", "v 0", "v 0", "v 2"}));
 }
 
+TEST(ImageDisplay, ADemoPictureThatGoesIsNoLongerShown) {
+  TOwned<TKVXSkinnedImageDisplay> view = NewView<TKVXSkinnedImageDisplay>();
+  TOwned<TKVXSmartImage> picture = Picture(2, 2);
+  view->SetDemoImageRef(picture.get());
+  view->Calculate(TRect(0, 0, 10, 10));
+  picture.Free();
+  EXPECT_EQ(view->DemoImageRef(), nullptr);
+  TGpRecordingGraphics canvas(TRect(0, 0, 10, 10));
+  view->Draw(&canvas);
+  ASSERT_EQ(canvas.Records().size(), 1u);  // only the frame of a view without demo picture
+  EXPECT_EQ(static_cast<uint32_t>(canvas.Records()[0].Color), 0xFFFF0000u);
+}
+
 TEST(ImageDisplay, WithoutMaskAndBlurThePictureGoesStraightToTheCanvas) {
   TOwned<TKVXSmartImage> picture = Picture(4, 4);
   TOwned<TKVXSkinnedImageDisplay> view = NewView<TKVXSkinnedImageDisplay>();
