@@ -9,8 +9,8 @@
 #include "Platform/Graphics/RecordingCanvas.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
 
-// Text views measure and draw text: fontconfig loses a few blocks parsing its configuration once
-// per process; not ours.
+// Text views and the equalizer's labels measure text: fontconfig loses a few blocks parsing its
+// configuration once per process; not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
