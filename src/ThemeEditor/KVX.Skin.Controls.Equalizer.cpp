@@ -176,13 +176,14 @@ void TKVXSkinnedEqualizerDisplay::TLegendLayer::Calculate() {
   const int64_t legendOffset = FOwner->LegendOffset();
   if (FOwner->Vertical()) {
     if (offsets.Left >= FSlotSize.cx)
-      FBars->Add(MakeOwned<TFreqBar>(Saturated(content.Left - legendOffset - FSlotSize.cx), 2));
-    if (offsets.Right >= FSlotSize.cx) FBars->Add(MakeOwned<TGainBar>(Saturated(content.Right + legendOffset), 0));
+      FBars->Add(MakeOwned<TFreqBar>(Saturated(content.Left - legendOffset - FSlotSize.cx), TKVXTextHorzAlignment::Right));
+    if (offsets.Right >= FSlotSize.cx)
+      FBars->Add(MakeOwned<TGainBar>(Saturated(content.Right + legendOffset), TKVXTextHorzAlignment::Left));
   } else {
     if (offsets.Top >= FSlotSize.cy)
-      FBars->Add(MakeOwned<TFreqBar>(Saturated(content.Top - legendOffset - FSlotSize.cy / 2), 1));
+      FBars->Add(MakeOwned<TFreqBar>(Saturated(content.Top - legendOffset - FSlotSize.cy / 2), TKVXTextHorzAlignment::Center));
     if (offsets.Bottom >= FSlotSize.cy)
-      FBars->Add(MakeOwned<TGainBar>(Saturated(content.Bottom + legendOffset + FSlotSize.cy / 2), 1));
+      FBars->Add(MakeOwned<TGainBar>(Saturated(content.Bottom + legendOffset + FSlotSize.cy / 2), TKVXTextHorzAlignment::Center));
   }
 }
 
@@ -199,7 +200,7 @@ void TKVXSkinnedEqualizerDisplay::TLegendLayer::Draw(TGpGraphics* ACanvas) {
       const double y = FOwner->Vertical() ? *slot : bar->Position;
       const TRect R(static_cast<int32_t>(std::ceil(x)), static_cast<int32_t>(std::ceil(y - halfHeight)),
                     static_cast<int32_t>(std::floor(x + FSlotSize.cx)), static_cast<int32_t>(std::floor(y + halfHeight)));
-      DrawSkinText(ACanvas, bar->GetText(band), R, color, font.get(), bar->Alignment, 1, false);
+      DrawSkinText(ACanvas, bar->GetText(band), R, color, font.get(), static_cast<int32_t>(bar->Alignment), 1, false);
     }
   }
 }

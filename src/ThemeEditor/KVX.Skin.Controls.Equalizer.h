@@ -13,6 +13,7 @@
 #include "Platform/System/Types.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
+#include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 
@@ -29,11 +30,10 @@ class TKVXSkinnedEqualizerDisplay : public TKVXSkinnedSimpleControl {
   class TBar : public TObject {
     ZRL_CLASS(TBar, TObject)
    public:
-    // AAlignment: 0 left, 1 centre, 2 right, as skin texts align.
-    TBar(int32_t APosition, int32_t AAlignment) : Alignment(AAlignment), Position(APosition) {}
+    TBar(int32_t APosition, TKVXTextHorzAlignment AAlignment) : Alignment(AAlignment), Position(APosition) {}
     virtual UnicodeString GetText(int32_t AIndex) const = 0;
 
-    int32_t Alignment;
+    TKVXTextHorzAlignment Alignment;
     // Pixels: the labels' left edge (vertical display) or middle (horizontal display).
     int32_t Position;
   };

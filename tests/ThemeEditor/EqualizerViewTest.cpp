@@ -104,7 +104,7 @@ TEST(EqualizerDisplay, BandAndGainLabels) {
       {0, u"31", u"31"},        {9, u"250", u"250"},        {15, u"1 k", u"1 k"},    {16, u"1.3 k", u"1,3 k"},
       {20, u"3.2 k", u"3,2 k"}, {26, u"12.5 k", u"12,5 k"}, {28, u"20 k", u"20 k"},
   };
-  const TDisplay::TFreqBar frequencies(0, 2);
+  const TDisplay::TFreqBar frequencies(0, TKVXTextHorzAlignment::Right);
   TFormatSettings comma = TFormatSettings::Invariant();
   comma.DecimalSeparator = u',';
   comma.ThousandSeparator = u'.';
@@ -115,7 +115,7 @@ TEST(EqualizerDisplay, BandAndGainLabels) {
     EXPECT_EQ(frequencies.GetText(c.Band), c.Comma) << c.Band;
   }
   SetUserFormatSettingsForTesting(TFormatSettings::Invariant());
-  const TDisplay::TGainBar gains(0, 0);
+  const TDisplay::TGainBar gains(0, TKVXTextHorzAlignment::Left);
   EXPECT_EQ(gains.GetText(0), u"+15.0");
   EXPECT_EQ(gains.GetText(1), u"-15.0");
   EXPECT_EQ(gains.GetText(28), u"+15.0");
@@ -143,7 +143,7 @@ TEST(EqualizerDisplay, LegendSlotsAndBars) {
     TOwned<TDisplay> display = LaidOut(c.Bounds, c.Offsets, c.Vertical, TSize(20, 10));
     EXPECT_EQ(SlotBands(display.get()), c.Bands) << c.Name;
     std::vector<std::pair<int32_t, int32_t>> bars;
-    for (const TDisplay::TBar* bar : *display->LegendLayer()->Bars()) bars.emplace_back(bar->Position, bar->Alignment);
+    for (const TDisplay::TBar* bar : *display->LegendLayer()->Bars()) bars.emplace_back(bar->Position, static_cast<int32_t>(bar->Alignment));
     EXPECT_EQ(bars, c.Bars) << c.Name;
 
     TGpRecordingGraphics canvas(c.Bounds);
