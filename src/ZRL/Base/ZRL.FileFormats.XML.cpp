@@ -13,9 +13,11 @@
 #include <cstring>
 
 #include "Platform/System/Encoding.h"
+#include "Platform/System/Generics.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/StringUtils.h"
 #include "Platform/System/Unicode.h"
+#include "ZRL/Base/ZRL.Classes.Collections.Base.h"
 #include "ZRL/Base/ZRL.FileFormats.BinaryXML.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 

@@ -20,7 +20,6 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Types.h"
 #include "Platform/System/Variant.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
 ZRL_EXCEPTION_CLASS(EZRLXMLDocument, Exception);
