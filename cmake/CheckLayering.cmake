@@ -1,7 +1,12 @@
 # Fails when a source file includes a header of a library above its own, includes cairo or Pango
 # outside the platform layer's .cpp files, or includes X11 anywhere but the X11 backend's wrapper
 # (which undefines the macros Xlib leaves behind).
+# It also keeps the headers that nearly every unit reads cheap to compile: a forward header
+# (Forward.h, ZRL.Forward.h) includes nothing but another forward header, and the core library's
+# headers include neither the containers' umbrella (each container has its own header) nor the
+# window layer or the drawing layer's handles, which only its .cpp files need.
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckLayering.cmake
+cmake_minimum_required(VERSION 3.25)
 
 # Each library folder and the folders its files may include from (comma-separated). The first
 # matching prefix wins, so deeper folders come before their parents.
@@ -21,6 +26,13 @@ set(layers
 )
 set(project_roots "Platform/" "ZRL/" "Pack/" "WQB/" "ThemeEditor/")
 set(x11_wrapper "Platform/Windows/X11/XlibWrapper.h")
+set(forward_header_pattern "(^|/|\\.)Forward\\.h$")
+set(base_header_pattern "^ZRL/Base/[^/]+\\.h$")
+set(heavy_for_base_headers
+  "ZRL/Base/ZRL.Classes.Collections.h"
+  "Platform/Windows/Windows.h"
+  "Platform/Graphics/Gdi.h"
+)
 
 function(layer_of path out_allowed)
   foreach(entry IN LISTS layers)
@@ -63,6 +75,14 @@ foreach(file IN LISTS files)
       continue()
     endif()
     set(inc "${CMAKE_MATCH_1}")
+    if(file MATCHES "${forward_header_pattern}" AND NOT inc MATCHES "${forward_header_pattern}")
+      list(APPEND violations "${file}: a forward header includes only forward headers, yet it includes <${inc}>")
+      continue()
+    endif()
+    if(file MATCHES "${base_header_pattern}" AND inc IN_LIST heavy_for_base_headers)
+      list(APPEND violations "${file}: a core library header includes \"${inc}\": include the one header it needs, or move the use to the .cpp")
+      continue()
+    endif()
     if(inc MATCHES "^(X11/|cairo|pango|glib)")
       set(ok FALSE)
       if(inc MATCHES "^X11/")

@@ -152,11 +152,14 @@ endfunction()
 
 # skineditor_template_beside(<executable>)
 # Puts the template project (res/skin/CMakeLists.txt builds it) at Data/Template.tvsk in the folder
-# of <executable>, where the program looks for it, before <executable> is built.
+# of <executable>, where the program looks for it, before <executable> is built; and beside it the
+# files of data/Data (the device list).
 function(skineditor_template_beside executable)
   add_custom_target(${executable}_template
     COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${SKINEDITOR_TEMPLATE_ARCHIVE}"
             "$<TARGET_FILE_DIR:${executable}>/Data/Template.tvsk"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${PROJECT_SOURCE_DIR}/data/Data/Devices.xml"
+            "$<TARGET_FILE_DIR:${executable}>/Data/Devices.xml"
     COMMENT "Placing the template project beside ${executable}" VERBATIM)
   add_dependencies(${executable}_template skin_model_template)
   add_dependencies(${executable} ${executable}_template)

@@ -9,6 +9,10 @@
 #include "Platform/Graphics/RecordingCanvas.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
 
+// Text views and the equalizer's labels measure text: fontconfig loses a few blocks parsing its
+// configuration once per process; not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 std::string Schema(TKVXSkin* ASkin) {
   auto* stream = static_cast<TCustomMemoryStream*>(ASkin->Files()->Get(u"views\\main.xml"));

@@ -2,9 +2,16 @@
 
 #include <span>
 
+#include "Platform/System/Guards.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 
-ZRL_IMPLEMENT_CLASS(TKVXSmartImage)
+ZRL_IMPLEMENT_CLASS(TKVXSmartImage, IInterface, IZRLObjectLinksSupport)
+
+void TKVXSmartImage::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] { TZRLObjectLinks::Release(this); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
 
 bool TKVXSmartImage::IsGrayscale() const noexcept {
   const TDecodedImage& image = Image();

@@ -3,10 +3,16 @@
 
 #include "Platform/Graphics/SmartPicture.h"
 #include "Platform/Graphics/VectorCanvas.h"
+#include "Platform/System/Interfaces.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 
-class TKVXSmartImage : public TSmartPicture {
+// Views that show a picture they do not own hold it weakly: the picture releases its links as it
+// goes.
+class TKVXSmartImage : public TNoRefCount<TSmartPicture>, public virtual IZRLObjectLinksSupport {
   ZRL_CLASS(TKVXSmartImage, TSmartPicture)
  public:
+  void BeforeDestruction() override;
+
   // True for an empty picture and for one whose every pixel has no colour saturation (red, green
   // and blue equal); alpha does not count.
   bool IsGrayscale() const noexcept;

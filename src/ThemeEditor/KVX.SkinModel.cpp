@@ -5,11 +5,18 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.Skin.Controls.Equalizer.h"
+#include "ThemeEditor/KVX.Skin.Controls.Images.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
+#include "ThemeEditor/KVX.Skin.Devices.h"
+#include "ThemeEditor/KVX.Skin.ListViews.h"
+#include "ThemeEditor/KVX.Skin.PageViews.h"
+#include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "WQB/WQB.FileInfo.Formatter.h"
 #include "WQB/WQB.FileInfo.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 
 // The pictures res/skin/ draws for the skin model; the build links their table in.
@@ -21,7 +28,29 @@ namespace {
 std::span<const TClass> SkinModelClasses() {
   static const TClass kClasses[] = {TKVXSkinColor::StaticClass(),        TKVXColor::StaticClass(),
                                     TKVXTexture::StaticClass(),          TKVXSmartImage::StaticClass(),
-                                    TKVXSkinnedContainer::StaticClass(), TKVXSkinnedControl::StaticClass()};
+                                    TKVXSkinnedContainer::StaticClass(), TKVXSkinnedControl::StaticClass(),
+                                    // Text views.
+                                    TKVXSkinnedLabel::StaticClass(),
+                                    TKVXSkinnedButton::StaticClass(),
+                                    TKVXSkinnedEdit::StaticClass(),
+                                    TKVXSkinnedRichView::StaticClass(),
+                                    // List views.
+                                    TKVXSkinnedListView::StaticClass(),
+                                    TKVXSkinnedNavigatorListView::StaticClass(),
+                                    TKVXSkinnedDragSortListView::StaticClass(),
+                                    TKVXSkinnedPlaylistItem::StaticClass(),
+                                    // Page and scroll views; the screen roots are made by their screens.
+                                    TKVXSkinnedPaginatedContainer::StaticClass(),
+                                    TKVXSkinnedPager::StaticClass(),
+                                    TKVXSkinnedScrollView::StaticClass(),
+                                    TKVXSkinnedHorizontalScrollView::StaticClass(),
+                                    // Picture, slider and equalizer views.
+                                    TKVXSkinnedImageDisplay::StaticClass(),
+                                    TKVXSkinnedProgress::StaticClass(),
+                                    TKVXSkinnedSlider::StaticClass(),
+                                    TKVXSkinnedWaveformSlider::StaticClass(),
+                                    TKVXSkinnedEqualizerDisplay::StaticClass(),
+  };
   return kClasses;
 }
 }  // namespace
@@ -32,6 +61,8 @@ void InitializeSkinModel(TWindowBackend* ABackend) {
   RegisterResourceModule(SkinModelResources());
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
   InitializeSkinThemes();
+  // The devices the editor shows screens on, listed beside the program.
+  TKVXDeviceSkinManager::LoadFromFile(zrGetApplicationDir() + u"Data/Devices.xml");
   // The upgrade steps, in the order of the versions they produce.
   for (TKVXSkinConverterClass step : {TKVXSkinConverter2700To2800::Class(), TKVXSkinConverter2850To2900::Class(),
                                       TKVXSkinConverter2900To3000::Class(), TKVXSkinConverter3000To3200::Class()})
@@ -50,6 +81,7 @@ void FinalizeSkinModel() {
   errors.Run([] { SetActiveColorPalette(nullptr); });
   errors.Run([] { SetDesigner(nullptr); });
   errors.Run([] { FinalizeSkinThemes(); });
+  errors.Run([] { TKVXDeviceSkinManager::Clear(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
   errors.Run([] { UnregisterResourceModule(SkinModelResources()); });
   errors.Run([] { FinalizeZRLGraphics(); });

@@ -19,7 +19,7 @@
 #include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
 #include "ZRL/Base/ZRL.Classes.ByteBuffer.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 #include "ZRL/Base/ZRL.Classes.h"
 
 // The sample size: 0 unknown, a positive number of bits, or minus the bits of floating-point samples.

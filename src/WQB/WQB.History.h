@@ -12,7 +12,8 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Object.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ListenerList.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 
 class TWQBHistoryAction;
 

@@ -14,6 +14,7 @@
 #include "Support/ExpectRaises.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
 #include "ViewRecorders.h"
+#include "ViewSchemas.h"
 
 namespace {
 // A container whose insertion check refuses every view.
@@ -73,16 +74,6 @@ std::vector<std::string> ChildNames(const TKVXBaseControl* AParent) {
 }
 
 using TNames = std::vector<std::string>;
-
-void PutSchema(TKVXSkin* ASkin, std::u16string_view AFileName, const std::string& AText) {
-  TMemoryStream* stream = ASkin->Files()->New(UnicodeString(AFileName));
-  stream->WriteBuffer(AText.data(), static_cast<int64_t>(AText.size()));
-  stream->SetPosition(0);
-}
-
-std::string SchemaText(TKVXSkin* ASkin, std::u16string_view AFileName) {
-  return StreamContent(ASkin->Files()->Get(UnicodeString(AFileName)));
-}
 
 // Fills the view's bounds with its colour, so that a recording canvas shows who drew where.
 void Paint(TKVXBaseControl* AView, uint32_t AColor) {

@@ -27,3 +27,9 @@ template <class T>
 class TEnumerable;
 template <class K, class V>
 struct TPair;
+
+// Counted classes (TInterfacedObject and its descendants) declare `static constexpr bool RefCounted =
+// true;`: their last IRef frees them, so no owner, owning list or Free may hold them. Here rather
+// than in Object.h because the forward declarations of owning containers are constrained by it.
+template <class T>
+concept CountedClass = requires { requires T::RefCounted; };

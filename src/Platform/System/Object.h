@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Forward.h"
 #include "Platform/System/Guid.h"
 #include "Platform/System/TypeInfo.h"
 #include "Platform/System/Types.h"
@@ -124,6 +125,9 @@ class IInterface {
 namespace ObjectDetail {
 // Takes an object that is being deleted out of the deferred-free queue.
 void UnqueueFree(TObject* AObject) noexcept;
+// Whether any object waits in the deferred-free queue. An owner that lets many objects go with
+// their memory at once, without their destructors, must not while one of them may wait there.
+bool FreesQueued() noexcept;
 // Reaches the queue's mark on an object (Object.cpp).
 struct TFreeQueueMark;
 }  // namespace ObjectDetail
@@ -178,11 +182,6 @@ class TObject {
   friend struct ObjectDetail::TFreeQueueMark;
   bool FFreeQueued = false;  // waiting in the deferred-free queue; changed under its lock
 };
-
-// Counted classes (TInterfacedObject and its descendants) declare `static constexpr bool RefCounted =
-// true;`: their last IRef frees them, so no owner, owning list or Free may hold them.
-template <class T>
-concept CountedClass = requires { requires T::RefCounted; };
 
 // A class that declares its own identity with ZRL_CLASS (or ZRL_TEMPLATE_CLASS), rather than
 // inheriting its parent's.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Platform/System/Sets.h"
+#include "Platform/Windows/ShiftState.h"
 #include "Platform/Windows/Windows.h"
 
 // Posts WM_CHAR or WM_SYSCHAR for a key press, ahead of every other posted message: the text the
@@ -33,8 +34,6 @@ int16_t GetKeyState(int32_t AVirtualKey);
 // As of now: the high bit while the key is down.
 int16_t GetAsyncKeyState(int32_t AVirtualKey);
 
-enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-using TShiftState = TSet<TShiftStateItem, 8>;
 // Shift, Alt, Ctrl and the left, right and middle buttons as GetKeyState sees them.
 TShiftState GetShiftState();
 

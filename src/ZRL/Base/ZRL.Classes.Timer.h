@@ -12,7 +12,7 @@
 #include "Platform/System/Delegates.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Waits.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.List.h"
 #include "ZRL/Base/ZRL.Classes.Collections.ThreadList.h"
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/Base/ZRL.Threading.h"

@@ -18,7 +18,8 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Variant.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ValueCache.h"
 #include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Base/ZRL.Parsers.h"
 

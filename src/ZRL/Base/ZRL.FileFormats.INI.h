@@ -17,7 +17,7 @@
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/Delegates.h"
 #include "Platform/System/Encoding.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Classes.h"
 

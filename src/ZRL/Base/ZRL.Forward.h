@@ -1,8 +1,7 @@
 #pragma once
 // The library's containers by name only, for headers that hold or pass them by pointer.
 
-#include "Platform/System/Forward.h"
-#include "Platform/System/Object.h"  // CountedClass, which the object list's declaration names
+#include "Platform/System/Forward.h"  // CountedClass, which the object list's declaration names
 
 template <class T = void>
 class TZRLList;

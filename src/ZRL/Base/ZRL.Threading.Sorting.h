@@ -18,7 +18,7 @@
 #include "Platform/Classes/List.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/WorkPool.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.Base.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Threading.h"
 

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "Platform/System/StringUtils.h"
+#include "ZRL/Base/ZRL.Classes.Collections.Dictionary.h"
+#include "ZRL/Base/ZRL.Classes.Collections.StringComparer.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLCommandLineProcessor)
 ZRL_IMPLEMENT_CLASS(TZRLCommandLineProcessor::TCommand)

@@ -16,7 +16,7 @@
 #include "Platform/System/Object.h"
 #include "Platform/System/StringBuilder.h"
 #include "Platform/System/Types.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Parsers.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"

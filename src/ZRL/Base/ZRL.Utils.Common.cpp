@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Graphics/Font.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "ZRL/Base/ZRL.Threading.h"
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "Platform/Classes/Streams.h"
-#include "Platform/Graphics/Font.h"
 #include "Platform/System/DateTime.h"
 #include "Platform/System/Delegates.h"
 #include "Platform/System/FormatSettings.h"
@@ -16,8 +15,10 @@
 #include "Platform/System/Process.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
-#include "Platform/Windows/Input.h"
+#include "Platform/Windows/ShiftState.h"
 #include "Platform/Windows/Messages.h"
+
+class TFont;
 
 // A Boolean property that may also follow a default.
 enum class TZRLBoolean : uint8_t { Default, False, True };

@@ -11,7 +11,7 @@
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Object.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 #include "ZRL/Base/ZRL.Threading.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 

@@ -21,7 +21,8 @@
 #include "Platform/System/Sets.h"
 #include "Platform/System/StringBuilder.h"
 #include "Platform/System/Types.h"
-#include "ZRL/Base/ZRL.Classes.Collections.h"
+#include "ZRL/Base/ZRL.Classes.Collections.List.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Font.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Backend.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "Support/TimeZone.h"
 #include "ZRL/Base/ZRL.Classes.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include "Platform/System/Object.h"
+
+class TShape;

@@ -1,0 +1,2 @@
+#pragma once
+#include "ZRL/Base/ZRL.Classes.Collections.h"

@@ -1,0 +1,3 @@
+#include "ViewSchemas.h"
+
+ZRL_IMPLEMENT_CLASS(TFixedTextMeasurer)
