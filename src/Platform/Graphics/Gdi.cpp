@@ -545,6 +545,11 @@ void SetBitmapOpaque(HBITMAP ABitmap, bool AOpaque) noexcept {
   }
 }
 
+void MarkBitmapDirty(HBITMAP ABitmap) noexcept {
+  TBitmapObject* bitmap = AsBitmap(ABitmap);
+  if (bitmap && bitmap->Surface) cairo_surface_mark_dirty(bitmap->Surface);
+}
+
 bool BitmapOpaque(HBITMAP ABitmap) noexcept {
   const TBitmapObject* bitmap = AsBitmap(ABitmap);
   return bitmap && bitmap->Opaque;
