@@ -300,10 +300,7 @@ void TZRLSkinImageRenderer::DrawBegin(HDC DC, const TRect& R, uint8_t AAlpha, HB
     FAlpha = AAlpha;
     FClientRect = R;
     FDestDC = DC;
-    if (FBitsChanged) {
-      FBitsChanged = false;
-      MarkBitmapDirty(AHandle);
-    }
+    if (FBitsChanged.exchange(false, std::memory_order_relaxed)) MarkBitmapDirty(AHandle);
     if (!FMemDC) {
       FMemDC = CreateCompatibleDC(nullptr);
       if (!FMemDC) throw EOutOfMemory(u"The memory DC for skin images could not be made");

@@ -6,6 +6,7 @@
 // "ZRLIMG32" stream the picture is stored in.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -132,8 +133,10 @@ class TZRLSkinImageRenderer : public TObject {
 
   // Set whenever some image's pixels or parameters change; the next DrawBegin tells the drawing
   // layer that the pixels it is given were written directly.
-  bool BitsChanged() const noexcept { return FBitsChanged; }
-  void SetBitsChanged(bool AValue) noexcept { FBitsChanged = AValue; }
+  // Written by any thread that changes an image, without the lock: a missed flag costs only a
+  // redundant or late mark.
+  bool BitsChanged() const noexcept { return FBitsChanged.load(std::memory_order_relaxed); }
+  void SetBitsChanged(bool AValue) noexcept { FBitsChanged.store(AValue, std::memory_order_relaxed); }
   // Serialises drawing through the renderer.
   TZRLCriticalSection& Lock() noexcept { return *FLock; }
 
@@ -145,7 +148,7 @@ class TZRLSkinImageRenderer : public TObject {
 
  private:
   uint8_t FAlpha = 255;
-  bool FBitsChanged = false;
+  std::atomic<bool> FBitsChanged{false};
   TRect FClientRect;
   HDC FDestDC = nullptr;
   BLENDFUNCTION FFunc{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

@@ -423,7 +423,7 @@ void TZRLSkinImageSet::LoadFromStream(TStream* AStream) {
   loaded.push_back(MakeOwned<TZRLSkinImageSetItem>(MinDPI));
   // A stream that does not carry every parameter (the older formats) keeps those of the item it
   // loads over.
-  if (const TZRLSkinImageSetItem* kept = Find(MinDPI)) loaded.back()->AssignParams(const_cast<TZRLSkinImageSetItem*>(kept));
+  if (TZRLSkinImageSetItem* kept = Find(MinDPI)) loaded.back()->AssignParams(kept);
   for (;;) {
     loaded.back()->LoadFromStream(AStream);
     uint8_t tag[4];
@@ -483,6 +483,13 @@ void TZRLSkinImageSet::DoAssign(TPersistent* ASource) {
     return;
   }
   if (ASource && !Is<TBitmap>(ASource) && !Is<TZRLSkinImage>(ASource)) return inherited::DoAssign(ASource);
+  // An item of this very set would go with Clear: it is held until it has been copied.
+  TZRLSkinImageSetItem* item = Cast<TZRLSkinImageSetItem>(ASource);
+  if (std::find(FItems.begin(), FItems.end(), item) == FItems.end()) item = nullptr;
+  if (item) item->ReferenceAdd();
+  const TScopeExit release([item] {
+    if (item) item->ReferenceRemove();
+  });
   Clear();
   MakeUnique();
   FItems.front()->Assign(ASource);

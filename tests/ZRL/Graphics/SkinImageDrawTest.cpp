@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Support/ExpectRaises.h"
@@ -237,6 +238,29 @@ TEST(SkinImageDraw, DrawClippedOutsideTheClipDrawsNothingAndRestoresIt) {
   EXPECT_EQ(Touched(*target), TRect(2, 2, 6, 6));
   GetClipBox(target->Handle(), box);
   EXPECT_EQ(box, TRect(0, 0, 10, 10));
+}
+
+TEST(SkinImageDraw, ThreadsDrawingAtOnceTakeTurnsAtTheRenderer) {
+  // Two pictures drawn at once into layers of their own, blended (every part through the shared
+  // memory DC): each thread's result is what drawing alone gives.
+  std::vector<TRGBQuad> pixels = Numbered(6, 6);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i].rgbReserved = static_cast<uint8_t>(100 + i);
+  TOwned<TZRLSkinImage> images[2] = {ImageOf(pixels, 6, 6), ImageOf(Numbered(6, 6, 255), 6, 6)};
+  images[0]->SetMargins(TRect(2, 2, 2, 2));
+  images[1]->SetStretchMode(isTile);
+  TOwned<TZRLBitmapLayer> alone[2] = {Target(40, 30), Target(40, 30)};
+  TOwned<TZRLBitmapLayer> together[2] = {Target(40, 30), Target(40, 30)};
+  for (int i = 0; i < 2; ++i) images[i]->Draw(alone[i]->Handle(), alone[i]->ClientRect(), 0, uint8_t{200});
+  std::thread threads[2];
+  for (int i = 0; i < 2; ++i)
+    threads[i] = std::thread([&, i] {
+      for (int round = 0; round < 50; ++round) {
+        std::fill_n(together[i]->Colors(), together[i]->ColorCount(), kBackground);
+        images[i]->Draw(together[i]->Handle(), together[i]->ClientRect(), 0, uint8_t{200});
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(PixelsOf(*together[i]), PixelsOf(*alone[i])) << i;
 }
 
 TEST(SkinImageHitTest, ModesThresholdAndMapping) {

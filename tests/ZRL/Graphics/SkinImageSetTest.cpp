@@ -198,6 +198,12 @@ TEST(SkinImageSet, ChangingASharedSetLeavesTheOtherPicturesAlone) {
     EXPECT_EQ(DPIs(*b), std::vector<int32_t>{96});
     EXPECT_EQ(Mark(b->Items(0)), 5);
   }
+  {  // Assign from one of its own items, which the clearing lets go
+    TOwned<TZRLSkinImageSet> a = SetOf({{96, 1}, {144, 2}});
+    a->Assign(a->Items(1));
+    EXPECT_EQ(DPIs(*a), std::vector<int32_t>{144});
+    EXPECT_EQ(Mark(a->Items(0)), 2);
+  }
 }
 
 TEST(SkinImageSet, ImportsCheckTheDPIBeforeRemovingAnything) {
