@@ -3,10 +3,9 @@
 // same themes, details and hash.
 #include <cstdint>
 
-#include "FuzzInput.h"
+#include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
 #include "ThemeEditor/KVX.Skin.h"
-#include "ThemeEditor/KVX.SkinModel.h"
 
 namespace {
 TOwned<TKVXSkin> NewSkin() {
@@ -19,7 +18,7 @@ TOwned<TKVXSkin> NewSkin() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  InitializeSkinModel();
+  StartSkinModelForTheRun();
   return 0;
 }
 

@@ -9,12 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "FuzzInput.h"
+#include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/System/Unicode.h"
 #include "ThemeEditor/KVX.Project.h"
-#include "ThemeEditor/KVX.SkinModel.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ TOwned<TKVXSkinProject> NewProject() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  InitializeSkinModel();
+  StartSkinModelForTheRun();
   std::string pattern = (std::filesystem::temp_directory_path() / "skineditor-fuzz-XXXXXX").string();
   Folder() = mkdtemp(pattern.data());
   WriteTemplate();

@@ -11,10 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "FuzzInput.h"
+#include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
-#include "ThemeEditor/KVX.SkinModel.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 
@@ -55,7 +54,7 @@ void AddEntries(TKVXSkinFiles& AFiles, const uint8_t* AData, size_t ASize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitializeSkinModel();
+  StartSkinModelForTheRun();
   return 0;
 }
 

@@ -1,9 +1,15 @@
 #include "ThemeEditor/KVX.Skin.Drawables.h"
 
+#include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Format.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
+#include "Platform/System/Unicode.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.Gdiplus.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.h"
+#include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 
 ZRL_IMPLEMENT_ENUM(TKVXTextureSizingMode, u"Margins", u"TiledAreasH", u"TiledAreasV")
 
@@ -20,6 +26,12 @@ template <class TMode>
 TMode ModeFromInteger(int32_t AValue, TMode ALast) {
   return AValue >= 0 && AValue <= static_cast<int32_t>(ALast) ? static_cast<TMode>(AValue) : TMode{};
 }
+
+TRectF ToRectF(const TRect& R) noexcept {
+  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
+                static_cast<float>(R.Bottom)};
+}
+
 }  // namespace
 
 // ---- TKVXDrawable ---------------------------------------------------------------------------------
@@ -40,6 +52,13 @@ void TKVXDrawable::SaveToStream(TStream* AStream) const {
 
 IKVXColorPalette* TKVXDrawable::Palette() const noexcept {
   return FSkin != nullptr ? static_cast<IKVXColorPalette*>(FSkin) : ActiveColorPalette();
+}
+
+void TKVXDrawable::Draw(HDC DC, const TRect& R) {
+  TZRLGdiplusPaintCanvas* canvas = zrGdiplusPaintCanvas();
+  canvas->BeginPaint(DC);
+  TScopeExit paintEnd([canvas] { canvas->EndPaint(); });
+  Draw(canvas->Handle(), R);
 }
 
 void TKVXDrawable::Changed() {
@@ -82,6 +101,11 @@ TOwned<TKVXDrawable> TKVXColor::Clone() const {
 bool TKVXColor::Equals(const TObject* AObj) const {
   return AObj != nullptr && AObj->ClassType() == ClassType() &&
          FValue->Equals(static_cast<const TKVXColor*>(AObj)->FValue.get());
+}
+
+void TKVXColor::Draw(TGpGraphics* ACanvas, const TRect& R) {
+  const TGpSolidBrush brush(FValue->AsColor());
+  ACanvas->FillRectangle(brush, ToRectF(R));
 }
 
 UnicodeString TKVXColor::ToString() const { return Format(u"%s - %s", {ClassName(), FValue->ToString()}); }
@@ -202,6 +226,39 @@ void TKVXTexture::UpdateColorMatrix() {
   }
 }
 
+void TKVXTexture::Draw(TGpGraphics* ACanvas, const TRect& R) {
+  if (!ACanvas->IsVisible(ToRectF(R))) return;
+  // The palette colour may have changed since the last draw.
+  if (!FTintColorRef.empty()) UpdateColorMatrix();
+  if (FSkin == nullptr) return;
+  const TGpImage& atlas = FSkin->Texture()->DrawingImage();
+  if (atlas.Empty()) return;
+  TGpImageAttributes attributes;
+  if (FHasImageAttributes)
+    for (size_t row = 0; row < 5; ++row)
+      for (size_t column = 0; column < 5; ++column) attributes.ColorMatrix.M[row][column] = FColorMatrix[row][column];
+  const TGpImageAttributes* applied = FHasImageAttributes ? &attributes : nullptr;
+
+  const TRect& place = FPlace->Value();
+  const TRect& margins = FSizingMargins->Value();
+  if (zrRectIsNull(margins) || (zrRectWidth(R) == zrRectWidth(place) && zrRectHeight(R) == zrRectHeight(place))) {
+    DrawImagePart(ACanvas, atlas, R, FStretchMode, applied, place);
+  } else if (FSizingMode == TKVXTextureSizingMode::Margins) {
+    TZRLRectParts targets, sources;
+    zrRectSplitByMargins(R, margins, place, targets, FStretchMode);
+    zrRectSplitByMargins(place, margins, place, sources, FStretchMode);
+    for (size_t i = 0; i < targets.size(); ++i) DrawImagePart(ACanvas, atlas, targets[i], FStretchMode, applied, sources[i]);
+  } else {
+    const TZRLSkinImageTiledAreas areas = TZRLSkinImageTiledAreas::FormRect(margins);
+    const TZRLSkinImageTiledAreasMode mode =
+        FSizingMode == TKVXTextureSizingMode::TiledAreasH ? tpmHorizontal : tpmVertical;
+    TZRLSkinImageTiledParts targets, sources;
+    zrCalculateTiledAreaParts(R, areas, zrRectWidth(place), zrRectHeight(place), mode, targets);
+    zrCalculateTiledAreaParts(place, areas, zrRectWidth(place), zrRectHeight(place), mode, sources);
+    for (size_t i = 0; i < targets.size(); ++i) DrawImagePart(ACanvas, atlas, targets[i], isStretch, applied, sources[i]);
+  }
+}
+
 void TKVXTexture::SetOpacity(uint8_t AValue) {
   if (AValue == FOpacity) return;
   FOpacity = AValue;
@@ -229,3 +286,140 @@ void TKVXTexture::SetTintColorRef(const UnicodeString& AValue) {
 }
 
 void TKVXTexture::PartChanged(TObject* /*ASender*/) { Changed(); }
+
+// ---- TKVXDrawableList -----------------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXDrawableList)
+
+int32_t TKVXDrawableList::Add(TOwned<TKVXDrawable> ADrawable) {
+  if (!ADrawable) return -1;
+  return TZRLObjectList<TKVXDrawable>::Add(std::move(ADrawable));
+}
+
+void TKVXDrawableList::Assign(const TKVXDrawableList* ASource) {
+  if (ASource == this) return;
+  Clear();
+  if (ASource == nullptr) return;
+  for (TKVXDrawable* item : *ASource) Add(item->Clone());
+}
+
+TOwned<TKVXDrawableList> TKVXDrawableList::Clone() const {
+  TOwned<TKVXDrawableList> clone = MakeOwned<TKVXDrawableList>(FSkin);
+  clone->Assign(this);
+  return clone;
+}
+
+bool TKVXDrawableList::Equals(const TObject* AObj) const {
+  const auto* other = Cast<TKVXDrawableList>(AObj);
+  if (other == nullptr || other->Count() != Count()) return false;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!GetItem(i)->Equals(other->GetItem(i))) return false;
+  return true;
+}
+
+void TKVXDrawableList::LoadFromStream(TStream* AStream) {
+  TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
+  document->LoadFromStream(AStream);
+  // Read aside, so that a stream that fails halfway leaves the list as it was.
+  std::vector<TOwned<TKVXDrawable>> items;
+  const TZRLXMLNode* root = document->Nodes(0);
+  if (root != nullptr && root->NodeName() == "r") {
+    for (int32_t i = 0; i < root->Count(); ++i) {
+      const TZRLXMLNode* node = root->Nodes(i);
+      const UnicodeString className = node->Attributes()->GetValue("class");
+      TClass drawableClass = FindClass(className);
+      if (!drawableClass->InheritsFrom(TKVXDrawable::StaticClass()))
+        throw EInvalidCast(Format(u"Class \"%s\" is not valid class", {className}));
+      TOwned<TKVXDrawable> drawable(CreateObject<TKVXDrawable>(drawableClass, FSkin));
+      drawable->Load(node, "v");
+      items.push_back(std::move(drawable));
+    }
+  }
+  Clear();
+  for (TOwned<TKVXDrawable>& item : items) Add(std::move(item));
+}
+
+void TKVXDrawableList::SaveToStream(TStream* AStream) const {
+  TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
+  TZRLXMLNode* root = document->Add("r");
+  for (TKVXDrawable* item : *this) {
+    TZRLXMLNode* node = root->Add("d");
+    node->Attributes()->SetValue("class", item->ClassName());
+    item->Save(node, "v", true);
+  }
+  document->SaveToStream(AStream, TZRLXMLDocumentFormatSettings::Binary());
+}
+
+ZRL_IMPLEMENT_CLASS(TKVXTextColorList)
+
+TKVXSkinColor* TKVXTextColorList::Add() {
+  TOwned<TKVXColor> color = MakeOwned<TKVXColor>(Skin());
+  TKVXSkinColor* value = color->Value();
+  Add(TOwned<TKVXDrawable>(std::move(color)));
+  return value;
+}
+
+TKVXSkinColor* TKVXTextColorList::Colors(int32_t AIndex) const { return As<TKVXColor>(GetItem(AIndex))->Value(); }
+
+void TKVXTextColorList::SetColors(int32_t AIndex, TKVXSkinColor* AValue) {
+  As<TKVXColor>(GetItem(AIndex))->SetValue(AValue);
+}
+
+ZRL_IMPLEMENT_CLASS(TKVXTextureList)
+
+// ---- Drawing helpers ------------------------------------------------------------------------------
+
+void DrawImagePart(TGpGraphics* ACanvas, const TGpImage& AImage, const TRect& ATargetRect,
+                   TZRLStretchMode AStretchMode, const TGpImageAttributes* AAttributes, const TRect& ASourceRect) {
+  if (ATargetRect.IsEmpty()) return;
+  // A part the picture does not hold draws nothing, as the canvas answers for it.
+  if (AStretchMode != isTile) {
+    ACanvas->DrawImage(AImage, ToRectF(ATargetRect), ASourceRect, AAttributes);
+    return;
+  }
+  const int32_t width = zrRectWidth(ASourceRect);
+  const int32_t height = zrRectHeight(ASourceRect);
+  if (width <= 0 || height <= 0) return;
+  const int32_t columns = zrCeilDiv(zrRectWidth(ATargetRect), width);
+  const int32_t rows = zrCeilDiv(zrRectHeight(ATargetRect), height);
+  ACanvas->SaveClip();
+  TScopeExit clipRestore([ACanvas] { ACanvas->RestoreClip(); });
+  ACanvas->IntersectClip(ToRectF(ATargetRect));
+  for (int32_t row = 0; row < rows; ++row) {
+    const int32_t top = ATargetRect.Top + row * height;
+    for (int32_t column = 0; column < columns; ++column) {
+      const int32_t left = ATargetRect.Left + column * width;
+      ACanvas->DrawImage(AImage, ToRectF(TRect(left, top, left + width, top + height)), ASourceRect, AAttributes);
+    }
+  }
+}
+
+void DrawBitmapLayer(TGpGraphics* ACanvas, TZRLBitmapLayer* ALayer, const TRect& R) {
+  if (ALayer == nullptr || ALayer->Empty()) return;
+  TGpImage image;
+  if (TGpImage::Create(ALayer->Width(), ALayer->Height(), ALayer->Width() * 4,
+                       reinterpret_cast<uint8_t*>(ALayer->Colors()), TAlphaRepresentation::Premultiplied,
+                       image) != TGpStatus::Ok)
+    return;
+  ACanvas->DrawImage(image, ToRectF(R), ALayer->ClientRect());
+}
+
+void DrawSkinText(TGpGraphics* ACanvas, std::u16string_view AText, const TRect& R, TAlphaColor AColor, TFont* AFont,
+                  int32_t AHorzAlignment, int32_t AVertAlignment, bool AWordWrap) {
+  static constexpr TGpStringAlignment kAlignments[] = {saNear, saCenter, saFar};
+  const auto alignment = [](int32_t AValue) {
+    return AValue >= 0 && AValue <= 2 ? kAlignments[AValue] : saNear;
+  };
+  TGpStringFormat format;
+  format.Flags = sffMeasureTrailingSpaces;
+  if (!AWordWrap) format.Flags |= sffNoWrap;
+  format.Alignment = alignment(AHorzAlignment);
+  format.LineAlignment = alignment(AVertAlignment);
+  ACanvas->DrawString(AText, AFont->Handle(), ToRectF(R), format, AColor);
+}
+
+float ScaleByCanvas(const TGpGraphics* ACanvas, float AValue) {
+  const TGpMatrix& transform = ACanvas->Transform();
+  const float scale = transform.TransformPoint(TPointF{1, 0}).X - transform.TransformPoint(TPointF{0, 0}).X;
+  return AValue * scale;
+}

@@ -9,14 +9,19 @@
 #include <string_view>
 
 #include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Gdi.h"
+#include "Platform/Graphics/VectorCanvas.h"
 #include "Platform/System/Delegates.h"
 #include "Platform/System/Types.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
+#include "ZRL/Base/ZRL.Classes.Collections.ObjectList.h"
 #include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 
 class TKVXSkin;
+class TZRLBitmapLayer;
 
 class TKVXDrawable : public TZRLUnknownPersistent {
   ZRL_CLASS(TKVXDrawable, TZRLUnknownPersistent)
@@ -32,6 +37,8 @@ class TKVXDrawable : public TZRLUnknownPersistent {
   virtual bool IsEmpty() const = 0;
   // The natural size.
   virtual TSize MeasureSize() const = 0;
+  // Paints into R.
+  virtual void Draw(TGpGraphics* ACanvas, const TRect& R) = 0;
   virtual void Load(const TZRLXMLNode* ANode, std::string_view AAttrName) = 0;
   // With ACheckForDefaults, values equal to their defaults (or an empty drawable) are left out.
   virtual void Save(TZRLXMLNode* ANode, std::string_view AAttrName, bool ACheckForDefaults) const = 0;
@@ -42,6 +49,8 @@ class TKVXDrawable : public TZRLUnknownPersistent {
   // A binary XML document whose one element "d" carries the attributes with the prefix "v",
   // defaults left out.
   void SaveToStream(TStream* AStream) const;
+  // Paints into R of DC through the shared paint canvas.
+  void Draw(HDC DC, const TRect& R);
 
   TKVXSkin* Skin() const noexcept { return FSkin; }
   const TNotifyEvent& OnChange() const noexcept { return FOnChange; }
@@ -77,6 +86,9 @@ class TKVXColor : public TKVXDrawable {
   bool Equals(const TObject* AObj) const override;
   bool IsEmpty() const override { return FValue->IsEmpty(); }
   TSize MeasureSize() const override { return {}; }
+  using TKVXDrawable::Draw;
+  // Fills R with the colour.
+  void Draw(TGpGraphics* ACanvas, const TRect& R) override;
   // "TKVXColor - " and the colour's text.
   UnicodeString ToString() const override;
   void Load(const TZRLXMLNode* ANode, std::string_view AAttrName) override;
@@ -114,6 +126,11 @@ class TKVXTexture : public TKVXDrawable {
   bool IsEmpty() const override { return zrRectIsNull(FPlace->Value()); }
   // The place's width and height.
   TSize MeasureSize() const override;
+  using TKVXDrawable::Draw;
+  // The place of the skin's atlas: whole when there are no sizing margins or R has the place's
+  // size; otherwise in nine parts by the margins, or in five along the tiled areas. Nothing when R
+  // cannot be seen or the skin has no atlas.
+  void Draw(TGpGraphics* ACanvas, const TRect& R) override;
   // "TKVXTexture 1,2,3,4", then " @ tint" with a tint and ".50%" below full opacity.
   UnicodeString ToString() const override;
   void Load(const TZRLXMLNode* ANode, std::string_view AAttrName) override;
@@ -151,3 +168,74 @@ class TKVXTexture : public TKVXDrawable {
   TZRLStretchMode FStretchMode = isStretch;
   UnicodeString FTintColorRef;
 };
+
+// Drawables of one skin in order, owned: a view's state skins and colours. Its stream (clipboard and
+// undo form) is a binary XML document "r" with one "d" per drawable, naming its class in "class" and
+// carrying its attributes with the prefix "v".
+class TKVXDrawableList : public TZRLObjectList<TKVXDrawable> {
+  ZRL_CLASS(TKVXDrawableList, TZRLObjectList)
+
+ public:
+  explicit TKVXDrawableList(TKVXSkin* ASkin) : TZRLObjectList<TKVXDrawable>(true), FSkin(ASkin) {}
+
+  using TZRLObjectList<TKVXDrawable>::Add;
+  // Appends; nil is ignored.
+  int32_t Add(TOwned<TKVXDrawable> ADrawable);
+  // Clones of ASource's drawables in place of this list's; nothing for the list itself.
+  void Assign(const TKVXDrawableList* ASource);
+  // A new list of the same skin with clones of the drawables.
+  TOwned<TKVXDrawableList> Clone() const;
+  // A drawable list with as many drawables, each equal to the one at its index.
+  bool Equals(const TObject* AObj) const override;
+
+  // The list read from a document in any of its forms. A document without "r" on top gives an
+  // empty list. A class the registry does not hold raises its class-not-found error, a registered
+  // class that is no drawable 'Class "%s" is not valid class'; a failed read leaves the list as it
+  // was.
+  void LoadFromStream(TStream* AStream);
+  void SaveToStream(TStream* AStream) const;
+
+  TKVXSkin* Skin() const noexcept { return FSkin; }
+
+ private:
+  TKVXSkin* FSkin;
+};
+
+// Colours: Colors(i) reads and writes the item's colour value.
+class TKVXTextColorList : public TKVXDrawableList {
+  ZRL_CLASS(TKVXTextColorList, TKVXDrawableList)
+
+ public:
+  using TKVXDrawableList::TKVXDrawableList;
+
+  using TKVXDrawableList::Add;
+  // Appends an empty colour of the list's skin and answers its value for the caller to fill in.
+  TKVXSkinColor* Add();
+  // Raises the list's range error for an index out of range, and EInvalidCast for an item that is
+  // no colour.
+  TKVXSkinColor* Colors(int32_t AIndex) const;
+  void SetColors(int32_t AIndex, TKVXSkinColor* AValue);
+};
+
+class TKVXTextureList : public TKVXDrawableList {
+  ZRL_CLASS(TKVXTextureList, TKVXDrawableList)
+
+ public:
+  using TKVXDrawableList::TKVXDrawableList;
+};
+
+// ---- Drawing helpers of the views ----
+
+// ASourceRect of AImage into ATargetRect: with isTile repeated at its own size from the top left,
+// row by row, as often as needed to cover the target and clipped to it (a source without width or
+// height draws nothing); otherwise stretched. AAttributes (may be nil) apply to every draw.
+void DrawImagePart(TGpGraphics* ACanvas, const TGpImage& AImage, const TRect& ATargetRect,
+                   TZRLStretchMode AStretchMode, const TGpImageAttributes* AAttributes, const TRect& ASourceRect);
+// The premultiplied layer, whole, stretched into R; its pixels are not copied.
+void DrawBitmapLayer(TGpGraphics* ACanvas, TZRLBitmapLayer* ALayer, const TRect& R);
+// AText in R in AColor and AFont; alignments 0, 1 and 2 are near, centre and far; trailing spaces
+// count; lines wrap only with AWordWrap.
+void DrawSkinText(TGpGraphics* ACanvas, std::u16string_view AText, const TRect& R, TAlphaColor AColor, TFont* AFont,
+                  int32_t AHorzAlignment, int32_t AVertAlignment, bool AWordWrap);
+// AValue times the horizontal scale of the canvas's world transform.
+float ScaleByCanvas(const TGpGraphics* ACanvas, float AValue);

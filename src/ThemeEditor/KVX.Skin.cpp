@@ -466,7 +466,10 @@ void TKVXSkinFiler::SaveViewSchema(std::u16string_view AName, TZRLXMLDocument* A
       return;
     }
   }
+  // Written aside first: a schema the writer refuses leaves the file as it was.
+  TMemoryStream written;
+  ASchema->SaveToStream(&written, TZRLXMLDocumentFormatSettings::Text(true, true, true));
   TMemoryStream* stream = FSkin->Files()->New(fileName);
-  ASchema->SaveToStream(stream, TZRLXMLDocumentFormatSettings::Text(true, true, true));
+  stream->WriteBuffer(written.Memory(), written.Size());
   stream->SetPosition(0);
 }

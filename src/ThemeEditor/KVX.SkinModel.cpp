@@ -5,6 +5,7 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.Skin.Controls.h"
 #include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "WQB/WQB.FileInfo.Formatter.h"
@@ -15,10 +16,12 @@
 HINST SkinModelResources() noexcept;
 
 namespace {
-// Views make their drawables, and the skin its colours and pictures, by class name.
+// Views make their drawables, the skin its colours and pictures, and view schemas their views, by
+// class name. The abstract and internal view classes are left out: no schema names them.
 std::span<const TClass> SkinModelClasses() {
-  static const TClass kClasses[] = {TKVXSkinColor::StaticClass(), TKVXColor::StaticClass(), TKVXTexture::StaticClass(),
-                                    TKVXSmartImage::StaticClass()};
+  static const TClass kClasses[] = {TKVXSkinColor::StaticClass(),        TKVXColor::StaticClass(),
+                                    TKVXTexture::StaticClass(),          TKVXSmartImage::StaticClass(),
+                                    TKVXSkinnedContainer::StaticClass(), TKVXSkinnedControl::StaticClass()};
   return kClasses;
 }
 }  // namespace
@@ -45,6 +48,7 @@ void FinalizeSkinModel() {
   errors.Run([] { TWQBFileInfoFormatStringFactory::FreeInstance(); });
   errors.Run([] { TWQBCustomFileInfo::SetFileDateProvider(nullptr); });
   errors.Run([] { SetActiveColorPalette(nullptr); });
+  errors.Run([] { SetDesigner(nullptr); });
   errors.Run([] { FinalizeSkinThemes(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
   errors.Run([] { UnregisterResourceModule(SkinModelResources()); });

@@ -32,9 +32,11 @@ TGpStatus TGpRecordingGraphics::DoStrokePath(const char* ACall, const TGpPath& A
   return Record(ACall, APath.Bounds(), APen.Color());
 }
 
-TGpStatus TGpRecordingGraphics::DoDrawImage(const TGpImage&, const TRectF& ADest, const TRect&,
+TGpStatus TGpRecordingGraphics::DoDrawImage(const TGpImage&, const TRectF& ADest, const TRect& ASource,
                                             const TGpImageAttributes*) {
-  return Record("DrawImage", ADest, TAlphaColor{0});
+  Record("DrawImage", ADest, TAlphaColor{0});
+  FRecords.back().Source = ASource;
+  return TGpStatus::Ok;
 }
 
 TGpStatus TGpRecordingGraphics::DoDrawWithCairo(const char* ACall, const TRectF& ABounds, TAlphaColor AColor,

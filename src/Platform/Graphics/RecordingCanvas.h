@@ -13,6 +13,7 @@ struct TGpRecord {
   TGpMatrix Transform;       // the world transform in force
   bool Clipped = false;      // whether a clip was in force
   TRect ClipBounds;          // the clip's bounds in the target's pixels (the whole target without one)
+  TRect Source;              // the part of the picture drawn; empty for other calls
 };
 
 class TGpRecordingGraphics final : public TGpGraphics {
