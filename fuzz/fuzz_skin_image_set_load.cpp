@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   for (const int32_t dpi : {0, 96, 120, 144, 192, 480, 1000}) {
     TZRLSkinImageSetItem* item = set->Get(dpi);
     Check(item != nullptr && set->Find(item->DPI()) != nullptr);
+    // A variant is a second full copy of the pixels: kept to pictures that leave room for the rest
+    // of the run within the fuzzer's memory limit.
+    if (int64_t{item->Width()} * item->Height() > (1 << 20)) continue;
     TZRLSkinImageSetItem* tinted = set->Get(dpi, red, cmTint);
     Check(tinted != nullptr && tinted->Width() == item->Width() && tinted->Height() == item->Height());
     Check(set->Get(dpi, red, cmTint) == tinted);
