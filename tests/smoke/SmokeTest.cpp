@@ -199,3 +199,47 @@ TEST_F(Smoke, WindowsSceneTopLevelChildrenPopupsShapesAndCursors) {
     return SameImage(AShown, OwnCursorSize, OwnCursorSize, OwnCursorHotSpot, own.data());
   }));
 }
+
+TEST_F(Smoke, ControlsSceneLaysOutNestedPanelsAt96And144Dpi) {
+  using namespace ControlsScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("controls");
+
+  for (const TLayout& at : {At96, At144}) {
+    SCOPED_TRACE(at.Form.Width() == At96.Form.Width() ? "96 DPI" : "144 DPI");
+    const TPoint form = at.Form.TopLeft();
+    const TPoint client = Offset(at.Client, form).TopLeft();
+    // Each panel and box fills exactly its rectangle: its colour inside, its parent's just outside.
+    struct TExpected {
+      TRect Where;
+      TColor Color;
+      TColor Around;
+      TRect Uncovered;  // what its children leave of it, in its own coordinates
+    };
+    const TRect clientLeft(0, 0, at.Box.Left, at.Bottom.Top);  // left of the free box, above the bottom panel
+    const TExpected expected[] = {
+        {Offset(at.Top, form), TopColor, FormColor, {0, 0, at.Top.Width(), at.Top.Height()}},
+        {Offset(at.Left, form), LeftColor, FormColor, {0, 0, at.Left.Width(), at.Left.Height()}},
+        {Offset(at.Client, form), ClientColor, FormColor, clientLeft},
+        {Offset(at.Bottom, client), BottomColor, ClientColor, {0, 0, at.Bottom.Width(), at.Bottom.Height()}},
+        {Offset(at.Box, client), BoxColor, ClientColor, {0, 0, at.Box.Width(), at.Box.Height()}},
+    };
+    for (const TExpected& e : expected) {
+      const TRect& r = e.Where;
+      EXPECT_EQ(NotFilled(shot, Offset(e.Uncovered, r.TopLeft()), Rgb(e.Color)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(r.Left - 1, r.Top, r.Left, r.Bottom), Rgb(e.Around)), "") << "left of it";
+      EXPECT_EQ(NotFilled(shot, TRect(r.Right, r.Top, r.Right + 1, r.Bottom), Rgb(e.Around)), "") << "right of it";
+      EXPECT_EQ(NotFilled(shot, TRect(r.Left, r.Top - 1, r.Right, r.Top), Rgb(e.Around)), "") << "above it";
+      EXPECT_EQ(NotFilled(shot, TRect(r.Left, r.Bottom, r.Right, r.Bottom + 1), Rgb(e.Around)), "") << "below it";
+    }
+    // The right box reaches the client panel's right edge; its left edge and bottom show the panel.
+    const TRect right = Offset(at.RightBox, client);
+    EXPECT_EQ(NotFilled(shot, right, Rgb(RightBoxColor)), "");
+    EXPECT_EQ(NotFilled(shot, TRect(right.Left - 1, right.Top, right.Left, right.Bottom), Rgb(ClientColor)), "");
+    EXPECT_EQ(NotFilled(shot, TRect(right.Left, right.Bottom, right.Right, right.Bottom + 1), Rgb(ClientColor)), "");
+    // The form's own colour in its corners, outside every margin.
+    EXPECT_EQ(NotFilled(shot, TRect(form.X, form.Y, form.X + 2, at.Form.Bottom), Rgb(FormColor)), "");
+  }
+}

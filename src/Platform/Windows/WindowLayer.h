@@ -83,6 +83,7 @@ struct TWindow {
   uint32_t ClassStyle = 0;
   uint32_t Style = 0;
   uint32_t ExStyle = 0;
+  intptr_t UserData = 0;       // GWLP_USERDATA
   HWND Parent = nullptr;       // of a child
   HWND Owner = nullptr;        // of a top-level
   std::vector<HWND> Children;  // from the bottom to the top

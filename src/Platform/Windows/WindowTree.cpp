@@ -2,6 +2,7 @@
 // placement, the default window procedure, and what the backend reports back.
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Windows/WindowLayer.h"
 #include "Platform/System/Guards.h"
@@ -266,6 +267,17 @@ uint32_t SetWindowLong(HWND AWnd, int32_t AIndex, uint32_t AValue) {
   change.styleOld = old;
   SendMessage(AWnd, WM_STYLECHANGED, static_cast<WPARAM>(AIndex), reinterpret_cast<LPARAM>(&change));
   return old;
+}
+
+intptr_t GetWindowLongPtr(HWND AWnd, int32_t AIndex) {
+  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
+  return window && AIndex == GWLP_USERDATA ? window->UserData : 0;
+}
+
+intptr_t SetWindowLongPtr(HWND AWnd, int32_t AIndex, intptr_t AValue) {
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
+  if (!window || AIndex != GWLP_USERDATA) return 0;
+  return std::exchange(window->UserData, AValue);
 }
 
 uint32_t GetClassStyle(HWND AWnd) {

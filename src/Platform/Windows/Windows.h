@@ -147,6 +147,11 @@ struct STYLESTRUCT {
   uint32_t styleNew = 0;
 };
 uint32_t GetClassStyle(HWND AWnd);
+// A slot each window keeps for whoever made it (the control framework finds a window's control
+// there); 0 until set. SetWindowLongPtr answers the value before.
+inline constexpr int32_t GWLP_USERDATA = -21;
+intptr_t GetWindowLongPtr(HWND AWnd, int32_t AIndex);
+intptr_t SetWindowLongPtr(HWND AWnd, int32_t AIndex, intptr_t AValue);
 
 // The parent of a child; the owner of a top-level (as Win32's GetParent answers).
 HWND GetParent(HWND AWnd);

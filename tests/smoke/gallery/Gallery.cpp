@@ -7,8 +7,12 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "Platform/Classes/Margins.h"
+#include "Platform/Controls/Controls.h"
 #include "Platform/Graphics/Gdi.h"
+#include "Platform/Graphics/Graphics.h"
 #include "Platform/Graphics/Text.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
@@ -17,6 +21,35 @@
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Scenes.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+
+// A top-level window of controls, and a graphic control filled with its colour.
+class TGalleryForm : public TCustomControl {
+  ZRL_CLASS(TGalleryForm, TCustomControl)
+ public:
+  using TCustomControl::TCustomControl;
+
+ protected:
+  void CreateParams(TCreateParams& AParams) override {
+    inherited::CreateParams(AParams);
+    AParams.Style = WS_CAPTION | WS_CLIPCHILDREN;
+    AParams.WndParent = nullptr;
+  }
+};
+
+class TGalleryBox : public TGraphicControl {
+  ZRL_CLASS(TGalleryBox, TGraphicControl)
+ public:
+  using TGraphicControl::TGraphicControl;
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(ClientRect());
+  }
+};
+
+ZRL_IMPLEMENT_CLASS(TGalleryForm)
+ZRL_IMPLEMENT_CLASS(TGalleryBox)
 
 namespace {
 
@@ -45,6 +78,18 @@ class TGallery {
     return wnd;
   }
 
+  // The same form twice, the second scaled to 144 DPI; the layout places every panel.
+  void ShowControlsScene() {
+    using namespace ControlsScene;
+    FForms.push_back(MakeControlsForm());
+    FForms.push_back(MakeControlsForm());
+    TGalleryForm* scaled = FForms.back().get();
+    scaled->ScaleForPPI(144);
+    scaled->SetBounds(At144.Form.Left, At144.Form.Top, scaled->Width(), scaled->Height());
+    for (const TOwned<TGalleryForm>& form : FForms) form->UpdateControlState();
+    SetTimer(CreateWindow(u"Gallery", u"", true), LifetimeTimer, LifetimeMilliseconds);
+  }
+
   void ShowWindowsScene() {
     using namespace WindowsScene;
     const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"Gallery: windows", nullptr});
@@ -64,6 +109,38 @@ class TGallery {
   }
 
  private:
+  static TOwned<TGalleryForm> MakeControlsForm() {
+    using namespace ControlsScene;
+    TOwned<TGalleryForm> form = MakeOwned<TGalleryForm>(nullptr);
+    form->SetBoundsRect(At96.Form);
+    form->SetColor(FormColor);
+    form->SetCaption(u"Gallery: controls");
+    auto place = [](TControl* AControl, TWinControl* AParent, TAlign AAlign, const TRect& R, TColor AColor,
+                         int32_t AMargins) {
+      AControl->SetBoundsRect(R);
+      AControl->Margins()->SetBounds(AMargins, AMargins, AMargins, AMargins);
+      AControl->SetAlignWithMargins(AMargins > 0);
+      AControl->SetColor(AColor);
+      AControl->SetAlign(AAlign);
+      AControl->SetParent(AParent);
+    };
+    auto panel = [&](TWinControl* AParent, TAlign AAlign, const TRect& R, TColor AColor, int32_t AMargins) {
+      TCustomControl* control = MakeOwned<TCustomControl>(form.get()).release();
+      place(control, AParent, AAlign, R, AColor, AMargins);
+      return control;
+    };
+    auto box = [&](TWinControl* AParent, TAlign AAlign, const TRect& R, TColor AColor) {
+      place(MakeOwned<TGalleryBox>(form.get()).release(), AParent, AAlign, R, AColor, 0);
+    };
+    panel(form.get(), alTop, {0, 0, 100, 40}, TopColor, 4);
+    panel(form.get(), alLeft, {0, 0, 80, 100}, LeftColor, 3);
+    TCustomControl* client = panel(form.get(), alClient, {0, 0, 100, 100}, ClientColor, 3);
+    panel(client, alBottom, {0, 0, 100, 30}, BottomColor, 5);
+    box(client, alRight, {0, 0, 20, 100}, RightBoxColor);
+    box(client, alNone, {10, 10, 60, 50}, BoxColor);
+    return form;
+  }
+
   LRESULT Proc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
     const auto found = FLooks.find(AWnd);
     const TLook& look = found == FLooks.end() ? FPending : found->second;
@@ -104,18 +181,20 @@ class TGallery {
 
   std::map<HWND, TLook> FLooks;
   TLook FPending;
+  std::vector<TOwned<TGalleryForm>> FForms;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", WindowsScene::Name);
+    std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
-  if (scene != WindowsScene::Name) {
-    std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), WindowsScene::Name);
+  if (scene != WindowsScene::Name && scene != ControlsScene::Name) {
+    std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
   try {
@@ -123,7 +202,10 @@ int main(int argc, char** argv) {
     InitializeSkinModel(&backend);  // the program's whole start, on the display
     {
       TGallery gallery;
-      gallery.ShowWindowsScene();
+      if (scene == ControlsScene::Name)
+        gallery.ShowControlsScene();
+      else
+        gallery.ShowWindowsScene();
       // Once everything is painted and presented and the server has drawn it, the scene is ready.
       TMsg msg;
       while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);

@@ -37,3 +37,33 @@ inline std::vector<uint32_t> OwnCursorPixels() {
   return pixels;
 }
 }  // namespace WindowsScene
+
+namespace ControlsScene {
+inline constexpr const char* Name = "controls";
+// Two forms built alike from controls, the second scaled to 144 DPI: a panel on top, one on the
+// left and one taking the rest, each aligned with margins; inside the last, a panel at the bottom,
+// a graphic box on the right and one placed freely. What the layout must compute, by hand:
+struct TLayout {
+  TRect Form;      // on the screen
+  TRect Top;       // the form's client coordinates
+  TRect Left;
+  TRect Client;
+  TRect Bottom;    // the client panel's client coordinates
+  TRect RightBox;
+  TRect Box;
+};
+// Built at 96 DPI: form 320 x 240; top 40 high, margins 4; left 80 wide, margins 3; client,
+// margins 3; bottom 30 high, margins 5; right box 20 wide; the free box at (10, 10), 50 x 40.
+inline constexpr TLayout At96{{40, 60, 360, 300},   {4, 4, 316, 44},  {3, 51, 83, 237},  {89, 51, 317, 237},
+                              {5, 151, 223, 181}, {208, 0, 228, 146}, {10, 10, 60, 50}};
+// Everything times 3 / 2, margins rounded half away from zero (3 to 5, 5 to 8).
+inline constexpr TLayout At144{{420, 60, 900, 420},  {6, 6, 474, 66},   {5, 77, 125, 355}, {135, 77, 475, 355},
+                               {8, 225, 332, 270}, {310, 0, 340, 217}, {15, 15, 90, 75}};
+inline constexpr TColor FormColor = clSilver;
+inline constexpr TColor TopColor = clRed;
+inline constexpr TColor LeftColor = clBlue;
+inline constexpr TColor ClientColor = clYellow;
+inline constexpr TColor BottomColor = clLime;
+inline constexpr TColor RightBoxColor = clAqua;
+inline constexpr TColor BoxColor = clFuchsia;
+}  // namespace ControlsScene
