@@ -1,6 +1,8 @@
 // The parallel sort of pointers: TZRLMultithreadedListSorter on the work pool (sorted chunks, then
-// rounds of pairwise merges) beside std::sort on one thread and std::sort with the parallel policy
-// (TBB), all comparing the integers the pointers point at. Wall time: several threads work.
+// rounds of pairwise merges, each merge made in parts side by side) beside std::sort on one thread
+// and std::sort with the parallel policy (TBB), all comparing the integers the pointers point at.
+// OursOneThread is our sort asked not to use threads (one quicksort). Wall time: several threads
+// work.
 
 #include <benchmark/benchmark.h>
 

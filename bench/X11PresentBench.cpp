@@ -1,14 +1,20 @@
-// A full repaint and present of a 1920 x 1080 top-level through the window layer and the X11
-// backend (the paint fills the whole client area of the buffer, which lives in a shared segment the
-// backend lent, and the backend puts it with XShmPutImage), against XShmPutImage of the same
-// prepared pixels straight from a shared segment: the floor. Both wait until the server has drawn (XSync), and run on an
-// Xvfb of 1920 x 1080 that scripts/bench starts. The target is at most 1.2 times the floor.
-// PresentOnly is the backend's share alone: presenting a buffer it lent, painted beforehand.
+// Repainting and presenting a 1920 x 1080 top-level through the window layer and the X11 backend
+// (the paint fills what was invalidated of the buffer, which lives in a shared segment the backend
+// lent, and the backend puts the painted area with XShmPutImage), against Xlib used directly on a
+// second connection: the whole frame (Full: the window invalidated whole) against a fill of the same
+// 8 MB in a shared segment plus XShmPutImage of it (FillAndPut), and a small change (Small: a 64 x 64
+// square invalidated, a new place each frame) against XShmPutImage of the same square alone
+// (PutOnly). Every row waits until the server has drawn, for the put's completion event (the
+// backend waits for it before the next paint into the buffer). All run on an Xvfb of 1920 x 1080
+// that scripts/bench starts, interleaved. Targets: each of ours at most 1.2 times its floor.
+// PresentOnly is the backend's share of the full frame alone: presenting a buffer it lent, painted
+// beforehand; PutOnly/Full is the server's copy of the whole frame.
 
 #include <benchmark/benchmark.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +26,16 @@
 
 namespace {
 constexpr int32_t kWidth = 1920, kHeight = 1080;
+constexpr int32_t kSquare = 64;
+
+// The area a frame changes: the whole window, or a square that moves over it from frame to frame.
+enum class TChange { Full, Small };
+TRect ChangedArea(TChange AChange, uint32_t AFrame) {
+  if (AChange == TChange::Full) return TRect(0, 0, kWidth, kHeight);
+  const auto left = static_cast<int32_t>(AFrame * 97 % (kWidth - kSquare));
+  const auto top = static_cast<int32_t>(AFrame * 57 % (kHeight - kSquare));
+  return TRect(left, top, left + kSquare, top + kSquare);
+}
 
 // The layer on the display with one top-level covering the screen, painted in alternating colours
 // so that every paint writes every pixel anew.
@@ -44,10 +60,11 @@ class TLayerScene {
   }
   ~TLayerScene() { FinalizeWindows(); }
 
-  void RepaintAndPresent() {
-    InvalidateRect(FForm, nullptr, false);
+  // Waits for the server's completion of the put, as the next paint would.
+  void RepaintAndPresent(const TRect& AArea) {
+    InvalidateRect(FForm, &AArea, false);
     Pump();
-    FBackend.Sync();
+    FBackend.BeforeDrawing(FForm);
   }
   unsigned long Native() const { return FBackend.NativeWindow(FForm); }
 
@@ -80,11 +97,15 @@ class TFloorScene {
     FSegment.shmaddr = static_cast<char*>(::shmat(FSegment.shmid, nullptr, 0));
     FSegment.readOnly = Xlib::FalseValue;
     XShmAttach(FDisplay, &FSegment);
+    XSync(FDisplay, Xlib::FalseValue);  // attached before the segment is marked for removal
     ::shmctl(FSegment.shmid, IPC_RMID, nullptr);
     FImage = XShmCreateImage(FDisplay, DefaultVisual(FDisplay, screen), DefaultDepth(FDisplay, screen), ZPixmap,
                              FSegment.shmaddr, &FSegment, kWidth, kHeight);
     std::memset(FSegment.shmaddr, 0x5A, size_t(kWidth) * kHeight * 4);
-    XSync(FDisplay, Xlib::FalseValue);
+    FCompletion = XShmGetEventBase(FDisplay) + ShmCompletion;
+    // The server's first read of the segment maps its pages: a cost of the first frame only, which
+    // the layer's scene pays before its rows too (its window's first paint).
+    Put(TRect(0, 0, kWidth, kHeight));
   }
   ~TFloorScene() {
     XShmDetach(FDisplay, &FSegment);
@@ -97,9 +118,24 @@ class TFloorScene {
     XCloseDisplay(FDisplay);
   }
 
-  void Put() {
-    XShmPutImage(FDisplay, FWindow, FGc, FImage, 0, 0, 0, 0, kWidth, kHeight, Xlib::FalseValue);
-    XSync(FDisplay, Xlib::FalseValue);
+  // The put and its completion event, as the backend waits for it.
+  void Put(const TRect& AArea) {
+    XShmPutImage(FDisplay, FWindow, FGc, FImage, AArea.Left, AArea.Top, AArea.Left, AArea.Top,
+                 static_cast<unsigned>(AArea.Width()), static_cast<unsigned>(AArea.Height()), Xlib::TrueValue);
+    XEvent event;
+    XIfEvent(
+        FDisplay, &event,
+        [](Display*, XEvent* AEvent, XPointer ACompletion) -> Xlib::BoolType {
+          return AEvent->type == *reinterpret_cast<const int*>(ACompletion);
+        },
+        reinterpret_cast<XPointer>(&FCompletion));
+  }
+  // Every pixel of the segment in one colour, as plain 32-bit words (vector stores), then the put.
+  void FillAndPut(uint32_t AFrame) {
+    auto* pixels = reinterpret_cast<uint32_t*>(FSegment.shmaddr);
+    std::fill_n(pixels, size_t(kWidth) * kHeight, AFrame % 2 ? 0xFF000080u : 0xFF008080u);
+    benchmark::ClobberMemory();
+    Put(TRect(0, 0, kWidth, kHeight));
   }
 
  private:
@@ -108,14 +144,18 @@ class TFloorScene {
   GC FGc = nullptr;
   XShmSegmentInfo FSegment{};
   XImage* FImage = nullptr;
+  int FCompletion = 0;
 };
 
+template <TChange AChange>
 void RepaintAndPresent(benchmark::State& AState) {
   TLayerScene scene;
-  for (auto _ : AState) scene.RepaintAndPresent();
+  uint32_t frame = 0;
+  for (auto _ : AState) scene.RepaintAndPresent(ChangedArea(AChange, frame++));
   AState.SetItemsProcessed(AState.iterations());
 }
-BENCHMARK(RepaintAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RepaintAndPresent<TChange::Full>)->Name("RepaintAndPresent/Full")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RepaintAndPresent<TChange::Small>)->Name("RepaintAndPresent/Small")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The backend's part alone: a present of a buffer it lent, already painted.
 void PresentOnly(benchmark::State& AState) {
@@ -130,11 +170,11 @@ void PresentOnly(benchmark::State& AState) {
     return;
   }
   std::memset(buffer.Bits, 0x5A, size_t(kWidth) * kHeight * 4);
-  backend.Sync();
+  backend.Present(wnd, {buffer.Bits, kWidth * 4, kWidth, kHeight}, TRect(0, 0, kWidth, kHeight));  // the first read
+  backend.BeforeDrawing(wnd);
   for (auto _ : AState) {
-    backend.BeforeDrawing(wnd);
     backend.Present(wnd, {buffer.Bits, kWidth * 4, kWidth, kHeight}, TRect(0, 0, kWidth, kHeight));
-    backend.Sync();
+    backend.BeforeDrawing(wnd);
   }
   buffer.Release();
   backend.DestroyWindow(wnd);
@@ -142,10 +182,21 @@ void PresentOnly(benchmark::State& AState) {
 }
 BENCHMARK(PresentOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void ShmPutImageFloor(benchmark::State& AState) {
+template <TChange AChange>
+void PutOnly(benchmark::State& AState) {
   TFloorScene scene;
-  for (auto _ : AState) scene.Put();
+  uint32_t frame = 0;
+  for (auto _ : AState) scene.Put(ChangedArea(AChange, frame++));
   AState.SetItemsProcessed(AState.iterations());
 }
-BENCHMARK(ShmPutImageFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PutOnly<TChange::Full>)->Name("PutOnly/Full")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PutOnly<TChange::Small>)->Name("PutOnly/Small")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void FillAndPut(benchmark::State& AState) {
+  TFloorScene scene;
+  uint32_t frame = 0;
+  for (auto _ : AState) scene.FillAndPut(frame++);
+  AState.SetItemsProcessed(AState.iterations());
+}
+BENCHMARK(FillAndPut)->Name("FillAndPut/Full")->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

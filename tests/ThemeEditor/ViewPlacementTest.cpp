@@ -101,7 +101,9 @@ TEST(ViewPlacement, SetParametersChangesOnlyWhatTheAnchorsUse) {
     EXPECT_EQ(Text(info->Margins()->Value()), Text(c.Margins)) << c.Name;
     EXPECT_EQ(info->Size()->Value(), c.Size) << c.Name;
     // Whatever the anchors, the view ends where it was dragged to when the margins are in pixels.
-    if (c.Percents.IsEmpty() && c.Anchors == kLeftTop) EXPECT_EQ(Text(info->CalculatePosition(parent)), Text(bounds));
+    if (c.Percents.IsEmpty() && c.Anchors == kLeftTop) {
+      EXPECT_EQ(Text(info->CalculatePosition(parent)), Text(bounds));
+    }
   }
 }
 

@@ -20,7 +20,7 @@
 #include "Xwd.h"
 #include "gallery/Scenes.h"
 // Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+#include "Support/SelectionPeer.h"
 
 namespace {
 
@@ -58,6 +58,15 @@ class TGalleryRun {
   // The gallery wrote its ready file: the scene's pictures are on the server.
   bool WaitUntilShown() const {
     return WaitFor([this] { return fs::exists(FReady) && fs::file_size(FReady) > 0; });
+  }
+  // The gallery wrote the line into its ready file (what it reports after the scene is shown).
+  bool WaitForReport(const std::string& ALine) const {
+    return WaitFor([&] {
+      std::ifstream file(FReady);
+      for (std::string line; std::getline(file, line);)
+        if (line == ALine) return true;
+      return false;
+    });
   }
 
  private:
@@ -198,6 +207,32 @@ TEST_F(Smoke, WindowsSceneTopLevelChildrenPopupsShapesAndCursors) {
   EXPECT_TRUE(PointerShows(Center(Offset(RightChild, client)), [&own](const XFixesCursorImage& AShown) {
     return SameImage(AShown, OwnCursorSize, OwnCursorSize, OwnCursorHotSpot, own.data());
   }));
+}
+
+TEST_F(Smoke, DropSceneListsTheFilesAnotherProgramDropped) {
+  using namespace DropScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown());
+  const TRect area = Offset(DropArea, TPoint(Form.Left, Form.Top));
+  // A file manager's drag: two files, one name with spaces, one with letters beyond ASCII.
+  TPeer fileManager;
+  const TPeer::TDrop drop = fileManager.DragAndDrop(
+      Center(area), {"text/uri-list"}, "file:///home/user/Skins/night%20blue.tvsk\r\nfile:///tmp/%C3%A9t%C3%A9.png\r\n");
+  EXPECT_TRUE(drop.Accepted);
+  EXPECT_TRUE(drop.Finished);
+  EXPECT_EQ(drop.Action, "XdndActionCopy");
+  ASSERT_TRUE(gallery.WaitForReport("dropped 2"));
+
+  const TScreenshot shot = Screenshot("drop");
+  // Two lines of names at the area's top-left: dark ink there, none in the area's lower half.
+  int32_t ink = 0;
+  for (int32_t y = area.Top; y < area.Top + 50; ++y)
+    for (int32_t x = area.Left; x < area.Right; ++x)
+      if ((shot.Pixel(x, y) & 0xFF) < 0x60) ++ink;
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(NotFilled(shot, TRect(area.Left, area.Top + area.Height() / 2, area.Right, area.Bottom), Rgb(AreaColor)), "");
+  EXPECT_EQ(NotFilled(shot, TRect(Form.Left, Form.Bottom - 10, Form.Right, Form.Bottom), Rgb(FormColor)), "");
 }
 
 TEST_F(Smoke, ControlsSceneLaysOutNestedPanelsAt96And144Dpi) {

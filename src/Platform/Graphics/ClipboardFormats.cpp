@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/StringUtils.h"
@@ -15,6 +16,7 @@ constexpr uint32_t kLastFormat = 0xFFFF;
 struct TFormatRegistry {
   std::mutex Lock;
   std::unordered_map<UnicodeString, uint16_t> Formats;  // by upper-case name
+  std::vector<UnicodeString> Names;                      // as first given, by number from the first
 };
 
 TFormatRegistry& Registry() {
@@ -33,5 +35,13 @@ uint16_t RegisterClipboardFormat(std::u16string_view AFormat) {
   const uint32_t next = kFirstFormat + static_cast<uint32_t>(registry.Formats.size());
   if (next > kLastFormat) throw EInvalidOperation(u"No more clipboard formats can be registered.");
   registry.Formats.emplace(std::move(key), static_cast<uint16_t>(next));
+  registry.Names.emplace_back(AFormat);
   return static_cast<uint16_t>(next);
+}
+
+UnicodeString GetClipboardFormatName(uint16_t AFormat) {
+  TFormatRegistry& registry = Registry();
+  const std::lock_guard lock(registry.Lock);
+  if (AFormat < kFirstFormat || AFormat - kFirstFormat >= registry.Names.size()) return {};
+  return registry.Names[AFormat - kFirstFormat];
 }

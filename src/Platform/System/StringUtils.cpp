@@ -419,13 +419,15 @@ int32_t AnsiCompareText(std::u16string_view S1, std::u16string_view S2) { return
 bool AnsiSameStr(std::u16string_view S1, std::u16string_view S2) { return AnsiCompareStr(S1, S2) == 0; }
 
 bool AnsiSameText(std::u16string_view S1, std::u16string_view S2) {
-  if (S1 == S2) return true;
   if (!LocaleTailorsOrder()) {
+    // Equal texts are never told Differ, so the walk comes first: most texts compared differ.
     const TCaseMatch match = MatchButForCase(S1, S2);
     if (match != TCaseMatch::Unknown) return match == TCaseMatch::Same;
+    if (S1 == S2) return true;
     if (IsPlainAscii(S1) && IsPlainAscii(S2)) return false;
+    return AnsiCompareText(S1, S2) == 0;
   }
-  return AnsiCompareText(S1, S2) == 0;
+  return S1 == S2 || AnsiCompareText(S1, S2) == 0;
 }
 
 UnicodeString Trim(std::u16string_view S) { return UnicodeString(TrimmedRight(TrimmedLeft(S))); }

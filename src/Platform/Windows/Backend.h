@@ -5,12 +5,35 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/System/Types.h"
 
 struct TCursor;
+
+// What the program puts on the clipboard: each format's block as bytes, in the order set. Shared
+// and never changed once made, so a backend may keep serving it while the program goes on.
+struct TClipboardContent {
+  std::vector<std::pair<uint16_t, TBytes>> Items;
+  const TBytes* Find(uint16_t AFormat) const {
+    for (const auto& [format, bytes] : Items)
+      if (format == AFormat) return &bytes;
+    return nullptr;
+  }
+};
+
+// The data of a drag that another program started, read on demand (main thread).
+class TForeignDragData {
+ public:
+  virtual ~TForeignDragData() = default;
+  // The formats offered, as the clipboard names them.
+  virtual std::vector<uint16_t> Formats() = 0;
+  // The format's block; false when the other program does not give it.
+  virtual bool Read(uint16_t AFormat, TBytes& ABlock) = 0;
+};
 
 // How a top-level is treated on the screen.
 struct TBackendWindowHints {
@@ -105,6 +128,25 @@ class TWindowBackend {
   // the loop sleeps, ServeEvents reports what the window system said.
   virtual int EventDescriptor() { return -1; }
   virtual void ServeEvents() {}
+
+  // ---- The clipboard and drags ----
+  // The program's copy becomes the clipboard's content (nullptr: the program gives it up); false
+  // when the window system refused. A backend without a clipboard of its own keeps nothing.
+  virtual bool OfferClipboard(std::shared_ptr<const TClipboardContent> /*AContent*/) { return true; }
+  // Whether the program's copy is still the clipboard's: another program may have taken it, its
+  // notice not yet served.
+  virtual bool HoldsClipboard() { return true; }
+  // What another program holds on the clipboard: its formats, and a format's block (false when it
+  // does not give it, or does not answer in time).
+  virtual std::vector<uint16_t> ClipboardFormats() { return {}; }
+  virtual bool ReadClipboard(uint16_t /*AFormat*/, TBytes& /*ABlock*/) { return false; }
+  // While the program drags, the keyboard's input stays with it too. False when refused.
+  virtual bool GrabKeyboard(bool /*AGrab*/) { return true; }
+  // Whether a window of another program covers the screen point (over ours or not): a drag there
+  // has no target.
+  virtual bool ForeignWindowAt(const TPoint& /*AScreen*/) { return false; }
+  // Whether a top-level takes drops of other programs (it or a child has a target).
+  virtual void SetDropTarget(HWND /*AWnd*/, bool /*AAccepts*/) {}
 };
 
 // ---- What a backend reports back (main thread) ----
@@ -139,3 +181,13 @@ void BackendKeysDown(const std::vector<uint16_t>& ADown);
 // window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed; then every top-level
 // gets WM_DPICHANGED with its rectangle scaled to the new DPI from its top-left corner.
 void BackendDisplayChanged();
+
+// Another program took the clipboard: the program's copy goes.
+void BackendClipboardLost();
+// A drag of another program came over our windows, moved (AKeyState: MK_ flags; AAllowed: the
+// DROPEFFECT_ values it offers), left, or dropped. The layer hands it to the registered target under
+// the point; the moves and the drop answer the effect taken (DROPEFFECT_NONE: refused).
+void BackendDragEntered(std::shared_ptr<TForeignDragData> AData);
+uint32_t BackendDragMoved(const TPoint& AScreen, uint32_t AKeyState, uint32_t AAllowed);
+void BackendDragLeft();
+uint32_t BackendDropped(const TPoint& AScreen, uint32_t AKeyState, uint32_t AAllowed);

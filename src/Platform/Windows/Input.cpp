@@ -72,6 +72,11 @@ WPARAM MouseKeys(const uint8_t* AKeys) {
   return keys;
 }
 
+// The key state a drag reports: the mouse messages' flags and Alt.
+uint32_t DragKeyState(const uint8_t* AKeys) {
+  return static_cast<uint32_t>(MouseKeys(AKeys)) | (Down(AKeys, VK_MENU) ? 0x20u : 0u);
+}
+
 // Posts a message made from input and notes it: only those move GetKeyState when taken, not what a
 // program posts itself. A key press carries the text it typed until TranslateMessage takes it.
 void PostInput(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam, std::u16string_view AText = {}) {
@@ -369,7 +374,20 @@ namespace WindowLayer {
 
 void ResetInput() { Layer().Input = TInputState(); }
 
+HCURSOR ShapeCursor(std::u16string_view AShape) {
+  std::vector<std::unique_ptr<TCursor>>& cursors = Input().Cursors;
+  for (const auto& cursor : cursors)
+    if (cursor->Shape == AShape) return cursor.get();
+  auto cursor = std::make_unique<TCursor>();
+  cursor->Shape = AShape;
+  cursor->Width = kCursorSize;
+  cursor->Height = kCursorSize;
+  cursors.push_back(std::move(cursor));
+  return cursors.back().get();
+}
+
 void InputWindowGone(HWND AWnd) {
+  DropTargetWindowGone(AWnd);
   TInputState& in = Input();
   if (in.Caret.Wnd == AWnd) DestroyCaret();
   if (in.Capture == AWnd) {
@@ -707,15 +725,7 @@ HCURSOR LoadCursor(int32_t AIdentifier) {
   const auto shape = std::find_if(std::begin(shapes), std::end(shapes),
                                   [AIdentifier](const auto& AShape) { return AShape.first == AIdentifier; });
   if (shape == std::end(shapes)) return nullptr;
-  std::vector<std::unique_ptr<TCursor>>& cursors = Input().Cursors;
-  for (const auto& cursor : cursors)
-    if (cursor->Shape == shape->second) return cursor.get();
-  auto cursor = std::make_unique<TCursor>();
-  cursor->Shape = shape->second;
-  cursor->Width = kCursorSize;
-  cursor->Height = kCursorSize;
-  cursors.push_back(std::move(cursor));
-  return cursors.back().get();
+  return ShapeCursor(shape->second);
 }
 
 HCURSOR CreateCursor(int32_t AWidth, int32_t AHeight, const TPoint& AHotSpot, std::vector<uint32_t> APixels) {
@@ -919,6 +929,7 @@ void BackendPointerMoved(const TPoint& AScreen) {
   TInputState& in = Input();
   if (AScreen == in.Pointer) return;
   in.Pointer = AScreen;
+  if (DragTakesInput(false, false, AScreen, DragKeyState(in.Keys))) return;
   const THit hit = Target(AScreen);
   SetCursorFor(hit, WM_MOUSEMOVE);
   PostMouse(hit, AScreen, WM_MOUSEMOVE, WM_NCMOUSEMOVE, MouseKeys(in.Keys));
@@ -932,6 +943,10 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
   SetKey(in.Keys, messages.Key, ADown);
   THit hit = Target(AScreen);
   if (!ADown && !AnyButtonDown(in.Keys)) in.PressWnd = nullptr;  // the release ends the implicit grab
+  if (DragTakesInput(true, false, AScreen, DragKeyState(in.Keys))) {
+    SetKey(in.SyncKeys, messages.Key, ADown);  // no message will carry it
+    return;
+  }
   // A button no message carries (nobody takes it, or the press is eaten) still counts as held.
   const auto untold = [&] { SetKey(in.SyncKeys, messages.Key, ADown); };
   if (!hit.Wnd) return untold();
@@ -955,6 +970,7 @@ void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen
   if (!MAIN_THREAD_ENTRY()) return;
   TInputState& in = Input();
   in.Pointer = AScreen;
+  if (DragTakesInput(false, false, AScreen, DragKeyState(in.Keys))) return;
   const THit hit = Target(AScreen);
   if (!hit.Wnd) return;
   PostInput(hit.Wnd, AHorizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
@@ -967,6 +983,10 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
   const bool wasDown = Down(in.Keys, AVirtualKey);
   SetKey(in.Keys, AVirtualKey, ADown);
   if (!ADown && !wasDown) return;
+  if (DragTakesInput(true, ADown && AVirtualKey == VK_ESCAPE, in.Pointer, DragKeyState(in.Keys))) {
+    SetKey(in.SyncKeys, AVirtualKey, ADown);  // no message will carry it
+    return;
+  }
   const bool alt = Down(in.Keys, VK_MENU) || GenericKey(AVirtualKey) == VK_MENU || AVirtualKey == VK_MENU;
   const bool ctrl = Down(in.Keys, VK_CONTROL);
   HWND target = in.Focus;

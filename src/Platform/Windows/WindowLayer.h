@@ -157,6 +157,9 @@ struct TInputState {
   } Caret;
 };
 
+struct TClipboardState;
+struct TDragState;
+
 // The windows, the main thread's queue and its timers. Lock guards what other threads reach (posts,
 // sends, the window table, window texts); the rest belongs to the main thread alone.
 struct TWindowLayer {
@@ -187,6 +190,9 @@ struct TWindowLayer {
   bool MovingFromBackend = false;           // a move the backend reported is not told back to it
   bool MayNeedPaint = false;                // cleared when a search finds nothing to paint
   TInputState Input;
+  // Made on first use and dropped with the layer (Clipboard.cpp, DragDrop.cpp).
+  std::shared_ptr<TClipboardState> Clipboard;
+  std::shared_ptr<TDragState> Drag;
 };
 
 TWindowLayer& Layer();
@@ -253,5 +259,18 @@ void CaretPaintStarts(TWindow* AWindow);
 void CaretPaintEnds(TWindow* AWindow);
 // DefWindowProc's share of the input messages; false for a message it does not serve.
 bool DefInputProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam, LRESULT& AResult);
+// A system cursor by its shape's name (the cursor theme's: "default", "dnd-copy", ...).
+HCURSOR ShapeCursor(std::u16string_view AShape);
+
+// ---- The clipboard and drag and drop (Clipboard.cpp, DragDrop.cpp) ----
+// With the layer's start and end: the clipboard's blocks are freed, the drop targets released, a
+// drag under way is cancelled.
+void ResetClipboard();
+void ResetDragDrop();
+// A window going: its drop target is released.
+void DropTargetWindowGone(HWND AWnd);
+// Input while a drag runs goes to the drag's loop instead of the windows: true when it was taken.
+// AChange: a key or button went down or up; AKeyState: the MK_ flags after it.
+bool DragTakesInput(bool AChange, bool AEscape, const TPoint& APoint, uint32_t AKeyState);
 
 }  // namespace WindowLayer

@@ -88,6 +88,8 @@ void InitializeWindows(TWindowBackend* ABackend) {
   layer.Observers.Clear();
   layer.WindowDCs.clear();
   ResetInput();
+  ResetClipboard();
+  ResetDragDrop();
   InstallWindowQueries();
   InstallDCHooks();
   OpenSentCalls();
@@ -95,6 +97,9 @@ void InitializeWindows(TWindowBackend* ABackend) {
 
 void FinalizeWindows() {
   TWindowLayer& layer = Layer();
+  // A drag under way ends, and the targets and the clipboard's blocks go while the windows exist.
+  ResetDragDrop();
+  ResetClipboard();
   // Windows still here are dropped without messages: their procedures may belong to objects
   // already gone.
   for (const auto& [handle, window] : layer.Windows) {

@@ -41,6 +41,39 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   using inherited = TEnumerable<TPair<K, V>>;
   ZRL_TEMPLATE_CLASS(TZRLDictionary)
 
+ private:
+  // The used slots in slot order, or the capacity after the last. A group's marks are read once and
+  // its used slots taken from the mask a bit at a time, so a step waits for no load: a walk crosses
+  // some three slots a pair when the table has just grown, mostly empty ones.
+  class TUsedSlotWalk {
+   public:
+    int32_t First(const TZRLDictionary& AOwner) noexcept {
+      FGroup = 0;
+      FUsed = AOwner.FHashes.empty() ? 0 : UsedIn(AOwner, 0);
+      return Take(AOwner);
+    }
+    int32_t Next(const TZRLDictionary& AOwner) noexcept { return Take(AOwner); }
+
+   private:
+    static uint64_t UsedIn(const TZRLDictionary& AOwner, size_t AGroup) noexcept {
+      return MarkGroupAt(AOwner.FTags.data(), AGroup, 0).Empty ^ kGroupBits;
+    }
+    int32_t Take(const TZRLDictionary& AOwner) noexcept {
+      while (FUsed == 0) {
+        FGroup += kGroupSlots;
+        // The padding's marks are empty, so a used one found lies in the table.
+        if (FGroup >= AOwner.FHashes.size()) return AOwner.Capacity();
+        FUsed = UsedIn(AOwner, FGroup);
+      }
+      const size_t slot = FGroup + static_cast<size_t>(std::countr_zero(FUsed) >> kMarkBitShift);
+      FUsed &= FUsed - 1;
+      return static_cast<int32_t>(slot);
+    }
+
+    size_t FGroup = 0;
+    uint64_t FUsed = 0;
+  };
+
  public:
   // A used slot as iteration shows it.
   struct TItem {
@@ -63,13 +96,14 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
       return {entry.Key, entry.Value};
     }
     bool DoMoveNext() override {
-      FIndex = FOwner->NextUsedSlot(FIndex + 1);
+      FIndex = FIndex < 0 ? FWalk.First(*FOwner) : FWalk.Next(*FOwner);
       return FIndex < FOwner->Capacity();
     }
 
    private:
     const TZRLDictionary* FOwner;
     int32_t FIndex = -1;
+    TUsedSlotWalk FWalk;
   };
 
   // Without a comparer the default comparison of K is used. ACapacity < 0 raises "Argument out of
@@ -199,7 +233,8 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
   // AProc(Key, Value) for every pair in slot order. The dictionary must not change meanwhile.
   virtual void Enum(const TZRLPairEnum<K, V>& AProc) const {
-    for (int32_t slot = NextUsedSlot(0); slot < Capacity(); slot = NextUsedSlot(slot + 1))
+    TUsedSlotWalk walk;
+    for (int32_t slot = walk.First(*this); slot < Capacity(); slot = walk.Next(*this))
       AProc(FEntries[static_cast<size_t>(slot)].Key, FEntries[static_cast<size_t>(slot)].Value);
   }
 
@@ -228,22 +263,23 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   struct TSentinel {};
   class TIterator {
    public:
-    TIterator(const TZRLDictionary* AOwner, int32_t ASlot) : FOwner(AOwner), FSlot(AOwner->NextUsedSlot(ASlot)) {}
+    explicit TIterator(const TZRLDictionary* AOwner) : FOwner(AOwner), FSlot(FWalk.First(*AOwner)) {}
     TItem operator*() const {
       const auto slot = static_cast<size_t>(FSlot);
       return {FOwner->FHashes[slot], FOwner->FEntries[slot].Key, FOwner->FEntries[slot].Value};
     }
     TIterator& operator++() {
-      FSlot = FOwner->NextUsedSlot(FSlot + 1);
+      FSlot = FWalk.Next(*FOwner);
       return *this;
     }
     bool operator==(TSentinel) const { return FSlot >= FOwner->Capacity(); }
 
    private:
     const TZRLDictionary* FOwner;
+    TUsedSlotWalk FWalk;
     int32_t FSlot;
   };
-  TIterator begin() const { return TIterator(this, 0); }
+  TIterator begin() const { return TIterator(this); }
   TSentinel end() const { return {}; }
 
  protected:
@@ -285,7 +321,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
 
   enum class TAddMode : uint8_t { Add, IfAbsent, OrSet };
   struct TSearch {
-    int32_t Slot;  // where the key is, or the empty slot where it would go; -1 without a table
+    int32_t Slot;  // where the key is, or the empty slot where it would go; -1 without a table or slot
     bool Found;
   };
 
@@ -298,12 +334,15 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   // A used slot's mark: the high bit, and the hash's top seven bits below it.
   static uint8_t TagOf(int32_t AHash) noexcept { return static_cast<uint8_t>(0x80u | static_cast<uint32_t>(AHash) >> 24); }
 
+  // AFindsFree: a key not found answers the empty slot where it would go (an add needs it);
+  // otherwise Slot is -1 then.
+  template <bool AFindsFree = false>
   TSearch Search(const K& AKey, int32_t AHash) const {
     if (FComparer)
-      return SearchWith(AKey, AHash, [this, AHash](size_t ASlot, const K& AWanted) {
+      return SearchWith<AFindsFree>(AKey, AHash, [this, AHash](size_t ASlot, const K& AWanted) {
         return FHashes[ASlot] == AHash && FComparer->Equals(FEntries[ASlot].Key, AWanted);
       });
-    return SearchWith(AKey, AHash, [this](size_t ASlot, const K& AWanted) {
+    return SearchWith<AFindsFree>(AKey, AHash, [this](size_t ASlot, const K& AWanted) {
       return TDefaultComparison<K>::Equals(FEntries[ASlot].Key, AWanted);
     });
   }
@@ -312,7 +351,9 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   // time, in probe order: within a group, the candidates before its first empty slot are tried in
   // turn, so a probe costs one or two branches however long its run (a branch a slot mispredicts
   // on most lookups, and a mispredicted branch also keeps the next lookups' loads from overlapping).
-  template <class TMatches>
+  // A lookup may also try the candidates after that empty slot: the key never lies beyond it, so
+  // they only cost a comparison in the rare group that has one.
+  template <bool AFindsFree, class TMatches>
   TSearch SearchWith(const K& AKey, int32_t AHash, TMatches AMatches) const {
     if (FTags.empty()) return {-1, false};
     const uint8_t* tags = FTags.data();
@@ -325,16 +366,21 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
     // The table is never full (it grows at three quarters), so an empty slot ends every probe run.
     for (size_t slot = home;;) {
       const TMarkGroup group = MarkGroupAt(tags, slot, tag);
+      uint64_t candidates = group.Matching;
       // The slots before the first empty one (all of them when none is).
-      const uint64_t beforeEmpty = (group.Empty & (0 - group.Empty)) - 1;
-      for (uint64_t candidates = group.Matching & beforeEmpty; candidates != 0; candidates &= candidates - 1) {
+      if constexpr (AFindsFree) candidates &= (group.Empty & (0 - group.Empty)) - 1;
+      for (; candidates != 0; candidates &= candidates - 1) {
         const size_t found = slot + static_cast<size_t>(std::countr_zero(candidates) >> kMarkBitShift);
         if (AMatches(found, AKey)) return {static_cast<int32_t>(found), true};
       }
       if (group.Empty != 0) [[likely]] {
+        // A group within the table ends the run at its empty slot, wherever that lies.
+        if constexpr (!AFindsFree)
+          if (slot + kGroupSlots <= capacity) [[likely]]
+            return {-1, false};
         const size_t free = slot + static_cast<size_t>(std::countr_zero(group.Empty) >> kMarkBitShift);
         if (free < capacity) [[likely]]
-          return {static_cast<int32_t>(free), false};
+          return {AFindsFree ? static_cast<int32_t>(free) : -1, false};
         slot = 0;  // the group ran into the padding: the run goes on at the table's start
       } else {
         slot = (slot + kGroupSlots) & mask;
@@ -390,8 +436,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
   }
 #endif
 
-  // The first used slot from AFrom on, or the capacity. The marks are read a group at a time: a
-  // walk crosses some three slots a pair when the table has just grown, mostly empty ones.
+  // The first used slot from AFrom on, or the capacity.
   int32_t NextUsedSlot(int32_t AFrom) const {
     const size_t capacity = FHashes.size();
     for (auto slot = static_cast<size_t>(AFrom); slot < capacity; slot += kGroupSlots) {
@@ -418,7 +463,7 @@ class TZRLDictionary : public TEnumerable<TPair<K, V>> {
       Grow();
     }
     const int32_t hash = HashOf(AKey);
-    const TSearch found = Search(AKey, hash);
+    const TSearch found = Search<true>(AKey, hash);
     if (found.Found) {
       if (AMode == TAddMode::Add) ZRLCollectionsDetail::RaiseListError(u"Duplicates not allowed");
       if (AMode == TAddMode::IfAbsent) return false;

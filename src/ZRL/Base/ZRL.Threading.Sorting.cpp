@@ -1,6 +1,8 @@
 #include "ZRL/Base/ZRL.Threading.Sorting.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
@@ -12,6 +14,7 @@ ZRL_IMPLEMENT_CLASS(TZRLMultithreadedStringListSorter)
 
 namespace {
 constexpr int32_t kSequentialLimit = 100;  // lists this small never pay for threads
+constexpr int32_t kMinMergePart = 1024;    // a merge is cut into parts no smaller
 
 // A work item's operation. What it raises goes to the error hook, so that the round still ends.
 template <class F>
@@ -73,43 +76,104 @@ void TZRLCustomMultithreadedSorter::DoSort(bool AMultithreaded) {
   }
 }
 
-void TZRLCustomMultithreadedSorter::SortChunks() { RunRound(FSortChunks, &SortChunkWorker); }
+void TZRLCustomMultithreadedSorter::SortChunks() {
+  RunRound(FSortChunks, &SortChunkWorker, [](TSortChunk&) {});  // an unsorted chunk still holds its items
+}
 
 void TZRLCustomMultithreadedSorter::MergeChunks() {
+  const auto chunkCount = static_cast<int32_t>(FSortChunks.size());
+  FMergeFromRoom = false;
+  // However the rounds end, the items go back into the list.
+  struct TBackToList {
+    TZRLCustomMultithreadedSorter& Sorter;
+    ~TBackToList() {
+      if (Sorter.FMergeFromRoom) Sorter.MoveRoomToList();
+    }
+  } backToList{*this};
   // The chunk count is a power of two: each round halves it.
   while (FSortChunks.size() > 1) {
-    const size_t merges = FSortChunks.size() / 2;
+    const auto merges = static_cast<int32_t>(FSortChunks.size() / 2);
     FMergeChunks.clear();
-    for (size_t i = 0; i < merges; ++i) {
-      const TSortChunk& left = FSortChunks[2 * i];
-      const TSortChunk& right = FSortChunks[2 * i + 1];
-      FMergeChunks.push_back({this, left.StartIndex, left.FinishIndex, right.FinishIndex});
+    for (int32_t i = 0; i < merges; ++i) {
+      const TSortChunk& left = FSortChunks[static_cast<size_t>(2 * i)];
+      const TSortChunk& right = FSortChunks[static_cast<size_t>(2 * i + 1)];
+      // About as many parts in every round as there were chunks, none too small to pay for itself.
+      const int32_t items = right.FinishIndex - left.StartIndex + 1;
+      const int32_t parts = std::max(1, std::min(chunkCount / merges, items / kMinMergePart));
+      AddMergeParts(TMergeChunk::Whole(this, left.StartIndex, left.FinishIndex, right.FinishIndex), parts);
     }
-    for (size_t i = 0; i < merges; ++i)
-      FSortChunks[i] = {this, FMergeChunks[i].StartIndex, FMergeChunks[i].FinishIndex};
-    FSortChunks.resize(merges);
-    RunRound(FMergeChunks, &MergeChunkWorker);
+    for (int32_t i = 0; i < merges; ++i)
+      FSortChunks[static_cast<size_t>(i)] = {this, FSortChunks[static_cast<size_t>(2 * i)].StartIndex,
+                                             FSortChunks[static_cast<size_t>(2 * i + 1)].FinishIndex};
+    FSortChunks.resize(static_cast<size_t>(merges));
+    // Every part writes its outputs, merged or not, so after the round the items lie in the other
+    // buffer, even when the pool refused some.
+    const bool fromRoom = FMergeFromRoom;  // the workers read it until the round ends
+    try {
+      RunRound(FMergeChunks, &MergeChunkWorker, [this, fromRoom](TMergeChunk& APart) { MovePart(APart, fromRoom); });
+    } catch (...) {
+      FMergeFromRoom = !fromRoom;
+      throw;
+    }
+    FMergeFromRoom = !fromRoom;
   }
 }
 
-template <class TChunk>
-void TZRLCustomMultithreadedSorter::RunRound(std::vector<TChunk>& AChunks, TWorkFunction AWorker) {
+void TZRLCustomMultithreadedSorter::AddMergeParts(const TMergeChunk& AMerge, int32_t AParts) {
+  const int32_t leftCount = AMerge.MiddleIndex - AMerge.StartIndex + 1;
+  const int32_t rightCount = AMerge.FinishIndex - AMerge.MiddleIndex;
+  const int32_t total = leftCount + rightCount;
+  // Where each part begins: its outputs so far and how many of them came from the left run. Each
+  // bound is searched for once and lies between the previous one and what could follow it, so the
+  // parts never overlap, whatever the comparison answers.
+  std::vector<std::pair<int32_t, int32_t>> bounds{{0, 0}};
+  try {
+    for (int32_t part = 1; part < AParts; ++part) {
+      const int32_t outputs = static_cast<int32_t>(int64_t{total} * part / AParts);
+      const auto [lastOutputs, lastLeft] = bounds.back();
+      const int32_t least = std::max(lastLeft, outputs - rightCount);
+      const int32_t most = std::min(lastLeft + (outputs - lastOutputs), leftCount);
+      bounds.emplace_back(outputs, LeftItemsBefore(AMerge, FMergeFromRoom, outputs, least, most));
+    }
+  } catch (...) {
+    // The merge goes whole to one worker, whose own comparisons decide.
+    RunReportingErrors(u"the merge", AMerge.StartIndex, AMerge.FinishIndex, [] { throw; });
+    bounds.resize(1);
+  }
+  bounds.emplace_back(total, leftCount);
+  for (size_t part = 0; part + 1 < bounds.size(); ++part) {
+    TMergeChunk chunk = AMerge;
+    chunk.OutputStart = AMerge.StartIndex + bounds[part].first;
+    chunk.LeftStart = AMerge.StartIndex + bounds[part].second;
+    chunk.LeftEnd = AMerge.StartIndex + bounds[part + 1].second;
+    chunk.RightStart = AMerge.MiddleIndex + 1 + (bounds[part].first - bounds[part].second);
+    chunk.RightEnd = AMerge.MiddleIndex + 1 + (bounds[part + 1].first - bounds[part + 1].second);
+    FMergeChunks.push_back(chunk);
+  }
+}
+
+template <class TChunk, class TNotRun>
+void TZRLCustomMultithreadedSorter::RunRound(std::vector<TChunk>& AChunks, TWorkFunction AWorker, TNotRun ANotRun) {
   const auto count = static_cast<int32_t>(AChunks.size());
   FEvent->Reset();
   FActiveThreadCount.store(count, std::memory_order_release);
   std::exception_ptr refused;
-  for (int32_t i = 0; i < count; ++i) {
+  int32_t queued = 0;
+  for (; queued < count; ++queued) {
     try {
-      zrQueueWorkItem(AWorker, &AChunks[static_cast<size_t>(i)]);
+      zrQueueWorkItem(AWorker, &AChunks[static_cast<size_t>(queued)]);
     } catch (...) {
       refused = std::current_exception();
       // These never run: count them as ended, then wait for those that do.
-      if (FActiveThreadCount.fetch_sub(count - i, std::memory_order_acq_rel) == count - i) FEvent->Signal();
+      if (FActiveThreadCount.fetch_sub(count - queued, std::memory_order_acq_rel) == count - queued) FEvent->Signal();
       break;
     }
   }
   FEvent->WaitForNoSynchronize(INFINITE);
-  if (refused) std::rethrow_exception(refused);
+  if (refused) {
+    for (int32_t i = queued; i < count; ++i) ANotRun(AChunks[static_cast<size_t>(i)]);
+    std::rethrow_exception(refused);
+  }
 }
 
 void TZRLCustomMultithreadedSorter::ItemDone() noexcept {
@@ -128,8 +192,8 @@ uint32_t TZRLCustomMultithreadedSorter::SortChunkWorker(void* AContext) {
 uint32_t TZRLCustomMultithreadedSorter::MergeChunkWorker(void* AContext) {
   const auto* chunk = static_cast<const TMergeChunk*>(AContext);
   TZRLCustomMultithreadedSorter* sorter = chunk->Sorter;
-  RunReportingErrors(u"the merge", chunk->StartIndex, chunk->FinishIndex,
-                     [&] { sorter->Merge(chunk->StartIndex, chunk->MiddleIndex, chunk->FinishIndex); });
+  const int32_t last = chunk->OutputStart + (chunk->LeftEnd - chunk->LeftStart) + (chunk->RightEnd - chunk->RightStart) - 1;
+  RunReportingErrors(u"the merge", chunk->OutputStart, last, [&] { sorter->MergePart(*chunk, sorter->FMergeFromRoom); });
   sorter->ItemDone();
   return 0;
 }

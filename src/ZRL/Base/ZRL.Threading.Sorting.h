@@ -3,6 +3,12 @@
 // calling thread, or, for more than 100 items on a machine with several processors, quicksorts of 8
 // or 16 chunks in parallel on the work pool followed by rounds of parallel pairwise merges. Neither
 // way is stable. Items move as values; the sort only permutes them.
+//
+// A round merges from the list into the merge room or back, in turn, so no round copies its items
+// first; and a round of few merges cuts each into parts that workers make side by side (each part
+// starts where the merge's output would have reached, found by a binary search), so the last
+// rounds, one or two merges of the whole list, do not run on one thread. The parts give exactly the
+// order one merge would.
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +35,16 @@ struct TMergeChunk {
   int32_t StartIndex;
   int32_t MiddleIndex;  // the left run's last index
   int32_t FinishIndex;
+  // The part of the merge one work item makes: the outputs from OutputStart on are the left run's
+  // items LeftStart .. LeftEnd - 1 and the right run's RightStart .. RightEnd - 1 (of a whole
+  // merge, all of them).
+  int32_t OutputStart = 0;
+  int32_t LeftStart = 0, LeftEnd = 0;
+  int32_t RightStart = 0, RightEnd = 0;
+
+  static TMergeChunk Whole(TZRLCustomMultithreadedSorter* ASorter, int32_t AStart, int32_t AMiddle, int32_t AFinish) {
+    return {ASorter, AStart, AMiddle, AFinish, AStart, AStart, AMiddle + 1, AMiddle + 1, AFinish + 1};
+  }
 };
 
 class TZRLCustomMultithreadedSorter : public TObject {
@@ -54,22 +70,37 @@ class TZRLCustomMultithreadedSorter : public TObject {
   virtual void Merge(int32_t AStart, int32_t AMiddle, int32_t AFinish) = 0;
   virtual void QuickSort(int32_t L, int32_t R) = 0;
 
+  // The rounds' merges read from the list, or from the merge room when AFromRoom, and write into
+  // the other. MergePart makes one part, every comparison before any item moves: when one raises,
+  // the part's items go out unmerged (its left items, then its right ones) and the error follows.
+  virtual void MergePart(const TMergeChunk& APart, bool AFromRoom) = 0;
+  // The part's items unmerged, without a comparison.
+  virtual void MovePart(const TMergeChunk& APart, bool AFromRoom) noexcept = 0;
+  // How many of the merge's first AOutputs items come from its left run, at least ALeast and at
+  // most AMost.
+  virtual int32_t LeftItemsBefore(const TMergeChunk& AMerge, bool AFromRoom, int32_t AOutputs, int32_t ALeast,
+                                  int32_t AMost) = 0;
+  virtual void MoveRoomToList() noexcept = 0;
+
   int32_t FCount;
 
  private:
   static uint32_t SortChunkWorker(void* AContext);
   static uint32_t MergeChunkWorker(void* AContext);
   void SortChunks();
+  // Adds the merge's parts to the round: AParts of about the same size.
+  void AddMergeParts(const TMergeChunk& AMerge, int32_t AParts);
   // Queues one work item per entry and waits for them all; when the pool refuses one, waits for
-  // those already queued before raising.
-  template <class TChunk>
-  void RunRound(std::vector<TChunk>& AChunks, TWorkFunction AWorker);
+  // those already queued, hands each entry that never ran to ANotRun, then raises.
+  template <class TChunk, class TNotRun>
+  void RunRound(std::vector<TChunk>& AChunks, TWorkFunction AWorker, TNotRun ANotRun);
   void ItemDone() noexcept;
 
   std::atomic<int32_t> FActiveThreadCount{0};
   TOwned<TZRLEvent> FEvent;
   std::vector<TMergeChunk> FMergeChunks;
   std::vector<TSortChunk> FSortChunks;
+  bool FMergeFromRoom = false;  // where the current round's runs lie; set before its items are queued
 };
 
 // The two sorters differ only in their items.
@@ -106,23 +137,63 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
   }
 
   void Merge(int32_t AStart, int32_t AMiddle, int32_t AFinish) override {
-    int32_t left = AStart;
-    int32_t right = AMiddle + 1;
-    int32_t planned = AStart;
-    while (left <= AMiddle && right <= AFinish) {
-      // Of two equal items the right one goes first.
-      const bool takeRight = FCompareProc(FList[left], FList[right]) >= 0;
-      FTakeRight[static_cast<size_t>(planned++)] = takeRight;
-      takeRight ? ++right : ++left;
-    }
     for (int32_t i = AStart; i <= AFinish; ++i) FTempList[static_cast<size_t>(i)] = std::move(FList[i]);
-    left = AStart;
-    right = AMiddle + 1;
-    int32_t target = AStart;
-    for (; target < planned; ++target)
-      FList[target] = std::move(FTempList[static_cast<size_t>(FTakeRight[static_cast<size_t>(target)] ? right++ : left++)]);
-    while (left <= AMiddle) FList[target++] = std::move(FTempList[static_cast<size_t>(left++)]);
-    while (right <= AFinish) FList[target++] = std::move(FTempList[static_cast<size_t>(right++)]);
+    MergePart(TMergeChunk::Whole(this, AStart, AMiddle, AFinish), true);
+  }
+
+  void MergePart(const TMergeChunk& APart, bool AFromRoom) override {
+    TItem* from = Items(AFromRoom);
+    TItem* to = Items(!AFromRoom);
+    uint8_t* takeRight = FTakeRight.data();
+    int32_t left = APart.LeftStart;
+    int32_t right = APart.RightStart;
+    int32_t planned = APart.OutputStart;
+    try {
+      while (left < APart.LeftEnd && right < APart.RightEnd) {
+        // Of two equal items the right one goes first.
+        const bool takesRight = FCompareProc(from[left], from[right]) >= 0;
+        takeRight[planned++] = takesRight;
+        right += takesRight;
+        left += !takesRight;
+      }
+    } catch (...) {
+      MovePart(APart, AFromRoom);
+      throw;
+    }
+    left = APart.LeftStart;
+    right = APart.RightStart;
+    int32_t target = APart.OutputStart;
+    for (; target < planned; ++target) to[target] = std::move(from[takeRight[target] ? right++ : left++]);
+    while (left < APart.LeftEnd) to[target++] = std::move(from[left++]);
+    while (right < APart.RightEnd) to[target++] = std::move(from[right++]);
+  }
+
+  void MovePart(const TMergeChunk& APart, bool AFromRoom) noexcept override {
+    TItem* from = Items(AFromRoom);
+    TItem* to = Items(!AFromRoom);
+    int32_t target = APart.OutputStart;
+    for (int32_t i = APart.LeftStart; i < APart.LeftEnd; ++i) to[target++] = std::move(from[i]);
+    for (int32_t i = APart.RightStart; i < APart.RightEnd; ++i) to[target++] = std::move(from[i]);
+  }
+
+  // The first AOutputs outputs take I left items when the left item I goes after the right item
+  // AOutputs - I - 1 (and every earlier left item before the later right ones): a binary search.
+  int32_t LeftItemsBefore(const TMergeChunk& AMerge, bool AFromRoom, int32_t AOutputs, int32_t ALeast,
+                          int32_t AMost) override {
+    const TItem* left = Items(AFromRoom) + AMerge.StartIndex;
+    const TItem* right = Items(AFromRoom) + AMerge.MiddleIndex + 1;
+    while (ALeast < AMost) {
+      const int32_t taken = ALeast + (AMost - ALeast) / 2;
+      if (FCompareProc(left[taken], right[AOutputs - taken - 1]) < 0)
+        ALeast = taken + 1;
+      else
+        AMost = taken;
+    }
+    return ALeast;
+  }
+
+  void MoveRoomToList() noexcept override {
+    for (int32_t i = 0; i < FCount; ++i) FList[i] = std::move(FTempList[static_cast<size_t>(i)]);
   }
 
   void QuickSort(int32_t L, int32_t R) override {
@@ -150,6 +221,8 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
   }
 
   // Sorts AList[0 .. ACount - 1]; nothing for fewer than two items.
+  TItem* Items(bool ARoom) noexcept { return ARoom ? FTempList.data() : FList; }
+
   static void SortItems(TItem* AList, int32_t ACount, const TCompareProc& ACompareProc, bool AMultithreaded) {
     if (ACount <= 1) return;
     TZRLMultithreadedSorterOf sorter(AList, ACount, ACompareProc);

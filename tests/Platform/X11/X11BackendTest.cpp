@@ -24,7 +24,7 @@
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Platform/Windows/X11/X11Keys.h"
 // Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+#include "X11Fixture.h"
 
 namespace {
 
@@ -58,22 +58,15 @@ bool WindowManagerRuns(Display* ADisplay) {
   return running;
 }
 
-class X11Backend : public testing::Test {
+class X11Backend : public TX11BackendFixture {
  protected:
   void SetUp() override {
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeWindows(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
+    TX11BackendFixture::SetUp();
+    if (HasFatalFailure()) return;
     FWindowManager = WindowManagerRuns(FUser);
     RegisterClass(u"Probe", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
                     return Proc(AWnd, AMsg, AWParam, ALParam);
                   }));
-  }
-  void TearDown() override {
-    FinalizeWindows();
-    FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
   }
 
   HWND Make(uint32_t AStyle, const TRect& R, HWND AParent, TColor AColor, uint32_t AExStyle = 0) {
@@ -82,22 +75,6 @@ class X11Backend : public testing::Test {
     return wnd;
   }
 
-  // Runs the loop until ADone answers true; false after 60 s.
-  bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    XFlush(FUser);
-    while (std::chrono::steady_clock::now() < deadline) {
-      TMsg msg;
-      while (PeekMessage(msg, nullptr, PM_REMOVE)) {
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-      }
-      if (ADone()) return true;
-      pollfd entry{FBackend->EventDescriptor(), POLLIN, 0};
-      ::poll(&entry, 1, 10);
-    }
-    return false;
-  }
   // Shows a window and waits until the server has it on the screen with its pixels.
   void ShowAndWait(HWND AWnd) {
     ShowWindow(AWnd, SW_SHOWNORMAL);
@@ -194,8 +171,6 @@ class X11Backend : public testing::Test {
     XSync(FUser, Xlib::FalseValue);
   }
 
-  std::unique_ptr<TX11Backend> FBackend;
-  Display* FUser = nullptr;
   bool FWindowManager = false;
   // Called for every message before the probe's own handling.
   std::function<void(HWND, uint32_t)> FOnMessage;

@@ -169,6 +169,40 @@ TEST(Dictionary, MatchesAModelUnderCollisionsAndWrapAround) {
   }
 }
 
+// With the hash the key itself and every key below the capacity, each key lies at its home, so
+// slot order is key order: the walks (for, the enumerator, Enum) read the marks a group at a time
+// and must give that order on tables of every size, sparse and full, across group ends.
+TEST(Dictionary, WalksVisitThePairsInSlotOrder) {
+  std::mt19937 random(3);
+  for (const int32_t capacity : {4, 8, 16, 32, 64, 1024, 8192}) {
+    for (const double fill : {0.0, 0.05, 0.4, 0.8}) {
+      SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", fill " << fill);
+      TOwned<TZRLDictionary<int, int>> dictionary = MakeOwned<TZRLDictionary<int, int>>(
+          capacity - 1, MakeCounted<TChosenHash, IEqualityComparer<int>>([](int AKey) { return AKey; }));
+      ASSERT_EQ(dictionary->Capacity(), capacity);
+      std::vector<int> expected;
+      for (int key = 0; key < capacity - 1; ++key)
+        if (std::uniform_real_distribution<double>(0, 1)(random) < fill && expected.size() < static_cast<size_t>(capacity / 4 * 3))
+          expected.push_back(key);
+      std::vector<int> shuffled = expected;
+      std::shuffle(shuffled.begin(), shuffled.end(), random);
+      for (const int key : shuffled) dictionary->Add(key, -key);
+      ASSERT_EQ(dictionary->Capacity(), capacity);
+
+      std::vector<int> walked, enumerated, listed;
+      for (const auto& item : *dictionary) {
+        EXPECT_EQ(item.Value, -item.Key);
+        walked.push_back(item.Key);
+      }
+      for (const TPair<int, int>& pair : dictionary->ToArray()) enumerated.push_back(pair.Key);
+      dictionary->Enum([&listed](const int& AKey, const int&) { listed.push_back(AKey); });
+      EXPECT_EQ(walked, expected);
+      EXPECT_EQ(enumerated, expected);
+      EXPECT_EQ(listed, expected);
+    }
+  }
+}
+
 // Keys of the default comparison are compared as soon as a slot's mark matches: with thousands of
 // keys many share a mark, and growth, removal's shifts, kept and trimmed tables must keep the marks.
 template <class K>

@@ -72,6 +72,21 @@ class TIntSorter : public TZRLMultithreadedSorterOf<int> {
     AllocateMergeRoom();
     Merge(AStart, AMiddle, AFinish);
   }
+  void SortInParallel() { DoSort(true); }
+  // The parallel sort's order made here: the same chunks sorted, then rounds of whole merges.
+  void SortWithWholeMerges() {
+    std::vector<TSortChunk> chunks = SplitIntoChunks(FCount, GetChunkCount());
+    for (const TSortChunk& chunk : chunks) QuickSort(chunk.StartIndex, chunk.FinishIndex);
+    AllocateMergeRoom();
+    while (chunks.size() > 1) {
+      const size_t merges = chunks.size() / 2;
+      for (size_t i = 0; i < merges; ++i) {
+        Merge(chunks[2 * i].StartIndex, chunks[2 * i].FinishIndex, chunks[2 * i + 1].FinishIndex);
+        chunks[i] = {nullptr, chunks[2 * i].StartIndex, chunks[2 * i + 1].FinishIndex};
+      }
+      chunks.resize(merges);
+    }
+  }
 };
 }  // namespace
 
@@ -239,13 +254,38 @@ TEST(MultithreadedSort, AMergeWhoseComparisonRaisesLeavesItsRangeAsItWas) {
   EXPECT_EQ(items, (std::vector<int>{1, 2, 3, 4}));
 }
 
+// Merges cut into parts side by side give the order of whole merges, equal items included (items
+// here are equal when they agree but for their last four bits), on eight and on sixteen chunks.
+TEST(MultithreadedSort, MergesInPartsGiveTheOrderOfWholeMerges) {
+  const auto compare = [](const int& A, const int& B) { return (A >> 4) - (B >> 4); };
+  for (const uint32_t processorCount : {2u, 4u}) {
+    const TProcessors processors(processorCount);
+    for (const int32_t count : {101, 3000, 20000, 100000}) {
+      SCOPED_TRACE(testing::Message() << processorCount << " processors, " << count << " items");
+      std::mt19937 random(static_cast<uint32_t>(count));
+      std::vector<int> items(static_cast<size_t>(count));
+      for (int& item : items) item = static_cast<int>(random() % static_cast<uint32_t>(count));
+      std::vector<int> expected = items;
+      TIntSorter(expected.data(), count, compare).SortWithWholeMerges();
+      TIntSorter(items.data(), count, compare).SortInParallel();
+      EXPECT_EQ(items, expected);
+    }
+  }
+}
+
 TEST(MultithreadedSort, ARefusedWorkItemRaisesAfterTheQueuedOnesHaveEnded) {
   const TProcessors processors(4);
-  TStringItems items(2000);
-  RefuseWorkItems(1, 3);  // the fourth of sixteen chunks
-  EXPECT_THROW(items.List->Sort(&CompareKeys, true), EOSError);
-  RefuseWorkItems(0);
-  items.ExpectSameItems();
-  items.List->Sort(&CompareKeys, true);
-  EXPECT_TRUE(items.Sorted());
+  // 10,000 items: sixteen chunks, then rounds of 8, 8, 8 and 9 merges or merge parts. Refused: a
+  // chunk's sort, a merge of the first round (from the list into the merge room), a part of the
+  // second (back) and one of the last.
+  for (const uint32_t accepted : {3u, 20u, 28u, 45u}) {
+    SCOPED_TRACE(accepted);
+    TStringItems items(10000);
+    RefuseWorkItems(1, accepted);
+    EXPECT_THROW(items.List->Sort(&CompareKeys, true), EOSError);
+    RefuseWorkItems(0);
+    items.ExpectSameItems();
+    items.List->Sort(&CompareKeys, true);
+    EXPECT_TRUE(items.Sorted());
+  }
 }

@@ -11,11 +11,15 @@
 
 #include "Platform/Classes/Margins.h"
 #include "Platform/Controls/Controls.h"
+#include "Platform/Graphics/ClipboardFormats.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/Graphics/Text.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/ClipboardTargets.h"
+#include "Platform/Windows/DragDrop.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
@@ -53,14 +57,65 @@ ZRL_IMPLEMENT_CLASS(TGalleryBox)
 
 namespace {
 
+// The drop scene's target: lists the names of the files dropped on its window, and tells the smoke
+// test through the ready file.
+class TNamesTarget : public TInterfacedObject, public virtual IDropTarget {
+  ZRL_CLASS(TNamesTarget, TInterfacedObject)
+
+ public:
+  TNamesTarget(HWND AWnd, std::u16string& ANames, std::string AReadyFile)
+      : FWnd(AWnd), FNames(ANames), FReadyFile(std::move(AReadyFile)) {}
+  HRESULT DragEnter(IDataObject* AData, uint32_t, const TPoint&, uint32_t& AEffect) override {
+    FORMATETC format = Files();
+    AEffect = AData->QueryGetData(format) == S_OK ? (AEffect & DROPEFFECT_COPY) : DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT DragOver(uint32_t, const TPoint&, uint32_t& AEffect) override {
+    AEffect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override { return S_OK; }
+  HRESULT Drop(IDataObject* AData, uint32_t, const TPoint&, uint32_t& AEffect) override {
+    STGMEDIUM medium;
+    AEffect = DROPEFFECT_NONE;
+    if (AData->GetData(Files(), medium) != S_OK) return S_OK;
+    const size_t size = GlobalSize(medium.hGlobal);
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(medium.hGlobal));
+    const std::vector<UnicodeString> names = DropFilesNames(std::span<const uint8_t>(bytes, bytes ? size : 0));
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(medium);
+    for (const UnicodeString& name : names) FNames += name + u"\n";
+    InvalidateRect(FWnd, nullptr, true);
+    UpdateWindow(FWnd);
+    std::ofstream(FReadyFile, std::ios::app) << "dropped " << names.size() << "\n";
+    AEffect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+
+ private:
+  static FORMATETC Files() {
+    FORMATETC format;
+    format.cfFormat = CF_HDROP;
+    format.dwAspect = DVASPECT_CONTENT;
+    format.lindex = -1;
+    format.tymed = TYMED_HGLOBAL;
+    return format;
+  }
+  HWND FWnd;
+  std::u16string& FNames;
+  std::string FReadyFile;
+};
+
 constexpr uint32_t LifetimeMilliseconds = 180'000;
 constexpr uintptr_t LifetimeTimer = 1;
 
-// How each window of a scene looks and which cursor it shows.
+// How each window of a scene looks and which cursor it shows. Text goes in the caption's place, or
+// from the top-left when Lines.
 struct TLook {
   TColor Color = clBlack;
   std::u16string Text;
   HCURSOR Cursor = nullptr;
+  bool Lines = false;
 };
 
 class TGallery {
@@ -105,6 +160,16 @@ class TGallery {
     DeleteObject(cut);
     SetWindowRgn(shaped, shape, false);  // the window owns the region from here
     ShowWindow(shaped, SW_SHOWNOACTIVATE);
+    SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
+  }
+
+  void ShowDropScene(const std::string& AReadyFile) {
+    using namespace DropScene;
+    const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"", nullptr});
+    SetWindowText(form, u"Gallery: drop");
+    const HWND area = Make(WS_CHILD | WS_VISIBLE, DropArea, form, {AreaColor, u"", nullptr, true});
+    FTarget = MakeCounted<TNamesTarget>(area, FLooks[area].Text, AReadyFile);
+    RegisterDragDrop(area, FTarget.get());
     SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
   }
 
@@ -153,7 +218,14 @@ class TGallery {
         HBRUSH brush = CreateSolidBrush(look.Color);
         FillRect(dc, client, brush);
         DeleteObject(brush);
-        if (!look.Text.empty()) {
+        if (!look.Text.empty() && look.Lines) {
+          TRect lines = client;
+          lines.Left += 6;
+          lines.Top += 6;
+          SetBkMode(dc, TRANSPARENT);
+          SetTextColor(dc, clBlack);
+          DrawText(dc, look.Text, lines, DT_LEFT | DT_TOP);
+        } else if (!look.Text.empty()) {
           TRect caption = WindowsScene::Caption;
           SetBkMode(dc, TRANSPARENT);
           SetTextColor(dc, clBlack);
@@ -181,19 +253,22 @@ class TGallery {
 
   std::map<HWND, TLook> FLooks;
   TLook FPending;
+  IRef<TNamesTarget> FTarget;
   std::vector<TOwned<TGalleryForm>> FForms;
 };
 
 }  // namespace
 
+ZRL_IMPLEMENT_CLASS(TNamesTarget, IDropTarget)
+
 int main(int argc, char** argv) {
-  const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name;
+  const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
-  if (scene != WindowsScene::Name && scene != ControlsScene::Name) {
+  if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
@@ -204,6 +279,8 @@ int main(int argc, char** argv) {
       TGallery gallery;
       if (scene == ControlsScene::Name)
         gallery.ShowControlsScene();
+      else if (scene == DropScene::Name)
+        gallery.ShowDropScene(argv[2]);
       else
         gallery.ShowWindowsScene();
       // Once everything is painted and presented and the server has drawn it, the scene is ready.

@@ -38,6 +38,16 @@ inline std::vector<uint32_t> OwnCursorPixels() {
 }
 }  // namespace WindowsScene
 
+namespace DropScene {
+inline constexpr const char* Name = "drop";
+// A top-level whose drop area (in its client coordinates) takes files dropped from other programs
+// and lists their names, one a line, from the top.
+inline constexpr TRect Form{100, 100, 500, 400};
+inline constexpr TRect DropArea{20, 20, 380, 280};
+inline constexpr TColor FormColor = clSilver;
+inline constexpr TColor AreaColor = clWhite;
+}  // namespace DropScene
+
 namespace ControlsScene {
 inline constexpr const char* Name = "controls";
 // Two forms built alike from controls, the second scaled to 144 DPI: a panel on top, one on the

@@ -218,3 +218,78 @@ std::vector<TWindowBackend::TMonitor> THeadlessBackend::Monitors() {
   if (!FMonitors.empty()) return FMonitors;
   return {{ScreenBounds(), FWorkArea, true}};
 }
+
+// ---- The clipboard and drags of a pretend other program ----
+
+namespace {
+
+class TPretendDragData final : public TForeignDragData {
+ public:
+  TPretendDragData(THeadlessBackend::TItems AItems, std::shared_ptr<std::vector<uint16_t>> AReads)
+      : FItems(std::move(AItems)), FReads(std::move(AReads)) {}
+  std::vector<uint16_t> Formats() override {
+    std::vector<uint16_t> formats;
+    for (const auto& item : FItems) formats.push_back(item.first);
+    return formats;
+  }
+  bool Read(uint16_t AFormat, TBytes& ABlock) override {
+    for (const auto& [format, bytes] : FItems)
+      if (format == AFormat) {
+        FReads->push_back(AFormat);
+        ABlock = bytes;
+        return true;
+      }
+    return false;
+  }
+
+ private:
+  THeadlessBackend::TItems FItems;
+  std::shared_ptr<std::vector<uint16_t>> FReads;
+};
+
+}  // namespace
+
+bool THeadlessBackend::OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) {
+  FClipboard = std::move(AContent);
+  FClipboardOurs = FClipboard != nullptr;
+  return true;
+}
+
+std::vector<uint16_t> THeadlessBackend::ClipboardFormats() {
+  std::vector<uint16_t> formats;
+  if (FClipboard && !FClipboardOurs)
+    for (const auto& item : FClipboard->Items) formats.push_back(item.first);
+  return formats;
+}
+
+bool THeadlessBackend::ReadClipboard(uint16_t AFormat, TBytes& ABlock) {
+  const TBytes* bytes = FClipboard && !FClipboardOurs ? FClipboard->Find(AFormat) : nullptr;
+  if (!bytes) return false;
+  ABlock = *bytes;
+  return true;
+}
+
+void THeadlessBackend::SetClipboardOfOtherProgram(TItems AItems) {
+  auto content = std::make_shared<TClipboardContent>();
+  content->Items = std::move(AItems);
+  FClipboard = std::move(content);
+  FClipboardOurs = false;
+  BackendClipboardLost();
+}
+
+void THeadlessBackend::ForeignDragEnter(TItems AItems) {
+  FForeignReads->clear();
+  BackendDragEntered(std::make_shared<TPretendDragData>(std::move(AItems), FForeignReads));
+}
+
+uint32_t THeadlessBackend::ForeignDragMove(const TPoint& AScreen, uint32_t AAllowed, uint32_t AKeyState) {
+  FPointer = AScreen;
+  return BackendDragMoved(AScreen, AKeyState, AAllowed);
+}
+
+void THeadlessBackend::ForeignDragLeave() { BackendDragLeft(); }
+
+uint32_t THeadlessBackend::ForeignDrop(const TPoint& AScreen, uint32_t AAllowed, uint32_t AKeyState) {
+  FPointer = AScreen;
+  return BackendDropped(AScreen, AKeyState, AAllowed);
+}

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Platform/System/Clock.h"
@@ -77,6 +80,27 @@ class THeadlessBackend : public TWindowBackend {
   // Grabs are refused from now on, as when another program holds the pointer.
   void RefuseGrabs(bool ARefuse) noexcept { FRefuseGrabs = ARefuse; }
   const TCursor* Cursor() const noexcept { return FCursor; }
+  bool KeyboardGrabbed() const noexcept { return FKeyboardGrabbed; }
+
+  // ---- The clipboard and drags of a pretend other program ----
+  using TItems = std::vector<std::pair<uint16_t, TBytes>>;
+  // What the one clipboard holds (nullptr: nothing), and whether the program put it there.
+  std::shared_ptr<const TClipboardContent> Clipboard() const { return FClipboard; }
+  bool ClipboardIsOurs() const noexcept { return FClipboardOurs; }
+  // Another program takes the clipboard with these formats: the program's copy goes.
+  void SetClipboardOfOtherProgram(TItems AItems);
+  // Another program drags these formats over the screen: it enters, moves to points, leaves or
+  // drops, each answering the effect the layer's target took. AAllowed: the effects it offers.
+  void ForeignDragEnter(TItems AItems);
+  uint32_t ForeignDragMove(const TPoint& AScreen, uint32_t AAllowed = 7, uint32_t AKeyState = 0);
+  void ForeignDragLeave();
+  uint32_t ForeignDrop(const TPoint& AScreen, uint32_t AAllowed = 7, uint32_t AKeyState = 0);
+  // The formats the drag's data was read in, in order: data is read on demand only.
+  const std::vector<uint16_t>& ForeignReads() const noexcept { return *FForeignReads; }
+  // A window of another program covers this screen area (empty: none).
+  void SetOtherProgramWindow(const TRect& AArea) noexcept { FOtherWindow = AArea; }
+  // Top-levels that take drops from other programs.
+  bool AcceptsDrops(HWND AWnd) const { return FDropTargets.contains(AWnd); }
 
   // TWindowBackend
   void CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBackendWindowHints& AHints) override;
@@ -102,6 +126,22 @@ class THeadlessBackend : public TWindowBackend {
   void ShowCursor(const TCursor* ACursor) override { FCursor = ACursor; }
   TPoint PointerPosition() override { return FPointer; }
   std::vector<TMonitor> Monitors() override;
+  bool OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) override;
+  bool HoldsClipboard() override { return FClipboardOurs; }
+  std::vector<uint16_t> ClipboardFormats() override;
+  bool ReadClipboard(uint16_t AFormat, TBytes& ABlock) override;
+  bool GrabKeyboard(bool AGrab) override {
+    if (AGrab && FRefuseGrabs) return false;
+    FKeyboardGrabbed = AGrab;
+    return true;
+  }
+  bool ForeignWindowAt(const TPoint& AScreen) override { return FOtherWindow.Contains(AScreen); }
+  void SetDropTarget(HWND AWnd, bool AAccepts) override {
+    if (AAccepts)
+      FDropTargets.insert(AWnd);
+    else
+      FDropTargets.erase(AWnd);
+  }
 
  private:
   TWindowState* Find(HWND AWnd);
@@ -127,4 +167,10 @@ class THeadlessBackend : public TWindowBackend {
   bool FRefuseGrabs = false;
   const TCursor* FCursor = nullptr;
   TPoint FPointer;
+  bool FKeyboardGrabbed = false;
+  std::shared_ptr<const TClipboardContent> FClipboard;
+  bool FClipboardOurs = false;
+  std::shared_ptr<std::vector<uint16_t>> FForeignReads = std::make_shared<std::vector<uint16_t>>();
+  TRect FOtherWindow;
+  std::set<HWND> FDropTargets;
 };

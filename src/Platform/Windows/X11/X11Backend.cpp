@@ -19,6 +19,7 @@
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/X11/X11Keys.h"
+#include "Platform/Windows/X11/X11Selections.h"
 #include "Platform/Windows/X11/XResources.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Platform/Windows/X11/XlibWrapper.h"
@@ -80,6 +81,10 @@ constexpr TShapeName ShapeNames[] = {
     {u"pointer", "hand2", XC_hand2},
     {u"progress", "left_ptr_watch", XC_watch},
     {u"help", "question_arrow", XC_question_arrow},
+    {u"dnd-copy", "dnd-copy", XC_plus},
+    {u"dnd-move", "dnd-move", XC_fleur},
+    {u"dnd-link", "dnd-link", XC_sizing},
+    {u"dnd-no-drop", "dnd-none", XC_X_cursor},
 };
 constexpr const char* CursorTheme = "DMZ-White";
 // How long a state the program asked of the window manager may take to show in its notices; what
@@ -174,6 +179,7 @@ struct TX11Backend::TState {
   std::vector<TMonitor> MonitorList;
   std::unordered_map<std::string, Atom> Atoms;
   std::unordered_map<const uint8_t*, std::unique_ptr<TSharedBuffer>> Shared;
+  std::unique_ptr<TX11Selections> Selections;  // the clipboard and XDND
   // Buffers outlive the backend when the layer keeps a DC: their release then only unmaps them.
   std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 
@@ -326,9 +332,13 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
   XSelectInput(F->Dpy, F->Root, PropertyChangeMask);
   F->Dpi = F->ReadDpi();
   F->ReadMonitors();
+  F->Selections = std::make_unique<TX11Selections>(F->Dpy, F->Root, [State = F.get()](unsigned long AWindow) {
+    return State->ByNative.contains(static_cast<Window>(AWindow));
+  });
 }
 
 TX11Backend::~TX11Backend() {
+  F->Selections.reset();  // the clipboard goes to a clipboard manager while the connection is there
   for (auto& [bits, buffer] : F->Shared) {
     F->WaitForPut(*buffer);
     XShmDetach(F->Dpy, &buffer->Segment);
@@ -998,6 +1008,33 @@ TPoint TX11Backend::PointerPosition() {
   return TPoint(rootX, rootY);
 }
 
+// ---- The clipboard and drops ----
+
+bool TX11Backend::OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) {
+  return F->Selections->Offer(std::move(AContent));
+}
+
+bool TX11Backend::HoldsClipboard() { return F->Selections->Holds(); }
+
+std::vector<uint16_t> TX11Backend::ClipboardFormats() { return F->Selections->Formats(); }
+
+bool TX11Backend::ReadClipboard(uint16_t AFormat, TBytes& ABlock) { return F->Selections->Read(AFormat, ABlock); }
+
+bool TX11Backend::GrabKeyboard(bool AGrab) {
+  if (!AGrab) {
+    XUngrabKeyboard(F->Dpy, CurrentTime);
+    XFlush(F->Dpy);
+    return true;
+  }
+  return XGrabKeyboard(F->Dpy, F->Root, TrueValue, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+}
+
+bool TX11Backend::ForeignWindowAt(const TPoint& AScreen) { return F->Selections->ForeignWindowAt(AScreen); }
+
+void TX11Backend::SetDropTarget(HWND AWnd, bool AAccepts) {
+  if (const TX11Window* window = F->Find(AWnd)) F->Selections->SetDropTarget(window->XWindow, AAccepts);
+}
+
 // ---- Events ----
 
 void TX11Backend::ServeEvents() {
@@ -1080,6 +1117,7 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
     }
     return;
   }
+  if (Selections && Selections->HandleEvent(AEvent)) return;
   if (AEvent.type == ShmCompletionType) {
     for (auto& [bits, buffer] : Shared)
       if (buffer->Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg) buffer->PutPending = false;

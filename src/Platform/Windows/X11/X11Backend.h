@@ -64,6 +64,13 @@ class TX11Backend final : public TWindowBackend {
   std::vector<TMonitor> Monitors() override;
   int EventDescriptor() override;
   void ServeEvents() override;
+  bool OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) override;
+  bool HoldsClipboard() override;
+  std::vector<uint16_t> ClipboardFormats() override;
+  bool ReadClipboard(uint16_t AFormat, TBytes& ABlock) override;
+  bool GrabKeyboard(bool AGrab) override;
+  bool ForeignWindowAt(const TPoint& AScreen) override;
+  void SetDropTarget(HWND AWnd, bool AAccepts) override;
 
  private:
   struct TState;

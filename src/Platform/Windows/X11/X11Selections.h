@@ -1,0 +1,49 @@
+#pragma once
+// The clipboard as the X selection CLIPBOARD, and drops of other programs through XDND (version 5),
+// for the X11 backend (main thread only, on its connection).
+//
+// As owner it answers TARGETS, TIMESTAMP, MULTIPLE and every target the program's formats travel
+// under, large data in pieces (INCR); another client taking the selection drops the program's copy.
+// As requestor it converts and waits at most 2 s for each answer (and each piece of an INCR
+// transfer), keeping every other event queued for the backend's own pass: nothing reaches the layer
+// while it waits. At the end the program's copy goes to a running clipboard manager (SAVE_TARGETS).
+//
+// As XDND target every top-level that takes drops is XdndAware; XdndPosition becomes a move of the
+// layer's drag, answered by XdndStatus with an empty rectangle (so every move is reported), and
+// XdndDrop a drop, its data converted on demand from XdndSelection, then XdndFinished.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Platform/Windows/Backend.h"
+
+// Xlib's own types, named without its headers.
+struct _XDisplay;
+union _XEvent;
+
+class TX11Selections {
+ public:
+  // AIsOurs tells the backend's top-levels (by X window) from other clients' windows.
+  TX11Selections(_XDisplay* ADisplay, unsigned long ARoot, std::function<bool(unsigned long)> AIsOurs);
+  // Hands the program's copy to a running clipboard manager first.
+  ~TX11Selections();
+  TX11Selections(const TX11Selections&) = delete;
+  TX11Selections& operator=(const TX11Selections&) = delete;
+
+  // Serves the event when it belongs to the selections or XDND; false when it is the backend's.
+  bool HandleEvent(_XEvent& AEvent);
+
+  bool Offer(std::shared_ptr<const TClipboardContent> AContent);
+  // Whether the server still has us as the clipboard's owner.
+  bool Holds();
+  std::vector<uint16_t> Formats();
+  bool Read(uint16_t AFormat, TBytes& ABlock);
+  void SetDropTarget(unsigned long AWindow, bool AAccepts);
+  // Whether the window at a screen point belongs to another client.
+  bool ForeignWindowAt(const TPoint& AScreen);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};

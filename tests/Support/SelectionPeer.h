@@ -1,0 +1,290 @@
+#pragma once
+// Another X client for the tests of the clipboard and drops, on its own connection: owns selections
+// and answers them (large data in pieces of 64 KiB), converts them, and drags as an XDND source.
+// Used from one thread at a time. Include it after the program's headers: it brings Xlib's.
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/System/Types.h"
+#include "Platform/Windows/X11/XlibWrapper.h"
+
+class TPeer {
+ public:
+  TPeer() : FDpy(XOpenDisplay(nullptr)) {
+    FWindow = XCreateSimpleWindow(FDpy, DefaultRootWindow(FDpy), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(FDpy, FWindow, PropertyChangeMask);
+    XSync(FDpy, Xlib::FalseValue);
+  }
+  ~TPeer() {
+    XDestroyWindow(FDpy, FWindow);
+    XCloseDisplay(FDpy);
+  }
+  Display* Dpy() const { return FDpy; }
+  Window XWindow() const { return FWindow; }
+  Atom AtomOf(const char* AName) { return XInternAtom(FDpy, AName, Xlib::FalseValue); }
+  std::string NameOf(Atom AAtom) {
+    char* name = XGetAtomName(FDpy, AAtom);
+    std::string text = name ? name : "";
+    if (name) XFree(name);
+    return text;
+  }
+
+  // The next event APredicate takes (others are dropped); false after 60 s.
+  bool Next(const std::function<bool(const XEvent&)>& APredicate, XEvent& AEvent) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    XFlush(FDpy);
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (XPending(FDpy) > 0) {
+        XNextEvent(FDpy, &AEvent);
+        if (Serve(AEvent)) continue;
+        if (APredicate(AEvent)) return true;
+      }
+      pollfd entry{ConnectionNumber(FDpy), POLLIN, 0};
+      ::poll(&entry, 1, 50);
+    }
+    return false;
+  }
+
+  // Takes the selection with these targets' data; requests are answered from Next and Serve.
+  void Own(const char* ASelection, std::map<std::string, TBytes> AData) {
+    FOwned = std::move(AData);
+    XSetSelectionOwner(FDpy, AtomOf(ASelection), FWindow, CurrentTime);
+    XSync(FDpy, Xlib::FalseValue);
+  }
+  // Serves requests until ADone answers true (or 60 s).
+  bool ServeUntil(const std::function<bool()>& ADone) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ADone()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      XFlush(FDpy);
+      while (XPending(FDpy) > 0) {
+        XEvent event;
+        XNextEvent(FDpy, &event);
+        Serve(event);
+      }
+      pollfd entry{ConnectionNumber(FDpy), POLLIN, 0};
+      ::poll(&entry, 1, 20);
+    }
+    return true;
+  }
+
+  // Converts the selection to the target, reading a transfer in pieces; false when refused.
+  bool Convert(const char* ASelection, const char* ATarget, TBytes& AData, std::string* AType = nullptr) {
+    const Atom property = AtomOf("PEER_DATA");
+    XConvertSelection(FDpy, AtomOf(ASelection), AtomOf(ATarget), property, FWindow, CurrentTime);
+    XEvent event;
+    if (!Next([&](const XEvent& AEvent) { return AEvent.type == SelectionNotify; }, event)) return false;
+    if (event.xselection.property == Xlib::NoneValue) return false;
+    Atom type = 0;
+    if (!Take(property, AData, type)) return false;
+    if (AType) *AType = NameOf(type);
+    if (type != AtomOf("INCR")) return true;
+    AData.clear();
+    for (;;) {
+      if (!Next([&](const XEvent& AEvent) {
+            return AEvent.type == PropertyNotify && AEvent.xproperty.atom == property &&
+                   AEvent.xproperty.state == PropertyNewValue;
+          },
+                event))
+        return false;
+      TBytes piece;
+      if (!Take(property, piece, type)) return false;
+      if (type == Xlib::NoneValue) continue;  // a notice of a piece already taken
+      if (piece.empty()) return true;
+      AData.insert(AData.end(), piece.begin(), piece.end());
+      ++Pieces;
+    }
+  }
+
+  int32_t Pieces = 0;  // of the transfers in pieces, received and sent
+
+  // The window that takes drops at a screen point: the first one down the tree there that is
+  // XdndAware (0: none).
+  Window DropWindowAt(const TPoint& APoint) {
+    Window window = DefaultRootWindow(FDpy);
+    for (int depth = 0; depth < 32 && window; ++depth) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(FDpy, window, AtomOf("XdndAware"), 0, 1, Xlib::FalseValue, XA_ATOM, &type, &format, &count,
+                         &after, &data);
+      if (data) XFree(data);
+      if (count == 1) return window;
+      Window child = 0;
+      int x = 0, y = 0;
+      XTranslateCoordinates(FDpy, DefaultRootWindow(FDpy), window, APoint.X, APoint.Y, &x, &y, &child);
+      window = child;
+    }
+    return 0;
+  }
+
+  // A drag of ATypes (the first one's data is APayload) to a screen point, dropped there.
+  struct TDrop {
+    bool Accepted = false;  // the status answer to the position
+    bool Finished = false;  // the target took the drop
+    std::string Action;     // of the finish
+  };
+  TDrop DragAndDrop(const TPoint& APoint, const std::vector<std::string>& ATypes, const std::string& APayload) {
+    TDrop result;
+    const Window target = DropWindowAt(APoint);
+    if (!target) return result;
+    Own("XdndSelection", {{ATypes.front(), TBytes(APayload.begin(), APayload.end())}});
+    std::vector<Atom> types;
+    for (const std::string& name : ATypes) types.push_back(AtomOf(name.c_str()));
+    // More than three types go as the source's list.
+    const bool list = types.size() > 3;
+    if (list)
+      XChangeProperty(FDpy, FWindow, AtomOf("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+    const auto send = [&](const char* AType, long A1, long A2, long A3, long A4) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = target;
+      event.xclient.message_type = AtomOf(AType);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(FWindow);
+      event.xclient.data.l[1] = A1;
+      event.xclient.data.l[2] = A2;
+      event.xclient.data.l[3] = A3;
+      event.xclient.data.l[4] = A4;
+      XSendEvent(FDpy, target, Xlib::FalseValue, NoEventMask, &event);
+      XFlush(FDpy);
+    };
+    const auto type = [&](size_t AIndex) { return !list && AIndex < types.size() ? static_cast<long>(types[AIndex]) : 0; };
+    const auto reply = [&](const char* AType, XEvent& AEvent) {
+      return Next([&](const XEvent& AAnswer) {
+        return AAnswer.type == ClientMessage && AAnswer.xclient.message_type == AtomOf(AType);
+      }, AEvent);
+    };
+    send("XdndEnter", (5L << 24) | (list ? 1 : 0), type(0), type(1), type(2));
+    send("XdndPosition", 0, (static_cast<long>(APoint.X) << 16) | APoint.Y, CurrentTime,
+         static_cast<long>(AtomOf("XdndActionCopy")));
+    XEvent event;
+    if (reply("XdndStatus", event)) result.Accepted = (event.xclient.data.l[1] & 1) != 0;
+    send("XdndDrop", 0, CurrentTime, 0, 0);
+    if (reply("XdndFinished", event)) {
+      result.Finished = (event.xclient.data.l[1] & 1) != 0;
+      if (event.xclient.data.l[2]) result.Action = NameOf(static_cast<Atom>(event.xclient.data.l[2]));
+    }
+    return result;
+  }
+
+  // Converts to several targets at once (MULTIPLE): each target's bytes by its place, empty for a
+  // target the owner refused. False when the whole request was refused.
+  bool ConvertMultiple(const char* ASelection, const std::vector<std::string>& ATargets, std::vector<TBytes>& AData) {
+    std::vector<Atom> pairs;
+    for (size_t i = 0; i < ATargets.size(); ++i) {
+      pairs.push_back(AtomOf(ATargets[i].c_str()));
+      pairs.push_back(AtomOf(("PEER_MULTIPLE_" + std::to_string(i)).c_str()));
+    }
+    const Atom property = AtomOf("PEER_PAIRS");
+    XChangeProperty(FDpy, FWindow, property, AtomOf("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+    XConvertSelection(FDpy, AtomOf(ASelection), AtomOf("MULTIPLE"), property, FWindow, CurrentTime);
+    XEvent event;
+    if (!Next([&](const XEvent& AEvent) { return AEvent.type == SelectionNotify; }, event)) return false;
+    if (event.xselection.property == Xlib::NoneValue) return false;
+    TBytes answer;
+    Atom type = 0;
+    Take(property, answer, type);
+    AData.assign(ATargets.size(), TBytes());
+    for (size_t i = 0; i < ATargets.size() && (2 * i + 1) * sizeof(long) < answer.size(); ++i) {
+      long served = 0;
+      std::memcpy(&served, answer.data() + (2 * i + 1) * sizeof(long), sizeof(long));
+      if (served) Take(static_cast<Atom>(served), AData[i], type);
+    }
+    return true;
+  }
+
+ private:
+  bool Take(Atom AProperty, TBytes& AData, Atom& AType) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(FDpy, FWindow, AProperty, 0, 1 << 24, Xlib::TrueValue, AnyPropertyType, &AType, &format,
+                           &count, &after, &data) != Xlib::SuccessValue)
+      return false;
+    const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+    AData.assign(data, data + count * unit);
+    if (data) XFree(data);
+    XFlush(FDpy);
+    return true;
+  }
+
+  // The owner's side: a request answered, or the next piece of a transfer.
+  bool Serve(const XEvent& AEvent) {
+    // A selection owned with no data leaves its requests to the test.
+    if (AEvent.type == SelectionRequest && !FOwned.empty()) {
+      const XSelectionRequestEvent& request = AEvent.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.time = request.time;
+      reply.xselection.property = Xlib::NoneValue;
+      const std::string target = NameOf(request.target);
+      if (target == "TARGETS") {
+        std::vector<Atom> atoms;
+        for (const auto& [name, bytes] : FOwned) atoms.push_back(AtomOf(name.c_str()));
+        XChangeProperty(FDpy, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+        reply.xselection.property = request.property;
+      } else if (const auto found = FOwned.find(target); found != FOwned.end()) {
+        const TBytes& bytes = found->second;
+        if (bytes.size() > PieceSize) {
+          XSelectInput(FDpy, request.requestor, PropertyChangeMask);
+          const long size = static_cast<long>(bytes.size());
+          XChangeProperty(FDpy, request.requestor, request.property, AtomOf("INCR"), 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(&size), 1);
+          FSending = {request.requestor, request.property, request.target, &bytes, 0, false};
+        } else {
+          XChangeProperty(FDpy, request.requestor, request.property, request.target, 8, PropModeReplace, bytes.data(),
+                          static_cast<int>(bytes.size()));
+        }
+        reply.xselection.property = request.property;
+      }
+      XSendEvent(FDpy, request.requestor, Xlib::FalseValue, NoEventMask, &reply);
+      XFlush(FDpy);
+      return true;
+    }
+    if (AEvent.type == PropertyNotify && FSending.Data && AEvent.xproperty.window == FSending.Requestor &&
+        AEvent.xproperty.atom == FSending.Property && AEvent.xproperty.state == PropertyDelete) {
+      if (FSending.Ended) {
+        FSending = {};
+        return true;
+      }
+      const size_t piece = std::min(PieceSize, FSending.Data->size() - FSending.Sent);
+      XChangeProperty(FDpy, FSending.Requestor, FSending.Property, FSending.Type, 8, PropModeReplace,
+                      FSending.Data->data() + FSending.Sent, static_cast<int>(piece));
+      FSending.Sent += piece;
+      FSending.Ended = piece == 0;
+      if (piece) ++Pieces;
+      XFlush(FDpy);
+      return true;
+    }
+    return false;
+  }
+
+  static constexpr size_t PieceSize = 64 * 1024;
+  Display* FDpy;
+  Window FWindow = 0;
+  std::map<std::string, TBytes> FOwned;
+  struct {
+    Window Requestor = 0;
+    Atom Property = 0;
+    Atom Type = 0;
+    const TBytes* Data = nullptr;
+    size_t Sent = 0;
+    bool Ended = false;
+  } FSending;
+};
