@@ -1,6 +1,7 @@
 #include "Platform/System/Object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -44,6 +45,7 @@ namespace {
 struct TDeferredFrees {
   std::mutex Lock;
   std::deque<TObject*> Objects;
+  std::atomic<size_t> Waiting{0};  // Objects.size(), for FreesQueued without the lock
 };
 
 TDeferredFrees& DeferredFrees() {
@@ -64,7 +66,10 @@ void UnqueueFree(TObject* AObject) noexcept {
   TFreeQueueMark::Of(AObject) = false;
   const auto it = std::find(queue.Objects.begin(), queue.Objects.end(), AObject);
   if (it != queue.Objects.end()) queue.Objects.erase(it);
+  queue.Waiting.store(queue.Objects.size(), std::memory_order_release);
 }
+
+bool FreesQueued() noexcept { return DeferredFrees().Waiting.load(std::memory_order_acquire) != 0; }
 }  // namespace ObjectDetail
 
 namespace ObjectDetail {
@@ -98,6 +103,7 @@ void QueueFree(TObject* AObject) {
   std::lock_guard guard(queue.Lock);
   if (TFreeQueueMark::Of(AObject)) return;
   queue.Objects.push_back(AObject);
+  queue.Waiting.store(queue.Objects.size(), std::memory_order_release);
   TFreeQueueMark::Of(AObject) = true;
 }
 
@@ -121,6 +127,7 @@ void DrainDeferredFrees() {
       if (queue.Objects.empty()) return;
       object = queue.Objects.front();
       queue.Objects.pop_front();
+      queue.Waiting.store(queue.Objects.size(), std::memory_order_release);
       ObjectDetail::TFreeQueueMark::Of(object) = false;
     }
     try {

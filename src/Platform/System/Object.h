@@ -124,6 +124,9 @@ class IInterface {
 namespace ObjectDetail {
 // Takes an object that is being deleted out of the deferred-free queue.
 void UnqueueFree(TObject* AObject) noexcept;
+// Whether any object waits in the deferred-free queue. An owner that lets many objects go with
+// their memory at once, without their destructors, must not while one of them may wait there.
+bool FreesQueued() noexcept;
 // Reaches the queue's mark on an object (Object.cpp).
 struct TFreeQueueMark;
 }  // namespace ObjectDetail

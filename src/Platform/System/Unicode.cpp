@@ -244,6 +244,8 @@ UnicodeString UTF8ToString(std::string_view AText) {
   return out;
 }
 
+char16_t* UTF8ToUnits(std::string_view AText, char16_t* AOut) noexcept { return DecodeUTF8(AText, false, AOut); }
+
 bool TryUTF8ToString(std::string_view AText, UnicodeString& AResult) {
   UnicodeString out;
   if (!DecodeUTF8(AText, true, out)) return false;

@@ -9,6 +9,9 @@
 #include "Platform/System/Types.h"
 
 UnicodeString UTF8ToString(std::string_view AText);
+// UTF8ToString written to AOut, which has room for one unit a byte of AText (no sequence makes
+// more units than bytes); answers the end of what was written.
+char16_t* UTF8ToUnits(std::string_view AText, char16_t* AOut) noexcept;
 // False (AResult untouched) for any malformed sequence: a stray or missing continuation byte, an
 // overlong form, an encoded surrogate, a code above U+10FFFF.
 bool TryUTF8ToString(std::string_view AText, UnicodeString& AResult);

@@ -321,8 +321,8 @@ void TZRLBinaryXMLBuilder::Build() {
 // ---- Reading ----
 
 void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
-  TZRLXMLReading::TRead read(ADocument);
   TStreamBytes bytes(AStream);
+  TZRLXMLReading::TRead read(ADocument, bytes.Size());
   TBinaryReader reader(bytes.Data(), bytes.Size());
   const int64_t sectionSize = reader.Fixed<int64_t>();
   if (sectionSize < 0 || static_cast<uint64_t>(sectionSize) > reader.Left()) RaiseInvalidData();

@@ -7,7 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <memory>
 #include <new>
+#include <span>
 #include <cstring>
 
 #include "Platform/System/Encoding.h"
@@ -201,47 +203,68 @@ struct TZRLXMLStore {
   struct TChunk {
     TChunk* Next;
   };
+  static constexpr size_t SmallestChunk = 4 * 1024;
   static constexpr size_t FirstChunk = 64 * 1024;
   static constexpr size_t LargestChunk = 1024 * 1024;
 
   std::atomic<int32_t> References{1};
   bool Open = true;  // a reader is filling it
-  // Set once an attribute of it got a name or value of its own: freeing its lists must then look
-  // at every attribute.
-  std::atomic<bool> AttributesChanged{false};
-  // The attribute names read, each once: a table of power-of-two size, open addressing.
+  // Set once a node or attribute of it got memory of its own (a name, a value, a list on the heap,
+  // a child or attribute from elsewhere, a store of its own), or a node of another class was made
+  // in it. Until then its nodes and attributes hold nothing but its memory and need no teardown:
+  // a tree of them goes with the store at once. Once set, freeing a tree or a list of attributes
+  // looks at each.
+  std::atomic<bool> Changed{false};
+  // The names read, each once (the strings in the store): a table of power-of-two size, open
+  // addressing. A slot keeps the length, the first eight bytes and the last eight beside the
+  // hash, so that a name of up to sixteen bytes is found without reading its string.
   struct TNameSlot {
     std::string* Name = nullptr;
     uint32_t Hash = 0;
+    uint32_t Size = 0;
+    uint64_t Head = 0;
+    uint64_t Last = 0;
   };
-  std::vector<TNameSlot> NameSlots;
+  std::span<TNameSlot> NameSlots;  // in the store
   size_t NameCount = 0;
   TChunk* Chunks = nullptr;
   std::byte* Next = nullptr;
   std::byte* End = nullptr;
   size_t ChunkSize = FirstChunk;
 
-  TZRLXMLStore() = default;
+  // AInputBytes: what the tree is read from, when known; a small input gets a small first chunk.
+  explicit TZRLXMLStore(size_t AInputBytes) {
+    if (AInputBytes > 0) ChunkSize = std::clamp(std::bit_ceil(AInputBytes * 4), SmallestChunk, FirstChunk);
+  }
   TZRLXMLStore(const TZRLXMLStore&) = delete;
   TZRLXMLStore& operator=(const TZRLXMLStore&) = delete;
   ~TZRLXMLStore() {
-    for (const TNameSlot& slot : NameSlots) delete slot.Name;
+    for (const TNameSlot& slot : NameSlots)
+      if (slot.Name) std::destroy_at(slot.Name);
     while (Chunks) ::operator delete(std::exchange(Chunks, Chunks->Next));
   }
 
   const std::string* SharedName(std::string_view AName) {
     const uint32_t hash = HashOf(AName);
+    const size_t size = AName.size();
+    const uint64_t head = size >= 8 ? Word(AName.data()) : Tail(AName.data(), size);
+    const uint64_t last = size >= 8 ? Word(AName.data() + size - 8) : 0;
     if (2 * (NameCount + 1) > NameSlots.size()) GrowNames();
     const size_t mask = NameSlots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       TNameSlot& slot = NameSlots[i];
       if (!slot.Name) {
-        slot.Name = new std::string(AName);
+        slot.Name = ::new (Allocate(sizeof(std::string))) std::string(AName);
         slot.Hash = hash;
+        slot.Size = static_cast<uint32_t>(size);
+        slot.Head = head;
+        slot.Last = last;
         ++NameCount;
         return slot.Name;
       }
-      if (slot.Hash == hash && SameBytes(*slot.Name, AName)) return slot.Name;
+      if (slot.Hash == hash && slot.Size == size && slot.Head == head && slot.Last == last &&
+          (size <= 16 || SameBytes(*slot.Name, AName)))
+        return slot.Name;
     }
   }
   // Names are short: compared and hashed eight bytes at a time, without a call; the bytes after the
@@ -288,7 +311,10 @@ struct TZRLXMLStore {
     return word;
   }
   void GrowNames() {
-    std::vector<TNameSlot> slots(std::max<size_t>(64, NameSlots.size() * 2));
+    const size_t count = std::max<size_t>(32, NameSlots.size() * 2);
+    auto* memory = static_cast<TNameSlot*>(Allocate(count * sizeof(TNameSlot)));
+    std::uninitialized_value_construct_n(memory, count);
+    const std::span<TNameSlot> slots(memory, count);
     const size_t mask = slots.size() - 1;
     for (const TNameSlot& slot : NameSlots) {
       if (!slot.Name) continue;
@@ -296,7 +322,7 @@ struct TZRLXMLStore {
       while (slots[i].Name) i = (i + 1) & mask;
       slots[i] = slot;
     }
-    NameSlots.swap(slots);
+    NameSlots = slots;
   }
 
   // 8-byte aligned.
@@ -464,7 +490,7 @@ TZRLXMLAttribute::~TZRLXMLAttribute() {
 
 void TZRLXMLAttribute::Changing() noexcept {
   if (FValue.InStore && !FValue.OwnsName && !FValue.Owned())
-    reinterpret_cast<TZRLXMLStore*>(HeaderOf(this) & ~uintptr_t{1})->AttributesChanged.store(true, std::memory_order_relaxed);
+    reinterpret_cast<TZRLXMLStore*>(HeaderOf(this) & ~uintptr_t{1})->Changed.store(true, std::memory_order_relaxed);
 }
 
 void TZRLXMLAttribute::SetValue(std::u16string_view AValue) {
@@ -504,19 +530,26 @@ void TZRLXMLAttributes::Destroy(TZRLXMLAttribute* AAttr) noexcept {
 
 void TZRLXMLAttributes::Clear() {
   // What a reader made and nobody changed holds nothing but its store's memory: when the store
-  // says none of its attributes changed, they need not even be looked at.
-  const bool asRead = FOnlyRead && Count() > 0 &&
-                      !reinterpret_cast<TZRLXMLStore*>(HeaderOf(At(0)) & ~uintptr_t{1})->AttributesChanged.load(std::memory_order_relaxed);
+  // says none of its attributes changed, they need not even be looked at; unless one of them may
+  // wait to be freed later, and must leave that queue as it goes.
+  const bool queued = Count() > 0 && ObjectDetail::FreesQueued();
+  const bool asRead = FOnlyRead && Count() > 0 && !queued &&
+                      !reinterpret_cast<TZRLXMLStore*>(HeaderOf(At(0)) & ~uintptr_t{1})->Changed.load(std::memory_order_relaxed);
   if (!asRead)
     for (TZRLXMLAttribute* attribute : *this)
-      if (attribute->FValue.OwnsName || attribute->FValue.Owned() || !HeldByTree(attribute)) Destroy(attribute);
+      if (queued || attribute->FValue.OwnsName || attribute->FValue.Owned() || !HeldByTree(attribute)) Destroy(attribute);
   FItems.Reset();
   FOnlyRead = true;
+}
+
+void TZRLXMLAttributes::Changing() noexcept {
+  if (FStore) FStore->Changed.store(true, std::memory_order_relaxed);
 }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add() { return Add(std::string_view(), std::u16string_view()); }
 
 TZRLXMLAttribute* TZRLXMLAttributes::Add(std::string_view AName, std::u16string_view AValue) {
+  Changing();
   FItems.Reserve(1, nullptr);
   FOnlyRead = false;
   TZRLXMLAttribute* attribute = MakeOwned<TZRLXMLAttribute>(std::string(AName), AValue).release();
@@ -594,6 +627,7 @@ void TZRLXMLAttributes::SetValue(std::string_view AName, std::u16string_view AVa
 void TZRLXMLAttributes::Assign(const TZRLXMLAttributes* ASource) {
   if (ASource == this) return;
   Clear();
+  Changing();
   FItems.Reserve(ASource->Count(), nullptr);
   for (const TZRLXMLAttribute* attribute : *ASource) Add(attribute->Name(), attribute->Value());
 }
@@ -807,7 +841,24 @@ const std::string EmptyName;
 
 TZRLXMLNode::TZRLXMLNode(TZRLXMLNode* AParent) : FNodeName(const_cast<std::string*>(&EmptyName)), FParent(AParent) {}
 
+void TZRLXMLNode::Changing() noexcept {
+  if (FStore) FStore->Changed.store(true, std::memory_order_relaxed);
+}
+
+TZRLXMLStore* TZRLXMLNode::ListStore() noexcept {
+  if (!FStore) return nullptr;
+  if (FStore->Open) return FStore;
+  Changing();
+  return nullptr;
+}
+
+void TZRLXMLNode::SetNodeValue(std::u16string_view AValue) {
+  Changing();
+  FNodeValue.Assign(AValue);
+}
+
 void TZRLXMLNode::SetNodeName(std::string AValue) {
+  Changing();
   if (FNodeValue.OwnsName) {
     *FNodeName = std::move(AValue);
   } else {
@@ -844,8 +895,12 @@ TZRLXMLStore* TZRLXMLNode::ChildrenStore() const noexcept {
   return OwnStore();
 }
 
-TZRLXMLNode* TZRLXMLNode::Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore) {
+TZRLXMLNode* TZRLXMLNode::Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore, bool AKnown) {
   ANode->FStore = AStore;
+  ANode->FAttributes.FStore = AStore;
+  // The two classes here make nothing after their construction: no AfterConstruction to run.
+  if (AKnown) return ANode;
+  ANode->Changing();
   try {
     ANode->AfterConstruction();
   } catch (...) {
@@ -857,14 +912,23 @@ TZRLXMLNode* TZRLXMLNode::Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore) {
 
 TZRLXMLNode* TZRLXMLNode::CreateNode(TZRLXMLNode* AParent) const { return MakeNode<TZRLXMLNode>(AParent); }
 
-void TZRLXMLNode::AppendChild(TZRLXMLNode* ANode) { FSubNodes.Add(ANode, OwnStore()); }
+void TZRLXMLNode::AppendChild(TZRLXMLNode* ANode) {
+  // Only a node made in this node's store while it is filled goes with the store's memory.
+  if (FStore && HeaderOf(ANode) != reinterpret_cast<uintptr_t>(FStore)) Changing();
+  FSubNodes.Add(ANode, ListStore());
+}
 
 TZRLXMLNode* TZRLXMLNode::Add(std::string_view AName) {
-  FSubNodes.Reserve(1, OwnStore());  // so that appending cannot fail
-  TOwned<TZRLXMLNode> child(CreateNode(this));
-  if (!AName.empty()) TZRLXMLReading::SetNodeName(child.get(), AName);
-  AppendChild(child.get());
-  return child.release();
+  FSubNodes.Reserve(1, ListStore());  // so that appending cannot fail
+  TZRLXMLNode* child = CreateNode(this);
+  if (!AName.empty()) {
+    // Naming is all that can fail once the child is made (readers name theirs after).
+    TOwned<TZRLXMLNode> owned(child);
+    TZRLXMLReading::SetNodeName(child, AName);
+    owned.release();
+  }
+  AppendChild(child);
+  return child;
 }
 
 void TZRLXMLNode::Assign(const TZRLXMLNode* ANode) {
@@ -878,6 +942,7 @@ void TZRLXMLNode::Assign(const TZRLXMLNode* ANode) {
     return;
   }
   Clear();
+  Changing();
   FAttributes.Assign(&ANode->FAttributes);
   for (int32_t i = 0; i < ANode->Count(); ++i) Add(std::string_view())->Assign(ANode->Nodes(i));
   SetNodeName(ANode->NodeName());
@@ -889,12 +954,41 @@ void TZRLXMLNode::Clear() {
     FSubNodes.Reset();
     return;
   }
-  // The children must not look for themselves in a list that is being emptied.
-  for (int32_t i = 0; i < Count(); ++i) Nodes(i)->FParent = nullptr;
   TReleaseErrors errors;
-  for (int32_t i = 0; i < Count(); ++i) errors.Free(Nodes(i));
-  FSubNodes.Reset();
+  ReleaseChildren(errors);
   errors.Raise();
+}
+
+void TZRLXMLNode::ReleaseChildren(TReleaseErrors& AErrors) {
+  // A child in a store that its tree keeps (HeldByTree) and that is still as read (see
+  // TZRLXMLStore::Changed) goes with the store's memory, its subtree too, untouched; unless an
+  // object waits to be freed later, which may be one of them and must leave that queue as it goes.
+  int8_t queued = -1;  // not asked yet
+  const auto dropped = [&](const TZRLXMLNode* AChild) {
+    const uintptr_t header = HeaderOf(AChild);
+    if (header == 0 || (header & 1) || reinterpret_cast<TZRLXMLStore*>(header)->Changed.load(std::memory_order_relaxed))
+      return false;
+    if (queued < 0) queued = ObjectDetail::FreesQueued() ? 1 : 0;
+    return queued == 0;
+  };
+  // The others must not look for themselves in a list that is being emptied.
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!dropped(Nodes(i))) Nodes(i)->FParent = nullptr;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZRLXMLNode* child = Nodes(i);
+    if (dropped(child)) continue;
+    // A node of the two classes here that its tree's store holds has no release steps but freeing
+    // its children, and its memory goes with the store: only its destructor runs. Any other node
+    // is freed as usual.
+    const TClass cls = child->ClassType();
+    if (HeldByTree(child) && (cls == TZRLXMLNode::StaticClass() || cls == TZRLXMLDocument::StaticClass())) {
+      child->ReleaseChildren(AErrors);
+      child->~TZRLXMLNode();
+    } else {
+      AErrors.Free(child);
+    }
+  }
+  FSubNodes.Reset();
 }
 
 bool TZRLXMLNode::Equals(const TObject* AObj) const {
@@ -999,7 +1093,7 @@ void TZRLXMLNode::SetIndex(int32_t AValue) {
 
 int32_t TZRLXMLNode::NodeValueAsInteger() const { return StrToIntDef(NodeValue(), 0); }
 
-void TZRLXMLNode::SetNodeValueAsInteger(int32_t AValue) { FNodeValue.Assign(IntToStr(AValue)); }
+void TZRLXMLNode::SetNodeValueAsInteger(int32_t AValue) { SetNodeValue(IntToStr(AValue)); }
 
 bool TZRLXMLNode::IsAncestorOf(const TZRLXMLNode* ANode) const noexcept {
   for (const TZRLXMLNode* node = ANode ? ANode->FParent : nullptr; node; node = node->FParent)
@@ -1010,7 +1104,7 @@ bool TZRLXMLNode::IsAncestorOf(const TZRLXMLNode* ANode) const noexcept {
 void TZRLXMLNode::SetParent(TZRLXMLNode* AValue) {
   if (AValue == this || AValue == FParent || IsAncestorOf(AValue)) return;
   // Room first, so that a failure leaves the node where it was.
-  if (AValue) AValue->FSubNodes.Reserve(1, AValue->OwnStore());
+  if (AValue) AValue->FSubNodes.Reserve(1, AValue->ListStore());
   if (FParent) {
     const int32_t index = FParent->FSubNodes.IndexOf(this);
     if (index >= 0) FParent->FSubNodes.Delete(index);
@@ -1119,14 +1213,16 @@ void TZRLXMLDocument::SaveToFile(const UnicodeString& AFileName, const TZRLXMLDo
 
 // ---- TZRLXMLReading ----
 
-void TZRLXMLReading::Begin(TZRLXMLDocument* ADocument) {
+void TZRLXMLReading::Begin(TZRLXMLDocument* ADocument, size_t AInputBytes) {
   TZRLXMLNode* document = ADocument;
+  // A document made in a store holds one of its own now.
+  document->Changing();
   // A document that was not cleared may still hold nodes of its last read there: that store
   // takes the new ones too.
   if (document->FLoadedStore)
     document->FLoadedStore->Open = true;
   else
-    document->FLoadedStore = new TZRLXMLStore;
+    document->FLoadedStore = new TZRLXMLStore(AInputBytes);
 }
 
 void TZRLXMLReading::End(TZRLXMLDocument* ADocument) noexcept {
@@ -1145,10 +1241,11 @@ void TZRLXMLReading::SetNodeValue(TZRLXMLNode* ANode, TZRLXMLStore* AStore, cons
   if (AStore)
     ANode->FNodeValue.Refer(AData, ALength);
   else
-    ANode->FNodeValue.Assign(std::u16string_view(AData, ALength));
+    ANode->SetNodeValue(std::u16string_view(AData, ALength));
 }
 
 void TZRLXMLReading::ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount) {
+  if (!AStore) ANode->FAttributes.Changing();
   ANode->FAttributes.FItems.Reserve(ACount, AStore);
 }
 
@@ -1156,6 +1253,7 @@ TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore*
                                                const Char* AValue, size_t AValueLength) {
   if (AStore) return AddAttribute(ANode, AStore, AStore->SharedName(AName), AValue, AValueLength);
   ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
+  ANode->FAttributes.Changing();
   items.Reserve(1, nullptr);
   ANode->FAttributes.FOnlyRead = false;
   TZRLXMLAttribute* attribute =
@@ -1241,8 +1339,14 @@ void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore,
     ANode->FNodeValue.Refer(CopyUnits(text, AUnits, ALength), ALength);
   } else {
     UnicodeString text(ALength, u'\0');
-    ANode->FNodeValue.Assign(std::u16string_view(CopyUnits(text.data(), AUnits, ALength), ALength));
+    ANode->SetNodeValue(std::u16string_view(CopyUnits(text.data(), AUnits, ALength), ALength));
   }
+}
+
+TOwned<TZRLXMLNode> TZRLXMLReading::MakeScratchNode(TZRLXMLDocument* ADocument) {
+  TZRLXMLStore* store = ReadingStore(ADocument);
+  if (!store) return MakeOwned<TZRLXMLNode>(nullptr);
+  return TOwned<TZRLXMLNode>(TZRLXMLNode::Placed(new (store) TZRLXMLNode(nullptr), store, true));
 }
 
 TZRLXMLStore* TZRLXMLReading::ReadingStore(const TZRLXMLDocument* ADocument) noexcept { return ADocument->ChildrenStore(); }
@@ -1269,7 +1373,7 @@ TZRLXMLNode* TZRLXMLReading::AddChild(TZRLXMLNode* AParent, TZRLXMLStore* AStore
 }
 
 void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {
-  ANode->FSubNodes.Reserve(ACount, ANode->OwnStore());
+  ANode->FSubNodes.Reserve(ACount, ANode->ListStore());
 }
 
 // ---- TZRLXMLHelper ----
@@ -1463,6 +1567,7 @@ void TZRLTextXMLBuilder::WriteNode(const TZRLXMLNode* ANode, int32_t ALevel, boo
 
 TZRLTextXMLParser::TZRLTextXMLParser(TZRLXMLDocument* ADocument, TZRLXMLEncoding AEncoding) : FDocument(ADocument) {
   SetEncoding(AEncoding);
+  FAttributeTokens.reserve(16);
 }
 
 void TZRLTextXMLParser::DeclareEncoding(std::u16string_view AName) {
@@ -1553,6 +1658,21 @@ const char* FindWordEnd(const char* AP, const char* AEnd) noexcept {
   return Find(AP, AEnd, ccWordEnd);
 }
 
+// Whether an "&" or "\" is among the bytes.
+bool HoldsEscape(std::string_view ABytes) noexcept {
+  const char* p = ABytes.data();
+  const char* const end = p + ABytes.size();
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (Matches(chunk, '&') | Matches(chunk, '\\')) return true;
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '&' || *p == '\\') return true;
+  return false;
+}
+
 // The end of a quoted string: its closing quote, when that comes before the next "<" (which a
 // value cannot hold; a ">" it can). A quote left open ends at the next ">" or "<" instead, so that
 // it does not swallow the rest of its tag.
@@ -1564,6 +1684,7 @@ const char* FindQuoteEnd(const char* AP, const char* AEnd, char AQuote) noexcept
     const int stops = Matches(chunk, AQuote) | Matches(chunk, '<');
     if (stops) {
       p += std::countr_zero(static_cast<unsigned>(stops));
+      if (*p == AQuote) return p;
       break;
     }
   }
@@ -1639,10 +1760,10 @@ bool TZRLTextXMLParser::ReadAttribute() {
 }
 
 // Converts and decodes in one go. ASCII, the common case, is widened directly; and as "&" and "\"
-// are the same bytes in UTF-8 and ASCII, text without them needs no decoding. The result is in
-// AStore, or in FScratch without one.
+// are the same bytes in UTF-8 and ASCII, text without them needs no decoding. UTF-8 is decoded
+// straight into place after its ASCII start. The result is in AStore, or in FScratch without one.
 std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore) {
-  // Widened as ASCII on the way, which is the answer unless a byte says otherwise.
+  // Room for one unit a byte, which no form of text exceeds but a code page's.
   Char* text;
   if (AStore) {
     text = TZRLXMLReading::Characters(AStore, ALength);
@@ -1650,17 +1771,20 @@ std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t AL
     FScratch.resize(ALength);
     text = FScratch.data();
   }
-  unsigned char bits = 0;
-  unsigned char escapes = 0;
+  // The bytes before i are ASCII and widened; ascii turns false at the first that is not.
   size_t i = 0;
+  bool ascii = true;
+  bool escapes = false;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: widened with zeros, their high bits and escapes gathered.
+  // Sixteen bytes at a time, widened with zeros, their escapes gathered.
   const __m128i zero = _mm_setzero_si128();
-  int high = 0;
   int special = 0;
   for (; i + 16 <= ALength; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AStart + i));
-    high |= _mm_movemask_epi8(chunk);
+    if (_mm_movemask_epi8(chunk) != 0) {
+      ascii = false;
+      break;
+    }
     special |= Matches(chunk, '&') | Matches(chunk, '\\');
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), _mm_unpacklo_epi8(chunk, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i + 8), _mm_unpackhi_epi8(chunk, zero));
@@ -1669,40 +1793,55 @@ std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t AL
   // match nothing.
   auto eight = [&](size_t AIndex) {
     const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AStart + AIndex));
-    high |= _mm_movemask_epi8(chunk);
+    if (_mm_movemask_epi8(chunk) != 0) return false;
     special |= Matches(chunk, '&') | Matches(chunk, '\\');
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + AIndex), _mm_unpacklo_epi8(chunk, zero));
+    return true;
   };
-  if (i + 8 <= ALength) {
-    eight(i);
-    i += 8;
+  if (ascii && i + 8 <= ALength) {
+    if (eight(i))
+      i += 8;
+    else
+      ascii = false;
   }
-  if (i < ALength && ALength >= 8) {
-    eight(ALength - 8);
-    i = ALength;
+  if (ascii && i < ALength && ALength >= 8) {
+    if (eight(ALength - 8))
+      i = ALength;
+    else
+      ascii = false;
   }
-  if (high) bits = 0x80;
-  if (special) escapes = 1;
+  escapes = special != 0;
 #endif
-  for (; i < ALength; ++i) {
+  for (; ascii && i < ALength; ++i) {
     const unsigned char c = static_cast<unsigned char>(AStart[i]);
-    bits |= c;
-    escapes |= static_cast<unsigned char>((c == '&') | (c == '\\'));
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    escapes |= c == '&' || c == '\\';
     text[i] = static_cast<Char>(c);
   }
   // ASCII reads the same in every page.
-  if (bits < 0x80 && !escapes) return {text, ALength};
-  if (bits < 0x80) {
+  size_t length = ALength;
+  if (ascii) {
+    if (!escapes) return {text, ALength};
     FScratch = TZRLXMLHelper::DecodeString(std::u16string_view(text, ALength));
   } else if (FEncoding.Encoding == mxeUTF8 || (!FEncodingDeclared && InputIsUTF8())) {
-    FScratch = UTF8ToString(std::string_view(AStart, ALength));
-    if (escapes) FScratch = TZRLXMLHelper::DecodeString(FScratch);
+    const std::string_view rest(AStart + i, ALength - i);
+    length = static_cast<size_t>(UTF8ToUnits(rest, text + i) - text);
+    escapes = escapes || HoldsEscape(rest);
+    if (!escapes) {
+      if (!AStore) FScratch.resize(length);
+      return {text, length};
+    }
+    FScratch = TZRLXMLHelper::DecodeString(std::u16string_view(text, length));
   } else {
     // A code page may spell "&" with other bytes: always look at the characters.
     FScratch = Decoded(ToUnicode(std::string_view(AStart, ALength), FCodePage));
   }
   if (!AStore) return FScratch;
-  Char* decoded = TZRLXMLReading::Characters(AStore, FScratch.size());
+  // Decoding references only shortens a text; a code page's may be longer.
+  Char* decoded = FScratch.size() <= length ? text : TZRLXMLReading::Characters(AStore, FScratch.size());
   std::copy(FScratch.begin(), FScratch.end(), decoded);
   return {decoded, FScratch.size()};
 }
@@ -1756,13 +1895,39 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
     return AResult;
   };
   int32_t counter = 0;
+  // The common name right after "<" is read as the tokenizer's word would be.
+  if (FDataLength > 0) {
+    const char c = *FData;
+    if (!(ClassOf(c) & ccWordEnd) && c != '"' && c != '\'') {
+      const char* nameEnd = FindWordEnd(FData + 1, FData + FDataLength);
+      TZRLXMLReading::SetNodeName(ANode, std::string_view(FData, static_cast<size_t>(nameEnd - FData)));
+      FDataLength -= static_cast<size_t>(nameEnd - FData);
+      FData = nameEnd;
+      counter = 1;
+    }
+  }
   TToken token;
   for (;;) {
     // Where an attribute name is due, the common name="value" is read in one go; it gives what its
-    // three tokens would.
-    if ((counter == 1 || counter == 4) && ReadAttribute()) {
-      counter = 4;
-      continue;
+    // three tokens would. So is the tag's end after it.
+    if (counter == 1 || counter == 4) {
+      if (ReadAttribute()) {
+        counter = 4;
+        continue;
+      }
+      const char* const end = FData + FDataLength;
+      const char* p = FData;
+      while (p < end && (ClassOf(*p) & ccSpace)) ++p;
+      if (p < end && *p == '>') {
+        FData = p + 1;
+        FDataLength = static_cast<size_t>(end - FData);
+        return finish(trOpen);
+      }
+      if (end - p > 1 && (*p == '/' || *p == '?') && p[1] == '>') {
+        FData = p + 2;
+        FDataLength = static_cast<size_t>(end - FData);
+        return finish(trComplete);
+      }
     }
     if (!NextToken(token)) break;
     switch (token.Kind) {
@@ -1837,7 +2002,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
     FEncodingDeclared = true;
     FFromUTF16 = true;
   }
-  TZRLXMLReading::TRead read(FDocument);
+  TZRLXMLReading::TRead read(FDocument, length);
   FInput = std::string_view(AScan, length);
   FData = AScan;
   FDataLength = length;
@@ -1846,7 +2011,28 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
   const char* pendingStart = nullptr;
   bool preserve = false;
   TToken token;
-  while (NextToken(token)) {
+  for (;;) {
+    // Between tags only a "<" begins a token that counts: no word or quoted string reaches past
+    // one, so the reader goes straight to the next.
+    if (FDataLength == 0) break;
+    const auto* open = static_cast<const char*>(std::memchr(FData, '<', FDataLength));
+    if (!open) break;
+    FDataLength -= static_cast<size_t>(open - FData);
+    FData = open;
+    // An end tag's "</" and a tag's "<" are taken here as the tokenizer would take them; "<!" may
+    // begin a comment or CDATA section, which it reads.
+    const char second = FDataLength > 1 ? open[1] : '!';
+    if (second == '/') {
+      token = {open, 2, tkEndTagOpen};
+      FData += 2;
+      FDataLength -= 2;
+    } else if (second != '!') {
+      token = {open, 1, tkTagOpen};
+      FData += 1;
+      FDataLength -= 1;
+    } else {
+      NextToken(token);
+    }
     switch (token.Kind) {
       case tkTagOpen: {
         const char next = FDataLength > 0 ? *FData : '\0';
@@ -1854,7 +2040,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
           // A declaration or processing instruction: no part of the text around it, which goes
           // on after it.
           if (pendingStart) FJoinedText.append(pendingStart, token.Start);
-          TOwned<TZRLXMLNode> temporary = MakeOwned<TZRLXMLNode>(nullptr);
+          TOwned<TZRLXMLNode> temporary = TZRLXMLReading::MakeScratchNode(FDocument);
           const TTagResult result = ReadTag(temporary.get());
           // A declaration cut short names no encoding for sure: the text is read as undeclared.
           UnicodeString encoding;

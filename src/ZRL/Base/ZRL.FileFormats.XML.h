@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/Classes/Resources.h"
@@ -242,15 +243,21 @@ class TZRLXMLAttributes : public TObject {
   void SetValueAsVariant(std::string_view AName, const Variant& AValue);
 
  private:
+  friend class TZRLXMLNode;
   friend class TZRLXMLReading;
   TZRLXMLAttribute* At(int32_t AIndex) const noexcept { return static_cast<TZRLXMLAttribute*>(FItems.At(AIndex)); }
   void Destroy(TZRLXMLAttribute* AAttr) noexcept;
+  // Before memory of the heap comes into the list: its node's store, if any, learns that its tree
+  // is no longer as read.
+  void Changing() noexcept;
 
   ZRLXMLDetail::TPointers FItems;
   bool FOnlyRead = true;  // every attribute here was made by a reader in a store
+  TZRLXMLStore* FStore = nullptr;  // the store the node holding the list was made in
 };
 
 class TZRLXMLNode;
+class TZRLXMLDocument;
 using TZRLXMLNodeEnumProc = std::function<void(TZRLXMLNode* ANode)>;
 using TZRLXMLNodeFindProc = std::function<bool(TZRLXMLNode* ANode)>;
 using TZRLXMLNodeSortProc = std::function<int32_t(TZRLXMLNode* ALeft, TZRLXMLNode* ARight)>;
@@ -307,7 +314,7 @@ class TZRLXMLNode : public TObject {
   const std::string& NodeName() const noexcept { return *FNodeName; }
   void SetNodeName(std::string AValue);
   std::u16string_view NodeValue() const noexcept { return FNodeValue.View(); }
-  void SetNodeValue(std::u16string_view AValue) { FNodeValue.Assign(AValue); }
+  void SetNodeValue(std::u16string_view AValue);
   int32_t NodeValueAsInteger() const;
   void SetNodeValueAsInteger(int32_t AValue);
   TZRLXMLNode* Parent() const noexcept { return FParent; }
@@ -331,11 +338,20 @@ class TZRLXMLNode : public TObject {
   friend class TZRLXMLDocument;
   friend class TZRLXMLReading;
   bool IsAncestorOf(const TZRLXMLNode* ANode) const noexcept;
+  // Frees the children, keeping the first error of a release in AErrors, and empties the list.
+  void ReleaseChildren(TReleaseErrors& AErrors);
   // The store still being filled that this node's children go into, if any.
   TZRLXMLStore* ChildrenStore() const noexcept;
   // The same for the node's own texts and lists: the store it was made in, while it is filled.
   TZRLXMLStore* OwnStore() const noexcept;
-  static TZRLXMLNode* Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore);
+  // The store the list of children grows in: OwnStore, or the heap (which the node's store then
+  // learns of, see Changing).
+  TZRLXMLStore* ListStore() noexcept;
+  // Before the node holds memory of its own (a name, a value, a list, a child from elsewhere): its
+  // store learns that its tree is no longer as read, so that dropping it visits every node.
+  void Changing() noexcept;
+  // AKnown: the node is of one of the two classes here, which have no release steps of their own.
+  static TZRLXMLNode* Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore, bool AKnown);
 
   ZRLXMLDetail::TPointers FSubNodes;
   mutable TZRLXMLAttributes FAttributes;
@@ -353,7 +369,8 @@ T* TZRLXMLNode::MakeNode(TZRLXMLNode* AParent) {
   static_assert(DeclaredClass<T>, "a class that is made must declare ZRL_CLASS itself");
   TZRLXMLStore* store = AParent ? AParent->ChildrenStore() : nullptr;
   if (!store) return Construct<T>(AParent);
-  return static_cast<T*>(Placed(new (store) T(AParent), store));
+  constexpr bool known = std::is_same_v<T, TZRLXMLNode> || std::is_same_v<T, TZRLXMLDocument>;
+  return static_cast<T*>(Placed(new (store) T(AParent), store, known));
 }
 
 // The document is the invisible top node; its children are the top-level elements, normally one.
@@ -454,14 +471,18 @@ class TZRLTextXMLBuilder : public TZRLXMLBuilder {
 // What the readers use to make a tree in the store of the document they fill.
 class TZRLXMLReading {
  public:
-  // Starts a read into ADocument (which is empty): a new store for what follows.
-  static void Begin(TZRLXMLDocument* ADocument);
+  // Starts a read into ADocument (which is empty): a new store for what follows, sized for a tree
+  // read from AInputBytes bytes when that is known.
+  static void Begin(TZRLXMLDocument* ADocument, size_t AInputBytes = 0);
   // The read is over: later changes go to the heap.
   static void End(TZRLXMLDocument* ADocument) noexcept;
   // The store ANode's texts and lists go into while its document is read, or nullptr.
   static TZRLXMLStore* StoreOf(const TZRLXMLNode* ANode) noexcept { return ANode->OwnStore(); }
   // The store ADocument is reading into.
   static TZRLXMLStore* ReadingStore(const TZRLXMLDocument* ADocument) noexcept;
+  // A node without a parent for what a reader reads but keeps in no tree (a declaration): its
+  // texts and lists go into the store ADocument is reading into, and go with it.
+  static TOwned<TZRLXMLNode> MakeScratchNode(TZRLXMLDocument* ADocument);
   // AName kept once in AStore.
   static const std::string* SharedName(TZRLXMLStore* AStore, std::string_view AName);
   // ALength characters in AStore, for a value about to be written there.
@@ -498,7 +519,9 @@ class TZRLXMLReading {
   // Begin when made, End when gone.
   class TRead {
    public:
-    explicit TRead(TZRLXMLDocument* ADocument) : FDocument(ADocument) { Begin(ADocument); }
+    explicit TRead(TZRLXMLDocument* ADocument, size_t AInputBytes = 0) : FDocument(ADocument) {
+      Begin(ADocument, AInputBytes);
+    }
     TRead(const TRead&) = delete;
     TRead& operator=(const TRead&) = delete;
     ~TRead() { End(FDocument); }

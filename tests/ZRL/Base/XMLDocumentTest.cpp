@@ -9,6 +9,7 @@
 #include <fstream>
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -722,6 +723,146 @@ TEST(XMLNodes, ReadNodesOutliveTheirDocument) {
     EXPECT_TRUE(back.Equals(&target));
     target.Nodes(0)->Nodes(0)->Nodes(0)->SetParent(detached.get());
     EXPECT_EQ(Dump(detached.get()), "d[w=33]\"d\"(b[z=2])");
+  }
+}
+
+namespace {
+
+// A document whose nodes are of its own class, counting the release steps they run in the
+// counter of the top one.
+class TCountingDocument : public TZRLXMLDocument {
+  ZRL_CLASS(TCountingDocument, TZRLXMLDocument)
+ public:
+  explicit TCountingDocument(int32_t* AReleased) : TZRLXMLDocument(nullptr), FReleased(AReleased) {}
+  explicit TCountingDocument(TZRLXMLNode* AParent)
+      : TZRLXMLDocument(AParent), FReleased(static_cast<TCountingDocument*>(AParent)->FReleased) {}
+  void BeforeDestruction() override {
+    ++*FReleased;
+    inherited::BeforeDestruction();
+  }
+
+ protected:
+  TZRLXMLNode* CreateNode(TZRLXMLNode* AParent) const override { return MakeNode<TCountingDocument>(AParent); }
+
+ private:
+  int32_t* FReleased;
+};
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TCountingDocument)
+
+// A tree as read goes with its memory at once; one changed after reading in any way that gives a
+// node or attribute memory of its own, or holding a node waiting to be freed later, is visited
+// node by node. Either way nothing is left behind (the sanitizers catch a leak or a queued node
+// freed unseen), and nodes of another class run their release steps.
+TEST(XMLNodes, ReadTreesGoWholeUnlessChangedAfterReading) {
+  const std::string text = "<r k=\"v\"><a x=\"1\">text<b z=\"2\"/></a><c/><d>d</d></r>";
+  using TChange = void (*)(TZRLXMLDocument& ADocument, TZRLXMLNode* ARoot);
+  const std::pair<const char*, TChange> changes[] = {
+      {"nothing", [](TZRLXMLDocument&, TZRLXMLNode*) {}},
+      {"name", [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Nodes(0)->SetNodeName("renamed"); }},
+      {"value", [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Nodes(2)->SetNodeValue(u"a value of its own"); }},
+      {"integer value", [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Nodes(1)->SetNodeValueAsInteger(123456); }},
+      {"new attribute", [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Nodes(1)->Attributes()->Add("n", u"new"); }},
+      {"attribute value", [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Attributes()->SetValue("k", u"changed"); }},
+      {"attribute name", [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Attributes()->Rename("k", "k2"); }},
+      {"attributes assigned",
+       [](TZRLXMLDocument&, TZRLXMLNode* ARoot) {
+         ARoot->Nodes(2)->Attributes()->Assign(ARoot->Nodes(0)->Nodes(0)->Attributes());
+       }},
+      {"node assigned", [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Nodes(1)->Assign(ARoot->Nodes(0)); }},
+      {"new child", [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Nodes(1)->Add("e")->Add("f"); }},
+      {"child from elsewhere",
+       [](TZRLXMLDocument&, TZRLXMLNode* ARoot) {
+         TZRLXMLDocument other;
+         other.LoadFromString("<o><p q=\"1\"/></o>");
+         other.Nodes(0)->Nodes(0)->SetParent(ARoot->Nodes(2));
+       }},
+      {"child moved within",
+       [](TZRLXMLDocument&, TZRLXMLNode* ARoot) { ARoot->Nodes(0)->Nodes(0)->SetParent(ARoot->Nodes(1)); }},
+      {"child document loaded",
+       [](TZRLXMLDocument&, TZRLXMLNode* ARoot) {
+         static_cast<TZRLXMLDocument*>(ARoot->Nodes(1))->LoadFromString("<x y=\"1\">z</x>");
+       }},
+      {"freed later",
+       [](TZRLXMLDocument&, TZRLXMLNode* ARoot) {
+         FreeLater(ARoot->Nodes(0)->Nodes(0));
+         FreeLater(ARoot->Attributes()->Items(0));
+       }},
+  };
+  for (const bool binary : {false, true}) {
+    for (const auto& [name, change] : changes) {
+      SCOPED_TRACE(std::string(binary ? "SXML, " : "text, ") + name);
+      TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
+      TZRLXMLDocument other;
+      if (binary)
+        LoadBothWays(other, *document, text);
+      else
+        document->LoadFromString(text);
+      change(*document, document->Nodes(0));
+      TZRLXMLDocument copy;
+      copy.Assign(document.get());
+      document.Free();
+      DrainDeferredFrees();
+      EXPECT_EQ(copy.Count(), 1);
+    }
+  }
+
+  int32_t released = 0;
+  TOwned<TCountingDocument> counting = MakeOwned<TCountingDocument>(&released);
+  counting->LoadFromString(text);
+  counting.Free();
+  EXPECT_EQ(released, 6);  // five elements and the document itself
+}
+
+// Names are told apart by their length and first and last eight bytes up to sixteen bytes, by
+// every byte beyond: names that differ in one byte anywhere stay apart.
+TEST(XMLReader, NamesDifferingInOneByteStayApart) {
+  std::vector<std::string> names;
+  for (size_t length = 1; length <= 24; ++length) {
+    const std::string base(length, 'n');
+    names.push_back(base);
+    for (size_t at = 0; at < length; ++at) {
+      std::string name = base;
+      name[at] = 'm';
+      names.push_back(name);
+    }
+  }
+  std::string text = "<r>";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += "<" + names[i] + " " + names[(i + 1) % names.size()] + "=\"" + std::to_string(i) + "\"/>";
+  text += "</r>";
+  TZRLXMLDocument document;
+  document.LoadFromString(text);
+  const TZRLXMLNode* root = document.Nodes(0);
+  ASSERT_EQ(root->Count(), static_cast<int32_t>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TZRLXMLNode* node = root->Nodes(static_cast<int32_t>(i));
+    EXPECT_EQ(node->NodeName(), names[i]);
+    ASSERT_EQ(node->Attributes()->Count(), 1);
+    EXPECT_EQ(node->Attributes()->Items(0)->Name(), names[(i + 1) % names.size()]);
+  }
+}
+
+// UTF-8 text is decoded in place after its ASCII start: whatever its bytes (sequences of every
+// length, broken ones, references and escapes around them, at every offset of the steps), a value
+// reads as the converter and the reference decoder give it.
+TEST(XMLReader, UTF8ValuesReadAsTheConverterDecodesThem) {
+  const char* const pieces[] = {"a",        "bcdefgh", " ",        "&",        "\\",        ";",         "#",
+                                "&amp;",    "&#x41;",  "&#233;",   "\\&lt;",    ">",         "\xC3\xA9",    "\xE2\x82\xAC",
+                                "\xF0\x9F\x98\x80", "\x80",    "\xC3",     "\xE2\x82",  "\xFF",      "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+  std::mt19937 random(40);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (size_t count = random() % 24; bytes.size() < 90 && count > 0; --count)
+      bytes += pieces[random() % std::size(pieces)];
+    const UnicodeString expected = TZRLXMLHelper::DecodeString(UTF8ToString(bytes));
+    TZRLXMLDocument document;
+    // Framed, so that trimming the element's text leaves it as it is.
+    document.LoadFromString("<r v=\"" + bytes + "\">[" + bytes + "]</r>");
+    ASSERT_EQ(document.Nodes(0)->Attributes()->GetValue("v"), expected) << bytes;
+    ASSERT_EQ(document.Nodes(0)->NodeValue(), u"[" + expected + u"]") << bytes;
   }
 }
 
