@@ -173,7 +173,9 @@ TEST(SkinImageDraw, TilesUnderAClipAndThroughALayerAgree) {
     for (int32_t x = 0; x < 12; ++x) {
       const TRGBQuad expected = Blended(kBackground, tile[(y % 4) * 4 + x % 4], 200);
       ASSERT_EQ(At(*twelve, x, y), expected) << x << "," << y;
-      if (y < 12) ASSERT_EQ(At(*nine, x, y), expected) << x << "," << y;
+      if (y < 12) {
+        ASSERT_EQ(At(*nine, x, y), expected) << x << "," << y;
+      }
     }
 }
 
