@@ -545,6 +545,11 @@ void SetBitmapOpaque(HBITMAP ABitmap, bool AOpaque) noexcept {
   }
 }
 
+void MarkBitmapDirty(HBITMAP ABitmap) noexcept {
+  TBitmapObject* bitmap = AsBitmap(ABitmap);
+  if (bitmap && bitmap->Surface) cairo_surface_mark_dirty(bitmap->Surface);
+}
+
 bool BitmapOpaque(HBITMAP ABitmap) noexcept {
   const TBitmapObject* bitmap = AsBitmap(ABitmap);
   return bitmap && bitmap->Opaque;
@@ -1070,9 +1075,24 @@ bool FillWithBrush(TDeviceContext* ADC, const TRect& R, const TBrushObject* ABru
     return ForEachRow(ADC, ADC->ToDevice(R),
                       [color](int32_t, int32_t, TRGBQuad* ARow, int32_t ACount) { FillPixels(ARow, ACount, color); });
   }
+  // A pattern: the brush's row and column worked out once a run.
   const TPoint org = ADC->State.BrushOrg;
-  return ForEachPixel(ADC, ADC->ToDevice(R),
-                      [&](int32_t X, int32_t Y, TRGBQuad& APixel) { APixel = ABrush->At(X, Y, org); });
+  const int32_t width = ABrush->PatternWidth, height = ABrush->PatternHeight;
+  const auto wrap = [](int32_t AValue, int32_t ALength) {
+    const int32_t m = AValue % ALength;
+    return m < 0 ? m + ALength : m;
+  };
+  return ForEachRow(ADC, ADC->ToDevice(R), [&](int32_t ALeft, int32_t Y, TRGBQuad* ARow, int32_t ACount) {
+    const TRGBQuad* line = ABrush->Pattern.data() + static_cast<size_t>(wrap(Y - org.Y, height)) * width;
+    // Whole stretches of the pattern's row at a time.
+    int32_t px = wrap(ALeft - org.X, width);
+    for (int32_t i = 0; i < ACount;) {
+      const int32_t n = std::min(width - px, ACount - i);
+      std::memcpy(ARow + i, line + px, static_cast<size_t>(n) * sizeof(TRGBQuad));
+      i += n;
+      px = 0;
+    }
+  });
 }
 }  // namespace
 
@@ -1221,19 +1241,144 @@ int32_t NearestSource(int32_t AIndex, int32_t ADestLength, int32_t ASourceLength
   return static_cast<int32_t>((int64_t{2} * AIndex + 1) * ASourceLength / (int64_t{2} * ADestLength));
 }
 
-// Runs AStep(source pixel, destination pixel) for each destination pixel of a stretched blit.
+// The sampling of a stretched blit, worked out once a call: for each destination column the
+// source column it reads (relative to the source's left), -1 where the source has no pixel.
+class TStretchMap {
+ public:
+  TStretchMap(const TRect& ADest, const TRect& ASource, const TRect& AHave)
+      : FDest(ADest), FSource(ASource), FHave(AHave), FColumns(static_cast<size_t>(std::max(ADest.Width(), 0))) {
+    for (int32_t i = 0; i < ADest.Width(); ++i) {
+      const int32_t sx = ASource.Left + NearestSource(i, ADest.Width(), ASource.Width());
+      FColumns[static_cast<size_t>(i)] = sx >= AHave.Left && sx < AHave.Right ? sx - AHave.Left : -1;
+    }
+  }
+  // The source row a destination row reads (device y), or -1 where the source has none.
+  int32_t SourceRow(int32_t Y) const noexcept {
+    const int32_t sy = FSource.Top + NearestSource(Y - FDest.Top, FDest.Height(), FSource.Height());
+    return sy >= FHave.Top && sy < FHave.Bottom ? sy : -1;
+  }
+  // The columns of destination pixels from device x ALeft on.
+  const int32_t* Columns(int32_t ALeft) const noexcept { return FColumns.data() + (ALeft - FDest.Left); }
+
+  // ACount destination pixels from device x ALeft on, sampled from ALine (the source row read
+  // from the source's left); pixels without a source are left as they are.
+  void SampleRow(const TRGBQuad* ALine, int32_t ALeft, TRGBQuad* ARow, int32_t ACount) const noexcept {
+    const int32_t* columns = Columns(ALeft);
+    if (FSource.Width() == FDest.Width() && columns[0] >= 0 && columns[ACount - 1] >= 0) {
+      std::memcpy(ARow, ALine + columns[0], static_cast<size_t>(ACount) * sizeof(TRGBQuad));
+      return;
+    }
+    for (int32_t i = 0; i < ACount; ++i)
+      if (columns[i] >= 0) ARow[i] = ALine[columns[i]];
+  }
+
+ private:
+  TRect FDest, FSource, FHave;
+  std::vector<int32_t> FColumns;
+};
+
+// Runs AStep(source pixel, destination pixel) for each destination pixel of a stretched blit that
+// has a source pixel.
 template <class F>
 bool StretchPixels(TDeviceContext* ADest, const TRect& ADestRect, TDeviceContext* ASource, const TRect& ASourceRect,
                    F&& AStep) {
   const TRect dest = ADest->ToDevice(ADestRect);
   const TRect src = ASource->ToDevice(ASourceRect);
   const TSourcePixels source(ASource, src);
-  const TRect have = source.Bounds();
-  return ForEachPixel(ADest, dest, [&](int32_t X, int32_t Y, TRGBQuad& APixel) {
-    const int32_t sx = src.Left + NearestSource(X - dest.Left, dest.Width(), src.Width());
-    const int32_t sy = src.Top + NearestSource(Y - dest.Top, dest.Height(), src.Height());
-    if (have.Contains(TPoint(sx, sy))) AStep(source.At(sx, sy), APixel);
+  const TStretchMap map(dest, src, source.Bounds());
+  return ForEachRow(ADest, dest, [&](int32_t ALeft, int32_t Y, TRGBQuad* ARow, int32_t ACount) {
+    const int32_t sy = map.SourceRow(Y);
+    if (sy < 0) return;
+    const TRGBQuad* line = source.Row(source.Bounds().Left, sy);
+    const int32_t* columns = map.Columns(ALeft);
+    for (int32_t i = 0; i < ACount; ++i)
+      if (columns[i] >= 0) AStep(line[columns[i]], ARow[i]);
   });
+}
+
+// A stretched copy: each run of destination rows that read the same source row is sampled once and
+// then copied row by row.
+bool StretchCopy(TDeviceContext* ADest, const TRect& ADestRect, TDeviceContext* ASource, const TRect& ASourceRect) {
+  const TRect dest = ADest->ToDevice(ADestRect);
+  const TRect src = ASource->ToDevice(ASourceRect);
+  const TSourcePixels source(ASource, src);
+  const TStretchMap map(dest, src, source.Bounds());
+  TBitmapObject* target = ADest->Target();
+  if (!target) return true;
+  TRegionPtr visible = ADest->Visible(dest);
+  const TPixelAccess access(target);
+  ForEachRect(visible.get(), [&](const TRect& r) {
+    int32_t previous = -1;
+    for (int32_t y = r.Top; y < r.Bottom; ++y) {
+      const int32_t sy = map.SourceRow(y);
+      TRGBQuad* row = PixelAt(target, r.Left, y);
+      if (sy < 0) continue;
+      if (sy == previous)
+        std::memcpy(row, PixelAt(target, r.Left, y - 1), static_cast<size_t>(r.Width()) * sizeof(TRGBQuad));
+      else
+        map.SampleRow(source.Row(source.Bounds().Left, sy), r.Left, row, r.Width());
+      previous = sy;
+    }
+    MakeOpaque(target, r);
+  });
+  return true;
+}
+
+// Premultiplied source-over of a memory DC's pixels onto a picture through pixman, whose OVER with
+// a solid mask of the constant alpha rounds each product a * b / 255 to nearest and saturates the
+// sum, as the per-pixel step of AlphaBlend does, at the speed of its vector code. Stretched
+// sources are sampled into a buffer first. OVER never lowers an opaque picture's alpha.
+bool BlendOver(TDeviceContext* ADest, const TRect& ADestRect, TDeviceContext* ASource, const TRect& ASourceRect,
+               uint32_t AAlpha) {
+  TBitmapObject* target = ADest->Target();
+  const TRect dest = ADest->ToDevice(ADestRect);
+  const TRect src = ASource->ToDevice(ASourceRect);
+  const TSourcePixels source(ASource, src);
+  const TRect have = source.Bounds();
+  TRegionPtr visible = ADest->Visible(dest);
+  if (cairo_region_is_empty(visible.get())) return true;
+  const bool stretched = dest.Width() != src.Width() || dest.Height() != src.Height();
+  const TPixelAccess access(target);
+  const auto bits = [](const void* APixels) { return reinterpret_cast<uint32_t*>(const_cast<void*>(APixels)); };
+  pixman_image_t* destination = pixman_image_create_bits(PIXMAN_a8r8g8b8, target->Width, target->Height,
+                                                         bits(target->Bits.get()), target->Stride());
+  const pixman_color_t maskColor = {0, 0, 0, static_cast<uint16_t>(AAlpha * 257)};
+  pixman_image_t* mask = AAlpha < 255 ? pixman_image_create_solid_fill(&maskColor) : nullptr;
+  pixman_image_t* whole = stretched ? nullptr
+                                    : pixman_image_create_bits(PIXMAN_a8r8g8b8, have.Width(), have.Height(),
+                                                               bits(source.Row(have.Left, have.Top)),
+                                                               have.Width() * 4);
+  std::unique_ptr<TStretchMap> map = stretched ? std::make_unique<TStretchMap>(dest, src, have) : nullptr;
+  std::vector<TRGBQuad> sampled;
+  ForEachRect(visible.get(), [&](const TRect& r) {
+    if (whole) {
+      pixman_image_composite32(PIXMAN_OP_OVER, whole, mask, destination, src.Left - have.Left + (r.Left - dest.Left),
+                               src.Top - have.Top + (r.Top - dest.Top), 0, 0, r.Left, r.Top, r.Width(), r.Height());
+      return;
+    }
+    // The source lies inside its picture (AlphaBlend checked), so every sample exists.
+    const size_t width = static_cast<size_t>(r.Width());
+    sampled.resize(width * r.Height());
+    int32_t previous = -1;
+    for (int32_t y = r.Top; y < r.Bottom; ++y) {
+      TRGBQuad* row = sampled.data() + (y - r.Top) * width;
+      const int32_t sy = map->SourceRow(y);
+      if (sy == previous)
+        std::memcpy(row, row - width, width * sizeof(TRGBQuad));
+      else
+        map->SampleRow(source.Row(have.Left, sy), r.Left, row, r.Width());
+      previous = sy;
+    }
+    pixman_image_t* part = pixman_image_create_bits(PIXMAN_a8r8g8b8, r.Width(), r.Height(), bits(sampled.data()),
+                                                    r.Width() * 4);
+    pixman_image_composite32(PIXMAN_OP_OVER, part, mask, destination, 0, 0, 0, 0, r.Left, r.Top, r.Width(),
+                             r.Height());
+    pixman_image_unref(part);
+  });
+  if (whole) pixman_image_unref(whole);
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(destination);
+  return true;
 }
 }  // namespace
 
@@ -1242,9 +1387,11 @@ bool StretchBlt(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight
   if (!ADest || !ASource || ARop != SRCCOPY) return false;
   if (AWidth <= 0 || AHeight <= 0 || ASrcWidth <= 0 || ASrcHeight <= 0) return false;
   const TRect destRect(X, Y, X + AWidth, Y + AHeight), sourceRect(XSrc, YSrc, XSrc + ASrcWidth, YSrc + ASrcHeight);
-  if (ADest->State.StretchMode != HALFTONE || !ADest->Target())
-    return StretchPixels(ADest, destRect, ASource, sourceRect,
-                         [](const TRGBQuad& ASourcePixel, TRGBQuad& APixel) { APixel = ASourcePixel; });
+  if (ADest->State.StretchMode != HALFTONE || !ADest->Target()) {
+    // Unscaled, nearest-neighbour sampling is a plain copy.
+    if (AWidth == ASrcWidth && AHeight == ASrcHeight) return BitBlt(ADest, X, Y, AWidth, AHeight, ASource, XSrc, YSrc, SRCCOPY);
+    return StretchCopy(ADest, destRect, ASource, sourceRect);
+  }
   const TRect src = ASource->ToDevice(sourceRect);
   const TSourcePixels source(ASource, src);
   if (source.Bounds().IsEmpty()) return true;
@@ -1277,43 +1424,24 @@ bool AlphaBlend(HDC ADest, int32_t X, int32_t Y, int32_t AWidth, int32_t AHeight
   }
   const uint32_t alpha = ABlend.SourceConstantAlpha;
   const bool perPixel = (ABlend.AlphaFormat & AC_SRC_ALPHA) != 0;
-  if (perPixel && !ASource->Screen && ASource != ADest && ADest->Target() && AWidth == ASrcWidth &&
-      AHeight == ASrcHeight) {
-    // Unstretched, this is pixman's OVER through a solid mask of the constant alpha: the same bytes
-    // as the step below (both round a * b / 255 to nearest and saturate the sum), at the speed of
-    // its vector code. OVER never lowers an opaque picture's alpha.
-    const TRect src = ASource->ToDevice(sourceRect);
-    const TSourcePixels source(ASource, src);
-    cairo_surface_t* surface = source.Surface();
-    const bool done = WithCairo(
-        ADest,
-        [&](cairo_t* cr) {
-          cairo_rectangle(cr, X, Y, AWidth, AHeight);
-          cairo_clip(cr);
-          cairo_set_source_surface(cr, surface, X - src.Left + source.Bounds().Left, Y - src.Top + source.Bounds().Top);
-          cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-          cairo_paint_with_alpha(cr, alpha / 255.0);
-        },
-        true);
-    cairo_surface_destroy(surface);
-    return done;
-  }
-  return StretchPixels(ADest, TRect(X, Y, X + AWidth, Y + AHeight), ASource, sourceRect,
-                       [&](const TRGBQuad& S, TRGBQuad& D) {
-                         const uint32_t a2 = perPixel ? Mul255(S.rgbReserved, alpha) : alpha;
-                         if (a2 == 255 && alpha == 255) {
-                           D = S;
-                           return;
-                         }
-                         const uint32_t keep = 255 - a2;
-                         auto blend = [&](uint8_t AS, uint8_t& AD) {
-                           AD = static_cast<uint8_t>(std::min<uint32_t>(255, Mul255(AS, alpha) + Mul255(AD, keep)));
-                         };
-                         blend(S.rgbBlue, D.rgbBlue);
-                         blend(S.rgbGreen, D.rgbGreen);
-                         blend(S.rgbRed, D.rgbRed);
-                         blend(S.rgbReserved, D.rgbReserved);
-                       });
+  const TRect destRect(X, Y, X + AWidth, Y + AHeight);
+  if (perPixel && !ASource->Screen && ASource != ADest && ADest->Target())
+    return BlendOver(ADest, destRect, ASource, sourceRect, alpha);
+  return StretchPixels(ADest, destRect, ASource, sourceRect, [&](const TRGBQuad& S, TRGBQuad& D) {
+    const uint32_t a2 = perPixel ? Mul255(S.rgbReserved, alpha) : alpha;
+    if (a2 == 255 && alpha == 255) {
+      D = S;
+      return;
+    }
+    const uint32_t keep = 255 - a2;
+    auto blend = [&](uint8_t AS, uint8_t& AD) {
+      AD = static_cast<uint8_t>(std::min<uint32_t>(255, Mul255(AS, alpha) + Mul255(AD, keep)));
+    };
+    blend(S.rgbBlue, D.rgbBlue);
+    blend(S.rgbGreen, D.rgbGreen);
+    blend(S.rgbRed, D.rgbRed);
+    blend(S.rgbReserved, D.rgbReserved);
+  });
 }
 
 bool GdiFlush() noexcept { return true; }

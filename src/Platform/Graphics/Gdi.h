@@ -95,6 +95,9 @@ HBITMAP CreateDIBSectionOn(int32_t AWidth, int32_t AHeight, uint8_t* ABits, std:
 // The bitmap's alpha is set to 255 at once.
 void SetBitmapOpaque(HBITMAP ABitmap, bool AOpaque) noexcept;
 bool BitmapOpaque(HBITMAP ABitmap) noexcept;
+// Tells the drawing layer that a DIB section's pixels were written directly by their owner, so
+// that nothing it kept of them is used again. Nothing for other handles.
+void MarkBitmapDirty(HBITMAP ABitmap) noexcept;
 
 // Fills ABuffer with a BITMAP (ASize >= sizeof(BITMAP)) or, for a DIB section, a DIBSECTION when
 // ASize allows; answers the bytes written, 0 for a handle that is no bitmap or a buffer too small.

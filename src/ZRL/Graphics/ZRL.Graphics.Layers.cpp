@@ -11,6 +11,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Images.h"
+#include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLBitmapLayer)
 ZRL_IMPLEMENT_CLASS(TZRLMaskLayer)
@@ -225,7 +226,25 @@ void TZRLMaskLayer::FreeHandles() {
   inherited::FreeHandles();
 }
 
+void TZRLMaskLayer::LoadMask(TZRLSkinImage* AImage, int32_t AMaskFrameIndex) {
+  if ((MaskLoaded() || FMaskInfoValid) && AMaskFrameIndex == FMaskFrameIndex) return;
+  // Asked first: a frame the image does not have raises before anything changes here.
+  const TZRLSkinImageFrameState info = AImage->GetFrameInfo(AMaskFrameIndex);
+  Reset();
+  FMaskFrameIndex = AMaskFrameIndex;
+  FMaskInfo = info;
+  if (zrIsFrameStateOpaque(info) || zrIsFrameStateTransparent(info)) {
+    UnloadMask();
+    FMaskInfoValid = true;
+    return;
+  }
+  UnloadMask();
+  AImage->Draw(Handle(), ClientRect(), AMaskFrameIndex, uint8_t{255});
+  LoadMask();
+}
+
 void TZRLMaskLayer::LoadMask() {
+  FMaskInfoValid = false;
   FOpaqueRange = TPoint();
   FMask.resize(static_cast<size_t>(ColorCount()));
   const TRGBQuad* colors = Colors();
@@ -245,6 +264,7 @@ void TZRLMaskLayer::LoadMask() {
 }
 
 void TZRLMaskLayer::UnloadMask() {
+  FMaskInfoValid = false;
   FMask.clear();
   FMask.shrink_to_fit();
   FOpaqueRange = TPoint();
@@ -255,6 +275,10 @@ void TZRLMaskLayer::ApplyMask() { ApplyMask(nullptr); }
 void TZRLMaskLayer::ApplyMask(const TRect& AClipArea) { ApplyMask(&AClipArea); }
 
 void TZRLMaskLayer::ApplyMask(const TRect* AClipArea) {
+  if (FMaskInfoValid) {
+    if (zrIsFrameStateTransparent(FMaskInfo)) Reset();
+    return;
+  }
   if (FMask.size() != static_cast<size_t>(ColorCount()) || Empty()) return;
   std::pair<int32_t, int32_t> segments[2] = {{0, ColorCount()}, {0, 0}};
   if (FOpaqueRange != TPoint()) segments[0] = {0, FOpaqueRange.X}, segments[1] = {FOpaqueRange.Y, ColorCount()};

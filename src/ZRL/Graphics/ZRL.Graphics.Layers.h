@@ -19,6 +19,8 @@
 #include "Platform/System/Types.h"
 #include "ZRL/Base/ZRL.Classes.Collections.ValueCache.h"
 
+class TZRLSkinImage;
+
 enum TZRLBlendMode : uint8_t {
   bmNormal,
   bmMultiply,
@@ -120,21 +122,31 @@ class TZRLMaskLayer : public TZRLBitmapLayer {
   // Unloads the mask too.
   void FreeHandles() override;
 
+  // The mask of frame AMaskFrameIndex of AImage, drawn over the whole layer. The layer is cleared.
+  // A frame known to be opaque or transparent keeps no mask bytes: its state says it all. Nothing
+  // happens when that frame's mask is already loaded.
+  void LoadMask(TZRLSkinImage* AImage, int32_t AMaskFrameIndex);
   // Each pixel's alpha becomes the mask byte. The longest run of 255 bytes that a lower byte ends
   // is remembered, when it is at least a third of the pixels, so that ApplyMask can skip it.
   void LoadMask();
   void UnloadMask();
   bool MaskLoaded() const noexcept { return !FMask.empty(); }
+  // The mask is the state of its frame (opaque or transparent) and no bytes are kept.
+  bool MaskInfoValid() const noexcept { return FMaskInfoValid; }
   // Start and end (exclusive) flat index of the opaque run skipped; (0, 0) for none.
   TPoint OpaqueRange() const noexcept { return FOpaqueRange; }
 
-  // Every pixel times its mask byte; nothing without a mask. With AClipArea only the flat indices
-  // from its top-left up to its bottom-right corner.
+  // Every pixel times its mask byte; nothing without a mask. A mask known from its frame's state
+  // changes nothing (opaque) or clears the whole layer (transparent). With AClipArea only the flat
+  // indices from its top-left up to its bottom-right corner.
   void ApplyMask();
   void ApplyMask(const TRect& AClipArea);
 
  private:
   std::vector<uint8_t> FMask;
+  int32_t FMaskFrameIndex = 0;
+  int32_t FMaskInfo = 0;
+  bool FMaskInfoValid = false;
   TPoint FOpaqueRange;
 
   void ApplyMaskRange(int32_t AStart, int32_t AEnd);

@@ -11,9 +11,13 @@
 #include "Platform/Classes/ZLib.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/System/Format.h"
+#include "Platform/System/Guards.h"
+#include "Platform/System/Math.h"
 #include "ZRL/Base/ZRL.Hashes.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 
 namespace {
 // The areas come from files, so the sums are taken in 64 bits and the results kept in range.
@@ -266,6 +270,12 @@ int32_t TZRLSkinImageBitsStorage::GetHashCode() const {
 
 // ---- TZRLSkinImageRenderer ----
 
+TZRLSkinImageRenderer::TZRLSkinImageRenderer() = default;
+
+TZRLSkinImageRenderer::~TZRLSkinImageRenderer() {
+  if (FMemDC) DeleteDC(FMemDC);
+}
+
 TZRLSkinImageRenderer* TZRLSkinImageRenderer::Instance() noexcept { return RendererUsers().Renderer.get(); }
 
 void TZRLSkinImageRenderer::AddUser() {
@@ -282,6 +292,74 @@ void TZRLSkinImageRenderer::ReleaseUser() noexcept {
   } catch (...) {
     ReportTeardownError();
   }
+}
+
+void TZRLSkinImageRenderer::DrawBegin(HDC DC, const TRect& R, uint8_t AAlpha, HBITMAP AHandle, bool AHasAlpha) {
+  FLock->Enter();
+  try {
+    FAlpha = AAlpha;
+    FClientRect = R;
+    FDestDC = DC;
+    if (FBitsChanged.exchange(false, std::memory_order_relaxed)) MarkBitmapDirty(AHandle);
+    if (!FMemDC) {
+      FMemDC = CreateCompatibleDC(nullptr);
+      if (!FMemDC) throw EOutOfMemory(u"The memory DC for skin images could not be made");
+    }
+    FOldBmp = SelectObject(FMemDC, AHandle);
+    FOpacue = !AHasAlpha && AAlpha == 255;
+    FFunc.SourceConstantAlpha = AAlpha;
+  } catch (...) {
+    FLock->Leave();
+    throw;
+  }
+}
+
+void TZRLSkinImageRenderer::Draw(const TRect& R, const TRect& ASource, bool AIsTileMode) {
+  if (FOpacue) {
+    if (AIsTileMode)
+      zrTileBlt(FDestDC, FMemDC, R, ASource);
+    else
+      zrStretchBlt(FDestDC, FMemDC, R, ASource);
+  } else if (AIsTileMode) {
+    zrAlphaBlendTiled(FDestDC, FMemDC, R, FFunc, ASource);
+  } else {
+    AlphaBlend(FDestDC, R.Left, R.Top, R.Width(), R.Height(), FMemDC, ASource.Left, ASource.Top, ASource.Width(),
+               ASource.Height(), FFunc);
+  }
+}
+
+void TZRLSkinImageRenderer::DrawEnd() {
+  if (FMemDC) SelectObject(FMemDC, FOldBmp);
+  FOldBmp = nullptr;
+  FDestDC = nullptr;
+  FLock->Leave();
+}
+
+void zrAlphaBlendTiled(HDC DC, HDC ASourceDC, const TRect& R, const BLENDFUNCTION& ABlendFunction,
+                       const TRect& ASource) {
+  const int32_t w = ASource.Width(), h = ASource.Height();
+  const int32_t columns = zrCeilDiv(R.Width(), w), rows = zrCeilDiv(R.Height(), h);
+  if (columns == 0 || rows == 0) return;
+  if (int64_t{columns} * rows <= 10) {
+    const TZRLClipGuard clip(DC);
+    if (!zrIntersectClipRect(DC, R)) return;
+    for (int32_t row = 0; row < rows; ++row)
+      for (int32_t column = 0; column < columns; ++column)
+        AlphaBlend(DC, R.Left + column * w, R.Top + row * h, w, h, ASourceDC, ASource.Left, ASource.Top, w, h,
+                   ABlendFunction);
+    return;
+  }
+  // Only the part of R that can be seen is composed: the tiles stay anchored at R's top-left.
+  TRect box;
+  const int32_t kind = GetClipBox(DC, box);
+  if (kind == NULLREGION || kind == RGN_ERROR) return;
+  const TRect area(std::max(box.Left, R.Left), std::max(box.Top, R.Top), std::min(box.Right, R.Right),
+                   std::min(box.Bottom, R.Bottom));
+  if (area.IsEmpty()) return;
+  TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(area.Width(), area.Height());
+  zrTileBlt(layer->Handle(), ASourceDC, zrRectOffset(R, -area.Left, -area.Top), ASource);
+  AlphaBlend(DC, area.Left, area.Top, area.Width(), area.Height(), layer->Handle(), 0, 0, area.Width(), area.Height(),
+             ABlendFunction);
 }
 
 // ---- TZRLSkinImage: life and change ----
@@ -561,6 +639,148 @@ bool TZRLSkinImage::GetPixel(int32_t X, int32_t Y, TRGBQuad& APixel) {
   return true;
 }
 
+// ---- Drawing ----
+
+namespace {
+// A w x h rectangle centred in R, halves rounded down; it may be larger than R.
+TRect CentredIn(const TRect& R, int32_t AWidth, int32_t AHeight) noexcept {
+  const int32_t left = Saturate(FloorHalf(int64_t{R.Left} + R.Right - AWidth));
+  const int32_t top = Saturate(FloorHalf(int64_t{R.Top} + R.Bottom - AHeight));
+  return TRect(left, top, Saturate(int64_t{left} + AWidth), Saturate(int64_t{top} + AHeight));
+}
+
+bool IsUniformState(TZRLSkinImageFrameState AState) noexcept { return AState != 0 && AState != 1 && AState != 2; }
+}  // namespace
+
+void TZRLSkinImage::FillUniform(HDC DC, const TRect& ATarget, TZRLSkinImageFrameState AState, uint8_t AAlpha) {
+  // The colour's alpha goes through the constant alpha as a blended picture's would, so that a
+  // fading skin fades on its one-colour frames too.
+  const uint32_t color = static_cast<uint32_t>(AState);
+  const uint8_t alpha = TZRLColors::PremultiplyTable()[(color >> 24) * 256 + AAlpha];
+  if (alpha == 0) return;
+  zrFillRect(DC, ATarget, static_cast<TAlphaColor>((color & 0x00FFFFFFu) | (uint32_t{alpha} << 24)));
+}
+
+void TZRLSkinImage::Draw(HDC DC, const TRect& R, int32_t AFrameIndex, uint8_t AAlpha) {
+  if (Empty() || R.IsEmpty() || !RectVisible(DC, R)) return;
+  CheckUnpacked();
+  CheckBitsState(ibsPremultiplied);
+  if (!HasFrame(AFrameIndex)) AFrameIndex = 0;
+  const TZRLSkinImageFrameState state = GetFrameInfo(AFrameIndex);
+  const TRect frameRect = GetFrameRect(AFrameIndex);
+  if (zrIsFrameStateTransparent(state)) return;
+  const TZRLSkinImageSizingMode sizing = ActualSizingMode();
+  if (IsUniformState(state)) {
+    FillUniform(DC,
+                FStretchMode == isCenter && sizing == ismDefault
+                    ? CentredIn(R, frameRect.Width(), frameRect.Height())
+                    : R,
+                state, AAlpha);
+    return;
+  }
+
+  TZRLSkinImageRenderer* renderer = TZRLSkinImageRenderer::Instance();
+  renderer->DrawBegin(DC, R, AAlpha, FHandle, state != 2);
+  const TScopeExit end([renderer] { renderer->DrawEnd(); });
+  const bool tile = FStretchMode == isTile;
+  switch (sizing) {
+    case ismMargins: {
+      TZRLRectParts targets, sources;
+      zrRectSplitByMargins(R, FMargins, frameRect, targets, FStretchMode);
+      zrRectSplitByMargins(frameRect, FMargins, frameRect, sources, FStretchMode);
+      for (int32_t i = 0; i < 8; ++i) renderer->Draw(targets[i], sources[i], tile);
+      const TZRLSkinImageFrameState content = FFramesInfoContent[static_cast<size_t>(AFrameIndex)];
+      if (IsUniformState(content))
+        FillUniform(DC, targets[8], content, AAlpha);
+      else if (!zrIsFrameStateTransparent(content))
+        renderer->Draw(targets[8], sources[8], tile);
+      break;
+    }
+    case ismTiledAreas: {
+      TZRLSkinImageTiledParts targets, sources;
+      zrCalculateTiledAreaParts(R, FTiledAreas, FrameWidth(), FrameHeight(), FTiledAreasMode, targets);
+      zrCalculateTiledAreaParts(frameRect, FTiledAreas, FrameWidth(), FrameHeight(), FTiledAreasMode, sources);
+      for (int32_t i = 0; i < 5; ++i) renderer->Draw(targets[i], sources[i], tile);
+      break;
+    }
+    default:
+      if (FStretchMode == isCenter)
+        renderer->Draw(CentredIn(R, frameRect.Width(), frameRect.Height()), frameRect, false);
+      else
+        renderer->Draw(R, frameRect, tile);
+      break;
+  }
+}
+
+void TZRLSkinImage::Draw(HDC DC, const TRect& R, int32_t AFrameIndex, bool AEnabled, uint8_t AAlpha) {
+  if (AEnabled) return Draw(DC, R, AFrameIndex, AAlpha);
+  if (Empty() || R.IsEmpty() || !RectVisible(DC, R)) return;
+  TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(R.Width(), R.Height());
+  Draw(layer->Handle(), layer->ClientRect(), AFrameIndex, uint8_t{255});
+  layer->MakeDisabled();
+  layer->DrawBlend(DC, R, AAlpha, false);
+}
+
+void TZRLSkinImage::Draw(HDC DC, const TRect& R, int32_t AFrameIndex1, int32_t AFrameIndex2, int32_t AMixAlpha) {
+  if (Empty() || R.IsEmpty() || !RectVisible(DC, R)) return;
+  TOwned<TZRLBitmapLayer> first = MakeOwned<TZRLBitmapLayer>(R.Width(), R.Height());
+  TOwned<TZRLBitmapLayer> second = MakeOwned<TZRLBitmapLayer>(R.Width(), R.Height());
+  Draw(first->Handle(), first->ClientRect(), AFrameIndex1, uint8_t{255});
+  Draw(second->Handle(), second->ClientRect(), AFrameIndex2, uint8_t{255});
+  const size_t count = static_cast<size_t>(first->ColorCount());
+  TZRLColors::AlphaBlend(std::span(first->Colors(), count), std::span<const TRGBQuad>(second->Colors(), count),
+                         AMixAlpha, false);
+  first->DrawBlend(DC, R.TopLeft(), 255);
+}
+
+void TZRLSkinImage::DrawClipped(HDC DC, const TRect& AClipRect, const TRect& R, int32_t AFrameIndex, uint8_t AAlpha) {
+  const TZRLClipGuard clip(DC);
+  if (zrIntersectClipRect(DC, AClipRect)) Draw(DC, R, AFrameIndex, AAlpha);
+}
+
+bool TZRLSkinImage::HitTest(const TRect& ABounds, int32_t X, int32_t Y) {
+  switch (FHitTestMask) {
+    case ihtmOpaque: return true;
+    case ihtmTransparent: return false;
+    default: return HitTestCore(ABounds, FHitTestMaskFrameIndex, X, Y);
+  }
+}
+
+bool TZRLSkinImage::HitTestCore(const TRect& ABounds, int32_t AFrameIndex, int32_t X, int32_t Y) {
+  if (Empty()) return true;
+  const TRect frameRect = GetFrameRect(AFrameIndex);
+  if (ABounds.IsEmpty()) return false;
+  TPoint p(X, Y);
+  const auto map = [&p, X, Y](const TRect& ATarget, const TRect& ASource) {
+    p.X = MulDiv(X - ATarget.Left, ASource.Width(), ATarget.Width()) + ASource.Left;
+    p.Y = MulDiv(Y - ATarget.Top, ASource.Height(), ATarget.Height()) + ASource.Top;
+  };
+  // The first part, in drawing order, under the point decides; outside them all it stays as it is.
+  const auto mapByParts = [&](const auto& ATargets, const auto& ASources) {
+    for (size_t i = 0; i < ATargets.size(); ++i)
+      if (ATargets[i].Contains(TPoint(X, Y))) return map(ATargets[i], ASources[i]);
+  };
+  switch (ActualSizingMode()) {
+    case ismMargins: {
+      TZRLRectParts targets, sources;
+      zrRectSplitByMargins(ABounds, FMargins, frameRect, targets, FStretchMode);
+      zrRectSplitByMargins(frameRect, FMargins, frameRect, sources, FStretchMode);
+      mapByParts(targets, sources);
+      break;
+    }
+    case ismTiledAreas: {
+      TZRLSkinImageTiledParts targets, sources;
+      zrCalculateTiledAreaParts(ABounds, FTiledAreas, FrameWidth(), FrameHeight(), FTiledAreasMode, targets);
+      zrCalculateTiledAreaParts(frameRect, FTiledAreas, FrameWidth(), FrameHeight(), FTiledAreasMode, sources);
+      mapByParts(targets, sources);
+      break;
+    }
+    default: map(ABounds, frameRect); break;
+  }
+  TRGBQuad pixel{};
+  return frameRect.Contains(p) && GetPixel(p.X, p.Y, pixel) && pixel.rgbReserved >= 128;
+}
+
 // ---- Frames ----
 
 TRect TZRLSkinImage::GetFrameRect(int32_t AIndex) const noexcept {
@@ -655,11 +875,25 @@ void TZRLSkinImage::SetFrameSize(TSize AValue) {
   ResizeFrames(AValue);
 }
 
-void TZRLSkinImage::ResizeFrames(TSize /*AValue*/) {
-  // Each frame is drawn scaled into a bitmap of stacked frames through the renderer's drawing,
-  // which belongs with the rest of the image's drawing; until it is there, say so rather than
-  // keep the old size silently.
-  throw ENotSupportedException(u"Cannot resize the frames of a skin image");
+void TZRLSkinImage::ResizeFrames(TSize AValue) {
+  const int32_t count = FFramesCount;
+  // A clear error before anything changes: the stack of frames must be a picture that can be made.
+  CheckImageSize(AValue.cx, Saturate(int64_t{AValue.cy} * count));
+  const auto update = UpdateGuard(*this);
+  TOwned<TBitmap> bitmap = MakeOwned<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetAlphaFormat(afPremultiplied);
+  bitmap->SetSize(AValue.cx, AValue.cy * count);
+  HDC target = bitmap->Canvas()->Handle();
+  const TSize frameSize = FrameSize();
+  for (int32_t i = 0; i < count; ++i) {
+    TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(frameSize);
+    Draw(layer->Handle(), layer->ClientRect(), i, uint8_t{255});
+    layer->DrawBlend(target, TRect(0, i * AValue.cy, AValue.cx, (i + 1) * AValue.cy), 255, true);
+  }
+  LoadFromBitmap(bitmap.get());
+  SetLayout(ilVertical);
+  SetFrameCount(count);
 }
 
 void TZRLSkinImage::SetAllowColoration(bool AValue) {

@@ -6,6 +6,7 @@
 // "ZRLIMG32" stream the picture is stored in.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -115,27 +116,57 @@ class TZRLSkinImageBitsStorage : public TObject {
 };
 
 // Shared by every skin image for drawing; it lives from the first image made to the last freed.
+// One memory DC serves all images: DrawBegin selects the image's pixels into it, Draw paints one
+// part of the picture into one part of the target, DrawEnd puts things back. The lock is held from
+// DrawBegin to DrawEnd, so drawing from several threads takes turns; the same thread may enter
+// again.
 class TZRLSkinImageRenderer : public TObject {
   ZRL_CLASS(TZRLSkinImageRenderer, TObject)
  public:
+  TZRLSkinImageRenderer();
+  ~TZRLSkinImageRenderer() override;
+  TZRLSkinImageRenderer(const TZRLSkinImageRenderer&) = delete;
+  TZRLSkinImageRenderer& operator=(const TZRLSkinImageRenderer&) = delete;
+
   // nullptr while no skin image exists.
   static TZRLSkinImageRenderer* Instance() noexcept;
 
-  // Set whenever some image's pixels or parameters change, so that what was drawn from them
-  // before is not reused.
-  bool BitsChanged() const noexcept { return FBitsChanged; }
-  void SetBitsChanged(bool AValue) noexcept { FBitsChanged = AValue; }
+  // Set whenever some image's pixels or parameters change; the next DrawBegin tells the drawing
+  // layer that the pixels it is given were written directly.
+  // Written by any thread that changes an image, without the lock: a missed flag costs only a
+  // redundant or late mark.
+  bool BitsChanged() const noexcept { return FBitsChanged.load(std::memory_order_relaxed); }
+  void SetBitsChanged(bool AValue) noexcept { FBitsChanged.store(AValue, std::memory_order_relaxed); }
   // Serialises drawing through the renderer.
   TZRLCriticalSection& Lock() noexcept { return *FLock; }
 
+  // AHasAlpha False with AAlpha 255 lets plain copies replace blending. Always paired with DrawEnd.
+  void DrawBegin(HDC DC, const TRect& R, uint8_t AAlpha, HBITMAP AHandle, bool AHasAlpha);
+  // ASource of the selected picture into R: stretched, or repeated from R's top-left.
+  void Draw(const TRect& R, const TRect& ASource, bool AIsTileMode);
+  void DrawEnd();
+
  private:
-  bool FBitsChanged = false;
+  uint8_t FAlpha = 255;
+  std::atomic<bool> FBitsChanged{false};
+  TRect FClientRect;
+  HDC FDestDC = nullptr;
+  BLENDFUNCTION FFunc{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   TOwned<TZRLCriticalSection> FLock = MakeOwned<TZRLCriticalSection>();
+  HDC FMemDC = nullptr;
+  HGDIOBJ FOldBmp = nullptr;
+  bool FOpacue = false;
 
   friend class TZRLSkinImage;
   static void AddUser();
   static void ReleaseUser() noexcept;
 };
+
+// ASource of ASourceDC repeated over R from its top-left and blended with ABlendFunction: tile by
+// tile under a clip up to 10 tiles, else composed off-screen and blended once. The same pixels
+// either way.
+void zrAlphaBlendTiled(HDC DC, HDC ASourceDC, const TRect& R, const BLENDFUNCTION& ABlendFunction,
+                       const TRect& ASource);
 
 class TZRLSkinImage : public TZRLUnknownPersistent, public virtual IZRLColorSchema {
   ZRL_CLASS(TZRLSkinImage, TZRLUnknownPersistent)
@@ -186,6 +217,22 @@ class TZRLSkinImage : public TZRLUnknownPersistent, public virtual IZRLColorSche
   void CheckBitsState(TZRLSkinImageBitsState ARequiredState);
   void ApplyColorSchema(TZRLColorSchema AValue) override;
 
+  // ---- Drawing ----
+  // Frame AFrameIndex (0 when out of range) fitted into R by the sizing and stretch modes, with
+  // the constant alpha AAlpha. Transparent frames draw nothing, uniform ones are one fill.
+  void Draw(HDC DC, const TRect& R, int32_t AFrameIndex, uint8_t AAlpha = 255);
+  // As above when AEnabled; otherwise the frame in grey.
+  void Draw(HDC DC, const TRect& R, int32_t AFrameIndex, bool AEnabled, uint8_t AAlpha);
+  // A cross-fade: AMixAlpha 0 shows frame 1, 255 frame 2.
+  void Draw(HDC DC, const TRect& R, int32_t AFrameIndex1, int32_t AFrameIndex2, int32_t AMixAlpha);
+  // Draw with the DC's clip narrowed to AClipRect; the clip is as it was afterwards.
+  void DrawClipped(HDC DC, const TRect& AClipRect, const TRect& R, int32_t AFrameIndex, uint8_t AAlpha = 255);
+  // Whether (X, Y) hits the picture drawn into ABounds, by the hit-test mode.
+  bool HitTest(const TRect& ABounds, int32_t X, int32_t Y);
+  // Whether the pixel of frame AFrameIndex under (X, Y), mapped back from the drawn geometry, is at
+  // least half opaque. An empty image is hit everywhere.
+  bool HitTestCore(const TRect& ABounds, int32_t AFrameIndex, int32_t X, int32_t Y);
+
   bool HasFrame(int32_t AIndex) const noexcept { return AIndex >= 0 && AIndex < FFramesCount; }
   // An index outside the frames is taken as 0.
   TRect GetFrameRect(int32_t AIndex) const noexcept;
@@ -213,6 +260,8 @@ class TZRLSkinImage : public TZRLUnknownPersistent, public virtual IZRLColorSche
   int32_t FrameWidth() const noexcept { return FLayout == ilVertical ? FWidth : FWidth / FFramesCount; }
   int32_t FrameHeight() const noexcept { return FLayout == ilVertical ? FHeight / FFramesCount : FHeight; }
   TSize FrameSize() const noexcept { return TSize(FrameWidth(), FrameHeight()); }
+  // Resamples every frame to AValue (smoothly); the frames end up stacked, their count kept.
+  // Nothing for a side of 0, an empty image, or the size the frames have.
   void SetFrameSize(TSize AValue);
   TZRLSkinImageBitsState BitsState() const noexcept { return FBitsState; }
   // The pixels (nullptr while empty or dormant).
@@ -293,6 +342,8 @@ class TZRLSkinImage : public TZRLUnknownPersistent, public virtual IZRLColorSche
   // Scales each frame to AValue; the frames end up stacked.
   void ResizeFrames(TSize AValue);
   void ReadLegacy(TStream* AStream, int32_t AVersion);
+  // The frame's one colour over ATarget, its alpha scaled by AAlpha as blending would.
+  static void FillUniform(HDC DC, const TRect& ATarget, TZRLSkinImageFrameState AState, uint8_t AAlpha);
   void ReadChunks(TStream* AStream);
   void Import(TStream* AStream);
 };

@@ -433,6 +433,61 @@ TEST(GdiBlits, AlphaBlendGivesTheSameBytesStretchedOrNot) {
   }
 }
 
+TEST(GdiBlits, StretchedBlitsSampleByTheRuleUnderAComplexClip) {
+  // A 3 x 2 source into 7 x 5 and into 2 x 1, with a hole in the clip: every pixel the clip lets
+  // through takes source pixel floor((2i + 1) * source / (2 * destination)) on each axis, copied or
+  // blended by the rule a * b / 255 rounded to nearest, saturated; the rest stays as it was.
+  auto mul = [](uint32_t A, uint32_t B) {
+    const uint32_t t = A * B + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  TSurface src(3, 2);
+  const TRGBQuad q[6] = {Px(10, 20, 30, 40),   Px(200, 100, 50, 255), Px(0, 0, 0, 0),
+                         Px(60, 60, 60, 100), Px(1, 2, 3, 200),     Px(90, 80, 70, 255)};
+  for (int32_t i = 0; i < 6; ++i) src.At(i % 3, i / 3) = q[i];
+  const TRGBQuad background = Px(50, 150, 250, 255);
+  for (const TSize size : {TSize(7, 5), TSize(2, 1)})
+    for (const bool blend : {false, true}) {
+      TSurface dest(7, 5);
+      dest.Fill(background, 35);
+      ExcludeClipRect(dest.DC(), 2, 1, 4, 3);
+      const BLENDFUNCTION function{AC_SRC_OVER, 0, 200, AC_SRC_ALPHA};
+      ASSERT_TRUE(blend ? AlphaBlend(dest.DC(), 0, 0, size.cx, size.cy, src.DC(), 0, 0, 3, 2, function)
+                        : StretchBlt(dest.DC(), 0, 0, size.cx, size.cy, src.DC(), 0, 0, 3, 2, SRCCOPY));
+      for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+          TRGBQuad expected = background;
+          if (x < size.cx && y < size.cy && !(x >= 2 && x < 4 && y >= 1 && y < 3)) {
+            const TRGBQuad s = q[((2 * y + 1) * 2 / (2 * size.cy)) * 3 + (2 * x + 1) * 3 / (2 * size.cx)];
+            if (!blend) {
+              expected = s;
+            } else {
+              const uint32_t keep = 255 - mul(s.rgbReserved, 200);
+              auto mix = [&](uint8_t AS, uint8_t& AD) { AD = static_cast<uint8_t>(std::min<uint32_t>(255, mul(AS, 200) + mul(AD, keep))); };
+              mix(s.rgbBlue, expected.rgbBlue);
+              mix(s.rgbGreen, expected.rgbGreen);
+              mix(s.rgbRed, expected.rgbRed);
+              mix(s.rgbReserved, expected.rgbReserved);
+            }
+          }
+          ASSERT_EQ(dest.At(x, y), expected) << size.cx << (blend ? " blend " : " copy ") << x << "," << y;
+        }
+    }
+}
+
+TEST(GdiBrushes, PatternFillsRepeatFromTheBrushOrigin) {
+  // A 3 x 2 pattern over a row that starts mid-pattern and spans it several times.
+  TSurface tile(3, 2), dest(11, 3);
+  for (int32_t i = 0; i < 6; ++i) tile.At(i % 3, i / 3) = Px(static_cast<uint8_t>(i + 1), 0, 0, 255);
+  HBRUSH brush = CreatePatternBrush(tile.Bitmap());
+  SetBrushOrgEx(dest.DC(), 2, 1, nullptr);
+  FillRect(dest.DC(), TRect(1, 0, 11, 3), brush);
+  DeleteObject(brush);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 1; x < 11; ++x)
+      EXPECT_EQ(dest.At(x, y), tile.At(((x - 2) % 3 + 3) % 3, ((y - 1) % 2 + 2) % 2)) << x << "," << y;
+}
+
 TEST(GdiScreen, ReadsThroughTheCaptureAndReportsTheScreenDpi) {
   HDC screen = GetDC(nullptr);
   EXPECT_EQ(96, GetDeviceCaps(screen, LOGPIXELSY));
