@@ -42,6 +42,7 @@ class TGalleryRun {
   explicit TGalleryRun(const std::string& AScene) : FReady(fs::path(SMOKE_OUTPUT_DIR) / (AScene + ".ready")) {
     fs::create_directories(SMOKE_OUTPUT_DIR);
     fs::remove(FReady);
+    fs::remove(FReady.string() + ".result");
     TProcessOptions options;
     options.WaitForExit = false;
     const TProcessResult result =
@@ -277,4 +278,37 @@ TEST_F(Smoke, ControlsSceneLaysOutNestedPanelsAt96And144Dpi) {
     // The form's own colour in its corners, outside every margin.
     EXPECT_EQ(NotFilled(shot, TRect(form.X, form.Y, form.X + 2, at.Form.Bottom), Rgb(FormColor)), "");
   }
+}
+
+TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
+  using namespace ModalScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("modal");
+  // The dialog centred on its owner, its button inside, the owner around it.
+  const TRect button = Offset(Button, Dialog.TopLeft());
+  EXPECT_EQ(NotFilled(shot, button, Rgb(ButtonColor)), "");
+  EXPECT_EQ(NotFilled(shot, TRect(Dialog.Left, Dialog.Top, Dialog.Right, button.Top), Rgb(DialogColor)), "");
+  EXPECT_EQ(NotFilled(shot, TRect(button.Right, button.Top, Dialog.Right, Dialog.Bottom), Rgb(DialogColor)), "");
+  EXPECT_EQ(NotFilled(shot, TRect(Dialog.Left - 1, Dialog.Top, Dialog.Left, Dialog.Bottom), Rgb(OwnerColor)), "");
+  EXPECT_EQ(NotFilled(shot, TRect(Dialog.Left, Dialog.Bottom, Dialog.Right, Dialog.Bottom + 1), Rgb(OwnerColor)), "");
+  EXPECT_EQ(NotFilled(shot, TRect(Owner.Left, Owner.Top, Owner.Right, Dialog.Top - 1), Rgb(OwnerColor)), "");
+
+  // Presses on the owner reach nothing; Enter closes the dialog through its default button.
+  for (int32_t i = 0; i < 2; ++i) {
+    XTestFakeMotionEvent(FDisplay, -1, OwnerClick.X, OwnerClick.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+  }
+  const KeyCode enter = XKeysymToKeycode(FDisplay, XK_Return);
+  XTestFakeKeyEvent(FDisplay, enter, Xlib::TrueValue, CurrentTime);
+  XTestFakeKeyEvent(FDisplay, enter, Xlib::FalseValue, CurrentTime);
+  XSync(FDisplay, Xlib::FalseValue);
+  const fs::path resultFile = fs::path(SMOKE_OUTPUT_DIR) / "modal.ready.result";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(resultFile) && fs::file_size(resultFile) > 0; }))
+      << "the dialog did not close within 60 s";
+  std::ifstream file(resultFile);
+  std::string result((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(result, "result 1 presses 0\n");
 }

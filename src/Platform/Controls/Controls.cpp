@@ -1030,6 +1030,161 @@ void TWinControl::SetFocus() {
   ::SetFocus(Handle());
 }
 
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& AList) const {
+  std::vector<TWinControl*> children;
+  for (int32_t i = 0; i < FControls.Count(); ++i)
+    if (auto* windowed = Cast<TWinControl>(FControls.Items(i))) children.push_back(windowed);
+  // An unset TabOrder (-1) comes after the set ones; equal ones keep the order they came in.
+  std::stable_sort(children.begin(), children.end(), [](const TWinControl* A, const TWinControl* B) {
+    const auto key = [](const TWinControl* C) {
+      return std::pair<uint32_t, uint64_t>(static_cast<uint32_t>(C->FTabOrder), C->FCreationOrder);
+    };
+    return key(A) < key(B);
+  });
+  for (TWinControl* child : children) {
+    AList.push_back(child);
+    child->GetTabOrderList(AList);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* ACurControl, bool AGoForward, bool ACheckTabStop,
+                                          bool ACheckParent) const {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  if (list.empty()) return nullptr;
+  const auto count = static_cast<ptrdiff_t>(list.size());
+  ptrdiff_t start = std::find(list.begin(), list.end(), ACurControl) - list.begin();
+  if (start == count) start = AGoForward ? count - 1 : 0;
+  ptrdiff_t i = start;
+  do {
+    i = AGoForward ? (i + 1) % count : (i + count - 1) % count;
+    TWinControl* c = list[static_cast<size_t>(i)];
+    if (c->CanFocus() && (!ACheckTabStop || c->TabStop()) && (!ACheckParent || c->Parent() == this)) return c;
+  } while (i != start);
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* ACurControl, bool AGoForward, bool ACheckTabStop) {
+  if (TWinControl* next = FindNextControl(ACurControl, AGoForward, ACheckTabStop, !ACheckTabStop)) next->SetFocus();
+}
+
+void TWinControl::SelectFirst() {
+  TWinControl* first = FindNextControl(nullptr, true, true, false);
+  if (!first) first = FindNextControl(nullptr, true, false, false);
+  if (first) first->SetFocus();
+}
+
+void TWinControl::Broadcast(TMessage& AMessage) {
+  for (int32_t i = 0; i < FControls.Count(); ++i) {
+    FControls.Items(i)->WindowProc()(AMessage);
+    if (AMessage.Result != 0) return;
+  }
+}
+
+void TWinControl::KeyDown(uint16_t& AKey, TShiftState AShift) {
+  if (OnKeyDown.Assigned()) OnKeyDown(this, AKey, AShift);
+}
+
+void TWinControl::KeyPress(char16_t& AKey) {
+  if (OnKeyPress.Assigned()) OnKeyPress(this, AKey);
+}
+
+void TWinControl::KeyUp(uint16_t& AKey, TShiftState AShift) {
+  if (OnKeyUp.Assigned()) OnKeyUp(this, AKey, AShift);
+}
+
+void TWinControl::DoEnter() {
+  if (OnEnter.Assigned()) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+  if (OnExit.Assigned()) OnExit(this);
+}
+
+void TWinControl::CNKeyDown(TMessage& AMessage) {
+  AMessage.Result = 1;
+  TWinControl* form = TopParent(this);
+  if (form->Perform(CM_ISSHORTCUT, AMessage.WParam, AMessage.LParam) != 0) return;
+  if (Perform(CM_CHILDKEY, AMessage.WParam, reinterpret_cast<LPARAM>(this)) != 0) return;
+  LRESULT mask = 0;
+  switch (AMessage.WParam) {
+    case VK_TAB: mask = DLGC_WANTTAB; break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: mask = DLGC_WANTARROWS; break;
+    case VK_RETURN:
+    case VK_ESCAPE: mask = DLGC_WANTALLKEYS; break;
+    default: break;
+  }
+  if (mask != 0 && Perform(CM_WANTSPECIALKEY, AMessage.WParam, AMessage.LParam) == 0 &&
+      (Perform(WM_GETDLGCODE) & mask) == 0 && form->Perform(CM_DIALOGKEY, AMessage.WParam, AMessage.LParam) != 0)
+    return;
+  AMessage.Result = 0;
+}
+
+void TWinControl::CNChar(TMessage& AMessage) {
+  AMessage.Result = 1;
+  // Alt+letter is always an accelerator; a plain character only when the control leaves it.
+  if (AMessage.Msg == CN_CHAR) {
+    const LRESULT code = Perform(WM_GETDLGCODE);
+    LRESULT wanted = DLGC_WANTCHARS;
+    if (AMessage.WParam == 9) wanted |= DLGC_WANTTAB;
+    if (AMessage.WParam == 13 || AMessage.WParam == 10 || AMessage.WParam == 27) wanted |= DLGC_WANTALLKEYS;
+    if ((code & wanted) != 0) {
+      AMessage.Result = 0;
+      return;
+    }
+  }
+  if (TopParent(this)->Perform(CM_DIALOGCHAR, AMessage.WParam, AMessage.LParam) != 0) return;
+  AMessage.Result = 0;
+}
+
+void TWinControl::WMKeyDown(TMessage& AMessage) {
+  auto key = static_cast<uint16_t>(AMessage.WParam);
+  const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
+  TWinControl* form = TopParent(this);
+  if (form != this && form->PreviewsKeys()) form->KeyDown(key, shift);
+  if (key != 0) KeyDown(key, shift);
+  if (key != 0) DefaultHandler(AMessage);
+}
+
+void TWinControl::WMKeyUp(TMessage& AMessage) {
+  auto key = static_cast<uint16_t>(AMessage.WParam);
+  const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
+  TWinControl* form = TopParent(this);
+  if (form != this && form->PreviewsKeys()) form->KeyUp(key, shift);
+  if (key != 0) KeyUp(key, shift);
+  if (key != 0) DefaultHandler(AMessage);
+}
+
+void TWinControl::WMChar(TMessage& AMessage) {
+  auto key = static_cast<char16_t>(AMessage.WParam);
+  TWinControl* form = TopParent(this);
+  if (form != this && form->PreviewsKeys()) form->KeyPress(key);
+  if (key != 0) KeyPress(key);
+  if (key != 0) DefaultHandler(AMessage);
+}
+
+void TWinControl::WMSetFocus(TMessage& AMessage) {
+  DefaultHandler(AMessage);
+  TopParent(this)->FocusedControlChanged(this);
+}
+
+void TWinControl::WMKillFocus(TMessage& AMessage) { DefaultHandler(AMessage); }
+
+void TWinControl::CMChildKey(TMessage& AMessage) {
+  if (FParent) AMessage.Result = FParent->Perform(CM_CHILDKEY, AMessage.WParam, AMessage.LParam);
+}
+
+void TWinControl::CMDialogKey(TMessage& AMessage) { Broadcast(AMessage); }
+
+void TWinControl::CMDialogChar(TMessage& AMessage) { Broadcast(AMessage); }
+
+void TWinControl::CMEnter(TMessage&) { DoEnter(); }
+
+void TWinControl::CMExit(TMessage&) { DoExit(); }
+
 void TWinControl::DisableAlign() { ++FAlignLevel; }
 
 void TWinControl::EnableAlign() {
@@ -1348,18 +1503,19 @@ void TWinControl::WMSetCursor(TMessage& AMessage) {
       if (TControl* child = ControlAtPos(ScreenToClient(p), false); child && child->Cursor() != crDefault)
         cursor = child->Cursor();
     }
-    if (cursor == crNone) {
-      ::SetCursor(nullptr);
-      AMessage.Result = 1;
-      return;
-    }
-    if (HCURSOR shape = SystemCursorOf(cursor)) {
+    HCURSOR shape = nullptr;
+    if (TopParent(this)->CursorShape(cursor, shape)) {
       ::SetCursor(shape);
       AMessage.Result = 1;
       return;
     }
   }
   DefaultHandler(AMessage);
+}
+
+bool TWinControl::CursorShape(TControlCursor ACursor, HCURSOR& AShape) {
+  AShape = SystemCursorOf(ACursor);
+  return ACursor == crNone || AShape;
 }
 
 void TWinControl::WMNCDestroy(TMessage& AMessage) {
@@ -1444,6 +1600,22 @@ void TWinControl::Dispatch(TMessage& AMessage) {
     case WM_CAPTURECHANGED: WMCaptureChanged(AMessage); return;
     case CM_SHOWINGCHANGED: CMShowingChanged(AMessage); return;
     case CM_RECREATEWND: CMRecreateWnd(AMessage); return;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN: CNKeyDown(AMessage); return;
+    case CN_CHAR:
+    case CN_SYSCHAR: CNChar(AMessage); return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: WMKeyDown(AMessage); return;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: WMKeyUp(AMessage); return;
+    case WM_CHAR: WMChar(AMessage); return;
+    case WM_SETFOCUS: WMSetFocus(AMessage); return;
+    case WM_KILLFOCUS: WMKillFocus(AMessage); return;
+    case CM_CHILDKEY: CMChildKey(AMessage); return;
+    case CM_DIALOGKEY: CMDialogKey(AMessage); return;
+    case CM_DIALOGCHAR: CMDialogChar(AMessage); return;
+    case CM_ENTER: CMEnter(AMessage); return;
+    case CM_EXIT: CMExit(AMessage); return;
     default: TControl::Dispatch(AMessage);
   }
 }
@@ -1480,6 +1652,20 @@ TWinControl* FindControl(HWND AWnd) {
   TWindowProc proc;
   if (!GetClassInfo(GetClassName(AWnd), proc) || proc != TWinControl::ClassProc()) return nullptr;
   return reinterpret_cast<TWinControl*>(GetWindowLongPtr(AWnd, GWLP_USERDATA));
+}
+
+TWinControl* TopParent(const TControl* AControl) {
+  const TControl* c = AControl;
+  while (c->Parent()) c = c->Parent();
+  return const_cast<TWinControl*>(Cast<TWinControl>(c));
+}
+
+TShiftState KeyDataToShiftState(LPARAM AKeyData) {
+  TShiftState shift;
+  if (GetKeyState(VK_SHIFT) < 0) shift += ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) shift += ssCtrl;
+  if (AKeyData & 0x20000000) shift += ssAlt;
+  return shift;
 }
 
 TControl* FindDragTarget(const TPoint& APos, bool AAllowDisabled) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Classes/Component.h"
 #include "Platform/System/ColorTypes.h"
@@ -131,6 +132,9 @@ using TMouseWheelEvent =
 using TMouseWheelUpDownEvent = TMethod<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 // MousePos is in client coordinates, (-1, -1) when the menu was asked for from the keyboard.
 using TContextPopupEvent = TMethod<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+// Setting Key to 0 (or Key to u'\0') ends the key there.
+using TKeyEvent = TMethod<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = TMethod<void(TObject* Sender, char16_t& Key)>;
 
 // What a window is made with; CreateParams fills it and a subclass may change it.
 struct TCreateParams {
@@ -471,10 +475,27 @@ class TWinControl : public TControl {
   bool TabStop() const noexcept { return FTabStop; }
   void SetTabStop(bool AValue) noexcept { FTabStop = AValue; }
 
-  // ---- Focus (the keyboard pipeline builds on these) ----
+  // ---- Focus and the keyboard ----
   virtual bool CanFocus() const;
   virtual bool Focused() const;
   virtual void SetFocus();
+  // Every windowed descendant in tab order: each child (by TabOrder, then as they came) followed
+  // by its own.
+  void GetTabOrderList(std::vector<TWinControl*>& AList) const;
+  // The next control after ACurControl (nullptr: from the start) that can take the focus, round
+  // the list; with ACheckTabStop only tab stops, with ACheckParent only this control's children.
+  TWinControl* FindNextControl(TWinControl* ACurControl, bool AGoForward, bool ACheckTabStop, bool ACheckParent) const;
+  // Focuses the next control from ACurControl (tab stops only with ACheckTabStop; without, among
+  // ACurControl's siblings: the arrows within a group).
+  void SelectNext(TWinControl* ACurControl, bool AGoForward, bool ACheckTabStop);
+  // Focuses the first tab stop, else the first control that can take the focus.
+  void SelectFirst();
+
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
 
   // ---- Layout ----
   void DisableAlign();
@@ -532,6 +553,37 @@ class TWinControl : public TControl {
   // Mouse messages of the graphic child under the point or holding the capture.
   bool IsControlMouseMsg(TMessage& AMessage);
 
+  // The keyboard: KeyDown, KeyPress and KeyUp run the events; a Key set to 0 ends there.
+  virtual void KeyDown(uint16_t& AKey, TShiftState AShift);
+  virtual void KeyPress(char16_t& AKey);
+  virtual void KeyUp(uint16_t& AKey, TShiftState AShift);
+  virtual void DoEnter();
+  virtual void DoExit();
+  // The top-level's part in the pipeline: a form sees its controls' keys first (KeyPreview) and
+  // keeps track of the focused control. The base does neither.
+  virtual bool PreviewsKeys() const { return false; }
+  // The shape a cursor number shows over the top-level's windows (nullptr with true: none); false
+  // leaves the choice to the window's default. A form adds the screen's table and global cursor.
+  virtual bool CursorShape(TControlCursor ACursor, HCURSOR& AShape);
+  virtual void FocusedControlChanged(TWinControl* /*AControl*/) {}
+  // Sends the message to every child until one answers non-zero.
+  void Broadcast(TMessage& AMessage);
+
+  // CN_KEYDOWN: shortcuts, CM_CHILDKEY up the parents, then the dialog keys a control does not
+  // claim (WM_GETDLGCODE, CM_WANTSPECIALKEY) to the form as CM_DIALOGKEY.
+  virtual void CNKeyDown(TMessage& AMessage);
+  // CN_CHAR: characters the control does not want go to the form as CM_DIALOGCHAR.
+  virtual void CNChar(TMessage& AMessage);
+  virtual void WMKeyDown(TMessage& AMessage);
+  virtual void WMKeyUp(TMessage& AMessage);
+  virtual void WMChar(TMessage& AMessage);
+  virtual void WMSetFocus(TMessage& AMessage);
+  virtual void WMKillFocus(TMessage& AMessage);
+  virtual void CMChildKey(TMessage& AMessage);
+  virtual void CMDialogKey(TMessage& AMessage);
+  virtual void CMDialogChar(TMessage& AMessage);
+  virtual void CMEnter(TMessage& AMessage);
+  virtual void CMExit(TMessage& AMessage);
   virtual void WMPaint(TMessage& AMessage);
   virtual void WMEraseBkgnd(TMessage& AMessage);
   // Paints the client area into the message's DC, as WM_PAINT with a DC does.
@@ -579,6 +631,10 @@ class TWinControl : public TControl {
 
 // Finds the control of a window of ours; nullptr for other windows.
 TWinControl* FindControl(HWND AWnd);
+// The outermost parent of a control (itself without one): its form.
+TWinControl* TopParent(const TControl* AControl);
+// The shift state of a key message's LParam: Shift and Ctrl read from the key state, Alt from bit 29.
+TShiftState KeyDataToShiftState(LPARAM AKeyData);
 // The control under a screen point: the window's control, or its graphic child at the point.
 TControl* FindDragTarget(const TPoint& APos, bool AAllowDisabled);
 

@@ -82,6 +82,7 @@ inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
 inline constexpr uint32_t WM_SYSCHAR = 0x0106;
 inline constexpr uint32_t WM_KEYLAST = 0x0109;
 inline constexpr uint32_t WM_COMMAND = 0x0111;
+inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;  // WParam the command (SC_...)
 inline constexpr uint32_t WM_TIMER = 0x0113;
 inline constexpr uint32_t WM_HSCROLL = 0x0114;
 inline constexpr uint32_t WM_VSCROLL = 0x0115;
@@ -138,11 +139,18 @@ inline constexpr uint32_t CM_CONTROLCHANGE = CM_BASE + 54;
 inline constexpr uint32_t CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
 inline constexpr uint32_t CM_MOUSEWHEEL = CM_BASE + 67;
 inline constexpr uint32_t CM_GESTURE = CM_BASE + 82;
+// Asked of a form before a key goes to its focused control: non-zero when it was a shortcut.
+inline constexpr uint32_t CM_ISSHORTCUT = CM_BASE + 83;
 // What a parent hands back to the child control a message is about (its scroll bar moved): the
 // window message's number above CN_BASE.
 inline constexpr uint32_t CN_BASE = 0xBC00;
 inline constexpr uint32_t CN_HSCROLL = CN_BASE + WM_HSCROLL;
 inline constexpr uint32_t CN_VSCROLL = CN_BASE + WM_VSCROLL;
+// A key message's first stop, at the focused control itself: non-zero ends the key there.
+inline constexpr uint32_t CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
+inline constexpr uint32_t CN_CHAR = CN_BASE + WM_CHAR;
+inline constexpr uint32_t CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
+inline constexpr uint32_t CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
 
 // PeekMessage: leave the message in the queue, or take it out.
 inline constexpr uint32_t PM_NOREMOVE = 0;
@@ -251,7 +259,15 @@ inline constexpr int32_t WHEEL_DELTA = 120;
 
 // WM_GETDLGCODE's answers: the keys a control keeps from the dialog's navigation.
 inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+
+// WM_SYSCOMMAND's commands.
+inline constexpr WPARAM SC_MINIMIZE = 0xF020;
+inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
+inline constexpr WPARAM SC_CLOSE = 0xF060;
+inline constexpr WPARAM SC_RESTORE = 0xF120;
 
 // WM_MOUSEACTIVATE's answers.
 inline constexpr LRESULT MA_ACTIVATE = 1;

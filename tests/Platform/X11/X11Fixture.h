@@ -37,16 +37,21 @@ class TX11BackendFixture : public testing::Test {
     const auto deadline = TClock::now() + Patience;
     XFlush(FUser);
     while (TClock::now() < deadline) {
-      TMsg msg;
-      while (PeekMessage(msg, nullptr, PM_REMOVE)) {
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-      }
+      ServeQueue();
       if (ADone()) return true;
       pollfd entry{FBackend->EventDescriptor(), POLLIN, 0};
       ::poll(&entry, 1, 10);
     }
     return false;
+  }
+
+  // Serves what waits now, without waiting; a test of forms serves it through the application.
+  virtual void ServeQueue() {
+    TMsg msg;
+    while (PeekMessage(msg, nullptr, PM_REMOVE)) {
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
   }
 
   std::unique_ptr<TX11Backend> FBackend;

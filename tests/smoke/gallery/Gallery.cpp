@@ -11,6 +11,7 @@
 
 #include "Platform/Classes/Margins.h"
 #include "Platform/Controls/Controls.h"
+#include "Platform/Controls/Forms.h"
 #include "Platform/Graphics/ClipboardFormats.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
@@ -52,7 +53,29 @@ class TGalleryBox : public TGraphicControl {
   }
 };
 
+// A default button: paints its colour and takes Enter through CM_DIALOGCHAR, closing its form.
+class TGalleryDefaultButton : public TCustomControl {
+  ZRL_CLASS(TGalleryDefaultButton, TCustomControl)
+ public:
+  using TCustomControl::TCustomControl;
+  void Dispatch(TMessage& AMessage) override {
+    if (AMessage.Msg == CM_DIALOGCHAR && AMessage.WParam == 13) {
+      GetParentForm(this)->SetModalResult(mrOk);
+      AMessage.Result = 1;
+      return;
+    }
+    inherited::Dispatch(AMessage);
+  }
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(ClientRect());
+  }
+};
+
 ZRL_IMPLEMENT_CLASS(TGalleryForm)
+ZRL_IMPLEMENT_CLASS(TGalleryDefaultButton)
 ZRL_IMPLEMENT_CLASS(TGalleryBox)
 
 namespace {
@@ -261,20 +284,68 @@ class TGallery {
 
 ZRL_IMPLEMENT_CLASS(TNamesTarget, IDropTarget)
 
+namespace {
+
+// The modal scene runs the application's loops: the ready file once the dialog's modal loop is idle
+// with everything on the server, the result file once it has closed.
+void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace ModalScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  TForm* owner = application->CreateForm<TForm>();
+  owner->SetBoundsRect(Owner);
+  owner->SetColor(OwnerColor);
+  owner->SetCaption(u"Gallery: owner");
+  int32_t ownerPresses = 0;
+  owner->OnMouseDown =
+      TMouseEvent::FromCallable([&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++ownerPresses; });
+  owner->Show();
+  auto* dialog = MakeOwned<TForm>(owner).release();
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetPosition(poOwnerFormCenter);
+  dialog->SetBounds(0, 0, DialogSize.cx, DialogSize.cy);
+  dialog->SetColor(DialogColor);
+  dialog->SetCaption(u"Gallery: dialog");
+  auto* button = MakeOwned<TGalleryDefaultButton>(dialog).release();
+  button->SetParent(dialog);
+  button->SetBoundsRect(Button);
+  button->SetColor(ButtonColor);
+  button->SetTabStop(true);
+  bool ready = false;
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (ready || !dialog->Modal()) return;
+    ready = true;
+    ABackend.Sync();
+    std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+  });
+  const TModalResult result = dialog->ShowModal();
+  std::ofstream(AReadyFile + ".result") << "result " << result << " presses " << ownerPresses << "\n";
+  application->OnIdle = {};
+  owner->OnMouseDown = {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name;
+  const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name +
+                             ", " + ModalScene::Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
-  if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name) {
+  if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name &&
+      scene != ModalScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
   try {
     TX11Backend backend;
     InitializeSkinModel(&backend);  // the program's whole start, on the display
+    if (scene == ModalScene::Name) {
+      RunModalScene(backend, argv[2]);
+      FinalizeSkinModel();
+      return 0;
+    }
     {
       TGallery gallery;
       if (scene == ControlsScene::Name)

@@ -48,6 +48,21 @@ inline constexpr TColor FormColor = clSilver;
 inline constexpr TColor AreaColor = clWhite;
 }  // namespace DropScene
 
+namespace ModalScene {
+inline constexpr const char* Name = "modal";
+// A main form and a modal dialog centred on it (poOwnerFormCenter), whose control takes Enter as a
+// default button. The gallery writes "<ready file>.result" when the dialog has closed: its modal
+// result and how many presses the main form took meanwhile.
+inline constexpr TRect Owner{100, 100, 600, 500};
+inline constexpr TSize DialogSize{240, 120};
+inline constexpr TRect Dialog{230, 240, 470, 360};  // what centring must give
+inline constexpr TRect Button{20, 40, 120, 80};     // in the dialog's client coordinates
+inline constexpr TPoint OwnerClick{130, 130};       // on the owner, outside the dialog
+inline constexpr TColor OwnerColor = clSilver;
+inline constexpr TColor DialogColor = clWhite;
+inline constexpr TColor ButtonColor = clBlue;
+}  // namespace ModalScene
+
 namespace ControlsScene {
 inline constexpr const char* Name = "controls";
 // Two forms built alike from controls, the second scaled to 144 DPI: a panel on top, one on the

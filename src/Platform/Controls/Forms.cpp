@@ -1,0 +1,1386 @@
+#include "Platform/Controls/Forms.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Graphics/Colors.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Gdi.h"
+#include "Platform/Graphics/Graphics.h"
+#include "Platform/System/Clock.h"
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Format.h"
+#include "Platform/System/Guards.h"
+#include "Platform/System/Properties.h"
+#include "Platform/System/Unicode.h"
+#include "Platform/Windows/Input.h"
+#include "Platform/Windows/Windows.h"
+
+ZRL_IMPLEMENT_ENUM(TFormBorderStyle, u"bsNone", u"bsSingle", u"bsSizeable", u"bsDialog", u"bsToolWindow",
+                   u"bsSizeToolWin")
+ZRL_IMPLEMENT_ENUM(TBorderIcon, u"biSystemMenu", u"biMinimize", u"biMaximize", u"biHelp")
+ZRL_IMPLEMENT_ENUM(TPosition, u"poDesigned", u"poScreenCenter", u"poDesktopCenter", u"poMainFormCenter",
+                   u"poOwnerFormCenter")
+ZRL_IMPLEMENT_ENUM(TDefaultMonitor, u"dmDesktop", u"dmPrimary", u"dmMainForm", u"dmActiveForm")
+ZRL_IMPLEMENT_ENUM(TFormStyle, u"fsNormal", u"fsStayOnTop")
+ZRL_IMPLEMENT_ENUM(TWindowState, u"wsNormal", u"wsMinimized", u"wsMaximized")
+
+ZRL_IMPLEMENT_CLASS(TCustomForm)
+ZRL_IMPLEMENT_CLASS(TForm)
+ZRL_IMPLEMENT_CLASS(THintWindow)
+ZRL_IMPLEMENT_CLASS(TCustomPopupWindow)
+ZRL_IMPLEMENT_CLASS(TScreen)
+ZRL_IMPLEMENT_CLASS(TApplicationEvents)
+ZRL_IMPLEMENT_CLASS(TApplication)
+ZRL_IMPLEMENT_CLASS(TDataModule)
+ZRL_IMPLEMENT_CLASS(TCommonDialog)
+
+namespace {
+
+TApplication* GApplication = nullptr;
+
+TScreen* CurrentScreen() noexcept { return GApplication ? GApplication->Screen() : nullptr; }
+
+constexpr uintptr_t HintTimerId = 1;
+
+TRect CenteredIn(const TRect& AArea, int32_t AWidth, int32_t AHeight) {
+  const int32_t left = AArea.Left + (AArea.Width() - AWidth) / 2;
+  const int32_t top = AArea.Top + (AArea.Height() - AHeight) / 2;
+  return {left, top, left + AWidth, top + AHeight};
+}
+
+void OffsetBy(TRect& R, int32_t DX, int32_t DY) {
+  R.Left += DX;
+  R.Right += DX;
+  R.Top += DY;
+  R.Bottom += DY;
+}
+
+TRect WorkAreaOf(HMONITOR AMonitor) {
+  MONITORINFO info;
+  if (AMonitor && GetMonitorInfo(AMonitor, info)) return info.rcWork;
+  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+bool IsMinimizedWindow(HWND AWnd) {
+  WINDOWPLACEMENT placement;
+  return AWnd && GetWindowPlacement(AWnd, placement) && placement.showCmd == SW_SHOWMINIMIZED;
+}
+
+// The short hint is the part before "|", the long one the part after (the whole text without one).
+UnicodeString ShortHint(const UnicodeString& AHint) {
+  const auto bar = AHint.find(u'|');
+  return bar == UnicodeString::npos ? AHint : AHint.substr(0, bar);
+}
+
+UnicodeString LongHint(const UnicodeString& AHint) {
+  const auto bar = AHint.find(u'|');
+  return bar == UnicodeString::npos ? AHint : AHint.substr(bar + 1);
+}
+
+void NotifyFocusChanged(TWinControl* AControl, TWinControl* AFocused) {
+  AControl->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(AFocused));
+  for (int32_t i = 0; i < AControl->ControlCount(); ++i)
+    if (auto* child = Cast<TWinControl>(AControl->Controls(i))) NotifyFocusChanged(child, AFocused);
+}
+
+}  // namespace
+
+TApplication* Application() noexcept { return GApplication; }
+
+TCustomForm* GetParentForm(const TControl* AControl) {
+  return AControl ? Cast<TCustomForm>(TopParent(AControl)) : nullptr;
+}
+
+// ==== TCustomForm ====
+
+struct TFormData {
+  std::vector<std::pair<uint32_t, TShortCutHandler>> ShortCutHandlers;
+  uint32_t NextShortCutHandler = 1;
+  TWinControl* Focused = nullptr;     // the window of the form that has the focus
+  TCustomForm* ModalOwner = nullptr;  // the form that was active when ShowModal began
+};
+
+void TCustomForm::PublishProperties(TClassPublisher<TCustomForm>& P) {
+  P.Property(u"ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
+  P.Property(u"AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend).Default(false);
+  P.Property(u"AlphaBlendValue", &TCustomForm::AlphaBlendValue, &TCustomForm::SetAlphaBlendValue)
+      .Default(static_cast<uint8_t>(255));
+  P.Property(u"BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
+      .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
+  P.Property(u"BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
+  P.Property(u"ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
+  P.Property(u"ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
+  P.Property(u"DefaultMonitor", &TCustomForm::DefaultMonitor, &TCustomForm::SetDefaultMonitor)
+      .Default(dmActiveForm);
+  P.Property(u"FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Default(fsNormal);
+  P.Property(u"KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(false);
+  P.Property(u"PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch);
+  P.Property(u"Position", &TCustomForm::Position, &TCustomForm::SetPosition).Default(poDesigned);
+  P.Property(u"Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled).Default(true);
+  P.Property(u"WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState).Default(wsNormal);
+  P.Event<TNotifyEvent>(u"OnActivate");
+  P.Event<TCloseEvent>(u"OnClose");
+  P.Event<TCloseQueryEvent>(u"OnCloseQuery");
+  P.Event<TNotifyEvent>(u"OnCreate");
+  P.Event<TNotifyEvent>(u"OnDeactivate");
+  P.Event<TNotifyEvent>(u"OnDestroy");
+  P.Event<TNotifyEvent>(u"OnHide");
+  P.Event<TNotifyEvent>(u"OnPaint");
+  P.Event<TShortCutEvent>(u"OnShortCut");
+  P.Event<TNotifyEvent>(u"OnShow");
+}
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TCustomControl(AOwner), FFormData(std::make_unique<TFormData>()) {
+  TCustomForm::InitializeNewForm();
+}
+
+TCustomForm::~TCustomForm() {
+  // Only for a form deleted without Free.
+  if (GApplication) GApplication->FormDestroyed(this);
+}
+
+void TCustomForm::InitializeNewForm() {
+  SetVisible(false);
+  SetControlStyle(ControlStyle() + csAcceptsControls);
+  SetBounds(0, 0, 320, 240);
+  SetParentFont(false);
+  SetParentColor(false);
+  SetColor(clBtnFace);
+  if (TScreen* screen = CurrentScreen()) {
+    FPixelsPerInch = screen->PixelsPerInch();
+    screen->AddForm(this);
+  }
+}
+
+void TCustomForm::AfterConstruction() {
+  inherited::AfterConstruction();
+  DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] { DoDestroy(); });
+  if (GApplication) GApplication->FormDestroyed(this);
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate.Assigned()) OnCreate(this);
+}
+
+void TCustomForm::DoDestroy() {
+  if (OnDestroy.Assigned()) OnDestroy(this);
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow.Assigned()) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide.Assigned()) OnHide(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& AAction) {
+  if (OnClose.Assigned()) OnClose(this, AAction);
+}
+
+void TCustomForm::Activate() {
+  if (OnActivate.Assigned()) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate.Assigned()) OnDeactivate(this);
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint.Assigned()) OnPaint(this);
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle AValue) {
+  if (FBorderStyle == AValue) return;
+  FBorderStyle = AValue;
+  RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons AValue) {
+  if (FBorderIcons == AValue) return;
+  FBorderIcons = AValue;
+  RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle AValue) {
+  if (FFormStyle == AValue) return;
+  FFormStyle = AValue;
+  if (HandleAllocated())
+    SetWindowPos(Handle(), AValue == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TWindowState TCustomForm::WindowState() const {
+  if (!HandleAllocated() || !Showing()) return FWindowState;
+  WINDOWPLACEMENT placement;
+  if (!GetWindowPlacement(const_cast<TCustomForm*>(this)->Handle(), placement)) return FWindowState;
+  switch (placement.showCmd) {
+    case SW_SHOWMINIMIZED: return wsMinimized;
+    case SW_SHOWMAXIMIZED: return wsMaximized;
+    default: return wsNormal;
+  }
+}
+
+void TCustomForm::SetWindowState(TWindowState AValue) {
+  FWindowState = AValue;
+  if (!HandleAllocated() || !Showing()) return;
+  ShowWindow(Handle(), AValue == wsMinimized ? SW_MINIMIZE : AValue == wsMaximized ? SW_MAXIMIZE : SW_RESTORE);
+}
+
+void TCustomForm::SetPixelsPerInch(int32_t AValue) {
+  if (AValue <= 0) throw EInvalidOperation(u"Pixels per inch must be positive");
+  FPixelsPerInch = AValue;
+}
+
+void TCustomForm::SetAlphaBlend(bool AValue) {
+  if (FAlphaBlend == AValue) return;
+  FAlphaBlend = AValue;
+  ApplyAlphaBlend();
+}
+
+void TCustomForm::SetAlphaBlendValue(uint8_t AValue) {
+  if (FAlphaBlendValue == AValue) return;
+  FAlphaBlendValue = AValue;
+  ApplyAlphaBlend();
+}
+
+void TCustomForm::ApplyAlphaBlend() {
+  if (!HandleAllocated()) return;
+  const HWND wnd = Handle();
+  const uint32_t ex = GetWindowLong(wnd, GWL_EXSTYLE);
+  if (FAlphaBlend) {
+    SetWindowLong(wnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(wnd, clBlack, FAlphaBlendValue, LWA_ALPHA);
+  } else if (ex & WS_EX_LAYERED) {
+    SetLayeredWindowAttributes(wnd, clBlack, 255, LWA_ALPHA);
+  }
+}
+
+void TCustomForm::SetPopupParent(TCustomForm* AValue) {
+  if (FPopupParent == AValue) return;
+  if (AValue == this) throw EInvalidOperation(u"A form cannot be its own popup parent");
+  if (FPopupParent) RemoveFreeNotification(FPopupParent);
+  FPopupParent = AValue;
+  if (AValue) FreeNotification(AValue);
+  RecreateWnd();
+}
+
+TCustomForm* TCustomForm::OwnerForm() const {
+  if (FPopupParent) return FPopupParent;
+  if (FFormData->ModalOwner) return FFormData->ModalOwner;
+  if (auto* owner = Cast<TCustomForm>(Owner())) return owner;
+  TCustomForm* main = GApplication ? GApplication->MainForm() : nullptr;
+  return main != this ? main : nullptr;
+}
+
+HWND TCustomForm::OwnerWindow() const {
+  if (FPopupParent && FPopupParent->HandleAllocated()) return FPopupParent->Handle();
+  if (FFormData->ModalOwner && FFormData->ModalOwner->HandleAllocated()) return FFormData->ModalOwner->Handle();
+  TCustomForm* main = GApplication ? GApplication->MainForm() : nullptr;
+  if (main && main != this && main->HandleAllocated()) return main->Handle();
+  return nullptr;
+}
+
+void TCustomForm::CreateParams(TCreateParams& AParams) {
+  inherited::CreateParams(AParams);
+  AParams.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  AParams.ExStyle = 0;
+  if (!Enabled()) AParams.Style |= WS_DISABLED;
+  switch (FBorderStyle) {
+    case bsNone: AParams.Style |= WS_POPUP; break;
+    case bsSingle:
+    case bsToolWindow: AParams.Style |= WS_CAPTION | WS_BORDER; break;
+    case bsSizeable:
+    case bsSizeToolWin: AParams.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsDialog: AParams.Style |= WS_CAPTION | WS_DLGFRAME; break;
+  }
+  if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) AParams.ExStyle |= WS_EX_TOOLWINDOW;
+  if (FBorderStyle != bsNone) {
+    if (FBorderIcons.Contains(biSystemMenu)) AParams.Style |= WS_SYSMENU;
+    // Dialogs and tool windows neither minimise nor maximise.
+    if (FBorderStyle != bsDialog && FBorderStyle != bsToolWindow && FBorderStyle != bsSizeToolWin) {
+      if (FBorderIcons.Contains(biMinimize)) AParams.Style |= WS_MINIMIZEBOX;
+      if (FBorderIcons.Contains(biMaximize)) AParams.Style |= WS_MAXIMIZEBOX;
+    }
+  }
+  if (FFormStyle == fsStayOnTop) AParams.ExStyle |= WS_EX_TOPMOST;
+  if (GApplication && GApplication->MainForm() == this && GApplication->MainFormOnTaskBar())
+    AParams.ExStyle |= WS_EX_APPWINDOW;
+  AParams.WndParent = OwnerWindow();
+}
+
+void TCustomForm::CreateWnd() {
+  inherited::CreateWnd();
+  ApplyAlphaBlend();
+}
+
+void TCustomForm::PlaceForShowing() {
+  const int32_t w = Width();
+  const int32_t h = Height();
+  TRect area;
+  switch (FPosition) {
+    case poDesigned: return;
+    case poDesktopCenter: area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; break;
+    case poScreenCenter: {
+      HMONITOR monitor = nullptr;
+      TCustomForm* near = nullptr;
+      if (FDefaultMonitor == dmMainForm && GApplication) near = GApplication->MainForm();
+      if (FDefaultMonitor == dmActiveForm && CurrentScreen()) near = CurrentScreen()->ActiveCustomForm();
+      if (FDefaultMonitor == dmDesktop) {
+        area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        break;
+      }
+      if (near && near != this && near->HandleAllocated())
+        monitor = MonitorFromWindow(near->Handle(), MONITOR_DEFAULTTOPRIMARY);
+      else
+        monitor = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+      area = WorkAreaOf(monitor);
+      break;
+    }
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+      TCustomForm* center = FPosition == poOwnerFormCenter ? OwnerForm() : nullptr;
+      if (!center && GApplication) center = GApplication->MainForm();
+      if (center && center != this && center->Visible()) {
+        area = center->BoundsRect();
+      } else {
+        area = WorkAreaOf(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
+      }
+      break;
+    }
+  }
+  TRect r = CenteredIn(area, w, h);
+  // Kept on the monitor it lands on, its top-left corner first.
+  const TRect work = WorkAreaOf(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST));
+  if (r.Right > work.Right) OffsetBy(r, work.Right - r.Right, 0);
+  if (r.Bottom > work.Bottom) OffsetBy(r, 0, work.Bottom - r.Bottom);
+  if (r.Left < work.Left) OffsetBy(r, work.Left - r.Left, 0);
+  if (r.Top < work.Top) OffsetBy(r, 0, work.Top - r.Top);
+  SetBounds(r.Left, r.Top, w, h);
+}
+
+void TCustomForm::CMShowingChanged(TMessage&) {
+  if (!HandleAllocated()) return;
+  const HWND wnd = Handle();
+  if (Showing()) {
+    PlaceForShowing();
+    DoShow();
+    if (!Showing()) return;  // OnShow hid it again
+    ShowWindow(wnd, FWindowState == wsMinimized   ? SW_SHOWMINIMIZED
+                    : FWindowState == wsMaximized ? SW_SHOWMAXIMIZED
+                                                  : SW_SHOWNORMAL);
+    SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (FWindowState != wsMinimized && IsWindowEnabled(wnd)) SetActiveWindow(wnd);
+  } else {
+    DoHide();
+    ShowWindow(wnd, SW_HIDE);
+  }
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (HandleAllocated() && Showing() && IsWindowEnabled(Handle()) && FWindowState != wsMinimized) {
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetActiveWindow(Handle());
+  }
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery.Assigned()) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::Close() {
+  if (Modal()) {
+    FModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (GApplication && GApplication->MainForm() == this) {
+    GApplication->Terminate();
+    return;
+  }
+  switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    default: break;
+  }
+}
+
+void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
+
+void TCustomForm::CMRelease(TMessage&) { FreeLater(this); }
+
+TModalResult TCustomForm::ShowModal() {
+  if (Visible() || !Enabled() || Modal())
+    throw EInvalidOperation(u"Cannot make a visible window modal");
+  TApplication* app = GApplication;
+  if (GetCapture()) SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
+  ReleaseCapture();
+  if (app) app->CancelHint();
+  const HWND activeBefore = GetActiveWindow();
+  // Stays above the form that was active (unless it has an owner of its own).
+  FFormData->ModalOwner = GetParentForm(FindControl(activeBefore));
+  if (FFormData->ModalOwner == this) FFormData->ModalOwner = nullptr;
+  if (HandleAllocated() && GetParent(Handle()) != OwnerWindow()) DestroyHandle();
+  // Every other top-level of the program that takes input now stops.
+  std::vector<HWND> disabled;
+  if (TScreen* screen = CurrentScreen()) {
+    for (int32_t i = 0; i < screen->CustomFormCount(); ++i) {
+      TCustomForm* form = screen->CustomForms(i);
+      if (form == this || !form->HandleAllocated()) continue;
+      const HWND wnd = form->Handle();
+      if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) disabled.push_back(wnd);
+    }
+  } else if (activeBefore && activeBefore != (HandleAllocated() ? Handle() : nullptr)) {
+    disabled.push_back(activeBefore);
+  }
+  ++FModalLevel;
+  if (app) app->ModalStarted();
+  for (HWND wnd : disabled) EnableWindow(wnd, false);
+  bool quit = false;
+  TScopeExit restore([&] {
+    for (HWND wnd : disabled)
+      if (IsWindow(wnd)) EnableWindow(wnd, true);
+    if (HandleAllocated()) SetVisible(false);
+    if (activeBefore && IsWindow(activeBefore) && IsWindowVisible(activeBefore)) SetActiveWindow(activeBefore);
+    FFormData->ModalOwner = nullptr;
+    --FModalLevel;
+    if (app) app->ModalFinished();
+    if (quit) PostQuitMessage(app ? app->FExitCode : 0);
+  });
+  FModalResult = mrNone;
+  Show();
+  while (true) {
+    if (app) {
+      app->HandleMessage();
+      if (app->FTerminated) {
+        // WM_QUIT ends this loop; the loop outside takes it again.
+        app->FTerminated = false;
+        quit = true;
+        FModalResult = mrCancel;
+        break;
+      }
+    } else {
+      TMsg msg;
+      if (!GetMessage(msg)) {
+        quit = true;
+        FModalResult = mrCancel;
+        break;
+      }
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+    if (FModalResult != mrNone) {
+      TCloseAction action = caNone;
+      if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+      }
+      if (action == caNone) FModalResult = mrNone;
+      if (action == caFree) Release();
+      if (FModalResult != mrNone) break;
+    }
+  }
+  return FModalResult;
+}
+
+bool TCustomForm::CanFocus() const { return Visible() && Enabled(); }
+
+void TCustomForm::SetFocus() {
+  if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  if (FActiveControl && FActiveControl->CanFocus())
+    FActiveControl->SetFocus();
+  else
+    ::SetFocus(Handle());
+}
+
+void TCustomForm::SetActiveControl(TWinControl* AControl) {
+  if (FActiveControl == AControl) return;
+  if (AControl && (AControl == this || GetParentForm(AControl) != this))
+    throw EInvalidOperation(u"Invalid active control: it is not on this form");
+  if (AControl && Visible() && !AControl->CanFocus())
+    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  if (FActiveControl && FActiveControl != FFormData->Focused) RemoveFreeNotification(FActiveControl);
+  FActiveControl = AControl;
+  if (AControl) FreeNotification(AControl);
+  if (AControl && FActive && HandleAllocated()) AControl->SetFocus();
+}
+
+void TCustomForm::FocusedControlChanged(TWinControl* AControl) {
+  TWinControl* old = FFormData->Focused;
+  if (old == AControl) return;
+  FFormData->Focused = AControl;
+  FreeNotification(AControl);
+  if (AControl != this) FActiveControl = AControl;
+  // CM_EXIT up from the control that had the focus to the first parent that holds the new one,
+  // then CM_ENTER down from there to the new control.
+  TWinControl* common = old;
+  while (common && common != AControl && !common->ContainsControl(AControl)) {
+    TWinControl* parent = common->Parent();
+    common->Perform(CM_EXIT);
+    common = parent;
+  }
+  std::vector<TWinControl*> entering;
+  for (TWinControl* c = AControl; c && c != common; c = c->Parent()) entering.push_back(c);
+  for (auto it = entering.rbegin(); it != entering.rend(); ++it) (*it)->Perform(CM_ENTER);
+  NotifyFocusChanged(this, AControl);
+  if (TScreen* screen = CurrentScreen()) screen->SetFocusedControl(AControl);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation != opRemove) return;
+  if (AComponent == FActiveControl) FActiveControl = nullptr;
+  if (AComponent == FFormData->Focused) FFormData->Focused = nullptr;
+  if (AComponent == FPopupParent) FPopupParent = nullptr;
+  if (AComponent == FFormData->ModalOwner) FFormData->ModalOwner = nullptr;
+}
+
+bool TCustomForm::IsShortCut(TMessage& AMessage) {
+  bool handled = false;
+  if (OnShortCut.Assigned()) OnShortCut(AMessage, handled);
+  if (handled) return true;
+  const auto key = static_cast<uint16_t>(AMessage.WParam);
+  const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
+  // A copy: a handler may add or remove handlers.
+  const auto handlers = FFormData->ShortCutHandlers;
+  for (const auto& [id, handler] : handlers)
+    if (handler(key, shift)) return true;
+  return false;
+}
+
+uint32_t TCustomForm::AddShortCutHandler(TShortCutHandler AHandler) {
+  const uint32_t id = FFormData->NextShortCutHandler++;
+  FFormData->ShortCutHandlers.emplace_back(id, std::move(AHandler));
+  return id;
+}
+
+void TCustomForm::RemoveShortCutHandler(uint32_t AHandler) {
+  auto& handlers = FFormData->ShortCutHandlers;
+  handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [AHandler](const auto& H) { return H.first == AHandler; }),
+                 handlers.end());
+}
+
+void TCustomForm::CMIsShortCut(TMessage& AMessage) {
+  TMessage key{CN_KEYDOWN, AMessage.WParam, AMessage.LParam, 0};
+  AMessage.Result = IsShortCut(key) ? 1 : 0;
+}
+
+void TCustomForm::CMDialogKey(TMessage& AMessage) {
+  const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
+  switch (AMessage.WParam) {
+    case VK_TAB:
+      if (shift.Contains(ssCtrl) || shift.Contains(ssAlt)) break;
+      SelectNext(FActiveControl, !shift.Contains(ssShift), true);
+      AMessage.Result = 1;
+      return;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      if (!FActiveControl || !FActiveControl->Parent()) break;
+      FActiveControl->Parent()->SelectNext(FActiveControl, AMessage.WParam == VK_RIGHT || AMessage.WParam == VK_DOWN,
+                                           false);
+      AMessage.Result = 1;
+      return;
+    default: break;
+  }
+  inherited::CMDialogKey(AMessage);
+}
+
+void TCustomForm::WMSetFocus(TMessage& AMessage) {
+  if (FActiveControl && FActiveControl != this && FActiveControl->CanFocus() && FActive) {
+    FActiveControl->SetFocus();
+    return;
+  }
+  inherited::WMSetFocus(AMessage);
+}
+
+void TCustomForm::WMActivate(TMessage& AMessage) {
+  DefaultHandler(AMessage);
+  if ((AMessage.WParam & 0xFFFF) == WA_INACTIVE) {
+    if (!FActive) return;
+    FActive = false;
+    Deactivate();
+    return;
+  }
+  FActive = true;
+  if (TScreen* screen = CurrentScreen()) screen->SetActive(this);
+  if (!FActiveControl) {
+    if (TWinControl* first = FindNextControl(nullptr, true, true, false)) SetActiveControl(first);
+  }
+  if (FActiveControl && FActiveControl->CanFocus() && GetFocus() != FActiveControl->Handle())
+    FActiveControl->SetFocus();
+  Activate();
+}
+
+void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::WMSysCommand(TMessage& AMessage) {
+  switch (AMessage.WParam & 0xFFF0) {
+    case SC_MINIMIZE: SetWindowState(wsMinimized); break;
+    case SC_MAXIMIZE: SetWindowState(wsMaximized); break;
+    case SC_RESTORE: SetWindowState(wsNormal); break;
+    case SC_CLOSE: Close(); break;
+    default: DefaultHandler(AMessage); break;
+  }
+}
+
+void TCustomForm::Dispatch(TMessage& AMessage) {
+  switch (AMessage.Msg) {
+    case WM_ACTIVATE: WMActivate(AMessage); return;
+    case WM_CLOSE: WMClose(AMessage); return;
+    case WM_SYSCOMMAND: WMSysCommand(AMessage); return;
+    case CM_RELEASE: CMRelease(AMessage); return;
+    case CM_ISSHORTCUT: CMIsShortCut(AMessage); return;
+    default: inherited::Dispatch(AMessage);
+  }
+}
+
+bool TCustomForm::CursorShape(TControlCursor ACursor, HCURSOR& AShape) {
+  TScreen* screen = CurrentScreen();
+  if (!screen) return inherited::CursorShape(ACursor, AShape);
+  if (screen->Cursor() != crDefault) ACursor = screen->Cursor();
+  if (ACursor == crDefault) return false;
+  AShape = ACursor == crNone ? nullptr : screen->Cursors(ACursor);
+  return true;
+}
+
+// ==== THintWindow ====
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetVisible(false);
+  SetColor(clInfoBk);
+  SetParentFont(false);
+  if (TScreen* screen = CurrentScreen()) Font()->Assign(screen->HintFont());
+  Font()->SetColor(clInfoText);
+}
+
+void THintWindow::CreateParams(TCreateParams& AParams) {
+  inherited::CreateParams(AParams);
+  AParams.Style = WS_POPUP | WS_BORDER;
+  AParams.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  AParams.WndParent = nullptr;
+}
+
+TRect THintWindow::CalcHintRect(int32_t AMaxWidth, const UnicodeString& AHint, void*) {
+  TSize size = Canvas()->TextExtent(AHint);
+  if (AMaxWidth > 0) size.cx = std::min(size.cx, AMaxWidth);
+  return {0, 0, size.cx + 8, size.cy + 4};
+}
+
+void THintWindow::ActivateHint(const TRect& ARect, const UnicodeString& AHint) {
+  SetCaption(AHint);
+  SetBoundsRect(ARect);
+  const HWND wnd = Handle();
+  SetWindowPos(wnd, HWND_TOPMOST, ARect.Left, ARect.Top, ARect.Width(), ARect.Height(),
+               SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  Invalidate();
+}
+
+void THintWindow::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(ClientRect());
+  canvas->Font()->Assign(Font());
+  canvas->TextRect(ClientRect(), 4, 2, Caption());
+}
+
+// ==== TCustomPopupWindow ====
+
+TCustomPopupWindow::TCustomPopupWindow(TComponent* AOwner) : TCustomControl(AOwner), FBorderColor(clBlack) {
+  SetVisible(false);
+}
+
+void TCustomPopupWindow::SetBorderInsets(const TRect& AValue) {
+  if (AValue.Left < 0 || AValue.Top < 0 || AValue.Right < 0 || AValue.Bottom < 0)
+    throw EInvalidOperation(u"Border insets cannot be negative");
+  if (FBorderInsets == AValue) return;
+  FBorderInsets = AValue;
+  if (HandleAllocated())
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TCustomPopupWindow::SetBorderColor(TColor AValue) {
+  if (FBorderColor == AValue) return;
+  FBorderColor = AValue;
+  if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TCustomPopupWindow::CreateParams(TCreateParams& AParams) {
+  inherited::CreateParams(AParams);
+  AParams.Style = WS_POPUP | WS_CLIPCHILDREN;
+  AParams.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  AParams.WndParent = GApplication ? GApplication->Handle() : nullptr;
+}
+
+void TCustomPopupWindow::PaintBorder(HDC ADC, const TRect& AWindow, const TRect& AClient) {
+  HBRUSH brush = CreateSolidBrush(FBorderColor);
+  const TRect sides[] = {{AWindow.Left, AWindow.Top, AWindow.Right, AClient.Top},
+                         {AWindow.Left, AClient.Bottom, AWindow.Right, AWindow.Bottom},
+                         {AWindow.Left, AClient.Top, AClient.Left, AClient.Bottom},
+                         {AClient.Right, AClient.Top, AWindow.Right, AClient.Bottom}};
+  for (const TRect& side : sides)
+    if (!side.IsEmpty()) FillRect(ADC, side, brush);
+  DeleteObject(brush);
+}
+
+void TCustomPopupWindow::Dispatch(TMessage& AMessage) {
+  switch (AMessage.Msg) {
+    case WM_NCCALCSIZE: {
+      TRect* r = AMessage.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(AMessage.LParam)->rgrc[0]
+                                 : reinterpret_cast<TRect*>(AMessage.LParam);
+      r->Left += FBorderInsets.Left;
+      r->Top += FBorderInsets.Top;
+      r->Right = std::max(r->Left, r->Right - FBorderInsets.Right);
+      r->Bottom = std::max(r->Top, r->Bottom - FBorderInsets.Bottom);
+      AMessage.Result = 0;
+      return;
+    }
+    case WM_NCPAINT: {
+      TRect window;
+      GetWindowRect(Handle(), window);
+      const TRect whole(0, 0, window.Width(), window.Height());
+      TRect client(FBorderInsets.Left, FBorderInsets.Top, std::max(FBorderInsets.Left, whole.Right - FBorderInsets.Right),
+                   std::max(FBorderInsets.Top, whole.Bottom - FBorderInsets.Bottom));
+      HDC dc = GetWindowDC(Handle());
+      PaintBorder(dc, whole, client);
+      ReleaseDC(Handle(), dc);
+      AMessage.Result = 0;
+      return;
+    }
+    case WM_NCHITTEST: {
+      TRect window;
+      GetWindowRect(Handle(), window);
+      const TPoint p{GET_X_LPARAM(AMessage.LParam) - window.Left, GET_Y_LPARAM(AMessage.LParam) - window.Top};
+      const bool inClient = p.X >= FBorderInsets.Left && p.Y >= FBorderInsets.Top &&
+                            p.X < window.Width() - FBorderInsets.Right && p.Y < window.Height() - FBorderInsets.Bottom;
+      const bool inWindow = p.X >= 0 && p.Y >= 0 && p.X < window.Width() && p.Y < window.Height();
+      AMessage.Result = inClient ? HTCLIENT : inWindow ? HTBORDER : HTNOWHERE;
+      return;
+    }
+    default: inherited::Dispatch(AMessage);
+  }
+}
+
+// ==== TScreen ====
+
+struct TScreenData {
+  std::vector<TCustomForm*> Forms;  // topmost first
+  std::map<TControlCursor, HCURSOR> Cursors;
+  TOwned<TFont> MenuFont;
+  TOwned<TFont> HintFont;
+  TOwned<TFont> MessageFont;
+  TOwned<TFont> IconFont;
+};
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner), FData(std::make_unique<TScreenData>()) {
+  const int32_t ppi = PixelsPerInch();
+  for (TOwned<TFont>* font : {&FData->MenuFont, &FData->HintFont, &FData->MessageFont, &FData->IconFont}) {
+    *font = MakeOwned<TFont>();
+    (*font)->SetPixelsPerInch(ppi);
+    (*font)->SetName(u"Segoe UI");
+    (*font)->SetHeight(-12 * ppi / 96);
+  }
+}
+
+TScreen::~TScreen() = default;
+
+int32_t TScreen::CustomFormCount() const { return static_cast<int32_t>(FData->Forms.size()); }
+
+TCustomForm* TScreen::CustomForms(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= CustomFormCount()) throw EListError(u"List index out of bounds");
+  return FData->Forms[static_cast<size_t>(AIndex)];
+}
+
+int32_t TScreen::FormCount() const {
+  return static_cast<int32_t>(std::count_if(FData->Forms.begin(), FData->Forms.end(),
+                                            [](TCustomForm* F) { return Is<TForm>(F); }));
+}
+
+TForm* TScreen::Forms(int32_t AIndex) const {
+  int32_t i = 0;
+  for (TCustomForm* form : FData->Forms)
+    if (auto* f = Cast<TForm>(form); f && i++ == AIndex) return f;
+  throw EListError(u"List index out of bounds");
+}
+
+void TScreen::AddForm(TCustomForm* AForm) { FData->Forms.push_back(AForm); }
+
+void TScreen::RemoveForm(TCustomForm* AForm) {
+  auto& forms = FData->Forms;
+  forms.erase(std::remove(forms.begin(), forms.end(), AForm), forms.end());
+  if (FActiveControl && GetParentForm(FActiveControl) == AForm) FActiveControl = nullptr;
+  if (FActiveCustomForm == AForm) {
+    FActiveCustomForm = nullptr;
+    FActiveForm = nullptr;
+    if (OnActiveFormChange.Assigned()) OnActiveFormChange(this);
+  }
+}
+
+void TScreen::MoveToFront(TCustomForm* AForm) {
+  auto& forms = FData->Forms;
+  auto it = std::find(forms.begin(), forms.end(), AForm);
+  if (it == forms.end()) return;
+  std::rotate(forms.begin(), it, it + 1);
+}
+
+void TScreen::SetActive(TCustomForm* AForm) {
+  MoveToFront(AForm);
+  if (FActiveCustomForm == AForm) return;
+  FActiveCustomForm = AForm;
+  FActiveForm = Cast<TForm>(AForm);
+  if (OnActiveFormChange.Assigned()) OnActiveFormChange(this);
+}
+
+void TScreen::SetFocusedControl(TWinControl* AControl) {
+  if (FActiveControl == AControl) return;
+  FActiveControl = AControl;
+  if (OnActiveControlChange.Assigned()) OnActiveControlChange(this);
+}
+
+void TScreen::SetCursor(TControlCursor AValue) {
+  if (FCursor == AValue) return;
+  FCursor = AValue;
+  TPoint p;
+  if (!GetCursorPos(p)) return;
+  if (const HWND wnd = WindowFromPoint(p))
+    SendMessage(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+}
+
+HCURSOR TScreen::Cursors(TControlCursor AIndex) const {
+  if (auto it = FData->Cursors.find(AIndex); it != FData->Cursors.end()) return it->second;
+  if (AIndex == crDrag) return SystemCursorOf(crArrow);
+  if (HCURSOR shape = SystemCursorOf(AIndex)) return shape;
+  return SystemCursorOf(crArrow);
+}
+
+void TScreen::SetCursors(TControlCursor AIndex, HCURSOR AValue) {
+  if (AValue)
+    FData->Cursors[AIndex] = AValue;
+  else
+    FData->Cursors.erase(AIndex);
+}
+
+TFont* TScreen::MenuFont() const { return FData->MenuFont.get(); }
+TFont* TScreen::HintFont() const { return FData->HintFont.get(); }
+TFont* TScreen::MessageFont() const { return FData->MessageFont.get(); }
+TFont* TScreen::IconFont() const { return FData->IconFont.get(); }
+
+int32_t TScreen::PixelsPerInch() const {
+  HDC dc = GetDC(nullptr);
+  const int32_t ppi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(nullptr, dc);
+  return ppi > 0 ? ppi : 96;
+}
+
+int32_t TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int32_t TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+TRect TScreen::DesktopRect() const { return {0, 0, Width(), Height()}; }
+TRect TScreen::WorkAreaRect() const { return WorkAreaOf(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
+
+// ==== TApplicationEvents ====
+
+
+TApplicationEvents::~TApplicationEvents() = default;
+
+// ==== TApplication ====
+
+struct TApplicationData {
+  HWND Handle = nullptr;
+  UnicodeString Title;
+  UnicodeString Hint;
+  std::vector<TApplicationEvents*> Events;
+  std::vector<uint32_t> Observers;
+  std::function<void()> ActionUpdateHook;
+  uint32_t LastActionUpdate = 0;
+  std::function<void(const std::exception&)> ShowExceptionHook;
+  // Hints: the control the mouse is over (one with a hint to show), the window showing it.
+  TControl* HintControl = nullptr;
+  TPoint HintCursorPos;
+  TRect HintCursorRect;  // screen coordinates
+  TOwned<THintWindow> HintWindow;
+  THintWindowClass HintWindowMadeBy = nullptr;
+  bool HintShowing = false;
+  bool HintTimerHides = false;
+  bool HintTimerRunning = false;
+};
+
+TApplicationEvents::TApplicationEvents(TComponent* AOwner) : TComponent(AOwner) {
+  if (GApplication) GApplication->FData->Events.push_back(this);
+}
+
+void TApplicationEvents::BeforeDestruction() {
+  if (GApplication) {
+    auto& events = GApplication->FData->Events;
+    events.erase(std::remove(events.begin(), events.end(), this), events.end());
+  }
+  inherited::BeforeDestruction();
+}
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FData(std::make_unique<TApplicationData>()) {
+  if (GApplication) throw EInvalidOperation(u"The application exists already");
+  GApplication = this;
+  FHintColor = clInfoBk;
+  FHintWindowClass = &MakeHintWindow<THintWindow>;
+  FScreen = MakeOwned<TScreen>(this).release();
+  InstallFormWindowsHook();
+}
+
+TApplication::~TApplication() {
+  if (GApplication == this) GApplication = nullptr;
+}
+
+void TApplication::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] { CancelHint(); });
+  errors.Run([this] { FData->HintWindow.reset(); });
+  // The observers' owners may be gone by now: they see nothing of the teardown.
+  for (uint32_t id : FData->Observers) ::RemoveSentMessageObserver(id);
+  FData->Observers.clear();
+  // The forms go first, while the screen still lists them; then the rest.
+  for (int32_t i = ComponentCount() - 1; i >= 0; --i) {
+    if (i >= ComponentCount()) continue;
+    if (auto* form = Cast<TCustomForm>(Components(i))) errors.Run([form] { Free(form); });
+  }
+  SetFormWindowsHook(nullptr);
+  errors.Run([this] {
+    if (FData->Handle && IsWindow(FData->Handle)) DestroyWindow(FData->Handle);
+    FData->Handle = nullptr;
+  });
+  errors.Finish([this] {
+    inherited::BeforeDestruction();
+    FScreen = nullptr;
+    if (GApplication == this) GApplication = nullptr;
+  });
+}
+
+void TApplication::InstallFormWindowsHook() {
+  SetFormWindowsHook([this]() {
+    TFormWindows windows;
+    if (FMainForm && FMainForm->HandleAllocated()) {
+      windows.MainForm = FMainForm->Handle();
+      windows.Forms.push_back(windows.MainForm);
+    }
+    if (!FScreen) return windows;
+    for (int32_t i = 0; i < FScreen->CustomFormCount(); ++i) {
+      TCustomForm* form = FScreen->CustomForms(i);
+      if (form != FMainForm && form->HandleAllocated()) windows.Forms.push_back(form->Handle());
+    }
+    return windows;
+  });
+}
+
+void TApplication::FormCreated(TCustomForm* AForm) {
+  if (!FMainForm) FMainForm = AForm;
+}
+
+void TApplication::FormDestroyed(TCustomForm* AForm) {
+  if (FScreen) FScreen->RemoveForm(AForm);
+  if (FMainForm == AForm) FMainForm = nullptr;
+  if (FData->HintControl && (FData->HintControl == AForm || GetParentForm(FData->HintControl) == AForm)) CancelHint();
+}
+
+HWND TApplication::Handle() {
+  if (FData->Handle && IsWindow(FData->Handle)) return FData->Handle;
+  TWindowProc existing;
+  const UnicodeString className = u"TApplication";
+  if (!GetClassInfo(className, existing))
+    RegisterClass(className, TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM W, LPARAM L) -> LRESULT {
+                    return DefWindowProc(AWnd, AMsg, W, L);
+                  }));
+  FData->Handle = CreateWindowEx(WS_EX_TOOLWINDOW, className, FData->Title, WS_POPUP, 0, 0, 0, 0, nullptr);
+  if (!FData->Handle) throw EInvalidOperation(u"Error creating the application's window");
+  SetWindowProc(FData->Handle, MethodOf<&TApplication::WndProc>(this));
+  return FData->Handle;
+}
+
+LRESULT TApplication::WndProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+  switch (AMsg) {
+    case WM_TIMER:
+      if (AWParam == HintTimerId) {
+        if (FData->HintTimerHides)
+          HideHintTimerExpired();
+        else
+          HintTimerExpired();
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (AWParam & 0xFFF0) {
+        case SC_MINIMIZE: Minimize(); return 0;
+        case SC_RESTORE: Restore(); return 0;
+        case SC_CLOSE:
+          if (FMainForm) FMainForm->Close();
+          return 0;
+        default: break;
+      }
+      break;
+    case WM_CLOSE:
+      if (FMainForm) FMainForm->Close();
+      return 0;
+    default: break;
+  }
+  return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FData->HintControl) {
+    FData->HintControl = nullptr;
+    CancelHint();
+  }
+  if (AOperation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
+}
+
+const UnicodeString& TApplication::Title() const { return FData->Title; }
+
+void TApplication::SetTitle(const UnicodeString& AValue) {
+  FData->Title = AValue;
+  if (FData->Handle) SetWindowText(FData->Handle, AValue);
+}
+
+bool TApplication::Active() const {
+  const HWND active = GetActiveWindow();
+  return active != nullptr && FindControl(active) != nullptr;
+}
+
+void TApplication::Run() {
+  if (FMainForm) FMainForm->Show();
+  while (!FTerminated) HandleMessage();
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+bool TApplication::ProcessMessage() {
+  TMsg msg;
+  if (!PeekMessage(msg, nullptr, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    FTerminated = true;
+    FExitCode = static_cast<int32_t>(msg.wParam);
+    return true;
+  }
+  HintMouseMessage(msg);
+  try {
+    if (IsKeyMsg(msg)) return true;
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+  } catch (...) {
+    HandleException(this);
+  }
+  return true;
+}
+
+bool TApplication::IsKeyMsg(const TMsg& AMsg) {
+  // A key's first stop is the focused control itself (CN_...): a shortcut or a dialog key ends
+  // there, before the key is translated into characters.
+  switch (AMsg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+    case WM_SYSCHAR: break;
+    default: return false;
+  }
+  TWinControl* control = FindControl(AMsg.hwnd);
+  return control && control->Perform(CN_BASE + AMsg.message, AMsg.wParam, AMsg.lParam) != 0;
+}
+
+void TApplication::ProcessMessages() {
+  while (ProcessMessage()) {
+    if (FTerminated) break;
+  }
+}
+
+void TApplication::HandleMessage() {
+  if (ProcessMessage()) return;
+  if (Idle()) WaitMessage();
+}
+
+bool TApplication::Idle() {
+  bool done = true;
+  try {
+    if (OnIdle.Assigned()) OnIdle(this, done);
+    const auto events = FData->Events;
+    for (TApplicationEvents* e : events)
+      if (e->OnIdle.Assigned()) e->OnIdle(this, done);
+    if (FData->ActionUpdateHook) {
+      const uint32_t now = GetTickCount();
+      if (FActionUpdateDelay <= 0 || now - FData->LastActionUpdate >= static_cast<uint32_t>(FActionUpdateDelay)) {
+        FData->LastActionUpdate = now;
+        FData->ActionUpdateHook();
+      }
+    }
+  } catch (...) {
+    HandleException(this);
+  }
+  return done;
+}
+
+void TApplication::SetActionUpdateHook(std::function<void()> AHook) { FData->ActionUpdateHook = std::move(AHook); }
+
+void TApplication::HandleException(TObject* ASender) {
+  std::exception_ptr error = std::current_exception();
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    if (OnException.Assigned()) {
+      OnException(ASender, e);
+      return;
+    }
+    bool heard = false;
+    const auto events = FData->Events;
+    for (TApplicationEvents* ev : events) {
+      if (!ev->OnException.Assigned()) continue;
+      ev->OnException(ASender, e);
+      heard = true;
+    }
+    if (!heard) ShowException(e);
+  } catch (...) {
+    const EInvalidOperation unknown(u"An error of an unknown kind");
+    ShowException(unknown);
+  }
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  if (FData->ShowExceptionHook) {
+    FData->ShowExceptionHook(E);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", E.what());
+  std::fflush(stderr);
+}
+
+void TApplication::SetShowExceptionHook(std::function<void(const std::exception&)> AHook) {
+  FData->ShowExceptionHook = std::move(AHook);
+}
+
+void TApplication::Minimize() {
+  if (FMainForm && FMainForm->HandleAllocated()) ShowWindow(FMainForm->Handle(), SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+  if (FMainForm && FMainForm->HandleAllocated() && IsMinimizedWindow(FMainForm->Handle()))
+    ShowWindow(FMainForm->Handle(), SW_RESTORE);
+}
+
+bool TApplication::IsMinimized() {
+  return FMainForm && FMainForm->HandleAllocated() && IsMinimizedWindow(FMainForm->Handle());
+}
+
+void TApplication::ModalStarted() {
+  ++FModalLevel;
+  const auto events = FData->Events;
+  for (TApplicationEvents* e : events)
+    if (e->OnModalBegin.Assigned()) e->OnModalBegin(this);
+}
+
+void TApplication::ModalFinished() {
+  --FModalLevel;
+  const auto events = FData->Events;
+  for (TApplicationEvents* e : events)
+    if (e->OnModalEnd.Assigned()) e->OnModalEnd(this);
+}
+
+uint32_t TApplication::AddSentMessageObserver(TSentMessageObserver AObserver) {
+  const uint32_t id = ::AddSentMessageObserver(std::move(AObserver));
+  FData->Observers.push_back(id);
+  return id;
+}
+
+void TApplication::RemoveSentMessageObserver(uint32_t AObserver) {
+  auto& ids = FData->Observers;
+  ids.erase(std::remove(ids.begin(), ids.end(), AObserver), ids.end());
+  ::RemoveSentMessageObserver(AObserver);
+}
+
+// ---- Hints ----
+
+void TApplication::SetShowHint(bool AValue) {
+  if (FShowHint == AValue) return;
+  FShowHint = AValue;
+  if (!AValue) CancelHint();
+}
+
+void TApplication::SetHintWindowClass(THintWindowClass AValue) {
+  FHintWindowClass = AValue ? AValue : &MakeHintWindow<THintWindow>;
+}
+
+const UnicodeString& TApplication::Hint() const { return FData->Hint; }
+
+void TApplication::SetHint(const UnicodeString& AValue) {
+  if (FData->Hint == AValue) return;
+  FData->Hint = AValue;
+  if (OnHint.Assigned()) OnHint(this);
+  const auto events = FData->Events;
+  for (TApplicationEvents* e : events)
+    if (e->OnHint.Assigned()) e->OnHint(this);
+}
+
+THintWindow* TApplication::HintWindow() const { return FData->HintShowing ? FData->HintWindow.get() : nullptr; }
+
+void TApplication::StartHintTimer(uint32_t AElapse, bool AHide) {
+  FData->HintTimerHides = AHide;
+  FData->HintTimerRunning = true;
+  SetTimer(Handle(), HintTimerId, std::max<uint32_t>(AElapse, 1));
+}
+
+void TApplication::StopHintTimer() {
+  if (!FData->HintTimerRunning) return;
+  FData->HintTimerRunning = false;
+  if (FData->Handle) KillTimer(FData->Handle, HintTimerId);
+}
+
+void TApplication::HintMouseMessage(const TMsg& AMsg) {
+  const uint32_t m = AMsg.message;
+  const bool press = (m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK && m != WM_LBUTTONUP && m != WM_RBUTTONUP &&
+                      m != WM_MBUTTONUP) ||
+                     (m >= WM_NCLBUTTONDOWN && m <= WM_NCMBUTTONDBLCLK) || m == WM_KEYDOWN || m == WM_SYSKEYDOWN ||
+                     m == WM_MOUSEWHEEL;
+  if (press) {
+    CancelHint();
+    return;
+  }
+  if (m != WM_MOUSEMOVE) return;
+  TWinControl* window = FindControl(AMsg.hwnd);
+  if (!window) return;
+  const TPoint screenPos = window->ClientToScreen({GET_X_LPARAM(AMsg.lParam), GET_Y_LPARAM(AMsg.lParam)});
+  TControl* control = window->ControlAtPos(window->ScreenToClient(screenPos), false);
+  if (!control) control = window;
+  // The nearest control up the parents that shows hints.
+  TControl* hintControl = control;
+  while (hintControl && !hintControl->ShowHint()) hintControl = hintControl->Parent();
+  SetHint(hintControl ? LongHint(hintControl->Hint()) : UnicodeString());
+  if (!FShowHint || !hintControl || hintControl->Hint().empty()) {
+    if (FData->HintControl) CancelHint();
+    return;
+  }
+  FData->HintCursorPos = screenPos;
+  if (hintControl == FData->HintControl) {
+    // Within the cursor rectangle the hint stays; beyond it, it goes and comes back after a pause.
+    if (!FData->HintShowing || FData->HintCursorRect.Contains(screenPos)) return;
+  }
+  const bool hintWasShowing = FData->HintShowing;
+  if (FData->HintShowing) {
+    FData->HintWindow->Hide();
+    FData->HintWindow->ReleaseHandle();
+    FData->HintShowing = false;
+  }
+  if (FData->HintControl != hintControl) {
+    if (FData->HintControl) RemoveFreeNotification(FData->HintControl);
+    FData->HintControl = hintControl;
+    FreeNotification(hintControl);
+  }
+  StartHintTimer(static_cast<uint32_t>(hintWasShowing ? FHintShortPause : FHintPause), false);
+}
+
+void TApplication::HintTimerExpired() {
+  StopHintTimer();
+  ActivateHint(FData->HintCursorPos);
+}
+
+void TApplication::HideHintTimerExpired() {
+  StopHintTimer();
+  if (!FData->HintShowing) return;
+  FData->HintWindow->Hide();
+  FData->HintWindow->ReleaseHandle();
+  FData->HintShowing = false;
+}
+
+void TApplication::ActivateHint(const TPoint& ACursorPos) {
+  StopHintTimer();
+  TControl* control = FData->HintControl;
+  if (!control || !FShowHint) return;
+  THintInfo info;
+  info.HintControl = control;
+  info.HintWindowClass = FHintWindowClass;
+  info.HintPos = {ACursorPos.X, ACursorPos.Y + GetSystemMetrics(SM_CYCURSOR) * 2 / 3};
+  info.HintMaxWidth = FScreen ? FScreen->Width() : 0;
+  info.HintColor = FHintColor;
+  info.CursorRect = control->ClientRect();
+  info.CursorPos = control->ScreenToClient(ACursorPos);
+  info.HideTimeout = FHintHidePause;
+  info.HintStr = ShortHint(control->Hint());
+  if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 || info.HintStr.empty()) return;
+  if (!info.HintWindowClass) info.HintWindowClass = FHintWindowClass;
+  if (!FData->HintWindow || FData->HintWindowMadeBy != info.HintWindowClass) {
+    FData->HintWindow.reset();
+    FData->HintWindow = info.HintWindowClass(nullptr);
+    FData->HintWindowMadeBy = info.HintWindowClass;
+  }
+  THintWindow* window = FData->HintWindow.get();
+  window->SetColor(info.HintColor);
+  TRect r = window->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+  OffsetBy(r, info.HintPos.X, info.HintPos.Y);
+  FData->HintCursorRect = {control->ClientToScreen(info.CursorRect.TopLeft()),
+                           control->ClientToScreen(info.CursorRect.BottomRight())};
+  window->ActivateHint(r, info.HintStr);
+  FData->HintShowing = true;
+  if (info.HideTimeout > 0)
+    StartHintTimer(static_cast<uint32_t>(info.HideTimeout), true);
+  else if (info.ReshowTimeout > 0)
+    StartHintTimer(static_cast<uint32_t>(info.ReshowTimeout), false);
+}
+
+void TApplication::CancelHint() {
+  StopHintTimer();
+  if (FData->HintShowing && FData->HintWindow) {
+    FData->HintWindow->Hide();
+    FData->HintWindow->ReleaseHandle();
+  }
+  FData->HintShowing = false;
+  if (FData->HintControl) RemoveFreeNotification(FData->HintControl);
+  FData->HintControl = nullptr;
+}
+
+// ==== TDataModule ====
+
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TDataModule::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (OnCreate.Assigned()) OnCreate(this);
+}
+
+void TDataModule::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] {
+    if (OnDestroy.Assigned()) OnDestroy(this);
+  });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+// ==== TCommonDialog ====
+
+bool TCommonDialog::Execute() {
+  HWND parent = GetActiveWindow();
+  if (!parent && GApplication) parent = GApplication->Handle();
+  return Execute(parent);
+}
+
+bool TCommonDialog::Execute(HWND) { throw EInvalidOperation(Format(u"%s shows no dialog", {ClassName()})); }
+
+void TCommonDialog::DoShow() {
+  if (OnShow.Assigned()) OnShow(this);
+}
+
+void TCommonDialog::DoClose() {
+  if (OnClose.Assigned()) OnClose(this);
+}
