@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-class TPangoWrappedLayout {
+// One layout in DejaVu Sans at 13 pixels with the text layer's font options, on a font map of its own.
+class TPangoReferenceLayout {
  public:
-  explicit TPangoWrappedLayout(int32_t AWidth) {
+  TPangoReferenceLayout() {
     FFontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     FContext = pango_font_map_create_context(FFontMap);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -23,16 +24,14 @@ class TPangoWrappedLayout {
     pango_font_description_set_absolute_size(description, 13 * PANGO_SCALE);
     pango_layout_set_font_description(FLayout, description);
     pango_font_description_free(description);
-    pango_layout_set_width(FLayout, AWidth * PANGO_SCALE);
-    pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD);
   }
-  ~TPangoWrappedLayout() {
+  ~TPangoReferenceLayout() {
     g_object_unref(FLayout);
     g_object_unref(FContext);
     g_object_unref(FFontMap);
   }
-  TPangoWrappedLayout(const TPangoWrappedLayout&) = delete;
-  TPangoWrappedLayout& operator=(const TPangoWrappedLayout&) = delete;
+  TPangoReferenceLayout(const TPangoReferenceLayout&) = delete;
+  TPangoReferenceLayout& operator=(const TPangoReferenceLayout&) = delete;
 
   PangoLayout* Layout() const noexcept { return FLayout; }
 
@@ -40,4 +39,13 @@ class TPangoWrappedLayout {
   PangoFontMap* FFontMap = nullptr;
   PangoContext* FContext = nullptr;
   PangoLayout* FLayout = nullptr;
+};
+
+// The same layout, word-wrapped at a width.
+class TPangoWrappedLayout : public TPangoReferenceLayout {
+ public:
+  explicit TPangoWrappedLayout(int32_t AWidth) {
+    pango_layout_set_width(Layout(), AWidth * PANGO_SCALE);
+    pango_layout_set_wrap(Layout(), PANGO_WRAP_WORD);
+  }
 };

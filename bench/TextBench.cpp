@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "PangoReference.h"
 #include "Platform/System/Unicode.h"
 #include "TextBench.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
@@ -26,25 +27,9 @@ class TPangoTarget {
   TPangoTarget() {
     FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     FCairo = cairo_create(FSurface);
-    FFontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    FContext = pango_font_map_create_context(FFontMap);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    pango_cairo_context_set_font_options(FContext, options);
-    cairo_font_options_destroy(options);
-    FLayout = pango_layout_new(FContext);
-    PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(description, 13 * PANGO_SCALE);
-    pango_layout_set_font_description(FLayout, description);
-    pango_font_description_free(description);
     for (int i = 0; i < 2; ++i) FTexts[i] = UTF8Encode(kTexts[i]);
   }
   ~TPangoTarget() {
-    g_object_unref(FLayout);
-    g_object_unref(FContext);
-    g_object_unref(FFontMap);
     cairo_destroy(FCairo);
     cairo_surface_destroy(FSurface);
   }
@@ -73,9 +58,8 @@ class TPangoTarget {
  private:
   cairo_surface_t* FSurface;
   cairo_t* FCairo;
-  PangoFontMap* FFontMap;
-  PangoContext* FContext;
-  PangoLayout* FLayout;
+  TPangoReferenceLayout FReference;
+  PangoLayout* FLayout = FReference.Layout();
   std::string FTexts[2];
   int FCurrent = -1;
 };
