@@ -16,11 +16,6 @@
 #include "ViewSchemas.h"
 
 namespace {
-template <class T>
-TOwned<T> NewView(TKVXSkin* ASkin = nullptr) {
-  return As<T>(TKVXBaseControl::Create(T::StaticClass(), ASkin, nullptr));
-}
-
 // An item named AName holding a template AHeight high.
 TKVXSkinnedListViewItem* AddItem(TKVXSkinnedListView* AList, std::u16string_view AName, int32_t AHeight) {
   auto* item = TKVXBaseControl::Create<TKVXSkinnedListViewItem>(AList, AName);

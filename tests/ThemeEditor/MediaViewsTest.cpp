@@ -13,23 +13,9 @@
 #include "SkinFixtures.h"
 #include "ThemeEditor/KVX.Skin.Controls.Images.h"
 #include "ViewRecorders.h"
+#include "ViewSchemas.h"
 
 namespace {
-template <class T>
-TOwned<T> NewView(TKVXSkin* ASkin = nullptr) {
-  return As<T>(TKVXBaseControl::Create(T::StaticClass(), ASkin, nullptr));
-}
-
-// A view read from one element with every storing option.
-template <class T>
-TOwned<T> LoadedView(TKVXSkin* ASkin, const std::string& AElement) {
-  TOwned<T> view = NewView<T>(ASkin);
-  TKVXSkinFiler filer(ASkin, vlDefault);
-  TOwned<TZRLXMLDocument> document = Document(AElement);
-  view->Load(&filer, document->Nodes(0));
-  return view;
-}
-
 // What a view writes, but for its placement.
 std::u16string Saved(TKVXSkin* ASkin, TKVXBaseControl* AView) {
   TKVXSkinFiler filer(ASkin, vlDefault);
@@ -112,7 +98,7 @@ TEST(ImageDisplay, ReadDefaultsDifferFromANewViewsAndWhatIsWritten) {
   EXPECT_EQ(Saved(skin.get(), created.get()), u"gesture_detection_mode=0;keepSquareAspectRatio=1;");
 
   TOwned<TKVXSkinnedImageDisplay> read =
-      LoadedView<TKVXSkinnedImageDisplay>(skin.get(), "<SkinnedImageDisplay mask_color=\"255 0 0 0\" blur=\"-4\"/>");
+      Loaded<TKVXSkinnedImageDisplay>(skin.get(), "<SkinnedImageDisplay mask_color=\"255 0 0 0\" blur=\"-4\"/>");
   EXPECT_EQ(read->GestureDetectionMode(), TKVXSkinnedImageDisplayGestureDetectionMode::KeepActiveEdges);
   EXPECT_EQ(read->SkinImageMask(), nullptr);  // a mask is a texture only
   EXPECT_EQ(read->Blur(), 0);
@@ -123,7 +109,7 @@ TEST(ImageDisplay, ReadDefaultsDifferFromANewViewsAndWhatIsWritten) {
       "<SkinnedImageDisplay accent_color=\"@accent\" mask=\"1 1 9 9\" overlay_color=\"255 1 1 1\" cover2=\"2 2 4 4\" "
       "cover=\"0 0 8 8\" keepSquareAspectRatio=\"2\" gesture_detection_mode=\"2\" image_padding=\"1 2 3 4\" "
       "animation=\"2\" blur=\"3\"/>";
-  TOwned<TKVXSkinnedImageDisplay> all = LoadedView<TKVXSkinnedImageDisplay>(skin.get(), full);
+  TOwned<TKVXSkinnedImageDisplay> all = Loaded<TKVXSkinnedImageDisplay>(skin.get(), full);
   EXPECT_EQ(all->AnimationMode(), TKVXSkinnedImageDisplayAnimationMode::Sliding);
   EXPECT_EQ(all->AutoAdjustMode(), TKVXSkinnedImageDisplayAutoAdjustMode::KeepImageAspectRatio);
   EXPECT_TRUE(Is<TKVXColor>(all->SkinImageOverlay()));
@@ -134,7 +120,7 @@ TEST(ImageDisplay, ReadDefaultsDifferFromANewViewsAndWhatIsWritten) {
   EXPECT_EQ(Saved(skin.get(), all.get()).find(u"mask"), std::u16string::npos);
 
   // Ordinals the modes do not have read as the defaults.
-  TOwned<TKVXSkinnedImageDisplay> odd = LoadedView<TKVXSkinnedImageDisplay>(
+  TOwned<TKVXSkinnedImageDisplay> odd = Loaded<TKVXSkinnedImageDisplay>(
       skin.get(), "<SkinnedImageDisplay animation=\"7\" gesture_detection_mode=\"-1\" keepSquareAspectRatio=\"3\"/>");
   EXPECT_EQ(odd->AnimationMode(), TKVXSkinnedImageDisplayAnimationMode::None);
   EXPECT_EQ(odd->GestureDetectionMode(), TKVXSkinnedImageDisplayGestureDetectionMode::KeepActiveEdges);
@@ -289,11 +275,11 @@ TEST(Slider, AttributesAndNewSkins) {
   TOwned<TKVXSkinnedSlider> created = NewView<TKVXSkinnedSlider>(skin.get());
   EXPECT_TRUE(Is<TKVXTexture>(created->SkinBackground()));
   EXPECT_TRUE(Is<TKVXTexture>(created->SkinProgress()));
-  TOwned<TKVXSkinnedSlider> bare = LoadedView<TKVXSkinnedSlider>(skin.get(), "<SkinnedSlider/>");
+  TOwned<TKVXSkinnedSlider> bare = Loaded<TKVXSkinnedSlider>(skin.get(), "<SkinnedSlider/>");
   EXPECT_EQ(bare->SkinBackground(), nullptr);
   EXPECT_EQ(bare->SkinProgress(), nullptr);
 
-  TOwned<TKVXSkinnedSlider> read = LoadedView<TKVXSkinnedSlider>(
+  TOwned<TKVXSkinnedSlider> read = Loaded<TKVXSkinnedSlider>(
       skin.get(),
       "<SkinnedSlider skin_thumb=\"0 0 8 8\" progress_color=\"255 9 9 9\" skin=\"1 1 2 2\" vertical=\"1\" name=\"s\"/>");
   EXPECT_TRUE(read->Vertical());
@@ -302,7 +288,7 @@ TEST(Slider, AttributesAndNewSkins) {
             u"name=s;skin=1 1 2 2;progress_color=255 9 9 9;vertical=1;skin_thumb=0 0 8 8;");
 
   TOwned<TKVXSkinnedProgress> progress =
-      LoadedView<TKVXSkinnedProgress>(skin.get(), "<SkinnedProgress skin_progress=\"0 0 4 4\"/>");
+      Loaded<TKVXSkinnedProgress>(skin.get(), "<SkinnedProgress skin_progress=\"0 0 4 4\"/>");
   EXPECT_EQ(Saved(skin.get(), progress.get()), u"skin_progress=0 0 4 4;vertical=0;");
 }
 
@@ -359,7 +345,7 @@ TEST(WaveformSlider, GapReadsOneButANewSliderHasNone) {
   EXPECT_EQ(created->Gap(), 0);
   EXPECT_EQ(Saved(skin.get(), created.get()),
             u"wave_background_color=255 0 0 0;wave_progress_color=255 0 0 0;wave_thickness=1;wave_gap=0;");
-  TOwned<TKVXSkinnedWaveformSlider> read = LoadedView<TKVXSkinnedWaveformSlider>(
+  TOwned<TKVXSkinnedWaveformSlider> read = Loaded<TKVXSkinnedWaveformSlider>(
       skin.get(), "<SkinnedWaveformSlider wave_content_offsets=\"1 2 3 4\" wave_progress_color=\"@accent\"/>");
   EXPECT_EQ(read->Gap(), 1);
   EXPECT_EQ(read->WaveformContentOffsets()->Value(), TRect(1, 2, 3, 4));

@@ -34,11 +34,6 @@ class TTestPicture : public TKVXDrawable {
   std::vector<TRect>* FDrawn;
 };
 
-template <class T>
-TOwned<T> NewView(TKVXSkin* ASkin = nullptr) {
-  return As<T>(TKVXBaseControl::Create(T::StaticClass(), ASkin, nullptr));
-}
-
 TKVXBaseControl* Page(TKVXBaseControl* AParent, std::u16string_view AName) {
   return TKVXBaseControl::Create<TKVXSkinnedContainer>(AParent, AName);
 }

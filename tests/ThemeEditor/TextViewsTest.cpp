@@ -17,21 +17,6 @@
 #include "ViewSchemas.h"
 
 namespace {
-template <class T>
-TOwned<T> NewView(TKVXSkin* ASkin = nullptr, TKVXActivityController* AController = nullptr) {
-  return As<T>(TKVXBaseControl::Create(T::StaticClass(), ASkin, AController));
-}
-
-// The view loaded from the element AText with every option.
-template <class T>
-TOwned<T> Loaded(TKVXSkin* ASkin, const std::string& AText) {
-  TOwned<T> view = NewView<T>(ASkin);
-  TKVXSkinFiler filer(ASkin, vlDefault);
-  TOwned<TZRLXMLDocument> document = Document(AText);
-  view->Load(&filer, document->Nodes(0));
-  return view;
-}
-
 std::u16string Saved(TKVXBaseControl* AView, TKVXSkin* ASkin) {
   TKVXSkinFiler filer(ASkin, vlDefault);
   TOwned<TZRLXMLNode> node = MakeOwned<TZRLXMLNode>(nullptr);

@@ -15,6 +15,22 @@
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ThemeEditor/KVX.Skin.h"
 
+// A new view of class T.
+template <class T>
+TOwned<T> NewView(TKVXSkin* ASkin = nullptr, TKVXActivityController* AController = nullptr) {
+  return As<T>(TKVXBaseControl::Create(T::StaticClass(), ASkin, AController));
+}
+
+// A view of class T read from the element AText with every storing option.
+template <class T>
+TOwned<T> Loaded(TKVXSkin* ASkin, const std::string& AText) {
+  TOwned<T> view = NewView<T>(ASkin);
+  TKVXSkinFiler filer(ASkin, vlDefault);
+  TOwned<TZRLXMLDocument> document = Document(AText);
+  view->Load(&filer, document->Nodes(0));
+  return view;
+}
+
 inline void PutSchema(TKVXSkin* ASkin, std::u16string_view AFileName, const std::string& AText) {
   TMemoryStream* stream = ASkin->Files()->New(UnicodeString(AFileName));
   stream->WriteBuffer(AText.data(), static_cast<int64_t>(AText.size()));
