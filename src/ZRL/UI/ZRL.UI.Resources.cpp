@@ -343,8 +343,10 @@ void TZRLResourceColor::FlushCache() {
 }
 
 void TZRLResourceColor::AssignValue(TZRLResource* ASource, bool AOwnValue) {
-  TZRLResourceSimple::AssignValue(ASource, AOwnValue);
   auto* source = static_cast<TZRLResourceColor*>(ASource);
+  // The value before the source's opacity and schema: the copy applies its own copies of those, and
+  // the source's shown value would carry them twice.
+  if (AOwnValue) SetValue(source->TZRLResourceSimple::GetValue());
   SetAllowColoration(source->FAllowColoration);
   SetOpacity(source->FOpacity);
   ApplyColorSchema(source->FColorSchema);

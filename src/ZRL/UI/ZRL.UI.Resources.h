@@ -16,6 +16,7 @@
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/System/ColorTypes.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
