@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Scenes.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/UI/ZRL.UI.Resources.h"
 
 // A top-level window of controls, and a graphic control filled with its colour.
 class TGalleryForm : public TCustomControl {
@@ -186,6 +188,55 @@ class TGallery {
     SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
   }
 
+  // The same resources in two rows, made for 96 and for 144 DPI.
+  void ShowResourcesScene() {
+    using namespace ResourcesScene;
+    for (const TRow& row : Rows) {
+      TOwned<TZRLResourceColor> color = MakeOwned<TZRLResourceColor>(nullptr);
+      color->SetValue(TAlphaColor{SwatchColor});
+      color->SetOpacity(SwatchOpacity);
+      TOwned<TZRLResourceFont> font = MakeOwned<TZRLResourceFont>(nullptr);
+      font->SetName(u"DejaVu Sans");
+      font->SetColor(TAlphaColor{0xFF000000});
+      TOwned<TZRLResourceTexture> texture = MakeOwned<TZRLResourceTexture>(nullptr);
+      TOwned<TZRLSkinImageSetItem> picture = MakeOwned<TZRLSkinImageSetItem>(96);
+      std::vector<TRGBQuad> pixels(TextureSide * TextureSide * 2, TRGBQuad{0, 200, 0, 255});
+      std::fill_n(pixels.begin(), TextureSide * TextureSide, TRGBQuad{255, 0, 0, 255});
+      picture->LoadFromBits(pixels.data(), TextureSide, TextureSide * 2);
+      picture->SetLayout(ilVertical);
+      picture->SetFrameCount(2);
+      texture->ImageSet()->Add(std::move(picture));
+      for (TZRLResource* resource : {static_cast<TZRLResource*>(color.get()), static_cast<TZRLResource*>(font.get()),
+                                     static_cast<TZRLResource*>(texture.get())})
+        resource->SetTargetDPI(row.DPI);
+      FResources.push_back(std::move(color));
+      FResources.push_back(std::move(font));
+      FResources.push_back(std::move(texture));
+    }
+    const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"", nullptr});
+    SetWindowText(form, u"Gallery: resources");
+    FDrawings[form] = [this](HDC DC) {
+      TOwned<TCanvas> canvas = MakeOwned<TCanvas>();
+      canvas->SetHandle(DC);
+      for (size_t i = 0; i < std::size(Rows); ++i) {
+        const TRow& row = Rows[i];
+        canvas->Font()->SetName(u"DejaVu Sans");
+        canvas->Font()->SetHeight(-11 * row.DPI / 96);
+        canvas->Font()->SetColor(clBlack);
+        FResources[i * 3]->DrawPreview(canvas.get(), row.Color);
+        FResources[i * 3 + 1]->DrawPreview(canvas.get(), row.Font);
+        auto* texture = static_cast<TZRLResourceTexture*>(FResources[i * 3 + 2].get());
+        texture->DrawPreview(canvas.get(), row.TextureText);
+        const TSize frame = texture->FrameSize();
+        texture->Draw(DC, TRect(row.TextureAt.X, row.TextureAt.Y, row.TextureAt.X + frame.cx, row.TextureAt.Y + frame.cy),
+                      0);
+      }
+      canvas->SetHandle(nullptr);
+    };
+    InvalidateRect(form, nullptr, true);
+    SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
+  }
+
   void ShowDropScene(const std::string& AReadyFile) {
     using namespace DropScene;
     const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"", nullptr});
@@ -241,6 +292,7 @@ class TGallery {
         HBRUSH brush = CreateSolidBrush(look.Color);
         FillRect(dc, client, brush);
         DeleteObject(brush);
+        if (const auto drawing = FDrawings.find(AWnd); drawing != FDrawings.end()) drawing->second(dc);
         if (!look.Text.empty() && look.Lines) {
           TRect lines = client;
           lines.Left += 6;
@@ -275,9 +327,12 @@ class TGallery {
   }
 
   std::map<HWND, TLook> FLooks;
+  // What a window draws over its fill.
+  std::map<HWND, std::function<void(HDC DC)>> FDrawings;
   TLook FPending;
   IRef<TNamesTarget> FTarget;
   std::vector<TOwned<TGalleryForm>> FForms;
+  std::vector<TOwned<TZRLResource>> FResources;
 };
 
 }  // namespace
@@ -327,14 +382,14 @@ void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
 
 int main(int argc, char** argv) {
   const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name +
-                             ", " + ModalScene::Name;
+                             ", " + ModalScene::Name + ", " + ResourcesScene::Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
   if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name &&
-      scene != ModalScene::Name) {
+      scene != ModalScene::Name && scene != ResourcesScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
@@ -352,6 +407,8 @@ int main(int argc, char** argv) {
         gallery.ShowControlsScene();
       else if (scene == DropScene::Name)
         gallery.ShowDropScene(argv[2]);
+      else if (scene == ResourcesScene::Name)
+        gallery.ShowResourcesScene();
       else
         gallery.ShowWindowsScene();
       // Once everything is painted and presented and the server has drawn it, the scene is ready.
