@@ -12,6 +12,7 @@
 #include "Platform/System/ClassRegistry.h"
 #include "Support/ExpectRaises.h"
 #include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 
 namespace {
@@ -435,6 +436,56 @@ TEST_F(Resources, AGlyphKeepsItsFrameIndexWithinThePicture) {
   EXPECT_EQ(glyph->FrameIndex(), 1);
   glyph->SetFrameIndex(-1);
   EXPECT_EQ(glyph->FrameIndex(), 0);
+}
+
+TEST_F(Resources, BordersLeftOutAreDrawnOutsideTheRectangleAndCutOff) {
+  // 9 x 9: a 3-pixel red frame around green, with margins of 3.
+  constexpr TRGBQuad red{0, 0, 255, 255};
+  constexpr TRGBQuad green{0, 255, 0, 255};
+  std::vector<TRGBQuad> pixels(81, green);
+  for (int32_t y = 0; y < 9; ++y)
+    for (int32_t x = 0; x < 9; ++x)
+      if (x < 3 || x >= 6 || y < 3 || y >= 6) pixels[static_cast<size_t>(y * 9 + x)] = red;
+  TOwned<TZRLSkinImageSetItem> item = MakeOwned<TZRLSkinImageSetItem>(96);
+  item->LoadFromBits(pixels.data(), 9, 9);
+  item->SetMargins(TRect(3, 3, 3, 3));
+  TOwned<TZRLResourceTexture> texture = Make<TZRLResourceTexture>();
+  texture->ImageSet()->Add(std::move(item));
+
+  struct Case {
+    TZRLBorders Borders;
+    bool LeftEdgeRed;
+    bool RightEdgeRed;
+  } cases[] = {{zrAllBorders, true, true}, {{mTop, mRight, mBottom}, false, true}, {{mTop, mBottom}, false, false}};
+  for (const Case& c : cases) {
+    TZRLBitmapLayer layer(30, 30);
+    texture->Draw(layer.Handle(), TRect(5, 5, 25, 25), 0, c.Borders);
+    auto at = [&](int32_t X, int32_t Y) { return layer.Colors()[layer.CoordToFlatIndex(X, Y)]; };
+    EXPECT_EQ(at(5, 15).rgbRed == 255, c.LeftEdgeRed);
+    EXPECT_EQ(at(24, 15).rgbRed == 255, c.RightEdgeRed);
+    EXPECT_EQ(at(15, 5).rgbRed, 255);  // the top is always drawn
+    EXPECT_EQ(at(4, 15).rgbReserved, 0);  // nothing outside R
+    EXPECT_EQ(at(25, 15).rgbReserved, 0);
+  }
+}
+
+TEST_F(Resources, AGlyphDrawsItsFrameStretchedIntoTheTarget) {
+  TOwned<TZRLGlyph> glyph = Make<TZRLGlyph>();
+  TOwned<TZRLSkinImageSetItem> item = MakeOwned<TZRLSkinImageSetItem>(96);
+  std::vector<TRGBQuad> pixels(32, TRGBQuad{255, 0, 0, 255});
+  std::fill(pixels.begin() + 16, pixels.end(), TRGBQuad{0, 255, 0, 255});
+  item->LoadFromBits(pixels.data(), 4, 8);
+  item->SetLayout(ilVertical);
+  item->SetFrameCount(2);
+  glyph->ImageSet()->Add(std::move(item));
+  glyph->SetFrameIndex(1);
+
+  TZRLBitmapLayer layer(16, 16);
+  glyph->Draw(layer.Handle(), TRect(0, 0, 8, 8), true, 255);
+  const TRGBQuad inside = layer.Colors()[layer.CoordToFlatIndex(6, 6)];
+  EXPECT_EQ(inside.rgbGreen, 255);
+  EXPECT_EQ(inside.rgbBlue, 0);
+  EXPECT_EQ(layer.Colors()[layer.CoordToFlatIndex(10, 10)].rgbReserved, 0);
 }
 
 // ---- Copies and the class registry ----
