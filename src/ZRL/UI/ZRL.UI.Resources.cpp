@@ -858,7 +858,7 @@ void TZRLResourceTexture::WriteData(TStream* AStream) {
 }
 
 void TZRLResourceTexture::SetOverriden(bool AValue) {
-  if (AValue == Overriden()) return;
+  // Also without a master: an ID nothing answers yet would link the texture once something does.
   SetID(AValue ? UnicodeString() : DefaultID());
 }
 
@@ -931,6 +931,9 @@ TZRLStretchMode TZRLResourceTexture::StretchMode() const { return FImage ? FImag
 
 void TZRLResourceTexture::DoAssign(TPersistent* ASource) {
   if (Is<TZRLResourceTexture>(ASource)) return inherited::DoAssign(ASource);
+  // What the image set cannot take is refused before the texture gives up its link.
+  if (ASource && !Is<TBitmap>(ASource) && !Is<TZRLSkinImage>(ASource) && !Is<TZRLSkinImageSet>(ASource))
+    return inherited::DoAssign(ASource);
   MakeOwn();
   if (ASource) {
     FImageSet->Assign(ASource);

@@ -409,6 +409,23 @@ TEST_F(Resources, ALinkedTextureFollowsItsMasterUntilOverriden) {
   texture->SetOverriden(false);
   EXPECT_EQ(texture->ID(), u"Buttons.Textures.Button");
   EXPECT_EQ(texture->Image(), master->Image());
+
+  // What cannot be a picture is refused, and the link stays.
+  TOwned<TZRLResourceColor> color = Make<TZRLResourceColor>();
+  EXPECT_THROW(texture->Assign(color.get()), EConvertError);
+  EXPECT_EQ(texture->Master(), master.get());
+
+  // An import makes the texture own also while nothing answers its ID, so it keeps the picture.
+  TOwned<TZRLResourceTexture> unanswered = Make<TZRLResourceTexture>();
+  unanswered->InitailizeDefaults(u"Labels.Textures.Icons");
+  TOwned<TZRLSkinImageSet> pictures = MakeOwned<TZRLSkinImageSet>();
+  pictures->Add(ItemOf(96, 6, 6));
+  unanswered->Assign(pictures.get());
+  EXPECT_EQ(unanswered->ID(), u"");
+  EXPECT_TRUE(unanswered->IsDataStored());
+  TOwned<TZRLResourceTexture> icons = Master<TZRLResourceTexture>(u"Labels.Textures.Icons");
+  unanswered->Refresh();
+  EXPECT_EQ(unanswered->FrameSize(), TSize(6, 6));
 }
 
 TEST_F(Resources, MakeUniqueGivesALinkedTexturePicturesOfItsOwn) {
