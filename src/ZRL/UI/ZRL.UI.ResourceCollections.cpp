@@ -71,8 +71,8 @@ TObject* TZRLRootResourceCollection::GetResource(std::u16string_view ID, TZRLRes
   return root ? root->GetResource(ID, AResourceClass, ASender) : nullptr;
 }
 
-bool TZRLRootResourceCollection::GetResource(std::u16string_view ID, TZRLResourceClass AResourceClass,
-                                             TObject* ASender, TObject*& AResource) {
+bool TZRLRootResourceCollection::GetResource(std::u16string_view ID, TZRLResourceClass AResourceClass, TObject* ASender,
+                                             TObject*& AResource) {
   AResource = GetResource(ID, AResourceClass, ASender);
   return AResource != nullptr;
 }

@@ -376,9 +376,7 @@ bool TZRLResourceColor::ActualAllowColoration() const {
   return true;
 }
 
-bool TZRLResourceColor::HasAlpha() const {
-  return FIsAlphaSupported && TAlphaColorHelper::GetAlpha(GetValue()) != 255;
-}
+bool TZRLResourceColor::HasAlpha() const { return FIsAlphaSupported && TAlphaColorHelper::GetAlpha(GetValue()) != 255; }
 
 void TZRLResourceColor::Initialize() {
   FActualValue = TAlphaColorHelper::Default;
@@ -408,8 +406,7 @@ UnicodeString TZRLResourceColor::ValueToString() const {
 // ==== TZRLResourceMargins ====
 
 void TZRLResourceMargins::PublishProperties(TClassPublisher<TZRLResourceMargins>& P) {
-  P.Property(u"All", &TZRLResourceMargins::All, &TZRLResourceMargins::SetAll)
-      .Stored(&TZRLResourceMargins::IsAllStored);
+  P.Property(u"All", &TZRLResourceMargins::All, &TZRLResourceMargins::SetAll).Stored(&TZRLResourceMargins::IsAllStored);
   const char16_t* const sides[] = {u"Left", u"Top", u"Right", u"Bottom"};
   for (int32_t i = 0; i < 4; ++i) {
     P.Indexed(sides[i], i, &TZRLResourceMargins::Side, &TZRLResourceMargins::SetSide)
@@ -481,8 +478,7 @@ void TZRLResourceFont::PublishProperties(TClassPublisher<TZRLResourceFont>& P) {
       .Stored(&TZRLResourceFont::IsQualityStored);
   P.Property(u"Style", &TZRLResourceFont::Style, &TZRLResourceFont::SetStyle).Stored(&TZRLResourceFont::IsStyleStored);
   // The setters above mark what they set, so a stream need not carry the set.
-  P.Property(u"AssignedValues", &TZRLResourceFont::AssignedValues, &TZRLResourceFont::SetAssignedValues)
-      .Stored(false);
+  P.Property(u"AssignedValues", &TZRLResourceFont::AssignedValues, &TZRLResourceFont::SetAssignedValues).Stored(false);
 }
 
 TZRLResourceFont::TZRLResourceFont(TPersistent* AOwner) : TZRLResource(AOwner) {
@@ -643,9 +639,7 @@ TZRLFontInfo* TZRLResourceFont::FontInfo() const {
 
 bool TZRLResourceFont::IsColorStored() const { return FAssignedValues.Contains(rfavColor) && FColor->ID().empty(); }
 
-bool TZRLResourceFont::IsColorIDStored() const {
-  return FAssignedValues.Contains(rfavColor) && !FColor->ID().empty();
-}
+bool TZRLResourceFont::IsColorIDStored() const { return FAssignedValues.Contains(rfavColor) && !FColor->ID().empty(); }
 
 void TZRLResourceFont::DoAssign(TPersistent* ASource) {
   auto* font = Cast<TFont>(ASource);
@@ -682,9 +676,7 @@ bool TZRLResourceFont::DoEqualsValues(TZRLResource* AResource) {
          Quality() == other->Quality() && Color() == other->Color();
 }
 
-UnicodeString TZRLResourceFont::ValueToString() const {
-  return Format(u"%s, %dpt", {Name(), std::abs(Size())});
-}
+UnicodeString TZRLResourceFont::ValueToString() const { return Format(u"%s, %dpt", {Name(), std::abs(Size())}); }
 
 // ==== TZRLResourceTexture ====
 
@@ -698,8 +690,7 @@ void TZRLResourceTexture::PublishProperties(TClassPublisher<TZRLResourceTexture>
 
 TZRLResourceTexture::TZRLResourceTexture(TPersistent* AOwner)
     : TZRLResource(AOwner),
-      FImageScaleFactor(
-          MakeOwned<TZRLScaleFactor>(this, MethodOf<&TZRLResourceTexture::ScaleFactorChanged>(this))),
+      FImageScaleFactor(MakeOwned<TZRLScaleFactor>(this, MethodOf<&TZRLResourceTexture::ScaleFactorChanged>(this))),
       FImageSet(MakeImageSet()) {}
 
 TZRLResourceTexture::~TZRLResourceTexture() = default;
@@ -728,8 +719,7 @@ void TZRLResourceTexture::ApplyColorSchema(TZRLColorSchema AValue) {
   UpdateImage();
 }
 
-TObject* TZRLResourceTexture::GetResource(std::u16string_view ID, TZRLResourceClass AResourceClass,
-                                          TObject* ASender) {
+TObject* TZRLResourceTexture::GetResource(std::u16string_view ID, TZRLResourceClass AResourceClass, TObject* ASender) {
   return OwnerGetResource(ID, AResourceClass, ASender);
 }
 
@@ -820,9 +810,8 @@ void TZRLResourceTexture::ImportFromImageResource(HINST AInstance, std::u16strin
   ImportFromImageStream(&stream, DPI);
 }
 
-void TZRLResourceTexture::InitailizeDefaults(std::u16string_view DefaultID, HINST AInstance,
-                                             std::u16string_view AName, const TRect& AMargins,
-                                             const TRect& AContentOffsets, int32_t AFrameCount,
+void TZRLResourceTexture::InitailizeDefaults(std::u16string_view DefaultID, HINST AInstance, std::u16string_view AName,
+                                             const TRect& AMargins, const TRect& AContentOffsets, int32_t AFrameCount,
                                              TZRLSkinImageLayout ALayout, TZRLStretchMode AStretchMode) {
   const auto update = UpdateGuard(*this);
   InitailizeDefaults(DefaultID);
@@ -1083,5 +1072,6 @@ void InitializeResourceItems() {
 }
 
 void FinalizeResourceItems() {
-  for (TZRLResourceClass resourceClass : BuiltInResourceClasses()) TZRLResourceClassRepository::Unregister(resourceClass);
+  for (TZRLResourceClass resourceClass : BuiltInResourceClasses())
+    TZRLResourceClassRepository::Unregister(resourceClass);
 }

@@ -249,8 +249,8 @@ class TZRLResourceSimple : public TZRLResource {
   ZRL_TEMPLATE_CLASS(TZRLResourceSimple)
 
  public:
-  using TZRLResource::TZRLResource;
   using TZRLResource::InitailizeDefaults;
+  using TZRLResource::TZRLResource;
 
   virtual bool IsEqual(const T& A, const T& B) const { return A == B; }
   virtual T GetEmptyValue() const { return T{}; }
@@ -314,8 +314,8 @@ class TZRLResourceColor : public TZRLResourceSimple<TAlphaColor>, public virtual
   ZRL_PUBLISHED(TZRLResourceColor)
 
  public:
-  using TZRLResourceSimple::TZRLResourceSimple;
   using TZRLResourceSimple::InitailizeDefaults;
+  using TZRLResourceSimple::TZRLResourceSimple;
 
   // Default value Default: the colour follows its master or stays "Default".
   void InitailizeDefaults(std::u16string_view DefaultID, bool AIsAlphaSupported);
@@ -594,8 +594,8 @@ class TZRLGlyph : public TZRLResourceTexture {
   ZRL_PUBLISHED(TZRLGlyph)
 
  public:
-  using TZRLResourceTexture::TZRLResourceTexture;
   using TZRLResourceTexture::Draw;
+  using TZRLResourceTexture::TZRLResourceTexture;
 
   void Draw(HDC DC, const TRect& R, bool AEnabled, uint8_t AAlpha);
 

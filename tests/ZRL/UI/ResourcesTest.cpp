@@ -252,7 +252,7 @@ TEST_F(Resources, FreeingADependentWhileItsMasterStaysIsClean) {
   TOwned<TZRLResourceTexture> texture = Make<TZRLResourceTexture>();
   texture->SetID(u"Buttons.Textures.Button");
   ASSERT_EQ(texture->Master(), master.get());
-  texture.Free();  // the master's listener list held it; the Free is not refused
+  texture.Free();                                  // the master's listener list held it; the Free is not refused
   master->SetAllowColoration(TZRLBoolean::False);  // tells a list without it
 }
 
@@ -284,11 +284,13 @@ TEST_F(Resources, ConstructionIsSilentAndAnUpdateTellsOnce) {
          color->EndUpdate();
        },
        1},
-      {"a value that breaks a link", [&] {
+      {"a value that breaks a link",
+       [&] {
          color->SetID(u"Common.Colors.Text");
          FOwner->Notifications = 0;
          color->SetValue(kGreen);
-       }, 1},
+       },
+       1},
       {"the master's change reaches the dependent's owner",
        [&] {
          color->SetID(u"Common.Colors.Text");
@@ -480,7 +482,7 @@ TEST_F(Resources, BordersLeftOutAreDrawnOutsideTheRectangleAndCutOff) {
     auto at = [&](int32_t X, int32_t Y) { return layer.Colors()[layer.CoordToFlatIndex(X, Y)]; };
     EXPECT_EQ(at(5, 15).rgbRed == 255, c.LeftEdgeRed);
     EXPECT_EQ(at(24, 15).rgbRed == 255, c.RightEdgeRed);
-    EXPECT_EQ(at(15, 5).rgbRed, 255);  // the top is always drawn
+    EXPECT_EQ(at(15, 5).rgbRed, 255);     // the top is always drawn
     EXPECT_EQ(at(4, 15).rgbReserved, 0);  // nothing outside R
     EXPECT_EQ(at(25, 15).rgbReserved, 0);
   }

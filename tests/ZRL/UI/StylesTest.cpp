@@ -256,7 +256,8 @@ TEST_F(Styles, ANewTargetDPIChoosesPicturesAndFontsAgainWithOneNotification) {
   TZRLResourceFont* font = style->Font();
   EXPECT_EQ(font->TargetDPI(), 144);
   EXPECT_NE(font->FontInfo(), info96);
-  EXPECT_EQ(font->FontInfo(), TZRLFontCache::GetInfo(font->Name(), font->Style(), font->Height(), 144, font->Quality()));
+  EXPECT_EQ(font->FontInfo(),
+            TZRLFontCache::GetInfo(font->Name(), font->Style(), font->Height(), 144, font->Quality()));
   EXPECT_EQ(FOwner->Notifications, 1);
 
   style->SetTargetDPI(144);

@@ -228,8 +228,8 @@ class TGallery {
         auto* texture = static_cast<TZRLResourceTexture*>(FResources[i * 3 + 2].get());
         texture->DrawPreview(canvas.get(), row.TextureText);
         const TSize frame = texture->FrameSize();
-        texture->Draw(DC, TRect(row.TextureAt.X, row.TextureAt.Y, row.TextureAt.X + frame.cx, row.TextureAt.Y + frame.cy),
-                      0);
+        texture->Draw(
+            DC, TRect(row.TextureAt.X, row.TextureAt.Y, row.TextureAt.X + frame.cx, row.TextureAt.Y + frame.cy), 0);
       }
       canvas->SetHandle(nullptr);
     };
