@@ -206,6 +206,12 @@ TEST_F(Resources, AnAnswerThatIsNoResourceRaisesTheInvalidCast) {
   TOwned<TZRLResourceFont> font = Make<TZRLResourceFont>();
   ExpectRaises<EInvalidCast>([&] { font->SetID(u"Common.Fonts.Default"); }, u"Invalid class typecast");
   EXPECT_EQ(font->Master(), nullptr);
+
+  // A resource of another class is no master either: the font would read a colour as a font.
+  TOwned<TZRLResourceColor> color = Master<TZRLResourceColor>(u"Common.Fonts.Default");
+  font->Refresh();
+  EXPECT_EQ(font->Master(), nullptr);
+  EXPECT_EQ(font->Name(), u"Segoe UI");
 }
 
 TEST_F(Resources, AMasterThatGoesIsLetGoAndTheIDResolvedAgain) {
