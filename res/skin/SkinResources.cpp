@@ -51,7 +51,7 @@ TOwned<TGeneratedPicture> DrawDefaultAlbumArt() {
   const std::vector<TPoint> ground{{0, 0}, {side, 0}, {side, side}, {0, side}};
   FillShape(dc, ground, kAlbumGround[0]);
   for (int32_t band = 1; band < static_cast<int32_t>(std::size(kAlbumGround)); ++band) {
-    const int32_t from = band * 2 * side / static_cast<int32_t>(std::size(kAlbumGround));
+    const int32_t from = band * side / static_cast<int32_t>(std::size(kAlbumGround));
     const std::vector<TPoint> stripe{{from, side}, {side, from}, {side, side}};
     FillShape(dc, stripe, kAlbumGround[band]);
   }
