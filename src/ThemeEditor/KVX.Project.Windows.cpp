@@ -596,7 +596,7 @@ void TKVXFileInfoWindowInfo::UpdateStates(TKVXActivityController* AController) {
 }
 
 void TKVXFileInfoWindowInfo::PageChanged(TObject* ASender) {
-  UpdateStates(As<TKVXBaseControl>(ASender)->Controller());
+  if (TKVXActivityController* controller = As<TKVXBaseControl>(ASender)->Controller()) UpdateStates(controller);
 }
 
 // ---- TKVXDSPManagerWindowInfo --------------------------------------------------------------------
@@ -669,7 +669,8 @@ void TKVXDSPManagerWindowInfo::UpdateEqualizerStates(TKVXActivityController* ACo
 }
 
 void TKVXDSPManagerWindowInfo::PageChanged(TObject* ASender) {
-  UpdateEqualizerStates(As<TKVXBaseControl>(ASender)->Controller());
+  if (TKVXActivityController* controller = As<TKVXBaseControl>(ASender)->Controller())
+    UpdateEqualizerStates(controller);
 }
 
 void TKVXDSPManagerWindowInfo::ToggleEqualizerStyle(TObject* ASender) {
@@ -716,8 +717,9 @@ TOwned<TKVXBaseControl> TKVXNavigatorWindowInfo::LoadViewCore(TKVXSkinFiler* AFi
 }
 
 void TKVXNavigatorWindowInfo::SaveView(TKVXSkinFiler* AFiler, TKVXBaseControl* AView) {
-  As<TKVXNavigatorView>(AView);
-  SaveRootView(AFiler, AView, GetName(), TKVXBaseControl::GetControlClass(TKVXSkinnedContainer::StaticClass()),
+  // Only a navigator view is the navigator's root: anything else raises the invalid cast.
+  TKVXNavigatorView* navigator = As<TKVXNavigatorView>(AView);
+  SaveRootView(AFiler, navigator, GetName(), TKVXBaseControl::GetControlClass(TKVXSkinnedContainer::StaticClass()),
                AFiler->ViewLayout());
 }
 
