@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ TKVXSkinnedLabel* LabelBoundTo(TKVXBaseControl* AView, std::u16string_view ABind
   for (int32_t i = 0; i < AView->ControlCount(); ++i)
     if (TKVXSkinnedLabel* found = LabelBoundTo(AView->GetControl(i), ABinder)) return found;
   return nullptr;
+}
+
+// The binders the views of the tree use.
+void CollectBinders(TKVXBaseControl* AView, std::set<UnicodeString>& ABinders) {
+  ABinders.insert(AView->Bindings()->Binder());
+  for (int32_t i = 0; i < AView->ControlCount(); ++i) CollectBinders(AView->GetControl(i), ABinders);
 }
 
 // A sample text each screen's preparation puts into a view of the template.
@@ -74,8 +81,14 @@ TEST(TemplateScreens, EveryScreenLoadsPreparesAndSavesTheSameInEveryLayout) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->ActualText(), sample.Text);
       }
-      // The template has every standard element its screens ask for.
+      // The template has every standard element its screens ask for, and a view for every binder
+      // they offer.
       EXPECT_EQ(info->GetAvailableStandardElements(view.get(), true)->Count(), 0);
+      std::set<UnicodeString> bound;
+      CollectBinders(view.get(), bound);
+      info->PopulateBinders([&bound](const UnicodeString& ABinder) {
+        EXPECT_TRUE(bound.contains(ABinder)) << UTF8Encode(ABinder);
+      });
 
       info->SaveView(&filer, view.get());
       const TSkinEntries saved = Schemas(skin.get());
