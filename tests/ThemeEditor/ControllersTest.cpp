@@ -233,9 +233,11 @@ TEST(Controllers, TheFirstCreatorFixesTheClass) {
     TClass Expected;
   };
   const TCase cases[] = {
+      // A plain controller made first stays plain.
       {"text class", TKVXController::StaticClass()},
       {"refresh class", TKVXController::StaticClass()},
       {"click class", TKVXController::StaticClass()},
+      // The class named first is kept; the album art needs its own class.
       {"class text", TKVXControllerTrackInfo::StaticClass()},
       {"image class", TKVXControllerAlbumArt::StaticClass()},
       {"class image", TKVXControllerTrackInfo::StaticClass()},
