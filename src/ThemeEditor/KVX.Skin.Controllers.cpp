@@ -275,8 +275,7 @@ void TKVXActivityController::SetBindingLink(const UnicodeString& AExpr, const Un
 }
 
 void TKVXActivityController::RefreshData(const UnicodeString& AExpr, TKVXBaseControl* AView) {
-  if (AExpr.empty()) return;
-  GetController(AExpr, TKVXController::StaticClass())->ApplyToView(AView);
+  if (TKVXController* controller = AExpr.empty() ? nullptr : FindController(AExpr)) controller->ApplyToView(AView);
 }
 
 void TKVXActivityController::SetState(const UnicodeString& AStateName, bool AValue) {

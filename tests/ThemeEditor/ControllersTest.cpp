@@ -235,10 +235,12 @@ TEST(Controllers, TheFirstCreatorFixesTheClass) {
   const TCase cases[] = {
       // A plain controller made first stays plain.
       {"text class", TKVXController::StaticClass()},
-      {"refresh class", TKVXController::StaticClass()},
       {"click class", TKVXController::StaticClass()},
       // The class named first is kept; the album art needs its own class.
       {"class text", TKVXControllerTrackInfo::StaticClass()},
+      {"class refresh", TKVXControllerTrackInfo::StaticClass()},
+      // A view asking to be filled makes no controller.
+      {"refresh class", TKVXControllerTrackInfo::StaticClass()},
       {"image class", TKVXControllerAlbumArt::StaticClass()},
       {"class image", TKVXControllerTrackInfo::StaticClass()},
   };
@@ -307,6 +309,18 @@ TEST(Controllers, TrackInfoLabelsShowTheSampleTrack) {
     EXPECT_TRUE(label->DemoTextIsFormatted());
     EXPECT_EQ(label->ActualText(), c.Shown);
   }
+}
+
+TEST(Controllers, ALabelLoadedBeforeItsScreenChoseTheClassShowsTheTrack) {
+  TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
+  TOwned<TKVXSkinnedLabel> label = NewView<TKVXSkinnedLabel>(nullptr, controller.get());
+  // As a schema loads it: the binding first, then the text, which asks to be filled.
+  label->Bindings()->SetBinder(u"dialogs.player.value.trackInfo");
+  label->SetText(u"%Artist - %Title");
+  EXPECT_EQ(controller->FindController(u"dialogs.player.value.trackInfo"), nullptr);
+  // Then the screen prepares its sample data.
+  controller->SetControllerClass(u"dialogs.player.value.trackInfo", TKVXControllerTrackInfo::StaticClass());
+  EXPECT_EQ(label->ActualText(), u"Artist - Title");
 }
 
 TEST(ActivityController, SetsTextsIntoViewsByName) {
