@@ -323,6 +323,22 @@ TEST(Controllers, ALabelLoadedBeforeItsScreenChoseTheClassShowsTheTrack) {
   EXPECT_EQ(label->ActualText(), u"Artist - Title");
 }
 
+TEST(Controllers, AControllerThatCannotFillItsViewsIsNotKept) {
+  TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
+  TOwned<TKVXSkinnedLabel> label = NewView<TKVXSkinnedLabel>(nullptr, controller.get());
+  label->Bindings()->SetBinder(u"info");
+  // A template whose value would grow beyond any text's length.
+  const UnicodeString many(5000, u'x');
+  label->SetText(u"%Replace(" + many + u",x," + many + u")");
+  EXPECT_THROW(controller->SetControllerClass(u"info", TKVXControllerTrackInfo::StaticClass()), EZRLExpression);
+  EXPECT_EQ(controller->FindController(u"info"), nullptr);
+  EXPECT_EQ(controller->FindBinder(u"info")->Controller(), nullptr);
+  // The binder takes the next controller.
+  label->SetText(u"%Title");
+  controller->SetControllerClass(u"info", TKVXControllerTrackInfo::StaticClass());
+  EXPECT_EQ(label->ActualText(), u"Title");
+}
+
 TEST(ActivityController, SetsTextsIntoViewsByName) {
   TOwned<TKVXSkinnedContainer> root = NewView<TKVXSkinnedContainer>();
   auto* label = TKVXBaseControl::Create<TKVXSkinnedLabel>(root.get(), u"dialogs.player.value.title");
