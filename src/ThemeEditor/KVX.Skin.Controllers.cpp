@@ -133,9 +133,8 @@ void TKVXControllerTrackInfoFactory::FreeInstance() { FreeAndNil(SharedTrackInfo
 
 void TKVXControllerTrackInfoFactory::RegisterFunctions() {
   inherited::RegisterFunctions();
-  RegisterMacro(u"Playlist", 10, TZRLFormatStringMacroProc::FromCallable([](TObject*) -> UnicodeString {
-                  return u"Playlist Title";
-                }));
+  RegisterMacro(u"Playlist", 10,
+                TZRLFormatStringMacroProc::FromCallable([](TObject*) -> UnicodeString { return u"Playlist Title"; }));
 }
 
 // ---- Links and their language -------------------------------------------------------------------
@@ -145,12 +144,12 @@ TKVXBindingLink::TKVXBindingLink(TOwned<TZRLExpression> AExpression, int32_t ALi
 
 TKVXBindingLinkExpressionVariable::TKVXBindingLinkExpressionVariable(TKVXBindingLinkExpressionFactory* AOwner,
                                                                      const UnicodeString& AName)
-    : TZRLExpressionFunctionInfo(AName, 0, false,
-                                 TZRLExpressionEvalProc::FromCallable(
-                                     [AOwner, AName](TObject*, TZRLExpressionElements*) -> Variant {
-                                       return AOwner->Owner()->GetState(AName);
-                                     }),
-                                 0),
+    : TZRLExpressionFunctionInfo(
+          AName, 0, false,
+          TZRLExpressionEvalProc::FromCallable([AOwner, AName](TObject*, TZRLExpressionElements*) -> Variant {
+            return AOwner->Owner()->GetState(AName);
+          }),
+          0),
       FOwner(AOwner) {}
 
 namespace {
@@ -276,8 +275,7 @@ void TKVXActivityController::SetBindingLink(const UnicodeString& AExpr, const Un
 }
 
 void TKVXActivityController::RefreshData(const UnicodeString& AExpr, TKVXBaseControl* AView) {
-  if (AExpr.empty()) return;
-  GetController(AExpr, TKVXController::StaticClass())->ApplyToView(AView);
+  if (TKVXController* controller = AExpr.empty() ? nullptr : FindController(AExpr)) controller->ApplyToView(AView);
 }
 
 void TKVXActivityController::SetState(const UnicodeString& AStateName, bool AValue) {

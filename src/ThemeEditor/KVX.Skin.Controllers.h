@@ -252,7 +252,9 @@ class TKVXActivityController : public TObject {
   // raises before anything changes, so the view keeps its link.
   virtual void SetBindingLink(const UnicodeString& AExpr, const UnicodeString& APrevExpr, TKVXBaseControl* AView,
                               int32_t ALinkType);
-  // Fills AView from the controller of the binder named AExpr (a plain one made when missing).
+  // Fills AView from the controller of the binder named AExpr, if it has one. A view asks while it
+  // loads, before the screen chose its controllers' classes: making a plain controller here would
+  // fix the class of every binder a label names.
   virtual void RefreshData(const UnicodeString& AExpr, TKVXBaseControl* AView);
 
   // Sets the state, then applies every link again, first to last.

@@ -233,10 +233,14 @@ TEST(Controllers, TheFirstCreatorFixesTheClass) {
     TClass Expected;
   };
   const TCase cases[] = {
+      // A plain controller made first stays plain.
       {"text class", TKVXController::StaticClass()},
-      {"refresh class", TKVXController::StaticClass()},
       {"click class", TKVXController::StaticClass()},
+      // The class named first is kept; the album art needs its own class.
       {"class text", TKVXControllerTrackInfo::StaticClass()},
+      {"class refresh", TKVXControllerTrackInfo::StaticClass()},
+      // A view asking to be filled makes no controller.
+      {"refresh class", TKVXControllerTrackInfo::StaticClass()},
       {"image class", TKVXControllerAlbumArt::StaticClass()},
       {"class image", TKVXControllerTrackInfo::StaticClass()},
   };
@@ -305,6 +309,34 @@ TEST(Controllers, TrackInfoLabelsShowTheSampleTrack) {
     EXPECT_TRUE(label->DemoTextIsFormatted());
     EXPECT_EQ(label->ActualText(), c.Shown);
   }
+}
+
+TEST(Controllers, ALabelLoadedBeforeItsScreenChoseTheClassShowsTheTrack) {
+  TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
+  TOwned<TKVXSkinnedLabel> label = NewView<TKVXSkinnedLabel>(nullptr, controller.get());
+  // As a schema loads it: the binding first, then the text, which asks to be filled.
+  label->Bindings()->SetBinder(u"dialogs.player.value.trackInfo");
+  label->SetText(u"%Artist - %Title");
+  EXPECT_EQ(controller->FindController(u"dialogs.player.value.trackInfo"), nullptr);
+  // Then the screen prepares its sample data.
+  controller->SetControllerClass(u"dialogs.player.value.trackInfo", TKVXControllerTrackInfo::StaticClass());
+  EXPECT_EQ(label->ActualText(), u"Artist - Title");
+}
+
+TEST(Controllers, AControllerThatCannotFillItsViewsIsNotKept) {
+  TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
+  TOwned<TKVXSkinnedLabel> label = NewView<TKVXSkinnedLabel>(nullptr, controller.get());
+  label->Bindings()->SetBinder(u"info");
+  // A template whose value would grow beyond any text's length.
+  const UnicodeString many(5000, u'x');
+  label->SetText(u"%Replace(" + many + u",x," + many + u")");
+  EXPECT_THROW(controller->SetControllerClass(u"info", TKVXControllerTrackInfo::StaticClass()), EZRLExpression);
+  EXPECT_EQ(controller->FindController(u"info"), nullptr);
+  EXPECT_EQ(controller->FindBinder(u"info")->Controller(), nullptr);
+  // The binder takes the next controller.
+  label->SetText(u"%Title");
+  controller->SetControllerClass(u"info", TKVXControllerTrackInfo::StaticClass());
+  EXPECT_EQ(label->ActualText(), u"Title");
 }
 
 TEST(ActivityController, SetsTextsIntoViewsByName) {
