@@ -81,8 +81,7 @@ bool PageShows(const TKVXSkinnedPager* APager, int32_t AIndex) {
 
 // A screen root of AClass read from the schema AName (its root element, whatever its name).
 TOwned<TKVXBaseControl> LoadRootView(TKVXSkinFiler* AReader, TKVXSkinFiler* AFiler, std::u16string_view AName,
-                                     TClass AClass, TKVXActivityController* AController,
-                                     TKVXViewLayout& AViewLayout) {
+                                     TClass AClass, TKVXActivityController* AController, TKVXViewLayout& AViewLayout) {
   TOwned<TZRLXMLDocument> schema = AReader->LoadViewSchema(AName, AViewLayout);
   const TZRLXMLNode* element = schema->Nodes(0);
   if (element == nullptr) throw EReadError(Format(u"The view schema \"%s\" holds no view", {UnicodeString(AName)}));
@@ -253,13 +252,13 @@ void TKVXPlaylistBasedWindowInfo::PrepareView(TKVXSkinFiler* AFiler, TKVXBaseCon
 
 void TKVXPlaylistBasedWindowInfo::PopulateBinders(const TZRLStringEnumProc& AProc) {
   inherited::PopulateBinders(AProc);
-  Enumerate(AProc, {u"dialogs.playlist.action.add", u"dialogs.playlist.action.selectAll",
-                    u"dialogs.playlist.value.progress", u"dialogs.playlist.action.delete",
-                    u"dialogs.playlist.action.toggleDeleteMode", u"dialogs.playlist.action.toggleSortingMode",
-                    u"dialogs.playlist.action.toggleSearchMode", u"dialogs.playlist.action.sortByDisplayText",
-                    u"dialogs.playlist.action.sortByDisplayTextInverted", u"dialogs.playlist.action.sortMenu",
-                    u"dialogs.playlist.action.randomize", u"dialogs.playlist.action.searchCancel",
-                    u"dialogs.playlist.action.searchEdit"});
+  Enumerate(AProc,
+            {u"dialogs.playlist.action.add", u"dialogs.playlist.action.selectAll", u"dialogs.playlist.value.progress",
+             u"dialogs.playlist.action.delete", u"dialogs.playlist.action.toggleDeleteMode",
+             u"dialogs.playlist.action.toggleSortingMode", u"dialogs.playlist.action.toggleSearchMode",
+             u"dialogs.playlist.action.sortByDisplayText", u"dialogs.playlist.action.sortByDisplayTextInverted",
+             u"dialogs.playlist.action.sortMenu", u"dialogs.playlist.action.randomize",
+             u"dialogs.playlist.action.searchCancel", u"dialogs.playlist.action.searchEdit"});
 }
 
 void TKVXPlaylistBasedWindowInfo::PopulateStates(const TZRLStringEnumProc& AProc) {
@@ -307,9 +306,7 @@ TKVXWindowViewMode TKVXPlaylistBasedWindowInfo::GetDefaultViewMode() { return wv
 
 bool TKVXPlaylistBasedWindowInfo::IsAddDialogAvailable(TKVXWindowViewMode /*AMode*/) { return true; }
 
-bool TKVXPlaylistBasedWindowInfo::IsSortingTemplatesAvailable(TKVXWindowViewMode AMode) {
-  return AMode == wvmSorting;
-}
+bool TKVXPlaylistBasedWindowInfo::IsSortingTemplatesAvailable(TKVXWindowViewMode AMode) { return AMode == wvmSorting; }
 
 bool TKVXPlaylistBasedWindowInfo::IsToggleSortingModeAvailable(TKVXWindowViewMode AMode) {
   return GetDefaultViewMode() != wvmSorting && (AMode == wvmNormal || AMode == wvmSorting);
@@ -783,11 +780,9 @@ void InitializeProjectWindows() {
     picture->LoadFromStream(&stream);
   }
   AlbumArtHolder() = std::move(picture);
-  for (TKVXWindowInfoClass info :
-       std::initializer_list<TKVXWindowInfoClass>{TKVXDSPManagerWindowInfo::Class(), TKVXFileAddingWindowInfo::Class(),
-                                                  TKVXFileInfoWindowInfo::Class(), TKVXMainWindowInfo::Class(),
-                                                  TKVXNavigatorWindowInfo::Class(),
-                                                  TKVXPlaylistCommonWindowInfo::Class()})
+  for (TKVXWindowInfoClass info : std::initializer_list<TKVXWindowInfoClass>{
+           TKVXDSPManagerWindowInfo::Class(), TKVXFileAddingWindowInfo::Class(), TKVXFileInfoWindowInfo::Class(),
+           TKVXMainWindowInfo::Class(), TKVXNavigatorWindowInfo::Class(), TKVXPlaylistCommonWindowInfo::Class()})
     info->Register();
 }
 

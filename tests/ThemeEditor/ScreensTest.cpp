@@ -46,8 +46,6 @@ TKVXWindowInfoClass Screen(std::u16string_view AName) {
   return info;
 }
 
-bool State(TKVXActivityController* AController, const UnicodeString& AName) { return AController->GetState(AName); }
-
 // A skin holding the given schemas (entry name, text).
 TOwned<TKVXSkin> SkinWith(const std::vector<std::pair<std::u16string_view, std::string>>& ASchemas) {
   TOwned<TKVXSkin> skin = NewTestSkin();
@@ -55,16 +53,17 @@ TOwned<TKVXSkin> SkinWith(const std::vector<std::pair<std::u16string_view, std::
   return skin;
 }
 
-const std::string kRow = "<SkinnedContainer placement_size=\"0 40\"><SkinnedLabel name=\"playlist.label.text\"/>"
-                         "<SkinnedLabel name=\"playlist.label.count\"/></SkinnedContainer>";
+const std::string kRow =
+    "<SkinnedContainer placement_size=\"0 40\"><SkinnedLabel name=\"playlist.label.text\"/>"
+    "<SkinnedLabel name=\"playlist.label.count\"/></SkinnedContainer>";
 
 // The six rows of a playlist.
 std::vector<std::pair<std::u16string_view, std::string>> PlaylistRows() {
   std::vector<std::pair<std::u16string_view, std::string>> rows;
   for (std::u16string_view name :
-       {u"views\\common.playlist.group.xml", u"views\\common.playlist.item.xml", u"views\\common.playlist.group.sort.xml",
-        u"views\\common.playlist.item.sort.xml", u"views\\common.playlist.group.delete.xml",
-        u"views\\common.playlist.item.delete.xml"})
+       {u"views\\common.playlist.group.xml", u"views\\common.playlist.item.xml",
+        u"views\\common.playlist.group.sort.xml", u"views\\common.playlist.item.sort.xml",
+        u"views\\common.playlist.group.delete.xml", u"views\\common.playlist.item.delete.xml"})
     rows.emplace_back(name, kRow);
   return rows;
 }
@@ -76,7 +75,8 @@ TEST(Screens, TheRepositoryHoldsTheSixInRegistrationOrderAndFindsThemInAnyCase) 
   TNames names;
   for (int32_t i = 0; i < TKVXWindowInfoRepository::GetCount(); ++i)
     names.push_back(TKVXWindowInfoRepository::GetItem(i)->GetName());
-  EXPECT_EQ(names, (TNames{u"dspmanager", u"filedialog.files", u"fileinfo", u"main", u"navigator", u"common.playlist"}));
+  EXPECT_EQ(names,
+            (TNames{u"dspmanager", u"filedialog.files", u"fileinfo", u"main", u"navigator", u"common.playlist"}));
   EXPECT_THROW(TKVXWindowInfoRepository::GetItem(6), EArgumentOutOfRangeException);
 
   for (std::u16string_view name : {u"main", u"MAIN", u"Main"}) {
@@ -96,7 +96,7 @@ TEST(Screens, TheRepositoryHoldsTheSixInRegistrationOrderAndFindsThemInAnyCase) 
   EXPECT_EQ(TKVXWindowInfoRepository::GetItem(5), TKVXMainWindowInfo::Class());
   // Back where the start put it, for the tests after this one.
   for (TKVXWindowInfoClass moved : std::initializer_list<TKVXWindowInfoClass>{TKVXNavigatorWindowInfo::Class(),
-                                                                            TKVXPlaylistCommonWindowInfo::Class()}) {
+                                                                              TKVXPlaylistCommonWindowInfo::Class()}) {
     moved->Unregister();
     moved->Register();
   }
@@ -150,19 +150,38 @@ TEST(Screens, BinderAndStateListsOfEveryScreen) {
                u"dialogs.playlist.action.sortByDisplayText", u"dialogs.playlist.action.sortByDisplayTextInverted",
                u"dialogs.playlist.action.sortMenu", u"dialogs.playlist.action.randomize",
                u"dialogs.playlist.action.searchCancel", u"dialogs.playlist.action.searchEdit"});
-  const TNames main = Concat(
-      playlist,
-      {u"dialogs.playlist.action.showPlaylistChooser", u"dialogs.action.navigator", u"dialogs.player.action.bookmark",
-       u"dialogs.player.action.deletePhysically", u"dialogs.player.action.equalizer", u"dialogs.player.action.favorite",
-       u"dialogs.player.action.next", u"dialogs.player.action.nextGroup", u"dialogs.player.action.nextPlaylist",
-       u"dialogs.player.action.playingTrackMenu", u"dialogs.player.action.playPause", u"dialogs.player.action.prev",
-       u"dialogs.player.action.prevGroup", u"dialogs.player.action.prevPlaylist", u"dialogs.player.action.repeat",
-       u"dialogs.player.action.rewindBackward", u"dialogs.player.action.rewindForward",
-       u"dialogs.player.action.seeking", u"dialogs.player.action.sendToPlaylist", u"dialogs.player.action.share",
-       u"dialogs.player.action.shuffle", u"dialogs.player.action.sleepTimer", u"dialogs.player.action.tempo",
-       u"dialogs.player.value.albumArt", u"dialogs.player.value.description", u"dialogs.player.value.duration",
-       u"dialogs.player.value.position", u"dialogs.player.value.queue", u"dialogs.player.value.title",
-       u"dialogs.player.value.liveLyrics", u"dialogs.player.value.lyrics", u"dialogs.player.value.trackInfo"});
+  const TNames main = Concat(playlist, {u"dialogs.playlist.action.showPlaylistChooser",
+                                        u"dialogs.action.navigator",
+                                        u"dialogs.player.action.bookmark",
+                                        u"dialogs.player.action.deletePhysically",
+                                        u"dialogs.player.action.equalizer",
+                                        u"dialogs.player.action.favorite",
+                                        u"dialogs.player.action.next",
+                                        u"dialogs.player.action.nextGroup",
+                                        u"dialogs.player.action.nextPlaylist",
+                                        u"dialogs.player.action.playingTrackMenu",
+                                        u"dialogs.player.action.playPause",
+                                        u"dialogs.player.action.prev",
+                                        u"dialogs.player.action.prevGroup",
+                                        u"dialogs.player.action.prevPlaylist",
+                                        u"dialogs.player.action.repeat",
+                                        u"dialogs.player.action.rewindBackward",
+                                        u"dialogs.player.action.rewindForward",
+                                        u"dialogs.player.action.seeking",
+                                        u"dialogs.player.action.sendToPlaylist",
+                                        u"dialogs.player.action.share",
+                                        u"dialogs.player.action.shuffle",
+                                        u"dialogs.player.action.sleepTimer",
+                                        u"dialogs.player.action.tempo",
+                                        u"dialogs.player.value.albumArt",
+                                        u"dialogs.player.value.description",
+                                        u"dialogs.player.value.duration",
+                                        u"dialogs.player.value.position",
+                                        u"dialogs.player.value.queue",
+                                        u"dialogs.player.value.title",
+                                        u"dialogs.player.value.liveLyrics",
+                                        u"dialogs.player.value.lyrics",
+                                        u"dialogs.player.value.trackInfo"});
   const TNames modes{u"dialogs.playlist.links.isDefaultMode",
                      u"dialogs.playlist.links.isDefaultOrSelectionMode",
                      u"dialogs.playlist.links.isDefaultOrSortingMode",
@@ -195,15 +214,29 @@ TEST(Screens, BinderAndStateListsOfEveryScreen) {
         u"dialogs.fileChooser.label.name", u"dialogs.fileChooser.label.path"},
        {u"dialogs.fileChooser.links.isRoot", u"dialogs.fileChooser.state.multiselect"}},
       {u"fileinfo",
-       Concat(dialog,
-              {u"dialogs.fileinfo.action.copyToClipboard", u"dialogs.fileinfo.label.album",
-               u"dialogs.fileinfo.label.artist", u"dialogs.fileinfo.label.duration", u"dialogs.fileinfo.label.format",
-               u"dialogs.fileinfo.label.genre", u"dialogs.fileinfo.label.quality", u"dialogs.fileinfo.label.size",
-               u"dialogs.fileinfo.label.title", u"dialogs.fileinfo.label.year", u"dialogs.fileinfo.value.album",
-               u"dialogs.fileinfo.value.albumArt", u"dialogs.fileinfo.value.artist", u"dialogs.fileinfo.value.duration",
-               u"dialogs.fileinfo.value.filepath", u"dialogs.fileinfo.value.format", u"dialogs.fileinfo.value.genre",
-               u"dialogs.fileinfo.value.lyrics", u"dialogs.fileinfo.value.lyricist", u"dialogs.fileinfo.value.quality",
-               u"dialogs.fileinfo.value.size", u"dialogs.fileinfo.value.title", u"dialogs.fileinfo.value.year"}),
+       Concat(dialog, {u"dialogs.fileinfo.action.copyToClipboard",
+                       u"dialogs.fileinfo.label.album",
+                       u"dialogs.fileinfo.label.artist",
+                       u"dialogs.fileinfo.label.duration",
+                       u"dialogs.fileinfo.label.format",
+                       u"dialogs.fileinfo.label.genre",
+                       u"dialogs.fileinfo.label.quality",
+                       u"dialogs.fileinfo.label.size",
+                       u"dialogs.fileinfo.label.title",
+                       u"dialogs.fileinfo.label.year",
+                       u"dialogs.fileinfo.value.album",
+                       u"dialogs.fileinfo.value.albumArt",
+                       u"dialogs.fileinfo.value.artist",
+                       u"dialogs.fileinfo.value.duration",
+                       u"dialogs.fileinfo.value.filepath",
+                       u"dialogs.fileinfo.value.format",
+                       u"dialogs.fileinfo.value.genre",
+                       u"dialogs.fileinfo.value.lyrics",
+                       u"dialogs.fileinfo.value.lyricist",
+                       u"dialogs.fileinfo.value.quality",
+                       u"dialogs.fileinfo.value.size",
+                       u"dialogs.fileinfo.value.title",
+                       u"dialogs.fileinfo.value.year"}),
        {u"dialogs.fileinfo.links.hasAlbumArt", u"dialogs.fileinfo.links.isBasicVisible",
         u"dialogs.fileinfo.links.isLyricsVisible", u"dialogs.fileinfo.links.isURL"}},
       {u"dspmanager",
@@ -240,8 +273,8 @@ TEST(Screens, ViewModesAndWarningsOfEveryScreen) {
     EXPECT_EQ(Collect([&](const TZRLStringEnumProc& P) { info->PopulateWarnings(P); }).size(), warnings);
   }
   // What a playlist offers in each mode; the common playlist never offers the sorting templates.
-  for (TKVXPlaylistBasedWindowInfo* info :
-       std::initializer_list<TKVXPlaylistBasedWindowInfo*>{TKVXMainWindowInfo::Class(), TKVXPlaylistCommonWindowInfo::Class()}) {
+  for (TKVXPlaylistBasedWindowInfo* info : std::initializer_list<TKVXPlaylistBasedWindowInfo*>{
+           TKVXMainWindowInfo::Class(), TKVXPlaylistCommonWindowInfo::Class()}) {
     SCOPED_TRACE(UTF8Encode(info->GetName()));
     const bool common = info == TKVXPlaylistCommonWindowInfo::Class();
     EXPECT_EQ(info->GetDefaultViewMode(), wvmNormal);
@@ -267,9 +300,9 @@ TEST(Screens, PlaylistRowsAndStatesOfEachViewMode) {
   ASSERT_EQ(list->ControlCount(), 6);
   TNames rows;
   for (int32_t i = 0; i < list->ControlCount(); ++i) rows.push_back(list->GetControl(i)->Name());
-  EXPECT_EQ(rows, (TNames{u"common.playlist.group", u"common.playlist.item", u"common.playlist.group.sort",
-                          u"common.playlist.item.sort", u"common.playlist.group.delete",
-                          u"common.playlist.item.delete"}));
+  EXPECT_EQ(rows,
+            (TNames{u"common.playlist.group", u"common.playlist.item", u"common.playlist.group.sort",
+                    u"common.playlist.item.sort", u"common.playlist.group.delete", u"common.playlist.item.delete"}));
   auto* groupTitle = As<TKVXSkinnedLabel>(list->GetControl(2)->GetControlByName(u"playlist.label.text"));
   EXPECT_EQ(groupTitle->DemoText(), u"Group Title");
   EXPECT_EQ(As<TKVXSkinnedLabel>(list->GetControl(4)->GetControlByName(u"playlist.label.count"))->DemoText(), u"1");
@@ -295,19 +328,20 @@ TEST(Screens, PlaylistRowsAndStatesOfEachViewMode) {
       if (list->GetControl(i)->Visible()) shown.push_back(i);
     EXPECT_EQ(shown, c.Rows);
     std::vector<bool> values;
-    for (const UnicodeString& state : states) values.push_back(State(controller.get(), state));
+    for (const UnicodeString& state : states) values.push_back(controller->GetState(state));
     EXPECT_EQ(values, c.States);
   }
   // The main screen offers its sorting templates while sorting.
   TKVXMainWindowInfo::Class()->SelectViewMode(root.get(), wvmSorting);
-  EXPECT_TRUE(State(controller.get(), u"dialogs.playlist.links.isSortingTemplatesAvailable"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.playlist.links.isSortingTemplatesAvailable"));
   root.Free();
 }
 
 TEST(Screens, StandardElementsOfARowAndOfTheRoot) {
-  TOwned<TKVXSkin> skin = SkinWith({{u"views\\common.playlist.item.sort.xml",
-                                     "<SkinnedContainer><SkinnedLabel name=\"playlist.label.text\"/></SkinnedContainer>"},
-                                    {u"views\\common.playlist.group.xml", kRow}});
+  TOwned<TKVXSkin> skin =
+      SkinWith({{u"views\\common.playlist.item.sort.xml",
+                 "<SkinnedContainer><SkinnedLabel name=\"playlist.label.text\"/></SkinnedContainer>"},
+                {u"views\\common.playlist.group.xml", kRow}});
   TKVXSkinFiler filer(skin.get(), vlDefault);
   TOwned<TKVXSkinnedContainer> root = NewView<TKVXSkinnedContainer>(skin.get());
   auto* title = TKVXBaseControl::Create<TKVXSkinnedLabel>(root.get(), u"dialogs.title");
@@ -359,7 +393,8 @@ TEST(Screens, CheckCreateAddsTheElementOncePerBinderAndClass) {
   auto* label = TKVXBaseControl::Create<TKVXSkinnedLabel>(pane, u"");
   label->Bindings()->SetBinder(u"dialogs.dsp.action.musicFX");
   // A label bound to it is not the button.
-  EXPECT_FALSE(TKVXConvertView::HasElement(root.get(), TKVXSkinnedButton::StaticClass(), u"dialogs.dsp.action.musicFX"));
+  EXPECT_FALSE(
+      TKVXConvertView::HasElement(root.get(), TKVXSkinnedButton::StaticClass(), u"dialogs.dsp.action.musicFX"));
   EXPECT_TRUE(TKVXConvertView::HasElement(root.get(), TKVXSkinnedLabel::StaticClass(), u"DIALOGS.DSP.ACTION.MUSICFX"));
 
   TKVXDSPManagerWindowInfo::Class()->ConvertView(root.get());
@@ -397,24 +432,26 @@ TEST(Screens, LoadViewFreesTheViewWhenPreparingItFails) {
 }
 
 TEST(Screens, MainScreenSampleDataAndThePlayButton) {
-  TOwned<TKVXSkin> skin = SkinWith(
-      {{u"views\\main.xml", "<mainView><view name=\"main_playlist\"/></mainView>"},
-       {u"views\\main_playlist.xml",
-        "<SkinnedContainer>"
-        "<SkinnedLabel name=\"dialogs.title\"/><SkinnedLabel name=\"dialogs.description\"/>"
-        "<SkinnedLabel name=\"title\" binder=\"dialogs.player.value.title\"/>"
-        "<SkinnedLabel name=\"lyrics\" binder=\"dialogs.player.value.lyrics\"/>"
-        "<SkinnedLabel name=\"info\" binder=\"dialogs.player.value.trackInfo\" text=\"%Album\"/>"
-        "<SkinnedImageDisplay name=\"art\" binder=\"dialogs.player.value.albumArt\"/>"
-        "<SkinnedButton name=\"play\" binder=\"dialogs.player.action.playPause\"/>"
-        "</SkinnedContainer>"}});
+  TOwned<TKVXSkin> skin =
+      SkinWith({{u"views\\main.xml", "<mainView><view name=\"main_playlist\"/></mainView>"},
+                {u"views\\main_playlist.xml",
+                 "<SkinnedContainer>"
+                 "<SkinnedLabel name=\"dialogs.title\"/><SkinnedLabel name=\"dialogs.description\"/>"
+                 "<SkinnedLabel name=\"title\" binder=\"dialogs.player.value.title\"/>"
+                 "<SkinnedLabel name=\"lyrics\" binder=\"dialogs.player.value.lyrics\"/>"
+                 "<SkinnedLabel name=\"info\" binder=\"dialogs.player.value.trackInfo\" text=\"%Album\"/>"
+                 "<SkinnedImageDisplay name=\"art\" binder=\"dialogs.player.value.albumArt\"/>"
+                 "<SkinnedButton name=\"play\" binder=\"dialogs.player.action.playPause\"/>"
+                 "</SkinnedContainer>"}});
   TKVXSkinFiler filer(skin.get(), vlDefault);
   TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
   TKVXViewLayout layout = vlCarPC;
   TOwned<TKVXBaseControl> view = TKVXMainWindowInfo::Class()->LoadView(&filer, controller.get(), layout);
   EXPECT_TRUE(Is<TKVXMainView>(view.get()));
   EXPECT_EQ(layout, vlDefault);
-  auto demo = [&](std::u16string_view AName) { return As<TKVXSkinnedLabel>(view->GetControlByName(AName))->DemoText(); };
+  auto demo = [&](std::u16string_view AName) {
+    return As<TKVXSkinnedLabel>(view->GetControlByName(AName))->DemoText();
+  };
   EXPECT_EQ(demo(u"title"), u"Title");
   EXPECT_EQ(demo(u"lyrics"), u"lyrics line 1\r\nlyrics line 2\r\nlyrics line 3");
   EXPECT_EQ(demo(u"dialogs.title"), u"Playlist Name");
@@ -428,11 +465,11 @@ TEST(Screens, MainScreenSampleDataAndThePlayButton) {
   auto* play = As<TKVXSkinnedButton>(view->GetControlByName(u"play"));
   for (const bool playing : {false, true, false}) {
     SCOPED_TRACE(playing);
-    EXPECT_EQ(State(controller.get(), u"dialogs.player.links.isPlaying"), playing);
-    EXPECT_EQ(State(controller.get(), u"dialogs.player.links.hasAlbumArt"), playing);
-    EXPECT_EQ(State(controller.get(), u"dialogs.player.links.isPaused"), !playing);
-    EXPECT_TRUE(State(controller.get(), u"dialogs.player.links.isLoaded"));
-    EXPECT_FALSE(State(controller.get(), u"dialogs.player.links.isURL"));
+    EXPECT_EQ(controller->GetState(u"dialogs.player.links.isPlaying"), playing);
+    EXPECT_EQ(controller->GetState(u"dialogs.player.links.hasAlbumArt"), playing);
+    EXPECT_EQ(controller->GetState(u"dialogs.player.links.isPaused"), !playing);
+    EXPECT_TRUE(controller->GetState(u"dialogs.player.links.isLoaded"));
+    EXPECT_FALSE(controller->GetState(u"dialogs.player.links.isURL"));
     EXPECT_EQ(art->DemoImageRef(), playing ? DefaultAlbumArt() : nullptr);
     play->MouseUp();
   }
@@ -442,15 +479,15 @@ TEST(Screens, MainScreenSampleDataAndThePlayButton) {
   controller->Clear();
   controller->SetVariable(u"IsPlaying", Variant(true));
   view = TKVXMainWindowInfo::Class()->LoadView(&filer, controller.get(), layout);
-  EXPECT_TRUE(State(controller.get(), u"dialogs.player.links.isPlaying"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.player.links.isPlaying"));
   EXPECT_EQ(As<TKVXSkinnedImageDisplay>(view->GetControlByName(u"art"))->DemoImageRef(), DefaultAlbumArt());
   view.Free();
 }
 
 TEST(Screens, MainScreenPhoneLayoutsReadAndWriteTheDefaultSchema) {
   const std::string phone = "<mainView description=\"phone\"/>";
-  TOwned<TKVXSkin> skin = SkinWith({{u"views\\main.xml", "<mainView description=\"default\"/>"},
-                                    {u"views\\phone\\portrait\\main.xml", phone}});
+  TOwned<TKVXSkin> skin = SkinWith(
+      {{u"views\\main.xml", "<mainView description=\"default\"/>"}, {u"views\\phone\\portrait\\main.xml", phone}});
   TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
   for (TKVXViewLayout phoneLayout : {vlPhonePortrait, vlPhoneLandscape}) {
     SCOPED_TRACE(static_cast<int>(phoneLayout));
@@ -483,51 +520,51 @@ TEST(Screens, MainScreenPhoneLayoutsReadAndWriteTheDefaultSchema) {
 }
 
 TEST(Screens, FileInformationTabsDecideWhichContentShows) {
-  TOwned<TKVXSkin> skin = SkinWith(
-      {{u"views\\fileinfo.xml",
-        "<SkinnedContainer><SkinnedButton name=\"dialogs.fileinfo.tabs.tab1\"/>"
-        "<SkinnedButton name=\"dialogs.fileinfo.tabs.tab2\"/>"
-        "<SkinnedPager name=\"dialogs.fileinfo.tabs\" view0=\"fileinfo.basic\" view1=\"fileinfo.lyrics\"/>"
-        "<SkinnedLabel name=\"size\" binder=\"dialogs.fileinfo.value.size\"/></SkinnedContainer>"},
-       {u"views\\fileinfo.basic.xml", "<SkinnedContainer/>"},
-       {u"views\\fileinfo.lyrics.xml", "<SkinnedContainer/>"},
-       {u"views\\bare.xml", "<SkinnedContainer/>"}});
+  TOwned<TKVXSkin> skin =
+      SkinWith({{u"views\\fileinfo.xml",
+                 "<SkinnedContainer><SkinnedButton name=\"dialogs.fileinfo.tabs.tab1\"/>"
+                 "<SkinnedButton name=\"dialogs.fileinfo.tabs.tab2\"/>"
+                 "<SkinnedPager name=\"dialogs.fileinfo.tabs\" view0=\"fileinfo.basic\" view1=\"fileinfo.lyrics\"/>"
+                 "<SkinnedLabel name=\"size\" binder=\"dialogs.fileinfo.value.size\"/></SkinnedContainer>"},
+                {u"views\\fileinfo.basic.xml", "<SkinnedContainer/>"},
+                {u"views\\fileinfo.lyrics.xml", "<SkinnedContainer/>"},
+                {u"views\\bare.xml", "<SkinnedContainer/>"}});
   TKVXSkinFiler filer(skin.get(), vlDefault);
   TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
   TKVXViewLayout layout = vlDefault;
   TOwned<TKVXBaseControl> view = TKVXFileInfoWindowInfo::Class()->LoadView(&filer, controller.get(), layout);
   EXPECT_EQ(As<TKVXSkinnedLabel>(view->GetControlByName(u"size"))->DemoText(), u"139.84 MB");
   EXPECT_EQ(As<TKVXSkinnedLabel>(view->GetControlByName(u"dialogs.fileinfo.tabs.tab2"))->DemoText(), u"Lyrics");
-  EXPECT_TRUE(State(controller.get(), u"dialogs.fileinfo.links.isBasicVisible"));
-  EXPECT_FALSE(State(controller.get(), u"dialogs.fileinfo.links.isLyricsVisible"));
-  EXPECT_TRUE(State(controller.get(), u"dialogs.fileinfo.links.hasAlbumArt"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.fileinfo.links.isBasicVisible"));
+  EXPECT_FALSE(controller->GetState(u"dialogs.fileinfo.links.isLyricsVisible"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.fileinfo.links.hasAlbumArt"));
 
   As<TKVXSkinnedPager>(view->GetControlByName(u"dialogs.fileinfo.tabs"))->SetActivePageIndex(1);
-  EXPECT_FALSE(State(controller.get(), u"dialogs.fileinfo.links.isBasicVisible"));
-  EXPECT_TRUE(State(controller.get(), u"dialogs.fileinfo.links.isLyricsVisible"));
+  EXPECT_FALSE(controller->GetState(u"dialogs.fileinfo.links.isBasicVisible"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.fileinfo.links.isLyricsVisible"));
   view.Free();
 
   // With the remembered view gone, or one without tabs, both contents show.
   TKVXFileInfoWindowInfo::Class()->UpdateStates(controller.get());
-  EXPECT_TRUE(State(controller.get(), u"dialogs.fileinfo.links.isBasicVisible"));
-  EXPECT_TRUE(State(controller.get(), u"dialogs.fileinfo.links.isLyricsVisible"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.fileinfo.links.isBasicVisible"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.fileinfo.links.isLyricsVisible"));
   controller->Clear();
   TOwned<TKVXBaseControl> bare = LoadViewFromSchema(&filer, u"bare", controller.get(), layout);
   TKVXFileInfoWindowInfo::Class()->PrepareView(&filer, bare.get(), controller.get());
   TKVXFileInfoWindowInfo::Class()->PrepareData(bare.get(), controller.get());
-  EXPECT_TRUE(State(controller.get(), u"dialogs.fileinfo.links.isBasicVisible"));
-  EXPECT_TRUE(State(controller.get(), u"dialogs.fileinfo.links.isLyricsVisible"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.fileinfo.links.isBasicVisible"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.fileinfo.links.isLyricsVisible"));
   bare.Free();
 }
 
 TEST(Screens, DspEqualizerStyleFlipsAndIsKeptAcrossLoads) {
-  TOwned<TKVXSkin> skin = SkinWith(
-      {{u"views\\dspmanager.xml",
-        "<SkinnedContainer><SkinnedPager name=\"dialogs.dsp.tabs\" view0=\"dspmanager.basic\" "
-        "view1=\"dspmanager.equalizer\"/>"
-        "<SkinnedButton name=\"style\" binder=\"dialogs.dsp.action.toggleEqStyle\"/></SkinnedContainer>"},
-       {u"views\\dspmanager.basic.xml", "<SkinnedContainer/>"},
-       {u"views\\dspmanager.equalizer.xml", "<SkinnedContainer/>"}});
+  TOwned<TKVXSkin> skin =
+      SkinWith({{u"views\\dspmanager.xml",
+                 "<SkinnedContainer><SkinnedPager name=\"dialogs.dsp.tabs\" view0=\"dspmanager.basic\" "
+                 "view1=\"dspmanager.equalizer\"/>"
+                 "<SkinnedButton name=\"style\" binder=\"dialogs.dsp.action.toggleEqStyle\"/></SkinnedContainer>"},
+                {u"views\\dspmanager.basic.xml", "<SkinnedContainer/>"},
+                {u"views\\dspmanager.equalizer.xml", "<SkinnedContainer/>"}});
   TKVXSkinFiler filer(skin.get(), vlDefault);
   TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
   TKVXDSPManagerWindowInfo* dsp = TKVXDSPManagerWindowInfo::Class();
@@ -536,23 +573,23 @@ TEST(Screens, DspEqualizerStyleFlipsAndIsKeptAcrossLoads) {
   // The view lacked the sound-effects button: it gained one, as its last child.
   ASSERT_EQ(view->ControlCount(), 3);
   EXPECT_EQ(view->GetControl(2)->Bindings()->Binder(), u"dialogs.dsp.action.musicFX");
-  EXPECT_TRUE(State(controller.get(), u"dialogs.dsp.links.hasMusicFX"));
-  EXPECT_TRUE(State(controller.get(), u"dialogs.dsp.links.isEqActive"));
-  EXPECT_FALSE(State(controller.get(), u"dialogs.dsp.links.isEqVisible"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.dsp.links.hasMusicFX"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.dsp.links.isEqActive"));
+  EXPECT_FALSE(controller->GetState(u"dialogs.dsp.links.isEqVisible"));
   As<TKVXSkinnedPager>(view->GetControlByName(u"dialogs.dsp.tabs"))->SetActivePageIndex(1);
-  EXPECT_TRUE(State(controller.get(), u"dialogs.dsp.links.isEqVisible"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.dsp.links.isEqVisible"));
 
   const int32_t style = dsp->EqualizerStyle();
-  EXPECT_EQ(State(controller.get(), u"dialogs.dsp.links.isNewEqStyle"), style == 1);
+  EXPECT_EQ(controller->GetState(u"dialogs.dsp.links.isNewEqStyle"), style == 1);
   As<TKVXSkinnedButton>(view->GetControlByName(u"style"))->MouseUp();
   EXPECT_EQ(dsp->EqualizerStyle(), 1 - style);
-  EXPECT_EQ(State(controller.get(), u"dialogs.dsp.links.isNewEqStyle"), style == 0);
+  EXPECT_EQ(controller->GetState(u"dialogs.dsp.links.isNewEqStyle"), style == 0);
   view.Free();
 
   // Loaded again later, the style is the one chosen.
   controller->Clear();
   view = dsp->LoadView(&filer, controller.get(), layout);
-  EXPECT_EQ(State(controller.get(), u"dialogs.dsp.links.isNewEqStyle"), style == 0);
+  EXPECT_EQ(controller->GetState(u"dialogs.dsp.links.isNewEqStyle"), style == 0);
   EXPECT_EQ(view->ControlCount(), 3);
   As<TKVXSkinnedButton>(view->GetControlByName(u"style"))->MouseUp();
   EXPECT_EQ(dsp->EqualizerStyle(), style);
@@ -575,7 +612,8 @@ TEST(Screens, FileAddingAndNavigatorFillTheirLists) {
         "<SkinnedContainer><SkinnedLabel name=\"navigator.tab.title\"/><SkinnedLabel name=\"navigator.tab.badge\"/>"
         "</SkinnedContainer>"},
        {u"views\\navigator.separator.xml", "<SkinnedContainer/>"},
-       {u"views\\navigator.tab.xml", "<SkinnedContainer><SkinnedLabel name=\"navigator.tab.title\"/></SkinnedContainer>"},
+       {u"views\\navigator.tab.xml",
+        "<SkinnedContainer><SkinnedLabel name=\"navigator.tab.title\"/></SkinnedContainer>"},
        {u"views\\navigator.tab.new.xml", "<SkinnedContainer/>"}});
   TKVXSkinFiler filer(skin.get(), vlDefault);
   TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
@@ -594,8 +632,8 @@ TEST(Screens, FileAddingAndNavigatorFillTheirLists) {
             (TNames{u"filedialog.files.banner", u"filedialog.files.item", u"filedialog.files.item.checked"}));
   EXPECT_EQ(demo(files.get(), u"path"), u"Full path to current folder");
   EXPECT_EQ(demo(files.get(), u"dialogs.title"), u"Folder Name");
-  EXPECT_FALSE(State(controller.get(), u"dialogs.fileChooser.links.isRoot"));
-  EXPECT_TRUE(State(controller.get(), u"dialogs.fileChooser.state.multiselect"));
+  EXPECT_FALSE(controller->GetState(u"dialogs.fileChooser.links.isRoot"));
+  EXPECT_TRUE(controller->GetState(u"dialogs.fileChooser.state.multiselect"));
   files.Free();
   controller->Clear();
 

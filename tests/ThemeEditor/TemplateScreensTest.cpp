@@ -86,9 +86,8 @@ TEST(TemplateScreens, EveryScreenLoadsPreparesAndSavesTheSameInEveryLayout) {
       EXPECT_EQ(info->GetAvailableStandardElements(view.get(), true)->Count(), 0);
       std::set<UnicodeString> bound;
       CollectBinders(view.get(), bound);
-      info->PopulateBinders([&bound](const UnicodeString& ABinder) {
-        EXPECT_TRUE(bound.contains(ABinder)) << UTF8Encode(ABinder);
-      });
+      info->PopulateBinders(
+          [&bound](const UnicodeString& ABinder) { EXPECT_TRUE(bound.contains(ABinder)) << UTF8Encode(ABinder); });
 
       info->SaveView(&filer, view.get());
       const TSkinEntries saved = Schemas(skin.get());

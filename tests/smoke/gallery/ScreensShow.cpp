@@ -34,7 +34,7 @@ TScreensShow::~TScreensShow() {
 }
 
 void TScreensShow::Load(const ScreensScene::TWindow& AWindow) {
-  const TKVXViewLayout layout = AWindow.Type == dtCarPC                ? vlCarPC
+  const TKVXViewLayout layout = AWindow.Type == dtCarPC              ? vlCarPC
                                 : AWindow.Orientation == soLandscape ? vlPhoneLandscape
                                                                      : vlPhonePortrait;
   TKVXSkinFiler filer(FData->Skin.get(), layout);
