@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Scenes.h"
+#include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 
@@ -141,6 +143,8 @@ struct TLook {
   std::u16string Text;
   HCURSOR Cursor = nullptr;
   bool Lines = false;
+  // Draws over the colour.
+  std::function<void(HDC)> Paint = {};
 };
 
 class TGallery {
@@ -213,9 +217,7 @@ class TGallery {
       FResources.push_back(std::move(font));
       FResources.push_back(std::move(texture));
     }
-    const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"", nullptr});
-    SetWindowText(form, u"Gallery: resources");
-    FDrawings[form] = [this](HDC DC) {
+    auto paint = [this](HDC DC) {
       TOwned<TCanvas> canvas = MakeOwned<TCanvas>();
       canvas->SetHandle(DC);
       for (size_t i = 0; i < std::size(Rows); ++i) {
@@ -233,8 +235,26 @@ class TGallery {
       }
       canvas->SetHandle(nullptr);
     };
-    InvalidateRect(form, nullptr, true);
+    const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"", nullptr, false, paint});
+    SetWindowText(form, u"Gallery: resources");
     SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
+  }
+
+  // A window per device and DPI, each showing the six screens in their frames.
+  void ShowScreensScene() {
+    using namespace ScreensScene;
+    FScreens = std::make_unique<TScreensShow>();
+    FScreensLayout = Layout();
+    size_t first = 0;
+    HWND any = nullptr;
+    for (const TWindow& window : FScreensLayout) {
+      FScreens->Load(window);
+      any = Make(WS_POPUP | WS_VISIBLE, window.Bounds, nullptr,
+                 {DesktopColor, u"", nullptr, false,
+                  [this, &window, first](HDC ADC) { FScreens->Paint(ADC, window, first); }});
+      first += window.Frames.size();
+    }
+    SetTimer(any, LifetimeTimer, LifetimeMilliseconds);
   }
 
   void ShowDropScene(const std::string& AReadyFile) {
@@ -292,7 +312,7 @@ class TGallery {
         HBRUSH brush = CreateSolidBrush(look.Color);
         FillRect(dc, client, brush);
         DeleteObject(brush);
-        if (const auto drawing = FDrawings.find(AWnd); drawing != FDrawings.end()) drawing->second(dc);
+        if (look.Paint) look.Paint(dc);
         if (!look.Text.empty() && look.Lines) {
           TRect lines = client;
           lines.Left += 6;
@@ -327,9 +347,10 @@ class TGallery {
   }
 
   std::map<HWND, TLook> FLooks;
-  // What a window draws over its fill.
-  std::map<HWND, std::function<void(HDC DC)>> FDrawings;
   TLook FPending;
+  std::vector<ScreensScene::TWindow> FScreensLayout;
+  // Freed before the skin model ends, with the gallery.
+  std::unique_ptr<TScreensShow> FScreens;
   IRef<TNamesTarget> FTarget;
   std::vector<TOwned<TGalleryForm>> FForms;
   std::vector<TOwned<TZRLResource>> FResources;
@@ -382,14 +403,14 @@ void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
 
 int main(int argc, char** argv) {
   const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name +
-                             ", " + ModalScene::Name + ", " + ResourcesScene::Name;
+                             ", " + ModalScene::Name + ", " + ScreensScene::Name + ", " + ResourcesScene::Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
   if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name &&
-      scene != ModalScene::Name && scene != ResourcesScene::Name) {
+      scene != ModalScene::Name && scene != ScreensScene::Name && scene != ResourcesScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
@@ -407,6 +428,8 @@ int main(int argc, char** argv) {
         gallery.ShowControlsScene();
       else if (scene == DropScene::Name)
         gallery.ShowDropScene(argv[2]);
+      else if (scene == ScreensScene::Name)
+        gallery.ShowScreensScene();
       else if (scene == ResourcesScene::Name)
         gallery.ShowResourcesScene();
       else
