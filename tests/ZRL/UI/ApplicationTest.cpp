@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
-#include "Platform/System/InterfacedObject.h"
+#include "SessionBus.h"
 #include "UIFixture.h"
+#include "ZRL/UI/ApplicationRecorder.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 
 namespace {
-// Records every notification; may run a step of the test's inside its first one.
-class TRecordingListener : public TInterfacedObject, public virtual IZRLApplicationListener {
-  ZRL_CLASS(TRecordingListener, TInterfacedObject)
-
- public:
-  void Changed(TZRLApplicationChanges AChanges) override {
-    Calls.push_back(AChanges);
-    if (std::function<void()> step = std::exchange(OnFirstCall, nullptr)) step();
-  }
-
-  std::vector<TZRLApplicationChanges> Calls;
-  std::function<void()> OnFirstCall;
-};
-
 const TZRLApplicationChanges kNight{acNightMode};
 const TZRLApplicationChanges kNightAndSchema{acNightMode, acColorSchema};
 
@@ -56,8 +43,6 @@ class Application : public UIFixture {
   IRef<IInterface> FListener;
 };
 }  // namespace
-
-ZRL_IMPLEMENT_CLASS(TRecordingListener, IZRLApplicationListener)
 
 TEST_F(Application, SettingsFileLoadsThroughTheSettersAndSavesOnlyWhatDiffersFromTheDefaults) {
   struct TCase {
@@ -227,4 +212,56 @@ TEST_F(Application, TargetDPIIsTheSettingElseTheControlsMonitorsElseThePrimaryMo
   TZRLApplication::SetTargetDPI(120);
   EXPECT_EQ(TZRLApplication::GetTargetDPI(nullptr), 120);
   TZRLApplication::SetDPIOfControlFunc(nullptr);
+}
+
+// The settings portal's answer decides before the theme name: 1 prefers dark, 2 light; without a
+// portal, or with its answer 0 (no preference), the theme name decides.
+TEST_F(Application, TheSettingsPortalAnswersFirstAndTheThemeNameWhenItCannot) {
+  TPrivateSessionBus bus;
+  ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon did not start";
+  const TEnvironmentGuard onBus("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+  struct TCase {
+    const char* Name;
+    std::optional<uint32_t> Portal;  // none: nobody serves the portal's name
+    const char16_t* Theme;
+    bool Night;
+  };
+  const std::vector<TCase> cases = {
+      {"portal light over a dark theme", 2, u"Plain-dark", false},
+      {"portal dark over a light theme", 1, u"Plain", true},
+      {"no portal, dark theme", std::nullopt, u"Plain-dark", true},
+      {"no portal, light theme", std::nullopt, u"Plain", false},
+      {"no preference, dark theme", 0, u"Plain-dark", true},
+      {"no preference, light theme", 0, u"Plain", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::optional<TStandInPortal> portal;
+    if (c.Portal) {
+      portal.emplace(bus.Address(), *c.Portal);
+      ASSERT_TRUE(portal->Ready());
+    }
+    SetDesktopTheme(c.Theme);
+    TZRLApplication::UpdateNightModeState();
+    EXPECT_EQ(TZRLApplication::IsNightMode(), c.Night);
+  }
+}
+
+TEST_F(Application, ThePortalTellingOfASwitchFlipsTheLookOnce) {
+  TPrivateSessionBus bus;
+  ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon did not start";
+  const TEnvironmentGuard onBus("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+  TStandInPortal portal(bus.Address(), 2);
+  ASSERT_TRUE(portal.Ready());
+  TZRLApplication::UpdateNightModeState();  // the bus is joined as the portal is first asked
+  ASSERT_FALSE(TZRLApplication::IsNightMode());
+
+  portal.Switch(1);
+  ASSERT_TRUE(PumpUntil([this] { return !Listener().Calls.empty(); }));
+  EXPECT_TRUE(TZRLApplication::IsNightMode());
+  portal.Switch(1);  // told again without a change: the look stays
+  portal.Switch(2);
+  ASSERT_TRUE(PumpUntil([this] { return Listener().Calls.size() > 1; }));
+  EXPECT_FALSE(TZRLApplication::IsNightMode());
+  EXPECT_EQ(Listener().Calls, (std::vector<TZRLApplicationChanges>{kNight, kNight}));
 }
