@@ -378,6 +378,8 @@ TEST_F(Smoke, ResourcesSceneColourFontAndTextureAtTwoDPIs) {
           blue.Bottom = std::max(blue.Bottom, y + 1);
         }
     EXPECT_EQ(blue, TRect(at.X, at.Y, at.X + row.FrameSide, at.Y + row.FrameSide));
+  }
+}
 
 TEST_F(Smoke, ScreensSceneShowsEveryScreenPreparedInItsDeviceFrame) {
   using namespace ScreensScene;
