@@ -508,17 +508,11 @@ void TControl::SetAction(TBasicAction* AValue) {
   }
   if (!FData->ActionLink) FData->ActionLink = CreateActionLink();
   FData->ActionLink->SetAction(AValue);
-  FData->ActionLink->OnChange = MethodOf<&TControl::DoActionChange>(this);
   ActionChange(AValue, ComponentState().Contains(csLoading));
   FreeNotification(AValue);
 }
 
 TOwned<TControlActionLink> TControl::CreateActionLink() { return MakeOwned<TControlActionLink>(this); }
-
-void TControl::DoActionChange(TObject* ASender) {
-  // The links have passed each change on already; what the client changed by hand stays.
-  if (FData->ActionLink && ASender == FData->ActionLink->Action()) ActionChange(ASender, true);
-}
 
 void TControl::ActionChange(TObject* ASender, bool ACheckDefaults) {
   auto* action = Cast<TCustomAction>(ASender);

@@ -404,7 +404,6 @@ class TControl : public TComponent {
   void MarginsChanged(TObject* ASender);
   void ConstraintsChanged(TObject* ASender);
   void FontChanged(TObject* ASender);
-  void DoActionChange(TObject* ASender);
   void AnchorsFollowParent(const TSize& AParentSize);
 
   std::unique_ptr<TControlData> FData;

@@ -401,17 +401,11 @@ void TMenuItem::SetAction(TBasicAction* AValue) {
   }
   if (!FActionLink) FActionLink = CreateActionLink();
   FActionLink->SetAction(AValue);
-  FActionLink->OnChange = MethodOf<&TMenuItem::DoActionChange>(this);
   ActionChange(AValue, ComponentState().Contains(csLoading));
   FreeNotification(AValue);
 }
 
 TOwned<TMenuActionLink> TMenuItem::CreateActionLink() { return MakeOwned<TMenuActionLink>(this); }
-
-void TMenuItem::DoActionChange(TObject* ASender) {
-  // The links have passed each change on already; what the client changed by hand stays.
-  if (FActionLink && ASender == FActionLink->Action()) ActionChange(ASender, true);
-}
 
 void TMenuItem::ActionChange(TObject* ASender, bool ACheckDefaults) {
   auto* action = Cast<TCustomAction>(ASender);

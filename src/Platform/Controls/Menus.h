@@ -158,7 +158,6 @@ class TMenuItem : public TComponent {
  private:
   friend class TMenu;
   friend class TPopupMenu;
-  void DoActionChange(TObject* ASender);
   void TurnSiblingsOff();
 
   TCalloutList<TMenuItem*, caWaitForNextWalk> FItems;

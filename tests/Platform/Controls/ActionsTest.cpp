@@ -115,6 +115,11 @@ TEST_F(ActionsTest, ControlFollowsItsActionUntilChangedByHand) {
   EXPECT_EQ(control->Caption(), u"Mine");
   action->SetEnabled(true);
   EXPECT_TRUE(control->Enabled()) << "the other properties still follow";
+  action->SetEnabled(false);
+  control->SetEnabled(true);
+  action->SetHint(u"Other");
+  EXPECT_TRUE(control->Enabled()) << "a change of another property keeps what was set by hand";
+  EXPECT_EQ(control->Hint(), u"Other");
 
   Free(action);
   EXPECT_EQ(control->Action(), nullptr);
