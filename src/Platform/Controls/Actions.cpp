@@ -38,8 +38,7 @@ bool TBasicActionLink::Execute(TComponent* AComponent) {
   if (!FAction) return false;
   TBasicAction* action = FAction;
   action->SetActionComponent(AComponent);
-  // The action may free the client (and this link) or itself; it outlives the call when it
-  // still has its component afterwards.
+  // The action may free the client, and with it this link: only the action is touched after.
   bool result = false;
   try {
     result = action->Execute();
