@@ -187,6 +187,7 @@ TEST_F(ActionsTest, ClickExecutesTheActionUnlessOnClickIsItsOwn) {
   int32_t updates = 0, executions = 0;
   TAction* action = CountedAction(form, updates, &executions);
   auto* control = Child<TClickable>(form, form, {0, 0, 50, 20});
+  control->SetName(u"Clickable");
   control->SetAction(action);
   auto click = [&] { control->Click(); };
   click();
@@ -212,6 +213,12 @@ TEST_F(ActionsTest, ClickExecutesTheActionUnlessOnClickIsItsOwn) {
   click();
   EXPECT_EQ(executions, 3);
   EXPECT_TRUE(action->Checked());
+
+  // An action that frees the control it was clicked on.
+  action->SetOnExecute(TNotifyEvent::FromCallable([&](TObject*) { Free(control); }));
+  click();
+  EXPECT_EQ(action->ActionComponent(), nullptr);
+  EXPECT_EQ(form->FindComponent(u"Clickable"), nullptr);
 }
 
 TEST_F(ActionsTest, ActionAndMainMenuShortcutsReachOnlyTheirOwnForm) {
