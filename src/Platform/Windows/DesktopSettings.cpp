@@ -163,7 +163,8 @@ TDesktopColorScheme GetDesktopColorScheme() {
 namespace WindowLayer {
 int DesktopSettingsDescriptor() noexcept {
   int descriptor = -1;
-  if (DBusConnection* connection = Portal().Connection; !connection || !dbus_connection_get_unix_fd(connection, &descriptor))
+  if (DBusConnection* connection = Portal().Connection;
+      !connection || !dbus_connection_get_unix_fd(connection, &descriptor))
     return -1;
   return descriptor;
 }

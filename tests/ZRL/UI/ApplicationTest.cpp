@@ -10,8 +10,8 @@
 #include "Platform/Controls/Forms.h"
 #include "SessionBus.h"
 #include "UIFixture.h"
-#include "ZRL/UI/ApplicationRecorder.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
+#include "ZRL/UI/ApplicationRecorder.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 
 namespace {
@@ -113,12 +113,15 @@ TEST_F(Application, NightModeFollowsTheSettingAndTheDesktop) {
     std::optional<UnicodeString> Desktop;  // none: the preference cannot be read
     bool Night;
   };
+  // A row a setting.
+  // clang-format off
   const std::vector<TCase> cases = {
-      {0, u"Plain", false},  {0, u"Plain-Dark", true}, {0, std::nullopt, false},
+      {0, u"Plain", false},  {0, u"Plain-Dark", true},  {0, std::nullopt, false},
       {1, u"Plain", false},  {1, u"Plain-dark", false}, {1, std::nullopt, false},
       {2, u"Plain", true},   {2, u"Plain-dark", true},  {2, std::nullopt, true},
       {7, u"Plain-dark", false},
   };
+  // clang-format on
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "setting " << int{c.Setting} << ", desktop "
                                     << (c.Desktop ? std::string(c.Desktop->begin(), c.Desktop->end()) : "unreadable"));

@@ -103,8 +103,8 @@ class TStandInPortal {
   // The desktop switches: the answer changes, and the portal tells of it.
   void Switch(uint32_t AScheme) {
     FScheme = AScheme;
-    DBusMessage* signal = dbus_message_new_signal("/org/freedesktop/portal/desktop",
-                                                  "org.freedesktop.portal.Settings", "SettingChanged");
+    DBusMessage* signal =
+        dbus_message_new_signal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
     const char* space = "org.freedesktop.appearance";
     const char* key = "color-scheme";
     DBusMessageIter iter, variant;
@@ -128,8 +128,7 @@ class TStandInPortal {
     const char* space = nullptr;
     const char* key = nullptr;
     DBusMessage* reply = nullptr;
-    if (dbus_message_get_args(AMessage, nullptr, DBUS_TYPE_STRING, &space, DBUS_TYPE_STRING, &key,
-                              DBUS_TYPE_INVALID) &&
+    if (dbus_message_get_args(AMessage, nullptr, DBUS_TYPE_STRING, &space, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID) &&
         std::string_view(space) == "org.freedesktop.appearance" && std::string_view(key) == "color-scheme") {
       reply = dbus_message_new_method_return(AMessage);
       DBusMessageIter iter, variant;

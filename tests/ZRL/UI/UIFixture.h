@@ -27,7 +27,9 @@ class UIFixture : public testing::Test {
     InitializeZRLUI();
   }
 
-  virtual std::unique_ptr<THeadlessBackend> MakeBackend() { return std::make_unique<THeadlessBackend>(TSize(1024, 768)); }
+  virtual std::unique_ptr<THeadlessBackend> MakeBackend() {
+    return std::make_unique<THeadlessBackend>(TSize(1024, 768));
+  }
 
   void Pump() {
     TMsg msg;

@@ -16,7 +16,7 @@ struct TXSetting {
   TType Type = stInteger;
   std::string Name;
   int32_t Integer = 0;
-  std::string String;  // UTF-8
+  std::string String;      // UTF-8
   uint16_t Color[4] = {};  // red, blue, green, alpha as the format orders them
 };
 
