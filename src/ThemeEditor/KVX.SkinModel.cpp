@@ -5,6 +5,7 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.Skin.Controllers.h"
 #include "ThemeEditor/KVX.Skin.Controls.Equalizer.h"
 #include "ThemeEditor/KVX.Skin.Controls.Images.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
@@ -23,8 +24,9 @@
 HINST SkinModelResources() noexcept;
 
 namespace {
-// Views make their drawables, the skin its colours and pictures, and view schemas their views, by
-// class name. The abstract and internal view classes are left out: no schema names them.
+// Views make their drawables, the skin its colours and pictures, view schemas their views, and
+// screens their controllers, by class name. The abstract and internal view classes are left out: no
+// schema names them.
 std::span<const TClass> SkinModelClasses() {
   static const TClass kClasses[] = {TKVXSkinColor::StaticClass(),        TKVXColor::StaticClass(),
                                     TKVXTexture::StaticClass(),          TKVXSmartImage::StaticClass(),
@@ -50,6 +52,10 @@ std::span<const TClass> SkinModelClasses() {
                                     TKVXSkinnedSlider::StaticClass(),
                                     TKVXSkinnedWaveformSlider::StaticClass(),
                                     TKVXSkinnedEqualizerDisplay::StaticClass(),
+                                    // The controllers the screens fill their views with.
+                                    TKVXController::StaticClass(),
+                                    TKVXControllerAlbumArt::StaticClass(),
+                                    TKVXControllerTrackInfo::StaticClass(),
   };
   return kClasses;
 }
@@ -77,6 +83,7 @@ void FinalizeSkinModel() {
   // The sample track and the track-information language, made on first use.
   errors.Run([] { TWQBFileInfoPreview::FreeInstance(); });
   errors.Run([] { TWQBFileInfoFormatStringFactory::FreeInstance(); });
+  errors.Run([] { TKVXControllerTrackInfoFactory::FreeInstance(); });
   errors.Run([] { TWQBCustomFileInfo::SetFileDateProvider(nullptr); });
   errors.Run([] { SetActiveColorPalette(nullptr); });
   errors.Run([] { SetDesigner(nullptr); });
