@@ -5,6 +5,7 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.Skin.Controllers.h"
 #include "ThemeEditor/KVX.Skin.Controls.Equalizer.h"
 #include "ThemeEditor/KVX.Skin.Controls.Images.h"
@@ -73,12 +74,15 @@ void InitializeSkinModel(TWindowBackend* ABackend) {
   for (TKVXSkinConverterClass step : {TKVXSkinConverter2700To2800::Class(), TKVXSkinConverter2850To2900::Class(),
                                       TKVXSkinConverter2900To3000::Class(), TKVXSkinConverter3000To3200::Class()})
     TKVXSkinConverter::RegisterStep(step);
+  // The player's screens, and the album art their previews show.
+  InitializeProjectWindows();
   // Track information reads file dates from the disk unless a test puts its own reader in.
   TWQBCustomFileInfo::SetFileDateProvider(&TWQBCustomFileInfo::ReadFileDatesFromDisk);
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeProjectWindows(); });
   errors.Run([] { TKVXSkinConverter::UnregisterSteps(); });
   // The sample track and the track-information language, made on first use.
   errors.Run([] { TWQBFileInfoPreview::FreeInstance(); });

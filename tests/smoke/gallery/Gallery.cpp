@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Scenes.h"
+#include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
 
 // A top-level window of controls, and a graphic control filled with its colour.
@@ -139,6 +142,8 @@ struct TLook {
   std::u16string Text;
   HCURSOR Cursor = nullptr;
   bool Lines = false;
+  // Draws over the colour.
+  std::function<void(HDC)> Paint = {};
 };
 
 class TGallery {
@@ -184,6 +189,23 @@ class TGallery {
     SetWindowRgn(shaped, shape, false);  // the window owns the region from here
     ShowWindow(shaped, SW_SHOWNOACTIVATE);
     SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
+  }
+
+  // A window per device and DPI, each showing the six screens in their frames.
+  void ShowScreensScene() {
+    using namespace ScreensScene;
+    FScreens = std::make_unique<TScreensShow>();
+    FScreensLayout = Layout();
+    size_t first = 0;
+    HWND any = nullptr;
+    for (const TWindow& window : FScreensLayout) {
+      FScreens->Load(window);
+      any = Make(WS_POPUP | WS_VISIBLE, window.Bounds, nullptr,
+                 {DesktopColor, u"", nullptr, false,
+                  [this, &window, first](HDC ADC) { FScreens->Paint(ADC, window, first); }});
+      first += window.Frames.size();
+    }
+    SetTimer(any, LifetimeTimer, LifetimeMilliseconds);
   }
 
   void ShowDropScene(const std::string& AReadyFile) {
@@ -241,6 +263,7 @@ class TGallery {
         HBRUSH brush = CreateSolidBrush(look.Color);
         FillRect(dc, client, brush);
         DeleteObject(brush);
+        if (look.Paint) look.Paint(dc);
         if (!look.Text.empty() && look.Lines) {
           TRect lines = client;
           lines.Left += 6;
@@ -276,6 +299,9 @@ class TGallery {
 
   std::map<HWND, TLook> FLooks;
   TLook FPending;
+  std::vector<ScreensScene::TWindow> FScreensLayout;
+  // Freed before the skin model ends, with the gallery.
+  std::unique_ptr<TScreensShow> FScreens;
   IRef<TNamesTarget> FTarget;
   std::vector<TOwned<TGalleryForm>> FForms;
 };
@@ -327,14 +353,14 @@ void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
 
 int main(int argc, char** argv) {
   const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name +
-                             ", " + ModalScene::Name;
+                             ", " + ModalScene::Name + ", " + ScreensScene::Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
   if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name &&
-      scene != ModalScene::Name) {
+      scene != ModalScene::Name && scene != ScreensScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
@@ -352,6 +378,8 @@ int main(int argc, char** argv) {
         gallery.ShowControlsScene();
       else if (scene == DropScene::Name)
         gallery.ShowDropScene(argv[2]);
+      else if (scene == ScreensScene::Name)
+        gallery.ShowScreensScene();
       else
         gallery.ShowWindowsScene();
       // Once everything is painted and presented and the server has drawn it, the scene is ready.
