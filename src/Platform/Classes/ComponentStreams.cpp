@@ -337,10 +337,13 @@ void TReader::ReadComponent(TComponent* AInstance) {
   AInstance->FComponentState.Include(csReading);
   try {
     try {
-      char signature[sizeof kSignature];
-      if (Stream()->Read(signature, sizeof signature) != sizeof signature ||
-          std::memcmp(signature, kSignature, sizeof signature) != 0)
-        Fail(u"Invalid stream format");
+      char signature[sizeof kSignature] = {};
+      try {
+        Stream()->ReadBuffer(signature, sizeof signature);
+      } catch (const EReadError&) {
+        Fail(u"Invalid stream format");  // too short to be one
+      }
+      if (std::memcmp(signature, kSignature, sizeof signature) != 0) Fail(u"Invalid stream format");
       ReadName(false, false);  // the class name
       ReadText();              // the component's name
     } catch (const Exception& error) {

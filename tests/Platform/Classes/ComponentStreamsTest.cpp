@@ -248,13 +248,13 @@ TEST(ComponentStreams, BadStreamsFailNamingTheProperty) {
 }
 
 namespace {
-// Answers reads from a block but cannot seek or tell its size, as a pipe.
+// Answers reads from a block a few bytes at a time, and cannot seek or tell its size, as a pipe.
 class TPipeStream : public TStream {
   ZRL_CLASS(TPipeStream, TStream)
  public:
   explicit TPipeStream(std::string ABytes) : FBytes(std::move(ABytes)) {}
   int32_t Read(void* ABuffer, int32_t ACount) override {
-    const auto count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(ACount), FBytes.size() - FPosition));
+    const auto count = static_cast<int32_t>(std::min<size_t>({static_cast<size_t>(ACount), FBytes.size() - FPosition, 3}));
     std::memcpy(ABuffer, FBytes.data() + FPosition, static_cast<size_t>(count));
     FPosition += static_cast<size_t>(count);
     return count;
