@@ -281,6 +281,50 @@ TEST_F(Smoke, ControlsSceneLaysOutNestedPanelsAt96And144Dpi) {
   }
 }
 
+// Where R's pixels are not one grey (equal red, green and blue) darker than white, as text for the
+// failure; empty when they are.
+std::string NotOneGrey(const TScreenshot& AShot, const TRect& R) {
+  const uint32_t first = AShot.Pixel(R.Left, R.Top);
+  for (int32_t y = R.Top; y < R.Bottom; ++y)
+    for (int32_t x = R.Left; x < R.Right; ++x) {
+      const uint32_t p = AShot.Pixel(x, y);
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (p != first || r != g || g != b || r == 0xFF) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d,%d) is %08X, first %08X", x, y, p, first);
+        return text;
+      }
+    }
+  return {};
+}
+
+TEST_F(Smoke, ImagesSceneDrawsEachPictureInItsCellEnabledAndDisabledInGrey) {
+  using namespace ImagesScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("images");
+  const TPoint form = Form.TopLeft();
+  for (int32_t i = 0; i < Count; ++i)
+    for (bool enabled : {true, false}) {
+      SCOPED_TRACE("picture " + std::to_string(i) + (enabled ? " enabled" : " disabled"));
+      const TRect picture = Offset(PictureRect(i, enabled), form);
+      const TRect square(picture.Left + Margin, picture.Top + Margin, picture.Right - Margin, picture.Bottom - Margin);
+      if (enabled)
+        EXPECT_EQ(NotFilled(shot, square, Rgb(Colors[i])), "");
+      else
+        EXPECT_EQ(NotOneGrey(shot, square), "");
+      // The transparent margin and the rest of the cell inside its frame show the form.
+      const TRect cell = Offset(CellRect(i, enabled), form);
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, square.Top), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, square.Bottom, cell.Right - 1, cell.Bottom - 1), Rgb(FormColor)),
+                "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, square.Top, square.Left, square.Bottom), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(square.Right, square.Top, cell.Right - 1, square.Bottom), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left, cell.Top, cell.Right, cell.Top + 1), Rgb(CellColor)), "");
+    }
+}
+
 TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
   using namespace ModalScene;
   TGalleryRun gallery(Name);

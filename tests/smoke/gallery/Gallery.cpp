@@ -14,6 +14,7 @@
 #include "Platform/Classes/Margins.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Controls/Forms.h"
+#include "Platform/Controls/ImageList.h"
 #include "Platform/Graphics/ClipboardFormats.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
@@ -77,7 +78,37 @@ class TGalleryDefaultButton : public TCustomControl {
   }
 };
 
+// The images scene's grid: each picture of the list in its cell, enabled above, disabled below.
+class TGalleryImages : public TCustomControl {
+  ZRL_CLASS(TGalleryImages, TCustomControl)
+ public:
+  TGalleryImages(TComponent* AOwner, TCustomImageList* AImages) : TCustomControl(AOwner), FImages(AImages) {}
+
+ protected:
+  void Paint() override {
+    using namespace ImagesScene;
+    Canvas()->Brush()->SetColor(FormColor);
+    Canvas()->FillRect(ClientRect());
+    for (int32_t i = 0; i < FImages->Count(); ++i)
+      for (bool enabled : {true, false}) {
+        const TRect cell = CellRect(i, enabled);
+        Canvas()->Brush()->SetColor(CellColor);
+        for (const TRect& edge : {TRect(cell.Left, cell.Top, cell.Right, cell.Top + 1),
+                                  TRect(cell.Left, cell.Bottom - 1, cell.Right, cell.Bottom),
+                                  TRect(cell.Left, cell.Top, cell.Left + 1, cell.Bottom),
+                                  TRect(cell.Right - 1, cell.Top, cell.Right, cell.Bottom)})
+          Canvas()->FillRect(edge);
+        const TRect picture = PictureRect(i, enabled);
+        FImages->Draw(Canvas(), picture.Left, picture.Top, i, enabled);
+      }
+  }
+
+ private:
+  TCustomImageList* FImages;
+};
+
 ZRL_IMPLEMENT_CLASS(TGalleryForm)
+ZRL_IMPLEMENT_CLASS(TGalleryImages)
 ZRL_IMPLEMENT_CLASS(TGalleryDefaultButton)
 ZRL_IMPLEMENT_CLASS(TGalleryBox)
 
@@ -170,6 +201,38 @@ class TGallery {
     scaled->ScaleForPPI(144);
     scaled->SetBounds(At144.Form.Left, At144.Form.Top, scaled->Width(), scaled->Height());
     for (const TOwned<TGalleryForm>& form : FForms) form->UpdateControlState();
+    SetTimer(CreateWindow(u"Gallery", u"", true), LifetimeTimer, LifetimeMilliseconds);
+  }
+
+  // Four pictures with transparent margins, drawn by the image list enabled and disabled.
+  void ShowImagesScene() {
+    using namespace ImagesScene;
+    TOwned<TGalleryForm> form = MakeOwned<TGalleryForm>(nullptr);
+    form->SetBoundsRect(Form);
+    form->SetColor(FormColor);
+    form->SetCaption(u"Gallery: images");
+    auto* images = MakeOwned<TImageList>(form.get()).release();
+    images->SetColorDepth(cd32Bit);
+    images->SetSize(ImageSize, ImageSize);
+    TOwned<TBitmap> strip = MakeOwned<TBitmap>();
+    strip->SetPixelFormat(pf32bit);
+    strip->SetAlphaFormat(afDefined);
+    strip->SetSize(ImageSize * Count, ImageSize);
+    std::vector<TRGBQuad> pixels(static_cast<size_t>(ImageSize) * Count * ImageSize);
+    for (int32_t y = Margin; y < ImageSize - Margin; ++y)
+      for (int32_t i = 0; i < Count; ++i)
+        for (int32_t x = Margin; x < ImageSize - Margin; ++x) {
+          const auto c = static_cast<uint32_t>(Colors[i]);
+          pixels[static_cast<size_t>(y) * ImageSize * Count + i * ImageSize + x] =
+              TRGBQuad{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
+        }
+    WriteBitmapPixels(strip->Handle(), ImageSize * Count, ImageSize, pixels.data());
+    images->Add(strip.get());
+    auto* grid = MakeOwned<TGalleryImages>(form.get(), images).release();
+    grid->SetAlign(alClient);
+    grid->SetParent(form.get());
+    form->UpdateControlState();
+    FForms.push_back(std::move(form));
     SetTimer(CreateWindow(u"Gallery", u"", true), LifetimeTimer, LifetimeMilliseconds);
   }
 
@@ -349,18 +412,33 @@ void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   owner->OnMouseDown = {};
 }
 
+// The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
+struct TSceneEntry {
+  const char* Name;
+  void (*Show)(TGallery& AGallery, const char* AReadyFile);
+};
+constexpr TSceneEntry Scenes[] = {
+    {WindowsScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowWindowsScene(); }},
+    {ControlsScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowControlsScene(); }},
+    {DropScene::Name, [](TGallery& AGallery, const char* AReadyFile) { AGallery.ShowDropScene(AReadyFile); }},
+    {ScreensScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowScreensScene(); }},
+    {ImagesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowImagesScene(); }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name +
-                             ", " + ModalScene::Name + ", " + ScreensScene::Name;
+  std::string scenes = ModalScene::Name;
+  for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
-  if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name &&
-      scene != ModalScene::Name && scene != ScreensScene::Name) {
+  const TSceneEntry* entry = nullptr;
+  for (const TSceneEntry& candidate : Scenes)
+    if (scene == candidate.Name) entry = &candidate;
+  if (entry == nullptr && scene != ModalScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
@@ -374,14 +452,7 @@ int main(int argc, char** argv) {
     }
     {
       TGallery gallery;
-      if (scene == ControlsScene::Name)
-        gallery.ShowControlsScene();
-      else if (scene == DropScene::Name)
-        gallery.ShowDropScene(argv[2]);
-      else if (scene == ScreensScene::Name)
-        gallery.ShowScreensScene();
-      else
-        gallery.ShowWindowsScene();
+      entry->Show(gallery, argv[2]);
       // Once everything is painted and presented and the server has drawn it, the scene is ready.
       TMsg msg;
       while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);

@@ -176,3 +176,28 @@ inline std::vector<TWindow> Layout(int32_t AScreenWidth = 1280) {
   return windows;
 }
 }  // namespace ScreensScene
+
+namespace ImagesScene {
+inline constexpr const char* Name = "images";
+// An image list of four pictures drawn in a grid of cells on a white form: the top row enabled,
+// the row below disabled. Each picture is a square of its colour inside a transparent margin.
+inline constexpr TRect Form{100, 100, 300, 220};
+inline constexpr int32_t ImageSize = 24;
+inline constexpr int32_t Margin = 4;
+inline constexpr int32_t CellSize = 40;
+inline constexpr int32_t CellInset = 8;   // the picture's place in its cell
+inline constexpr TPoint Grid{10, 10};     // the first cell's top-left in the form's client area
+inline constexpr TColor Colors[] = {clRed, clLime, clBlue, clYellow};
+inline constexpr int32_t Count = 4;
+inline constexpr TColor FormColor = clWhite;
+inline constexpr TColor CellColor = clSilver;  // the cells' 1-pixel frames
+inline constexpr TRect CellRect(int32_t AIndex, bool AEnabled) {
+  const int32_t left = Grid.X + AIndex * CellSize, top = Grid.Y + (AEnabled ? 0 : CellSize);
+  return {left, top, left + CellSize, top + CellSize};
+}
+inline constexpr TRect PictureRect(int32_t AIndex, bool AEnabled) {
+  const TRect cell = CellRect(AIndex, AEnabled);
+  return {cell.Left + CellInset, cell.Top + CellInset, cell.Left + CellInset + ImageSize,
+          cell.Top + CellInset + ImageSize};
+}
+}  // namespace ImagesScene
