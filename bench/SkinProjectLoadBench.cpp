@@ -56,7 +56,8 @@ void ProjectLoadAndMainView(benchmark::State& AState) {
     view.Free();
     controller.Free();
   }
-  AState.counters["views"] = views;
+  // A label, not a counter: the CSV report wants the same counters on every row.
+  AState.SetLabel(std::to_string(views) + " views");
   skinProject.Free();
 }
 
