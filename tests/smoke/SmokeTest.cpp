@@ -281,6 +281,50 @@ TEST_F(Smoke, ControlsSceneLaysOutNestedPanelsAt96And144Dpi) {
   }
 }
 
+// Where R's pixels are not one grey (equal red, green and blue) darker than white, as text for the
+// failure; empty when they are.
+std::string NotOneGrey(const TScreenshot& AShot, const TRect& R) {
+  const uint32_t first = AShot.Pixel(R.Left, R.Top);
+  for (int32_t y = R.Top; y < R.Bottom; ++y)
+    for (int32_t x = R.Left; x < R.Right; ++x) {
+      const uint32_t p = AShot.Pixel(x, y);
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (p != first || r != g || g != b || r == 0xFF) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d,%d) is %08X, first %08X", x, y, p, first);
+        return text;
+      }
+    }
+  return {};
+}
+
+TEST_F(Smoke, ImagesSceneDrawsEachPictureInItsCellEnabledAndDisabledInGrey) {
+  using namespace ImagesScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("images");
+  const TPoint form = Form.TopLeft();
+  for (int32_t i = 0; i < Count; ++i)
+    for (bool enabled : {true, false}) {
+      SCOPED_TRACE("picture " + std::to_string(i) + (enabled ? " enabled" : " disabled"));
+      const TRect picture = Offset(PictureRect(i, enabled), form);
+      const TRect square(picture.Left + Margin, picture.Top + Margin, picture.Right - Margin, picture.Bottom - Margin);
+      if (enabled)
+        EXPECT_EQ(NotFilled(shot, square, Rgb(Colors[i])), "");
+      else
+        EXPECT_EQ(NotOneGrey(shot, square), "");
+      // The transparent margin and the rest of the cell inside its frame show the form.
+      const TRect cell = Offset(CellRect(i, enabled), form);
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, square.Top), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, square.Bottom, cell.Right - 1, cell.Bottom - 1), Rgb(FormColor)),
+                "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, square.Top, square.Left, square.Bottom), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(square.Right, square.Top, cell.Right - 1, square.Bottom), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left, cell.Top, cell.Right, cell.Top + 1), Rgb(CellColor)), "");
+    }
+}
+
 TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
   using namespace ModalScene;
   TGalleryRun gallery(Name);
@@ -312,6 +356,73 @@ TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
   std::ifstream file(resultFile);
   std::string result((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(result, "result 1 presses 0\n");
+}
+
+TEST_F(Smoke, ResourcesSceneColourFontAndTextureAtTwoDPIs) {
+  using namespace ResourcesScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("resources");
+  const TPoint client(Form.Left, Form.Top);
+  auto near = [](uint32_t APixel, uint32_t AExpected) {
+    for (int32_t shift : {0, 8, 16}) {
+      const int32_t a = static_cast<int32_t>((APixel >> shift) & 0xFF);
+      const int32_t b = static_cast<int32_t>((AExpected >> shift) & 0xFF);
+      if (std::abs(a - b) > 2) return false;
+    }
+    return true;
+  };
+  auto inkIn = [&](const TRect& R) {
+    int32_t ink = 0;
+    for (int32_t y = R.Top; y < R.Bottom; ++y)
+      for (int32_t x = R.Left; x < R.Right; ++x)
+        if ((shot.Pixel(x, y) & 0xFF) < 0x60 && ((shot.Pixel(x, y) >> 16) & 0xFF) < 0x60) ++ink;
+    return ink;
+  };
+
+  for (const TRow& row : Rows) {
+    SCOPED_TRACE(row.DPI);
+    // The swatch inside its two frames: the colour blended over each of the hatch's two greys.
+    const TRect color = Offset(row.Color, client);
+    const int32_t side = color.Height();
+    const TRect swatch(color.Left + 2, color.Top + 2, color.Left + side - 2, color.Bottom - 2);
+    int32_t overWhite = 0;
+    int32_t overGrey = 0;
+    for (int32_t y = swatch.Top; y < swatch.Bottom; ++y)
+      for (int32_t x = swatch.Left; x < swatch.Right; ++x) {
+        const uint32_t pixel = shot.Pixel(x, y) & 0xFFFFFF;
+        if (near(pixel, SwatchOverWhite)) {
+          ++overWhite;
+        } else if (near(pixel, SwatchOverGrey)) {
+          ++overGrey;
+        } else {
+          ADD_FAILURE() << std::hex << "swatch pixel (" << std::dec << x << "," << y << ") is " << std::hex << pixel;
+          return;
+        }
+      }
+    EXPECT_GT(overWhite, 0);
+    EXPECT_GT(overGrey, 0);
+
+    // Text right of the colour's and the font's samples, and the texture's text.
+    const TRect font = Offset(row.Font, client);
+    EXPECT_GT(inkIn(TRect(color.Left + side, color.Top, color.Right, color.Bottom)), 20);
+    EXPECT_GT(inkIn(TRect(font.Left + font.Height(), font.Top, font.Right, font.Bottom)), 20);
+    EXPECT_GT(inkIn(Offset(row.TextureText, client)), 10);
+
+    // The texture's first frame, at its size for the row's DPI, and nothing of the second.
+    TRect blue(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+    const TPoint at(row.TextureAt.X + client.X, row.TextureAt.Y + client.Y);
+    for (int32_t y = at.Y - 4; y < at.Y + 2 * row.FrameSide + 4; ++y)
+      for (int32_t x = at.X - 4; x < at.X + 2 * row.FrameSide + 4; ++x)
+        if (shot.Pixel(x, y) == Rgb(TextureColor)) {
+          blue.Left = std::min(blue.Left, x);
+          blue.Top = std::min(blue.Top, y);
+          blue.Right = std::max(blue.Right, x + 1);
+          blue.Bottom = std::max(blue.Bottom, y + 1);
+        }
+    EXPECT_EQ(blue, TRect(at.X, at.Y, at.X + row.FrameSide, at.Y + row.FrameSide));
+  }
 }
 
 TEST_F(Smoke, ScreensSceneShowsEveryScreenPreparedInItsDeviceFrame) {

@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/Classes/Margins.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Controls/Forms.h"
+#include "Platform/Controls/ImageList.h"
 #include "Platform/Graphics/ClipboardFormats.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
@@ -29,6 +30,7 @@
 #include "Scenes.h"
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/UI/ZRL.UI.Resources.h"
 
 // A top-level window of controls, and a graphic control filled with its colour.
 class TGalleryForm : public TCustomControl {
@@ -77,7 +79,37 @@ class TGalleryDefaultButton : public TCustomControl {
   }
 };
 
+// The images scene's grid: each picture of the list in its cell, enabled above, disabled below.
+class TGalleryImages : public TCustomControl {
+  ZRL_CLASS(TGalleryImages, TCustomControl)
+ public:
+  TGalleryImages(TComponent* AOwner, TCustomImageList* AImages) : TCustomControl(AOwner), FImages(AImages) {}
+
+ protected:
+  void Paint() override {
+    using namespace ImagesScene;
+    Canvas()->Brush()->SetColor(FormColor);
+    Canvas()->FillRect(ClientRect());
+    for (int32_t i = 0; i < FImages->Count(); ++i)
+      for (bool enabled : {true, false}) {
+        const TRect cell = CellRect(i, enabled);
+        Canvas()->Brush()->SetColor(CellColor);
+        for (const TRect& edge : {TRect(cell.Left, cell.Top, cell.Right, cell.Top + 1),
+                                  TRect(cell.Left, cell.Bottom - 1, cell.Right, cell.Bottom),
+                                  TRect(cell.Left, cell.Top, cell.Left + 1, cell.Bottom),
+                                  TRect(cell.Right - 1, cell.Top, cell.Right, cell.Bottom)})
+          Canvas()->FillRect(edge);
+        const TRect picture = PictureRect(i, enabled);
+        FImages->Draw(Canvas(), picture.Left, picture.Top, i, enabled);
+      }
+  }
+
+ private:
+  TCustomImageList* FImages;
+};
+
 ZRL_IMPLEMENT_CLASS(TGalleryForm)
+ZRL_IMPLEMENT_CLASS(TGalleryImages)
 ZRL_IMPLEMENT_CLASS(TGalleryDefaultButton)
 ZRL_IMPLEMENT_CLASS(TGalleryBox)
 
@@ -173,6 +205,38 @@ class TGallery {
     SetTimer(CreateWindow(u"Gallery", u"", true), LifetimeTimer, LifetimeMilliseconds);
   }
 
+  // Four pictures with transparent margins, drawn by the image list enabled and disabled.
+  void ShowImagesScene() {
+    using namespace ImagesScene;
+    TOwned<TGalleryForm> form = MakeOwned<TGalleryForm>(nullptr);
+    form->SetBoundsRect(Form);
+    form->SetColor(FormColor);
+    form->SetCaption(u"Gallery: images");
+    auto* images = MakeOwned<TImageList>(form.get()).release();
+    images->SetColorDepth(cd32Bit);
+    images->SetSize(ImageSize, ImageSize);
+    TOwned<TBitmap> strip = MakeOwned<TBitmap>();
+    strip->SetPixelFormat(pf32bit);
+    strip->SetAlphaFormat(afDefined);
+    strip->SetSize(ImageSize * Count, ImageSize);
+    std::vector<TRGBQuad> pixels(static_cast<size_t>(ImageSize) * Count * ImageSize);
+    for (int32_t y = Margin; y < ImageSize - Margin; ++y)
+      for (int32_t i = 0; i < Count; ++i)
+        for (int32_t x = Margin; x < ImageSize - Margin; ++x) {
+          const auto c = static_cast<uint32_t>(Colors[i]);
+          pixels[static_cast<size_t>(y) * ImageSize * Count + i * ImageSize + x] =
+              TRGBQuad{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
+        }
+    WriteBitmapPixels(strip->Handle(), ImageSize * Count, ImageSize, pixels.data());
+    images->Add(strip.get());
+    auto* grid = MakeOwned<TGalleryImages>(form.get(), images).release();
+    grid->SetAlign(alClient);
+    grid->SetParent(form.get());
+    form->UpdateControlState();
+    FForms.push_back(std::move(form));
+    SetTimer(CreateWindow(u"Gallery", u"", true), LifetimeTimer, LifetimeMilliseconds);
+  }
+
   void ShowWindowsScene() {
     using namespace WindowsScene;
     const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"Gallery: windows", nullptr});
@@ -188,6 +252,54 @@ class TGallery {
     DeleteObject(cut);
     SetWindowRgn(shaped, shape, false);  // the window owns the region from here
     ShowWindow(shaped, SW_SHOWNOACTIVATE);
+    SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
+  }
+
+  // The same resources in two rows, made for 96 and for 144 DPI.
+  void ShowResourcesScene() {
+    using namespace ResourcesScene;
+    for (const TRow& row : Rows) {
+      TOwned<TZRLResourceColor> color = MakeOwned<TZRLResourceColor>(nullptr);
+      color->SetValue(TAlphaColor{SwatchColor});
+      color->SetOpacity(SwatchOpacity);
+      TOwned<TZRLResourceFont> font = MakeOwned<TZRLResourceFont>(nullptr);
+      font->SetName(u"DejaVu Sans");
+      font->SetColor(TAlphaColor{0xFF000000});
+      TOwned<TZRLResourceTexture> texture = MakeOwned<TZRLResourceTexture>(nullptr);
+      TOwned<TZRLSkinImageSetItem> picture = MakeOwned<TZRLSkinImageSetItem>(96);
+      std::vector<TRGBQuad> pixels(TextureSide * TextureSide * 2, TRGBQuad{0, 200, 0, 255});
+      std::fill_n(pixels.begin(), TextureSide * TextureSide, TRGBQuad{255, 0, 0, 255});
+      picture->LoadFromBits(pixels.data(), TextureSide, TextureSide * 2);
+      picture->SetLayout(ilVertical);
+      picture->SetFrameCount(2);
+      texture->ImageSet()->Add(std::move(picture));
+      for (TZRLResource* resource : {static_cast<TZRLResource*>(color.get()), static_cast<TZRLResource*>(font.get()),
+                                     static_cast<TZRLResource*>(texture.get())})
+        resource->SetTargetDPI(row.DPI);
+      FResources.push_back(std::move(color));
+      FResources.push_back(std::move(font));
+      FResources.push_back(std::move(texture));
+    }
+    auto paint = [this](HDC DC) {
+      TOwned<TCanvas> canvas = MakeOwned<TCanvas>();
+      canvas->SetHandle(DC);
+      for (size_t i = 0; i < std::size(Rows); ++i) {
+        const TRow& row = Rows[i];
+        canvas->Font()->SetName(u"DejaVu Sans");
+        canvas->Font()->SetHeight(-11 * row.DPI / 96);
+        canvas->Font()->SetColor(clBlack);
+        FResources[i * 3]->DrawPreview(canvas.get(), row.Color);
+        FResources[i * 3 + 1]->DrawPreview(canvas.get(), row.Font);
+        auto* texture = static_cast<TZRLResourceTexture*>(FResources[i * 3 + 2].get());
+        texture->DrawPreview(canvas.get(), row.TextureText);
+        const TSize frame = texture->FrameSize();
+        texture->Draw(
+            DC, TRect(row.TextureAt.X, row.TextureAt.Y, row.TextureAt.X + frame.cx, row.TextureAt.Y + frame.cy), 0);
+      }
+      canvas->SetHandle(nullptr);
+    };
+    const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"", nullptr, false, paint});
+    SetWindowText(form, u"Gallery: resources");
     SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
   }
 
@@ -304,6 +416,7 @@ class TGallery {
   std::unique_ptr<TScreensShow> FScreens;
   IRef<TNamesTarget> FTarget;
   std::vector<TOwned<TGalleryForm>> FForms;
+  std::vector<TOwned<TZRLResource>> FResources;
 };
 
 }  // namespace
@@ -349,18 +462,34 @@ void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   owner->OnMouseDown = {};
 }
 
+// The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
+struct TSceneEntry {
+  const char* Name;
+  void (*Show)(TGallery& AGallery, const char* AReadyFile);
+};
+constexpr TSceneEntry Scenes[] = {
+    {WindowsScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowWindowsScene(); }},
+    {ControlsScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowControlsScene(); }},
+    {DropScene::Name, [](TGallery& AGallery, const char* AReadyFile) { AGallery.ShowDropScene(AReadyFile); }},
+    {ScreensScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowScreensScene(); }},
+    {ImagesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowImagesScene(); }},
+    {ResourcesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowResourcesScene(); }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name +
-                             ", " + ModalScene::Name + ", " + ScreensScene::Name;
+  std::string scenes = ModalScene::Name;
+  for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
-  if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name &&
-      scene != ModalScene::Name && scene != ScreensScene::Name) {
+  const TSceneEntry* entry = nullptr;
+  for (const TSceneEntry& candidate : Scenes)
+    if (scene == candidate.Name) entry = &candidate;
+  if (entry == nullptr && scene != ModalScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
@@ -374,14 +503,7 @@ int main(int argc, char** argv) {
     }
     {
       TGallery gallery;
-      if (scene == ControlsScene::Name)
-        gallery.ShowControlsScene();
-      else if (scene == DropScene::Name)
-        gallery.ShowDropScene(argv[2]);
-      else if (scene == ScreensScene::Name)
-        gallery.ShowScreensScene();
-      else
-        gallery.ShowWindowsScene();
+      entry->Show(gallery, argv[2]);
       // Once everything is painted and presented and the server has drawn it, the scene is ready.
       TMsg msg;
       while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
