@@ -4,12 +4,14 @@
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
+#include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
 void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeZRLGraphics(ABackend);
   InitializeApplicationSettings();
+  InitializeBaseControls();
   InitializeResourceItems();
 }
 
