@@ -7,12 +7,23 @@
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/ShiftState.h"
+#include "Platform/Classes/Margins.h"
+#include "Platform/Controls/ControlCanvas.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Graphics/Gdi.h"
+#include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
+#include "ZRL/UI/ZRL.UI.Animation.h"
+#include "ZRL/UI/ZRL.UI.Hints.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLPadding)
 ZRL_IMPLEMENT_CLASS(TZRLMargins)
+ZRL_IMPLEMENT_CLASS(TZRLMouseTracking)
+ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLMouseTracking)
+ZRL_IMPLEMENT_CLASS(TZRLContainer)
 
 namespace {
 
@@ -23,7 +34,292 @@ int32_t ApplyFactor(const TZRLScaleFactor* AScaleFactor, int32_t AValue) {
   return AScaleFactor ? AScaleFactor->Apply(AValue) : AValue;
 }
 
+TOwned<TZRLMouseTracking>& MouseTrackingInstance() {
+  static TOwned<TZRLMouseTracking> instance;
+  return instance;
+}
+
+// Presents a control of the framework to the parent-background painter: the graphics library knows
+// nothing of controls, only this view of them. Adapters of the parent and the children are made as
+// the painter asks and live as long as the root one.
+class TZRLBackgroundControlAdapter : public TZRLUnknownObject, public virtual IZRLBackgroundControl {
+  ZRL_CLASS(TZRLBackgroundControlAdapter, TZRLUnknownObject)
+
+ public:
+  explicit TZRLBackgroundControlAdapter(TControl* AControl, TZRLBackgroundControlAdapter* ARoot = nullptr)
+      : FControl(AControl), FRoot(ARoot ? ARoot : this) {}
+
+  IZRLBackgroundControl* ParentControl() override {
+    return FControl->Parent() ? FRoot->AdapterOf(FControl->Parent()) : nullptr;
+  }
+  int32_t ChildCount() override {
+    auto* windowed = Cast<TWinControl>(FControl);
+    return windowed ? windowed->ControlCount() : 0;
+  }
+  IZRLBackgroundControl* Child(int32_t AIndex) override {
+    return FRoot->AdapterOf(Cast<TWinControl>(FControl)->Controls(AIndex));
+  }
+  TRect BoundsRect() override {
+    return TRect(FControl->Left(), FControl->Top(), FControl->Left() + FControl->Width(),
+                 FControl->Top() + FControl->Height());
+  }
+  bool Visible() override { return FControl->Visible(); }
+  bool Windowed() override { return Is<TWinControl>(FControl); }
+  bool WindowVisible() override {
+    for (TControl* c = FControl; c; c = c->Parent())
+      if (!c->Visible()) return false;
+    return true;
+  }
+  void SetPaintCopy(bool AValue) override {
+    const TControlState state = FControl->ControlState();
+    FControl->SetControlState(AValue ? state + csPaintCopy : state - csPaintCopy);
+  }
+  void EraseBackground(HDC DC) override {
+    FControl->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
+  }
+  void Paint(HDC DC) override { FControl->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC)); }
+
+ private:
+  TZRLBackgroundControlAdapter* AdapterOf(TControl* AControl) {
+    if (AControl == FControl) return this;
+    for (const TOwned<TZRLBackgroundControlAdapter>& adapter : FOthers)
+      if (adapter->FControl == AControl) return adapter.get();
+    FOthers.push_back(MakeOwned<TZRLBackgroundControlAdapter>(AControl, this));
+    return FOthers.back().get();
+  }
+
+  TControl* FControl;
+  TZRLBackgroundControlAdapter* FRoot;
+  std::vector<TOwned<TZRLBackgroundControlAdapter>> FOthers;  // the root's only
+};
+
 }  // namespace
+
+ZRL_IMPLEMENT_CLASS(TZRLBackgroundControlAdapter, IZRLBackgroundControl)
+
+// ==== TZRLControlsHelper ====
+
+bool TZRLControlsHelper::CanSetParent(TControl* AControl, TWinControl* ANewParent) noexcept {
+  return AControl->Parent() != ANewParent || AControl->ComponentState().Contains(csReading);
+}
+
+bool TZRLControlsHelper::GetScaleFactor(TComponent* AOwner, IRef<IZRLScaleFactor>& AIntf) {
+  for (TComponent* c = AOwner; c; c = c->Owner())
+    if ((AIntf = Supports<IZRLScaleFactor>(c))) return true;
+  return false;
+}
+
+bool TZRLControlsHelper::IsChildOrSelf(TWinControl* AParent, TControl* AControl) noexcept {
+  for (TControl* c = AControl; c; c = c->Parent())
+    if (c == AParent) return true;
+  return false;
+}
+
+void TZRLControlsHelper::ScaleChanging(TWinControl* AControl, bool& AAutoSize) {
+  AControl->DisableAlign();
+  AAutoSize = AControl->AutoSize();
+  AControl->SetAutoSize(false);
+}
+
+void TZRLControlsHelper::ScaleChanged(TWinControl* AControl, bool AAutoSize) {
+  AControl->SetAutoSize(AAutoSize);
+  AControl->EnableAlign();
+}
+
+// ==== TZRLCustomControl ====
+
+TZRLCustomControl::TZRLCustomControl(TComponent* AOwner) : TCustomControl(AOwner) {
+  FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
+  FMargins = MakeOwned<TZRLMargins>();
+  FMargins->SetOnChanged(MethodOf<&TZRLCustomControl::MarginsChanged>(this));
+  FPadding = MakeOwned<TZRLPadding>(0);
+  FPadding->SetOnChanged(MethodOf<&TZRLCustomControl::PaddingChanged>(this));
+}
+
+TZRLCustomControl::~TZRLCustomControl() = default;
+
+void TZRLCustomControl::AfterConstruction() {
+  TCustomControl::AfterConstruction();
+  ApplyMargins();
+  UpdateBackgroundStyle();
+}
+
+void TZRLCustomControl::BeforeDestruction() {
+  // Leaving without MouseLeave: nothing of a dying control may be called back.
+  if (TZRLMouseTracking* tracking = MouseTracking(); tracking->Contains(this)) tracking->Remove(this);
+  AnimationManager()->RemoveOwner(this);
+  TCustomControl::BeforeDestruction();
+}
+
+void TZRLCustomControl::SetTransparent(bool AValue) {
+  if (FTransparent == AValue) return;
+  FTransparent = AValue;
+  UpdateBackgroundStyle();
+}
+
+void TZRLCustomControl::UpdateBackgroundStyle() {
+  TControlStyle style = ControlStyle();
+  if (GetBackgroundStyle() == bsOpaque)
+    style.Include(csOpaque);
+  else
+    style.Exclude(csOpaque);
+  SetControlStyle(style);
+  if (HandleAllocated()) Invalidate();
+}
+
+void TZRLCustomControl::FullRefresh() {
+  if (IsLoading() || IsDestroying()) return;
+  BoundsChanged();
+  AdjustSize();
+  if (AutoSize()) BoundsChanged();
+  DoFullRefresh();
+  Invalidate();
+}
+
+void TZRLCustomControl::ResourceChanged() {
+  if (IsDestroying()) return;
+  UpdateBackgroundStyle();
+  FullRefresh();
+  Realign();
+}
+
+void TZRLCustomControl::AdjustClientRect(TRect& ARect) {
+  TCustomControl::AdjustClientRect(ARect);
+  TRect offset;
+  GetContentOffset(offset);
+  const TRect padding = FPadding->GetScaledMargins(FScaleFactor.get());
+  ARect = TRect(ARect.Left + offset.Left + padding.Left, ARect.Top + offset.Top + padding.Top,
+                ARect.Right - offset.Right - padding.Right, ARect.Bottom - offset.Bottom - padding.Bottom);
+}
+
+void TZRLCustomControl::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
+  Perform(CM_ZRL_SCALECHANGING);
+  // Closed even when the change fails, so alignment is never left held.
+  TScopeExit changed([this] { Perform(CM_ZRL_SCALECHANGED); });
+  if (M != D && D != 0) FScaleFactor->Change(M, D);
+  TCustomControl::ChangeScale(M, D, AIsDpiChange);
+  SetTargetDPI(zrGetTargetDPI(FScaleFactor.get()));
+  ApplyMargins();
+}
+
+void TZRLCustomControl::ScaleForPPI(int32_t ANewPPI) {
+  Perform(CM_ZRL_SCALECHANGING);
+  TScopeExit changed([this] { Perform(CM_ZRL_SCALECHANGED); });
+  TCustomControl::ScaleForPPI(ANewPPI);
+}
+
+void TZRLCustomControl::SetParent(TWinControl* AParent) {
+  if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
+  TCustomControl::SetParent(AParent);
+}
+
+void TZRLCustomControl::WndProc(TMessage& AMessage) {
+  switch (AMessage.Msg) {
+    case CM_ZRL_SCALECHANGING:
+      if (FScaleChangeCount++ == 0) TZRLControlsHelper::ScaleChanging(this, FScaleChangeAutoSize);
+      return;
+    case CM_ZRL_SCALECHANGED:
+      if (FScaleChangeCount > 0 && --FScaleChangeCount == 0) TZRLControlsHelper::ScaleChanged(this, FScaleChangeAutoSize);
+      return;
+    case WM_ERASEBKGND:
+      // PaintWindow draws every pixel, background included.
+      AMessage.Result = 1;
+      return;
+    case WM_MOUSEMOVE:
+      MouseTracking()->Add(this);
+      break;
+    case WM_MOUSEHWHEEL: {
+      TMessage vertical = TZRLMouseWheel::HWheelToVWheel(AMessage);
+      TCustomControl::WndProc(vertical);
+      AMessage.Result = vertical.Result;
+      return;
+    }
+    default:
+      break;
+  }
+  TCustomControl::WndProc(AMessage);
+  switch (AMessage.Msg) {
+    case CM_HINTSHOW:
+      if (auto* info = reinterpret_cast<THintInfo*>(AMessage.LParam);
+          info && (!info->HintWindowClass || info->HintWindowClass == &MakeHintWindow<THintWindow>))
+        info->HintWindowClass = &MakeHintWindow<TZRLHintWindow>;
+      break;
+    case CM_FONTCHANGED:
+      ResourceChanged();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TZRLCustomControl::IsMouseAtControl() {
+  if (!HandleAllocated() || !IsWindowVisible(Handle())) return false;
+  TPoint p;
+  if (!GetCursorPos(p)) return false;
+  p = ScreenToClient(p);
+  return ClientRect().Contains(p) && Perform(CM_HITTEST, 0, MAKELPARAM(p.X, p.Y)) != 0;
+}
+
+void TZRLCustomControl::MouseEnter() {
+  FIsHovered = true;
+  if (HandleAllocated()) Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(Handle()), HTCLIENT);
+}
+
+void TZRLCustomControl::MouseLeave() { FIsHovered = false; }
+
+void TZRLCustomControl::DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) {
+  ACanvas->Brush()->SetColor(Color());
+  ACanvas->FillRect(R);
+}
+
+void TZRLCustomControl::DrawTransparentBackground(HDC DC) {
+  TZRLBackgroundControlAdapter adapter(this);
+  zrDrawParentBackground(&adapter, DC, ClientRect(), false);
+}
+
+void TZRLCustomControl::PaintWindow(HDC ADC) {
+  const TZRLBackgroundStyle kind = GetBackgroundStyle();
+  if (kind != bsOpaque) DrawTransparentBackground(ADC);
+  if (kind != bsTransparent) {
+    TControlCanvas* canvas = static_cast<TControlCanvas*>(Canvas());
+    canvas->BeginPaintOn(ADC);
+    TScopeExit ended([canvas] { canvas->EndPaintOn(); });
+    DrawOpaqueBackground(canvas, ClientRect());
+  }
+  TCustomControl::PaintWindow(ADC);
+}
+
+void TZRLCustomControl::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  if (FFocusOnClick) zrSafeSetFocus(this);
+  TCustomControl::MouseDown(AButton, AShift, X, Y);
+}
+
+void TZRLCustomControl::MarginsChanged(TObject*) { ApplyMargins(); }
+
+void TZRLCustomControl::PaddingChanged(TObject*) { ResourceChanged(); }
+
+void TZRLCustomControl::ApplyMargins() {
+  const TRect r = FMargins->GetScaledMargins(FScaleFactor.get());
+  DisableAlign();
+  TScopeExit enable([this] { EnableAlign(); });
+  TCustomControl::Margins()->SetBounds(r.Left, r.Top, r.Right, r.Bottom);
+}
+
+// ==== TZRLContainer ====
+
+void TZRLContainer::SetBorders(TZRLBorders AValue) {
+  if (FBorders == AValue) return;
+  FBorders = AValue;
+  AdjustSize();
+  Realign();
+  Invalidate();
+}
+
+void TZRLContainer::GetContentOffset(TRect& R) const {
+  constexpr int32_t kFrame = 2;
+  R = TRect(FBorders.Contains(mLeft) ? kFrame : 0, FBorders.Contains(mTop) ? kFrame : 0,
+            FBorders.Contains(mRight) ? kFrame : 0, FBorders.Contains(mBottom) ? kFrame : 0);
+}
 
 // ==== TZRLPadding ====
 
@@ -102,6 +398,33 @@ TRect TZRLPadding::GetScaledMargins(const TZRLScaleFactor* AScaleFactor) const {
 
 void TZRLPadding::Changed() {
   if (FOnChanged.Assigned()) FOnChanged(this);
+}
+
+// ==== TZRLMouseTracking ====
+
+TZRLMouseTracking::TZRLMouseTracking() {
+  SetEnabled(false);
+  SetInterval(kInterval);
+}
+
+void TZRLMouseTracking::RemoveOwner(TObject* AObject) {
+  if (const IRef<IZRLMouseTracking> tracked = Supports<IZRLMouseTracking>(AObject)) Remove(tracked.get());
+}
+
+void TZRLMouseTracking::DoAdding(IZRLMouseTracking* const& AObject) { AObject->MouseEnter(); }
+
+void TZRLMouseTracking::DoTimer(IZRLMouseTracking* const& AObject) {
+  if (AObject->IsMouseAtControl()) return;
+  // Out of the list first: a MouseLeave that moves the pointer back must be able to join again.
+  IZRLMouseTracking* const left = AObject;
+  Remove(left);
+  left->MouseLeave();
+}
+
+TZRLMouseTracking* MouseTracking() {
+  TOwned<TZRLMouseTracking>& instance = MouseTrackingInstance();
+  if (!instance) instance = MakeOwned<TZRLMouseTracking>();
+  return instance.get();
 }
 
 // ==== TZRLMouseWheel ====
@@ -205,3 +528,8 @@ bool zrSafeSetFocus(TWinControl* AControl) noexcept {
 }
 
 void InitializeBaseControls() { TZRLApplication::SetDPIOfControlFunc(&zrGetDPIOfControl); }
+
+void FinalizeBaseControls() {
+  TZRLApplication::SetDPIOfControlFunc(nullptr);
+  MouseTrackingInstance().Free();
+}

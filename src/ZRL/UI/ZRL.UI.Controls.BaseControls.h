@@ -9,6 +9,7 @@
 #include "Platform/Controls/Controls.h"
 #include "Platform/System/Types.h"
 #include "Platform/Windows/Messages.h"
+#include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 
 enum TZRLOrientation : uint8_t { oHorizontal, oVertical };
@@ -81,6 +82,148 @@ class TZRLMargins : public TZRLPadding {
   explicit TZRLMargins(int32_t ADefaultValue) : TZRLPadding(ADefaultValue) {}
 };
 
+// ---- Mouse tracking ---------------------------------------------------------------------------
+
+class IZRLMouseTracking : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLMouseTracking, "{38A56452-B7C5-4B72-B872-84BAC2163EC7}")
+ public:
+  virtual bool IsMouseAtControl() = 0;
+  virtual void MouseEnter() = 0;
+  virtual void MouseLeave() = 0;
+};
+
+// One 50-ms timer for every hovered control: a control joins on a mouse move and is told it was
+// entered; each tick asks the listed controls, the last first, whether the pointer is still there
+// and tells those it left.
+class TZRLMouseTracking : public TZRLTimerList<IZRLMouseTracking*> {
+  ZRL_CLASS(TZRLMouseTracking, TZRLTimerList<IZRLMouseTracking*>)
+
+ public:
+  static constexpr uint32_t kInterval = 50;
+  TZRLMouseTracking();
+
+  // Takes a control out without MouseLeave: what a control does as it goes.
+  void RemoveOwner(TObject* AObject);
+
+ protected:
+  void DoAdding(IZRLMouseTracking* const& AObject) override;
+  void DoTimer(IZRLMouseTracking* const& AObject) override;
+};
+
+// The shared tracking, made on first use and freed at the unit's end.
+TZRLMouseTracking* MouseTracking();
+
+// ---- Controls ---------------------------------------------------------------------------------
+
+// What lies under a control's own picture: nothing (it paints every pixel), the parent's picture
+// alone, or the parent's picture with the control's background blended over it.
+enum TZRLBackgroundStyle : uint8_t { bsOpaque, bsTransparent, bsSemiTransparent };
+
+// The scale-change messages a windowed control sends itself around every change of its scale.
+inline constexpr uint32_t CM_ZRL_SCALECHANGING = 0xBF00;
+inline constexpr uint32_t CM_ZRL_SCALECHANGED = 0xBF01;
+
+class TZRLCustomControl;
+
+// The bookkeeping the controls share about parents and scale changes.
+class TZRLControlsHelper {
+ public:
+  TZRLControlsHelper() = delete;
+
+  // False when ANewParent is the parent already and the control is not being read from a stream.
+  static bool CanSetParent(TControl* AControl, TWinControl* ANewParent) noexcept;
+  // The first of AOwner and its owners that answers IZRLScaleFactor.
+  static bool GetScaleFactor(TComponent* AOwner, IRef<IZRLScaleFactor>& AIntf);
+  static bool IsChildOrSelf(TWinControl* AParent, TControl* AControl) noexcept;
+  // The two ends of the outermost scale-change bracket: alignment and AutoSize are held while the
+  // sizes change, so anchored children keep their distances.
+  static void ScaleChanging(TWinControl* AControl, bool& AAutoSize);
+  static void ScaleChanged(TWinControl* AControl, bool AAutoSize);
+};
+
+// The windowed base of the library's controls.
+class TZRLCustomControl : public TCustomControl, public virtual IZRLScaleFactor, public virtual IZRLMouseTracking {
+  ZRL_CLASS(TZRLCustomControl, TCustomControl)
+
+ public:
+  explicit TZRLCustomControl(TComponent* AOwner);
+  ~TZRLCustomControl() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  TZRLPadding* Padding() const noexcept { return FPadding.get(); }
+  bool Transparent() const noexcept { return FTransparent; }
+  void SetTransparent(bool AValue);
+  bool FocusOnClick() const noexcept { return FFocusOnClick; }
+  void SetFocusOnClick(bool AValue) noexcept { FFocusOnClick = AValue; }
+  bool IsHovered() const noexcept { return FIsHovered; }
+  bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
+  bool IsLoading() const noexcept { return ComponentState().Contains(csLoading); }
+
+  // Lays the control out again and repaints it (nothing while loading or destroying).
+  void FullRefresh();
+  void AdjustClientRect(TRect& ARect) override;
+  void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
+  using TCustomControl::ChangeScale;
+  void ScaleForPPI(int32_t ANewPPI) override;
+  void SetParent(TWinControl* AParent) override;
+  void WndProc(TMessage& AMessage) override;
+
+  bool IsMouseAtControl() override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+
+  virtual TZRLBackgroundStyle GetBackgroundStyle() const { return FTransparent ? bsTransparent : bsOpaque; }
+  virtual void ResourceChanged();
+
+ protected:
+  virtual void BoundsChanged() {}
+  virtual void GetContentOffset(TRect& R) const { R = TRect(); }
+  virtual void DoFullRefresh() {}
+  virtual void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R);
+  virtual void DrawTransparentBackground(HDC DC);
+  virtual void SetTargetDPI(int32_t /*AValue*/) {}
+  void PaintWindow(HDC ADC) override;
+  void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+
+  // csOpaque exactly while the background is opaque.
+  void UpdateBackgroundStyle();
+
+ private:
+  void MarginsChanged(TObject* ASender);
+  void PaddingChanged(TObject* ASender);
+  void ApplyMargins();
+
+  bool FFocusOnClick = false;
+  bool FIsHovered = false;
+  TOwned<TZRLMargins> FMargins;
+  TOwned<TZRLPadding> FPadding;
+  int32_t FScaleChangeCount = 0;
+  bool FScaleChangeAutoSize = false;
+  TOwned<TZRLScaleFactor> FScaleFactor;
+  bool FTransparent = false;
+};
+
+// A windowed control with a double frame on the sides named in Borders.
+class TZRLContainer : public TZRLCustomControl {
+  ZRL_CLASS(TZRLContainer, TZRLCustomControl)
+
+ public:
+  using TZRLCustomControl::TZRLCustomControl;
+
+  TZRLBorders Borders() const noexcept { return FBorders; }
+  void SetBorders(TZRLBorders AValue);
+
+ protected:
+  // 2 pixels on each bordered side at any DPI: the frame is drawn in single pixels.
+  void GetContentOffset(TRect& R) const override;
+
+ private:
+  TZRLBorders FBorders = zrAllBorders;
+};
+
 // ---- Mouse wheel ------------------------------------------------------------------------------
 
 class TZRLMouseWheel {
@@ -123,5 +266,7 @@ bool zrIsDropDownCommand(uint16_t AKey, TShiftState AShift) noexcept;
 // SetFocus on an assigned control; false when unassigned or when SetFocus raised.
 bool zrSafeSetFocus(TWinControl* AControl) noexcept;
 
-// The unit's start: the application's settings find a control's DPI through zrGetDPIOfControl.
+// The unit's start (the application's settings find a control's DPI through zrGetDPIOfControl) and
+// end (the mouse tracking goes).
 void InitializeBaseControls();
+void FinalizeBaseControls();

@@ -17,6 +17,7 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeBaseControls(); });
   errors.Run([] { FinalizeAnimations(); });
   errors.Run([] { FinalizeResourceItems(); });
   errors.Run([] { FinalizeDesktop(); });

@@ -1,12 +1,97 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "Platform/Controls/ControlCanvas.h"
 #include "Platform/Controls/Controls.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Classes/Margins.h"
+#include "Platform/Graphics/Graphics.h"
 #include "Platform/Windows/ShiftState.h"
 #include "UIFixture.h"
+#include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.Hints.h"
+
+// A top-level to put controls on: left half red, right half blue.
+class TBaseTestForm : public TCustomControl {
+  ZRL_CLASS(TBaseTestForm, TCustomControl)
+
+ public:
+  using TCustomControl::TCustomControl;
+
+ protected:
+  void CreateParams(TCreateParams& AParams) override {
+    TCustomControl::CreateParams(AParams);
+    AParams.Style = WS_POPUP | WS_CLIPCHILDREN;
+    AParams.WndParent = nullptr;
+  }
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clRed);
+    Canvas()->FillRect(TRect(0, 0, Width() / 2, Height()));
+    Canvas()->Brush()->SetColor(clBlue);
+    Canvas()->FillRect(TRect(Width() / 2, 0, Width(), Height()));
+  }
+};
+
+// Counts the AutoSize switches of the scale bracket and what it sees inside a scale change.
+class TProbeControl : public TZRLContainer {
+  ZRL_CLASS(TProbeControl, TZRLContainer)
+
+ public:
+  using TZRLContainer::TZRLContainer;
+
+  void SetAutoSize(bool AValue) override {
+    ++AutoSizeSets;
+    TZRLContainer::SetAutoSize(AValue);
+  }
+  void ResourceChanged() override {
+    ++ResourceChanges;
+    TZRLContainer::ResourceChanged();
+  }
+
+  int32_t AutoSizeSets = 0;
+  int32_t ResourceChanges = 0;
+  int32_t TargetDPI = 0;
+  bool AlignHeldAtTarget = false;
+
+ protected:
+  void SetTargetDPI(int32_t AValue) override {
+    TargetDPI = AValue;
+    AlignHeldAtTarget = AlignDisabled();
+  }
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clLime);
+    Canvas()->FillRect(TRect(4, 4, 8, 8));
+  }
+};
+
+class TTrackedObject : public TZRLUnknownObject, public virtual IZRLMouseTracking {
+  ZRL_CLASS(TTrackedObject, TZRLUnknownObject)
+
+ public:
+  bool IsMouseAtControl() override { return At; }
+  void MouseEnter() override { Log += "enter "; }
+  void MouseLeave() override { Log += "leave "; }
+
+  bool At = true;
+  std::string Log;
+};
+
+// Ticks by hand: the test is the clock.
+class TManualTracking : public TZRLMouseTracking {
+  ZRL_CLASS(TManualTracking, TZRLMouseTracking)
+
+ public:
+  void Tick() { Timer(); }
+};
+
+ZRL_IMPLEMENT_CLASS(TBaseTestForm)
+ZRL_IMPLEMENT_CLASS(TTrackedObject, IZRLMouseTracking)
+ZRL_IMPLEMENT_CLASS(TManualTracking)
+ZRL_IMPLEMENT_CLASS(TProbeControl)
 
 namespace {
 
@@ -177,7 +262,146 @@ TEST(Padding, ScaledMarginsTruncateAndStayWhenNotScalable) {
   }
 }
 
-// ---- DPI of a control ----
+// ---- Mouse tracking ----
+
+TEST(MouseTracking, EnterOnTheFirstMoveLeaveOnTheFirstTickOutsideAndNoLeaveOnRemoval) {
+  TManualTracking tracking;
+  TTrackedObject first, second;
+  EXPECT_EQ(tracking.Interval(), 50u);
+  EXPECT_FALSE(tracking.Enabled());
+
+  tracking.Add(&first);
+  tracking.Add(&first);  // every further move
+  EXPECT_EQ(first.Log, "enter ");
+  EXPECT_TRUE(tracking.Enabled());
+  tracking.Tick();
+  EXPECT_EQ(first.Log, "enter ");  // still there
+
+  tracking.Add(&second);
+  first.At = false;
+  tracking.Tick();
+  EXPECT_EQ(first.Log, "enter leave ");
+  EXPECT_FALSE(tracking.Contains(&first));
+  tracking.Tick();
+  EXPECT_EQ(first.Log, "enter leave ");  // once
+
+  tracking.RemoveOwner(&second);  // as a control going away
+  EXPECT_EQ(second.Log, "enter ");
+  EXPECT_FALSE(tracking.Enabled());  // nothing left to watch
+}
+
+// ---- Controls ----
+
+class BaseControls : public UIFixture {
+ protected:
+  void TearDown() override {
+    FForm.Free();
+    UIFixture::TearDown();
+  }
+  TBaseTestForm* MakeForm() {
+    FForm = MakeOwned<TBaseTestForm>(nullptr);
+    FForm->SetBounds(20, 20, 120, 60);
+    FForm->UpdateControlState();
+    return FForm.get();
+  }
+  TProbeControl* Probe(TWinControl* AParent) {
+    auto* control = MakeOwned<TProbeControl>(AParent).release();
+    control->SetParent(AParent);
+    return control;
+  }
+  TOwned<TBaseTestForm> FForm;
+};
+
+TEST_F(BaseControls, NestedScaleChangesHoldTheLayoutOnceAndMarginsScale) {
+  TOwned<TProbeControl> control = MakeOwned<TProbeControl>(nullptr);
+  control->SetAutoSize(true);
+  control->AutoSizeSets = 0;
+  control->ScaleForPPI(192);  // runs ChangeScale inside its own bracket
+  EXPECT_EQ(control->AutoSizeSets, 2);  // off once at the start, back once at the end
+  EXPECT_TRUE(control->AutoSize());
+  EXPECT_FALSE(control->AlignDisabled());
+  EXPECT_TRUE(control->AlignHeldAtTarget);
+  EXPECT_EQ(control->TargetDPI, 192);
+  EXPECT_EQ(control->GetScaleFactor()->Numerator(), 2);
+
+  EXPECT_EQ(control->Margins()->All(), 3);  // in 96-DPI pixels
+  const TMargins* aligned = control->TControl::Margins();
+  EXPECT_EQ(TRect(aligned->Left(), aligned->Top(), aligned->Right(), aligned->Bottom()), TRect(6, 6, 6, 6));
+  control->Margins()->SetSide(TZRLPadding::kLeft, 5);
+  EXPECT_EQ(control->TControl::Margins()->Left(), 10);
+}
+
+TEST_F(BaseControls, TransparentFollowsCsOpaque) {
+  TOwned<TProbeControl> control = MakeOwned<TProbeControl>(nullptr);
+  EXPECT_TRUE(control->ControlStyle().Contains(csOpaque));
+  control->SetTransparent(true);
+  EXPECT_EQ(control->GetBackgroundStyle(), bsTransparent);
+  EXPECT_FALSE(control->ControlStyle().Contains(csOpaque));
+  control->SetTransparent(false);
+  EXPECT_TRUE(control->ControlStyle().Contains(csOpaque));
+}
+
+TEST_F(BaseControls, BordersOffsetTheContentTwoPixelsOnTheirSidesAtAnyDPI) {
+  TOwned<TProbeControl> container = MakeOwned<TProbeControl>(nullptr);
+  container->SetBounds(0, 0, 100, 50);
+  container->SetBorders({mLeft, mTop});
+  TWinControl* child = MakeOwned<TWinControl>(container.get()).release();
+  child->SetParent(container.get());
+  child->SetAlign(alClient);
+  EXPECT_EQ(child->BoundsRect(), TRect(2, 2, 100, 50));
+  container->ScaleForPPI(192);
+  EXPECT_EQ(child->BoundsRect(), TRect(2, 2, 200, 100));
+  container->Padding()->SetAll(1);  // padding scales, the frame does not
+  EXPECT_EQ(child->BoundsRect(), TRect(4, 4, 198, 98));
+}
+
+TEST_F(BaseControls, HintsShowInTheSkinnedWindowUnlessAnotherWasChosen) {
+  TOwned<TProbeControl> control = MakeOwned<TProbeControl>(nullptr);
+  THintInfo info;
+  control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintWindowClass, &MakeHintWindow<TZRLHintWindow>);
+  info.HintWindowClass = &MakeHintWindow<THintWindow>;  // the platform's own: replaced as well
+  control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintWindowClass, &MakeHintWindow<TZRLHintWindow>);
+  const THintWindowClass chosen = [](TComponent* AOwner) -> TOwned<THintWindow> {
+    return MakeOwned<THintWindow>(AOwner);
+  };
+  info.HintWindowClass = chosen;
+  control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintWindowClass, chosen);
+}
+
+TEST_F(BaseControls, APaddingChangeIsOneResourceChange) {
+  TOwned<TProbeControl> control = MakeOwned<TProbeControl>(nullptr);
+  control->Padding()->SetAll(4);
+  EXPECT_EQ(control->ResourceChanges, 1);
+}
+
+TEST_F(BaseControls, TransparentControlsShowTheParentAndBufferedPaintingGivesTheSamePixels) {
+  TBaseTestForm* form = MakeForm();
+  TProbeControl* control = Probe(form);
+  control->SetBounds(40, 10, 40, 30);  // across the red and blue halves
+  control->SetBorders({});
+  control->SetTransparent(true);
+  Pump();
+  const HWND wnd = form->Handle();
+  const auto pixels = [&] {
+    std::vector<uint32_t> result;
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 0; x < 120; ++x) result.push_back(FBackend->WindowPixel(wnd, x, y) & 0xFFFFFF);
+    return result;
+  };
+  EXPECT_EQ(FBackend->WindowPixel(wnd, 41, 11) & 0xFFFFFF, 0xFF0000u);  // the parent's red shows
+  EXPECT_EQ(FBackend->WindowPixel(wnd, 78, 38) & 0xFFFFFF, 0x0000FFu);  // and its blue
+  EXPECT_EQ(FBackend->WindowPixel(wnd, 45, 15) & 0xFFFFFF, 0x00FF00u);  // the control's own picture
+  const std::vector<uint32_t> direct = pixels();
+
+  control->SetDoubleBuffered(true);
+  control->Invalidate();
+  Pump();
+  EXPECT_EQ(pixels(), direct);
+}
+
 
 class ControlDPI : public UIFixture {};
 
