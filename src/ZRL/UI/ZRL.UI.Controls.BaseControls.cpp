@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
@@ -12,6 +13,7 @@
 #include "Platform/Controls/Forms.h"
 #include "Platform/Graphics/Gdi.h"
 #include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.Threading.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
@@ -24,6 +26,7 @@ ZRL_IMPLEMENT_CLASS(TZRLMargins)
 ZRL_IMPLEMENT_CLASS(TZRLMouseTracking)
 ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLMouseTracking)
 ZRL_IMPLEMENT_CLASS(TZRLContainer)
+ZRL_IMPLEMENT_CLASS(TZRLSubControlOptions)
 
 namespace {
 
@@ -113,6 +116,25 @@ bool TZRLControlsHelper::IsChildOrSelf(TWinControl* AParent, TControl* AControl)
   for (TControl* c = AControl; c; c = c->Parent())
     if (c == AParent) return true;
   return false;
+}
+
+void TZRLControlsHelper::UpdateScaleFactorOnParentChange(TControl* AControl) {
+  if (!AControl || !AControl->Parent()) return;
+  const IRef<IZRLScaleFactor> own = Supports<IZRLScaleFactor>(AControl);
+  const IRef<IZRLScaleFactor> parents = Supports<IZRLScaleFactor>(AControl->Parent());
+  if (!own || !parents) return;
+  TZRLScaleFactor* control = own->GetScaleFactor();
+  TZRLScaleFactor* parent = parents->GetScaleFactor();
+  const int64_t numerator = int64_t{parent->Numerator()} * control->Denominator();
+  const int64_t denominator = int64_t{parent->Denominator()} * control->Numerator();
+  if (numerator == denominator) return;
+  if (AControl->ComponentState().Contains(csLoading)) {
+    // Still being read: its sizes are the stream's, so the factor alone follows.
+    const int64_t divisor = std::gcd(numerator, denominator);
+    control->Assign(static_cast<int32_t>(numerator / divisor), static_cast<int32_t>(denominator / divisor));
+    return;
+  }
+  AControl->ScaleForPPI(zrGetTargetDPI(parent));
 }
 
 void TZRLControlsHelper::ScaleChanging(TWinControl* AControl, bool& AAutoSize) {
@@ -211,6 +233,7 @@ void TZRLCustomControl::ScaleForPPI(int32_t ANewPPI) {
 void TZRLCustomControl::SetParent(TWinControl* AParent) {
   if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
   TCustomControl::SetParent(AParent);
+  TZRLControlsHelper::UpdateScaleFactorOnParentChange(this);
 }
 
 void TZRLCustomControl::WndProc(TMessage& AMessage) {
@@ -319,6 +342,200 @@ void TZRLContainer::GetContentOffset(TRect& R) const {
   constexpr int32_t kFrame = 2;
   R = TRect(FBorders.Contains(mLeft) ? kFrame : 0, FBorders.Contains(mTop) ? kFrame : 0,
             FBorders.Contains(mRight) ? kFrame : 0, FBorders.Contains(mBottom) ? kFrame : 0);
+}
+
+// ==== TZRLSubControlOptions ====
+
+namespace {
+constexpr std::u16string_view kCannotBeSubControl = u"The control cannot be set as sub-control";
+}
+
+void TZRLSubControlOptions::PublishProperties(TClassPublisher<TZRLSubControlOptions>& P) {
+  P.Property(u"Align", &TZRLSubControlOptions::Align, &TZRLSubControlOptions::SetAlign).Default(TZRLBoolean::Default);
+  P.Property(u"Position", &TZRLSubControlOptions::Position, &TZRLSubControlOptions::SetPosition).Default(mRight);
+  P.Property(u"Control", &TZRLSubControlOptions::Control, &TZRLSubControlOptions::SetControl);
+}
+
+TZRLSubControlOptions::TZRLSubControlOptions(TControl* AOwner) : FOwner(AOwner) {}
+
+TZRLSubControlOptions::~TZRLSubControlOptions() = default;
+
+void TZRLSubControlOptions::BeforeDestruction() {
+  TZRLMainThread::Unsubscribe(this);
+  Release();
+  TPersistent::BeforeDestruction();
+}
+
+void TZRLSubControlOptions::Assign(TPersistent* ASource) {
+  if (auto* source = Cast<TZRLSubControlOptions>(ASource)) {
+    SetControl(source->FControl);
+    SetPosition(source->FPosition);
+    SetAlign(source->FAlign);
+    return;
+  }
+  TPersistent::Assign(ASource);
+}
+
+void TZRLSubControlOptions::SetAlign(TZRLBoolean AValue) {
+  if (FAlign == AValue) return;
+  FAlign = AValue;
+  if (FControl) Changed();
+}
+
+void TZRLSubControlOptions::SetPosition(TZRLBorder AValue) {
+  if (FPosition == AValue) return;
+  FPosition = AValue;
+  if (FControl) Changed();
+}
+
+void TZRLSubControlOptions::Release() {
+  if (!FControl) return;
+  TWinControl* control = std::exchange(FControl, nullptr);
+  if (auto* owner = Cast<TComponent>(FOwner)) control->RemoveFreeNotification(owner);
+  control->SetWindowProc(FPrevWndProc);
+  FPrevWndProc = TWndMethod();
+}
+
+void TZRLSubControlOptions::SetControl(TWinControl* AValue) {
+  if (AValue == FControl) return;
+  if (AValue && TZRLControlsHelper::IsChildOrSelf(Cast<TWinControl>(AValue), FOwner))
+    throw EInvalidArgument(UnicodeString(kCannotBeSubControl));
+  Release();
+  if (!AValue) {
+    Changed();
+    return;
+  }
+  try {
+    FPrevWndProc = AValue->WindowProc();
+    FControl = AValue;
+    AValue->SetParent(FOwner->Parent());
+    if (!Validate()) throw EInvalidArgument(UnicodeString(kCannotBeSubControl));
+    AValue->SetWindowProc(MethodOf<&TZRLSubControlOptions::WindowProc>(this));
+    if (auto* owner = Cast<TComponent>(FOwner)) AValue->FreeNotification(owner);
+    AValue->BringToFront();
+    Changed();
+  } catch (...) {
+    // Nothing half-hooked is kept: the control gets its own procedure back.
+    if (FControl) {
+      FControl->SetWindowProc(FPrevWndProc);
+      FControl = nullptr;
+    }
+    FPrevWndProc = TWndMethod();
+    throw;
+  }
+}
+
+bool TZRLSubControlOptions::Validate() {
+  if (!FControl) return false;
+  if (FControl->Parent() != FOwner->Parent() || !FOwner->Parent()) {
+    Release();
+    return false;
+  }
+  FControl->SetAlign(alCustom);
+  FControl->SetAlignWithMargins(false);
+  return true;
+}
+
+int32_t TZRLSubControlOptions::Indent() const {
+  return zrGetScaleFactor(FOwner)->Apply(kIndent);
+}
+
+void TZRLSubControlOptions::Changed() {
+  if (FOwner->ComponentState().Contains(csDestroying)) return;
+  if (auto* owner = Cast<TZRLCustomControl>(FOwner)) {
+    owner->FullRefresh();
+    return;
+  }
+  FOwner->AdjustSize();
+  FOwner->Invalidate();
+}
+
+void TZRLSubControlOptions::WindowProc(TMessage& AMessage) {
+  if (AMessage.Msg == WM_WINDOWPOSCHANGED && !FAligning) {
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(AMessage.LParam);
+    // Once, after the move is over: the owner's layout would move it again inside its own move.
+    if (pos && (pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+      TZRLMainThread::Unsubscribe(this);
+      TZRLMainThread::RunPostponed([this] { Changed(); }, this);
+    }
+  }
+  if (FPrevWndProc.Assigned())
+    FPrevWndProc(AMessage);
+}
+
+void TZRLSubControlOptions::AlignControl(TRect& R) {
+  if (!Validate()) return;
+  const int32_t indent = Indent();
+  const TRect area(R.Left + FOwner->Left(), R.Top + FOwner->Top(), R.Right + FOwner->Left(),
+                   R.Bottom + FOwner->Top());
+  const int32_t width = FControl->Width();
+  const int32_t height = FControl->Height();
+  TRect bounds;
+  switch (FPosition) {
+    case mLeft:
+    case mRight: {
+      const int32_t left = FPosition == mLeft ? area.Left : area.Right - width;
+      if (FAlign == TZRLBoolean::True)
+        bounds = TRect(left, area.Top, left + width, area.Bottom);
+      else {
+        const int32_t top = area.Top + (area.Height() - height) / 2;
+        bounds = TRect(left, top, left + width, top + height);
+      }
+      if (FPosition == mLeft)
+        R.Left += indent + width;
+      else
+        R.Right -= indent + width;
+      break;
+    }
+    case mTop:
+    case mBottom: {
+      const int32_t top = FPosition == mTop ? area.Top : area.Bottom - height;
+      if (FAlign == TZRLBoolean::False)
+        bounds = TRect(area.Left, top, area.Left + width, top + height);
+      else
+        bounds = TRect(area.Left, top, area.Right, top + height);
+      if (FPosition == mTop)
+        R.Top += indent + height;
+      else
+        R.Bottom -= indent + height;
+      break;
+    }
+  }
+  FAligning = true;
+  TScopeExit aligned([this] { FAligning = false; });
+  FControl->SetBoundsRect(bounds);
+}
+
+void TZRLSubControlOptions::AdjustSize(int32_t& AWidth, int32_t& AHeight) {
+  if (!Validate()) return;
+  if (FPosition == mLeft || FPosition == mRight) {
+    AHeight = std::max(AHeight, FControl->Height());
+    AWidth += Indent() + FControl->Width();
+  } else {
+    AWidth = std::max(AWidth, FControl->Width());
+    AHeight += Indent() + FControl->Height();
+  }
+}
+
+void TZRLSubControlOptions::ReduceClientRect(int32_t& AWidth, int32_t& AHeight) {
+  if (!Validate()) return;
+  if (FPosition == mLeft || FPosition == mRight)
+    AWidth -= Indent() + FControl->Width();
+  else
+    AHeight -= Indent() + FControl->Height();
+}
+
+void TZRLSubControlOptions::Notification(TComponent* AComponent) {
+  if (AComponent && AComponent == FControl) {
+    // The control is going: its procedure goes with it, nothing to give back.
+    FControl = nullptr;
+    FPrevWndProc = TWndMethod();
+  }
+}
+
+bool TZRLSubControlOptions::SetFocus() {
+  if (!FControl || !FControl->CanFocus()) return false;
+  return zrSafeSetFocus(FControl);
 }
 
 // ==== TZRLPadding ====

@@ -11,6 +11,7 @@
 #include "Platform/Windows/Messages.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
 
 enum TZRLOrientation : uint8_t { oHorizontal, oVertical };
 enum TZRLSelectionMode : uint8_t { smUnselect, smSelect, smInvert };
@@ -135,6 +136,8 @@ class TZRLControlsHelper {
   // The first of AOwner and its owners that answers IZRLScaleFactor.
   static bool GetScaleFactor(TComponent* AOwner, IRef<IZRLScaleFactor>& AIntf);
   static bool IsChildOrSelf(TWinControl* AParent, TControl* AControl) noexcept;
+  // After every SetParent of a library control: it takes the new parent's scale factor.
+  static void UpdateScaleFactorOnParentChange(TControl* AControl);
   // The two ends of the outermost scale-change bracket: alignment and AutoSize are held while the
   // sizes change, so anchored children keep their distances.
   static void ScaleChanging(TWinControl* AControl, bool& AAutoSize);
@@ -222,6 +225,58 @@ class TZRLContainer : public TZRLCustomControl {
 
  private:
   TZRLBorders FBorders = zrAllBorders;
+};
+
+// ---- Sub-control ------------------------------------------------------------------------------
+
+// A second control glued to one side of its owner, in the owner's parent, laid out with the owner.
+class TZRLSubControlOptions : public TPersistent {
+  ZRL_CLASS(TZRLSubControlOptions, TPersistent)
+  ZRL_PUBLISHED(TZRLSubControlOptions)
+
+ public:
+  static constexpr int32_t kIndent = 5;
+
+  explicit TZRLSubControlOptions(TControl* AOwner);
+  ~TZRLSubControlOptions() override;
+  void BeforeDestruction() override;
+
+  void Assign(TPersistent* ASource) override;
+
+  TZRLBoolean Align() const noexcept { return FAlign; }
+  void SetAlign(TZRLBoolean AValue);
+  TZRLBorder Position() const noexcept { return FPosition; }
+  void SetPosition(TZRLBorder AValue);
+  TWinControl* Control() const noexcept { return FControl; }
+  // Raises EInvalidArgument "The control cannot be set as sub-control" for the owner itself, one
+  // of its parents, or a control that cannot be placed beside the owner; Control is nil then.
+  void SetControl(TWinControl* AValue);
+
+  // R: the owner's area in its own coordinates; the sub-control is placed at its side and R gives
+  // up that side's room.
+  virtual void AlignControl(TRect& R);
+  virtual void AdjustSize(int32_t& AWidth, int32_t& AHeight);
+  virtual void ReduceClientRect(int32_t& AWidth, int32_t& AHeight);
+  // The owner hands on its free notifications: a freed sub-control is forgotten.
+  virtual void Notification(TComponent* AComponent);
+  // Gives the sub-control the focus when it can take it.
+  bool SetFocus();
+
+ protected:
+  virtual void Changed();
+  virtual void WindowProc(TMessage& AMessage);
+
+ private:
+  bool Validate();
+  void Release();
+  int32_t Indent() const;
+
+  TZRLBoolean FAlign = TZRLBoolean::Default;
+  TWinControl* FControl = nullptr;
+  TControl* FOwner;
+  TZRLBorder FPosition = mRight;
+  TWndMethod FPrevWndProc;
+  bool FAligning = false;
 };
 
 // ---- Mouse wheel ------------------------------------------------------------------------------

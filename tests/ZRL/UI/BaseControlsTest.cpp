@@ -53,11 +53,13 @@ class TProbeControl : public TZRLContainer {
   }
 
   int32_t AutoSizeSets = 0;
+  int32_t FullRefreshes = 0;
   int32_t ResourceChanges = 0;
   int32_t TargetDPI = 0;
   bool AlignHeldAtTarget = false;
 
  protected:
+  void DoFullRefresh() override { ++FullRefreshes; }
   void SetTargetDPI(int32_t AValue) override {
     TargetDPI = AValue;
     AlignHeldAtTarget = AlignDisabled();
@@ -402,6 +404,105 @@ TEST_F(BaseControls, TransparentControlsShowTheParentAndBufferedPaintingGivesThe
   EXPECT_EQ(pixels(), direct);
 }
 
+
+TEST_F(BaseControls, AControlTakesItsNewParentsScale) {
+  TOwned<TProbeControl> parent = MakeOwned<TProbeControl>(nullptr);
+  parent->ScaleForPPI(144);
+  TProbeControl* child = MakeOwned<TProbeControl>(parent.get()).release();
+  child->SetBounds(0, 0, 40, 20);
+  child->SetParent(parent.get());
+  EXPECT_EQ(child->GetScaleFactor()->Numerator(), 3);
+  EXPECT_EQ(child->GetScaleFactor()->Denominator(), 2);
+  EXPECT_EQ(child->Width(), 60);
+  EXPECT_EQ(child->TargetDPI, 144);
+}
+
+// ---- Sub-control ----
+
+TEST_F(BaseControls, ASubControlSitsAtItsSideAndTheOwnersRoomShrinks) {
+  TBaseTestForm* form = MakeForm();
+  TProbeControl* owner = Probe(form);
+  owner->SetBounds(10, 10, 100, 31);
+  struct Case {
+    TZRLBorder Position;
+    TZRLBoolean Align;
+    TRect Bounds;  // in the parent
+    TRect Room;    // what the owner keeps, in its own coordinates
+  };
+  for (const Case& c : std::vector<Case>{
+           {mLeft, TZRLBoolean::Default, {10, 15, 50, 35}, {45, 0, 100, 31}},  // 5 below the top: 11 halved
+           {mLeft, TZRLBoolean::True, {10, 10, 50, 41}, {45, 0, 100, 31}},
+           {mRight, TZRLBoolean::Default, {70, 15, 110, 35}, {0, 0, 55, 31}},
+           {mRight, TZRLBoolean::False, {70, 15, 110, 35}, {0, 0, 55, 31}},
+           {mTop, TZRLBoolean::Default, {10, 10, 110, 30}, {0, 25, 100, 31}},
+           {mTop, TZRLBoolean::False, {10, 10, 50, 30}, {0, 25, 100, 31}},
+           {mBottom, TZRLBoolean::True, {10, 21, 110, 41}, {0, 0, 100, 6}},
+           {mBottom, TZRLBoolean::False, {10, 21, 50, 41}, {0, 0, 100, 6}},
+       }) {
+    SCOPED_TRACE(testing::Message() << int(c.Position) << " " << int(c.Align));
+    TOwned<TWinControl> sub = MakeOwned<TWinControl>(nullptr);
+    TOwned<TZRLSubControlOptions> options = MakeOwned<TZRLSubControlOptions>(owner);
+    sub->SetBounds(0, 0, 40, 20);
+    options->SetPosition(c.Position);
+    options->SetAlign(c.Align);
+    options->SetControl(sub.get());
+    EXPECT_EQ(sub->Align(), alCustom);
+    TRect room(0, 0, 100, 31);
+    options->AlignControl(room);
+    EXPECT_EQ(sub->BoundsRect(), c.Bounds);
+    EXPECT_EQ(room, c.Room);
+    options->SetControl(nullptr);
+  }
+}
+
+TEST_F(BaseControls, TheOwnerOrItsParentIsRefusedAsSubControl) {
+  TBaseTestForm* form = MakeForm();
+  TProbeControl* owner = Probe(form);
+  TOwned<TZRLSubControlOptions> options = MakeOwned<TZRLSubControlOptions>(owner);
+  for (TWinControl* refused : {static_cast<TWinControl*>(form), static_cast<TWinControl*>(owner)}) {
+    try {
+      options->SetControl(refused);
+      ADD_FAILURE() << "accepted";
+    } catch (const EInvalidArgument& e) {
+      EXPECT_EQ(e.Message(), u"The control cannot be set as sub-control");
+    }
+    EXPECT_EQ(options->Control(), nullptr);
+  }
+  // A control that cannot stay beside an owner without a parent is refused too.
+  TOwned<TProbeControl> orphan = MakeOwned<TProbeControl>(nullptr);
+  TOwned<TZRLSubControlOptions> orphanOptions = MakeOwned<TZRLSubControlOptions>(orphan.get());
+  TWinControl* sub = MakeOwned<TWinControl>(form).release();
+  sub->SetParent(form);
+  const TWndMethod own = sub->WindowProc();
+  EXPECT_THROW(orphanOptions->SetControl(sub), EInvalidArgument);
+  EXPECT_EQ(orphanOptions->Control(), nullptr);
+  EXPECT_TRUE(sub->WindowProc() == own);  // not left hooked
+}
+
+TEST_F(BaseControls, ASubControlMovingItselfLaysTheOwnerOutOnceLater) {
+  TBaseTestForm* form = MakeForm();
+  TProbeControl* owner = Probe(form);
+  owner->SetBounds(10, 10, 60, 20);
+  TOwned<TZRLSubControlOptions> options = MakeOwned<TZRLSubControlOptions>(owner);
+  TWinControl* sub = MakeOwned<TWinControl>(form).release();
+  sub->SetBounds(80, 10, 20, 20);
+  options->SetControl(sub);
+  Pump();
+  sub->HandleNeeded();
+  const int32_t before = owner->FullRefreshes;
+  sub->SetBounds(85, 12, 20, 20);
+  sub->SetBounds(90, 14, 20, 20);
+  EXPECT_EQ(owner->FullRefreshes, before);  // not inside the move
+  Pump();
+  EXPECT_EQ(owner->FullRefreshes, before + 1);
+
+  TRect room(0, 0, 60, 20);
+  options->AlignControl(room);  // its own layout is no self-move
+  Pump();
+  EXPECT_EQ(owner->FullRefreshes, before + 1);
+}
+
+// ---- DPI of a control ----
 
 class ControlDPI : public UIFixture {};
 
