@@ -24,7 +24,9 @@
 ZRL_IMPLEMENT_CLASS(TZRLPadding)
 ZRL_IMPLEMENT_CLASS(TZRLMargins)
 ZRL_IMPLEMENT_CLASS(TZRLMouseTracking)
-ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLMouseTracking)
+ZRL_IMPLEMENT_CLASS(TZRLStyleBackground)
+ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLMouseTracking, IZRLResourceCollection,
+                    IZRLResourceChangeListener)
 ZRL_IMPLEMENT_CLASS(TZRLContainer)
 ZRL_IMPLEMENT_CLASS(TZRLSubControlOptions)
 
@@ -100,6 +102,38 @@ class TZRLBackgroundControlAdapter : public TZRLUnknownObject, public virtual IZ
 
 ZRL_IMPLEMENT_CLASS(TZRLBackgroundControlAdapter, IZRLBackgroundControl)
 
+// ==== TZRLStyleBackground ====
+
+void TZRLStyleBackground::PublishProperties(TClassPublisher<TZRLStyleBackground>& P) {
+  using S = TZRLStyleBackground;
+  P.Indexed(u"ColorBorder1", 0, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorBorder2", 1, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorContent1", 2, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorContent2", 3, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+}
+
+void TZRLStyleBackground::InitializeResources() {
+  GetColor(0)->InitailizeDefaults(u"Common.Colors.Border1", true);
+  GetColor(1)->InitailizeDefaults(u"Common.Colors.Border2", true);
+  GetColor(2)->InitailizeDefaults(u"Common.Colors.Background1", true);
+  GetColor(3)->InitailizeDefaults(u"Common.Colors.Background2", true);
+}
+
+void TZRLStyleBackground::DrawBorder(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders) {
+  zrDrawDoubleFrame(ACanvas->Handle(), R, ColorBorder1()->GetValue(), ColorBorder2()->GetValue(), ABorders);
+}
+
+void TZRLStyleBackground::DrawContent(TCanvas* ACanvas, const TRect& R) {
+  zrFillRectByGradient(ACanvas->Handle(), R, ColorContent1()->GetValue(), ColorContent2()->GetValue(), gmVertical);
+}
+
+bool TZRLStyleBackground::IsTransparentBackground() {
+  const auto translucent = [](TAlphaColor AColor) {
+    return TAlphaColorHelper::IsValid(AColor) && TAlphaColorHelper::GetComponent(AColor, 3) < 255;
+  };
+  return translucent(ColorContent1()->GetValue()) || translucent(ColorContent2()->GetValue());
+}
+
 // ==== TZRLControlsHelper ====
 
 bool TZRLControlsHelper::CanSetParent(TControl* AControl, TWinControl* ANewParent) noexcept {
@@ -167,6 +201,7 @@ void TZRLCustomControl::AfterConstruction() {
 }
 
 void TZRLCustomControl::BeforeDestruction() {
+  SetResourceCollection(nullptr);
   // Leaving without MouseLeave: nothing of a dying control may be called back.
   if (TZRLMouseTracking* tracking = MouseTracking(); tracking->Contains(this)) tracking->Remove(this);
   AnimationManager()->RemoveOwner(this);
@@ -203,6 +238,38 @@ void TZRLCustomControl::ResourceChanged() {
   UpdateBackgroundStyle();
   FullRefresh();
   Realign();
+}
+
+void TZRLCustomControl::SetResourceCollection(TZRLCustomResourceCollection* AValue) {
+  if (FResourceCollection == AValue) return;
+  if (FResourceCollection) {
+    FResourceCollection->RemoveFreeNotification(this);
+    FResourceCollection->ListenerRemove(this);
+  }
+  FResourceCollection = AValue;
+  if (!AValue) return;
+  AValue->FreeNotification(this);
+  AValue->ListenerAdd(IRef<IZRLResourceChangeListener>(this));
+  ResourceChanged(AValue, nullptr);
+}
+
+void TZRLCustomControl::ResourceChanged(TObject* Sender, TZRLResource*) {
+  // The styles' own reports while they resolve again are part of this change, not changes of
+  // their own: the control lays out once.
+  if (FRefreshingStyles) return;
+  if (Sender && Sender == FResourceCollection) {
+    FRefreshingStyles = true;
+    TScopeExit refreshed([this] { FRefreshingStyles = false; });
+    ResourceCollectionChanged();
+  }
+  ResourceChanged();
+}
+
+void TZRLCustomControl::ResourceCollectionChanged() { TZRLStyle::Refresh(this); }
+
+void TZRLCustomControl::Notification(TComponent* AComponent, TOperation AOperation) {
+  TCustomControl::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FResourceCollection) SetResourceCollection(nullptr);
 }
 
 void TZRLCustomControl::AdjustClientRect(TRect& ARect) {
@@ -329,6 +396,26 @@ void TZRLCustomControl::ApplyMargins() {
 }
 
 // ==== TZRLContainer ====
+
+void TZRLContainer::PublishProperties(TClassPublisher<TZRLContainer>& P) {
+  P.Property(u"ResourceCollection", &TZRLContainer::ResourceCollection, &TZRLContainer::SetResourceCollection);
+  P.Property(u"Style", &TZRLContainer::Style, &TZRLContainer::SetStyle);
+}
+
+TZRLContainer::TZRLContainer(TComponent* AOwner) : TZRLCustomControl(AOwner) { FStyle = CreateStyle(); }
+
+TZRLContainer::~TZRLContainer() = default;
+
+TOwned<TZRLStyleBackground> TZRLContainer::CreateStyle() { return MakeOwned<TZRLStyleBackground>(this); }
+
+TZRLBackgroundStyle TZRLContainer::GetBackgroundStyle() {
+  if (Transparent()) return bsTransparent;
+  return FStyle && FStyle->IsTransparentBackground() ? bsSemiTransparent : bsOpaque;
+}
+
+void TZRLContainer::DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) { FStyle->DrawContent(ACanvas, R); }
+
+void TZRLContainer::Paint() { FStyle->DrawBorder(Canvas(), ClientRect(), FBorders); }
 
 void TZRLContainer::SetBorders(TZRLBorders AValue) {
   if (FBorders == AValue) return;

@@ -12,6 +12,8 @@
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
+#include "ZRL/UI/ZRL.UI.Resources.h"
+#include "ZRL/UI/ZRL.UI.Styles.h"
 
 enum TZRLOrientation : uint8_t { oHorizontal, oVertical };
 enum TZRLSelectionMode : uint8_t { smUnselect, smSelect, smInvert };
@@ -124,6 +126,30 @@ enum TZRLBackgroundStyle : uint8_t { bsOpaque, bsTransparent, bsSemiTransparent 
 inline constexpr uint32_t CM_ZRL_SCALECHANGING = 0xBF00;
 inline constexpr uint32_t CM_ZRL_SCALECHANGED = 0xBF01;
 
+// A double frame and a vertical gradient; either colour may be translucent.
+class TZRLStyleBackground : public TZRLStyle {
+  ZRL_CLASS(TZRLStyleBackground, TZRLStyle)
+  ZRL_PUBLISHED(TZRLStyleBackground)
+
+ public:
+  using TZRLStyle::TZRLStyle;
+
+  TZRLResourceColor* ColorBorder1() { return GetColor(0); }
+  TZRLResourceColor* ColorBorder2() { return GetColor(1); }
+  TZRLResourceColor* ColorContent1() { return GetColor(2); }
+  TZRLResourceColor* ColorContent2() { return GetColor(3); }
+
+  // ColorBorder1 outside, ColorBorder2 inside, on the sides named.
+  void DrawBorder(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders);
+  // ColorContent1 at the top to ColorContent2 at the bottom.
+  void DrawContent(TCanvas* ACanvas, const TRect& R);
+  // A real content colour with an alpha below 255.
+  bool IsTransparentBackground();
+
+ protected:
+  void InitializeResources() override;
+};
+
 class TZRLCustomControl;
 
 // The bookkeeping the controls share about parents and scale changes.
@@ -145,7 +171,11 @@ class TZRLControlsHelper {
 };
 
 // The windowed base of the library's controls.
-class TZRLCustomControl : public TCustomControl, public virtual IZRLScaleFactor, public virtual IZRLMouseTracking {
+class TZRLCustomControl : public TCustomControl,
+                          public virtual IZRLScaleFactor,
+                          public virtual IZRLMouseTracking,
+                          public virtual IZRLResourceCollection,
+                          public virtual IZRLResourceChangeListener {
   ZRL_CLASS(TZRLCustomControl, TCustomControl)
 
  public:
@@ -178,8 +208,15 @@ class TZRLCustomControl : public TCustomControl, public virtual IZRLScaleFactor,
   void MouseEnter() override;
   void MouseLeave() override;
 
-  virtual TZRLBackgroundStyle GetBackgroundStyle() const { return FTransparent ? bsTransparent : bsOpaque; }
+  virtual TZRLBackgroundStyle GetBackgroundStyle() { return FTransparent ? bsTransparent : bsOpaque; }
   virtual void ResourceChanged();
+
+  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResourceCollection; }
+  // The old collection is left, the new one joined, and the control follows it as after a change.
+  void SetResourceCollection(TZRLCustomResourceCollection* AValue);
+  TZRLCustomResourceCollection* GetCollection() override { return FResourceCollection; }
+  // From the collection (its styles resolve again first) or from a style or resource it owns.
+  void ResourceChanged(TObject* Sender, TZRLResource* AResource) override;
 
  protected:
   virtual void BoundsChanged() {}
@@ -190,6 +227,8 @@ class TZRLCustomControl : public TCustomControl, public virtual IZRLScaleFactor,
   virtual void SetTargetDPI(int32_t /*AValue*/) {}
   void PaintWindow(HDC ADC) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  virtual void ResourceCollectionChanged();
 
   // csOpaque exactly while the background is opaque.
   void UpdateBackgroundStyle();
@@ -207,24 +246,38 @@ class TZRLCustomControl : public TCustomControl, public virtual IZRLScaleFactor,
   bool FScaleChangeAutoSize = false;
   TOwned<TZRLScaleFactor> FScaleFactor;
   bool FTransparent = false;
+  TZRLCustomResourceCollection* FResourceCollection = nullptr;
+  bool FRefreshingStyles = false;
 };
 
 // A windowed control with a double frame on the sides named in Borders.
 class TZRLContainer : public TZRLCustomControl {
   ZRL_CLASS(TZRLContainer, TZRLCustomControl)
+  ZRL_PUBLISHED(TZRLContainer)
 
  public:
-  using TZRLCustomControl::TZRLCustomControl;
+  explicit TZRLContainer(TComponent* AOwner);
+  ~TZRLContainer() override;
 
   TZRLBorders Borders() const noexcept { return FBorders; }
   void SetBorders(TZRLBorders AValue);
+  TZRLStyleBackground* Style() const noexcept { return FStyle.get(); }
+  // Assigned into the container's own style, never taking its place.
+  void SetStyle(TZRLStyleBackground* AValue) { FStyle->Assign(AValue); }
+  TZRLBackgroundStyle GetBackgroundStyle() override;
 
  protected:
+  virtual TOwned<TZRLStyleBackground> CreateStyle();
+  void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) override;
+  void SetTargetDPI(int32_t AValue) override { FStyle->SetTargetDPI(AValue); }
+  void Paint() override;
+
   // 2 pixels on each bordered side at any DPI: the frame is drawn in single pixels.
   void GetContentOffset(TRect& R) const override;
 
  private:
   TZRLBorders FBorders = zrAllBorders;
+  TOwned<TZRLStyleBackground> FStyle;
 };
 
 // ---- Sub-control ------------------------------------------------------------------------------

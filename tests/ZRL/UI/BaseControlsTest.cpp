@@ -14,6 +14,7 @@
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
+#include "TestCollection.h"
 
 // A top-level to put controls on: left half red, right half blue.
 class TBaseTestForm : public TCustomControl {
@@ -341,6 +342,39 @@ TEST_F(BaseControls, TransparentFollowsCsOpaque) {
   EXPECT_FALSE(control->ControlStyle().Contains(csOpaque));
   control->SetTransparent(false);
   EXPECT_TRUE(control->ControlStyle().Contains(csOpaque));
+}
+
+TEST_F(BaseControls, ATranslucentContentColourMakesTheContainerSemiTransparent) {
+  TOwned<TProbeControl> container = MakeOwned<TProbeControl>(nullptr);
+  container->Style()->ColorContent1()->SetValue(TAlphaColor{0xFFFF0000});
+  container->Style()->ColorContent2()->SetValue(TAlphaColor{0xFFFF0000});
+  EXPECT_TRUE(container->ControlStyle().Contains(csOpaque));
+  container->Style()->ColorContent1()->SetValue(TAlphaColor{0x80FF0000});
+  EXPECT_EQ(container->GetBackgroundStyle(), bsSemiTransparent);
+  EXPECT_FALSE(container->ControlStyle().Contains(csOpaque));
+  container->SetTransparent(true);
+  EXPECT_EQ(container->GetBackgroundStyle(), bsTransparent);
+  container->SetTransparent(false);
+  container->Style()->ColorContent1()->SetValue(TAlphaColor{0xFF00FF00});
+  EXPECT_TRUE(container->ControlStyle().Contains(csOpaque));
+}
+
+TEST_F(BaseControls, ACollectionChangeReachesTheControlOnceWithItsStylesResolvedAgain) {
+  TOwned<TTestCollection> collection = MakeOwned<TTestCollection>(nullptr);
+  collection->Add<TZRLResourceColor>(u"Common.Colors.Background1")->SetValue(TAlphaColor{0xFF0000FF});
+  TOwned<TProbeControl> container = MakeOwned<TProbeControl>(nullptr);
+  container->SetResourceCollection(collection.get());
+  EXPECT_EQ(container->Style()->ColorContent1()->GetValue(), TAlphaColor{0xFF0000FF});
+
+  collection->Add<TZRLResourceColor>(u"Common.Colors.Background1")->SetValue(TAlphaColor{0x8000FF00});
+  container->ResourceChanges = 0;
+  collection->ResourceChanged(nullptr);
+  EXPECT_EQ(container->ResourceChanges, 1);
+  EXPECT_EQ(container->Style()->ColorContent1()->GetValue(), TAlphaColor{0x8000FF00});
+  EXPECT_FALSE(container->ControlStyle().Contains(csOpaque));
+
+  collection.Free();  // the control lets it go
+  EXPECT_EQ(container->ResourceCollection(), nullptr);
 }
 
 TEST_F(BaseControls, BordersOffsetTheContentTwoPixelsOnTheirSidesAtAnyDPI) {
