@@ -25,6 +25,7 @@ ZRL_IMPLEMENT_CLASS(TZRLPadding)
 ZRL_IMPLEMENT_CLASS(TZRLMargins)
 ZRL_IMPLEMENT_CLASS(TZRLMouseTracking)
 ZRL_IMPLEMENT_CLASS(TZRLStyleBackground)
+ZRL_IMPLEMENT_CLASS(TZRLGraphicControl, IZRLScaleFactor, IZRLMouseTracking)
 ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLMouseTracking, IZRLResourceCollection,
                     IZRLResourceChangeListener)
 ZRL_IMPLEMENT_CLASS(TZRLContainer)
@@ -182,6 +183,134 @@ void TZRLControlsHelper::ScaleChanged(TWinControl* AControl, bool AAutoSize) {
   AControl->EnableAlign();
 }
 
+namespace {
+
+// Both bases take the hint window of the library unless the control chose another.
+void UseSkinnedHintWindow(const TMessage& AMessage) {
+  auto* info = reinterpret_cast<THintInfo*>(AMessage.LParam);
+  if (info && (!info->HintWindowClass || info->HintWindowClass == &MakeHintWindow<THintWindow>))
+    info->HintWindowClass = &MakeHintWindow<TZRLHintWindow>;
+}
+
+// Margins in 96-DPI pixels written into the platform's alignment margins at the control's factor.
+void WriteAlignmentMargins(TControl* AControl, const TZRLMargins* AMargins, const TZRLScaleFactor* AFactor) {
+  const TRect r = AMargins->GetScaledMargins(AFactor);
+  AControl->TControl::Margins()->SetBounds(r.Left, r.Top, r.Right, r.Bottom);
+}
+
+// Takes the control out of the tracking without MouseLeave and ends its animations: what both
+// bases do as they go.
+void LeaveSharedServices(TControl* AControl, IZRLMouseTracking* ATracked) {
+  if (TZRLMouseTracking* tracking = MouseTracking(); tracking->Contains(ATracked)) tracking->Remove(ATracked);
+  AnimationManager()->RemoveOwner(AControl);
+}
+
+}  // namespace
+
+// ==== TZRLGraphicControl ====
+
+TZRLGraphicControl::TZRLGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner) {
+  FMargins = MakeOwned<TZRLMargins>();
+  FMargins->SetOnChanged(MethodOf<&TZRLGraphicControl::MarginsChanged>(this));
+  FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
+  SetControlStyle(ControlStyle() + csCaptureMouse);
+}
+
+TZRLGraphicControl::~TZRLGraphicControl() = default;
+
+void TZRLGraphicControl::AfterConstruction() {
+  TGraphicControl::AfterConstruction();
+  ApplyMargins();
+  UpdateBackgroundStyle();
+}
+
+void TZRLGraphicControl::BeforeDestruction() {
+  LeaveSharedServices(this, this);
+  TGraphicControl::BeforeDestruction();
+}
+
+void TZRLGraphicControl::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
+  if (M != D && D != 0) FScaleFactor->Change(M, D);
+  TGraphicControl::ChangeScale(M, D, AIsDpiChange);
+  SetTargetDPI(zrGetTargetDPI(FScaleFactor.get()));
+  ApplyMargins();
+}
+
+void TZRLGraphicControl::SetParent(TWinControl* AParent) {
+  if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
+  TGraphicControl::SetParent(AParent);
+  TZRLControlsHelper::UpdateScaleFactorOnParentChange(this);
+}
+
+void TZRLGraphicControl::WndProc(TMessage& AMessage) {
+  if (AMessage.Msg == WM_ERASEBKGND) {
+    AMessage.Result = 1;
+    return;
+  }
+  TGraphicControl::WndProc(AMessage);
+  switch (AMessage.Msg) {
+    case CM_HINTSHOW:
+      UseSkinnedHintWindow(AMessage);
+      break;
+    case CM_FONTCHANGED:
+      ResourceChanged();
+      break;
+    case CM_TEXTCHANGED:
+      Invalidate();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TZRLGraphicControl::IsMouseAtControl() {
+  TWinControl* parent = Parent();
+  if (!parent || !parent->HandleAllocated()) return false;
+  if (MouseCapture()) return true;
+  TPoint p;
+  if (!GetCursorPos(p)) return false;
+  p = ScreenToClient(p);
+  return ClientRect().Contains(p) && Perform(CM_HITTEST, 0, MAKELPARAM(p.X, p.Y)) != 0;
+}
+
+void TZRLGraphicControl::MouseEnter() {
+  FMouseInControl = true;
+  if (OnMouseEnter.Assigned()) OnMouseEnter(this);
+}
+
+void TZRLGraphicControl::MouseLeave() {
+  if (OnMouseLeave.Assigned()) OnMouseLeave(this);
+  FMouseInControl = false;
+}
+
+void TZRLGraphicControl::ResourceChanged() {
+  if (ComponentState().Contains(csDestroying)) return;
+  AdjustSize();
+  UpdateBackgroundStyle();
+  Invalidate();
+}
+
+void TZRLGraphicControl::MouseMove(TShiftState AShift, int32_t X, int32_t Y) {
+  TGraphicControl::MouseMove(AShift, X, Y);
+  MouseTracking()->Add(this);
+}
+
+void TZRLGraphicControl::UpdateBackgroundStyle() {
+  const TControlStyle before = ControlStyle();
+  TControlStyle style = before;
+  if (GetBackgroundStyle() == bsOpaque)
+    style.Include(csOpaque);
+  else
+    style.Exclude(csOpaque);
+  if (style == before) return;
+  SetControlStyle(style);
+  Invalidate();
+}
+
+void TZRLGraphicControl::MarginsChanged(TObject*) { ApplyMargins(); }
+
+void TZRLGraphicControl::ApplyMargins() { WriteAlignmentMargins(this, FMargins.get(), FScaleFactor.get()); }
+
 // ==== TZRLCustomControl ====
 
 TZRLCustomControl::TZRLCustomControl(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -203,8 +332,7 @@ void TZRLCustomControl::AfterConstruction() {
 void TZRLCustomControl::BeforeDestruction() {
   SetResourceCollection(nullptr);
   // Leaving without MouseLeave: nothing of a dying control may be called back.
-  if (TZRLMouseTracking* tracking = MouseTracking(); tracking->Contains(this)) tracking->Remove(this);
-  AnimationManager()->RemoveOwner(this);
+  LeaveSharedServices(this, this);
   TCustomControl::BeforeDestruction();
 }
 
@@ -330,9 +458,7 @@ void TZRLCustomControl::WndProc(TMessage& AMessage) {
   TCustomControl::WndProc(AMessage);
   switch (AMessage.Msg) {
     case CM_HINTSHOW:
-      if (auto* info = reinterpret_cast<THintInfo*>(AMessage.LParam);
-          info && (!info->HintWindowClass || info->HintWindowClass == &MakeHintWindow<THintWindow>))
-        info->HintWindowClass = &MakeHintWindow<TZRLHintWindow>;
+      UseSkinnedHintWindow(AMessage);
       break;
     case CM_FONTCHANGED:
       ResourceChanged();
@@ -389,10 +515,9 @@ void TZRLCustomControl::MarginsChanged(TObject*) { ApplyMargins(); }
 void TZRLCustomControl::PaddingChanged(TObject*) { ResourceChanged(); }
 
 void TZRLCustomControl::ApplyMargins() {
-  const TRect r = FMargins->GetScaledMargins(FScaleFactor.get());
   DisableAlign();
   TScopeExit enable([this] { EnableAlign(); });
-  TCustomControl::Margins()->SetBounds(r.Left, r.Top, r.Right, r.Bottom);
+  WriteAlignmentMargins(this, FMargins.get(), FScaleFactor.get());
 }
 
 // ==== TZRLContainer ====

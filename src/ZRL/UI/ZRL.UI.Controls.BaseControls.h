@@ -170,6 +170,50 @@ class TZRLControlsHelper {
   static void ScaleChanged(TWinControl* AControl, bool AAutoSize);
 };
 
+// The non-windowed base of the library's controls.
+class TZRLGraphicControl : public TGraphicControl, public virtual IZRLScaleFactor, public virtual IZRLMouseTracking {
+  ZRL_CLASS(TZRLGraphicControl, TGraphicControl)
+
+ public:
+  explicit TZRLGraphicControl(TComponent* AOwner);
+  ~TZRLGraphicControl() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  bool MouseInControl() const noexcept { return FMouseInControl; }
+  void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
+  using TGraphicControl::ChangeScale;
+  void SetParent(TWinControl* AParent) override;
+  void WndProc(TMessage& AMessage) override;
+
+  // While it holds the capture the pointer counts as over it: a drag outside keeps it entered.
+  bool IsMouseAtControl() override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+
+  virtual TZRLBackgroundStyle GetBackgroundStyle() { return bsOpaque; }
+  virtual void ResourceChanged();
+
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+ protected:
+  virtual void SetTargetDPI(int32_t /*AValue*/) {}
+  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
+  // csOpaque exactly while the background is opaque; repaints only when that changes.
+  void UpdateBackgroundStyle();
+
+ private:
+  void MarginsChanged(TObject* ASender);
+  void ApplyMargins();
+
+  TOwned<TZRLMargins> FMargins;
+  bool FMouseInControl = false;
+  TOwned<TZRLScaleFactor> FScaleFactor;
+};
+
 // The windowed base of the library's controls.
 class TZRLCustomControl : public TCustomControl,
                           public virtual IZRLScaleFactor,

@@ -315,6 +315,31 @@ class BaseControls : public UIFixture {
   TOwned<TBaseTestForm> FForm;
 };
 
+TEST_F(BaseControls, AGraphicControlHoldingTheCaptureStaysEntered) {
+  TBaseTestForm* form = MakeForm();  // at (20, 20) on the screen
+  TZRLGraphicControl* label = MakeOwned<TZRLGraphicControl>(form).release();
+  label->SetParent(form);
+  label->SetBounds(10, 10, 30, 20);
+  std::string log;
+  label->OnMouseEnter = TNotifyEvent::FromCallable([&log](TObject*) { log += "enter "; });
+  label->OnMouseLeave = TNotifyEvent::FromCallable([&log](TObject*) { log += "leave "; });
+  Pump();
+  TManualTracking tracking;
+  FBackend->MovePointer(TPoint(35, 35));
+  EXPECT_TRUE(label->IsMouseAtControl());
+  tracking.Add(label);
+  EXPECT_TRUE(label->MouseInControl());
+
+  label->SetMouseCapture(true);
+  FBackend->MovePointer(TPoint(300, 300));  // dragging outside
+  tracking.Tick();
+  EXPECT_EQ(log, "enter ");
+  label->SetMouseCapture(false);
+  tracking.Tick();
+  EXPECT_EQ(log, "enter leave ");
+  EXPECT_FALSE(label->MouseInControl());
+}
+
 TEST_F(BaseControls, NestedScaleChangesHoldTheLayoutOnceAndMarginsScale) {
   TOwned<TProbeControl> control = MakeOwned<TProbeControl>(nullptr);
   control->SetAutoSize(true);
