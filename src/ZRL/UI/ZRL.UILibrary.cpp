@@ -5,6 +5,7 @@
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
+#include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
@@ -16,11 +17,13 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
   RegisterResourceModule(ZRLUIResources());
   InitializeApplicationSettings();
   InitializeResourceItems();
+  InitializeResourceCollections();
 }
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
   errors.Run([] { FinalizeAnimations(); });
+  errors.Run([] { FinalizeResourceCollections(); });
   errors.Run([] { FinalizeResourceItems(); });
   errors.Run([] { FinalizeDesktop(); });
   errors.Run([] { FinalizeApplicationSettings(); });
