@@ -12,6 +12,10 @@ namespace {
 
 constexpr TAlphaColor ARGB(uint32_t AValue) { return static_cast<TAlphaColor>(AValue); }
 
+TRectF RectF(double ALeft, double ATop, double ARight, double ABottom) {
+  return {static_cast<float>(ALeft), static_cast<float>(ATop), static_cast<float>(ARight), static_cast<float>(ABottom)};
+}
+
 // Opaque colours only: the pixels then read the same premultiplied and straight.
 struct TSkinPalette {
   TAlphaColor Border;
@@ -44,34 +48,34 @@ void DrawPartMark(TGpGraphics* ACanvas, const TRectF& R, int32_t APart, TAlphaCo
   const float w = std::max(1.0f, R.Width() / 2), h = std::max(1.0f, R.Height() / 2);
   switch (APart % 3) {
     case 1:  // a square in the middle
-      ACanvas->FillRectangle(brush, TRectF(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2));
+      ACanvas->FillRectangle(brush, RectF(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2));
       break;
     case 2: {  // a bar across
       const float t = std::max(1.0f, R.Height() / 5);
-      ACanvas->FillRectangle(brush, TRectF(R.Left + R.Width() / 5, cy - t / 2, R.Right - R.Width() / 5, cy + t / 2));
+      ACanvas->FillRectangle(brush, RectF(R.Left + R.Width() / 5, cy - t / 2, R.Right - R.Width() / 5, cy + t / 2));
       break;
     }
     default: {  // a bar down
       const float t = std::max(1.0f, R.Width() / 5);
-      ACanvas->FillRectangle(brush, TRectF(cx - t / 2, R.Top + R.Height() / 5, cx + t / 2, R.Bottom - R.Height() / 5));
+      ACanvas->FillRectangle(brush, RectF(cx - t / 2, R.Top + R.Height() / 5, cx + t / 2, R.Bottom - R.Height() / 5));
       break;
     }
   }
 }
 
 void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_t ADPI, const TSkinPalette& APalette) {
-  const TRectF frame(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
+  const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
   ACanvas->FillRectangle(TGpSolidBrush(APalette.States[AIndex % 5]), frame);
   // The outline only where the frame has room inside it.
   const float line = static_cast<float>(std::max(1, ADPI / 96));
   TRectF inside = frame;
   if (AFrame.Width() > 2 * line + 1 && AFrame.Height() > 2 * line + 1) {
     const TGpSolidBrush border(APalette.Border);
-    ACanvas->FillRectangle(border, TRectF(frame.Left, frame.Top, frame.Right, frame.Top + line));
-    ACanvas->FillRectangle(border, TRectF(frame.Left, frame.Bottom - line, frame.Right, frame.Bottom));
-    ACanvas->FillRectangle(border, TRectF(frame.Left, frame.Top, frame.Left + line, frame.Bottom));
-    ACanvas->FillRectangle(border, TRectF(frame.Right - line, frame.Top, frame.Right, frame.Bottom));
-    inside = TRectF(frame.Left + line, frame.Top + line, frame.Right - line, frame.Bottom - line);
+    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Top, frame.Right, frame.Top + line));
+    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Bottom - line, frame.Right, frame.Bottom));
+    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Top, frame.Left + line, frame.Bottom));
+    ACanvas->FillRectangle(border, RectF(frame.Right - line, frame.Top, frame.Right, frame.Bottom));
+    inside = RectF(frame.Left + line, frame.Top + line, frame.Right - line, frame.Bottom - line);
   }
   DrawPartMark(ACanvas, inside, AIndex / 5, APalette.Mark);
 }
@@ -145,7 +149,7 @@ TDecodedImage DrawCursor(TCursorMark AMark) {
   canvas->FillPath(TGpSolidBrush(ARGB(0xFF000000)), path);
   canvas->DrawPath(TGpPen(ARGB(0xFFFFFFFF), 1.0f), path);
   // The dragged sheet below right of the arrow.
-  const TRectF sheet(14, 18, 26, 28);
+  const TRectF sheet = RectF(14, 18, 26, 28);
   canvas->FillRectangle(TGpSolidBrush(ARGB(0xFFFFFFFF)), sheet);
   canvas->DrawRectangle(TGpPen(ARGB(0xFF000000), 1.0f), sheet);
   switch (AMark) {
@@ -159,8 +163,8 @@ TDecodedImage DrawCursor(TCursorMark AMark) {
     }
     case TCursorMark::Link: {  // two links of a chain
       const TGpPen pen(ARGB(0xFF1565C0), 2.0f);
-      canvas->DrawEllipse(pen, TRectF(19, 21, 26, 26));
-      canvas->DrawEllipse(pen, TRectF(24, 24, 31, 29));
+      canvas->DrawEllipse(pen, RectF(19, 21, 26, 26));
+      canvas->DrawEllipse(pen, RectF(24, 24, 31, 29));
       break;
     }
   }
@@ -171,7 +175,7 @@ TDecodedImage DrawDropMarker(bool AUp) {
   constexpr int32_t width = 11, height = 6;
   TDecodedImage image(width, height, TAlphaRepresentation::Premultiplied, MimeTypePNG);
   TOwned<TGpGraphics> canvas = CanvasOn(image);
-  canvas->FillRectangle(TGpSolidBrush(kMagenta), TRectF(0, 0, width, height));
+  canvas->FillRectangle(TGpSolidBrush(kMagenta), RectF(0, 0, width, height));
   // Aliased, so that no pixel mixes with the magenta ground.
   const std::vector<TPointF> down{{0, 0}, {width, 0}, {width / 2.0f, height}};
   const std::vector<TPointF> up{{0, height}, {width, height}, {width / 2.0f, 0}};

@@ -98,7 +98,7 @@ void AddSkinItems(TZRLCustomResourceCollection* ACollection, const std::vector<T
   const auto update = UpdateGuard(*items);
   for (const TSkinTableRow& row : ARows) {
     // Items are added one by one, not by ID: a table may give an ID twice.
-    auto* item = static_cast<TZRLResourceCollectionItem*>(items->Add());
+    auto* item = static_cast<TZRLResourceCollectionItem*>(static_cast<TCollection*>(items)->Add());
     try {
       item->SetResourceClassName(row.ClassName);
     } catch (const EInvalidCast& error) {
@@ -110,7 +110,7 @@ void AddSkinItems(TZRLCustomResourceCollection* ACollection, const std::vector<T
 }
 
 TBytes SaveSkin(const std::vector<TSkinTableRow>& ARows, bool ADark) {
-  TOwned<TZRLRootResourceCollectionImpl> collection = TZRLRootResourceCollectionImpl::CreateEmpty();
+  TOwned<TZRLRootResourceCollectionImpl> collection = MakeOwned<TZRLRootResourceCollectionImpl>(nullptr);
   AddSkinItems(collection.get(), ARows, ADark);
   TOwned<TBytesStream> stream = MakeOwned<TBytesStream>();
   collection->SaveToStream(stream.get());
