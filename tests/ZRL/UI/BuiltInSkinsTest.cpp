@@ -130,7 +130,9 @@ TEST(BuiltInSkins, CommonColoursFontsAndTheLinksToThem) {
     EXPECT_EQ(bold->Style(), TFontStyles{fsBold});
     EXPECT_EQ(static_cast<uint32_t>(Resource<TZRLResourceFont>(skin.get(), u"Popup.Fonts.Selected")->Color()),
               0xFFFFFFFFu);
-    if (dark) EXPECT_EQ(static_cast<uint32_t>(normal->Color()), 0xFFFFFFFFu);
+    if (dark) {
+      EXPECT_EQ(static_cast<uint32_t>(normal->Color()), 0xFFFFFFFFu);
+    }
   }
 }
 
