@@ -18,5 +18,8 @@ TOwned<TGeneratedPicture> DrawLogo(const TLogoColors& AColors);
 // The logo a skin shows when its themes have none.
 TOwned<TGeneratedPicture> DrawDefaultLogo();
 
+// The album art the main screen shows while it plays: 512 pixels square, opaque.
+TOwned<TGeneratedPicture> DrawDefaultAlbumArt();
+
 // Every picture of the skin model, into the folder of its resource table.
 void GenerateSkinResources(TResourceFolder* AFolder);

@@ -19,9 +19,9 @@ namespace {
 
 // ---- The tables of the 2800 step, keyed by a view's old name ----
 //
-// Only rows whose values are known to be the player's are here: a row that guessed a name the
-// player does not know would rename the view in every upgraded skin for good, while a missing row
-// only leaves a name the designer can still change.
+// The new names and binders are the element ids and binders of the player's screens as the editor
+// describes them; the views of screens the editor has no description for (exporting a playlist,
+// the sleep timer) follow the same pattern. docs/upgrade.md lists each value with its screen.
 
 struct TRow {
   std::u16string_view OldName;
@@ -30,8 +30,15 @@ struct TRow {
 
 // The new name.
 constexpr TRow kNames[] = {
+    // The navigator.
     {u"lvNavigator", u"navigator.list"},
+    {u"btnAbout", u"navigator.action.settings"},
+    {u"btnExit", u"navigator.action.exit"},
+    {u"btnAdd", u"navigator.tab.action.add"},
     {u"btnDelete", u"navigator.tab.action.delete"},
+    {u"slText", u"navigator.tab.title"},
+    {u"scState", u"navigator.tab.badge"},
+    // Every dialog's title, description and back button.
     {u"qfiCaption", u"dialogs.title"},
     {u"lbCaption", u"dialogs.title"},
     {u"lbSchedulerTitle", u"dialogs.title"},
@@ -46,10 +53,37 @@ constexpr TRow kNames[] = {
     {u"btnBackButton", u"dialogs.action.back"},
     {u"btnSchedulerBackButton", u"dialogs.action.back"},
     {u"btnReturn", u"dialogs.action.back"},
+    // File information.
+    {u"qfiTabs", u"dialogs.fileinfo.tabs"},
     {u"qfiTabBasic", u"dialogs.fileinfo.tabs.tab1"},
+    {u"qfiTabLyrics", u"dialogs.fileinfo.tabs.tab2"},
+    // Exporting a playlist.
+    {u"btnSave", u"dialogs.exportplaylist.action.save"},
+    {u"lbFormats", u"dialogs.exportplaylist.label.formats"},
+    {u"lbFormatsWarning", u"dialogs.exportplaylist.label.formatsWarning"},
     {u"rbSaveToTavuBPL", u"dialogs.exportplaylist.value.toNative"},
+    {u"rbSaveToM3U8", u"dialogs.exportplaylist.value.toM3U8"},
+    {u"lbTargetNotes", u"dialogs.exportplaylist.label.targetNotes"},
+    {u"edPlaylistName", u"dialogs.exportplaylist.value.name"},
+    // The sleep timer.
+    {u"lbSchedulerSleepTitle", u"dialogs.sleepTimer.label.title"},
+    {u"lbSchedulerSleepStatus", u"dialogs.sleepTimer.label.status"},
+    {u"rbSchedulerSleepEventAtElapsedTime", u"dialogs.sleepTimer.value.atElapsedTime"},
+    {u"rbSchedulerSleepEventAtChosenTime", u"dialogs.sleepTimer.value.atChosenTime"},
+    {u"rbSchedulerSleepEventAtEndOfTrack", u"dialogs.sleepTimer.value.atEndOfTrack"},
     {u"rbSchedulerSleepEventAtEndOfPlaylist", u"dialogs.sleepTimer.value.atEndOfPlaylist"},
+    {u"btnSchedulerSleepSwitch", u"dialogs.sleepTimer.action.switch"},
+    // The file dialog and its rows.
     {u"lvFileDlgListView", u"dialogs.fileChooser.list"},
+    {u"fdiText", u"fileChooser.label.text"},
+    {u"fdiItemType", u"fileChooser.mark.type"},
+    {u"fdiCheckBox", u"fileChooser.mark.checkBox"},
+    // The sound settings.
+    {u"tabs", u"dialogs.dsp.tabs"},
+    {u"tabBasic", u"dialogs.dsp.tabs.tab1"},
+    {u"tabEqualizer", u"dialogs.dsp.tabs.tab2"},
+    {u"edEqDisplay", u"dialogs.dsp.value.curve"},
+    {u"slEqPreamp", u"dialogs.dsp.value.preamp"},
     {u"slEqBand1", u"dialogs.dsp.value.band1"},
     {u"slEqBand2", u"dialogs.dsp.value.band2"},
     {u"slEqBand3", u"dialogs.dsp.value.band3"},
@@ -60,28 +94,89 @@ constexpr TRow kNames[] = {
     {u"slEqBand8", u"dialogs.dsp.value.band8"},
     {u"slEqBand9", u"dialogs.dsp.value.band9"},
     {u"slEqBand10", u"dialogs.dsp.value.band10"},
-    {u"edEqDisplay", u"dialogs.dsp.value.curve"},
+    // The playlists and their rows.
     {u"lvPlaylist", u"dialogs.playlist.list"},
     {u"item", u"playlist.item"},
-    {u"fdiText", u"fileChooser.label.text"},
-    {u"fdiItemType", u"fileChooser.mark.type"},
+    {u"slGroupName", u"playlist.label.text"},
+    {u"slGroupCount", u"playlist.label.count"},
+    {u"pliCheckBox", u"playlist.mark.checkBox"},
+    {u"pliDragZone", u"playlist.mark.dragZone"},
+    {u"scGroupExpand", u"playlist.mark.expand"},
 };
 
 // The binder. The menu button's depends on the file (kMenuBinder).
 constexpr TRow kBinders[] = {
     {u"btnShowNavigator", u"dialogs.action.navigator"},
-    {u"btnPLNavigator", u"dialogs.action.navigator"},
-    {u"btnPLMenu", u"dialogs.action.menu"},
+    // File information.
+    {u"qfiCopyToClipboard", u"dialogs.fileinfo.action.copyToClipboard"},
     {u"qfiAlbum", u"dialogs.fileinfo.label.album"},
+    {u"qfiArtist", u"dialogs.fileinfo.label.artist"},
+    {u"qfiDuration", u"dialogs.fileinfo.label.duration"},
+    {u"qfiFormat", u"dialogs.fileinfo.label.format"},
+    {u"qfiGenre", u"dialogs.fileinfo.label.genre"},
+    {u"qfiQuality", u"dialogs.fileinfo.label.quality"},
+    {u"qfiSize", u"dialogs.fileinfo.label.size"},
+    {u"qfiTitle", u"dialogs.fileinfo.label.title"},
+    {u"qfiYear", u"dialogs.fileinfo.label.year"},
     {u"qfiAlbumValue", u"dialogs.fileinfo.value.album"},
+    {u"qfiArtistValue", u"dialogs.fileinfo.value.artist"},
+    {u"qfiDurationValue", u"dialogs.fileinfo.value.duration"},
+    {u"qfiFilePathValue", u"dialogs.fileinfo.value.filepath"},
+    {u"qfiFormatValue", u"dialogs.fileinfo.value.format"},
+    {u"qfiGenreValue", u"dialogs.fileinfo.value.genre"},
+    {u"qfiQualityValue", u"dialogs.fileinfo.value.quality"},
+    {u"qfiSizeValue", u"dialogs.fileinfo.value.size"},
+    {u"qfiTitleValue", u"dialogs.fileinfo.value.title"},
+    {u"qfiYearValue", u"dialogs.fileinfo.value.year"},
+    {u"qfiLyrics", u"dialogs.fileinfo.value.lyrics"},
     {u"qfiCAD", u"dialogs.fileinfo.value.albumArt"},
+    // The file dialog.
     {u"btnFileDlgOk", u"dialogs.fileChooser.action.apply"},
+    {u"btnFileDlgLevelUP", u"dialogs.fileChooser.action.levelUp"},
+    {u"btnFileDlgSelect", u"dialogs.fileChooser.action.select"},
+    {u"btnGotoSd", u"dialogs.fileChooser.action.home"},
+    {u"tvFileDlgDirName", u"dialogs.fileChooser.label.name"},
+    {u"tvFileDlgPath", u"dialogs.fileChooser.label.path"},
+    // The sound settings: the speed's caption and value as the balance's.
     {u"lbBalance", u"dialogs.dsp.label.balance"},
+    {u"slEqBalance", u"dialogs.dsp.value.balance"},
+    {u"lbPlaybackSpeed", u"dialogs.dsp.label.speed_title"},
+    {u"lbPlaybackSpeedValue", u"dialogs.dsp.label.speed"},
+    {u"slPlaybackSpeed", u"dialogs.dsp.value.speed"},
+    {u"tvEqTrackingSliderInfo", u"dialogs.dsp.label.tracking"},
+    {u"btnEqStyle", u"dialogs.dsp.action.toggleEqStyle"},
+    {u"btnEqAuto", u"dialogs.dsp.action.auto"},
+    {u"btnEqSwitch", u"dialogs.dsp.action.switch"},
+    // The player.
     {u"btnPlay", u"dialogs.player.action.playPause"},
     {u"btnPause", u"dialogs.player.action.playPause"},
+    {u"btnNext", u"dialogs.player.action.next"},
+    {u"btnPrev", u"dialogs.player.action.prev"},
+    {u"btnRepeat", u"dialogs.player.action.repeat"},
+    {u"btnShuffle", u"dialogs.player.action.shuffle"},
     {u"sbSeekBar", u"dialogs.player.action.seeking"},
+    {u"tcQueueInfo", u"dialogs.player.value.queue"},
+    {u"tcSongName", u"dialogs.player.value.title"},
+    {u"tcSongInfo", u"dialogs.player.value.description"},
+    {u"tcTrackPosition", u"dialogs.player.value.position"},
+    {u"tcTrackDuration", u"dialogs.player.value.duration"},
     {u"ivCAD", u"dialogs.player.value.albumArt"},
+    // The playlists.
+    {u"btnPLMenu", u"dialogs.action.menu"},
+    {u"btnPLNavigator", u"dialogs.action.navigator"},
+    {u"btnPLAdd", u"dialogs.playlist.action.add"},
+    {u"btnPLSelectAll", u"dialogs.playlist.action.selectAll"},
+    {u"pbPLScanningProgress", u"dialogs.playlist.value.progress"},
+    {u"btnPLDeleteSelected", u"dialogs.playlist.action.delete"},
+    {u"btnPLDeleteMode", u"dialogs.playlist.action.toggleDeleteMode"},
+    {u"btnPLSortMode", u"dialogs.playlist.action.toggleSortingMode"},
+    {u"btnPLSearchMode", u"dialogs.playlist.action.toggleSearchMode"},
+    {u"btnPLSortByTitle", u"dialogs.playlist.action.sortByDisplayText"},
     {u"btnPLSortByTitleReverse", u"dialogs.playlist.action.sortByDisplayTextInverted"},
+    {u"btnPLSortMore", u"dialogs.playlist.action.sortMenu"},
+    {u"btnPLRandomize", u"dialogs.playlist.action.randomize"},
+    {u"btnPLSearchExit", u"dialogs.playlist.action.searchCancel"},
+    {u"btnPLSearchEdit", u"dialogs.playlist.action.searchEdit"},
 };
 
 // A row whose value depends on where the view is: Value in general, Special where the condition

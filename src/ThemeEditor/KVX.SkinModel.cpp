@@ -5,6 +5,8 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.Project.Windows.h"
+#include "ThemeEditor/KVX.Skin.Controllers.h"
 #include "ThemeEditor/KVX.Skin.Controls.Equalizer.h"
 #include "ThemeEditor/KVX.Skin.Controls.Images.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
@@ -23,8 +25,9 @@
 HINST SkinModelResources() noexcept;
 
 namespace {
-// Views make their drawables, the skin its colours and pictures, and view schemas their views, by
-// class name. The abstract and internal view classes are left out: no schema names them.
+// Views make their drawables, the skin its colours and pictures, view schemas their views, and
+// screens their controllers, by class name. The abstract and internal view classes are left out: no
+// schema names them.
 std::span<const TClass> SkinModelClasses() {
   static const TClass kClasses[] = {TKVXSkinColor::StaticClass(),        TKVXColor::StaticClass(),
                                     TKVXTexture::StaticClass(),          TKVXSmartImage::StaticClass(),
@@ -50,6 +53,10 @@ std::span<const TClass> SkinModelClasses() {
                                     TKVXSkinnedSlider::StaticClass(),
                                     TKVXSkinnedWaveformSlider::StaticClass(),
                                     TKVXSkinnedEqualizerDisplay::StaticClass(),
+                                    // The controllers the screens fill their views with.
+                                    TKVXController::StaticClass(),
+                                    TKVXControllerAlbumArt::StaticClass(),
+                                    TKVXControllerTrackInfo::StaticClass(),
   };
   return kClasses;
 }
@@ -67,16 +74,20 @@ void InitializeSkinModel(TWindowBackend* ABackend) {
   for (TKVXSkinConverterClass step : {TKVXSkinConverter2700To2800::Class(), TKVXSkinConverter2850To2900::Class(),
                                       TKVXSkinConverter2900To3000::Class(), TKVXSkinConverter3000To3200::Class()})
     TKVXSkinConverter::RegisterStep(step);
+  // The player's screens, and the album art their previews show.
+  InitializeProjectWindows();
   // Track information reads file dates from the disk unless a test puts its own reader in.
   TWQBCustomFileInfo::SetFileDateProvider(&TWQBCustomFileInfo::ReadFileDatesFromDisk);
 }
 
 void FinalizeSkinModel() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeProjectWindows(); });
   errors.Run([] { TKVXSkinConverter::UnregisterSteps(); });
   // The sample track and the track-information language, made on first use.
   errors.Run([] { TWQBFileInfoPreview::FreeInstance(); });
   errors.Run([] { TWQBFileInfoFormatStringFactory::FreeInstance(); });
+  errors.Run([] { TKVXControllerTrackInfoFactory::FreeInstance(); });
   errors.Run([] { TWQBCustomFileInfo::SetFileDateProvider(nullptr); });
   errors.Run([] { SetActiveColorPalette(nullptr); });
   errors.Run([] { SetDesigner(nullptr); });

@@ -6,12 +6,14 @@
 
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/Windows/Windows.h"
+#include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.SkinModel.h"
 #include "ZRL/Base/ZRL.Threading.h"
 
 namespace {
 struct TChainState {
   bool SkinClasses;   // the skin model's registrations
+  bool Screens;       // the player's screens and their album art
   bool PostponedRuns;  // the core library's call window and queue
   bool Windows;       // the platform's window layer
 };
@@ -19,6 +21,7 @@ struct TChainState {
 TChainState ChainState() {
   TChainState state{};
   state.SkinClasses = GetClass(u"TKVXSkinColor") != nullptr;
+  state.Screens = TKVXWindowInfoRepository::GetCount() == 6 && DefaultAlbumArt() != nullptr;
   bool ran = false;
   TZRLMainThread::RunPostponed([&ran] { ran = true; }, nullptr);
   TZRLMainThread::CheckSynchronize();
@@ -39,12 +42,15 @@ TEST(LibraryStart, TheWholeChainStartsAndEndsTwiceInARow) {
     SCOPED_TRACE(round);
     const TChainState ended = ChainState();
     EXPECT_FALSE(ended.SkinClasses);
+    EXPECT_FALSE(ended.Screens);
+    EXPECT_EQ(TKVXWindowInfoRepository::GetCount(), 0);
     EXPECT_FALSE(ended.PostponedRuns);
     EXPECT_FALSE(ended.Windows);
 
     InitializeSkinModel();
     const TChainState started = ChainState();
     EXPECT_TRUE(started.SkinClasses);
+    EXPECT_TRUE(started.Screens);
     EXPECT_TRUE(started.PostponedRuns);
     EXPECT_TRUE(started.Windows);
     EXPECT_NO_THROW(FinalizeSkinModel());

@@ -193,7 +193,7 @@ TEST(SkinUpgrade, TheStepTo2800RenamesAndBindsViewsByTheirOldNames) {
   TOwned<TKVXSkinFiles> files = Project("2700");
   kStep2800->Upgrade(files.get());
 
-  // btnAbout and btnNext keep their names and get no binder: their values are not known.
+  // btnAbout was the navigator's button while the navigator lay inside the main screen.
   EXPECT_EQ(Outline(*files, u"views\\main.xml"),
             "SkinnedContainer name=\"mainView\" placement_anchors=\"1 1 1 1\"\n"
             "  SkinnedListView name=\"navigator.list\" placement_size=\"0 56\"\n"
@@ -203,20 +203,22 @@ TEST(SkinUpgrade, TheStepTo2800RenamesAndBindsViewsByTheirOldNames) {
             " bVisibility=\"!dialogs.player.links.isPlaying\"\n"
             "  SkinnedButton name=\"btnPause\" binder=\"dialogs.player.action.playPause\" placement_size=\"48 48\""
             " bVisibility=\"dialogs.player.links.isPlaying\"\n"
-            "  SkinnedButton name=\"btnAbout\" placement_size=\"48 48\"\n"
-            "  SkinnedButton name=\"btnNext\" placement_size=\"48 48\"\n"
-            "  SkinnedButton name=\"btnPLAdd\" placement_size=\"48 48\""
+            "  SkinnedButton name=\"navigator.action.settings\" placement_size=\"48 48\"\n"
+            "  SkinnedButton name=\"btnNext\" placement_size=\"48 48\" binder=\"dialogs.player.action.next\"\n"
+            "  SkinnedButton name=\"btnPLAdd\" placement_size=\"48 48\" binder=\"dialogs.playlist.action.add\""
             " bVisibility=\"dialogs.playlist.links.isAddDialogAvailable\"\n"
             "  SkinnedButton name=\"btnPLSearchMode\" placement_size=\"48 48\""
+            " binder=\"dialogs.playlist.action.toggleSearchMode\""
             " bVisibility=\"dialogs.playlist.links.isSearchAvailable\"\n"
             "  SkinnedButton name=\"btnPLDeleteMode\" placement_size=\"48 48\""
-            " bHighlight=\"dialogs.playlist.links.isSelectionMode\""
+            " binder=\"dialogs.playlist.action.toggleDeleteMode\" bHighlight=\"dialogs.playlist.links.isSelectionMode\""
             " bVisibility=\"dialogs.playlist.links.isDefaultOrSelectionMode\"\n"
             "  SkinnedContainer name=\"pnlPLBottom\" placement_size=\"0 48\"\n"
-            "    SkinnedButton name=\"btnPLAdd\" placement_size=\"48 48\""
+            "    SkinnedButton name=\"btnPLAdd\" placement_size=\"48 48\" binder=\"dialogs.playlist.action.add\""
             " bVisibility=\"dialogs.playlist.links.isAddDialogAvailable and dialogs.playlist.links.isDefaultMode\"\n"
             "    SkinnedContainer name=\"pnlPLBottomTools\"\n"
             "      SkinnedButton name=\"btnPLSearchMode\" placement_size=\"48 48\""
+            " binder=\"dialogs.playlist.action.toggleSearchMode\""
             " bVisibility=\"dialogs.playlist.links.isSearchAvailable and dialogs.playlist.links.isDefaultMode\"\n"
             "  SkinnedLabel name=\"dialogs.title\" text_size=\"24\"\n");
   // In any other schema the menu button opens the plain menu.
@@ -226,22 +228,22 @@ TEST(SkinUpgrade, TheStepTo2800RenamesAndBindsViewsByTheirOldNames) {
             "  SkinnedButton name=\"btnMenu\" placement_size=\"48 48\" binder=\"dialogs.action.menu\"\n"
             "  SkinnedButton name=\"btnPLMenu\" placement_size=\"48 48\" binder=\"dialogs.action.menu\"\n"
             "  SkinnedListView name=\"dialogs.playlist.list\"\n"
-            "  SkinnedButton name=\"btnPLAdd\" placement_size=\"48 48\""
+            "  SkinnedButton name=\"btnPLAdd\" placement_size=\"48 48\" binder=\"dialogs.playlist.action.add\""
             " bVisibility=\"dialogs.playlist.links.isAddDialogAvailable\"\n");
-  EXPECT_EQ(
-      Outline(*files, u"views\\dspmanager.xml"),
-      "SkinnedContainer name=\"dspmanager\"\n"
-      "  SkinnedLabel name=\"lbBalance\" binder=\"dialogs.dsp.label.balance\"\n"
-      "  SkinnedSlider name=\"dialogs.dsp.value.band1\"\n"
-      "  SkinnedSlider name=\"dialogs.dsp.value.band10\"\n"
-      "  SkinnedButton name=\"btnEqAuto\" placement_size=\"48 48\" bVisibility=\"dialogs.dsp.links.isEqVisible\"\n"
-      "  SkinnedContainer name=\"cntEqDisplay\" bVisibility=\"dialogs.dsp.links.isNewEqStyle\"\n"
-      "    SkinnedEqualizerDisplay name=\"dialogs.dsp.value.curve\"\n");
+  EXPECT_EQ(Outline(*files, u"views\\dspmanager.xml"),
+            "SkinnedContainer name=\"dspmanager\"\n"
+            "  SkinnedLabel name=\"lbBalance\" binder=\"dialogs.dsp.label.balance\"\n"
+            "  SkinnedSlider name=\"dialogs.dsp.value.band1\"\n"
+            "  SkinnedSlider name=\"dialogs.dsp.value.band10\"\n"
+            "  SkinnedButton name=\"btnEqAuto\" placement_size=\"48 48\" binder=\"dialogs.dsp.action.auto\""
+            " bVisibility=\"dialogs.dsp.links.isEqVisible\"\n"
+            "  SkinnedContainer name=\"cntEqDisplay\" bVisibility=\"dialogs.dsp.links.isNewEqStyle\"\n"
+            "    SkinnedEqualizerDisplay name=\"dialogs.dsp.value.curve\"\n");
   EXPECT_EQ(Outline(*files, u"views\\filedialog.files.item.xml"),
             "SkinnedContainer name=\"filedialog.files.item\" placement_size=\"0 56\"\n"
             "  SkinnedImageView name=\"fileChooser.mark.type\" placement_size=\"24 24\"\n"
             "  SkinnedLabel name=\"fileChooser.label.text\" text_size=\"14\" text_color=\"@foreground\"\n"
-            "  SkinnedCheckBox name=\"fdiCheckBox\"\n");
+            "  SkinnedCheckBox name=\"fileChooser.mark.checkBox\"\n");
   EXPECT_EQ(Outline(*files, u"views\\sleeptimer.xml"),
             "SkinnedContainer name=\"sleeptimer\"\n"
             "  SkinnedLabel name=\"dialogs.title\"\n"
@@ -277,14 +279,19 @@ TEST(SkinUpgrade, TheStepTo2800RenamesViewsOnlyNotColoursThemesGlyphsOrVariables
   }
 }
 
-TEST(SkinUpgrade, TheStepTo2800HoldsTheRowsKnownAndNoOthers) {
-  // Old name, then the name, binder, highlight and visibility it has after the step ("" = none).
+TEST(SkinUpgrade, A2700ProjectGetsEveryListedViewRenamedAndBound) {
+  // Old name, then the name, binder, highlight and visibility it has after the upgrade ("" = none).
   const struct {
     const char16_t* OldName;
     const char16_t *Name, *Binder, *Highlight, *Visibility;
   } rows[] = {
       {u"lvNavigator", u"navigator.list", u"", u"", u""},
+      {u"btnAbout", u"navigator.action.settings", u"", u"", u""},
+      {u"btnExit", u"navigator.action.exit", u"", u"", u""},
+      {u"btnAdd", u"navigator.tab.action.add", u"", u"", u""},
       {u"btnDelete", u"navigator.tab.action.delete", u"", u"", u""},
+      {u"slText", u"navigator.tab.title", u"", u"", u""},
+      {u"scState", u"navigator.tab.badge", u"", u"", u""},
       {u"qfiCaption", u"dialogs.title", u"", u"", u""},
       {u"lbCaption", u"dialogs.title", u"", u"", u""},
       {u"lbSchedulerTitle", u"dialogs.title", u"", u"", u""},
@@ -299,67 +306,150 @@ TEST(SkinUpgrade, TheStepTo2800HoldsTheRowsKnownAndNoOthers) {
       {u"btnBackButton", u"dialogs.action.back", u"", u"", u""},
       {u"btnSchedulerBackButton", u"dialogs.action.back", u"", u"", u""},
       {u"btnReturn", u"dialogs.action.back", u"", u"", u""},
+      {u"qfiTabs", u"dialogs.fileinfo.tabs", u"", u"", u""},
       {u"qfiTabBasic", u"dialogs.fileinfo.tabs.tab1", u"", u"", u""},
+      {u"qfiTabLyrics", u"dialogs.fileinfo.tabs.tab2", u"", u"", u""},
+      {u"btnSave", u"dialogs.exportplaylist.action.save", u"", u"", u""},
+      {u"lbFormats", u"dialogs.exportplaylist.label.formats", u"", u"", u""},
+      {u"lbFormatsWarning", u"dialogs.exportplaylist.label.formatsWarning", u"", u"", u""},
       {u"rbSaveToTavuBPL", u"dialogs.exportplaylist.value.toNative", u"", u"", u""},
+      {u"rbSaveToM3U8", u"dialogs.exportplaylist.value.toM3U8", u"", u"", u""},
+      {u"lbTargetNotes", u"dialogs.exportplaylist.label.targetNotes", u"", u"", u""},
+      {u"edPlaylistName", u"dialogs.exportplaylist.value.name", u"", u"", u""},
+      {u"lbSchedulerSleepTitle", u"dialogs.sleepTimer.label.title", u"", u"", u""},
+      {u"lbSchedulerSleepStatus", u"dialogs.sleepTimer.label.status", u"", u"", u""},
+      {u"rbSchedulerSleepEventAtElapsedTime", u"dialogs.sleepTimer.value.atElapsedTime", u"", u"", u""},
+      {u"rbSchedulerSleepEventAtChosenTime", u"dialogs.sleepTimer.value.atChosenTime", u"", u"", u""},
+      {u"rbSchedulerSleepEventAtEndOfTrack", u"dialogs.sleepTimer.value.atEndOfTrack", u"", u"", u""},
       {u"rbSchedulerSleepEventAtEndOfPlaylist", u"dialogs.sleepTimer.value.atEndOfPlaylist", u"", u"", u""},
+      {u"btnSchedulerSleepSwitch", u"dialogs.sleepTimer.action.switch", u"", u"", u""},
       {u"lvFileDlgListView", u"dialogs.fileChooser.list", u"", u"", u""},
-      {u"slEqBand1", u"dialogs.dsp.value.band1", u"", u"", u""},
-      {u"slEqBand5", u"dialogs.dsp.value.band5", u"", u"", u""},
-      {u"slEqBand10", u"dialogs.dsp.value.band10", u"", u"", u""},
-      {u"edEqDisplay", u"dialogs.dsp.value.curve", u"", u"", u""},
-      {u"lvPlaylist", u"dialogs.playlist.list", u"", u"", u""},
-      {u"item", u"playlist.item", u"", u"", u""},
       {u"fdiText", u"fileChooser.label.text", u"", u"", u""},
       {u"fdiItemType", u"fileChooser.mark.type", u"", u"", u""},
+      {u"fdiCheckBox", u"fileChooser.mark.checkBox", u"", u"", u""},
+      {u"tabs", u"dialogs.dsp.tabs", u"", u"", u""},
+      {u"tabBasic", u"dialogs.dsp.tabs.tab1", u"", u"", u""},
+      {u"tabEqualizer", u"dialogs.dsp.tabs.tab2", u"", u"", u""},
+      {u"edEqDisplay", u"dialogs.dsp.value.curve", u"", u"", u""},
+      {u"slEqPreamp", u"dialogs.dsp.value.preamp", u"", u"", u""},
+      {u"slEqBand1", u"dialogs.dsp.value.band1", u"", u"", u""},
+      {u"slEqBand2", u"dialogs.dsp.value.band2", u"", u"", u""},
+      {u"slEqBand3", u"dialogs.dsp.value.band3", u"", u"", u""},
+      {u"slEqBand4", u"dialogs.dsp.value.band4", u"", u"", u""},
+      {u"slEqBand5", u"dialogs.dsp.value.band5", u"", u"", u""},
+      {u"slEqBand6", u"dialogs.dsp.value.band6", u"", u"", u""},
+      {u"slEqBand7", u"dialogs.dsp.value.band7", u"", u"", u""},
+      {u"slEqBand8", u"dialogs.dsp.value.band8", u"", u"", u""},
+      {u"slEqBand9", u"dialogs.dsp.value.band9", u"", u"", u""},
+      {u"slEqBand10", u"dialogs.dsp.value.band10", u"", u"", u""},
+      {u"lvPlaylist", u"dialogs.playlist.list", u"", u"", u""},
+      {u"item", u"playlist.item", u"", u"", u""},
+      {u"slGroupName", u"playlist.label.text", u"", u"", u""},
+      {u"slGroupCount", u"playlist.label.count", u"", u"", u""},
+      {u"pliCheckBox", u"playlist.mark.checkBox", u"", u"", u""},
+      {u"pliDragZone", u"playlist.mark.dragZone", u"", u"", u""},
+      {u"scGroupExpand", u"playlist.mark.expand", u"", u"", u""},
       {u"btnMenu", u"btnMenu", u"dialogs.action.menu", u"", u""},
       {u"btnShowNavigator", u"btnShowNavigator", u"dialogs.action.navigator", u"", u""},
-      {u"btnPLNavigator", u"btnPLNavigator", u"dialogs.action.navigator", u"", u""},
-      {u"btnPLMenu", u"btnPLMenu", u"dialogs.action.menu", u"", u""},
+      {u"qfiCopyToClipboard", u"qfiCopyToClipboard", u"dialogs.fileinfo.action.copyToClipboard", u"", u""},
       {u"qfiAlbum", u"qfiAlbum", u"dialogs.fileinfo.label.album", u"", u""},
+      {u"qfiArtist", u"qfiArtist", u"dialogs.fileinfo.label.artist", u"", u""},
+      {u"qfiDuration", u"qfiDuration", u"dialogs.fileinfo.label.duration", u"", u""},
+      {u"qfiFormat", u"qfiFormat", u"dialogs.fileinfo.label.format", u"", u""},
+      {u"qfiGenre", u"qfiGenre", u"dialogs.fileinfo.label.genre", u"", u""},
+      {u"qfiQuality", u"qfiQuality", u"dialogs.fileinfo.label.quality", u"", u""},
+      {u"qfiSize", u"qfiSize", u"dialogs.fileinfo.label.size", u"", u""},
+      {u"qfiTitle", u"qfiTitle", u"dialogs.fileinfo.label.title", u"", u""},
+      {u"qfiYear", u"qfiYear", u"dialogs.fileinfo.label.year", u"", u""},
       {u"qfiAlbumValue", u"qfiAlbumValue", u"dialogs.fileinfo.value.album", u"", u""},
+      {u"qfiArtistValue", u"qfiArtistValue", u"dialogs.fileinfo.value.artist", u"", u""},
+      {u"qfiDurationValue", u"qfiDurationValue", u"dialogs.fileinfo.value.duration", u"", u""},
+      {u"qfiFilePathValue", u"qfiFilePathValue", u"dialogs.fileinfo.value.filepath", u"", u""},
+      {u"qfiFormatValue", u"qfiFormatValue", u"dialogs.fileinfo.value.format", u"", u""},
+      {u"qfiGenreValue", u"qfiGenreValue", u"dialogs.fileinfo.value.genre", u"", u""},
+      {u"qfiQualityValue", u"qfiQualityValue", u"dialogs.fileinfo.value.quality", u"", u""},
+      {u"qfiSizeValue", u"qfiSizeValue", u"dialogs.fileinfo.value.size", u"", u""},
+      {u"qfiTitleValue", u"qfiTitleValue", u"dialogs.fileinfo.value.title", u"", u""},
+      {u"qfiYearValue", u"qfiYearValue", u"dialogs.fileinfo.value.year", u"", u""},
+      {u"qfiLyrics", u"qfiLyrics", u"dialogs.fileinfo.value.lyrics", u"", u""},
       {u"qfiCAD", u"qfiCAD", u"dialogs.fileinfo.value.albumArt", u"", u""},
       {u"btnFileDlgOk", u"btnFileDlgOk", u"dialogs.fileChooser.action.apply", u"", u""},
+      {u"btnFileDlgLevelUP", u"btnFileDlgLevelUP", u"dialogs.fileChooser.action.levelUp", u"", u""},
+      {u"btnFileDlgSelect", u"btnFileDlgSelect", u"dialogs.fileChooser.action.select", u"", u""},
+      {u"btnGotoSd", u"btnGotoSd", u"dialogs.fileChooser.action.home", u"", u""},
+      {u"tvFileDlgDirName", u"tvFileDlgDirName", u"dialogs.fileChooser.label.name", u"", u""},
+      {u"tvFileDlgPath", u"tvFileDlgPath", u"dialogs.fileChooser.label.path", u"", u""},
       {u"lbBalance", u"lbBalance", u"dialogs.dsp.label.balance", u"", u""},
+      {u"slEqBalance", u"slEqBalance", u"dialogs.dsp.value.balance", u"", u""},
+      {u"lbPlaybackSpeed", u"lbPlaybackSpeed", u"dialogs.dsp.label.speed_title", u"", u""},
+      {u"lbPlaybackSpeedValue", u"lbPlaybackSpeedValue", u"dialogs.dsp.label.speed", u"", u""},
+      {u"slPlaybackSpeed", u"slPlaybackSpeed", u"dialogs.dsp.value.speed", u"", u""},
+      {u"tvEqTrackingSliderInfo", u"tvEqTrackingSliderInfo", u"dialogs.dsp.label.tracking", u"", u""},
+      {u"btnEqStyle", u"btnEqStyle", u"dialogs.dsp.action.toggleEqStyle", u"", u"dialogs.dsp.links.isEqVisible"},
+      {u"btnEqAuto", u"btnEqAuto", u"dialogs.dsp.action.auto", u"", u"dialogs.dsp.links.isEqVisible"},
+      {u"btnEqSwitch", u"btnEqSwitch", u"dialogs.dsp.action.switch", u"", u"dialogs.dsp.links.isEqVisible"},
       {u"btnPlay", u"btnPlay", u"dialogs.player.action.playPause", u"", u"!dialogs.player.links.isPlaying"},
       {u"btnPause", u"btnPause", u"dialogs.player.action.playPause", u"", u"dialogs.player.links.isPlaying"},
+      {u"btnNext", u"btnNext", u"dialogs.player.action.next", u"", u""},
+      {u"btnPrev", u"btnPrev", u"dialogs.player.action.prev", u"", u""},
+      {u"btnRepeat", u"btnRepeat", u"dialogs.player.action.repeat", u"", u""},
+      {u"btnShuffle", u"btnShuffle", u"dialogs.player.action.shuffle", u"", u""},
       {u"sbSeekBar", u"sbSeekBar", u"dialogs.player.action.seeking", u"", u""},
+      {u"tcQueueInfo", u"tcQueueInfo", u"dialogs.player.value.queue", u"", u""},
+      {u"tcSongName", u"tcSongName", u"dialogs.player.value.title", u"", u""},
+      {u"tcSongInfo", u"tcSongInfo", u"dialogs.player.value.description", u"", u""},
+      {u"tcTrackPosition", u"tcTrackPosition", u"dialogs.player.value.position", u"", u""},
+      {u"tcTrackDuration", u"tcTrackDuration", u"dialogs.player.value.duration", u"", u""},
       {u"ivCAD", u"ivCAD", u"dialogs.player.value.albumArt", u"", u""},
+      {u"btnPLMenu", u"btnPLMenu", u"dialogs.action.menu", u"", u""},
+      {u"btnPLNavigator", u"btnPLNavigator", u"dialogs.action.navigator", u"", u""},
+      {u"btnPLAdd", u"btnPLAdd", u"dialogs.playlist.action.add", u"", u"dialogs.playlist.links.isAddDialogAvailable"},
+      {u"btnPLSelectAll", u"btnPLSelectAll", u"dialogs.playlist.action.selectAll", u"",
+       u"dialogs.playlist.links.isSelectionMode"},
+      {u"pbPLScanningProgress", u"pbPLScanningProgress", u"dialogs.playlist.value.progress", u"", u""},
+      {u"btnPLDeleteSelected", u"btnPLDeleteSelected", u"dialogs.playlist.action.delete", u"",
+       u"dialogs.playlist.links.isSelectionMode"},
+      {u"btnPLDeleteMode", u"btnPLDeleteMode", u"dialogs.playlist.action.toggleDeleteMode",
+       u"dialogs.playlist.links.isSelectionMode", u"dialogs.playlist.links.isDefaultOrSelectionMode"},
+      {u"btnPLSortMode", u"btnPLSortMode", u"dialogs.playlist.action.toggleSortingMode",
+       u"dialogs.playlist.links.isSortingMode", u"dialogs.playlist.links.isToggleSortingModeAvailable"},
+      {u"btnPLSearchMode", u"btnPLSearchMode", u"dialogs.playlist.action.toggleSearchMode", u"",
+       u"dialogs.playlist.links.isSearchAvailable"},
+      {u"btnPLSortByTitle", u"btnPLSortByTitle", u"dialogs.playlist.action.sortByDisplayText", u"",
+       u"dialogs.playlist.links.isSortingTemplatesAvailable"},
       {u"btnPLSortByTitleReverse", u"btnPLSortByTitleReverse", u"dialogs.playlist.action.sortByDisplayTextInverted",
        u"", u"dialogs.playlist.links.isSortingTemplatesAvailable"},
-      {u"btnPLDeleteMode", u"btnPLDeleteMode", u"", u"dialogs.playlist.links.isSelectionMode",
-       u"dialogs.playlist.links.isDefaultOrSelectionMode"},
-      {u"btnPLSortMode", u"btnPLSortMode", u"", u"dialogs.playlist.links.isSortingMode",
-       u"dialogs.playlist.links.isToggleSortingModeAvailable"},
-      {u"btnEqAuto", u"btnEqAuto", u"", u"", u"dialogs.dsp.links.isEqVisible"},
-      {u"btnEqSwitch", u"btnEqSwitch", u"", u"", u"dialogs.dsp.links.isEqVisible"},
-      {u"btnEqStyle", u"btnEqStyle", u"", u"", u"dialogs.dsp.links.isEqVisible"},
+      {u"btnPLSortMore", u"btnPLSortMore", u"dialogs.playlist.action.sortMenu", u"",
+       u"dialogs.playlist.links.isSortingTemplatesAvailable"},
+      {u"btnPLRandomize", u"btnPLRandomize", u"dialogs.playlist.action.randomize", u"",
+       u"dialogs.playlist.links.isSortingTemplatesAvailable"},
+      {u"btnPLSearchExit", u"btnPLSearchExit", u"dialogs.playlist.action.searchCancel", u"",
+       u"dialogs.playlist.links.isSearchMode"},
+      {u"btnPLSearchEdit", u"btnPLSearchEdit", u"dialogs.playlist.action.searchEdit", u"",
+       u"dialogs.playlist.links.isSearchMode"},
       {u"cntEqDisplay", u"cntEqDisplay", u"", u"", u"dialogs.dsp.links.isNewEqStyle"},
       {u"cntEqSliders", u"cntEqSliders", u"", u"", u"!dialogs.dsp.links.isNewEqStyle"},
-      {u"btnPLSelectAll", u"btnPLSelectAll", u"", u"", u"dialogs.playlist.links.isSelectionMode"},
-      {u"btnPLDeleteSelected", u"btnPLDeleteSelected", u"", u"", u"dialogs.playlist.links.isSelectionMode"},
-      {u"btnPLSortByTitle", u"btnPLSortByTitle", u"", u"", u"dialogs.playlist.links.isSortingTemplatesAvailable"},
-      {u"btnPLSortMore", u"btnPLSortMore", u"", u"", u"dialogs.playlist.links.isSortingTemplatesAvailable"},
-      {u"btnPLRandomize", u"btnPLRandomize", u"", u"", u"dialogs.playlist.links.isSortingTemplatesAvailable"},
-      {u"btnPLSearchEdit", u"btnPLSearchEdit", u"", u"", u"dialogs.playlist.links.isSearchMode"},
-      {u"btnPLSearchExit", u"btnPLSearchExit", u"", u"", u"dialogs.playlist.links.isSearchMode"},
-      {u"btnPLAdd", u"btnPLAdd", u"", u"", u"dialogs.playlist.links.isAddDialogAvailable"},
-      {u"btnPLSearchMode", u"btnPLSearchMode", u"", u"", u"dialogs.playlist.links.isSearchAvailable"},
-      // Keys whose values are not known keep their names and get nothing.
-      {u"btnAbout", u"btnAbout", u"", u"", u""},
-      {u"btnExit", u"btnExit", u"", u"", u""},
-      {u"slText", u"slText", u"", u"", u""},
-      {u"qfiTabLyrics", u"qfiTabLyrics", u"", u"", u""},
-      {u"fdiCheckBox", u"fdiCheckBox", u"", u"", u""},
-      {u"btnNext", u"btnNext", u"", u"", u""},
-      {u"qfiTitle", u"qfiTitle", u"", u"", u""},
+      // Names are compared exactly; anything else stays as it was.
       {u"btnPLSearchModeX", u"btnPLSearchModeX", u"", u"", u""},
       {u"BTNPLAY", u"BTNPLAY", u"", u"", u""},
+      {u"pnlPLBottomTools", u"pnlPLBottomTools", u"", u"", u""},
   };
-  for (const auto& row : rows) {
-    TOwned<TZRLXMLDocument> document = MakeOwned<TZRLXMLDocument>();
-    document->Add("view")->Attributes()->Add("name", row.OldName);
-    kStep2800->Upgrade(document.get(), u"views\\settings.xml");
-    const TZRLXMLAttributes* attributes = document->Nodes(0)->Attributes();
+  // A schema beside the project's own screens with a view of every row, upgraded as opening the
+  // project does.
+  TOwned<TKVXSkinFiles> files = Project("2700");
+  std::string schema = "<com.tavu.skinengine.controls.SkinnedContainer name=\"oldviews\">";
+  for (const auto& row : rows)
+    schema += "<com.tavu.skinengine.controls.SkinnedButton name=\"" + UTF8Encode(row.OldName) + "\"/>";
+  schema += "</com.tavu.skinengine.controls.SkinnedContainer>";
+  files->New(u"views\\oldviews.xml")->WriteBuffer(schema.data(), static_cast<int64_t>(schema.size()));
+  EXPECT_EQ(TKVXSkinConverter::Convert(files.get(), 2700, 3200), 3200);
+
+  TOwned<TZRLXMLDocument> document = Read(*files, u"views\\oldviews.xml");
+  const TZRLXMLNode* root = document->Nodes(0);
+  ASSERT_EQ(root->Count(), static_cast<int32_t>(std::size(rows)));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    const TZRLXMLAttributes* attributes = root->Nodes(static_cast<int32_t>(i))->Attributes();
     SCOPED_TRACE(UTF8Encode(row.OldName));
     EXPECT_EQ(attributes->GetValue("name"), row.Name);
     EXPECT_EQ(attributes->GetValue("binder"), row.Binder);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -280,6 +281,50 @@ TEST_F(Smoke, ControlsSceneLaysOutNestedPanelsAt96And144Dpi) {
   }
 }
 
+// Where R's pixels are not one grey (equal red, green and blue) darker than white, as text for the
+// failure; empty when they are.
+std::string NotOneGrey(const TScreenshot& AShot, const TRect& R) {
+  const uint32_t first = AShot.Pixel(R.Left, R.Top);
+  for (int32_t y = R.Top; y < R.Bottom; ++y)
+    for (int32_t x = R.Left; x < R.Right; ++x) {
+      const uint32_t p = AShot.Pixel(x, y);
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (p != first || r != g || g != b || r == 0xFF) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d,%d) is %08X, first %08X", x, y, p, first);
+        return text;
+      }
+    }
+  return {};
+}
+
+TEST_F(Smoke, ImagesSceneDrawsEachPictureInItsCellEnabledAndDisabledInGrey) {
+  using namespace ImagesScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("images");
+  const TPoint form = Form.TopLeft();
+  for (int32_t i = 0; i < Count; ++i)
+    for (bool enabled : {true, false}) {
+      SCOPED_TRACE("picture " + std::to_string(i) + (enabled ? " enabled" : " disabled"));
+      const TRect picture = Offset(PictureRect(i, enabled), form);
+      const TRect square(picture.Left + Margin, picture.Top + Margin, picture.Right - Margin, picture.Bottom - Margin);
+      if (enabled)
+        EXPECT_EQ(NotFilled(shot, square, Rgb(Colors[i])), "");
+      else
+        EXPECT_EQ(NotOneGrey(shot, square), "");
+      // The transparent margin and the rest of the cell inside its frame show the form.
+      const TRect cell = Offset(CellRect(i, enabled), form);
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, square.Top), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, square.Bottom, cell.Right - 1, cell.Bottom - 1), Rgb(FormColor)),
+                "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left + 1, square.Top, square.Left, square.Bottom), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(square.Right, square.Top, cell.Right - 1, square.Bottom), Rgb(FormColor)), "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left, cell.Top, cell.Right, cell.Top + 1), Rgb(CellColor)), "");
+    }
+}
+
 TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
   using namespace ModalScene;
   TGalleryRun gallery(Name);
@@ -311,4 +356,52 @@ TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
   std::ifstream file(resultFile);
   std::string result((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(result, "result 1 presses 0\n");
+}
+
+TEST_F(Smoke, ScreensSceneShowsEveryScreenPreparedInItsDeviceFrame) {
+  using namespace ScreensScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("screens");
+  const std::vector<TWindow> windows = Layout(shot.Width);
+  ASSERT_EQ(windows.size(), 6u);
+  for (const TWindow& window : windows) {
+    SCOPED_TRACE("device type " + std::to_string(window.Type) + ", orientation " + std::to_string(window.Orientation) +
+                 ", " + std::to_string(window.Dpi) + " DPI");
+    ASSERT_LE(window.Bounds.Bottom, shot.Height);
+    for (size_t i = 0; i < window.Frames.size(); ++i) {
+      SCOPED_TRACE(UTF8Encode(ScreenNames[i]));
+      const TFrame& frame = window.Frames[i];
+      const TPoint origin = window.Bounds.TopLeft();
+      // The screen's content holds drawn views: many colours, not one.
+      const TRect content = Offset(frame.Content, origin);
+      std::set<uint32_t> colours;
+      for (int32_t y = content.Top + 1; y < content.Bottom - 1; ++y)
+        for (int32_t x = content.Left + 1; x < content.Right - 1; ++x) colours.insert(shot.Pixel(x, y));
+      EXPECT_GE(colours.size(), 3u);
+
+      // The frame's widest side beside the screen, away from its rounded corners and its edges, is
+      // the frame's colour.
+      TRect screen = frame.Content;
+      for (const TRect& part : {frame.StatusBar, frame.Buttons})
+        if (!part.IsEmpty()) screen = TRect(std::min(screen.Left, part.Left), std::min(screen.Top, part.Top),
+                                            std::max(screen.Right, part.Right), std::max(screen.Bottom, part.Bottom));
+      const TRect& outer = frame.Bounds;
+      const TRect sides[] = {{outer.Left, screen.Top, screen.Left, screen.Bottom},
+                             {screen.Right, screen.Top, outer.Right, screen.Bottom},
+                             {screen.Left, outer.Top, screen.Right, screen.Top},
+                             {screen.Left, screen.Bottom, screen.Right, outer.Bottom}};
+      const TRect* widest = &sides[0];
+      for (const TRect& side : sides)
+        if (std::min(side.Width(), side.Height()) > std::min(widest->Width(), widest->Height())) widest = &side;
+      TRect band = *widest;
+      if (band.Width() < band.Height())
+        band = TRect(band.Left + 2, band.Top + band.Height() / 4, band.Right - 2, band.Bottom - band.Height() / 4);
+      else
+        band = TRect(band.Left + band.Width() / 4, band.Top + 2, band.Right - band.Width() / 4, band.Bottom - 2);
+      ASSERT_FALSE(band.IsEmpty());
+      EXPECT_EQ(NotFilled(shot, Offset(band, origin), Rgb(FrameColor)), "");
+    }
+  }
 }

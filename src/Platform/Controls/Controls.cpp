@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "Platform/Classes/Margins.h"
+#include "Platform/Controls/Actions.h"
 #include "Platform/Controls/ControlCanvas.h"
+#include "Platform/Controls/Menus.h"
 #include "Platform/Controls/SizeConstraints.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
@@ -37,8 +39,8 @@ struct TControlData {
   TOwned<TMargins> Margins;
   TOwned<TSizeConstraints> Constraints;
   UnicodeString Hint;
-  TComponent* PopupMenu = nullptr;
-  TComponent* Action = nullptr;
+  TPopupMenu* PopupMenu = nullptr;
+  TOwned<TControlActionLink> ActionLink;
   // Where the control was, and how large the parent's client area, when the anchors last took them.
   TRect AnchorBounds;
   TSize AnchorParentSize;
@@ -118,6 +120,7 @@ void TControl::PublishProperties(TClassPublisher<TControl>& P) {
   P.Property(u"Top", &TControl::Top, &TControl::SetTop);
   P.Property(u"Width", &TControl::Width, &TControl::SetWidth);
   P.Property(u"Height", &TControl::Height, &TControl::SetHeight);
+  P.Property(u"Action", &TControl::Action, &TControl::SetAction);
   P.Property(u"Align", &TControl::Align, &TControl::SetAlign).Default(alNone);
   P.Property(u"AlignWithMargins", &TControl::AlignWithMargins, &TControl::SetAlignWithMargins).Default(false);
   P.Property(u"Anchors", &TControl::Anchors, &TControl::SetAnchors).Default(DefaultAnchors);
@@ -186,6 +189,7 @@ void TControl::BeforeDestruction() {
   errors.Run([this] { SetParent(nullptr); });
   if (FParent) FParent->FControls.Remove(this);  // the parent's removal raised before it let go
   FParent = nullptr;
+  errors.Run([this] { FData->ActionLink.reset(); });
   errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
@@ -481,30 +485,54 @@ void TControl::SetCursor(TControlCursor AValue) {
   Perform(CM_CURSORCHANGED);
 }
 
-TComponent* TControl::PopupMenu() const { return FData->PopupMenu; }
-TComponent* TControl::Action() const { return FData->Action; }
+TPopupMenu* TControl::PopupMenu() const { return FData->PopupMenu; }
 
-void TControl::SetPopupMenu(TComponent* AValue) {
-  TComponent*& field = FData->PopupMenu;
+void TControl::SetPopupMenu(TPopupMenu* AValue) {
+  TPopupMenu*& field = FData->PopupMenu;
   if (field == AValue) return;
   if (field) RemoveFreeNotification(field);
   field = AValue;
   if (field) FreeNotification(field);
 }
 
-void TControl::SetAction(TComponent* AValue) {
-  TComponent*& field = FData->Action;
-  if (field == AValue) return;
-  if (field) RemoveFreeNotification(field);
-  field = AValue;
-  if (field) FreeNotification(field);
+TBasicAction* TControl::Action() const { return FData->ActionLink ? FData->ActionLink->Action() : nullptr; }
+TControlActionLink* TControl::ActionLink() const { return FData->ActionLink.get(); }
+
+void TControl::SetAction(TBasicAction* AValue) {
+  TBasicAction* old = Action();
+  if (old == AValue) return;
+  if (old) RemoveFreeNotification(old);
+  if (!AValue) {
+    FData->ActionLink.reset();
+    return;
+  }
+  if (!FData->ActionLink) FData->ActionLink = CreateActionLink();
+  FData->ActionLink->SetAction(AValue);
+  ActionChange(AValue, ComponentState().Contains(csLoading));
+  FreeNotification(AValue);
+}
+
+TOwned<TControlActionLink> TControl::CreateActionLink() { return MakeOwned<TControlActionLink>(this); }
+
+void TControl::ActionChange(TObject* ASender, bool ACheckDefaults) {
+  auto* action = Cast<TCustomAction>(ASender);
+  if (!action) return;
+  if (!ACheckDefaults || FText.empty() || FText == Name()) SetCaption(action->Caption());
+  if (!ACheckDefaults || FEnabled) SetEnabled(action->Enabled());
+  if (!ACheckDefaults || Hint().empty()) SetHint(action->Hint());
+  if (!ACheckDefaults || FVisible) SetVisible(action->Visible());
+  if (!ACheckDefaults || !OnClick.Assigned()) OnClick = action->OnExecute;
+}
+
+void TControl::InitiateAction() {
+  if (FData->ActionLink) FData->ActionLink->Update();
 }
 
 void TControl::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
   if (AOperation != opRemove) return;
   if (AComponent == FData->PopupMenu) FData->PopupMenu = nullptr;
-  if (AComponent == FData->Action) FData->Action = nullptr;
+  if (FData->ActionLink && AComponent == FData->ActionLink->Action()) FData->ActionLink.reset();
 }
 
 void TControl::Loaded() {
@@ -656,7 +684,15 @@ void TControl::WMMouse(TMessage& AMessage) {
 }
 
 void TControl::Click() {
-  if (OnClick.Assigned()) OnClick(this);
+  // OnClick set apart from the action's own runs instead of the action.
+  TControlActionLink* link = FData->ActionLink.get();
+  TBasicAction* action = link ? link->Action() : nullptr;
+  if (OnClick.Assigned() && (!action || !(OnClick == action->OnExecute)))
+    OnClick(this);
+  else if (action && !ComponentState().Contains(csDesigning))
+    link->Execute(this);
+  else if (OnClick.Assigned())
+    OnClick(this);
 }
 
 void TControl::DblClick() {
@@ -735,6 +771,13 @@ void TControl::WMContextMenu(TMessage& AMessage) {
   bool handled = false;
   DoContextPopup(pos, handled);
   if (handled) {
+    AMessage.Result = 1;
+    return;
+  }
+  if (TPopupMenu* menu = FData->PopupMenu; menu && menu->AutoPopup()) {
+    const TPoint at = fromKeyboard ? ClientToScreen({0, 0}) : screen;
+    menu->SetPopupComponent(this);
+    menu->Popup(at.X, at.Y);
     AMessage.Result = 1;
     return;
   }

@@ -30,6 +30,9 @@
 
 class TFont;
 class TCanvas;
+class TBasicAction;
+class TControlActionLink;
+class TPopupMenu;
 class TControlCanvas;
 class TMargins;
 class TSizeConstraints;
@@ -273,12 +276,16 @@ class TControl : public TComponent {
   void SetDragKind(TDragKind AValue) noexcept { FDragKind = AValue; }
   TControlCursor DragCursor() const noexcept { return FDragCursor; }
   void SetDragCursor(TControlCursor AValue) noexcept { FDragCursor = AValue; }
-  // The menu and the action are components of the actions and menus library; the control only
-  // holds them and hears when they go.
-  TComponent* PopupMenu() const;
-  void SetPopupMenu(TComponent* AValue);
-  TComponent* Action() const;
-  void SetAction(TComponent* AValue);
+  // The menu a right click or the menu key pops up (AutoPopup), unless OnContextPopup handles it.
+  TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* AValue);
+  // The action the control shows through its action link (ActionChange takes the action's state;
+  // a click executes it).
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* AValue);
+  TControlActionLink* ActionLink() const;
+  // Updates the action (its OnUpdate), which the control then follows.
+  virtual void InitiateAction();
 
   // ---- Painting ----
   virtual void Invalidate();
@@ -329,8 +336,14 @@ class TControl : public TComponent {
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
+  // OnClick, or the action when OnClick is the action's own (or unassigned).
   virtual void Click();
   virtual void DblClick();
+  // Takes the action's caption, enabled, hint, visible and OnClick; with ACheckDefaults only
+  // where the control still has its defaults.
+  virtual void ActionChange(TObject* ASender, bool ACheckDefaults);
+  // The link the control holds its action by; a subclass links more of its properties.
+  virtual TOwned<TControlActionLink> CreateActionLink();
   virtual void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y);
   virtual void MouseMove(TShiftState AShift, int32_t X, int32_t Y);
   virtual void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y);

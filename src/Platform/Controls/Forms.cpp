@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Controls/Actions.h"
+#include "Platform/Controls/Menus.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Gdi.h"
@@ -46,6 +48,7 @@ TApplication* GApplication = nullptr;
 TScreen* CurrentScreen() noexcept { return GApplication ? GApplication->Screen() : nullptr; }
 
 constexpr uintptr_t HintTimerId = 1;
+constexpr uintptr_t ActionIdleTimerId = 2;
 
 TRect CenteredIn(const TRect& AArea, int32_t AWidth, int32_t AHeight) {
   const int32_t left = AArea.Left + (AArea.Width() - AWidth) / 2;
@@ -119,6 +122,7 @@ void TCustomForm::PublishProperties(TClassPublisher<TCustomForm>& P) {
       .Default(dmActiveForm);
   P.Property(u"FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Default(fsNormal);
   P.Property(u"KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(false);
+  P.Property(u"Menu", &TCustomForm::Menu, &TCustomForm::SetMenu);
   P.Property(u"PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch);
   P.Property(u"Position", &TCustomForm::Position, &TCustomForm::SetPosition).Default(poDesigned);
   P.Property(u"Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled).Default(true);
@@ -551,6 +555,48 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation AOperation) {
   if (AComponent == FFormData->Focused) FFormData->Focused = nullptr;
   if (AComponent == FPopupParent) FPopupParent = nullptr;
   if (AComponent == FFormData->ModalOwner) FFormData->ModalOwner = nullptr;
+  if (AComponent == FMenu) FMenu = nullptr;
+}
+
+void TCustomForm::SetMenu(TMainMenu* AValue) {
+  if (FMenu == AValue) return;
+  if (FMenu) RemoveFreeNotification(FMenu);
+  FMenu = AValue;
+  if (FMenu) FreeNotification(FMenu);
+}
+
+namespace {
+// The form's own components of class T, as they are now: running one may change the list.
+template <class T>
+std::vector<T*> OwnedOf(const TComponent* AOwner) {
+  std::vector<T*> result;
+  for (int32_t i = 0; i < AOwner->ComponentCount(); ++i)
+    if (auto* c = Cast<T>(AOwner->Components(i))) result.push_back(c);
+  return result;
+}
+
+void InitiateControlActions(TWinControl* AContainer) {
+  for (int32_t i = 0; i < AContainer->ControlCount(); ++i) {
+    TControl* control = AContainer->Controls(i);
+    if (control->Visible() && control->ActionLink()) control->InitiateAction();
+    if (auto* container = Cast<TWinControl>(control); container && container->Showing())
+      InitiateControlActions(container);
+  }
+}
+}  // namespace
+
+void TCustomForm::UpdateActions() {
+  if (!Showing() || ComponentState().Contains(csDesigning)) return;
+  InitiateAction();
+  if (FMenu)
+    for (int32_t i = 0; i < FMenu->Items()->Count(); ++i) FMenu->Items()->Items(i)->InitiateAction();
+  for (TActionList* list : OwnedOf<TActionList>(this)) list->UpdateActions();
+  InitiateControlActions(this);
+}
+
+void TCustomForm::CMActionUpdate(TMessage& AMessage) {
+  UpdateActions();
+  AMessage.Result = 1;
 }
 
 bool TCustomForm::IsShortCut(TMessage& AMessage) {
@@ -559,6 +605,14 @@ bool TCustomForm::IsShortCut(TMessage& AMessage) {
   if (handled) return true;
   const auto key = static_cast<uint16_t>(AMessage.WParam);
   const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
+  if (const TShortCut shortCut = ::ShortCut(key, shift); shortCut != 0) {
+    // Another control's menu never sees the key: Del typed into an edit is the edit's.
+    for (TControl* c = FActiveControl ? static_cast<TControl*>(FActiveControl) : this; c; c = c->Parent())
+      if (TPopupMenu* menu = c->PopupMenu(); menu && menu->IsShortCut(shortCut)) return true;
+    if (FMenu && FMenu->IsShortCut(shortCut)) return true;
+    for (TActionList* list : OwnedOf<TActionList>(this))
+      if (list->IsShortCut(shortCut)) return true;
+  }
   // A copy: a handler may add or remove handlers.
   const auto handlers = FFormData->ShortCutHandlers;
   for (const auto& [id, handler] : handlers)
@@ -650,6 +704,7 @@ void TCustomForm::Dispatch(TMessage& AMessage) {
     case WM_SYSCOMMAND: WMSysCommand(AMessage); return;
     case CM_RELEASE: CMRelease(AMessage); return;
     case CM_ISSHORTCUT: CMIsShortCut(AMessage); return;
+    case CM_ACTIONUPDATE: CMActionUpdate(AMessage); return;
     default: inherited::Dispatch(AMessage);
   }
 }
@@ -910,8 +965,7 @@ struct TApplicationData {
   UnicodeString Hint;
   std::vector<TApplicationEvents*> Events;
   std::vector<uint32_t> Observers;
-  std::function<void()> ActionUpdateHook;
-  uint32_t LastActionUpdate = 0;
+  bool ActionIdleTimerRunning = false;
   std::function<void(const std::exception&)> ShowExceptionHook;
   // Hints: the control the mouse is over (one with a hint to show), the window showing it.
   TControl* HintControl = nullptr;
@@ -1016,6 +1070,16 @@ HWND TApplication::Handle() {
 LRESULT TApplication::WndProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   switch (AMsg) {
     case WM_TIMER:
+      if (AWParam == ActionIdleTimerId) {
+        KillTimer(AWnd, ActionIdleTimerId);
+        FData->ActionIdleTimerRunning = false;
+        try {
+          DoActionIdle();
+        } catch (...) {
+          HandleException(this);
+        }
+        return 0;
+      }
       if (AWParam == HintTimerId) {
         if (FData->HintTimerHides)
           HideHintTimerExpired();
@@ -1120,11 +1184,12 @@ bool TApplication::Idle() {
     const auto events = FData->Events;
     for (TApplicationEvents* e : events)
       if (e->OnIdle.Assigned()) e->OnIdle(this, done);
-    if (FData->ActionUpdateHook) {
-      const uint32_t now = GetTickCount();
-      if (FActionUpdateDelay <= 0 || now - FData->LastActionUpdate >= static_cast<uint32_t>(FActionUpdateDelay)) {
-        FData->LastActionUpdate = now;
-        FData->ActionUpdateHook();
+    if (done) {
+      if (FActionUpdateDelay <= 0) {
+        DoActionIdle();
+      } else if (!FData->ActionIdleTimerRunning) {
+        SetTimer(Handle(), ActionIdleTimerId, static_cast<uint32_t>(FActionUpdateDelay));
+        FData->ActionIdleTimerRunning = true;
       }
     }
   } catch (...) {
@@ -1133,7 +1198,18 @@ bool TApplication::Idle() {
   return done;
 }
 
-void TApplication::SetActionUpdateHook(std::function<void()> AHook) { FData->ActionUpdateHook = std::move(AHook); }
+void TApplication::DoActionIdle() {
+  if (!FScreen) return;
+  // A form that an update frees leaves the screen's list and is skipped.
+  std::vector<TCustomForm*> forms;
+  for (int32_t i = 0; i < FScreen->CustomFormCount(); ++i) forms.push_back(FScreen->CustomForms(i));
+  for (TCustomForm* form : forms) {
+    const auto& listed = FScreen->FData->Forms;
+    if (std::find(listed.begin(), listed.end(), form) == listed.end()) continue;
+    if (form->HandleAllocated() && IsWindowVisible(form->Handle()) && IsWindowEnabled(form->Handle()))
+      form->Perform(CM_ACTIONUPDATE);
+  }
+}
 
 void TApplication::HandleException(TObject* ASender) {
   std::exception_ptr error = std::current_exception();

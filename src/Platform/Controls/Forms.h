@@ -20,6 +20,7 @@
 #include "Platform/Controls/Controls.h"
 
 class TCustomForm;
+class TMainMenu;
 class THintWindow;
 class TApplication;
 class TScreen;
@@ -119,9 +120,17 @@ class TCustomForm : public TCustomControl {
   bool KeyPreview() const noexcept { return FKeyPreview; }
   void SetKeyPreview(bool AValue) noexcept { FKeyPreview = AValue; }
   bool Active() const noexcept { return FActive; }
+  // The menu of the form's menu bar (free-notified); its shortcuts act from anywhere on the form.
+  TMainMenu* Menu() const noexcept { return FMenu; }
+  void SetMenu(TMainMenu* AValue);
+  // What CM_ACTIONUPDATE runs while the form shows: the actions of its action lists, of its main
+  // menu's top-level items and of its visible controls.
+  virtual void UpdateActions();
   void SetFocus() override;
   bool CanFocus() const override;
-  // OnShortCut, then the installed shortcut handlers in the order they came.
+  // OnShortCut; then the popup menus of the focused control and of its parents up to the form,
+  // nearest first (a popup menu's shortcuts act only while the focus is within its control); then
+  // the main menu, the form's action lists and the installed handlers in the order they came.
   virtual bool IsShortCut(TMessage& AMessage);
   // Answers a number for RemoveShortCutHandler.
   uint32_t AddShortCutHandler(TShortCutHandler AHandler);
@@ -183,6 +192,7 @@ class TCustomForm : public TCustomControl {
   virtual void WMSysCommand(TMessage& AMessage);
   virtual void CMRelease(TMessage& AMessage);
   virtual void CMIsShortCut(TMessage& AMessage);
+  virtual void CMActionUpdate(TMessage& AMessage);
 
  private:
   friend class TApplication;
@@ -196,6 +206,7 @@ class TCustomForm : public TCustomControl {
   std::unique_ptr<TFormData> FFormData;
   TWinControl* FActiveControl = nullptr;
   TCustomForm* FPopupParent = nullptr;
+  TMainMenu* FMenu = nullptr;
   TModalResult FModalResult = mrNone;
   int32_t FModalLevel = 0;
   int32_t FPixelsPerInch = 96;
@@ -404,12 +415,13 @@ class TApplication : public TComponent {
   bool Terminated() const noexcept { return FTerminated; }
   // Handles every message waiting, then returns.
   void ProcessMessages();
-  // Handles one message; when none waits runs the idle step (OnIdle, the action update hook) and
-  // waits for the next, unless an idle handler answered Done false.
+  // Handles one message; when none waits runs the idle step and waits for the next, unless an idle
+  // handler answered Done false. The idle step runs OnIdle; when Done stays true, the actions are
+  // updated (DoActionIdle) at once, or ActionUpdateDelay milliseconds later (a timer, started
+  // unless it runs already).
   void HandleMessage();
-  // The action update hook: what the idle step runs (actions' OnUpdate), at most every
-  // ActionUpdateDelay milliseconds (0: every idle step).
-  void SetActionUpdateHook(std::function<void()> AHook);
+  // Sends CM_ACTIONUPDATE to every form that has a window and is visible and enabled.
+  void DoActionIdle();
   int32_t ActionUpdateDelay() const noexcept { return FActionUpdateDelay; }
   void SetActionUpdateDelay(int32_t AValue) noexcept { FActionUpdateDelay = AValue; }
 

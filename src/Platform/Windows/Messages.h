@@ -137,6 +137,8 @@ inline constexpr uint32_t CM_HINTSHOW = CM_BASE + 48;
 inline constexpr uint32_t CM_RECREATEWND = CM_BASE + 51;
 inline constexpr uint32_t CM_CONTROLCHANGE = CM_BASE + 54;
 inline constexpr uint32_t CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
+// Sent to each visible, enabled form from the application's idle step: update your actions.
+inline constexpr uint32_t CM_ACTIONUPDATE = CM_BASE + 63;
 inline constexpr uint32_t CM_MOUSEWHEEL = CM_BASE + 67;
 inline constexpr uint32_t CM_GESTURE = CM_BASE + 82;
 // Asked of a form before a key goes to its focused control: non-zero when it was a shortcut.

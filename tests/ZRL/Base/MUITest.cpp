@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Controls/Actions.h"
+#include "Platform/Controls/Menus.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Encoding.h"
 #include "Platform/System/Exceptions.h"
@@ -19,33 +21,7 @@
 namespace {
 using TLog = std::vector<std::string>;
 
-// Stand-ins for the classes the form framework registers as "TBasicAction" and "TMenuItem".
-class TBasicAction : public TComponent {
-  ZRL_CLASS(TBasicAction, TComponent)
-  ZRL_PUBLISHED(TBasicAction)
- public:
-  using TComponent::TComponent;
-  const UnicodeString& Caption() const { return FCaption; }
-  void SetCaption(const UnicodeString& AValue) { FCaption = AValue; }
-  const UnicodeString& Hint() const { return FHint; }
-  void SetHint(const UnicodeString& AValue) { FHint = AValue; }
-
- private:
-  UnicodeString FCaption, FHint;
-};
-ZRL_IMPLEMENT_CLASS(TBasicAction)
-void TBasicAction::PublishProperties(TClassPublisher<TBasicAction>& P) {
-  P.Property(u"Caption", &TBasicAction::Caption, &TBasicAction::SetCaption);
-  P.Property(u"Hint", &TBasicAction::Hint, &TBasicAction::SetHint);
-}
-
-class TAction : public TBasicAction {
-  ZRL_CLASS(TAction, TBasicAction)
- public:
-  using TBasicAction::TBasicAction;
-};
-ZRL_IMPLEMENT_CLASS(TAction)
-
+// A control of a form: texts and an action (the real actions and menu items stand beside it).
 class TButton : public TComponent {
   ZRL_CLASS(TButton, TComponent)
   ZRL_PUBLISHED(TButton)
@@ -68,13 +44,6 @@ void TButton::PublishProperties(TClassPublisher<TButton>& P) {
   P.Property(u"Hint", &TButton::Hint, &TButton::SetHint);
   P.Property(u"Action", &TButton::Action, &TButton::SetAction);
 }
-
-class TMenuItem : public TButton {
-  ZRL_CLASS(TMenuItem, TButton)
- public:
-  using TButton::TButton;
-};
-ZRL_IMPLEMENT_CLASS(TMenuItem)
 
 // Localizes itself: records the section it was given.
 class TLocalizingPanel : public TButton, public virtual IZRLLocalizableComponent {
@@ -129,14 +98,11 @@ class Localization : public testing::Test {
  protected:
   void SetUp() override {
     zrSetLanguageFolder(Folder.File(u""));
-    RegisterClasses({TBasicAction::StaticClass(), TMenuItem::StaticClass()});
   }
   void TearDown() override {
     SetFormWindowsHook(nullptr);
     for (HWND form : Forms) DestroyWindow(form);
     UnregisterClass(u"TLangTestForm");
-    UnRegisterClass(TBasicAction::StaticClass());
-    UnRegisterClass(TMenuItem::StaticClass());
     FinalizeLocalization();
     InitializeLocalization();
     TAnsiCodePage::Instance().SetValue(TAnsiCodePage::DefaultCodePage);
@@ -320,7 +286,7 @@ struct TFormFixture {
 
   TFormFixture() {
     for (TButton* b : {Button, UnlistedButton, Linked, InPanel, InGroup}) b->SetCaption(u"design");
-    for (TBasicAction* a : std::initializer_list<TBasicAction*>{Action, UnlistedAction}) {
+    for (TAction* a : {Action, UnlistedAction}) {
       a->SetCaption(u"design");
       a->SetHint(u"design hint");
     }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "Platform/Classes/Margins.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Controls/Forms.h"
+#include "Platform/Controls/ImageList.h"
 #include "Platform/Graphics/ClipboardFormats.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
@@ -25,6 +28,7 @@
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Scenes.h"
+#include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
 
 // A top-level window of controls, and a graphic control filled with its colour.
@@ -74,7 +78,37 @@ class TGalleryDefaultButton : public TCustomControl {
   }
 };
 
+// The images scene's grid: each picture of the list in its cell, enabled above, disabled below.
+class TGalleryImages : public TCustomControl {
+  ZRL_CLASS(TGalleryImages, TCustomControl)
+ public:
+  TGalleryImages(TComponent* AOwner, TCustomImageList* AImages) : TCustomControl(AOwner), FImages(AImages) {}
+
+ protected:
+  void Paint() override {
+    using namespace ImagesScene;
+    Canvas()->Brush()->SetColor(FormColor);
+    Canvas()->FillRect(ClientRect());
+    for (int32_t i = 0; i < FImages->Count(); ++i)
+      for (bool enabled : {true, false}) {
+        const TRect cell = CellRect(i, enabled);
+        Canvas()->Brush()->SetColor(CellColor);
+        for (const TRect& edge : {TRect(cell.Left, cell.Top, cell.Right, cell.Top + 1),
+                                  TRect(cell.Left, cell.Bottom - 1, cell.Right, cell.Bottom),
+                                  TRect(cell.Left, cell.Top, cell.Left + 1, cell.Bottom),
+                                  TRect(cell.Right - 1, cell.Top, cell.Right, cell.Bottom)})
+          Canvas()->FillRect(edge);
+        const TRect picture = PictureRect(i, enabled);
+        FImages->Draw(Canvas(), picture.Left, picture.Top, i, enabled);
+      }
+  }
+
+ private:
+  TCustomImageList* FImages;
+};
+
 ZRL_IMPLEMENT_CLASS(TGalleryForm)
+ZRL_IMPLEMENT_CLASS(TGalleryImages)
 ZRL_IMPLEMENT_CLASS(TGalleryDefaultButton)
 ZRL_IMPLEMENT_CLASS(TGalleryBox)
 
@@ -139,6 +173,8 @@ struct TLook {
   std::u16string Text;
   HCURSOR Cursor = nullptr;
   bool Lines = false;
+  // Draws over the colour.
+  std::function<void(HDC)> Paint = {};
 };
 
 class TGallery {
@@ -168,6 +204,38 @@ class TGallery {
     SetTimer(CreateWindow(u"Gallery", u"", true), LifetimeTimer, LifetimeMilliseconds);
   }
 
+  // Four pictures with transparent margins, drawn by the image list enabled and disabled.
+  void ShowImagesScene() {
+    using namespace ImagesScene;
+    TOwned<TGalleryForm> form = MakeOwned<TGalleryForm>(nullptr);
+    form->SetBoundsRect(Form);
+    form->SetColor(FormColor);
+    form->SetCaption(u"Gallery: images");
+    auto* images = MakeOwned<TImageList>(form.get()).release();
+    images->SetColorDepth(cd32Bit);
+    images->SetSize(ImageSize, ImageSize);
+    TOwned<TBitmap> strip = MakeOwned<TBitmap>();
+    strip->SetPixelFormat(pf32bit);
+    strip->SetAlphaFormat(afDefined);
+    strip->SetSize(ImageSize * Count, ImageSize);
+    std::vector<TRGBQuad> pixels(static_cast<size_t>(ImageSize) * Count * ImageSize);
+    for (int32_t y = Margin; y < ImageSize - Margin; ++y)
+      for (int32_t i = 0; i < Count; ++i)
+        for (int32_t x = Margin; x < ImageSize - Margin; ++x) {
+          const auto c = static_cast<uint32_t>(Colors[i]);
+          pixels[static_cast<size_t>(y) * ImageSize * Count + i * ImageSize + x] =
+              TRGBQuad{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
+        }
+    WriteBitmapPixels(strip->Handle(), ImageSize * Count, ImageSize, pixels.data());
+    images->Add(strip.get());
+    auto* grid = MakeOwned<TGalleryImages>(form.get(), images).release();
+    grid->SetAlign(alClient);
+    grid->SetParent(form.get());
+    form->UpdateControlState();
+    FForms.push_back(std::move(form));
+    SetTimer(CreateWindow(u"Gallery", u"", true), LifetimeTimer, LifetimeMilliseconds);
+  }
+
   void ShowWindowsScene() {
     using namespace WindowsScene;
     const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"Gallery: windows", nullptr});
@@ -184,6 +252,23 @@ class TGallery {
     SetWindowRgn(shaped, shape, false);  // the window owns the region from here
     ShowWindow(shaped, SW_SHOWNOACTIVATE);
     SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
+  }
+
+  // A window per device and DPI, each showing the six screens in their frames.
+  void ShowScreensScene() {
+    using namespace ScreensScene;
+    FScreens = std::make_unique<TScreensShow>();
+    FScreensLayout = Layout();
+    size_t first = 0;
+    HWND any = nullptr;
+    for (const TWindow& window : FScreensLayout) {
+      FScreens->Load(window);
+      any = Make(WS_POPUP | WS_VISIBLE, window.Bounds, nullptr,
+                 {DesktopColor, u"", nullptr, false,
+                  [this, &window, first](HDC ADC) { FScreens->Paint(ADC, window, first); }});
+      first += window.Frames.size();
+    }
+    SetTimer(any, LifetimeTimer, LifetimeMilliseconds);
   }
 
   void ShowDropScene(const std::string& AReadyFile) {
@@ -241,6 +326,7 @@ class TGallery {
         HBRUSH brush = CreateSolidBrush(look.Color);
         FillRect(dc, client, brush);
         DeleteObject(brush);
+        if (look.Paint) look.Paint(dc);
         if (!look.Text.empty() && look.Lines) {
           TRect lines = client;
           lines.Left += 6;
@@ -276,6 +362,9 @@ class TGallery {
 
   std::map<HWND, TLook> FLooks;
   TLook FPending;
+  std::vector<ScreensScene::TWindow> FScreensLayout;
+  // Freed before the skin model ends, with the gallery.
+  std::unique_ptr<TScreensShow> FScreens;
   IRef<TNamesTarget> FTarget;
   std::vector<TOwned<TGalleryForm>> FForms;
 };
@@ -323,18 +412,33 @@ void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   owner->OnMouseDown = {};
 }
 
+// The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
+struct TSceneEntry {
+  const char* Name;
+  void (*Show)(TGallery& AGallery, const char* AReadyFile);
+};
+constexpr TSceneEntry Scenes[] = {
+    {WindowsScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowWindowsScene(); }},
+    {ControlsScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowControlsScene(); }},
+    {DropScene::Name, [](TGallery& AGallery, const char* AReadyFile) { AGallery.ShowDropScene(AReadyFile); }},
+    {ScreensScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowScreensScene(); }},
+    {ImagesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowImagesScene(); }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string scenes = std::string(WindowsScene::Name) + ", " + ControlsScene::Name + ", " + DropScene::Name +
-                             ", " + ModalScene::Name;
+  std::string scenes = ModalScene::Name;
+  for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
-  if (scene != WindowsScene::Name && scene != ControlsScene::Name && scene != DropScene::Name &&
-      scene != ModalScene::Name) {
+  const TSceneEntry* entry = nullptr;
+  for (const TSceneEntry& candidate : Scenes)
+    if (scene == candidate.Name) entry = &candidate;
+  if (entry == nullptr && scene != ModalScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
@@ -348,12 +452,7 @@ int main(int argc, char** argv) {
     }
     {
       TGallery gallery;
-      if (scene == ControlsScene::Name)
-        gallery.ShowControlsScene();
-      else if (scene == DropScene::Name)
-        gallery.ShowDropScene(argv[2]);
-      else
-        gallery.ShowWindowsScene();
+      entry->Show(gallery, argv[2]);
       // Once everything is painted and presented and the server has drawn it, the scene is ready.
       TMsg msg;
       while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);

@@ -2,11 +2,15 @@
 // What the gallery shows for each scene, shared by the gallery and the smoke tests that check its
 // screenshots. Each later scene adds its block here.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "Platform/Graphics/Colors.h"
+#include "Platform/System/Exceptions.h"
 #include "Platform/System/Types.h"
+#include "ThemeEditor/KVX.Skin.Devices.h"
 
 namespace WindowsScene {
 inline constexpr const char* Name = "windows";
@@ -92,3 +96,108 @@ inline constexpr TColor BottomColor = clLime;
 inline constexpr TColor RightBoxColor = clAqua;
 inline constexpr TColor BoxColor = clFuchsia;
 }  // namespace ControlsScene
+
+namespace ScreensScene {
+inline constexpr const char* Name = "screens";
+// Each of the template's six screens, prepared with its sample data, on a phone in portrait and in
+// landscape and on the car unit, at 96 and at 144 DPI: a borderless window per device and DPI,
+// holding the six frames side by side. The devices are the first phone and the first car unit of
+// Data/Devices.xml, drawn a sixteenth of their size at 96 DPI and half as large again at 144.
+inline constexpr const char16_t* ScreenNames[] = {u"main",     u"common.playlist", u"filedialog.files",
+                                                  u"fileinfo", u"dspmanager",      u"navigator"};
+inline constexpr TColor DesktopColor = clWhite;  // around the frames
+inline constexpr TColor FrameColor = RGB(0x5A, 0x5E, 0x6B);
+inline constexpr TColor SystemAreaColor = clBlack;  // the status bar and the system buttons
+inline constexpr int32_t Gap = 6;               // around each frame
+inline constexpr int32_t WindowGap = 12;        // between the windows
+
+struct TFrame {
+  TRect Bounds;   // the device with its frame, in its window's client coordinates
+  TRect Content;  // where the screen's views are drawn
+  TRect StatusBar;
+  TRect Buttons;
+};
+
+struct TWindow {
+  TKVXDeviceType Type;
+  TKVXScreenOrientation Orientation;
+  int32_t Dpi;
+  double Zoom;                  // device pixels to window pixels
+  float Density;                // the device's density
+  TRect Bounds;                 // on the screen
+  std::vector<TFrame> Frames;   // one per screen, in the order of ScreenNames
+};
+
+inline TRect Zoomed(const TRect& R, double AZoom, const TPoint& AOrigin) {
+  auto at = [AZoom](int32_t V) { return static_cast<int32_t>(V * AZoom + 0.5); };
+  return TRect(AOrigin.X + at(R.Left), AOrigin.Y + at(R.Top), AOrigin.X + at(R.Right), AOrigin.Y + at(R.Bottom));
+}
+
+// The windows and their frames, placed left to right and wrapped at the screen's width. Needs the
+// skin model's device list.
+inline std::vector<TWindow> Layout(int32_t AScreenWidth = 1280) {
+  struct TKind {
+    TKVXDeviceType Type;
+    TKVXScreenOrientation Orientation;
+    int32_t Columns;
+  };
+  const TKind kinds[] = {{dtPhone, soPortrait, 6}, {dtPhone, soLandscape, 6}, {dtCarPC, soLandscape, 3}};
+  std::vector<TWindow> windows;
+  TPoint at(0, 0);
+  int32_t rowHeight = 0;
+  for (const TKind& kind : kinds)
+    for (int32_t dpi : {96, 144}) {
+      TKVXDeviceSkin* skin = nullptr;
+      if (!TKVXDeviceSkinManager::Find(kind.Type, skin)) throw EArgumentException(u"Devices.xml lacks a device");
+      TKVXDevice device;
+      device.Initialize(skin, kind.Orientation, true, true);
+      TWindow window{kind.Type, kind.Orientation, dpi, dpi / (96.0 * 16), device.Density(), {}, {}};
+      const TRect frame = Zoomed(device.Bounds(), window.Zoom, {});
+      const int32_t count = static_cast<int32_t>(std::size(ScreenNames));
+      for (int32_t i = 0; i < count; ++i) {
+        const TPoint origin(Gap + (i % kind.Columns) * (frame.Width() + Gap),
+                            Gap + (i / kind.Columns) * (frame.Height() + Gap));
+        window.Frames.push_back({Zoomed(device.Bounds(), window.Zoom, origin),
+                                 Zoomed(device.ContentRect(), window.Zoom, origin),
+                                 Zoomed(device.StatusBarRect(), window.Zoom, origin),
+                                 Zoomed(device.ScreenButtonsRect(), window.Zoom, origin)});
+      }
+      const int32_t rows = (count + kind.Columns - 1) / kind.Columns;
+      const TSize size(Gap + kind.Columns * (frame.Width() + Gap), Gap + rows * (frame.Height() + Gap));
+      if (at.X > 0 && at.X + size.cx > AScreenWidth) {
+        at = TPoint(0, at.Y + rowHeight + WindowGap);
+        rowHeight = 0;
+      }
+      window.Bounds = TRect(at.X, at.Y, at.X + size.cx, at.Y + size.cy);
+      at.X += size.cx + WindowGap;
+      rowHeight = std::max(rowHeight, size.cy);
+      windows.push_back(std::move(window));
+    }
+  return windows;
+}
+}  // namespace ScreensScene
+
+namespace ImagesScene {
+inline constexpr const char* Name = "images";
+// An image list of four pictures drawn in a grid of cells on a white form: the top row enabled,
+// the row below disabled. Each picture is a square of its colour inside a transparent margin.
+inline constexpr TRect Form{100, 100, 300, 220};
+inline constexpr int32_t ImageSize = 24;
+inline constexpr int32_t Margin = 4;
+inline constexpr int32_t CellSize = 40;
+inline constexpr int32_t CellInset = 8;   // the picture's place in its cell
+inline constexpr TPoint Grid{10, 10};     // the first cell's top-left in the form's client area
+inline constexpr TColor Colors[] = {clRed, clLime, clBlue, clYellow};
+inline constexpr int32_t Count = 4;
+inline constexpr TColor FormColor = clWhite;
+inline constexpr TColor CellColor = clSilver;  // the cells' 1-pixel frames
+inline constexpr TRect CellRect(int32_t AIndex, bool AEnabled) {
+  const int32_t left = Grid.X + AIndex * CellSize, top = Grid.Y + (AEnabled ? 0 : CellSize);
+  return {left, top, left + CellSize, top + CellSize};
+}
+inline constexpr TRect PictureRect(int32_t AIndex, bool AEnabled) {
+  const TRect cell = CellRect(AIndex, AEnabled);
+  return {cell.Left + CellInset, cell.Top + CellInset, cell.Left + CellInset + ImageSize,
+          cell.Top + CellInset + ImageSize};
+}
+}  // namespace ImagesScene
