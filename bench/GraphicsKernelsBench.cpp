@@ -39,26 +39,15 @@ const std::vector<TRGBQuad>& Background() {
   return pixels;
 }
 
-namespace {
-pixman_image_t* Wrap(TRGBQuad* APixels) {
-  return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels), kWidth * 4);
-}
-}  // namespace
-
 TPixmanPictures::TPixmanPictures(TRGBQuad* ATarget, bool AMasked)
-    : FSourcePixels(Foreground()), FSource(Wrap(FSourcePixels.data())), FTarget(Wrap(ATarget)) {
-  const pixman_color_t maskColor = {0, 0, 0, static_cast<uint16_t>(kAlpha * 257)};
-  if (AMasked) FMask = pixman_image_create_solid_fill(&maskColor);
-}
-
-TPixmanPictures::~TPixmanPictures() {
-  if (FMask) pixman_image_unref(FMask);
-  pixman_image_unref(FTarget);
-  pixman_image_unref(FSource);
-}
+    : FSourcePixels(Foreground()),
+      FSource(PixmanImageOf(FSourcePixels.data(), kWidth, kHeight, kWidth)),
+      FTarget(PixmanImageOf(ATarget, kWidth, kHeight, kWidth)),
+      FMask(AMasked ? PixmanSolidAlpha(kAlpha) : TPixmanImage()) {}
 
 void TPixmanPictures::Composite(pixman_op_t AOperator, int ATop, int ABottom) const {
-  pixman_image_composite32(AOperator, FSource, FMask, FTarget, 0, ATop, 0, ATop, 0, ATop, kWidth, ABottom - ATop);
+  pixman_image_composite32(AOperator, FSource.get(), FMask.get(), FTarget.get(), 0, ATop, 0, ATop, 0, ATop, kWidth,
+                           ABottom - ATop);
 }
 }  // namespace GraphicsKernelsBench
 
@@ -98,15 +87,13 @@ void PixmanBlur(benchmark::State& AState) {
     for (int k = -r; k <= r; ++k)
       params.push_back(pixman_double_to_fixed((r + 1.0 - std::abs(k)) / ((r + 1.0) * (r + 1.0))));
   std::vector<TRGBQuad> source = Background();
-  pixman_image_t* src = Wrap(source.data());
-  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), static_cast<int>(params.size()));
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  const TPixmanImage src = PixmanImageOf(source.data(), kWidth, kHeight, kWidth);
+  pixman_image_set_filter(src.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), static_cast<int>(params.size()));
+  pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
   RunOnBackground(AState, [&](TRGBQuad* ATarget) {
-    pixman_image_t* dst = Wrap(ATarget);
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    pixman_image_unref(dst);
+    const TPixmanImage dst = PixmanImageOf(ATarget, kWidth, kHeight, kWidth);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, kWidth, kHeight);
   });
-  pixman_image_unref(src);
 }
 
 #define BLEND_MODE(Name, Mode, Operator)                                         \

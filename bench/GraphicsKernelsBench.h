@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PixmanImages.h"
 #include "Platform/Graphics/Colors.h"
 
 namespace GraphicsKernelsBench {
@@ -47,17 +48,12 @@ void RunOnBackground(benchmark::State& AState, Step AStep) {
 class TPixmanPictures {
  public:
   TPixmanPictures(TRGBQuad* ATarget, bool AMasked);
-  ~TPixmanPictures();
-  TPixmanPictures(const TPixmanPictures&) = delete;
-  TPixmanPictures& operator=(const TPixmanPictures&) = delete;
 
   // AOperator from the source (through the mask) onto the destination, on the rows ATop to ABottom.
   void Composite(pixman_op_t AOperator, int ATop = 0, int ABottom = kHeight) const;
 
  private:
   std::vector<TRGBQuad> FSourcePixels;
-  pixman_image_t* FSource;
-  pixman_image_t* FTarget;
-  pixman_image_t* FMask = nullptr;
+  TPixmanImage FSource, FTarget, FMask;
 };
 }  // namespace GraphicsKernelsBench
