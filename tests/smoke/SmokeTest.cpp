@@ -358,6 +358,73 @@ TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
   EXPECT_EQ(result, "result 1 presses 0\n");
 }
 
+TEST_F(Smoke, ResourcesSceneColourFontAndTextureAtTwoDPIs) {
+  using namespace ResourcesScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("resources");
+  const TPoint client(Form.Left, Form.Top);
+  auto near = [](uint32_t APixel, uint32_t AExpected) {
+    for (int32_t shift : {0, 8, 16}) {
+      const int32_t a = static_cast<int32_t>((APixel >> shift) & 0xFF);
+      const int32_t b = static_cast<int32_t>((AExpected >> shift) & 0xFF);
+      if (std::abs(a - b) > 2) return false;
+    }
+    return true;
+  };
+  auto inkIn = [&](const TRect& R) {
+    int32_t ink = 0;
+    for (int32_t y = R.Top; y < R.Bottom; ++y)
+      for (int32_t x = R.Left; x < R.Right; ++x)
+        if ((shot.Pixel(x, y) & 0xFF) < 0x60 && ((shot.Pixel(x, y) >> 16) & 0xFF) < 0x60) ++ink;
+    return ink;
+  };
+
+  for (const TRow& row : Rows) {
+    SCOPED_TRACE(row.DPI);
+    // The swatch inside its two frames: the colour blended over each of the hatch's two greys.
+    const TRect color = Offset(row.Color, client);
+    const int32_t side = color.Height();
+    const TRect swatch(color.Left + 2, color.Top + 2, color.Left + side - 2, color.Bottom - 2);
+    int32_t overWhite = 0;
+    int32_t overGrey = 0;
+    for (int32_t y = swatch.Top; y < swatch.Bottom; ++y)
+      for (int32_t x = swatch.Left; x < swatch.Right; ++x) {
+        const uint32_t pixel = shot.Pixel(x, y) & 0xFFFFFF;
+        if (near(pixel, SwatchOverWhite)) {
+          ++overWhite;
+        } else if (near(pixel, SwatchOverGrey)) {
+          ++overGrey;
+        } else {
+          ADD_FAILURE() << std::hex << "swatch pixel (" << std::dec << x << "," << y << ") is " << std::hex << pixel;
+          return;
+        }
+      }
+    EXPECT_GT(overWhite, 0);
+    EXPECT_GT(overGrey, 0);
+
+    // Text right of the colour's and the font's samples, and the texture's text.
+    const TRect font = Offset(row.Font, client);
+    EXPECT_GT(inkIn(TRect(color.Left + side, color.Top, color.Right, color.Bottom)), 20);
+    EXPECT_GT(inkIn(TRect(font.Left + font.Height(), font.Top, font.Right, font.Bottom)), 20);
+    EXPECT_GT(inkIn(Offset(row.TextureText, client)), 10);
+
+    // The texture's first frame, at its size for the row's DPI, and nothing of the second.
+    TRect blue(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+    const TPoint at(row.TextureAt.X + client.X, row.TextureAt.Y + client.Y);
+    for (int32_t y = at.Y - 4; y < at.Y + 2 * row.FrameSide + 4; ++y)
+      for (int32_t x = at.X - 4; x < at.X + 2 * row.FrameSide + 4; ++x)
+        if (shot.Pixel(x, y) == Rgb(TextureColor)) {
+          blue.Left = std::min(blue.Left, x);
+          blue.Top = std::min(blue.Top, y);
+          blue.Right = std::max(blue.Right, x + 1);
+          blue.Bottom = std::max(blue.Bottom, y + 1);
+        }
+    EXPECT_EQ(blue, TRect(at.X, at.Y, at.X + row.FrameSide, at.Y + row.FrameSide));
+  }
+}
+
 TEST_F(Smoke, ScreensSceneShowsEveryScreenPreparedInItsDeviceFrame) {
   using namespace ScreensScene;
   TGalleryRun gallery(Name);

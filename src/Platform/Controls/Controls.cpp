@@ -21,7 +21,6 @@
 #include "Platform/Windows/Windows.h"
 
 ZRL_IMPLEMENT_ENUM(TAlign, u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient", u"alCustom")
-ZRL_IMPLEMENT_ENUM(TAnchorKind, u"akLeft", u"akTop", u"akRight", u"akBottom")
 ZRL_IMPLEMENT_ENUM(TMouseButton, u"mbLeft", u"mbRight", u"mbMiddle")
 ZRL_IMPLEMENT_ENUM(TDragMode, u"dmManual", u"dmAutomatic")
 ZRL_IMPLEMENT_ENUM(TDragKind, u"dkDrag", u"dkDock")

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Classes/Alignment.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/Delegates.h"
@@ -47,9 +48,6 @@ using TShiftState = TSet<TShiftStateItem, 8>;
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 ZRL_DECLARE_TYPE_INFO(TAlign);
-enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
-ZRL_DECLARE_TYPE_INFO(TAnchorKind);
-using TAnchors = TSet<TAnchorKind, 8>;
 inline constexpr TAnchors DefaultAnchors{akLeft, akTop};
 
 enum TControlStyleItem : uint8_t {

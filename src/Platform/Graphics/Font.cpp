@@ -3,6 +3,9 @@
 #include "Platform/System/Math.h"
 
 ZRL_IMPLEMENT_CLASS(TFont)
+ZRL_IMPLEMENT_ENUM(TFontStyle, u"fsBold", u"fsItalic", u"fsUnderline", u"fsStrikeOut")
+ZRL_IMPLEMENT_ENUM(TFontQuality, u"fqDefault", u"fqDraft", u"fqProof", u"fqNonAntialiased", u"fqAntialiased",
+                   u"fqClearType", u"fqClearTypeNatural")
 
 TFont::~TFont() { FreeHandle(); }
 

@@ -11,9 +11,11 @@
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/Delegates.h"
 #include "Platform/System/Sets.h"
+#include "Platform/System/TypeInfo.h"
 #include "Platform/System/Types.h"
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+ZRL_DECLARE_TYPE_INFO(TFontStyle);
 using TFontStyles = TSet<TFontStyle, 8>;
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
 enum TFontQuality : uint8_t {
@@ -25,8 +27,18 @@ enum TFontQuality : uint8_t {
   fqClearType,
   fqClearTypeNatural
 };
+ZRL_DECLARE_TYPE_INFO(TFontQuality);
 using TFontCharset = uint8_t;
 inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+
+// The values a font description falls back to where it leaves one open (8 points at 96 DPI).
+struct TFontData {
+  std::u16string_view Name;
+  int32_t Height;
+  TFontStyles Style;
+  TFontQuality Quality;
+};
+inline constexpr TFontData DefFontData{u"Segoe UI", -11, {}, fqDefault};
 
 class TFont : public TPersistent {
   ZRL_CLASS(TFont, TPersistent)

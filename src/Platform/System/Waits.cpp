@@ -24,9 +24,12 @@ void TWakeup::Wake() noexcept {
 }
 
 void TWakeup::Wait(uint32_t ATimeout) noexcept {
-  pollfd entries[2] = {{FDescriptor, POLLIN, 0}, {FWatched, POLLIN, 0}};
+  pollfd entries[3] = {{FDescriptor, POLLIN, 0}};
+  nfds_t count = 1;
+  for (const int watched : FWatched)
+    if (watched >= 0) entries[count++] = {watched, POLLIN, 0};
   const int timeout = ATimeout == INFINITE ? -1 : static_cast<int>(std::min<uint32_t>(ATimeout, INT32_MAX));
-  if (::poll(entries, FWatched >= 0 ? 2 : 1, timeout) > 0 && entries[0].revents != 0) {
+  if (::poll(entries, count, timeout) > 0 && entries[0].revents != 0) {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(FDescriptor, &count, sizeof count);
   }

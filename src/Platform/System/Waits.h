@@ -26,13 +26,16 @@ class TWakeup {
   // no limit). May return early.
   void Wait(uint32_t ATimeout) noexcept;
   int Descriptor() const noexcept { return FDescriptor; }
-  // Waits also end while ADescriptor is readable (-1: none). For the owning thread only: the main
-  // loop watches a display's connection while it sleeps.
-  void Watch(int ADescriptor) noexcept { FWatched = ADescriptor; }
+  // Waits also end while ADescriptor or AOther is readable (-1: none). For the owning thread only:
+  // the main loop watches a display's connection and the session bus's while it sleeps.
+  void Watch(int ADescriptor, int AOther = -1) noexcept {
+    FWatched[0] = ADescriptor;
+    FWatched[1] = AOther;
+  }
 
  private:
   int FDescriptor;
-  int FWatched = -1;
+  int FWatched[2] = {-1, -1};
 };
 
 // The calling thread's wake-up; on the main thread, the main thread's.

@@ -106,6 +106,9 @@ class TWindowBackend {
   virtual void CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) = 0;
   virtual void Bell() {}
 
+  // The desktop theme's name as the window system's settings give it; false when they give none.
+  virtual bool ThemeName(UnicodeString& /*AName*/) { return false; }
+
   // ---- Input ----
   // The top-level that holds the window system's input focus (nullptr: none of ours).
   virtual void SetInputFocus(HWND /*AWnd*/) {}
@@ -181,6 +184,9 @@ void BackendKeysDown(const std::vector<uint16_t>& ADown);
 // window gets WM_DISPLAYCHANGE, and WM_SETTINGCHANGE too when the DPI changed; then every top-level
 // gets WM_DPICHANGED with its rectangle scaled to the new DPI from its top-left corner.
 void BackendDisplayChanged();
+// The desktop's light or dark preference may have changed: every top-level and message-only window
+// gets WM_SETTINGCHANGE with LParam the text "ImmersiveColorSet".
+void BackendColorSchemeChanged();
 
 // Another program took the clipboard: the program's copy goes.
 void BackendClipboardLost();

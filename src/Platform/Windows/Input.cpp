@@ -1041,6 +1041,25 @@ void BackendKeysDown(const std::vector<uint16_t>& ADown) {
   if (!AnyButtonDown(in.Keys)) in.PressWnd = nullptr;
 }
 
+namespace {
+// What hears of a change of the whole desktop: every top-level and message-only window, in the
+// order made (handles only grow).
+std::vector<HWND> BroadcastTargets() {
+  std::vector<HWND> targets;
+  for (const auto& [handle, window] : Layer().Windows)
+    if (window->MessageOnly || window->IsTopLevel()) targets.push_back(handle);
+  std::sort(targets.begin(), targets.end());
+  return targets;
+}
+}  // namespace
+
+void BackendColorSchemeChanged() {
+  if (!MAIN_THREAD_ENTRY()) return;
+  static constexpr char16_t kArea[] = u"ImmersiveColorSet";
+  for (HWND target : BroadcastTargets())
+    if (Find(target)) SendMessage(target, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(kArea));
+}
+
 void BackendDisplayChanged() {
   if (!MAIN_THREAD_ENTRY()) return;
   TWindowBackend* backend = Backend();
@@ -1049,11 +1068,7 @@ void BackendDisplayChanged() {
   const bool dpiChanged = newDpi != oldDpi;
   SetScreenDPI(newDpi);
   const int32_t width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  std::vector<HWND> targets;
-  for (const auto& [handle, window] : Layer().Windows)
-    if (window->MessageOnly || window->IsTopLevel()) targets.push_back(handle);
-  std::sort(targets.begin(), targets.end());  // in the order made: handles only grow
-  for (HWND target : targets) {
+  for (HWND target : BroadcastTargets()) {
     if (Find(target)) SendMessage(target, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
     // The DPI is a setting too: what reads the screen's metrics hears of it.
     if (dpiChanged && Find(target)) SendMessage(target, WM_SETTINGCHANGE, 0, 0);

@@ -262,6 +262,14 @@ bool DefInputProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam, LRES
 // A system cursor by its shape's name (the cursor theme's: "default", "dnd-copy", ...).
 HCURSOR ShapeCursor(std::u16string_view AShape);
 
+// ---- The desktop's settings (DesktopSettings.cpp) ----
+// The session bus's descriptor while the settings portal is reached through it (-1: none), and what
+// the loop runs when it is readable or before it sleeps: a change of the preference heard there
+// goes to the windows. The layer's end closes the connection.
+int DesktopSettingsDescriptor() noexcept;
+void ServeDesktopSettings();
+void ResetDesktopSettings();
+
 // ---- The clipboard and drag and drop (Clipboard.cpp, DragDrop.cpp) ----
 // With the layer's start and end: the clipboard's blocks are freed, the drop targets released, a
 // drag under way is cancelled.

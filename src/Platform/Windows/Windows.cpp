@@ -109,6 +109,7 @@ void FinalizeWindows() {
       if (layer.Backend) layer.Backend->DestroyWindow(handle);
     }
   }
+  ResetDesktopSettings();
   RemoveDCHooks();
   RemoveWindowQueries();
   {
@@ -389,6 +390,7 @@ bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
   ServeSentCalls();
   TWindowLayer& layer = Layer();
   if (layer.Backend) layer.Backend->ServeEvents();
+  ServeDesktopSettings();
   const bool remove = (ARemoveMsg & PM_REMOVE) != 0;
   {
     std::lock_guard guard(layer.Lock);
@@ -429,6 +431,7 @@ void WaitMessage() {
   for (;;) {
     ServeSentCalls();
     if (layer.Backend) layer.Backend->ServeEvents();
+    ServeDesktopSettings();
     uint32_t timeout = ServeCaret();  // the caret blinks while the loop waits
     {
       std::lock_guard guard(layer.Lock);
@@ -440,10 +443,10 @@ void WaitMessage() {
         timeout = static_cast<uint32_t>(std::min<uint64_t>(timeout, timer.Due - now));
       }
     }
-    // The display's events wake the loop too; only this sleep watches them, as only the loop
-    // serves them.
+    // The display's events and the session bus's messages wake the loop too; only this sleep
+    // watches them, as only the loop serves them.
     TWakeup& wakeup = MainThreadWakeup();
-    wakeup.Watch(layer.Backend ? layer.Backend->EventDescriptor() : -1);
+    wakeup.Watch(layer.Backend ? layer.Backend->EventDescriptor() : -1, DesktopSettingsDescriptor());
     const TScopeExit unwatch([&wakeup] { wakeup.Watch(-1); });
     clock.Sleep(wakeup, timeout);
   }

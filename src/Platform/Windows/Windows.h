@@ -2,7 +2,8 @@
 // Windows and the main thread's message queue. Windows are the layer's own handles, never reused in
 // a run; they are made and destroyed on the main thread, and their procedures run there. Any thread
 // may post; a send from another thread blocks until the main thread serves it. The loop waits on the
-// main thread's wake-up (an eventfd) until the nearest timer; a display backend adds its descriptor.
+// main thread's wake-up (an eventfd) until the nearest timer; a display backend adds its descriptor,
+// and the session bus its own once the desktop's settings were asked there.
 //
 // What each call serves, in order:
 //   PeekMessage, GetMessage, WaitMessage: sent calls first, then posted messages in order, then

@@ -16,6 +16,8 @@
 #include "Platform/Windows/Windows.h"
 #include "ZRL/Base/ZRL.Threading.h"
 
+ZRL_IMPLEMENT_ENUM(TZRLBoolean, u"Default", u"False", u"True")
+
 TZRLWindowsVersion& TZRLWindowsVersion::Current() noexcept {
   static TZRLWindowsVersion version;
   return version;

@@ -14,6 +14,7 @@
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/Sets.h"
+#include "Platform/System/TypeInfo.h"
 #include "Platform/System/Types.h"
 #include "Platform/Windows/ShiftState.h"
 #include "Platform/Windows/Messages.h"
@@ -22,6 +23,7 @@ class TFont;
 
 // A Boolean property that may also follow a default.
 enum class TZRLBoolean : uint8_t { Default, False, True };
+ZRL_DECLARE_TYPE_INFO(TZRLBoolean);
 
 using TProcedureRef = std::function<void()>;
 using TZRLStringEnumProc = std::function<void(const UnicodeString& S)>;

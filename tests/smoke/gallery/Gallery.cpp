@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +30,7 @@
 #include "Scenes.h"
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/UI/ZRL.UI.Resources.h"
 
 // A top-level window of controls, and a graphic control filled with its colour.
 class TGalleryForm : public TCustomControl {
@@ -254,6 +255,54 @@ class TGallery {
     SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
   }
 
+  // The same resources in two rows, made for 96 and for 144 DPI.
+  void ShowResourcesScene() {
+    using namespace ResourcesScene;
+    for (const TRow& row : Rows) {
+      TOwned<TZRLResourceColor> color = MakeOwned<TZRLResourceColor>(nullptr);
+      color->SetValue(TAlphaColor{SwatchColor});
+      color->SetOpacity(SwatchOpacity);
+      TOwned<TZRLResourceFont> font = MakeOwned<TZRLResourceFont>(nullptr);
+      font->SetName(u"DejaVu Sans");
+      font->SetColor(TAlphaColor{0xFF000000});
+      TOwned<TZRLResourceTexture> texture = MakeOwned<TZRLResourceTexture>(nullptr);
+      TOwned<TZRLSkinImageSetItem> picture = MakeOwned<TZRLSkinImageSetItem>(96);
+      std::vector<TRGBQuad> pixels(TextureSide * TextureSide * 2, TRGBQuad{0, 200, 0, 255});
+      std::fill_n(pixels.begin(), TextureSide * TextureSide, TRGBQuad{255, 0, 0, 255});
+      picture->LoadFromBits(pixels.data(), TextureSide, TextureSide * 2);
+      picture->SetLayout(ilVertical);
+      picture->SetFrameCount(2);
+      texture->ImageSet()->Add(std::move(picture));
+      for (TZRLResource* resource : {static_cast<TZRLResource*>(color.get()), static_cast<TZRLResource*>(font.get()),
+                                     static_cast<TZRLResource*>(texture.get())})
+        resource->SetTargetDPI(row.DPI);
+      FResources.push_back(std::move(color));
+      FResources.push_back(std::move(font));
+      FResources.push_back(std::move(texture));
+    }
+    auto paint = [this](HDC DC) {
+      TOwned<TCanvas> canvas = MakeOwned<TCanvas>();
+      canvas->SetHandle(DC);
+      for (size_t i = 0; i < std::size(Rows); ++i) {
+        const TRow& row = Rows[i];
+        canvas->Font()->SetName(u"DejaVu Sans");
+        canvas->Font()->SetHeight(-11 * row.DPI / 96);
+        canvas->Font()->SetColor(clBlack);
+        FResources[i * 3]->DrawPreview(canvas.get(), row.Color);
+        FResources[i * 3 + 1]->DrawPreview(canvas.get(), row.Font);
+        auto* texture = static_cast<TZRLResourceTexture*>(FResources[i * 3 + 2].get());
+        texture->DrawPreview(canvas.get(), row.TextureText);
+        const TSize frame = texture->FrameSize();
+        texture->Draw(
+            DC, TRect(row.TextureAt.X, row.TextureAt.Y, row.TextureAt.X + frame.cx, row.TextureAt.Y + frame.cy), 0);
+      }
+      canvas->SetHandle(nullptr);
+    };
+    const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"", nullptr, false, paint});
+    SetWindowText(form, u"Gallery: resources");
+    SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
+  }
+
   // A window per device and DPI, each showing the six screens in their frames.
   void ShowScreensScene() {
     using namespace ScreensScene;
@@ -367,6 +416,7 @@ class TGallery {
   std::unique_ptr<TScreensShow> FScreens;
   IRef<TNamesTarget> FTarget;
   std::vector<TOwned<TGalleryForm>> FForms;
+  std::vector<TOwned<TZRLResource>> FResources;
 };
 
 }  // namespace
@@ -423,6 +473,7 @@ constexpr TSceneEntry Scenes[] = {
     {DropScene::Name, [](TGallery& AGallery, const char* AReadyFile) { AGallery.ShowDropScene(AReadyFile); }},
     {ScreensScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowScreensScene(); }},
     {ImagesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowImagesScene(); }},
+    {ResourcesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowResourcesScene(); }},
 };
 
 }  // namespace

@@ -97,6 +97,35 @@ inline constexpr TColor RightBoxColor = clAqua;
 inline constexpr TColor BoxColor = clFuchsia;
 }  // namespace ControlsScene
 
+namespace ResourcesScene {
+inline constexpr const char* Name = "resources";
+// One window showing resources drawn twice, at 96 and at 144 DPI: the preview of a colour with
+// alpha (a sample as high as its line over a hatch, then its text), the preview of a font, and a
+// texture's text with the texture's first frame drawn at its scaled size beside it.
+inline constexpr TRect Form{100, 100, 660, 400};
+inline constexpr TColor FormColor = clWhite;
+struct TRow {
+  int32_t DPI;
+  TRect Color;  // the window's client coordinates
+  TRect Font;
+  TRect TextureText;
+  TPoint TextureAt;
+  int32_t FrameSide;  // the texture's frame at this DPI
+};
+inline constexpr TRow Rows[] = {
+    {96, {10, 10, 300, 34}, {10, 40, 300, 64}, {10, 70, 120, 94}, {130, 74}, 16},
+    {144, {10, 110, 450, 146}, {10, 155, 450, 191}, {10, 200, 170, 236}, {180, 206}, 24},
+};
+// Red at opacity 128: over the hatch's white cells 0xFF7F7F, over its 0xBFBFBF cells 0xDF5F5F.
+inline constexpr uint32_t SwatchColor = 0xFFFF0000;
+inline constexpr uint8_t SwatchOpacity = 128;
+inline constexpr uint32_t SwatchOverWhite = 0xFF7F7F;
+inline constexpr uint32_t SwatchOverGrey = 0xDF5F5F;
+// The texture: one 96-DPI picture of two 16 x 16 frames stacked, the first blue.
+inline constexpr int32_t TextureSide = 16;
+inline constexpr TColor TextureColor = clBlue;
+}  // namespace ResourcesScene
+
 namespace ScreensScene {
 inline constexpr const char* Name = "screens";
 // Each of the template's six screens, prepared with its sample data, on a phone in portrait and in

@@ -214,6 +214,12 @@ void THeadlessBackend::SetDPI(int32_t ADpi) {
   BackendDisplayChanged();
 }
 
+void THeadlessBackend::SetThemeName(std::optional<UnicodeString> AName) {
+  if (AName == FThemeName) return;
+  FThemeName = std::move(AName);
+  BackendColorSchemeChanged();
+}
+
 std::vector<TWindowBackend::TMonitor> THeadlessBackend::Monitors() {
   if (!FMonitors.empty()) return FMonitors;
   return {{ScreenBounds(), FWorkArea, true}};

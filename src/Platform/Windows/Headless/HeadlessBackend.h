@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -75,6 +76,9 @@ class THeadlessBackend : public TWindowBackend {
   // Monitors and DPI as the window system reports them; the layer hears of a change.
   void SetMonitors(std::vector<TMonitor> AMonitors);
   void SetDPI(int32_t ADpi);
+  // The desktop theme's name as the window system's settings give it (none: they give none); the
+  // layer hears of a change.
+  void SetThemeName(std::optional<UnicodeString> AName);
   HWND InputFocus() const noexcept { return FInputFocus; }
   bool Grabbed() const noexcept { return FGrabbed; }
   // Grabs are refused from now on, as when another program holds the pointer.
@@ -124,6 +128,10 @@ class THeadlessBackend : public TWindowBackend {
     return true;
   }
   void ShowCursor(const TCursor* ACursor) override { FCursor = ACursor; }
+  bool ThemeName(UnicodeString& AName) override {
+    if (FThemeName) AName = *FThemeName;
+    return FThemeName.has_value();
+  }
   TPoint PointerPosition() override { return FPointer; }
   std::vector<TMonitor> Monitors() override;
   bool OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) override;
@@ -162,6 +170,7 @@ class THeadlessBackend : public TWindowBackend {
   int32_t FBells = 0;
   int32_t FDpi = 96;
   std::vector<TMonitor> FMonitors;  // empty: one over the screen
+  std::optional<UnicodeString> FThemeName;
   HWND FInputFocus = nullptr;
   bool FGrabbed = false;
   bool FRefuseGrabs = false;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -21,6 +22,7 @@
 #include "Platform/Windows/X11/X11Keys.h"
 #include "Platform/Windows/X11/X11Selections.h"
 #include "Platform/Windows/X11/XResources.h"
+#include "Platform/Windows/X11/XSettings.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Platform/Windows/X11/XlibWrapper.h"
 
@@ -177,6 +179,10 @@ struct TX11Backend::TState {
   std::unordered_map<std::u16string, Cursor> SystemCursors;
   int32_t Dpi = DefaultXftDpi;
   std::vector<TMonitor> MonitorList;
+  // The desktop's settings manager (the owner of _XSETTINGS_S<screen>), 0 for none, and the theme
+  // name it gave when last read.
+  Window SettingsOwner = 0;
+  std::optional<std::u16string> ThemeName;
   std::unordered_map<std::string, Atom> Atoms;
   std::unordered_map<const uint8_t*, std::unique_ptr<TSharedBuffer>> Shared;
   std::unique_ptr<TX11Selections> Selections;  // the clipboard and XDND
@@ -277,6 +283,10 @@ struct TX11Backend::TState {
   void WaitForPut(TSharedBuffer& ABuffer);
   int32_t ReadDpi();
   void ReadMonitors();
+  Atom SettingsSelection() { return AtomOf(("_XSETTINGS_S" + std::to_string(Screen)).c_str()); }
+  void WatchSettings();
+  void FollowSettings();
+  bool HandleSettingsEvent(const XEvent& AEvent);
   void HandleEvent(XEvent& AEvent);
   void HandleKey(XKeyEvent& AEvent);
   void HandleClientMessage(TX11Window& AWindow, const XClientMessageEvent& AEvent);
@@ -329,7 +339,9 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
     XSetLocaleModifiers("@im=none");
     F->InputMethod = XOpenIM(F->Dpy, nullptr, nullptr, nullptr);
   }
-  XSelectInput(F->Dpy, F->Root, PropertyChangeMask);
+  // The root's structure notices bring a new settings manager's MANAGER message.
+  XSelectInput(F->Dpy, F->Root, PropertyChangeMask | StructureNotifyMask);
+  F->WatchSettings();
   F->Dpi = F->ReadDpi();
   F->ReadMonitors();
   F->Selections = std::make_unique<TX11Selections>(F->Dpy, F->Root, [State = F.get()](unsigned long AWindow) {
@@ -797,6 +809,55 @@ int32_t TX11Backend::TState::ReadDpi() {
   return XftDpiFromResources(text);
 }
 
+void TX11Backend::TState::WatchSettings() {
+  // The owner may go between the question and the selection of its notices: the server is held
+  // meanwhile, and an owner already gone leaves only a recorded error.
+  XGrabServer(Dpy);
+  SettingsOwner = XGetSelectionOwner(Dpy, SettingsSelection());
+  if (SettingsOwner) XSelectInput(Dpy, SettingsOwner, PropertyChangeMask | StructureNotifyMask);
+  XUngrabServer(Dpy);
+  ThemeName.reset();
+  if (!SettingsOwner) return;
+  const Atom property = AtomOf("_XSETTINGS_SETTINGS");
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // At most a megabyte; more (or a property cut short) is no settings manager's.
+  if (XGetWindowProperty(Dpy, SettingsOwner, property, 0, (1 << 20) / 4, FalseValue, property, &type, &format, &count,
+                         &after, &data) == Xlib::SuccessValue &&
+      data && format == 8 && after == 0) {
+    if (const std::optional<std::string> name = FindXSettingString({data, count}, "Net/ThemeName"))
+      ThemeName = UTF8ToString(*name);
+  }
+  if (data) XFree(data);
+}
+
+void TX11Backend::TState::FollowSettings() {
+  const std::optional<std::u16string> before = ThemeName;
+  WatchSettings();
+  if (ThemeName != before) BackendColorSchemeChanged();
+}
+
+bool TX11Backend::TState::HandleSettingsEvent(const XEvent& AEvent) {
+  if (AEvent.type == ClientMessage && AEvent.xclient.window == Root &&
+      AEvent.xclient.message_type == AtomOf("MANAGER") &&
+      static_cast<Atom>(AEvent.xclient.data.l[1]) == SettingsSelection()) {
+    FollowSettings();  // a new settings manager
+    return true;
+  }
+  if (!SettingsOwner || AEvent.xany.window != SettingsOwner) return false;
+  if ((AEvent.type == PropertyNotify && AEvent.xproperty.atom == AtomOf("_XSETTINGS_SETTINGS")) ||
+      AEvent.type == DestroyNotify)
+    FollowSettings();
+  return true;
+}
+
+bool TX11Backend::ThemeName(UnicodeString& AName) {
+  if (F->ThemeName) AName = *F->ThemeName;
+  return F->ThemeName.has_value();
+}
+
 void TX11Backend::TState::ReadMonitors() {
   MonitorList.clear();
   const TRect screen(0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen));
@@ -1123,6 +1184,7 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       if (buffer->Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg) buffer->PutPending = false;
     return;
   }
+  if (HandleSettingsEvent(AEvent)) return;
   if (RandrAvailable && (AEvent.type == RandrEventBase + RRScreenChangeNotify || AEvent.type == RandrEventBase + RRNotify)) {
     XRRUpdateConfiguration(&AEvent);
     ReadMonitors();

@@ -55,6 +55,7 @@ class TX11Backend final : public TWindowBackend {
   void BeforeDrawing(HWND AWnd) override;
   TRect WorkArea() override;
   int32_t ScreenDPI() override;
+  bool ThemeName(UnicodeString& AName) override;
   void CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) override;
   void Bell() override;
   void SetInputFocus(HWND AWnd) override;

@@ -1,0 +1,11 @@
+#pragma once
+// The UI framework's start and end. The start runs the graphics library's first (ABackend goes to
+// it), then evaluates the night-mode rule once, before anything listens, and follows the desktop's
+// light or dark switches from then on. The end frees the shared screen helper and drops the
+// application settings' listeners and values, then runs the graphics library's end.
+
+class TWindowBackend;
+
+void InitializeZRLUI(TWindowBackend* ABackend = nullptr);
+// Runs every step to the end; raises, after everything has gone, the first error of a step.
+void FinalizeZRLUI();

@@ -1,0 +1,57 @@
+#pragma once
+// The UI library started again over a headless screen for each test, and started as the test main
+// left it afterwards: the settings, the listeners and the screen helper start afresh each time.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "Platform/Windows/Headless/HeadlessBackend.h"
+#include "Platform/Windows/Windows.h"
+#include "Support/Environment.h"
+#include "ZRL/Base/ZRL.Classes.MessageWindow.h"
+#include "ZRL/UI/ZRL.UILibrary.h"
+
+class UIFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    FinalizeZRLUI();
+    FBackend = MakeBackend();
+    InitializeZRLUI(FBackend.get());
+  }
+  void TearDown() override {
+    FinalizeZRLUI();
+    FBackend.reset();
+    InitializeZRLUI();
+  }
+
+  virtual std::unique_ptr<THeadlessBackend> MakeBackend() {
+    return std::make_unique<THeadlessBackend>(TSize(1024, 768));
+  }
+
+  void Pump() {
+    TMsg msg;
+    while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+  }
+
+  // Runs the loop (which serves the session bus too) until ADone answers true; false after 60 s.
+  bool PumpUntil(const std::function<bool()>& ADone) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const HWND ticker = zrMessageWindow()->Handle();
+    SetTimer(ticker, kTicker, 50);  // the loop's sleep ends now and then to look at the clock
+    bool done = false;
+    while (!(done = ADone()) && std::chrono::steady_clock::now() < deadline) {
+      WaitMessage();
+      Pump();
+    }
+    KillTimer(ticker, kTicker);
+    return done;
+  }
+
+  // No session bus unless a test starts its own: the desktop's preference is the theme name's.
+  TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
+  std::unique_ptr<THeadlessBackend> FBackend;
+  static constexpr uintptr_t kTicker = 0x7E57;
+};
