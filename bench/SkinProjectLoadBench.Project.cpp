@@ -13,6 +13,7 @@
 #include "ThemeEditor/KVX.Skin.Files.h"
 #include "ThemeEditor/KVX.SkinModel.h"
 #include "ZRL/Base/ZRL.Base.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
 
 namespace {
 
@@ -112,26 +113,17 @@ std::string PaletteXml() {
   return text + "\t</colors>\r\n</skin>\r\n";
 }
 
-// One screen of 50 views: a root with rows of labels and buttons.
-std::string ViewXml(int AScreen) {
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-      "<com.tavu.skinengine.controls.SkinnedContainer name=\"screen" +
-      std::to_string(AScreen) + "\" placement_anchors=\"1 1 1 1\">\r\n";
-  for (int i = 1; i < 50; ++i) {
-    const std::string name = "view" + std::to_string(AScreen) + "." + std::to_string(i);
-    if (i % 2 == 0)
-      text += "\t<com.tavu.skinengine.controls.SkinnedLabel name=\"" + name +
-              "\" placement_anchors=\"1 1 1 0\" placement_size=\"0 48\" text_padding=\"8 0 8 0\" text_size=\"24\" "
-              "text_color0=\"@color" +
-              std::to_string(i) + "\"/>\r\n";
-    else
-      text += "\t<com.tavu.skinengine.controls.SkinnedButton name=\"" + name +
-              "\" placement_size=\"48 48\" background0=\"0 0 48 48\" background0_sizing_margins=\"4 4 4 4\" "
-              "background0_tint=\"@color" +
-              std::to_string(i) + "\"/>\r\n";
+// The template's view schemas (every screen, with its pages and list items), from the template
+// project placed beside the program.
+void PutTemplateViews(TKVXSkinFiles* AFiles) {
+  TOwned<TKVXSkinFiles> templateFiles = MakeOwned<TKVXSkinFiles>();
+  TOwned<TFileStream> archive = MakeOwned<TFileStream>(zrGetApplicationDir() + u"Data/Template.tvsk", fmOpenRead);
+  templateFiles->LoadFromStream(archive.get());
+  for (const UnicodeString& name : templateFiles->SortedNames()) {
+    if (!std::u16string_view(name).starts_with(u"views\\")) continue;
+    TMemoryStream* source = templateFiles->Get(name);
+    AFiles->New(name)->CopyFrom(source, source->Size());
   }
-  return text + "</com.tavu.skinengine.controls.SkinnedContainer>\r\n";
 }
 
 }  // namespace
@@ -149,9 +141,7 @@ TGeneratedProject::TGeneratedProject() {
   PutPng(files.get(), u"themes\\default\\skin.png", Atlas(4096));
   PutPng(files.get(), u"themes\\default\\logo.png", Atlas(256));
   PutPng(files.get(), u"themes\\default\\preview.png", Atlas(512));
-  static constexpr const char16_t* kScreens[] = {u"views\\main.xml", u"views\\navigator.xml", u"views\\playlist.xml",
-                                                 u"views\\dspmanager.xml"};
-  for (int i = 0; i < 4; ++i) PutText(files.get(), kScreens[i], ViewXml(i));
+  PutTemplateViews(files.get());
   SaveFileSafely(FFileName, [&](TStream* AStream) { files->SaveToStream(AStream); });
 }
 

@@ -1,8 +1,10 @@
 // Opening a skin project with TKVXSkinProject.Load, against its floor on the same file: libzip
 // reading every entry into memory plus libpng decoding the same PNGs into 32-bit pixels. The
 // project is generated once per run: version 3200, a default theme with a 4096 x 4096 atlas of
-// varied content and alpha, a logo, a preview, a palette of 60 colours, and view schemas holding
-// 200 views. Target: Load within 1.3 x the floor.
+// varied content and alpha, a logo, a preview, a palette of 60 colours, and the template's view
+// schemas of the six screens. A second row opens the project and then the main screen through its
+// description (LoadView: its three pages, the list with its sample rows, prepared and filled with
+// sample data), as the editor does on opening. Target: both within 1.3 x the floor.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include "SkinProjectLoadBench.Project.h"
+#include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.Project.h"
+#include "ThemeEditor/KVX.Skin.Controllers.h"
 
 namespace {
 
@@ -28,6 +32,32 @@ void ProjectLoad(benchmark::State& AState) {
     skinProject->Load(project.FileName());
     benchmark::DoNotOptimize(skinProject->Skin()->Texture()->Image().Bits());
   }
+  skinProject.Free();
+}
+
+int32_t CountViews(const TKVXBaseControl* AView) {
+  int32_t count = 1;
+  for (int32_t i = 0; i < AView->ControlCount(); ++i) count += CountViews(AView->GetControl(i));
+  return count;
+}
+
+void ProjectLoadAndMainView(benchmark::State& AState) {
+  const TGeneratedProject& project = GeneratedProject();
+  TOwned<TKVXSkinProject> skinProject = MakeOwned<TKVXSkinProject>(nullptr);
+  int32_t views = 0;
+  for (auto _ : AState) {
+    skinProject->Load(project.FileName());
+    TKVXSkinFiler filer(skinProject->Skin(), vlDefault);
+    TOwned<TKVXActivityController> controller = MakeOwned<TKVXActivityController>();
+    TKVXViewLayout read = vlDefault;
+    TOwned<TKVXBaseControl> view = TKVXMainWindowInfo::Class()->LoadView(&filer, controller.get(), read);
+    views = CountViews(view.get());
+    // Every tree before its controller.
+    view.Free();
+    controller.Free();
+  }
+  // A label, not a counter: the CSV report wants the same counters on every row.
+  AState.SetLabel(std::to_string(views) + " views");
   skinProject.Free();
 }
 
@@ -122,4 +152,7 @@ void Floor(benchmark::State& AState) {
 }  // namespace
 
 BENCHMARK(ProjectLoad)->Name("ProjectLoad/TKVXSkinProject.Load")->Unit(benchmark::kMillisecond);
+BENCHMARK(ProjectLoadAndMainView)
+    ->Name("ProjectLoad/TKVXSkinProject.Load+LoadView(main)")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Floor)->Name("ProjectLoad/libzip+libpng")->Unit(benchmark::kMillisecond);

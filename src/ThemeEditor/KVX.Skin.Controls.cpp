@@ -1,5 +1,7 @@
 #include "ThemeEditor/KVX.Skin.Controls.h"
 
+#include <algorithm>
+
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Format.h"
@@ -93,6 +95,7 @@ void TKVXBaseControl::CalculateChildren() {
 
 void TKVXBaseControl::Changed(uint8_t AChange) {
   if (IsDestroying()) return;
+  if (AChange != vcDescription) Invalidate(FBounds);
   if (AChange == vcPlacement) {
     if (IKVXDesigner* designer = Designer()) designer->Changed(this, vcState);
     if (TKVXBaseControl* parent = Parent()) parent->CalculateChildren();
@@ -143,6 +146,10 @@ void TKVXBaseControl::SaveProperties(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode) 
 }
 
 void TKVXBaseControl::Calculate(const TRect& ABounds) {
+  if (ABounds != FBounds && ActualVisible()) {
+    Invalidate(FBounds);
+    Invalidate(ABounds);
+  }
   FBounds = ABounds;
   CalculateChildren();
 }
@@ -174,6 +181,8 @@ void TKVXBaseControl::Save(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode) {
 }
 
 void TKVXBaseControl::Draw(TGpGraphics* ACanvas) {
+  // A view clipped away would draw nothing: a repaint of a small area skips the rest of the tree.
+  if (!ACanvas->IsVisible(ToRectF(FBounds))) return;
   ACanvas->SaveClip();
   TScopeExit clipRestore([ACanvas] { ACanvas->RestoreClip(); });
   ACanvas->IntersectClip(ToRectF(FBounds));
@@ -307,6 +316,12 @@ void TKVXBaseControl::SetZOrder(int32_t AValue) {
 
 void TKVXBaseControl::HandleChange(TObject* /*ASender*/) { Changed(vcPlacement); }
 
+void TKVXBaseControl::Invalidate(const TRect& R) {
+  const TKVXBaseControl* root = this;
+  while (const TKVXBaseControl* parent = root->Parent()) root = parent;
+  if (root->FInvalidArea != nullptr) root->FInvalidArea->Add(R);
+}
+
 void TKVXBaseControl::NotifyInteract() {
   if (!IsDestroying() && FOnInteract) FOnInteract->Interact(this);
 }
@@ -359,6 +374,44 @@ void TKVXBaseControl::SaveDrawable(TZRLXMLNode* ANode, std::string_view ATexture
     ADrawable->Save(ANode, ATextureName, ACheckForDefaults);
   else
     throw ENotSupportedException(Format(u"The %s was not supported", {ADrawable->ClassName()}));
+}
+
+// ---- TKVXInvalidArea ------------------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXInvalidArea)
+
+void TKVXInvalidArea::Add(const TRect& R) noexcept {
+  if (R.IsEmpty()) return;
+  if (FBounds.IsEmpty()) {
+    FBounds = R;
+    return;
+  }
+  FBounds = TRect(std::min(FBounds.Left, R.Left), std::min(FBounds.Top, R.Top), std::max(FBounds.Right, R.Right),
+                  std::max(FBounds.Bottom, R.Bottom));
+}
+
+void TKVXInvalidArea::Repaint(TKVXBaseControl* AView, TGpGraphics* ACanvas) {
+  if (FBounds.IsEmpty()) return;
+  const TRectF area = ToRectF(FBounds);
+  ACanvas->SaveClip();
+  TScopeExit clipRestore([ACanvas] { ACanvas->RestoreClip(); });
+  ACanvas->IntersectClip(area);
+  {
+    // Without smoothing a fill takes whole pixels: the one a size larger covers every pixel of the
+    // clip, and the clip keeps it off the rest.
+    const TGpCompositingMode compositing = ACanvas->CompositingMode();
+    const TGpSmoothingMode smoothing = ACanvas->SmoothingMode();
+    TScopeExit modesRestore([&] {
+      ACanvas->SetCompositingMode(compositing);
+      ACanvas->SetSmoothingMode(smoothing);
+    });
+    ACanvas->SetCompositingMode(cmSourceCopy);
+    ACanvas->SetSmoothingMode(smNone);
+    ACanvas->FillRectangle(TGpSolidBrush(TAlphaColor{0}),
+                           TRectF{area.Left - 1, area.Top - 1, area.Right + 1, area.Bottom + 1});
+  }
+  AView->Draw(ACanvas);
+  Clear();
 }
 
 // ---- Loading and saving schemas -------------------------------------------------------------------

@@ -25,6 +25,7 @@
 
 class TKVXActivityController;
 class TKVXBaseControl;
+class TKVXInvalidArea;
 
 // The design surface's side of the views.
 class IKVXDesigner : public virtual IInterface {
@@ -127,6 +128,7 @@ class TKVXBaseControl : public TZRLComponent {
   virtual void Save(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode);
 
   // The view and its children clipped to Bounds; the clip is restored also when drawing raises.
+  // Nothing when Bounds lie outside the canvas's clip.
   void Draw(TGpGraphics* ACanvas);
   // Asks the controller to fill the view from its binder.
   void RefreshData();
@@ -166,6 +168,12 @@ class TKVXBaseControl : public TZRLComponent {
   const TRect& Bounds() const noexcept { return FBounds; }
   int32_t ControlCount() const noexcept { return FChildren.Count(); }
   TKVXActivityController* Controller() const noexcept { return FController; }
+  // Where the tree reports what its changes leave to repaint: a changed view its Bounds (a change
+  // of description shows nowhere), a view placed elsewhere while ActualVisible its old and its new
+  // Bounds. Only the root's area counts; nullptr (the default) collects nothing. Borrowed: whoever
+  // sets it clears it before the area goes.
+  TKVXInvalidArea* InvalidArea() const noexcept { return FInvalidArea; }
+  void SetInvalidArea(TKVXInvalidArea* AValue) noexcept { FInvalidArea = AValue; }
   // The raw ID: a standard element ID, "id/custom:" and a user's ID, or empty. Written without a
   // notification. It stands in for the component name, which views do not use.
   const UnicodeString& Name() const noexcept { return FName; }
@@ -190,6 +198,8 @@ class TKVXBaseControl : public TZRLComponent {
  protected:
   // The change event of owned parts: a placement change.
   void HandleChange(TObject* ASender);
+  // Adds R to the invalid area of the view's root, when it has one.
+  void Invalidate(const TRect& R);
   // Tells OnInteract, unless the view is being destroyed.
   void NotifyInteract();
   void SetAutoHidden(bool AValue);
@@ -224,6 +234,32 @@ class TKVXBaseControl : public TZRLComponent {
   IRef<IKVXInteractEvent> FOnInteract;
   TChildren FChildren;
   TKVXActivityController* FController;
+  TKVXInvalidArea* FInvalidArea = nullptr;
+};
+
+// What the edits of a view tree leave to repaint: the union of the rectangles (in the views'
+// coordinates) whose pixels may have changed since the area was last emptied. Set on the root view
+// (SetInvalidArea), it hears every view of the tree.
+class TKVXInvalidArea : public TObject {
+  ZRL_CLASS(TKVXInvalidArea, TObject)
+
+ public:
+  TKVXInvalidArea() = default;
+
+  // An empty rectangle adds nothing.
+  void Add(const TRect& R) noexcept;
+  void Clear() noexcept { FBounds = TRect(); }
+  bool IsEmpty() const noexcept { return FBounds.IsEmpty(); }
+  // The smallest rectangle holding every one added; empty when none was.
+  const TRect& Bounds() const noexcept { return FBounds; }
+
+  // Draws AView's tree again over the area's pixels of ACanvas, which are first cleared to
+  // transparent as a new picture is, so that they come out as a whole new drawing would make
+  // them; only the views that reach the area draw. Then the area is empty. Nothing when it is.
+  void Repaint(TKVXBaseControl* AView, TGpGraphics* ACanvas);
+
+ private:
+  TRect FBounds;
 };
 
 using TKVXBaseControlClass = TClass;

@@ -251,6 +251,15 @@ void TKVXSkinnedDragSortListView::SaveProperties(TKVXSkinFiler* AFiler, TZRLXMLN
 
 ZRL_IMPLEMENT_CLASS(TKVXSkinnedListViewItem)
 
+void TKVXSkinnedListViewItem::CalculateChildren() {
+  TKVXSkinnedListView* list = Parent();
+  if (list != nullptr && !list->IsDestroying() && ActualVisible() && Bounds().Height() != GetItemHeight()) {
+    list->CalculateChildren();
+    return;
+  }
+  inherited::CalculateChildren();
+}
+
 void TKVXSkinnedListViewItem::Changed(uint8_t AChange) {
   inherited::Changed(AChange);
   if (IsDestroying()) return;

@@ -127,6 +127,9 @@ class TKVXSkinnedListViewItem : public TKVXSkinnedContainer {
  public:
   using TKVXSkinnedContainer::TKVXSkinnedContainer;
 
+  // The template inside the item; when the template's height no longer is the item's (it was
+  // edited), the list restacks instead, which places this item again at the new height.
+  void CalculateChildren() override;
   // A change of the item restacks its list, while the list is whole.
   void Changed(uint8_t AChange) override;
   // The template's height; 1 without a template.

@@ -305,6 +305,7 @@ TEST(ViewTree, DrawingGoesBottomUpInsideEachViewAndRestoresTheClip) {
 
   // A view whose drawing raises leaves the clip as it found it.
   TKVXBaseControl* failing = TKVXBaseControl::Create<TTestFailingView>(b, u"failing");
+  failing->PlaceInfo()->Size()->SetValue({5, 5});  // a view clipped away entirely is not drawn
   root->Calculate(TRect(0, 0, 100, 100));
   canvas.Clear();
   canvas.SaveClip();
@@ -313,7 +314,6 @@ TEST(ViewTree, DrawingGoesBottomUpInsideEachViewAndRestoresTheClip) {
   EXPECT_EQ(canvas.ClipBounds(), TRect(0, 0, 150, 150));
   EXPECT_EQ(canvas.RestoreClip(), TGpStatus::Ok);
   EXPECT_FALSE(canvas.HasClip());
-  (void)failing;
 }
 
 TEST(ViewTree, FreeingASubtreeIsQuietButReleasesEveryBinding) {

@@ -94,6 +94,8 @@ class TComponent : public TNoRefCount<TPersistent> {
   TPersistent* GetOwner() const override { return FOwner; }
 
  private:
+  friend class TReader;  // marks the component as loading while it reads it
+
   // The teardown of BeforeDestruction, and of the destructor for a component deleted without Free.
   void TearDown(TReleaseErrors& AErrors);
   void Insert(TComponent* AComponent);

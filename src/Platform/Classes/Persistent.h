@@ -18,6 +18,9 @@ class TPersistent : public TObject {
   virtual UnicodeString GetNamePath() const;
 
  protected:
+  friend class TFiler;
+  // Defines the properties the class reads and writes itself in component streams, after its
+  // published ones (TFiler::DefineProperty). Overrides call the inherited one.
   virtual void DefineProperties(TFiler* /*AFiler*/) {}
   virtual TPersistent* GetOwner() const { return nullptr; }
   [[noreturn]] void AssignError(TPersistent* ASource);

@@ -169,6 +169,9 @@ class TZRLTimerList : public TZRLTimer {
   virtual void DoAdding(const T& /*AObject*/) {}
   virtual void DoRemoving(const T& /*AObject*/) {}
   virtual void DoTimer(const T& AObject) = 0;
+  // The objects in the order added, for descendants that search them or walk them themselves.
+  TCalloutList<T, caWaitForNextWalk>& List() noexcept { return FList; }
+  const TCalloutList<T, caWaitForNextWalk>& List() const noexcept { return FList; }
 
   // No event needed.
   bool CanSetTimer() override { return Enabled() && Interval() > 0; }

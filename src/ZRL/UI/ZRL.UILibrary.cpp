@@ -2,6 +2,7 @@
 
 #include "Platform/System/Object.h"
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
+#include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
@@ -14,6 +15,7 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeAnimations(); });
   errors.Run([] { FinalizeResourceItems(); });
   errors.Run([] { FinalizeDesktop(); });
   errors.Run([] { FinalizeApplicationSettings(); });
