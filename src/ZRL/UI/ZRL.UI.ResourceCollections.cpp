@@ -177,8 +177,11 @@ TZRLResource* TZRLResourceCollectionItems::Add(const UnicodeString& ID, TZRLReso
   if (TZRLResourceCollectionItem* held = GetResource(ID))
     if (held->Resource() && AClass && held->Resource()->InheritsFrom(AClass)) return held->Resource();
   const UnicodeString className = AClass ? AClass->ClassName() : UnicodeString();
-  TOwned<TZRLResourceCollectionItem> item(static_cast<TZRLResourceCollectionItem*>(inherited::Add()));
+  // Only a class the registry makes resources of can be stored by name.
+  if (!AClass || GetClass(className) != AClass || !AClass->InheritsFrom(TZRLResource::StaticClass()))
+    throw EInvalidOperation(u"The \"" + className + u"\" is unknown resource");
   // A class that makes no resource leaves no item behind.
+  TOwned<TZRLResourceCollectionItem> item(static_cast<TZRLResourceCollectionItem*>(inherited::Add()));
   item->SetResourceClassName(className);
   if (!item->Resource()) throw EInvalidOperation(u"The \"" + className + u"\" is unknown resource");
   item->SetID(ID);
@@ -502,7 +505,9 @@ TZRLCustomResourceCollection* BuiltInRootInstance(bool ACreate) {
 }
 }  // namespace
 
-void TZRLRootResourceCollection::SetInstanceFunc(TInstanceFunc AFunc) noexcept { InstanceFunc() = AFunc; }
+TZRLRootResourceCollection::TInstanceFunc TZRLRootResourceCollection::SetInstanceFunc(TInstanceFunc AFunc) noexcept {
+  return std::exchange(InstanceFunc(), AFunc);
+}
 
 TZRLCustomResourceCollection* TZRLRootResourceCollection::GetInstance() { return Root(true); }
 

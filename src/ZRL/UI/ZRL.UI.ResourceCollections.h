@@ -275,8 +275,9 @@ class TZRLRootResourceCollection {
 
   // The root; with ACreate it is made when there is none (and the program is not ending).
   using TInstanceFunc = TZRLCustomResourceCollection* (*)(bool ACreate);
-  // nullptr takes the root away again.
-  static void SetInstanceFunc(TInstanceFunc AFunc) noexcept;
+  // nullptr takes the root away again. Answers the function that was set, so that a caller that
+  // lends a root of its own can put the one before back.
+  static TInstanceFunc SetInstanceFunc(TInstanceFunc AFunc) noexcept;
 
   // Made on first use; nil while there is no maker.
   static TZRLCustomResourceCollection* GetInstance();
