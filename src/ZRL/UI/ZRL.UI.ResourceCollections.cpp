@@ -1,25 +1,336 @@
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 
-#include "Platform/System/Guards.h"
+#include <utility>
 
-ZRL_IMPLEMENT_CLASS(TZRLCustomResourceCollection, IZRLResourceProvider, IZRLResourceChangeNotifier, IZRLUpdateLock)
+#include "Platform/Classes/ComponentStreams.h"
+#include "Platform/Classes/Streams.h"
+#include "Platform/System/ClassRegistry.h"
+#include "Platform/System/Guards.h"
+#include "Platform/System/Properties.h"
+#include "ZRL/UI/ZRL.UI.Styles.h"
+
+ZRL_IMPLEMENT_CLASS(TZRLResourceCollectionItem, IZRLResourceChangeListener, IZRLResourceCollection,
+                    IZRLResourceProvider)
+ZRL_IMPLEMENT_CLASS(TZRLResourceCollectionItems)
+ZRL_IMPLEMENT_CLASS(TZRLCustomResourceCollection, IZRLApplicationListener, IZRLColorSchema, IZRLResourceChangeListener,
+                    IZRLResourceProvider, IZRLResourceChangeNotifier, IZRLUpdateLock)
+ZRL_IMPLEMENT_CLASS(TZRLResourceCollection)
+ZRL_IMPLEMENT_CLASS(TZRLRootResourceCollectionImpl)
+ZRL_IMPLEMENT_CLASS(TZRLCollectionApplicationLink, IZRLApplicationListener)
+
+namespace {
+// There is no form designer to tell of a change.
+void zrDesignerSetModified(TComponent* /*AComponent*/) {}
+}  // namespace
+
+// ==== TZRLCollectionApplicationLink ====
+
+void TZRLCollectionApplicationLink::Changed(TZRLApplicationChanges AChanges) {
+  if (FCollection) FCollection->Changed(AChanges);
+}
+
+// ==== TZRLResourceCollectionItem ====
+
+void TZRLResourceCollectionItem::PublishProperties(TClassPublisher<TZRLResourceCollectionItem>& P) {
+  P.Property(u"ID", &TZRLResourceCollectionItem::ID, &TZRLResourceCollectionItem::SetID);
+  P.Property(u"Description", &TZRLResourceCollectionItem::Description, &TZRLResourceCollectionItem::SetDescription)
+      .Stored(&TZRLResourceCollectionItem::IsDescriptionStored);
+  P.Property(u"ResourceClassName", &TZRLResourceCollectionItem::ResourceClassName,
+             &TZRLResourceCollectionItem::SetResourceClassName)
+      .Stored(&TZRLResourceCollectionItem::IsResourceClassNameStored);
+  P.Property(u"Resource", &TZRLResourceCollectionItem::Resource, &TZRLResourceCollectionItem::SetResource);
+}
+
+TZRLResourceCollectionItem::TZRLResourceCollectionItem(TCollection* ACollection) : TZRLCollectionItem(ACollection) {}
+
+TZRLResourceCollectionItem::~TZRLResourceCollectionItem() = default;
+
+void TZRLResourceCollectionItem::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] {
+    if (TZRLResourceCollectionItems* items = Collection()) items->IndexRemove(this);
+    FID.clear();
+  });
+  errors.Run([this] { FResource.Free(); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TZRLResourceCollectionItem::Assign(TPersistent* ASource) {
+  auto* source = Cast<TZRLResourceCollectionItem>(ASource);
+  if (!source) {
+    inherited::Assign(ASource);
+    return;
+  }
+  SetResourceClassName(source->ResourceClassName());
+  SetResource(source->Resource());
+  SetDescription(source->Description());
+  SetID(source->ID());
+}
+
+UnicodeString TZRLResourceCollectionItem::DisplayName() const {
+  if (!FResource) return u"<empty>";
+  return FResource->TypeName() + u" - " + (FDescription.empty() ? FID : FDescription);
+}
+
+void TZRLResourceCollectionItem::ResourceChanged(TObject* /*Sender*/, TZRLResource* /*AResource*/) { Changed(false); }
+
+TObject* TZRLResourceCollectionItem::GetResource(std::u16string_view ID, TZRLResourceClass AResourceClass,
+                                                 TObject* ASender) {
+  TZRLCustomResourceCollection* collection = GetCollection();
+  return collection ? collection->GetResource(ID, AResourceClass, ASender) : nullptr;
+}
+
+TZRLCustomResourceCollection* TZRLResourceCollectionItem::GetCollection() {
+  TZRLResourceCollectionItems* items = Collection();
+  return items ? items->Owner() : nullptr;
+}
+
+TZRLResourceCollectionItems* TZRLResourceCollectionItem::Collection() const noexcept {
+  return static_cast<TZRLResourceCollectionItems*>(TCollectionItem::Collection());
+}
+
+void TZRLResourceCollectionItem::SetID(const UnicodeString& AValue) {
+  if (AValue == FID) return;
+  TZRLResourceCollectionItems* items = Collection();
+  if (items) items->IndexRemove(this);
+  FID = AValue;
+  if (items) items->IndexAdd(this);
+  Changed(true);
+}
+
+void TZRLResourceCollectionItem::SetDescription(const UnicodeString& AValue) {
+  if (AValue == FDescription) return;
+  FDescription = AValue;
+  Changed(false);
+}
+
+UnicodeString TZRLResourceCollectionItem::ResourceClassName() const {
+  return FResource ? FResource->ClassName() : UnicodeString();
+}
+
+void TZRLResourceCollectionItem::SetResourceClassName(const UnicodeString& AValue) {
+  if (AValue.empty()) {
+    // No class, so no resource: the item is left empty rather than holding a stale one.
+    if (!FResource) return;
+    FResource.Free();
+    Changed(false);
+    return;
+  }
+  TClass cls = GetClass(AValue);
+  if (!cls) cls = GetClass(u"TZRLResource" + AValue);
+  if (!cls || !cls->InheritsFrom(TZRLResource::StaticClass()))
+    throw EInvalidCast(u"The " + AValue + u" is not valid resource");
+  // Made before the old one goes: a class that cannot be made leaves the item as it was.
+  TOwned<TZRLResource> made(CreateObject<TZRLResource>(cls, static_cast<TPersistent*>(this)));
+  FResource.Free();
+  FResource = std::move(made);
+  Changed(false);
+}
+
+void TZRLResourceCollectionItem::SetResource(TZRLResource* AValue) {
+  if (FResource) FResource->Assign(AValue);
+}
+
+// ==== TZRLResourceCollectionItems ====
+
+TZRLResourceCollectionItems::TZRLResourceCollectionItems(TZRLCustomResourceCollection* AOwner)
+    : TZRLCollection(AOwner, CollectionItemClass<TZRLResourceCollectionItem>()), FOwner(AOwner) {}
+
+TZRLResourceCollectionItems::~TZRLResourceCollectionItems() = default;
+
+void TZRLResourceCollectionItems::IndexAdd(TZRLResourceCollectionItem* AItem) {
+  if (!AItem->ID().empty()) FIndex[AItem->ID()] = AItem;
+}
+
+void TZRLResourceCollectionItems::IndexRemove(TZRLResourceCollectionItem* AItem) {
+  if (AItem->ID().empty()) return;
+  const auto found = FIndex.find(AItem->ID());
+  if (found == FIndex.end() || found->second != AItem) return;
+  // Another item with the same ID answers for it from now on: the last one that has it.
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    auto* other = static_cast<TZRLResourceCollectionItem*>(Items(i));
+    if (other != AItem && other->ID() == AItem->ID()) {
+      found->second = other;
+      return;
+    }
+  }
+  FIndex.erase(found);
+}
+
+void TZRLResourceCollectionItems::Notify(TCollectionItem* AItem, TCollectionNotification AAction) {
+  inherited::Notify(AItem, AAction);
+  auto* item = static_cast<TZRLResourceCollectionItem*>(AItem);
+  if (AAction == cnAdded)
+    IndexAdd(item);
+  else if (AAction == cnExtracting)
+    IndexRemove(item);
+}
+
+void TZRLResourceCollectionItems::DoUpdate(TCollectionItem* AItem) {
+  if (!FOwner) return;
+  auto* item = static_cast<TZRLResourceCollectionItem*>(AItem);
+  FOwner->ResourceChanged(item ? item->Resource() : nullptr);
+}
+
+TZRLResource* TZRLResourceCollectionItems::Add(const UnicodeString& ID, TZRLResourceClass AClass) {
+  const auto update = UpdateGuard(*this);
+  if (TZRLResourceCollectionItem* held = GetResource(ID))
+    if (held->Resource() && AClass && held->Resource()->InheritsFrom(AClass)) return held->Resource();
+  const UnicodeString className = AClass ? AClass->ClassName() : UnicodeString();
+  // Only a class the registry makes resources of can be stored by name.
+  if (!AClass || GetClass(className) != AClass || !AClass->InheritsFrom(TZRLResource::StaticClass()))
+    throw EInvalidOperation(u"The \"" + className + u"\" is unknown resource");
+  // A class that makes no resource leaves no item behind.
+  TOwned<TZRLResourceCollectionItem> item(static_cast<TZRLResourceCollectionItem*>(inherited::Add()));
+  item->SetResourceClassName(className);
+  if (!item->Resource()) throw EInvalidOperation(u"The \"" + className + u"\" is unknown resource");
+  item->SetID(ID);
+  return item.release()->Resource();
+}
+
+void TZRLResourceCollectionItems::Add(TZRLResourceCollectionItems* AItems) {
+  const auto update = UpdateGuard(*this);
+  AItems->EnumResources([this](TZRLResource* AResource) { AddResource(AResource); });
+}
+
+void TZRLResourceCollectionItems::Add(TZRLStyle* AStyle) {
+  const auto update = UpdateGuard(*this);
+  AStyle->EnumResources([this](TZRLResource* AResource) { AddResource(AResource); });
+}
+
+TZRLResourceColor* TZRLResourceCollectionItems::AddColor(const UnicodeString& ID, TColor AColor) {
+  const auto update = UpdateGuard(*this);
+  auto* color = static_cast<TZRLResourceColor*>(Add(ID, TZRLResourceColor::StaticClass()));
+  color->SetValue(TAlphaColorHelper::FromColor(AColor, 255));
+  return color;
+}
+
+TZRLResourceMargins* TZRLResourceCollectionItems::AddMargins(const UnicodeString& ID, const TRect& AValue) {
+  const auto update = UpdateGuard(*this);
+  auto* margins = static_cast<TZRLResourceMargins*>(Add(ID, TZRLResourceMargins::StaticClass()));
+  margins->SetValue(AValue);
+  return margins;
+}
+
+TZRLResourceTexture* TZRLResourceCollectionItems::AddTexture(const UnicodeString& ID, TZRLSkinImageSet* ASkinImage) {
+  const auto update = UpdateGuard(*this);
+  auto* texture = static_cast<TZRLResourceTexture*>(Add(ID, TZRLResourceTexture::StaticClass()));
+  texture->SetOverriden(true);
+  texture->Assign(ASkinImage);
+  return texture;
+}
+
+TZRLResourceTexture* TZRLResourceCollectionItems::AddTexture(const UnicodeString& ID, HINST AResInstance,
+                                                             std::u16string_view AResName, const TRect& AMargins,
+                                                             const TRect& AContentOffsets, int32_t AFrameCount,
+                                                             TZRLSkinImageLayout ALayout,
+                                                             TZRLStretchMode AStretchMode) {
+  const auto update = UpdateGuard(*this);
+  auto* texture = static_cast<TZRLResourceTexture*>(Add(ID, TZRLResourceTexture::StaticClass()));
+  texture->InitailizeDefaults(u"", AResInstance, AResName, AMargins, AContentOffsets, AFrameCount, ALayout,
+                              AStretchMode);
+  return texture;
+}
+
+TZRLResource* TZRLResourceCollectionItems::AddRemap(const UnicodeString& ID, const UnicodeString& MasterID,
+                                                    TZRLResourceClass AClass) {
+  const auto update = UpdateGuard(*this);
+  TZRLResource* resource = Add(ID, AClass);
+  resource->SetID(MasterID);
+  return resource;
+}
+
+TZRLResource* TZRLResourceCollectionItems::AddResource(TZRLResource* AResource, const UnicodeString& ID) {
+  const auto update = UpdateGuard(*this);
+  TZRLResource* resource = Add(ID.empty() ? AResource->DefaultID() : ID, AResource->ClassType());
+  resource->Assign(AResource);
+  return resource;
+}
+
+void TZRLResourceCollectionItems::EnumResources(const std::function<void(TZRLResource* AResource)>& AProc) {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (TZRLResource* resource = GetItem(i)->Resource()) AProc(resource);
+}
+
+void TZRLResourceCollectionItems::EnumResources(TZRLResourceClass AResourceClass,
+                                                const std::function<bool(TZRLResourceCollectionItem* AItem)>& AProc) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZRLResourceCollectionItem* item = GetItem(i);
+    TZRLResource* resource = item->Resource();
+    if (!resource || (AResourceClass && !resource->InheritsFrom(AResourceClass))) continue;
+    if (AProc(item)) return;
+  }
+}
+
+TZRLResourceCollectionItem* TZRLResourceCollectionItems::GetResource(std::u16string_view ID) const {
+  const auto found = FIndex.find(UnicodeString(ID));
+  return found == FIndex.end() ? nullptr : found->second;
+}
+
+TObject* TZRLResourceCollectionItems::GetResource(std::u16string_view ID, TZRLResourceClass AResourceClass) const {
+  TZRLResourceCollectionItem* item = GetResource(ID);
+  if (!item || !item->Resource()) return nullptr;
+  if (AResourceClass && !item->Resource()->InheritsFrom(AResourceClass)) return nullptr;
+  return item->Resource();
+}
+
+TZRLResourceCollectionItem* TZRLResourceCollectionItems::GetItem(int32_t AIndex) const {
+  return static_cast<TZRLResourceCollectionItem*>(Items(AIndex));
+}
 
 // ==== TZRLCustomResourceCollection ====
 
-TZRLCustomResourceCollection::TZRLCustomResourceCollection(TComponent* AOwner)
-    : TZRLComponent(AOwner), FListeners(MakeOwned<TZRLResourceListenerList>(0)) {}
+void TZRLCustomResourceCollection::PublishProperties(TClassPublisher<TZRLCustomResourceCollection>& P) {
+  P.Property(u"Items", &TZRLCustomResourceCollection::Items, &TZRLCustomResourceCollection::SetItems);
+}
 
-TZRLCustomResourceCollection::~TZRLCustomResourceCollection() = default;
+TZRLCustomResourceCollection::TZRLCustomResourceCollection(TComponent* AOwner)
+    : TZRLComponent(AOwner),
+      FListeners(MakeOwned<TZRLResourceListenerList>(0)),
+      FItems(MakeOwned<TZRLResourceCollectionItems>(this)),
+      FLink(MakeCounted<TZRLResourceListenerLink>(static_cast<IZRLResourceChangeListener*>(this), nullptr,
+                                                  static_cast<IZRLUpdateLock*>(this))),
+      FApplicationLink(MakeCounted<TZRLCollectionApplicationLink>(this)) {
+  TZRLApplication::ListenerAdd(IRef<IInterface>(FApplicationLink));
+}
+
+TZRLCustomResourceCollection::~TZRLCustomResourceCollection() {
+  // Deleted without Free (its construction failed): nobody may reach it through the links.
+  if (FLink) FLink->Cut();
+  if (FApplicationLink) FApplicationLink->Cut();
+}
+
+IRef<IZRLResourceChangeListener> TZRLCustomResourceCollection::Link() const {
+  return IRef<IZRLResourceChangeListener>(FLink);
+}
 
 void TZRLCustomResourceCollection::BeforeDestruction() {
   TReleaseErrors errors;
+  errors.Run([this] { TZRLApplication::ListenerRemove(FApplicationLink.get()); });
+  FApplicationLink->Cut();
   errors.Run([this] { FListeners->NotifyRemoving(this); });
   errors.Run([this] { FListeners->Clear(); });
+  errors.Run([this] { FItems->Clear(); });
+  FLink->Cut();
   errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TZRLCustomResourceCollection::Changed(TZRLApplicationChanges AChanges) {
+  if (AChanges.Contains(acColorSchema)) ApplyColorSchema(TZRLApplication::ColorSchema());
+}
+
+void TZRLCustomResourceCollection::ApplyColorSchema(TZRLColorSchema AColorSchema) {
+  const auto update = UpdateGuard(*this);
+  FItems->EnumResources([AColorSchema](TZRLResource* AResource) {
+    if (const IRef<IZRLColorSchema> schema = Supports<IZRLColorSchema>(AResource))
+      schema->ApplyColorSchema(AColorSchema);
+  });
 }
 
 TObject* TZRLCustomResourceCollection::GetResource(std::u16string_view ID, TZRLResourceClass AResourceClass,
                                                    TObject* ASender) {
+  TObject* own = FItems->GetResource(ID, AResourceClass);
+  if (own && own != ASender) return own;
   return DoGetResource(ID, AResourceClass, ASender);
 }
 
@@ -36,13 +347,123 @@ void TZRLCustomResourceCollection::ListenerRemove(IZRLResourceChangeListener* AL
   FListeners->Remove(AListener);
 }
 
-void TZRLCustomResourceCollection::BeginUpdate() { FListeners->NotifyBeginUpdate(); }
+void TZRLCustomResourceCollection::BeginUpdate() {
+  FListeners->NotifyBeginUpdate();
+  FItems->BeginUpdate();
+}
 
-void TZRLCustomResourceCollection::EndUpdate() { FListeners->NotifyEndUpdate(); }
+void TZRLCustomResourceCollection::EndUpdate() {
+  const TScopeExit listeners([this] { FListeners->NotifyEndUpdate(); });
+  FItems->EndUpdate();
+}
 
 void TZRLCustomResourceCollection::ResourceChanged(TZRLResource* AResource) {
-  const auto update = UpdateGuard(*this);
+  FListeners->NotifyBeginUpdate();
+  const TScopeExit listeners([this] { FListeners->NotifyEndUpdate(); });
+  {
+    // What the refresh changes in the items is part of the change being reported, not a new one.
+    FItems->BeginUpdate();
+    const TScopeExit items([this] { FItems->CancelUpdate(); });
+    FItems->EnumResources([](TZRLResource* R) { R->Refresh(); });
+  }
   FListeners->NotifyResourceChanged(this, AResource);
+  zrDesignerSetModified(this);
+}
+
+void TZRLCustomResourceCollection::ResourceChanged(TObject* /*Sender*/, TZRLResource* /*AResource*/) {
+  // The next collection changed: every own resource and every listener resolves again.
+  ResourceChanged(nullptr);
+}
+
+void TZRLCustomResourceCollection::EnumResources(const std::function<void(TZRLResource* AResource)>& AProc) {
+  FItems->EnumResources(AProc);
+}
+
+void TZRLCustomResourceCollection::EnumResources(
+    TZRLResourceClass AResourceClass, const std::function<bool(TZRLResourceCollectionItem* AItem)>& AProc) {
+  FItems->EnumResources(AResourceClass, AProc);
+}
+
+void TZRLCustomResourceCollection::LoadFromStream(TStream* AStream) {
+  // Read whole into a collection of its own first, so that a stream that fails half-way costs
+  // nothing that was held.
+  TOwned<TZRLCustomResourceCollection> loaded = MakeOwned<TZRLCustomResourceCollection>(nullptr);
+  TReader reader(AStream);
+  reader.ReadComponent(loaded.get());
+  TZRLResourceCollectionItems* items = loaded->Items();
+  const auto update = UpdateGuard(*this);
+  FItems->Clear();
+  while (items->Count() > 0) items->GetItem(0)->SetCollection(FItems.get());
+}
+
+void TZRLCustomResourceCollection::LoadFromFile(const UnicodeString& AFileName) {
+  TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&stream);
+}
+
+void TZRLCustomResourceCollection::LoadFromResource(HINST AInstance, std::u16string_view AName) {
+  TResourceStream stream(AInstance, AName, RT_RCDATA);
+  LoadFromStream(&stream);
+}
+
+void TZRLCustomResourceCollection::SaveToStream(TStream* AStream) {
+  TWriter writer(AStream);
+  writer.WriteComponent(this);
+}
+
+void TZRLCustomResourceCollection::SaveToFile(const UnicodeString& AFileName) {
+  TFileStream stream(AFileName, fmCreate);
+  SaveToStream(&stream);
+}
+
+void TZRLCustomResourceCollection::SetItems(TZRLResourceCollectionItems* AValue) { FItems->Assign(AValue); }
+
+// ==== TZRLResourceCollection ====
+
+void TZRLResourceCollection::PublishProperties(TClassPublisher<TZRLResourceCollection>& P) {
+  P.Property(u"MasterCollection", &TZRLResourceCollection::MasterCollection,
+             &TZRLResourceCollection::SetMasterCollection);
+}
+
+void TZRLResourceCollection::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] { SetMasterCollection(nullptr); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TZRLResourceCollection::SetMasterCollection(TZRLCustomResourceCollection* AValue) {
+  if (AValue == this) throw EInvalidOperation(u"A collection cannot be its own master");
+  if (zrSetResourceCollection(FMasterCollection, this, Link(), AValue) && !IsDestroying()) ResourceChanged(nullptr);
+}
+
+TObject* TZRLResourceCollection::DoGetResource(std::u16string_view ID, TZRLResourceClass AResourceClass,
+                                               TObject* ASender) {
+  if (FMasterCollection) return FMasterCollection->GetResource(ID, AResourceClass, ASender);
+  return TZRLRootResourceCollection::GetResource(ID, AResourceClass, ASender);
+}
+
+void TZRLResourceCollection::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FMasterCollection) SetMasterCollection(nullptr);
+}
+
+// ==== TZRLRootResourceCollectionImpl ====
+
+void TZRLRootResourceCollectionImpl::LoadDefaultSkin(HINST AInstance) {
+  FSkinInstance = AInstance;
+  FFollowsNightMode = true;
+  const std::u16string_view name = TZRLApplication::IsNightMode() ? DefaultSkinNameDark : DefaultSkinName;
+  const auto update = UpdateGuard(*this);
+  if (FindResource(AInstance, name, RT_RCDATA))
+    LoadFromResource(AInstance, name);
+  else
+    Items()->Clear();
+  // The ".W11" items are kept but never take over: this desktop is never Windows 11.
+}
+
+void TZRLRootResourceCollectionImpl::Changed(TZRLApplicationChanges AChanges) {
+  if (FFollowsNightMode && AChanges.Contains(acNightMode)) LoadDefaultSkin(FSkinInstance);
+  inherited::Changed(AChanges);
 }
 
 // ==== TZRLRootResourceCollection ====
@@ -57,9 +478,36 @@ TZRLCustomResourceCollection* Root(bool ACreate) {
   const TZRLRootResourceCollection::TInstanceFunc func = InstanceFunc();
   return func ? func(ACreate) : nullptr;
 }
+
+// The built-in root: made on first use while the library runs.
+struct TBuiltInRoot {
+  TOwned<TZRLRootResourceCollectionImpl> Instance;
+  bool Running = false;
+  bool Creating = false;
+};
+
+TBuiltInRoot& BuiltInRoot() {
+  static TBuiltInRoot root;
+  return root;
+}
+
+TZRLCustomResourceCollection* BuiltInRootInstance(bool ACreate) {
+  TBuiltInRoot& root = BuiltInRoot();
+  // While it loads its skin, the root's own lookups find no root yet.
+  if (!root.Instance && ACreate && root.Running && !root.Creating) {
+    root.Creating = true;
+    const TScopeExit done([&root] { root.Creating = false; });
+    TOwned<TZRLRootResourceCollectionImpl> made = MakeOwned<TZRLRootResourceCollectionImpl>(nullptr);
+    made->LoadDefaultSkin(HInstance());
+    root.Instance = std::move(made);
+  }
+  return root.Instance.get();
+}
 }  // namespace
 
-void TZRLRootResourceCollection::SetInstanceFunc(TInstanceFunc AFunc) noexcept { InstanceFunc() = AFunc; }
+TZRLRootResourceCollection::TInstanceFunc TZRLRootResourceCollection::SetInstanceFunc(TInstanceFunc AFunc) noexcept {
+  return std::exchange(InstanceFunc(), AFunc);
+}
 
 TZRLCustomResourceCollection* TZRLRootResourceCollection::GetInstance() { return Root(true); }
 
@@ -83,4 +531,42 @@ void TZRLRootResourceCollection::ListenerAdd(const IRef<IZRLResourceChangeListen
 
 void TZRLRootResourceCollection::ListenerRemove(IZRLResourceChangeListener* AListener) {
   if (TZRLCustomResourceCollection* root = Root(false)) root->ListenerRemove(AListener);
+}
+
+// ==== Unit routines ====
+
+bool zrSetResourceCollection(TZRLCustomResourceCollection*& AField, TComponent* ANotifyComponent,
+                             const IRef<IZRLResourceChangeListener>& AListener, TZRLCustomResourceCollection* AValue) {
+  if (AField == AValue) return false;
+  if (TZRLCustomResourceCollection* old = std::exchange(AField, nullptr)) {
+    if (ANotifyComponent) old->RemoveFreeNotification(ANotifyComponent);
+    old->ListenerRemove(AListener.get());
+  }
+  AField = AValue;
+  if (AValue) {
+    AValue->ListenerAdd(AListener);
+    if (ANotifyComponent) AValue->FreeNotification(ANotifyComponent);
+  }
+  return true;
+}
+
+void InitializeResourceCollections() {
+  RegisterClasses({TZRLCustomResourceCollection::StaticClass(), TZRLResourceCollection::StaticClass(),
+                   TZRLRootResourceCollectionImpl::StaticClass()});
+  BuiltInRoot().Running = true;
+  TZRLRootResourceCollection::SetInstanceFunc(&BuiltInRootInstance);
+}
+
+void FinalizeResourceCollections() {
+  TBuiltInRoot& root = BuiltInRoot();
+  root.Running = false;
+  TReleaseErrors errors;
+  errors.Run([&root] { root.Instance.Free(); });
+  if (InstanceFunc() == &BuiltInRootInstance) TZRLRootResourceCollection::SetInstanceFunc(nullptr);
+  errors.Run([] {
+    UnRegisterClass(TZRLRootResourceCollectionImpl::StaticClass());
+    UnRegisterClass(TZRLResourceCollection::StaticClass());
+    UnRegisterClass(TZRLCustomResourceCollection::StaticClass());
+  });
+  errors.Raise();
 }

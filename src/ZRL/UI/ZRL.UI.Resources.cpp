@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Platform/Classes/ComponentStreams.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
@@ -481,6 +482,13 @@ void TZRLResourceFont::PublishProperties(TClassPublisher<TZRLResourceFont>& P) {
   P.Property(u"AssignedValues", &TZRLResourceFont::AssignedValues, &TZRLResourceFont::SetAssignedValues).Stored(false);
 }
 
+void TZRLResourceFont::DefineProperties(TFiler* AFiler) {
+  inherited::DefineProperties(AFiler);
+  AFiler->DefineProperty(
+      u"ID", [this](TReader* AReader) { SetID(AReader->ReadString()); },
+      [this](TWriter* AWriter) { AWriter->WriteString(ID()); }, IsIDStored());
+}
+
 TZRLResourceFont::TZRLResourceFont(TPersistent* AOwner) : TZRLResource(AOwner) {
   // Made here, before the font's own initialization resets it.
   FColor = MakeOwned<TZRLResourceColor>(this);
@@ -686,6 +694,13 @@ void TZRLResourceTexture::PublishProperties(TClassPublisher<TZRLResourceTexture>
       .Default(TZRLBoolean::Default);
   P.Property(u"Scalable", &TZRLResourceTexture::Scalable, &TZRLResourceTexture::SetScalable)
       .Default(TZRLBoolean::Default);
+}
+
+void TZRLResourceTexture::DefineProperties(TFiler* AFiler) {
+  inherited::DefineProperties(AFiler);
+  AFiler->DefineBinaryProperty(
+      u"Data", [this](TStream* AStream) { ReadData(AStream); }, [this](TStream* AStream) { WriteData(AStream); },
+      IsDataStored());
 }
 
 TZRLResourceTexture::TZRLResourceTexture(TPersistent* AOwner)

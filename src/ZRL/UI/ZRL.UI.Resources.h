@@ -457,6 +457,8 @@ class TZRLResourceFont : public TZRLResource, public virtual IZRLColorSchema, pu
   bool IsColorIDStored() const;
 
  protected:
+  // The ID once more after the other properties, as stored fonts carry it.
+  void DefineProperties(TFiler* AFiler) override;
   // A TFont's colour (opaque), height, style, quality and name, through the setters.
   void DoAssign(TPersistent* ASource) override;
   void DoReset() override;
@@ -558,6 +560,8 @@ class TZRLResourceTexture : public TZRLResource, public virtual IZRLColorSchema,
   TZRLStretchMode StretchMode() const;
 
  protected:
+  // "Data": the own image set (IsDataStored, ReadData, WriteData).
+  void DefineProperties(TFiler* AFiler) override;
   // From another texture as the base does; any other source (a picture, a skin image, nil) makes
   // the texture own and is assigned to its image set.
   void DoAssign(TPersistent* ASource) override;

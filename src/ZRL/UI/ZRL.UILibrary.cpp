@@ -1,27 +1,36 @@
 #include "ZRL/UI/ZRL.UILibrary.h"
 
+#include "Platform/Classes/Resources.h"
 #include "Platform/System/Object.h"
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
+// The built-in skins, cursors and drop-zone markers (res/ui).
+HINST ZRLUIResources() noexcept;
+
 void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeZRLGraphics(ABackend);
+  RegisterResourceModule(ZRLUIResources());
   InitializeApplicationSettings();
   InitializeBaseControls();
   InitializeResourceItems();
+  InitializeResourceCollections();
 }
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
   errors.Run([] { FinalizeBaseControls(); });
   errors.Run([] { FinalizeAnimations(); });
+  errors.Run([] { FinalizeResourceCollections(); });
   errors.Run([] { FinalizeResourceItems(); });
   errors.Run([] { FinalizeDesktop(); });
   errors.Run([] { FinalizeApplicationSettings(); });
+  errors.Run([] { UnregisterResourceModule(ZRLUIResources()); });
   errors.Run([] { FinalizeZRLGraphics(); });
   errors.Raise();
 }

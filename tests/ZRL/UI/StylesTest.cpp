@@ -102,12 +102,12 @@ class Styles : public testing::Test {
  protected:
   void SetUp() override {
     GRoot = FRoot.get();
-    TZRLRootResourceCollection::SetInstanceFunc([](bool) { return GRoot; });
+    FRootBefore = TZRLRootResourceCollection::SetInstanceFunc([](bool) { return GRoot; });
     FRoot->Add<TZRLResourceColor>(u"Labels.Colors.Text")->SetValue(kRed);
   }
   void TearDown() override {
     FStyle.reset();
-    TZRLRootResourceCollection::SetInstanceFunc(nullptr);
+    TZRLRootResourceCollection::SetInstanceFunc(FRootBefore);
     GRoot = nullptr;
   }
 
@@ -121,6 +121,7 @@ class Styles : public testing::Test {
   TOwned<TTestCollection> FCollection = MakeOwned<TTestCollection>(nullptr);
   TOwned<TTestCollection> FOwnersCollection = MakeOwned<TTestCollection>(nullptr);
   TOwned<TLabelStyle> FStyle;
+  TZRLRootResourceCollection::TInstanceFunc FRootBefore = nullptr;
 };
 
 TEST_F(Styles, TheFirstCollectionFoundIsTheOnlyOneAsked) {
