@@ -48,6 +48,7 @@ class TProbeControl : public TZRLContainer {
     ++AutoSizeSets;
     TZRLContainer::SetAutoSize(AValue);
   }
+  using TZRLContainer::ResourceChanged;
   void ResourceChanged() override {
     ++ResourceChanges;
     TZRLContainer::ResourceChanged();
