@@ -445,6 +445,15 @@ TEST_F(BaseControls, TransparentControlsShowTheParentAndBufferedPaintingGivesThe
   control->SetBounds(40, 10, 40, 30);  // across the red and blue halves
   control->SetBorders({});
   control->SetTransparent(true);
+  // Over the red half: a framed container whose half-transparent green content blends over it.
+  TZRLContainer* blend = MakeOwned<TZRLContainer>(form).release();
+  blend->SetParent(form);
+  blend->SetBounds(5, 35, 30, 20);
+  blend->SetBorders({mLeft, mTop});
+  blend->Style()->ColorBorder1()->SetValue(TAlphaColor{0xFF000000});
+  blend->Style()->ColorBorder2()->SetValue(TAlphaColor{0xFFFFFFFF});
+  blend->Style()->ColorContent1()->SetValue(TAlphaColor{0x8000FF00});
+  blend->Style()->ColorContent2()->SetValue(TAlphaColor{0x8000FF00});
   Pump();
   const HWND wnd = form->Handle();
   const auto pixels = [&] {
@@ -456,14 +465,22 @@ TEST_F(BaseControls, TransparentControlsShowTheParentAndBufferedPaintingGivesThe
   EXPECT_EQ(FBackend->WindowPixel(wnd, 41, 11) & 0xFFFFFF, 0xFF0000u);  // the parent's red shows
   EXPECT_EQ(FBackend->WindowPixel(wnd, 78, 38) & 0xFFFFFF, 0x0000FFu);  // and its blue
   EXPECT_EQ(FBackend->WindowPixel(wnd, 45, 15) & 0xFFFFFF, 0x00FF00u);  // the control's own picture
+  EXPECT_EQ(FBackend->WindowPixel(wnd, 5, 45) & 0xFFFFFF, 0x000000u);   // the outer frame
+  EXPECT_EQ(FBackend->WindowPixel(wnd, 6, 45) & 0xFFFFFF, 0xFFFFFFu);   // the inner frame
+  EXPECT_EQ(FBackend->WindowPixel(wnd, 20, 54) & 0xFFFFFF, FBackend->WindowPixel(wnd, 20, 45) & 0xFFFFFF);
+  const uint32_t blended = FBackend->WindowPixel(wnd, 20, 45);
+  EXPECT_NEAR(static_cast<int>((blended >> 16) & 0xFF), 0x80, 0x10) << std::hex << blended;  // red under
+  EXPECT_NEAR(static_cast<int>((blended >> 8) & 0xFF), 0x80, 0x10) << std::hex << blended;   // green over
+  EXPECT_LT(static_cast<int>(blended & 0xFF), 0x10) << std::hex << blended;
   const std::vector<uint32_t> direct = pixels();
 
   control->SetDoubleBuffered(true);
+  blend->SetDoubleBuffered(true);
   control->Invalidate();
+  blend->Invalidate();
   Pump();
   EXPECT_EQ(pixels(), direct);
 }
-
 
 TEST_F(BaseControls, AControlTakesItsNewParentsScale) {
   TOwned<TProbeControl> parent = MakeOwned<TProbeControl>(nullptr);
