@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -38,15 +37,7 @@ void RunOnLayers(benchmark::State& AState, Step AStep) {
   TOwned<TZRLBitmapLayer> foreground = MakeOwned<TZRLBitmapLayer>(kWidth, kHeight);
   TOwned<TZRLBitmapLayer> background = MakeOwned<TZRLBitmapLayer>(kWidth, kHeight);
   std::copy(Foreground().begin(), Foreground().end(), foreground->Colors());
-  for (auto _ : AState) {
-    AState.PauseTiming();
-    std::memcpy(background->Colors(), Background().data(), kCount * sizeof(TRGBQuad));
-    AState.ResumeTiming();
-    AStep(foreground.get(), background.get());
-    benchmark::DoNotOptimize(background->Colors());
-    benchmark::ClobberMemory();
-  }
-  AState.SetItemsProcessed(AState.iterations() * kCount);
+  RunOnBackground(AState, background->Colors(), [&](TRGBQuad*) { AStep(foreground.get(), background.get()); });
 }
 
 void LayerDrawBlend(benchmark::State& AState) {
@@ -70,26 +61,9 @@ void LayerBlendMode(benchmark::State& AState, TZRLBlendFunction ABlend) {
 // pixman on plain pixel arrays of the same content; AMasked composites through a solid mask of
 // alpha kAlpha.
 void PixmanOnLayers(benchmark::State& AState, pixman_op_t AOperator, bool AMasked) {
-  std::vector<TRGBQuad> source = Foreground(), target(kCount);
-  auto wrap = [](TRGBQuad* APixels) {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels), kWidth * 4);
-  };
-  pixman_image_t* src = wrap(source.data());
-  pixman_image_t* dst = wrap(target.data());
-  const pixman_color_t maskColor = {0, 0, 0, static_cast<uint16_t>(kAlpha * 257)};
-  pixman_image_t* mask = AMasked ? pixman_image_create_solid_fill(&maskColor) : nullptr;
-  for (auto _ : AState) {
-    AState.PauseTiming();
-    std::memcpy(target.data(), Background().data(), kCount * sizeof(TRGBQuad));
-    AState.ResumeTiming();
-    pixman_image_composite32(AOperator, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  AState.SetItemsProcessed(AState.iterations() * kCount);
-  if (mask) pixman_image_unref(mask);
-  pixman_image_unref(dst);
-  pixman_image_unref(src);
+  std::vector<TRGBQuad> target(kCount);
+  const TPixmanPictures pictures(target.data(), AMasked);
+  RunOnBackground(AState, target.data(), [&](TRGBQuad*) { pictures.Composite(AOperator); });
 }
 
 // A fixed team of threads that runs one job in bands: the caller takes band 0, each thread of the
@@ -152,31 +126,13 @@ class TBandTeam {
 // pixman's operator through a solid mask of alpha kAlpha, the picture cut into as many bands of
 // rows as the machine has processors.
 void PixmanInBands(benchmark::State& AState, pixman_op_t AOperator) {
-  std::vector<TRGBQuad> source = Foreground(), target(kCount);
-  auto wrap = [](TRGBQuad* APixels) {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels), kWidth * 4);
-  };
-  pixman_image_t* src = wrap(source.data());
-  pixman_image_t* dst = wrap(target.data());
-  const pixman_color_t maskColor = {0, 0, 0, static_cast<uint16_t>(kAlpha * 257)};
-  pixman_image_t* mask = pixman_image_create_solid_fill(&maskColor);
+  std::vector<TRGBQuad> target(kCount);
+  const TPixmanPictures pictures(target.data(), true);
   TBandTeam team(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   const std::function<void(int)> band = [&](int AIndex) {
-    const int top = kHeight * AIndex / team.Bands(), bottom = kHeight * (AIndex + 1) / team.Bands();
-    pixman_image_composite32(AOperator, src, mask, dst, 0, top, 0, top, 0, top, kWidth, bottom - top);
+    pictures.Composite(AOperator, kHeight * AIndex / team.Bands(), kHeight * (AIndex + 1) / team.Bands());
   };
-  for (auto _ : AState) {
-    AState.PauseTiming();
-    std::memcpy(target.data(), Background().data(), kCount * sizeof(TRGBQuad));
-    AState.ResumeTiming();
-    team.Run(band);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  AState.SetItemsProcessed(AState.iterations() * kCount);
-  pixman_image_unref(mask);
-  pixman_image_unref(dst);
-  pixman_image_unref(src);
+  RunOnBackground(AState, target.data(), [&](TRGBQuad*) { team.Run(band); });
 }
 
 BENCHMARK(LayerDrawBlend)->Unit(benchmark::kMillisecond)->UseRealTime();

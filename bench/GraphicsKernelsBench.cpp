@@ -6,10 +6,6 @@
 
 #include "GraphicsKernelsBench.h"
 
-#include <benchmark/benchmark.h>
-#include <pixman.h>
-
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -42,42 +38,26 @@ const std::vector<TRGBQuad>& Background() {
   static const std::vector<TRGBQuad> pixels = MakePicture(2);
   return pixels;
 }
+
+TPixmanPictures::TPixmanPictures(TRGBQuad* ATarget, bool AMasked)
+    : FSourcePixels(Foreground()),
+      FSource(PixmanImageOf(FSourcePixels.data(), kWidth, kHeight, kWidth)),
+      FTarget(PixmanImageOf(ATarget, kWidth, kHeight, kWidth)),
+      FMask(AMasked ? PixmanSolidAlpha(kAlpha) : TPixmanImage()) {}
+
+void TPixmanPictures::Composite(pixman_op_t AOperator, int ATop, int ABottom) const {
+  pixman_image_composite32(AOperator, FSource.get(), FMask.get(), FTarget.get(), 0, ATop, 0, ATop, 0, ATop, kWidth,
+                           ABottom - ATop);
+}
 }  // namespace GraphicsKernelsBench
 
 namespace {
 using namespace GraphicsKernelsBench;
 
-// The background is restored outside the timing, so every run blends the same pixels.
-template <class Step>
-void RunOnBackground(benchmark::State& AState, Step AStep) {
-  std::vector<TRGBQuad> target(kCount);
-  for (auto _ : AState) {
-    AState.PauseTiming();
-    std::memcpy(target.data(), Background().data(), kCount * sizeof(TRGBQuad));
-    AState.ResumeTiming();
-    AStep(target.data());
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  AState.SetItemsProcessed(AState.iterations() * kCount);
-}
-
-pixman_image_t* Wrap(TRGBQuad* APixels) {
-  return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(APixels), kWidth * 4);
-}
-
 void PixmanComposite(benchmark::State& AState, pixman_op_t AOperator) {
-  std::vector<TRGBQuad> source = Foreground();
-  pixman_image_t* src = Wrap(source.data());
-  const pixman_color_t maskColor = {0, 0, 0, static_cast<uint16_t>(kAlpha * 257)};
-  pixman_image_t* mask = pixman_image_create_solid_fill(&maskColor);
-  RunOnBackground(AState, [&](TRGBQuad* ATarget) {
-    pixman_image_t* dst = Wrap(ATarget);
-    pixman_image_composite32(AOperator, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    pixman_image_unref(dst);
-  });
-  pixman_image_unref(mask);
-  pixman_image_unref(src);
+  std::vector<TRGBQuad> target(kCount);
+  const TPixmanPictures pictures(target.data(), true);
+  RunOnBackground(AState, target.data(), [&](TRGBQuad*) { pictures.Composite(AOperator); });
 }
 
 void BlendModeKernel(benchmark::State& AState, TZRLBlendMode AMode) {
@@ -107,15 +87,13 @@ void PixmanBlur(benchmark::State& AState) {
     for (int k = -r; k <= r; ++k)
       params.push_back(pixman_double_to_fixed((r + 1.0 - std::abs(k)) / ((r + 1.0) * (r + 1.0))));
   std::vector<TRGBQuad> source = Background();
-  pixman_image_t* src = Wrap(source.data());
-  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), static_cast<int>(params.size()));
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  const TPixmanImage src = PixmanImageOf(source.data(), kWidth, kHeight, kWidth);
+  pixman_image_set_filter(src.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), static_cast<int>(params.size()));
+  pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
   RunOnBackground(AState, [&](TRGBQuad* ATarget) {
-    pixman_image_t* dst = Wrap(ATarget);
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    pixman_image_unref(dst);
+    const TPixmanImage dst = PixmanImageOf(ATarget, kWidth, kHeight, kWidth);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, kWidth, kHeight);
   });
-  pixman_image_unref(src);
 }
 
 #define BLEND_MODE(Name, Mode, Operator)                                         \

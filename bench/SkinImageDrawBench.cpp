@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "PixmanImages.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 
@@ -57,40 +58,35 @@ void PixmanNineParts(benchmark::State& AState, TCase ACase) {
   zrRectSplitByMargins(TRect(0, 0, kWidth, kHeight), margins, frame, targets, isStretch);
   zrRectSplitByMargins(frame, margins, frame, sources, isStretch);
 
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
-                                                 reinterpret_cast<uint32_t*>(destination.data()), kWidth * 4);
-  const pixman_color_t maskColor = {0, 0, 0, static_cast<uint16_t>(AlphaOf(ACase) * 257)};
-  pixman_image_t* mask = ACase == TCase::Blend ? pixman_image_create_solid_fill(&maskColor) : nullptr;
+  const TPixmanImage dst = PixmanImageOf(destination.data(), kWidth, kHeight, kWidth);
+  const TPixmanImage mask = ACase == TCase::Blend ? PixmanSolidAlpha(AlphaOf(ACase)) : TPixmanImage();
   const pixman_op_t op = ACase == TCase::Blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
   // One image a part over the frame's pixels, scaled (nearest) or repeated onto its target.
-  std::array<pixman_image_t*, 9> parts{};
+  std::array<TPixmanImage, 9> parts;
   for (size_t i = 0; i < parts.size(); ++i) {
     const TRect& s = sources[i];
     const TRect& t = targets[i];
-    parts[i] = pixman_image_create_bits(PIXMAN_a8r8g8b8, s.Width(), s.Height(),
-                                        reinterpret_cast<uint32_t*>(source.data() + s.Top * kFrame + s.Left), kFrame * 4);
-    pixman_image_set_filter(parts[i], PIXMAN_FILTER_NEAREST, nullptr, 0);
+    parts[i] = PixmanImageOf(source.data() + s.Top * kFrame + s.Left, s.Width(), s.Height(), kFrame);
+    pixman_image_set_filter(parts[i].get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
     if (ACase == TCase::Tile) {
-      pixman_image_set_repeat(parts[i], PIXMAN_REPEAT_NORMAL);
+      pixman_image_set_repeat(parts[i].get(), PIXMAN_REPEAT_NORMAL);
     } else {
       pixman_transform_t transform;
       pixman_transform_init_scale(&transform, pixman_int_to_fixed(s.Width()) / t.Width(),
                                   pixman_int_to_fixed(s.Height()) / t.Height());
-      pixman_image_set_transform(parts[i], &transform);
+      pixman_image_set_transform(parts[i].get(), &transform);
     }
   }
   for (auto _ : AState) {
     for (size_t i = 0; i < parts.size(); ++i) {
       const TRect& t = targets[i];
-      pixman_image_composite32(op, parts[i], mask, dst, 0, 0, 0, 0, t.Left, t.Top, t.Width(), t.Height());
+      pixman_image_composite32(op, parts[i].get(), mask.get(), dst.get(), 0, 0, 0, 0, t.Left, t.Top, t.Width(),
+                               t.Height());
     }
     benchmark::DoNotOptimize(destination.data());
     benchmark::ClobberMemory();
   }
   AState.SetItemsProcessed(AState.iterations());
-  for (pixman_image_t* part : parts) pixman_image_unref(part);
-  if (mask) pixman_image_unref(mask);
-  pixman_image_unref(dst);
 }
 }  // namespace
 

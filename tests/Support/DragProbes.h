@@ -147,8 +147,8 @@ class TLoggingTarget : public TInterfacedObject, public virtual IDropTarget {
 
 // A drag source with text: drops when the buttons are up, cancels on Escape. Logs its callbacks
 // ("source:query", "source:feedback", "source:getdata") and the effects it was told.
-class TTextSource : public TInterfacedObject, public virtual IDataObject, public virtual IDropSource {
-  ZRL_CLASS(TTextSource, TInterfacedObject)
+class TTextSource : public TDataObjectWithoutAdvise, public virtual IDropSource {
+  ZRL_CLASS(TTextSource, TDataObjectWithoutAdvise)
 
  public:
   TTextSource(std::u16string_view AText, TDragLog& ALog) : FText(UnicodeTextBytes(AText)), FLog(ALog) {}
@@ -187,12 +187,6 @@ class TTextSource : public TInterfacedObject, public virtual IDataObject, public
   HRESULT EnumFormatEtc(uint32_t, IRef<IEnumFORMATETC>& AEnum) override {
     AEnum.reset();
     return E_NOTIMPL;
-  }
-  HRESULT DAdvise(const FORMATETC&, uint32_t, IInterface*, uint32_t&) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(uint32_t) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IRef<IInterface>& AEnum) override {
-    AEnum.reset();
-    return OLE_E_ADVISENOTSUPPORTED;
   }
 
   std::vector<uint32_t> FeedbackEffects() const {

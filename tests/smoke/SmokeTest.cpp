@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -470,5 +471,95 @@ TEST_F(Smoke, ScreensSceneShowsEveryScreenPreparedInItsDeviceFrame) {
       ASSERT_FALSE(band.IsEmpty());
       EXPECT_EQ(NotFilled(shot, Offset(band, origin), Rgb(FrameColor)), "");
     }
+  }
+}
+
+namespace {
+// The X resources' DPI for the programs started meanwhile; the root's resources as they were after.
+class TXftDpi {
+ public:
+  TXftDpi(Display* ADisplay, int32_t ADpi)
+      : FDisplay(ADisplay), FProperty(XInternAtom(ADisplay, "RESOURCE_MANAGER", Xlib::FalseValue)),
+        FString(XInternAtom(ADisplay, "STRING", Xlib::FalseValue)) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Window root = DefaultRootWindow(FDisplay);
+    if (XGetWindowProperty(FDisplay, root, FProperty, 0, 1 << 20, Xlib::FalseValue, FString, &type, &format, &count,
+                           &after, &data) == Xlib::SuccessValue &&
+        data && format == 8) {
+      FHad = true;
+      FOld.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data) XFree(data);
+    const std::string text = "Xft.dpi:\t" + std::to_string(ADpi) + "\n";
+    Put(text);
+  }
+  ~TXftDpi() {
+    if (FHad)
+      Put(FOld);
+    else
+      XDeleteProperty(FDisplay, DefaultRootWindow(FDisplay), FProperty);
+    XSync(FDisplay, Xlib::FalseValue);
+  }
+  TXftDpi(const TXftDpi&) = delete;
+  TXftDpi& operator=(const TXftDpi&) = delete;
+
+ private:
+  void Put(const std::string& AText) {
+    XChangeProperty(FDisplay, DefaultRootWindow(FDisplay), FProperty, FString, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(AText.data()), static_cast<int>(AText.size()));
+    XSync(FDisplay, Xlib::FalseValue);
+  }
+
+  Display* FDisplay;
+  Atom FProperty;
+  Atom FString;
+  bool FHad = false;
+  std::string FOld;
+};
+}  // namespace
+
+TEST_F(Smoke, HintsSceneShowsTheHintBelowTheRestingPointerAt96And144Dpi) {
+  using namespace HintsScene;
+  for (const int32_t dpi : {96, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    const TXftDpi setting(FDisplay, dpi);
+    TGalleryRun gallery(Name);
+    ASSERT_TRUE(gallery.Started());
+    ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+    // Into the control, and to rest there.
+    XTestFakeMotionEvent(FDisplay, -1, RestAt.X - 10, RestAt.Y - 10, CurrentTime);
+    XTestFakeMotionEvent(FDisplay, -1, RestAt.X, RestAt.Y, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(gallery.WaitForReport("hint shown")) << "no hint within 60 s";
+    const TScreenshot shot = Screenshot("hints-" + std::to_string(dpi));
+
+    // The frame's top-left corner at the pointer, below the 32 rows of a cursor the window system draws.
+    const uint32_t border = Rgb(BorderColor);
+    const TPoint corner(RestAt.X, RestAt.Y + 32);
+    ASSERT_EQ(shot.Pixel(corner.X, corner.Y), border);
+    EXPECT_NE(shot.Pixel(corner.X, corner.Y - 1), border);
+    EXPECT_NE(shot.Pixel(corner.X - 1, corner.Y), border);
+    int32_t right = corner.X;
+    while (right + 1 < shot.Width && shot.Pixel(right + 1, corner.Y) == border) ++right;
+    int32_t bottom = corner.Y;
+    while (bottom + 1 < shot.Height && shot.Pixel(corner.X, bottom + 1) == border) ++bottom;
+    // Framed all round, and inside the screen.
+    ASSERT_GT(right - corner.X, 40);
+    ASSERT_GT(bottom - corner.Y, 10);
+    EXPECT_LT(right, shot.Width - 1);
+    EXPECT_LT(bottom, shot.Height - 1);
+    EXPECT_EQ(NotFilled(shot, TRect(right, corner.Y, right + 1, bottom + 1), border), "");
+    EXPECT_EQ(NotFilled(shot, TRect(corner.X, bottom, right + 1, bottom + 1), border), "");
+    // The text keeps its padding, 8 pixels at 96 DPI and 12 at 144, and shows beyond it.
+    const int32_t padding = dpi == 96 ? 8 : 12;
+    EXPECT_EQ(NotFilled(shot, TRect(corner.X + 1, corner.Y + 1, corner.X + padding, bottom), 0xFFFFFFFFu), "");
+    int32_t firstInk = right;
+    for (int32_t y = corner.Y + 1; y < bottom; ++y)
+      for (int32_t x = corner.X + 1; x < right; ++x)
+        if ((shot.Pixel(x, y) & 0xFF) < 0x60) firstInk = std::min(firstInk, x);
+    EXPECT_LE(firstInk - corner.X, padding + 3);
   }
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Controls/Actions.h"
 #include "Platform/System/Exceptions.h"
@@ -101,6 +102,12 @@ class TMenuItem : public TComponent {
   // Frees every item it holds.
   void Clear();
   int32_t IndexOf(const TMenuItem* AItem) const;
+  // Calls ACall(TMenuItem*) for the children in order while the calls may change them: one taken
+  // out before its turn is skipped, one added meanwhile waits for the next walk.
+  template <class F>
+  void WalkItems(F&& ACall) {
+    FItems.Walk(std::forward<F>(ACall));
+  }
   int32_t MenuIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
   // The menu whose Items this tree hangs from, nullptr when none.
   TMenu* GetParentMenu() const;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -692,6 +693,28 @@ HRGN CreateRectRgn(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom)
 }
 
 HRGN CreateRectRgnIndirect(const TRect& R) { return CreateRectRgn(R.Left, R.Top, R.Right, R.Bottom); }
+
+HRGN CreateRoundRectRgn(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AWidth, int32_t AHeight) {
+  const TRect r(std::min(ALeft, ARight), std::min(ATop, ABottom), std::max(ALeft, ARight), std::max(ATop, ABottom));
+  const double rx = std::clamp(AWidth, 0, r.Width()) / 2.0;
+  const double ry = std::clamp(AHeight, 0, r.Height()) / 2.0;
+  TRegionPtr region(cairo_region_create());
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    // How far the row's centre lies inside a corner's ellipse band, and so how much it loses.
+    const double centre = y + 0.5;
+    const double dy = std::max({0.0, r.Top + ry - centre, centre - (r.Bottom - ry)});
+    double inset = 0;
+    if (dy > 0 && rx > 0) {
+      const double t = dy / ry;
+      inset = rx * (1 - std::sqrt(std::max(0.0, 1 - t * t)));
+    }
+    const auto cut = static_cast<int32_t>(std::lround(inset));
+    if (r.Width() - 2 * cut <= 0) continue;
+    const cairo_rectangle_int_t row{r.Left + cut, y, r.Width() - 2 * cut, 1};
+    cairo_region_union_rectangle(region.get(), &row);
+  }
+  return new TRegionObject(region.release());
+}
 
 int32_t CombineRgn(HRGN ADest, HRGN ASource1, HRGN ASource2, int32_t AMode) {
   cairo_region_t* dest = AsRegion(ADest);

@@ -163,6 +163,9 @@ enum : int32_t { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 
 // An inverted rectangle is taken normalised.
 HRGN CreateRectRgn(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
 HRGN CreateRectRgnIndirect(const TRect& R);
+// The rectangle with its corners cut along ellipses AWidth wide and AHeight high (clamped to the
+// rectangle), taken pixel by pixel at the pixels' centres.
+HRGN CreateRoundRectRgn(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AWidth, int32_t AHeight);
 // ADest = ASource1 op ASource2 (ASource2 unused for RGN_COPY); ADest may be either source. Answers
 // the kind of the result, RGN_ERROR for a handle that is no region.
 int32_t CombineRgn(HRGN ADest, HRGN ASource1, HRGN ASource2, int32_t AMode);

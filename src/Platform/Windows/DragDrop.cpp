@@ -16,6 +16,17 @@
 
 using namespace WindowLayer;
 
+ZRL_IMPLEMENT_CLASS(TDataObjectWithoutAdvise, IDataObject)
+
+HRESULT TDataObjectWithoutAdvise::DAdvise(const FORMATETC&, uint32_t, IInterface*, uint32_t&) {
+  return OLE_E_ADVISENOTSUPPORTED;
+}
+HRESULT TDataObjectWithoutAdvise::DUnadvise(uint32_t) { return OLE_E_ADVISENOTSUPPORTED; }
+HRESULT TDataObjectWithoutAdvise::EnumDAdvise(IRef<IInterface>& AEnum) {
+  AEnum.reset();
+  return OLE_E_ADVISENOTSUPPORTED;
+}
+
 namespace {
 
 // ---- Data objects the layer makes ----
@@ -62,8 +73,8 @@ FORMATETC BlockFormat(uint16_t AFormat) {
 
 // The data of another program's drag, read from it on demand and kept once read. It answers only
 // while the drag lasts: afterwards the other program's data is gone.
-class TForeignDataObject : public TInterfacedObject, public virtual IDataObject {
-  ZRL_CLASS(TForeignDataObject, TInterfacedObject)
+class TForeignDataObject : public TDataObjectWithoutAdvise {
+  ZRL_CLASS(TForeignDataObject, TDataObjectWithoutAdvise)
 
  public:
   explicit TForeignDataObject(std::shared_ptr<TForeignDragData> AData) : FData(std::move(AData)) {
@@ -113,12 +124,6 @@ class TForeignDataObject : public TInterfacedObject, public virtual IDataObject 
     AEnum = MakeCounted<TFormatEnumerator, IEnumFORMATETC>(std::move(formats), 0);
     return S_OK;
   }
-  HRESULT DAdvise(const FORMATETC&, uint32_t, IInterface*, uint32_t&) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(uint32_t) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IRef<IInterface>& AEnum) override {
-    AEnum.reset();
-    return OLE_E_ADVISENOTSUPPORTED;
-  }
 
  private:
   std::shared_ptr<TForeignDragData> FData;
@@ -159,8 +164,8 @@ struct TDragSession {
 // The source's data object as the targets on the main thread see it when the drag runs on another
 // thread: each call is run by the drag's thread, the main thread waiting (and serving what is sent
 // to it meanwhile). Once the drag is over, it answers E_UNEXPECTED.
-class TDataObjectProxy : public TInterfacedObject, public virtual IDataObject {
-  ZRL_CLASS(TDataObjectProxy, TInterfacedObject)
+class TDataObjectProxy : public TDataObjectWithoutAdvise {
+  ZRL_CLASS(TDataObjectProxy, TDataObjectWithoutAdvise)
 
  public:
   TDataObjectProxy(std::shared_ptr<TDragSession> ASession, IDataObject* AData)
@@ -199,12 +204,6 @@ class TDataObjectProxy : public TInterfacedObject, public virtual IDataObject {
     });
     AEnum = source;
     return result;
-  }
-  HRESULT DAdvise(const FORMATETC&, uint32_t, IInterface*, uint32_t&) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(uint32_t) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IRef<IInterface>& AEnum) override {
-    AEnum.reset();
-    return OLE_E_ADVISENOTSUPPORTED;
   }
 
  private:
@@ -255,8 +254,8 @@ struct TDropRoute {
 }  // namespace
 
 ZRL_IMPLEMENT_CLASS(TFormatEnumerator, IEnumFORMATETC)
-ZRL_IMPLEMENT_CLASS(TForeignDataObject, IDataObject)
-ZRL_IMPLEMENT_CLASS(TDataObjectProxy, IDataObject)
+ZRL_IMPLEMENT_CLASS(TForeignDataObject)
+ZRL_IMPLEMENT_CLASS(TDataObjectProxy)
 
 struct WindowLayer::TDragState {
   std::map<HWND, IRef<IDropTarget>> Targets;

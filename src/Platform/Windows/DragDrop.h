@@ -20,6 +20,7 @@
 
 #include "Platform/Graphics/DataTransfer.h"
 #include "Platform/Graphics/GlobalMemory.h"
+#include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/Windows/Messages.h"
 
@@ -82,6 +83,17 @@ class IDataObject : public virtual IInterface {
   virtual HRESULT DAdvise(const FORMATETC& AFormat, uint32_t AFlags, IInterface* ASink, uint32_t& AConnection) = 0;
   virtual HRESULT DUnadvise(uint32_t AConnection) = 0;
   virtual HRESULT EnumDAdvise(IRef<IInterface>& AEnum) = 0;
+};
+
+// A counted data object that tells no one of changes: the advise calls answer
+// OLE_E_ADVISENOTSUPPORTED (no drag needs them). Data objects derive from it for the rest.
+class TDataObjectWithoutAdvise : public TInterfacedObject, public virtual IDataObject {
+  ZRL_CLASS(TDataObjectWithoutAdvise, TInterfacedObject)
+
+ public:
+  HRESULT DAdvise(const FORMATETC& AFormat, uint32_t AFlags, IInterface* ASink, uint32_t& AConnection) override;
+  HRESULT DUnadvise(uint32_t AConnection) override;
+  HRESULT EnumDAdvise(IRef<IInterface>& AEnum) override;
 };
 
 class IDropSource : public virtual IInterface {

@@ -19,7 +19,7 @@
 #include "WindowFixture.h"
 
 ZRL_IMPLEMENT_CLASS(TLoggingTarget, IDropTarget)
-ZRL_IMPLEMENT_CLASS(TTextSource, IDataObject, IDropSource)
+ZRL_IMPLEMENT_CLASS(TTextSource, IDropSource)
 
 namespace {
 

@@ -666,7 +666,7 @@ TEST_F(X11Backend, PresentsWithoutSharedMemoryToo) {
                 }));
   const HWND form = CreateWindowEx(0, u"Plain", u"", WS_VISIBLE, 400, 300, 60, 40, nullptr);
   const Window native = plain.NativeWindow(form);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + Patience;
   uint32_t pixel = 0;
   while (std::chrono::steady_clock::now() < deadline && pixel != 0xFF00FF00u) {
     TMsg msg;

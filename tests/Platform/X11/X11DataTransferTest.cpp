@@ -29,7 +29,7 @@
 #include "X11Fixture.h"
 
 ZRL_IMPLEMENT_CLASS(TLoggingTarget, IDropTarget)
-ZRL_IMPLEMENT_CLASS(TTextSource, IDataObject, IDropSource)
+ZRL_IMPLEMENT_CLASS(TTextSource, IDropSource)
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "Scenes.h"
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/UI/ZRL.UI.Hints.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 
 // A top-level window of controls, and a graphic control filled with its colour.
@@ -108,7 +109,52 @@ class TGalleryImages : public TCustomControl {
   TCustomImageList* FImages;
 };
 
+// The hints scene's controller: its owner's form is the scene's, its windows take the scene's colours.
+class TGalleryHintController : public TZRLHintController {
+  ZRL_CLASS(TGalleryHintController, TZRLHintController)
+ public:
+  TCustomForm* Form = nullptr;
+
+ protected:
+  TCustomForm* GetOwnerForm() override { return Form; }
+  TOwned<TZRLHintWindow> CreateHintWindow() override {
+    TOwned<TZRLHintWindow> window = inherited::CreateHintWindow();
+    TZRLStyleHint* style = window->Style();
+    style->ColorBorder()->SetAsColor(HintsScene::BorderColor);
+    style->ColorContent1()->SetAsColor(clWhite);
+    style->ColorContent2()->SetAsColor(clWhite);
+    style->ColorText()->SetAsColor(clBlack);
+    return window;
+  }
+};
+
+// The hints scene's control: a plain box whose controller follows the pointer over it.
+class TGalleryHintBox : public TCustomControl {
+  ZRL_CLASS(TGalleryHintBox, TCustomControl)
+ public:
+  TGalleryHintBox(TComponent* AOwner, TZRLHintController* AController)
+      : TCustomControl(AOwner), FController(AController) {}
+
+ protected:
+  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override {
+    inherited::MouseMove(AShift, X, Y);
+    TZRLHintData data;
+    data.Reset();
+    data.Text = HintsScene::Text;
+    FController->Update(this, ClientToScreen(TPoint(X, Y)), data);
+  }
+  void Paint() override {
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(ClientRect());
+  }
+
+ private:
+  TZRLHintController* FController;
+};
+
 ZRL_IMPLEMENT_CLASS(TGalleryForm)
+ZRL_IMPLEMENT_CLASS(TGalleryHintController)
+ZRL_IMPLEMENT_CLASS(TGalleryHintBox)
 ZRL_IMPLEMENT_CLASS(TGalleryImages)
 ZRL_IMPLEMENT_CLASS(TGalleryDefaultButton)
 ZRL_IMPLEMENT_CLASS(TGalleryBox)
@@ -462,6 +508,42 @@ void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   owner->OnMouseDown = {};
 }
 
+// The hints scene runs the application's loop: "presented" in the ready file once the form is idle
+// on the server, then "hint shown" once the pointer rested on the control and the hint is there.
+void RunHintsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace HintsScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  TForm* form = application->CreateForm<TForm>();
+  form->SetBoundsRect(Form);
+  form->SetColor(FormColor);
+  form->SetCaption(u"Gallery: hints");
+  TOwned<TGalleryHintController> controller = MakeOwned<TGalleryHintController>();
+  controller->Form = form;
+  auto* box = MakeOwned<TGalleryHintBox>(form, controller.get()).release();
+  box->SetParent(form);
+  box->SetBoundsRect(Control);
+  box->SetColor(ControlColor);
+  form->Show();
+  bool presented = false;
+  bool reported = false;
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (!presented) {
+      presented = true;
+      ABackend.Sync();
+      std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+      return;
+    }
+    TZRLHintWindow* window = controller->HintWindow();
+    if (reported || !window || !IsWindowVisible(window->Handle())) return;
+    reported = true;
+    ABackend.Sync();
+    std::ofstream(AReadyFile, std::ios::app) << "hint shown\n";
+  });
+  application->Run();
+  application->OnIdle = {};
+  controller.Free();
+}
+
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
 struct TSceneEntry {
   const char* Name;
@@ -479,7 +561,7 @@ constexpr TSceneEntry Scenes[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scenes = ModalScene::Name;
+  std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
@@ -489,15 +571,18 @@ int main(int argc, char** argv) {
   const TSceneEntry* entry = nullptr;
   for (const TSceneEntry& candidate : Scenes)
     if (scene == candidate.Name) entry = &candidate;
-  if (entry == nullptr && scene != ModalScene::Name) {
+  if (entry == nullptr && scene != ModalScene::Name && scene != HintsScene::Name) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
   try {
     TX11Backend backend;
     InitializeSkinModel(&backend);  // the program's whole start, on the display
-    if (scene == ModalScene::Name) {
-      RunModalScene(backend, argv[2]);
+    if (scene == ModalScene::Name || scene == HintsScene::Name) {
+      if (scene == ModalScene::Name)
+        RunModalScene(backend, argv[2]);
+      else
+        RunHintsScene(backend, argv[2]);
       FinalizeSkinModel();
       return 0;
     }

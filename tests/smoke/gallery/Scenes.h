@@ -126,6 +126,20 @@ inline constexpr int32_t TextureSide = 16;
 inline constexpr TColor TextureColor = clBlue;
 }  // namespace ResourcesScene
 
+namespace HintsScene {
+inline constexpr const char* Name = "hints";
+// A form with a plain control whose hint controller shows a text where the pointer rests on it. The
+// gallery reports "hint shown" once the hint is on the server. The hint's colours are the style's:
+// its border resource a red of its own, its background white, its text black.
+inline constexpr TRect Form{100, 100, 600, 400};
+inline constexpr TRect Control{20, 20, 300, 200};  // the form's client coordinates
+inline constexpr TPoint RestAt{250, 200};           // on the screen, inside the control
+inline constexpr TColor FormColor = clSilver;
+inline constexpr TColor ControlColor = clBlue;
+inline constexpr TColor BorderColor = RGB(0xC0, 0x00, 0x00);
+inline constexpr const char16_t* Text = u"Opens the project";
+}  // namespace HintsScene
+
 namespace ScreensScene {
 inline constexpr const char* Name = "screens";
 // Each of the template's six screens, prepared with its sample data, on a phone in portrait and in

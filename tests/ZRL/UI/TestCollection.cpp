@@ -1,0 +1,3 @@
+#include "TestCollection.h"
+
+ZRL_IMPLEMENT_CLASS(TTestCollection)
