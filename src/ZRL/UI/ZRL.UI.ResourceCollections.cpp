@@ -1,9 +1,14 @@
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
@@ -466,6 +471,48 @@ void TZRLRootResourceCollectionImpl::Changed(TZRLApplicationChanges AChanges) {
   inherited::Changed(AChanges);
 }
 
+namespace {
+constexpr const char16_t* RT_CURSOR = u"CURSOR";
+
+// A cursor of our own from a PNG resource; nullptr when there is none or it cannot be read.
+HCURSOR CursorFromResource(HINST AInstance, std::u16string_view AName) {
+  const TResourceEntry* entry = FindResource(AInstance, AName, RT_CURSOR);
+  if (!entry) return nullptr;
+  try {
+    const TDecodedImage image = DecodePNG({entry->Data, entry->Size}, TAlphaRepresentation::Premultiplied);
+    std::vector<uint32_t> pixels(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
+    std::memcpy(pixels.data(), image.Bits(), image.ByteCount());
+    return CreateCursor(image.Width(), image.Height(), TPoint(0, 0), std::move(pixels));
+  } catch (const EInvalidGraphic&) {
+    ReportTeardownError();  // a broken built-in picture is a fault of the build, not worth stopping for
+    return nullptr;
+  }
+}
+}  // namespace
+
+void TZRLRootResourceCollectionImpl::InstallCursors(HINST AInstance) {
+  TApplication* application = Application();
+  TScreen* screen = application ? application->Screen() : nullptr;
+  if (!screen) return;
+  struct TSystemCursor {
+    TControlCursor Index;
+    int32_t Shape;
+  };
+  static constexpr TSystemCursor kSystem[] = {
+      {-18, IDC_NO},     {-19, IDC_APPSTARTING}, {-21, IDC_HAND},   {-11, IDC_WAIT},
+      {-22, IDC_SIZEALL}, {-6, IDC_SIZENESW},    {-7, IDC_SIZENS},  {-8, IDC_SIZENWSE},
+      {-9, IDC_SIZEWE},  {-13, IDC_NO},          {-14, IDC_SIZEWE}, {-15, IDC_SIZENS}};
+  for (const TSystemCursor& cursor : kSystem)
+    if (HCURSOR handle = LoadCursor(cursor.Shape)) screen->SetCursors(cursor.Index, handle);
+  struct TOwnCursor {
+    TControlCursor Index;
+    const char16_t* Name;
+  };
+  static constexpr TOwnCursor kOwn[] = {{crDrag, u"CR_DRAG"}, {-25, u"CR_REMOVE"}, {-26, u"CR_DRAGLINK"}};
+  for (const TOwnCursor& cursor : kOwn)
+    if (HCURSOR handle = CursorFromResource(AInstance, cursor.Name)) screen->SetCursors(cursor.Index, handle);
+}
+
 // ==== TZRLRootResourceCollection ====
 
 namespace {
@@ -500,6 +547,7 @@ TZRLCustomResourceCollection* BuiltInRootInstance(bool ACreate) {
     TOwned<TZRLRootResourceCollectionImpl> made = MakeOwned<TZRLRootResourceCollectionImpl>(nullptr);
     made->LoadDefaultSkin(HInstance());
     root.Instance = std::move(made);
+    TZRLRootResourceCollectionImpl::InstallCursors(HInstance());
   }
   return root.Instance.get();
 }

@@ -10,6 +10,9 @@
 
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/System/Exceptions.h"
 #include "Support/ExpectRaises.h"
 #include "UIFixture.h"
@@ -380,6 +383,29 @@ TEST_F(ResourceCollectionChains, WithoutBuiltInSkinsTheRootIsEmpty) {
   EXPECT_EQ(FRoot->Items()->Count(), 0);
   TZRLApplication::SetNightMode(2);
   EXPECT_EQ(FRoot->Items()->Count(), 0);
+}
+
+TEST_F(ResourceCollections, TheRootsCursorsAreTheSystemShapesAndTheProgramsOwnPictures) {
+  TOwned<TApplication> application = MakeOwned<TApplication>(nullptr);
+  TScreen* screen = application->Screen();
+  const HCURSOR dragBefore = screen->Cursors(crDrag);
+  TBytesStream png;
+  EncodePNG(TDecodedImage(12, 20, TAlphaRepresentation::Straight, u"image/png"), &png);
+  TBytes bytes = png.Bytes();
+  bytes.resize(static_cast<size_t>(png.Size()));
+  const TResourceEntry remove{u"CURSOR", u"CR_REMOVE", bytes.data(), bytes.size()};
+  const TResourceEntry* entries[] = {&remove};
+  const TResourceModule module{entries};
+
+  TZRLRootResourceCollectionImpl::InstallCursors(&module);
+  EXPECT_EQ(screen->Cursors(-14), LoadCursor(IDC_SIZEWE));
+  EXPECT_EQ(screen->Cursors(-15), LoadCursor(IDC_SIZENS));
+  EXPECT_EQ(screen->Cursors(-13), LoadCursor(IDC_NO));
+  ASSERT_NE(screen->Cursors(-25), nullptr);
+  EXPECT_TRUE(screen->Cursors(-25)->Shape.empty());
+  EXPECT_EQ(screen->Cursors(-25)->Width, 12);
+  EXPECT_EQ(screen->Cursors(-25)->Height, 20);
+  EXPECT_EQ(screen->Cursors(crDrag), dragBefore) << "a cursor the module lacks keeps its entry";
 }
 
 }  // namespace
