@@ -1,5 +1,6 @@
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -389,6 +390,14 @@ void TZRLCustomResourceCollection::EnumResources(
   FItems->EnumResources(AResourceClass, AProc);
 }
 
+void TZRLCustomResourceCollection::EnumResources(TZRLResourceClass AResourceClass, TZRLStringList* AList) {
+  FItems->EnumResources(AResourceClass, [AList](TZRLResourceCollectionItem* AItem) {
+    AList->Add(AItem->ID(), AItem->Resource());
+    return false;
+  });
+  AList->SortLogical();
+}
+
 void TZRLCustomResourceCollection::LoadFromStream(TStream* AStream) {
   // Read whole into a collection of its own first, so that a stream that fails half-way costs
   // nothing that was held.
@@ -598,6 +607,29 @@ bool zrSetResourceCollection(TZRLCustomResourceCollection*& AField, TComponent* 
   return true;
 }
 
+namespace {
+void ApplyColorSchemaTo(TObject* AObject, TZRLColorSchema ASchema, std::vector<TObject*>& AVisited) {
+  if (std::find(AVisited.begin(), AVisited.end(), AObject) != AVisited.end()) return;
+  AVisited.push_back(AObject);
+  for (PPropInfo prop : GetPropList(AObject)) {
+    if (prop->PropType->Kind != tkClass || !prop->IsReadable()) continue;
+    TObject* held = GetObjectProp(AObject, prop);
+    if (!held || Is<TComponent>(held)) continue;
+    if (const IRef<IZRLColorSchema> schema = Supports<IZRLColorSchema>(held))
+      schema->ApplyColorSchema(ASchema);
+    else
+      ApplyColorSchemaTo(held, ASchema, AVisited);
+  }
+}
+}  // namespace
+
+void zrApplyColorSchema(TObject* AObject, TZRLColorSchema ASchema) {
+  if (!AObject) return;
+  // Objects that hold each other are visited once.
+  std::vector<TObject*> visited;
+  ApplyColorSchemaTo(AObject, ASchema, visited);
+}
+
 void InitializeResourceCollections() {
   RegisterClasses({TZRLCustomResourceCollection::StaticClass(), TZRLResourceCollection::StaticClass(),
                    TZRLRootResourceCollectionImpl::StaticClass()});
@@ -610,6 +642,13 @@ void FinalizeResourceCollections() {
   root.Running = false;
   TReleaseErrors errors;
   errors.Run([&root] { root.Instance.Free(); });
+  // The hint window holds a style: made again, it holds none of the root's resources.
+  errors.Run([] {
+    if (TApplication* application = Application(); application && application->ShowHint()) {
+      application->SetShowHint(false);
+      application->SetShowHint(true);
+    }
+  });
   if (InstanceFunc() == &BuiltInRootInstance) TZRLRootResourceCollection::SetInstanceFunc(nullptr);
   errors.Run([] {
     UnRegisterClass(TZRLRootResourceCollectionImpl::StaticClass());

@@ -69,6 +69,21 @@ class TBackgroundStyle : public TZRLStyle {
   void InitializeResources() override { GetColor(0)->InitailizeDefaults(u"Common.Colors.Background1", true); }
 };
 
+// Publishes a colour, an object holding one, and a component that is only referred to.
+class TSchemaHolder : public TPersistent {
+  ZRL_CLASS(TSchemaHolder, TPersistent)
+  ZRL_PUBLISHED(TSchemaHolder)
+
+ public:
+  TZRLResourceColor* Color() const { return FColor.get(); }
+  TSchemaHolder* Inner() const { return FInner.get(); }
+  TZRLCustomResourceCollection* Collection() const { return FCollection; }
+
+  TOwned<TZRLResourceColor> FColor = MakeOwned<TZRLResourceColor>(nullptr);
+  TOwned<TSchemaHolder> FInner;
+  TZRLCustomResourceCollection* FCollection = nullptr;
+};
+
 TBytes SaveBytes(TZRLCustomResourceCollection* ACollection) {
   TBytesStream stream;
   ACollection->SaveToStream(&stream);
@@ -408,8 +423,38 @@ TEST_F(ResourceCollections, TheRootsCursorsAreTheSystemShapesAndTheProgramsOwnPi
   EXPECT_EQ(screen->Cursors(crDrag), dragBefore) << "a cursor the module lacks keeps its entry";
 }
 
+TEST_F(ResourceCollections, EnumerationsAndTheColorSchemaWalk) {
+  TOwned<TZRLCustomResourceCollection> collection = MakeOwned<TZRLCustomResourceCollection>(nullptr);
+  for (const char16_t* id : {u"Item10", u"Item2", u"item1"}) collection->Items()->AddColor(id, TColor(0));
+  collection->Items()->AddMargins(u"Item3", TRect());
+  TOwned<TZRLStringList> list = MakeOwned<TZRLStringList>();
+  collection->EnumResources(TZRLResourceColor::StaticClass(), list.get());
+  ASSERT_EQ(list->Count(), 3);
+  EXPECT_EQ(list->GetString(0), u"item1");
+  EXPECT_EQ(list->GetString(1), u"Item2");
+  EXPECT_EQ(list->GetString(2), u"Item10");
+  EXPECT_EQ(list->GetObject(2), collection->Items()->GetResource(u"Item10", nullptr));
+
+  // The schema reaches colours held directly and inside other objects, and collections are skipped.
+  const TZRLColorSchema schema = TZRLColorSchema::Create(40, 80);
+  TOwned<TSchemaHolder> holder = MakeOwned<TSchemaHolder>();
+  holder->FInner = MakeOwned<TSchemaHolder>();
+  holder->FCollection = collection.get();
+  zrApplyColorSchema(holder.get(), schema);
+  EXPECT_EQ(holder->Color()->ColorSchema(), schema);
+  EXPECT_EQ(holder->Inner()->Color()->ColorSchema(), schema);
+  EXPECT_NE(ColorOf(collection.get(), u"Item2")->ColorSchema(), schema);
+}
+
 }  // namespace
 
 ZRL_IMPLEMENT_CLASS(TCountingListener, IZRLResourceChangeListener, IZRLUpdateLock)
 ZRL_IMPLEMENT_CLASS(TNotifiedControl, IZRLResourceChangeListener)
 ZRL_IMPLEMENT_CLASS(TBackgroundStyle)
+ZRL_IMPLEMENT_CLASS(TSchemaHolder)
+
+void TSchemaHolder::PublishProperties(TClassPublisher<TSchemaHolder>& P) {
+  P.Property(u"Color", &TSchemaHolder::Color);
+  P.Property(u"Inner", &TSchemaHolder::Inner);
+  P.Property(u"Collection", &TSchemaHolder::Collection);
+}
