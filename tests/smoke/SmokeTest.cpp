@@ -426,6 +426,59 @@ TEST_F(Smoke, ResourcesSceneColourFontAndTextureAtTwoDPIs) {
   }
 }
 
+TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
+  using namespace SkinsScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Started());
+  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  const TScreenshot shot = Screenshot("skins");
+  struct TWindow {
+    bool Dark;
+    int32_t DPI;
+    TRect Bounds;
+    std::vector<TRect> Cells;
+  };
+  std::vector<TWindow> windows;
+  std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+  for (std::string kind; file >> kind;) {
+    TRect r;
+    if (kind == "window") {
+      int32_t dark = 0, dpi = 0;
+      file >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      windows.push_back({dark != 0, dpi, r, {}});
+    } else {
+      ASSERT_EQ(kind, "cell");
+      ASSERT_FALSE(windows.empty());
+      file >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      windows.back().Cells.push_back(r);
+    }
+  }
+  // Day and night, each at both DPIs, with the same frames.
+  ASSERT_EQ(windows.size(), 4u);
+  for (const TWindow& window : windows) {
+    SCOPED_TRACE(std::string(window.Dark ? "night " : "day ") + std::to_string(window.DPI));
+    EXPECT_GT(window.Cells.size(), 100u);
+    EXPECT_EQ(window.Cells.size(), windows[0].Cells.size());
+    const uint32_t background = 0xFF000000u | (window.Dark ? NightBackground : DayBackground);
+    EXPECT_EQ(NotFilled(shot, TRect(window.Bounds.Left, window.Bounds.Top, window.Bounds.Right,
+                                    window.Bounds.Top + Border),
+                        background),
+              "");
+    for (const TRect& cell : window.Cells) {
+      ASSERT_TRUE(window.Bounds.Contains(cell.TopLeft()));
+      // The frame fills its cell: no background inside, background in the gap around it.
+      int32_t uncovered = 0;
+      for (int32_t y = cell.Top; y < cell.Bottom; ++y)
+        for (int32_t x = cell.Left; x < cell.Right; ++x)
+          if (shot.Pixel(x, y) == background) ++uncovered;
+      EXPECT_EQ(uncovered, 0) << cell.Left << "," << cell.Top;
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left - 1, cell.Top, cell.Left, cell.Bottom), background), "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Right, cell.Top, cell.Right + 1, cell.Bottom), background), "");
+      EXPECT_EQ(NotFilled(shot, TRect(cell.Left, cell.Bottom, cell.Right, cell.Bottom + 1), background), "");
+    }
+  }
+}
+
 TEST_F(Smoke, ScreensSceneShowsEveryScreenPreparedInItsDeviceFrame) {
   using namespace ScreensScene;
   TGalleryRun gallery(Name);

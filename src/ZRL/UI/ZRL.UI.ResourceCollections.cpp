@@ -483,15 +483,33 @@ void TZRLRootResourceCollectionImpl::Changed(TZRLApplicationChanges AChanges) {
 namespace {
 constexpr const char16_t* RT_CURSOR = u"CURSOR";
 
-// A cursor of our own from a PNG resource; nullptr when there is none or it cannot be read.
+uint32_t LittleEndianAt(const uint8_t* AData, size_t AOffset, size_t ACount) {
+  uint32_t value = 0;
+  for (size_t i = ACount; i-- > 0;) value = value << 8 | AData[AOffset + i];
+  return value;
+}
+
+// A cursor of our own from a cursor file (the icon format's type 2) whose first entry is a PNG;
+// nullptr when there is none or it cannot be read.
 HCURSOR CursorFromResource(HINST AInstance, std::u16string_view AName) {
   const TResourceEntry* entry = FindResource(AInstance, AName, RT_CURSOR);
   if (!entry) return nullptr;
   try {
-    const TDecodedImage image = DecodePNG({entry->Data, entry->Size}, TAlphaRepresentation::Premultiplied);
+    constexpr size_t kDirectory = 6, kEntry = 16;
+    const uint8_t* data = entry->Data;
+    const size_t size = entry->Size;
+    if (size < kDirectory + kEntry || LittleEndianAt(data, 2, 2) != 2 || LittleEndianAt(data, 4, 2) == 0)
+      throw EInvalidGraphic(u"The cursor " + UnicodeString(AName) + u" is no cursor file.");
+    const TPoint hotSpot(static_cast<int32_t>(LittleEndianAt(data, 10, 2)),
+                         static_cast<int32_t>(LittleEndianAt(data, 12, 2)));
+    const size_t length = LittleEndianAt(data, 14, 4);
+    const size_t offset = LittleEndianAt(data, 18, 4);
+    if (offset > size || length > size - offset)
+      throw EInvalidGraphic(u"The cursor " + UnicodeString(AName) + u" ends early.");
+    const TDecodedImage image = DecodePNG({data + offset, length}, TAlphaRepresentation::Premultiplied);
     std::vector<uint32_t> pixels(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
     std::memcpy(pixels.data(), image.Bits(), image.ByteCount());
-    return CreateCursor(image.Width(), image.Height(), TPoint(0, 0), std::move(pixels));
+    return CreateCursor(image.Width(), image.Height(), hotSpot, std::move(pixels));
   } catch (const EInvalidGraphic&) {
     ReportTeardownError();  // a broken built-in picture is a fault of the build, not worth stopping for
     return nullptr;

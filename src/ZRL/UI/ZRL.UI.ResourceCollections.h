@@ -267,7 +267,7 @@ class TZRLRootResourceCollectionImpl : public TZRLCustomResourceCollection {
   void Changed(TZRLApplicationChanges AChanges) override;
   // Fills the screen's cursor table, when there is an application: the system shapes under their
   // numbers, and the cursors the program draws itself, resources of type "CURSOR" in AInstance (a
-  // PNG whose top-left pixel is the hot spot): "CR_DRAG" for crDrag, "CR_REMOVE" for -25 and
+  // cursor file whose first entry is a PNG): "CR_DRAG" for crDrag, "CR_REMOVE" for -25 and
   // "CR_DRAGLINK" for -26. An entry whose shape or picture is missing is left as it is.
   static void InstallCursors(HINST AInstance);
 

@@ -1,5 +1,6 @@
 #include "ZRL/UI/ZRL.UILibrary.h"
 
+#include "Platform/Classes/Resources.h"
 #include "Platform/System/Object.h"
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
@@ -8,8 +9,12 @@
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
+// The built-in skins, cursors and drop-zone markers (res/ui).
+HINST ZRLUIResources() noexcept;
+
 void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeZRLGraphics(ABackend);
+  RegisterResourceModule(ZRLUIResources());
   InitializeApplicationSettings();
   InitializeResourceItems();
   InitializeResourceCollections();
@@ -22,6 +27,7 @@ void FinalizeZRLUI() {
   errors.Run([] { FinalizeResourceItems(); });
   errors.Run([] { FinalizeDesktop(); });
   errors.Run([] { FinalizeApplicationSettings(); });
+  errors.Run([] { UnregisterResourceModule(ZRLUIResources()); });
   errors.Run([] { FinalizeZRLGraphics(); });
   errors.Raise();
 }

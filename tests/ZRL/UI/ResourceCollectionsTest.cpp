@@ -406,8 +406,12 @@ TEST_F(ResourceCollections, TheRootsCursorsAreTheSystemShapesAndTheProgramsOwnPi
   const HCURSOR dragBefore = screen->Cursors(crDrag);
   TBytesStream png;
   EncodePNG(TDecodedImage(12, 20, TAlphaRepresentation::Straight, u"image/png"), &png);
-  TBytes bytes = png.Bytes();
-  bytes.resize(static_cast<size_t>(png.Size()));
+  // A cursor file: its directory, one entry (hot spot 3, 4) and the PNG after them.
+  const auto pngSize = static_cast<uint32_t>(png.Size());
+  TBytes bytes = {0, 0, 2, 0, 1, 0, 12, 20, 0, 0, 3, 0, 4, 0};
+  for (uint32_t value : {pngSize, 22u})
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+  bytes.insert(bytes.end(), png.Bytes().begin(), png.Bytes().begin() + pngSize);
   const TResourceEntry remove{u"CURSOR", u"CR_REMOVE", bytes.data(), bytes.size()};
   const TResourceEntry* entries[] = {&remove};
   const TResourceModule module{entries};
@@ -420,6 +424,7 @@ TEST_F(ResourceCollections, TheRootsCursorsAreTheSystemShapesAndTheProgramsOwnPi
   EXPECT_TRUE(screen->Cursors(-25)->Shape.empty());
   EXPECT_EQ(screen->Cursors(-25)->Width, 12);
   EXPECT_EQ(screen->Cursors(-25)->Height, 20);
+  EXPECT_EQ(screen->Cursors(-25)->HotSpot, TPoint(3, 4));
   EXPECT_EQ(screen->Cursors(crDrag), dragBefore) << "a cursor the module lacks keeps its entry";
 }
 

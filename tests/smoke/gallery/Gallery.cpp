@@ -3,6 +3,7 @@
 // pictures are on the server; the program then serves its windows until it is ended, or for a
 // minute at most.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -31,7 +32,9 @@
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
+#include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
+#include "ZRL/UI/ZRL.UILibrary.h"
 
 // A top-level window of controls, and a graphic control filled with its colour.
 class TGalleryForm : public TCustomControl {
@@ -349,6 +352,69 @@ class TGallery {
     SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
   }
 
+  // The built-in skins' textures frame by frame, a window per skin and DPI.
+  void ShowSkinsScene(const std::string& AReadyFile) {
+    using namespace SkinsScene;
+    std::ofstream cells(AReadyFile + ".cells");
+    // Day in one row of windows, night in the row below.
+    TPoint at = FirstWindow;
+    HWND any = nullptr;
+    for (bool dark : {false, true}) {
+      int32_t rowBottom = at.Y;
+      TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
+      skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
+      for (int32_t dpi : DPIs) {
+        // Each texture's own copy, at the window's DPI; the frames placed in columns.
+        std::vector<std::pair<TZRLResourceTexture*, TRect>> frames;
+        const int32_t columnHeight = ColumnHeight * dpi / 96;
+        int32_t x = Border, y = Border, columnRight = Border;
+        skin->Items()->EnumResources(TZRLResourceTexture::StaticClass(), [&](TZRLResourceCollectionItem* AItem) {
+          auto* source = static_cast<TZRLResourceTexture*>(AItem->Resource());
+          TOwned<TZRLResourceTexture> texture = MakeOwned<TZRLResourceTexture>(nullptr);
+          texture->Assign(source->ImageSet());
+          texture->SetScalable(source->Scalable());
+          texture->SetTargetDPI(dpi);
+          const TSize frame = texture->FrameSize();
+          if (texture->Empty() || frame.cx <= 0 || frame.cy <= 0) return false;
+          const int32_t rows = (texture->FrameCount() + FramesPerRow - 1) / FramesPerRow;
+          const int32_t height = rows * (frame.cy + Gap);
+          if (y > Border && y + height > columnHeight) {
+            x = columnRight + Gap;
+            y = Border;
+          }
+          for (int32_t i = 0; i < texture->FrameCount(); ++i) {
+            const TPoint p(x + i % FramesPerRow * (frame.cx + Gap), y + i / FramesPerRow * (frame.cy + Gap));
+            frames.emplace_back(texture.get(), TRect(p.X, p.Y, p.X + frame.cx, p.Y + frame.cy));
+            columnRight = std::max(columnRight, p.X + frame.cx);
+          }
+          y += height + Gap;
+          FResources.push_back(std::move(texture));
+          return false;
+        });
+        int32_t bottom = 0;
+        for (const auto& [texture, r] : frames) bottom = std::max(bottom, r.Bottom);
+        const TRect bounds(at.X, at.Y, at.X + columnRight + Border, at.Y + bottom + Border);
+        auto* background = static_cast<TZRLResourceColor*>(
+            skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+        const TColor color = TAlphaColorHelper::ToColor(background->GetValue());
+        auto paint = [frames](HDC DC) {
+          std::map<TZRLResourceTexture*, int32_t> next;
+          for (const auto& [texture, r] : frames) texture->Draw(DC, r, next[texture]++);
+        };
+        any = Make(WS_POPUP | WS_VISIBLE, bounds, nullptr, {color, u"", nullptr, false, paint});
+        cells << "window " << dark << " " << dpi << " " << bounds.Left << " " << bounds.Top << " " << bounds.Right
+              << " " << bounds.Bottom << "\n";
+        for (const auto& [texture, r] : frames)
+          cells << "cell " << r.Left + at.X << " " << r.Top + at.Y << " " << r.Right + at.X << " " << r.Bottom + at.Y
+                << "\n";
+        at.X = bounds.Right + WindowGap;
+        rowBottom = std::max(rowBottom, bounds.Bottom);
+      }
+      at = TPoint(FirstWindow.X, rowBottom + WindowGap);
+    }
+    SetTimer(any, LifetimeTimer, LifetimeMilliseconds);
+  }
+
   // A window per device and DPI, each showing the six screens in their frames.
   void ShowScreensScene() {
     using namespace ScreensScene;
@@ -556,6 +622,7 @@ constexpr TSceneEntry Scenes[] = {
     {ScreensScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowScreensScene(); }},
     {ImagesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowImagesScene(); }},
     {ResourcesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowResourcesScene(); }},
+    {SkinsScene::Name, [](TGallery& AGallery, const char* AReadyFile) { AGallery.ShowSkinsScene(AReadyFile); }},
 };
 
 }  // namespace
@@ -577,7 +644,12 @@ int main(int argc, char** argv) {
   }
   try {
     TX11Backend backend;
-    InitializeSkinModel(&backend);  // the program's whole start, on the display
+    // The program's whole start, on the display; the skins scene needs only the UI framework's.
+    const bool uiOnly = scene == SkinsScene::Name;
+    if (uiOnly)
+      InitializeZRLUI(&backend);
+    else
+      InitializeSkinModel(&backend);
     if (scene == ModalScene::Name || scene == HintsScene::Name) {
       if (scene == ModalScene::Name)
         RunModalScene(backend, argv[2]);
@@ -596,7 +668,10 @@ int main(int argc, char** argv) {
       std::ofstream(argv[2]) << "presented " << backend.Presents() << "\n";
       RunMessageLoop();
     }
-    FinalizeSkinModel();
+    if (uiOnly)
+      FinalizeZRLUI();
+    else
+      FinalizeSkinModel();
     return 0;
   } catch (const Exception& error) {
     std::fprintf(stderr, "gallery: %s\n", UTF8Encode(error.Message()).c_str());

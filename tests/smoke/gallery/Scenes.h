@@ -244,3 +244,23 @@ inline constexpr TRect PictureRect(int32_t AIndex, bool AEnabled) {
           cell.Top + CellInset + ImageSize};
 }
 }  // namespace ImagesScene
+
+namespace SkinsScene {
+inline constexpr const char* Name = "skins";
+// Every texture of the built-in day and night skins, frame by frame, at 96 and at 144 DPI: a
+// borderless window per skin and DPI (day above, night below), filled with the skin's "Common.Colors.Background1". Each
+// texture's frames stand side by side, five to a row (a state per column, a part per row), the
+// textures one below the other in columns. The gallery writes where it put every window and frame
+// to the ready file's ".cells" companion:
+//   window <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   cell <left> <top> <right> <bottom>        (screen coordinates, of the window above)
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr uint32_t DayBackground = 0xFFFFFF;
+inline constexpr uint32_t NightBackground = 0x2A2A2A;
+inline constexpr int32_t Gap = 2;           // between frames, and the space around each texture
+inline constexpr int32_t Border = 4;        // inside each window's edge
+inline constexpr int32_t ColumnHeight = 320;  // at 96 DPI; a texture that would pass it starts a column
+inline constexpr int32_t FramesPerRow = 5;
+inline constexpr TPoint FirstWindow{10, 10};
+inline constexpr int32_t WindowGap = 8;
+}  // namespace SkinsScene

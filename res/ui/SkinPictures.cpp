@@ -1,0 +1,186 @@
+#include "ui/SkinPictures.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/VectorCanvas.h"
+#include "Platform/System/Exceptions.h"
+
+namespace {
+
+constexpr TAlphaColor ARGB(uint32_t AValue) { return static_cast<TAlphaColor>(AValue); }
+
+TRectF RectF(double ALeft, double ATop, double ARight, double ABottom) {
+  return {static_cast<float>(ALeft), static_cast<float>(ATop), static_cast<float>(ARight), static_cast<float>(ABottom)};
+}
+
+// Opaque colours only: the pixels then read the same premultiplied and straight.
+struct TSkinPalette {
+  TAlphaColor Border;
+  std::array<TAlphaColor, 5> States;  // normal, hover, pressed, disabled, active
+  TAlphaColor Mark;
+};
+
+constexpr TSkinPalette kLightPalette{
+    ARGB(0xFF8A8A8A), {ARGB(0xFFF4F4F4), ARGB(0xFFE3EEFB), ARGB(0xFFC5DAF3), ARGB(0xFFE0E0E0), ARGB(0xFFFFE2C6)}, ARGB(0xFF303030)};
+constexpr TSkinPalette kDarkPalette{
+    ARGB(0xFF7A7A7A), {ARGB(0xFF3C3C3C), ARGB(0xFF4A5566), ARGB(0xFF2F4A6A), ARGB(0xFF303030), ARGB(0xFF6A4424)}, ARGB(0xFFE0E0E0)};
+
+constexpr TAlphaColor kMagenta = ARGB(0xFFFF00FF);
+
+TOwned<TGpGraphics> CanvasOn(TDecodedImage& AImage) {
+  TGpImage target;
+  TOwned<TGpGraphics> canvas;
+  if (TGpImage::Create(AImage.Width(), AImage.Height(), AImage.Stride(), AImage.Bits(),
+                       TAlphaRepresentation::Premultiplied, target) != TGpStatus::Ok ||
+      GpCreateFromImage(target, canvas) != TGpStatus::Ok)
+    throw EInvalidGraphic(u"The vector canvas cannot draw on the picture.");
+  return canvas;
+}
+
+// The mark of a part: none for the first, then shapes that tell the parts apart at any size.
+void DrawPartMark(TGpGraphics* ACanvas, const TRectF& R, int32_t APart, TAlphaColor AColor) {
+  if (APart == 0 || R.Width() < 2 || R.Height() < 2) return;
+  const TGpSolidBrush brush(AColor);
+  const float cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+  const float w = std::max(1.0f, R.Width() / 2), h = std::max(1.0f, R.Height() / 2);
+  switch (APart % 3) {
+    case 1:  // a square in the middle
+      ACanvas->FillRectangle(brush, RectF(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2));
+      break;
+    case 2: {  // a bar across
+      const float t = std::max(1.0f, R.Height() / 5);
+      ACanvas->FillRectangle(brush, RectF(R.Left + R.Width() / 5, cy - t / 2, R.Right - R.Width() / 5, cy + t / 2));
+      break;
+    }
+    default: {  // a bar down
+      const float t = std::max(1.0f, R.Width() / 5);
+      ACanvas->FillRectangle(brush, RectF(cx - t / 2, R.Top + R.Height() / 5, cx + t / 2, R.Bottom - R.Height() / 5));
+      break;
+    }
+  }
+}
+
+void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_t ADPI, const TSkinPalette& APalette) {
+  const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
+  ACanvas->FillRectangle(TGpSolidBrush(APalette.States[AIndex % 5]), frame);
+  // The outline only where the frame has room inside it.
+  const float line = static_cast<float>(std::max(1, ADPI / 96));
+  TRectF inside = frame;
+  if (AFrame.Width() > 2 * line + 1 && AFrame.Height() > 2 * line + 1) {
+    const TGpSolidBrush border(APalette.Border);
+    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Top, frame.Right, frame.Top + line));
+    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Bottom - line, frame.Right, frame.Bottom));
+    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Top, frame.Left + line, frame.Bottom));
+    ACanvas->FillRectangle(border, RectF(frame.Right - line, frame.Top, frame.Right, frame.Bottom));
+    inside = RectF(frame.Left + line, frame.Top + line, frame.Right - line, frame.Bottom - line);
+  }
+  DrawPartMark(ACanvas, inside, AIndex / 5, APalette.Mark);
+}
+
+TOwned<TZRLSkinImageSetItem> DrawPicture(const TTextureSpec& ASpec, int32_t ADPI, const TSkinPalette& APalette) {
+  const TSize size = ASpec.SizeAt(ADPI);
+  const TSize frame = ASpec.FrameSizeAt(ADPI);
+  TDecodedImage image(size.cx, size.cy, TAlphaRepresentation::Premultiplied, MimeTypePNG);
+  {
+    TOwned<TGpGraphics> canvas = CanvasOn(image);
+    for (int32_t i = 0; i < ASpec.Frames; ++i) {
+      const TPoint origin = ASpec.Layout == ilVertical ? TPoint(0, i * frame.cy) : TPoint(i * frame.cx, 0);
+      DrawFrame(canvas.get(), TRect(origin.X, origin.Y, origin.X + frame.cx, origin.Y + frame.cy), i, ADPI, APalette);
+    }
+  }
+  TOwned<TZRLSkinImageSetItem> item = MakeOwned<TZRLSkinImageSetItem>(ADPI);
+  item->BeginUpdate();
+  item->LoadFromBits(reinterpret_cast<const TRGBQuad*>(image.Bits()), size.cx, size.cy);
+  item->SetLayout(ASpec.Layout);
+  item->SetFrameCount(ASpec.Frames);
+  item->SetMargins(ASpec.MarginsAt(ADPI));
+  item->EndUpdate();
+  return item;
+}
+
+void WriteWord(TBytes& AData, uint32_t AValue, int32_t ABytes) {
+  for (int32_t i = 0; i < ABytes; ++i) AData.push_back(static_cast<uint8_t>(AValue >> (8 * i)));
+}
+
+}  // namespace
+
+TOwned<TZRLSkinImageSet> DrawSkinTexture(const TTextureSpec& ASpec, bool ADark) {
+  TOwned<TZRLSkinImageSet> set = MakeOwned<TZRLSkinImageSet>();
+  if (ASpec.Empty) return set;
+  const TSkinPalette& palette = ADark ? kDarkPalette : kLightPalette;
+  set->Add(DrawPicture(ASpec, 96, palette));
+  for (int32_t dpi : ASpec.DPIs) set->Add(DrawPicture(ASpec, dpi, palette));
+  return set;
+}
+
+TBytes EncodeCursor(const TDecodedImage& AImage, TPoint AHotSpot) {
+  TOwned<TBytesStream> png = MakeOwned<TBytesStream>();
+  EncodePNG(AImage, png.get());
+  const auto pngSize = static_cast<uint32_t>(png->Size());
+  TBytes data;
+  WriteWord(data, 0, 2);  // reserved
+  WriteWord(data, 2, 2);  // a cursor
+  WriteWord(data, 1, 2);  // one entry
+  WriteWord(data, static_cast<uint32_t>(AImage.Width() & 0xFF), 1);  // 256 is stored as 0
+  WriteWord(data, static_cast<uint32_t>(AImage.Height() & 0xFF), 1);
+  WriteWord(data, 0, 2);  // no palette
+  WriteWord(data, static_cast<uint32_t>(AHotSpot.X), 2);
+  WriteWord(data, static_cast<uint32_t>(AHotSpot.Y), 2);
+  WriteWord(data, pngSize, 4);
+  WriteWord(data, 22, 4);  // the entry follows the directory
+  const TBytes& bytes = png->Bytes();
+  data.insert(data.end(), bytes.begin(), bytes.begin() + pngSize);
+  return data;
+}
+
+TDecodedImage DrawCursor(TCursorMark AMark) {
+  constexpr int32_t side = 32;
+  TDecodedImage image(side, side, TAlphaRepresentation::Premultiplied, MimeTypePNG);
+  TOwned<TGpGraphics> canvas = CanvasOn(image);
+  canvas->SetSmoothingMode(smAntiAlias);
+  // The arrow, black with a white edge, its tip at the hot spot.
+  const std::vector<TPointF> arrow{{1, 1}, {1, 17}, {5, 13}, {8, 20}, {10, 19}, {7, 12}, {12, 12}};
+  TGpPath path;
+  path.AddLines(arrow);
+  path.AddLine(arrow.back(), arrow.front());
+  canvas->FillPath(TGpSolidBrush(ARGB(0xFF000000)), path);
+  canvas->DrawPath(TGpPen(ARGB(0xFFFFFFFF), 1.0f), path);
+  // The dragged sheet below right of the arrow.
+  const TRectF sheet = RectF(14, 18, 26, 28);
+  canvas->FillRectangle(TGpSolidBrush(ARGB(0xFFFFFFFF)), sheet);
+  canvas->DrawRectangle(TGpPen(ARGB(0xFF000000), 1.0f), sheet);
+  switch (AMark) {
+    case TCursorMark::Drag:
+      break;
+    case TCursorMark::Remove: {  // a red cross over the sheet's corner
+      const TGpPen pen(ARGB(0xFFD32F2F), 2.5f);
+      canvas->DrawLine(pen, {22, 22}, {30, 30});
+      canvas->DrawLine(pen, {30, 22}, {22, 30});
+      break;
+    }
+    case TCursorMark::Link: {  // two links of a chain
+      const TGpPen pen(ARGB(0xFF1565C0), 2.0f);
+      canvas->DrawEllipse(pen, RectF(19, 21, 26, 26));
+      canvas->DrawEllipse(pen, RectF(24, 24, 31, 29));
+      break;
+    }
+  }
+  return image;
+}
+
+TDecodedImage DrawDropMarker(bool AUp) {
+  constexpr int32_t width = 11, height = 6;
+  TDecodedImage image(width, height, TAlphaRepresentation::Premultiplied, MimeTypePNG);
+  TOwned<TGpGraphics> canvas = CanvasOn(image);
+  canvas->FillRectangle(TGpSolidBrush(kMagenta), RectF(0, 0, width, height));
+  // Aliased, so that no pixel mixes with the magenta ground.
+  const std::vector<TPointF> down{{0, 0}, {width, 0}, {width / 2.0f, height}};
+  const std::vector<TPointF> up{{0, height}, {width, height}, {width / 2.0f, 0}};
+  TGpPath path;
+  path.AddLines(AUp ? up : down);
+  canvas->FillPath(TGpSolidBrush(ARGB(0xFF000000)), path);
+  return image;
+}

@@ -1,0 +1,144 @@
+#include "ui/SkinTable.h"
+
+#include <algorithm>
+
+#include "Platform/Classes/Streams.h"
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Format.h"
+#include "Platform/System/Math.h"
+#include "Platform/System/NumberText.h"
+#include "Platform/System/Unicode.h"
+
+namespace {
+
+bool IsBlank(char16_t C) { return C == u' ' || C == u'\t' || C == u'\r'; }
+
+std::vector<std::u16string_view> SplitWords(std::u16string_view ALine) {
+  std::vector<std::u16string_view> words;
+  size_t i = 0;
+  while (i < ALine.size()) {
+    while (i < ALine.size() && IsBlank(ALine[i])) ++i;
+    const size_t start = i;
+    while (i < ALine.size() && !IsBlank(ALine[i])) ++i;
+    if (i > start) words.push_back(ALine.substr(start, i - start));
+  }
+  return words;
+}
+
+std::vector<std::u16string_view> SplitAt(std::u16string_view AText, char16_t ASeparator) {
+  std::vector<std::u16string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = AText.find(ASeparator, start);
+    parts.push_back(AText.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
+    if (at == std::u16string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+[[noreturn]] void Refuse(int32_t ALine, std::u16string_view ACause) {
+  throw EConvertError(Format(u"Line %d of the skin table: %s", {ALine, UnicodeString(ACause)}));
+}
+
+int32_t ParsePositive(const TSkinTableRow& ARow, std::u16string_view AText, std::u16string_view AWhat) {
+  int32_t value = 0;
+  if (!TryStrToInt(AText, value) || value < 1)
+    Refuse(ARow.Line, Format(u"%s \"%s\" is no positive number.", {UnicodeString(AWhat), UnicodeString(AText)}));
+  return value;
+}
+
+}  // namespace
+
+UnicodeString TSkinTableRow::Flag(std::u16string_view AName) const {
+  const auto found = Flags.find(UnicodeString(AName));
+  return found == Flags.end() ? UnicodeString() : found->second;
+}
+
+std::vector<TSkinTableRow> ParseSkinTable(std::u16string_view AText) {
+  std::vector<TSkinTableRow> rows;
+  int32_t line = 0;
+  for (std::u16string_view text : SplitAt(AText, u'\n')) {
+    ++line;
+    const std::vector<std::u16string_view> words = SplitWords(text);
+    if (words.empty() || words[0][0] == u'#') continue;
+    if (words.size() < 3) Refuse(line, u"an item needs an ID, a class and a value.");
+    TSkinTableRow row;
+    row.Line = line;
+    row.ID = words[0];
+    row.ClassName = words[1];
+    row.Value = words[2];
+    for (size_t i = 3; i < words.size(); ++i) {
+      const size_t equals = words[i].find(u'=');
+      if (equals == std::u16string_view::npos || equals == 0)
+        Refuse(line, Format(u"the flag \"%s\" is no name=value.", {UnicodeString(words[i])}));
+      if (!row.Flags.emplace(words[i].substr(0, equals), words[i].substr(equals + 1)).second)
+        Refuse(line, Format(u"the flag \"%s\" is given twice.", {UnicodeString(words[i].substr(0, equals))}));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<TSkinTableRow> ReadSkinTable(const UnicodeString& AFileName) {
+  TOwned<TFileStream> stream = MakeOwned<TFileStream>(AFileName, fmOpenRead | fmShareDenyWrite);
+  std::string bytes(static_cast<size_t>(stream->Size()), '\0');
+  stream->ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  return ParseSkinTable(UTF8ToString(bytes));
+}
+
+bool TryParseMargins(std::u16string_view AText, TRect& AMargins) {
+  const std::vector<std::u16string_view> parts = SplitAt(AText, u',');
+  if (parts.size() != 1 && parts.size() != 4) return false;
+  int32_t sides[4] = {};
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (!TryStrToInt(parts[i], sides[i]) || sides[i] < 0) return false;
+  if (parts.size() == 1) std::fill(std::begin(sides), std::end(sides), sides[0]);
+  AMargins = TRect(sides[0], sides[1], sides[2], sides[3]);
+  return true;
+}
+
+TSize TTextureSpec::FrameSizeAt(int32_t ADPI) const {
+  const int32_t frameWidth = Layout == ilHorizontal ? Width / Frames : Width;
+  const int32_t frameHeight = Layout == ilVertical ? Height / Frames : Height;
+  return TSize(MulDiv(frameWidth, ADPI, 96), MulDiv(frameHeight, ADPI, 96));
+}
+
+TSize TTextureSpec::SizeAt(int32_t ADPI) const {
+  const TSize frame = FrameSizeAt(ADPI);
+  return Layout == ilVertical ? TSize(frame.cx, frame.cy * Frames) : TSize(frame.cx * Frames, frame.cy);
+}
+
+TRect TTextureSpec::MarginsAt(int32_t ADPI) const {
+  return TRect(MulDiv(Margins.Left, ADPI, 96), MulDiv(Margins.Top, ADPI, 96), MulDiv(Margins.Right, ADPI, 96),
+               MulDiv(Margins.Bottom, ADPI, 96));
+}
+
+TTextureSpec ParseTextureSpec(const TSkinTableRow& ARow) {
+  TTextureSpec spec;
+  if (ARow.Value == u"empty") {
+    spec.Empty = true;
+    return spec;
+  }
+  const std::vector<std::u16string_view> size = SplitAt(ARow.Value, u'x');
+  if (size.size() != 2) Refuse(ARow.Line, Format(u"the size \"%s\" is no WxH.", {ARow.Value}));
+  spec.Width = ParsePositive(ARow, size[0], u"the width");
+  spec.Height = ParsePositive(ARow, size[1], u"the height");
+  if (const UnicodeString frames = ARow.Flag(u"frames"); !frames.empty())
+    spec.Frames = ParsePositive(ARow, frames, u"the frame count");
+  if (const UnicodeString layout = ARow.Flag(u"layout"); layout == u"horizontal")
+    spec.Layout = ilHorizontal;
+  else if (!layout.empty() && layout != u"vertical")
+    Refuse(ARow.Line, Format(u"the layout \"%s\" is neither horizontal nor vertical.", {layout}));
+  if ((spec.Layout == ilVertical ? spec.Height : spec.Width) % spec.Frames != 0)
+    Refuse(ARow.Line, u"the picture does not split into its frames.");
+  if (const UnicodeString margins = ARow.Flag(u"margins"); !margins.empty() && !TryParseMargins(margins, spec.Margins))
+    Refuse(ARow.Line, Format(u"the margins \"%s\" are no n or l,t,r,b.", {margins}));
+  if (const UnicodeString dpis = ARow.Flag(u"dpi"); !dpis.empty())
+    for (std::u16string_view text : SplitAt(dpis, u',')) {
+      const int32_t dpi = ParsePositive(ARow, text, u"the DPI");
+      if (dpi <= (spec.DPIs.empty() ? 96 : spec.DPIs.back()) || dpi > 480)
+        Refuse(ARow.Line, u"the DPIs must rise from above 96 to 480 at most.");
+      spec.DPIs.push_back(dpi);
+    }
+  return spec;
+}
