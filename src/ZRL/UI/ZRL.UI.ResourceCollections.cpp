@@ -1,9 +1,15 @@
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
@@ -384,6 +390,14 @@ void TZRLCustomResourceCollection::EnumResources(
   FItems->EnumResources(AResourceClass, AProc);
 }
 
+void TZRLCustomResourceCollection::EnumResources(TZRLResourceClass AResourceClass, TZRLStringList* AList) {
+  FItems->EnumResources(AResourceClass, [AList](TZRLResourceCollectionItem* AItem) {
+    AList->Add(AItem->ID(), AItem->Resource());
+    return false;
+  });
+  AList->SortLogical();
+}
+
 void TZRLCustomResourceCollection::LoadFromStream(TStream* AStream) {
   // Read whole into a collection of its own first, so that a stream that fails half-way costs
   // nothing that was held.
@@ -466,6 +480,66 @@ void TZRLRootResourceCollectionImpl::Changed(TZRLApplicationChanges AChanges) {
   inherited::Changed(AChanges);
 }
 
+namespace {
+constexpr const char16_t* RT_CURSOR = u"CURSOR";
+
+uint32_t LittleEndianAt(const uint8_t* AData, size_t AOffset, size_t ACount) {
+  uint32_t value = 0;
+  for (size_t i = ACount; i-- > 0;) value = value << 8 | AData[AOffset + i];
+  return value;
+}
+
+// A cursor of our own from a cursor file (the icon format's type 2) whose first entry is a PNG;
+// nullptr when there is none or it cannot be read.
+HCURSOR CursorFromResource(HINST AInstance, std::u16string_view AName) {
+  const TResourceEntry* entry = FindResource(AInstance, AName, RT_CURSOR);
+  if (!entry) return nullptr;
+  try {
+    constexpr size_t kDirectory = 6, kEntry = 16;
+    const uint8_t* data = entry->Data;
+    const size_t size = entry->Size;
+    if (size < kDirectory + kEntry || LittleEndianAt(data, 2, 2) != 2 || LittleEndianAt(data, 4, 2) == 0)
+      throw EInvalidGraphic(u"The cursor " + UnicodeString(AName) + u" is no cursor file.");
+    const TPoint hotSpot(static_cast<int32_t>(LittleEndianAt(data, 10, 2)),
+                         static_cast<int32_t>(LittleEndianAt(data, 12, 2)));
+    const size_t length = LittleEndianAt(data, 14, 4);
+    const size_t offset = LittleEndianAt(data, 18, 4);
+    if (offset > size || length > size - offset)
+      throw EInvalidGraphic(u"The cursor " + UnicodeString(AName) + u" ends early.");
+    const TDecodedImage image = DecodePNG({data + offset, length}, TAlphaRepresentation::Premultiplied);
+    std::vector<uint32_t> pixels(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
+    std::memcpy(pixels.data(), image.Bits(), image.ByteCount());
+    return CreateCursor(image.Width(), image.Height(), hotSpot, std::move(pixels));
+  } catch (const EInvalidGraphic&) {
+    ReportTeardownError();  // a broken built-in picture is a fault of the build, not worth stopping for
+    return nullptr;
+  }
+}
+}  // namespace
+
+void TZRLRootResourceCollectionImpl::InstallCursors(HINST AInstance) {
+  TApplication* application = Application();
+  TScreen* screen = application ? application->Screen() : nullptr;
+  if (!screen) return;
+  struct TSystemCursor {
+    TControlCursor Index;
+    int32_t Shape;
+  };
+  static constexpr TSystemCursor kSystem[] = {
+      {-18, IDC_NO},     {-19, IDC_APPSTARTING}, {-21, IDC_HAND},   {-11, IDC_WAIT},
+      {-22, IDC_SIZEALL}, {-6, IDC_SIZENESW},    {-7, IDC_SIZENS},  {-8, IDC_SIZENWSE},
+      {-9, IDC_SIZEWE},  {-13, IDC_NO},          {-14, IDC_SIZEWE}, {-15, IDC_SIZENS}};
+  for (const TSystemCursor& cursor : kSystem)
+    if (HCURSOR handle = LoadCursor(cursor.Shape)) screen->SetCursors(cursor.Index, handle);
+  struct TOwnCursor {
+    TControlCursor Index;
+    const char16_t* Name;
+  };
+  static constexpr TOwnCursor kOwn[] = {{crDrag, u"CR_DRAG"}, {-25, u"CR_REMOVE"}, {-26, u"CR_DRAGLINK"}};
+  for (const TOwnCursor& cursor : kOwn)
+    if (HCURSOR handle = CursorFromResource(AInstance, cursor.Name)) screen->SetCursors(cursor.Index, handle);
+}
+
 // ==== TZRLRootResourceCollection ====
 
 namespace {
@@ -500,6 +574,7 @@ TZRLCustomResourceCollection* BuiltInRootInstance(bool ACreate) {
     TOwned<TZRLRootResourceCollectionImpl> made = MakeOwned<TZRLRootResourceCollectionImpl>(nullptr);
     made->LoadDefaultSkin(HInstance());
     root.Instance = std::move(made);
+    TZRLRootResourceCollectionImpl::InstallCursors(HInstance());
   }
   return root.Instance.get();
 }
@@ -550,6 +625,29 @@ bool zrSetResourceCollection(TZRLCustomResourceCollection*& AField, TComponent* 
   return true;
 }
 
+namespace {
+void ApplyColorSchemaTo(TObject* AObject, TZRLColorSchema ASchema, std::vector<TObject*>& AVisited) {
+  if (std::find(AVisited.begin(), AVisited.end(), AObject) != AVisited.end()) return;
+  AVisited.push_back(AObject);
+  for (PPropInfo prop : GetPropList(AObject)) {
+    if (prop->PropType->Kind != tkClass || !prop->IsReadable()) continue;
+    TObject* held = GetObjectProp(AObject, prop);
+    if (!held || Is<TComponent>(held)) continue;
+    if (const IRef<IZRLColorSchema> schema = Supports<IZRLColorSchema>(held))
+      schema->ApplyColorSchema(ASchema);
+    else
+      ApplyColorSchemaTo(held, ASchema, AVisited);
+  }
+}
+}  // namespace
+
+void zrApplyColorSchema(TObject* AObject, TZRLColorSchema ASchema) {
+  if (!AObject) return;
+  // Objects that hold each other are visited once.
+  std::vector<TObject*> visited;
+  ApplyColorSchemaTo(AObject, ASchema, visited);
+}
+
 void InitializeResourceCollections() {
   RegisterClasses({TZRLCustomResourceCollection::StaticClass(), TZRLResourceCollection::StaticClass(),
                    TZRLRootResourceCollectionImpl::StaticClass()});
@@ -562,6 +660,13 @@ void FinalizeResourceCollections() {
   root.Running = false;
   TReleaseErrors errors;
   errors.Run([&root] { root.Instance.Free(); });
+  // The hint window holds a style: made again, it holds none of the root's resources.
+  errors.Run([] {
+    if (TApplication* application = Application(); application && application->ShowHint()) {
+      application->SetShowHint(false);
+      application->SetShowHint(true);
+    }
+  });
   if (InstanceFunc() == &BuiltInRootInstance) TZRLRootResourceCollection::SetInstanceFunc(nullptr);
   errors.Run([] {
     UnRegisterClass(TZRLRootResourceCollectionImpl::StaticClass());

@@ -16,6 +16,7 @@
 #include "Platform/Classes/Component.h"
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/Interfaces.h"
+#include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
@@ -192,6 +193,9 @@ class TZRLCustomResourceCollection : public TZRLComponent,
   void EnumResources(const std::function<void(TZRLResource* AResource)>& AProc);
   void EnumResources(TZRLResourceClass AResourceClass,
                      const std::function<bool(TZRLResourceCollectionItem* AItem)>& AProc);
+  // The IDs of the resources of AResourceClass (any with nullptr), each with its resource as object,
+  // added to AList, which is then sorted in natural order.
+  void EnumResources(TZRLResourceClass AResourceClass, TZRLStringList* AList);
 
   // Replaces the items with those of the stream, in one update. The stream is read in full into new
   // items first: a stream that fails (EReadError, or the error of a bad class name) leaves the
@@ -261,6 +265,11 @@ class TZRLRootResourceCollectionImpl : public TZRLCustomResourceCollection {
   void LoadDefaultSkin(HINST AInstance);
   // A flip of the night mode loads the other skin, from the module the root was loaded from.
   void Changed(TZRLApplicationChanges AChanges) override;
+  // Fills the screen's cursor table, when there is an application: the system shapes under their
+  // numbers, and the cursors the program draws itself, resources of type "CURSOR" in AInstance (a
+  // cursor file whose first entry is a PNG): "CR_DRAG" for crDrag, "CR_REMOVE" for -25 and
+  // "CR_DRAGLINK" for -26. An entry whose shape or picture is missing is left as it is.
+  static void InstallCursors(HINST AInstance);
 
  private:
   HINST FSkinInstance = nullptr;
@@ -295,6 +304,10 @@ class TZRLRootResourceCollection {
 // ANotifyComponent's free notification leave the old collection and join the new one.
 bool zrSetResourceCollection(TZRLCustomResourceCollection*& AField, TComponent* ANotifyComponent,
                              const IRef<IZRLResourceChangeListener>& AListener, TZRLCustomResourceCollection* AValue);
+
+// Every published property of AObject that holds an object other than a component: one that takes
+// a colour schema gets ASchema, any other is walked the same way.
+void zrApplyColorSchema(TObject* AObject, TZRLColorSchema ASchema);
 
 // The library's start registers the collection classes and makes the built-in root (from the
 // program's module) the one TZRLRootResourceCollection answers, made on first use; its end stops

@@ -10,6 +10,9 @@
 
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/System/Exceptions.h"
 #include "Support/ExpectRaises.h"
 #include "UIFixture.h"
@@ -64,6 +67,21 @@ class TBackgroundStyle : public TZRLStyle {
 
  protected:
   void InitializeResources() override { GetColor(0)->InitailizeDefaults(u"Common.Colors.Background1", true); }
+};
+
+// Publishes a colour, an object holding one, and a component that is only referred to.
+class TSchemaHolder : public TPersistent {
+  ZRL_CLASS(TSchemaHolder, TPersistent)
+  ZRL_PUBLISHED(TSchemaHolder)
+
+ public:
+  TZRLResourceColor* Color() const { return FColor.get(); }
+  TSchemaHolder* Inner() const { return FInner.get(); }
+  TZRLCustomResourceCollection* Collection() const { return FCollection; }
+
+  TOwned<TZRLResourceColor> FColor = MakeOwned<TZRLResourceColor>(nullptr);
+  TOwned<TSchemaHolder> FInner;
+  TZRLCustomResourceCollection* FCollection = nullptr;
 };
 
 TBytes SaveBytes(TZRLCustomResourceCollection* ACollection) {
@@ -382,8 +400,66 @@ TEST_F(ResourceCollectionChains, WithoutBuiltInSkinsTheRootIsEmpty) {
   EXPECT_EQ(FRoot->Items()->Count(), 0);
 }
 
+TEST_F(ResourceCollections, TheRootsCursorsAreTheSystemShapesAndTheProgramsOwnPictures) {
+  TOwned<TApplication> application = MakeOwned<TApplication>(nullptr);
+  TScreen* screen = application->Screen();
+  const HCURSOR dragBefore = screen->Cursors(crDrag);
+  TBytesStream png;
+  EncodePNG(TDecodedImage(12, 20, TAlphaRepresentation::Straight, u"image/png"), &png);
+  // A cursor file: its directory, one entry (hot spot 3, 4) and the PNG after them.
+  const auto pngSize = static_cast<uint32_t>(png.Size());
+  TBytes bytes = {0, 0, 2, 0, 1, 0, 12, 20, 0, 0, 3, 0, 4, 0};
+  for (uint32_t value : {pngSize, 22u})
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+  bytes.insert(bytes.end(), png.Bytes().begin(), png.Bytes().begin() + pngSize);
+  const TResourceEntry remove{u"CURSOR", u"CR_REMOVE", bytes.data(), bytes.size()};
+  const TResourceEntry* entries[] = {&remove};
+  const TResourceModule module{entries};
+
+  TZRLRootResourceCollectionImpl::InstallCursors(&module);
+  EXPECT_EQ(screen->Cursors(-14), LoadCursor(IDC_SIZEWE));
+  EXPECT_EQ(screen->Cursors(-15), LoadCursor(IDC_SIZENS));
+  EXPECT_EQ(screen->Cursors(-13), LoadCursor(IDC_NO));
+  ASSERT_NE(screen->Cursors(-25), nullptr);
+  EXPECT_TRUE(screen->Cursors(-25)->Shape.empty());
+  EXPECT_EQ(screen->Cursors(-25)->Width, 12);
+  EXPECT_EQ(screen->Cursors(-25)->Height, 20);
+  EXPECT_EQ(screen->Cursors(-25)->HotSpot, TPoint(3, 4));
+  EXPECT_EQ(screen->Cursors(crDrag), dragBefore) << "a cursor the module lacks keeps its entry";
+}
+
+TEST_F(ResourceCollections, EnumerationsAndTheColorSchemaWalk) {
+  TOwned<TZRLCustomResourceCollection> collection = MakeOwned<TZRLCustomResourceCollection>(nullptr);
+  for (const char16_t* id : {u"Item10", u"Item2", u"item1"}) collection->Items()->AddColor(id, TColor(0));
+  collection->Items()->AddMargins(u"Item3", TRect());
+  TOwned<TZRLStringList> list = MakeOwned<TZRLStringList>();
+  collection->EnumResources(TZRLResourceColor::StaticClass(), list.get());
+  ASSERT_EQ(list->Count(), 3);
+  EXPECT_EQ(list->GetString(0), u"item1");
+  EXPECT_EQ(list->GetString(1), u"Item2");
+  EXPECT_EQ(list->GetString(2), u"Item10");
+  EXPECT_EQ(list->GetObject(2), collection->Items()->GetResource(u"Item10", nullptr));
+
+  // The schema reaches colours held directly and inside other objects, and collections are skipped.
+  const TZRLColorSchema schema = TZRLColorSchema::Create(40, 80);
+  TOwned<TSchemaHolder> holder = MakeOwned<TSchemaHolder>();
+  holder->FInner = MakeOwned<TSchemaHolder>();
+  holder->FCollection = collection.get();
+  zrApplyColorSchema(holder.get(), schema);
+  EXPECT_EQ(holder->Color()->ColorSchema(), schema);
+  EXPECT_EQ(holder->Inner()->Color()->ColorSchema(), schema);
+  EXPECT_NE(ColorOf(collection.get(), u"Item2")->ColorSchema(), schema);
+}
+
 }  // namespace
 
 ZRL_IMPLEMENT_CLASS(TCountingListener, IZRLResourceChangeListener, IZRLUpdateLock)
 ZRL_IMPLEMENT_CLASS(TNotifiedControl, IZRLResourceChangeListener)
 ZRL_IMPLEMENT_CLASS(TBackgroundStyle)
+ZRL_IMPLEMENT_CLASS(TSchemaHolder)
+
+void TSchemaHolder::PublishProperties(TClassPublisher<TSchemaHolder>& P) {
+  P.Property(u"Color", &TSchemaHolder::Color);
+  P.Property(u"Inner", &TSchemaHolder::Inner);
+  P.Property(u"Collection", &TSchemaHolder::Collection);
+}
