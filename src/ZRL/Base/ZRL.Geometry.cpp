@@ -12,6 +12,7 @@
 #include "Platform/Windows/Windows.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 
+ZRL_IMPLEMENT_ENUM(TZRLBorder, u"mLeft", u"mTop", u"mRight", u"mBottom")
 ZRL_IMPLEMENT_ENUM(TZRLStretchMode, u"isStretch", u"isTile", u"isCenter")
 
 int32_t zrCeilDiv(int32_t A, int32_t B) noexcept {

@@ -19,6 +19,7 @@
 class TMargins;
 
 enum TZRLBorder : uint8_t { mLeft, mTop, mRight, mBottom };
+ZRL_DECLARE_TYPE_INFO(TZRLBorder);
 using TZRLBorders = TSet<TZRLBorder, 8>;
 inline constexpr TZRLBorders zrAllBorders{mLeft, mTop, mRight, mBottom};
 

@@ -5,6 +5,7 @@
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
+#include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
@@ -16,12 +17,14 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeZRLGraphics(ABackend);
   RegisterResourceModule(ZRLUIResources());
   InitializeApplicationSettings();
+  InitializeBaseControls();
   InitializeResourceItems();
   InitializeResourceCollections();
 }
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeBaseControls(); });
   errors.Run([] { FinalizeAnimations(); });
   errors.Run([] { FinalizeResourceCollections(); });
   errors.Run([] { FinalizeResourceItems(); });

@@ -1,0 +1,964 @@
+#include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+#include "Platform/System/Properties.h"
+#include "Platform/Windows/Input.h"
+#include "Platform/Windows/Windows.h"
+#include "Platform/Windows/ShiftState.h"
+#include "Platform/Classes/Margins.h"
+#include "Platform/Controls/ControlCanvas.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Graphics/Gdi.h"
+#include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.Threading.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
+#include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
+#include "ZRL/UI/ZRL.UI.Animation.h"
+#include "ZRL/UI/ZRL.UI.Hints.h"
+#include "ZRL/UI/ZRL.UI.Application.h"
+#include "ZRL/UI/ZRL.Utils.Desktop.h"
+
+ZRL_IMPLEMENT_CLASS(TZRLPadding)
+ZRL_IMPLEMENT_CLASS(TZRLMargins)
+ZRL_IMPLEMENT_CLASS(TZRLMouseTracking)
+ZRL_IMPLEMENT_CLASS(TZRLStyleBackground)
+ZRL_IMPLEMENT_CLASS(TZRLGraphicControl, IZRLScaleFactor, IZRLMouseTracking)
+ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLMouseTracking, IZRLResourceCollection,
+                    IZRLResourceChangeListener)
+ZRL_IMPLEMENT_CLASS(TZRLContainer)
+ZRL_IMPLEMENT_CLASS(TZRLSubControlOptions)
+
+namespace {
+
+constexpr int32_t kIndent = 5;
+constexpr uint16_t kKeyF4 = VK_F1 + 3;
+
+int32_t ApplyFactor(const TZRLScaleFactor* AScaleFactor, int32_t AValue) {
+  return AScaleFactor ? AScaleFactor->Apply(AValue) : AValue;
+}
+
+TOwned<TZRLMouseTracking>& MouseTrackingInstance() {
+  static TOwned<TZRLMouseTracking> instance;
+  return instance;
+}
+
+// Presents a control of the framework to the parent-background painter: the graphics library knows
+// nothing of controls, only this view of them. Adapters of the parent and the children are made as
+// the painter asks and live as long as the root one.
+class TZRLBackgroundControlAdapter : public TZRLUnknownObject, public virtual IZRLBackgroundControl {
+  ZRL_CLASS(TZRLBackgroundControlAdapter, TZRLUnknownObject)
+
+ public:
+  explicit TZRLBackgroundControlAdapter(TControl* AControl, TZRLBackgroundControlAdapter* ARoot = nullptr)
+      : FControl(AControl), FRoot(ARoot ? ARoot : this) {}
+
+  IZRLBackgroundControl* ParentControl() override {
+    return FControl->Parent() ? FRoot->AdapterOf(FControl->Parent()) : nullptr;
+  }
+  int32_t ChildCount() override {
+    auto* windowed = Cast<TWinControl>(FControl);
+    return windowed ? windowed->ControlCount() : 0;
+  }
+  IZRLBackgroundControl* Child(int32_t AIndex) override {
+    return FRoot->AdapterOf(Cast<TWinControl>(FControl)->Controls(AIndex));
+  }
+  TRect BoundsRect() override {
+    return TRect(FControl->Left(), FControl->Top(), FControl->Left() + FControl->Width(),
+                 FControl->Top() + FControl->Height());
+  }
+  bool Visible() override { return FControl->Visible(); }
+  bool Windowed() override { return Is<TWinControl>(FControl); }
+  bool WindowVisible() override {
+    for (TControl* c = FControl; c; c = c->Parent())
+      if (!c->Visible()) return false;
+    return true;
+  }
+  void SetPaintCopy(bool AValue) override {
+    const TControlState state = FControl->ControlState();
+    FControl->SetControlState(AValue ? state + csPaintCopy : state - csPaintCopy);
+  }
+  void EraseBackground(HDC DC) override {
+    FControl->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
+  }
+  void Paint(HDC DC) override { FControl->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC)); }
+
+ private:
+  TZRLBackgroundControlAdapter* AdapterOf(TControl* AControl) {
+    if (AControl == FControl) return this;
+    for (const TOwned<TZRLBackgroundControlAdapter>& adapter : FOthers)
+      if (adapter->FControl == AControl) return adapter.get();
+    FOthers.push_back(MakeOwned<TZRLBackgroundControlAdapter>(AControl, this));
+    return FOthers.back().get();
+  }
+
+  TControl* FControl;
+  TZRLBackgroundControlAdapter* FRoot;
+  std::vector<TOwned<TZRLBackgroundControlAdapter>> FOthers;  // the root's only
+};
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TZRLBackgroundControlAdapter, IZRLBackgroundControl)
+
+// ==== TZRLStyleBackground ====
+
+void TZRLStyleBackground::PublishProperties(TClassPublisher<TZRLStyleBackground>& P) {
+  using S = TZRLStyleBackground;
+  P.Indexed(u"ColorBorder1", 0, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorBorder2", 1, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorContent1", 2, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorContent2", 3, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+}
+
+void TZRLStyleBackground::InitializeResources() {
+  GetColor(0)->InitailizeDefaults(u"Common.Colors.Border1", true);
+  GetColor(1)->InitailizeDefaults(u"Common.Colors.Border2", true);
+  GetColor(2)->InitailizeDefaults(u"Common.Colors.Background1", true);
+  GetColor(3)->InitailizeDefaults(u"Common.Colors.Background2", true);
+}
+
+void TZRLStyleBackground::DrawBorder(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders) {
+  zrDrawDoubleFrame(ACanvas->Handle(), R, ColorBorder1()->GetValue(), ColorBorder2()->GetValue(), ABorders);
+}
+
+void TZRLStyleBackground::DrawContent(TCanvas* ACanvas, const TRect& R) {
+  zrFillRectByGradient(ACanvas->Handle(), R, ColorContent1()->GetValue(), ColorContent2()->GetValue(), gmVertical);
+}
+
+bool TZRLStyleBackground::IsTransparentBackground() {
+  const auto translucent = [](TAlphaColor AColor) {
+    return TAlphaColorHelper::IsValid(AColor) && TAlphaColorHelper::GetComponent(AColor, 3) < 255;
+  };
+  return translucent(ColorContent1()->GetValue()) || translucent(ColorContent2()->GetValue());
+}
+
+// ==== TZRLControlsHelper ====
+
+bool TZRLControlsHelper::CanSetParent(TControl* AControl, TWinControl* ANewParent) noexcept {
+  return AControl->Parent() != ANewParent || AControl->ComponentState().Contains(csReading);
+}
+
+bool TZRLControlsHelper::GetScaleFactor(TComponent* AOwner, IRef<IZRLScaleFactor>& AIntf) {
+  for (TComponent* c = AOwner; c; c = c->Owner())
+    if ((AIntf = Supports<IZRLScaleFactor>(c))) return true;
+  return false;
+}
+
+bool TZRLControlsHelper::IsChildOrSelf(TWinControl* AParent, TControl* AControl) noexcept {
+  for (TControl* c = AControl; c; c = c->Parent())
+    if (c == AParent) return true;
+  return false;
+}
+
+void TZRLControlsHelper::UpdateScaleFactorOnParentChange(TControl* AControl) {
+  if (!AControl || !AControl->Parent()) return;
+  const IRef<IZRLScaleFactor> own = Supports<IZRLScaleFactor>(AControl);
+  const IRef<IZRLScaleFactor> parents = Supports<IZRLScaleFactor>(AControl->Parent());
+  if (!own || !parents) return;
+  TZRLScaleFactor* control = own->GetScaleFactor();
+  TZRLScaleFactor* parent = parents->GetScaleFactor();
+  const int64_t numerator = int64_t{parent->Numerator()} * control->Denominator();
+  const int64_t denominator = int64_t{parent->Denominator()} * control->Numerator();
+  if (numerator == denominator) return;
+  if (AControl->ComponentState().Contains(csLoading)) {
+    // Still being read: its sizes are the stream's, so the factor alone follows.
+    const int64_t divisor = std::gcd(numerator, denominator);
+    control->Assign(static_cast<int32_t>(numerator / divisor), static_cast<int32_t>(denominator / divisor));
+    return;
+  }
+  AControl->ScaleForPPI(zrGetTargetDPI(parent));
+}
+
+void TZRLControlsHelper::ScaleChanging(TWinControl* AControl, bool& AAutoSize) {
+  AControl->DisableAlign();
+  AAutoSize = AControl->AutoSize();
+  AControl->SetAutoSize(false);
+}
+
+void TZRLControlsHelper::ScaleChanged(TWinControl* AControl, bool AAutoSize) {
+  AControl->SetAutoSize(AAutoSize);
+  AControl->EnableAlign();
+}
+
+namespace {
+
+// Both bases take the hint window of the library unless the control chose another.
+void UseSkinnedHintWindow(const TMessage& AMessage) {
+  auto* info = reinterpret_cast<THintInfo*>(AMessage.LParam);
+  if (info && (!info->HintWindowClass || info->HintWindowClass == &MakeHintWindow<THintWindow>))
+    info->HintWindowClass = &MakeHintWindow<TZRLHintWindow>;
+}
+
+// Margins in 96-DPI pixels written into the platform's alignment margins at the control's factor.
+void WriteAlignmentMargins(TControl* AControl, const TZRLMargins* AMargins, const TZRLScaleFactor* AFactor) {
+  const TRect r = AMargins->GetScaledMargins(AFactor);
+  AControl->TControl::Margins()->SetBounds(r.Left, r.Top, r.Right, r.Bottom);
+}
+
+// Takes the control out of the tracking without MouseLeave and ends its animations: what both
+// bases do as they go.
+void LeaveSharedServices(TControl* AControl, IZRLMouseTracking* ATracked) {
+  if (TZRLMouseTracking* tracking = MouseTracking(); tracking->Contains(ATracked)) tracking->Remove(ATracked);
+  AnimationManager()->RemoveOwner(AControl);
+}
+
+}  // namespace
+
+// ==== TZRLGraphicControl ====
+
+TZRLGraphicControl::TZRLGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner) {
+  FMargins = MakeOwned<TZRLMargins>();
+  FMargins->SetOnChanged(MethodOf<&TZRLGraphicControl::MarginsChanged>(this));
+  FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
+  SetControlStyle(ControlStyle() + csCaptureMouse);
+}
+
+TZRLGraphicControl::~TZRLGraphicControl() = default;
+
+void TZRLGraphicControl::AfterConstruction() {
+  TGraphicControl::AfterConstruction();
+  ApplyMargins();
+  UpdateBackgroundStyle();
+}
+
+void TZRLGraphicControl::BeforeDestruction() {
+  LeaveSharedServices(this, this);
+  TGraphicControl::BeforeDestruction();
+}
+
+void TZRLGraphicControl::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
+  if (M != D && D != 0) FScaleFactor->Change(M, D);
+  TGraphicControl::ChangeScale(M, D, AIsDpiChange);
+  SetTargetDPI(zrGetTargetDPI(FScaleFactor.get()));
+  ApplyMargins();
+}
+
+void TZRLGraphicControl::SetParent(TWinControl* AParent) {
+  if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
+  TGraphicControl::SetParent(AParent);
+  TZRLControlsHelper::UpdateScaleFactorOnParentChange(this);
+}
+
+void TZRLGraphicControl::WndProc(TMessage& AMessage) {
+  if (AMessage.Msg == WM_ERASEBKGND) {
+    AMessage.Result = 1;
+    return;
+  }
+  TGraphicControl::WndProc(AMessage);
+  switch (AMessage.Msg) {
+    case CM_HINTSHOW:
+      UseSkinnedHintWindow(AMessage);
+      break;
+    case CM_FONTCHANGED:
+      ResourceChanged();
+      break;
+    case CM_TEXTCHANGED:
+      Invalidate();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TZRLGraphicControl::IsMouseAtControl() {
+  TWinControl* parent = Parent();
+  if (!parent || !parent->HandleAllocated()) return false;
+  if (MouseCapture()) return true;
+  TPoint p;
+  if (!GetCursorPos(p)) return false;
+  p = ScreenToClient(p);
+  return ClientRect().Contains(p) && Perform(CM_HITTEST, 0, MAKELPARAM(p.X, p.Y)) != 0;
+}
+
+void TZRLGraphicControl::MouseEnter() {
+  FMouseInControl = true;
+  if (OnMouseEnter.Assigned()) OnMouseEnter(this);
+}
+
+void TZRLGraphicControl::MouseLeave() {
+  if (OnMouseLeave.Assigned()) OnMouseLeave(this);
+  FMouseInControl = false;
+}
+
+void TZRLGraphicControl::ResourceChanged() {
+  if (ComponentState().Contains(csDestroying)) return;
+  AdjustSize();
+  UpdateBackgroundStyle();
+  Invalidate();
+}
+
+void TZRLGraphicControl::MouseMove(TShiftState AShift, int32_t X, int32_t Y) {
+  TGraphicControl::MouseMove(AShift, X, Y);
+  MouseTracking()->Add(this);
+}
+
+void TZRLGraphicControl::UpdateBackgroundStyle() {
+  const TControlStyle before = ControlStyle();
+  TControlStyle style = before;
+  if (GetBackgroundStyle() == bsOpaque)
+    style.Include(csOpaque);
+  else
+    style.Exclude(csOpaque);
+  if (style == before) return;
+  SetControlStyle(style);
+  Invalidate();
+}
+
+void TZRLGraphicControl::MarginsChanged(TObject*) { ApplyMargins(); }
+
+void TZRLGraphicControl::ApplyMargins() { WriteAlignmentMargins(this, FMargins.get(), FScaleFactor.get()); }
+
+// ==== TZRLCustomControl ====
+
+TZRLCustomControl::TZRLCustomControl(TComponent* AOwner) : TCustomControl(AOwner) {
+  FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
+  FMargins = MakeOwned<TZRLMargins>();
+  FMargins->SetOnChanged(MethodOf<&TZRLCustomControl::MarginsChanged>(this));
+  FPadding = MakeOwned<TZRLPadding>(0);
+  FPadding->SetOnChanged(MethodOf<&TZRLCustomControl::PaddingChanged>(this));
+}
+
+TZRLCustomControl::~TZRLCustomControl() = default;
+
+void TZRLCustomControl::AfterConstruction() {
+  TCustomControl::AfterConstruction();
+  ApplyMargins();
+  UpdateBackgroundStyle();
+}
+
+void TZRLCustomControl::BeforeDestruction() {
+  SetResourceCollection(nullptr);
+  // Leaving without MouseLeave: nothing of a dying control may be called back.
+  LeaveSharedServices(this, this);
+  TCustomControl::BeforeDestruction();
+}
+
+void TZRLCustomControl::SetTransparent(bool AValue) {
+  if (FTransparent == AValue) return;
+  FTransparent = AValue;
+  UpdateBackgroundStyle();
+}
+
+void TZRLCustomControl::UpdateBackgroundStyle() {
+  TControlStyle style = ControlStyle();
+  if (GetBackgroundStyle() == bsOpaque)
+    style.Include(csOpaque);
+  else
+    style.Exclude(csOpaque);
+  SetControlStyle(style);
+  if (HandleAllocated()) Invalidate();
+}
+
+void TZRLCustomControl::FullRefresh() {
+  if (IsLoading() || IsDestroying()) return;
+  BoundsChanged();
+  AdjustSize();
+  if (AutoSize()) BoundsChanged();
+  DoFullRefresh();
+  Invalidate();
+}
+
+void TZRLCustomControl::ResourceChanged() {
+  if (IsDestroying()) return;
+  UpdateBackgroundStyle();
+  FullRefresh();
+  Realign();
+}
+
+void TZRLCustomControl::SetResourceCollection(TZRLCustomResourceCollection* AValue) {
+  if (FResourceCollection == AValue) return;
+  if (FResourceCollection) {
+    FResourceCollection->RemoveFreeNotification(this);
+    FResourceCollection->ListenerRemove(this);
+  }
+  FResourceCollection = AValue;
+  if (!AValue) return;
+  AValue->FreeNotification(this);
+  AValue->ListenerAdd(IRef<IZRLResourceChangeListener>(this));
+  ResourceChanged(AValue, nullptr);
+}
+
+void TZRLCustomControl::ResourceChanged(TObject* Sender, TZRLResource*) {
+  // The styles' own reports while they resolve again are part of this change, not changes of
+  // their own: the control lays out once.
+  if (FRefreshingStyles) return;
+  if (Sender && Sender == FResourceCollection) {
+    FRefreshingStyles = true;
+    TScopeExit refreshed([this] { FRefreshingStyles = false; });
+    ResourceCollectionChanged();
+  }
+  ResourceChanged();
+}
+
+void TZRLCustomControl::ResourceCollectionChanged() { TZRLStyle::Refresh(this); }
+
+void TZRLCustomControl::Notification(TComponent* AComponent, TOperation AOperation) {
+  TCustomControl::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FResourceCollection) SetResourceCollection(nullptr);
+}
+
+void TZRLCustomControl::AdjustClientRect(TRect& ARect) {
+  TCustomControl::AdjustClientRect(ARect);
+  TRect offset;
+  GetContentOffset(offset);
+  const TRect padding = FPadding->GetScaledMargins(FScaleFactor.get());
+  ARect = TRect(ARect.Left + offset.Left + padding.Left, ARect.Top + offset.Top + padding.Top,
+                ARect.Right - offset.Right - padding.Right, ARect.Bottom - offset.Bottom - padding.Bottom);
+}
+
+void TZRLCustomControl::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
+  Perform(CM_ZRL_SCALECHANGING);
+  // Closed even when the change fails, so alignment is never left held.
+  TScopeExit changed([this] { Perform(CM_ZRL_SCALECHANGED); });
+  if (M != D && D != 0) FScaleFactor->Change(M, D);
+  TCustomControl::ChangeScale(M, D, AIsDpiChange);
+  SetTargetDPI(zrGetTargetDPI(FScaleFactor.get()));
+  ApplyMargins();
+}
+
+void TZRLCustomControl::ScaleForPPI(int32_t ANewPPI) {
+  Perform(CM_ZRL_SCALECHANGING);
+  TScopeExit changed([this] { Perform(CM_ZRL_SCALECHANGED); });
+  TCustomControl::ScaleForPPI(ANewPPI);
+}
+
+void TZRLCustomControl::SetParent(TWinControl* AParent) {
+  if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
+  TCustomControl::SetParent(AParent);
+  TZRLControlsHelper::UpdateScaleFactorOnParentChange(this);
+}
+
+void TZRLCustomControl::WndProc(TMessage& AMessage) {
+  switch (AMessage.Msg) {
+    case CM_ZRL_SCALECHANGING:
+      if (FScaleChangeCount++ == 0) TZRLControlsHelper::ScaleChanging(this, FScaleChangeAutoSize);
+      return;
+    case CM_ZRL_SCALECHANGED:
+      if (FScaleChangeCount > 0 && --FScaleChangeCount == 0) TZRLControlsHelper::ScaleChanged(this, FScaleChangeAutoSize);
+      return;
+    case WM_ERASEBKGND:
+      // PaintWindow draws every pixel, background included.
+      AMessage.Result = 1;
+      return;
+    case WM_MOUSEMOVE:
+      MouseTracking()->Add(this);
+      break;
+    case WM_MOUSEHWHEEL: {
+      TMessage vertical = TZRLMouseWheel::HWheelToVWheel(AMessage);
+      TCustomControl::WndProc(vertical);
+      AMessage.Result = vertical.Result;
+      return;
+    }
+    default:
+      break;
+  }
+  TCustomControl::WndProc(AMessage);
+  switch (AMessage.Msg) {
+    case CM_HINTSHOW:
+      UseSkinnedHintWindow(AMessage);
+      break;
+    case CM_FONTCHANGED:
+      ResourceChanged();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TZRLCustomControl::IsMouseAtControl() {
+  if (!HandleAllocated() || !IsWindowVisible(Handle())) return false;
+  TPoint p;
+  if (!GetCursorPos(p)) return false;
+  p = ScreenToClient(p);
+  return ClientRect().Contains(p) && Perform(CM_HITTEST, 0, MAKELPARAM(p.X, p.Y)) != 0;
+}
+
+void TZRLCustomControl::MouseEnter() {
+  FIsHovered = true;
+  if (HandleAllocated()) Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(Handle()), HTCLIENT);
+}
+
+void TZRLCustomControl::MouseLeave() { FIsHovered = false; }
+
+void TZRLCustomControl::DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) {
+  ACanvas->Brush()->SetColor(Color());
+  ACanvas->FillRect(R);
+}
+
+void TZRLCustomControl::DrawTransparentBackground(HDC DC) {
+  TZRLBackgroundControlAdapter adapter(this);
+  zrDrawParentBackground(&adapter, DC, ClientRect(), false);
+}
+
+void TZRLCustomControl::PaintWindow(HDC ADC) {
+  const TZRLBackgroundStyle kind = GetBackgroundStyle();
+  if (kind != bsOpaque) DrawTransparentBackground(ADC);
+  if (kind != bsTransparent) {
+    TControlCanvas* canvas = static_cast<TControlCanvas*>(Canvas());
+    canvas->BeginPaintOn(ADC);
+    TScopeExit ended([canvas] { canvas->EndPaintOn(); });
+    DrawOpaqueBackground(canvas, ClientRect());
+  }
+  TCustomControl::PaintWindow(ADC);
+}
+
+void TZRLCustomControl::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  if (FFocusOnClick) zrSafeSetFocus(this);
+  TCustomControl::MouseDown(AButton, AShift, X, Y);
+}
+
+void TZRLCustomControl::MarginsChanged(TObject*) { ApplyMargins(); }
+
+void TZRLCustomControl::PaddingChanged(TObject*) { ResourceChanged(); }
+
+void TZRLCustomControl::ApplyMargins() {
+  DisableAlign();
+  TScopeExit enable([this] { EnableAlign(); });
+  WriteAlignmentMargins(this, FMargins.get(), FScaleFactor.get());
+}
+
+// ==== TZRLContainer ====
+
+void TZRLContainer::PublishProperties(TClassPublisher<TZRLContainer>& P) {
+  P.Property(u"ResourceCollection", &TZRLContainer::ResourceCollection, &TZRLContainer::SetResourceCollection);
+  P.Property(u"Style", &TZRLContainer::Style, &TZRLContainer::SetStyle);
+}
+
+TZRLContainer::TZRLContainer(TComponent* AOwner) : TZRLCustomControl(AOwner) { FStyle = CreateStyle(); }
+
+TZRLContainer::~TZRLContainer() = default;
+
+TOwned<TZRLStyleBackground> TZRLContainer::CreateStyle() { return MakeOwned<TZRLStyleBackground>(this); }
+
+TZRLBackgroundStyle TZRLContainer::GetBackgroundStyle() {
+  if (Transparent()) return bsTransparent;
+  return FStyle && FStyle->IsTransparentBackground() ? bsSemiTransparent : bsOpaque;
+}
+
+void TZRLContainer::DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) { FStyle->DrawContent(ACanvas, R); }
+
+void TZRLContainer::Paint() { FStyle->DrawBorder(Canvas(), ClientRect(), FBorders); }
+
+void TZRLContainer::SetBorders(TZRLBorders AValue) {
+  if (FBorders == AValue) return;
+  FBorders = AValue;
+  AdjustSize();
+  Realign();
+  Invalidate();
+}
+
+void TZRLContainer::GetContentOffset(TRect& R) const {
+  constexpr int32_t kFrame = 2;
+  R = TRect(FBorders.Contains(mLeft) ? kFrame : 0, FBorders.Contains(mTop) ? kFrame : 0,
+            FBorders.Contains(mRight) ? kFrame : 0, FBorders.Contains(mBottom) ? kFrame : 0);
+}
+
+// ==== TZRLSubControlOptions ====
+
+namespace {
+constexpr std::u16string_view kCannotBeSubControl = u"The control cannot be set as sub-control";
+}
+
+void TZRLSubControlOptions::PublishProperties(TClassPublisher<TZRLSubControlOptions>& P) {
+  P.Property(u"Align", &TZRLSubControlOptions::Align, &TZRLSubControlOptions::SetAlign).Default(TZRLBoolean::Default);
+  P.Property(u"Position", &TZRLSubControlOptions::Position, &TZRLSubControlOptions::SetPosition).Default(mRight);
+  P.Property(u"Control", &TZRLSubControlOptions::Control, &TZRLSubControlOptions::SetControl);
+}
+
+TZRLSubControlOptions::TZRLSubControlOptions(TControl* AOwner) : FOwner(AOwner) {}
+
+TZRLSubControlOptions::~TZRLSubControlOptions() = default;
+
+void TZRLSubControlOptions::BeforeDestruction() {
+  TZRLMainThread::Unsubscribe(this);
+  Release();
+  TPersistent::BeforeDestruction();
+}
+
+void TZRLSubControlOptions::Assign(TPersistent* ASource) {
+  if (auto* source = Cast<TZRLSubControlOptions>(ASource)) {
+    SetControl(source->FControl);
+    SetPosition(source->FPosition);
+    SetAlign(source->FAlign);
+    return;
+  }
+  TPersistent::Assign(ASource);
+}
+
+void TZRLSubControlOptions::SetAlign(TZRLBoolean AValue) {
+  if (FAlign == AValue) return;
+  FAlign = AValue;
+  if (FControl) Changed();
+}
+
+void TZRLSubControlOptions::SetPosition(TZRLBorder AValue) {
+  if (FPosition == AValue) return;
+  FPosition = AValue;
+  if (FControl) Changed();
+}
+
+void TZRLSubControlOptions::Release() {
+  if (!FControl) return;
+  TWinControl* control = std::exchange(FControl, nullptr);
+  if (auto* owner = Cast<TComponent>(FOwner)) control->RemoveFreeNotification(owner);
+  control->SetWindowProc(FPrevWndProc);
+  FPrevWndProc = TWndMethod();
+}
+
+void TZRLSubControlOptions::SetControl(TWinControl* AValue) {
+  if (AValue == FControl) return;
+  if (AValue && TZRLControlsHelper::IsChildOrSelf(Cast<TWinControl>(AValue), FOwner))
+    throw EInvalidArgument(UnicodeString(kCannotBeSubControl));
+  Release();
+  if (!AValue) {
+    Changed();
+    return;
+  }
+  try {
+    FPrevWndProc = AValue->WindowProc();
+    FControl = AValue;
+    AValue->SetParent(FOwner->Parent());
+    if (!Validate()) throw EInvalidArgument(UnicodeString(kCannotBeSubControl));
+    AValue->SetWindowProc(MethodOf<&TZRLSubControlOptions::WindowProc>(this));
+    if (auto* owner = Cast<TComponent>(FOwner)) AValue->FreeNotification(owner);
+    AValue->BringToFront();
+    Changed();
+  } catch (...) {
+    // Nothing half-hooked is kept: the control gets its own procedure back.
+    if (FControl) {
+      FControl->SetWindowProc(FPrevWndProc);
+      FControl = nullptr;
+    }
+    FPrevWndProc = TWndMethod();
+    throw;
+  }
+}
+
+bool TZRLSubControlOptions::Validate() {
+  if (!FControl) return false;
+  if (FControl->Parent() != FOwner->Parent() || !FOwner->Parent()) {
+    Release();
+    return false;
+  }
+  FControl->SetAlign(alCustom);
+  FControl->SetAlignWithMargins(false);
+  return true;
+}
+
+int32_t TZRLSubControlOptions::Indent() const {
+  return zrGetScaleFactor(FOwner)->Apply(kIndent);
+}
+
+void TZRLSubControlOptions::Changed() {
+  if (FOwner->ComponentState().Contains(csDestroying)) return;
+  if (auto* owner = Cast<TZRLCustomControl>(FOwner)) {
+    owner->FullRefresh();
+    return;
+  }
+  FOwner->AdjustSize();
+  FOwner->Invalidate();
+}
+
+void TZRLSubControlOptions::WindowProc(TMessage& AMessage) {
+  if (AMessage.Msg == WM_WINDOWPOSCHANGED && !FAligning) {
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(AMessage.LParam);
+    // Once, after the move is over: the owner's layout would move it again inside its own move.
+    if (pos && (pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+      TZRLMainThread::Unsubscribe(this);
+      TZRLMainThread::RunPostponed([this] { Changed(); }, this);
+    }
+  }
+  if (FPrevWndProc.Assigned())
+    FPrevWndProc(AMessage);
+}
+
+void TZRLSubControlOptions::AlignControl(TRect& R) {
+  if (!Validate()) return;
+  const int32_t indent = Indent();
+  const TRect area(R.Left + FOwner->Left(), R.Top + FOwner->Top(), R.Right + FOwner->Left(),
+                   R.Bottom + FOwner->Top());
+  const int32_t width = FControl->Width();
+  const int32_t height = FControl->Height();
+  TRect bounds;
+  switch (FPosition) {
+    case mLeft:
+    case mRight: {
+      const int32_t left = FPosition == mLeft ? area.Left : area.Right - width;
+      if (FAlign == TZRLBoolean::True)
+        bounds = TRect(left, area.Top, left + width, area.Bottom);
+      else {
+        const int32_t top = area.Top + (area.Height() - height) / 2;
+        bounds = TRect(left, top, left + width, top + height);
+      }
+      if (FPosition == mLeft)
+        R.Left += indent + width;
+      else
+        R.Right -= indent + width;
+      break;
+    }
+    case mTop:
+    case mBottom: {
+      const int32_t top = FPosition == mTop ? area.Top : area.Bottom - height;
+      if (FAlign == TZRLBoolean::False)
+        bounds = TRect(area.Left, top, area.Left + width, top + height);
+      else
+        bounds = TRect(area.Left, top, area.Right, top + height);
+      if (FPosition == mTop)
+        R.Top += indent + height;
+      else
+        R.Bottom -= indent + height;
+      break;
+    }
+  }
+  FAligning = true;
+  TScopeExit aligned([this] { FAligning = false; });
+  FControl->SetBoundsRect(bounds);
+}
+
+void TZRLSubControlOptions::AdjustSize(int32_t& AWidth, int32_t& AHeight) {
+  if (!Validate()) return;
+  if (FPosition == mLeft || FPosition == mRight) {
+    AHeight = std::max(AHeight, FControl->Height());
+    AWidth += Indent() + FControl->Width();
+  } else {
+    AWidth = std::max(AWidth, FControl->Width());
+    AHeight += Indent() + FControl->Height();
+  }
+}
+
+void TZRLSubControlOptions::ReduceClientRect(int32_t& AWidth, int32_t& AHeight) {
+  if (!Validate()) return;
+  if (FPosition == mLeft || FPosition == mRight)
+    AWidth -= Indent() + FControl->Width();
+  else
+    AHeight -= Indent() + FControl->Height();
+}
+
+void TZRLSubControlOptions::Notification(TComponent* AComponent) {
+  if (AComponent && AComponent == FControl) {
+    // The control is going: its procedure goes with it, nothing to give back.
+    FControl = nullptr;
+    FPrevWndProc = TWndMethod();
+  }
+}
+
+bool TZRLSubControlOptions::SetFocus() {
+  if (!FControl || !FControl->CanFocus()) return false;
+  return zrSafeSetFocus(FControl);
+}
+
+// ==== TZRLPadding ====
+
+void TZRLPadding::PublishProperties(TClassPublisher<TZRLPadding>& P) {
+  P.Property(u"All", &TZRLPadding::All, &TZRLPadding::SetAll).Stored(&TZRLPadding::IsAllStored);
+  P.Indexed(u"Bottom", kBottom, &TZRLPadding::Side, &TZRLPadding::SetSide).Stored(&TZRLPadding::IsSideStored);
+  P.Indexed(u"Left", kLeft, &TZRLPadding::Side, &TZRLPadding::SetSide).Stored(&TZRLPadding::IsSideStored);
+  P.Indexed(u"Right", kRight, &TZRLPadding::Side, &TZRLPadding::SetSide).Stored(&TZRLPadding::IsSideStored);
+  P.Indexed(u"Top", kTop, &TZRLPadding::Side, &TZRLPadding::SetSide).Stored(&TZRLPadding::IsSideStored);
+  P.Property(u"Scalable", &TZRLPadding::Scalable, &TZRLPadding::SetScalable).Default(true);
+}
+
+TZRLPadding::TZRLPadding(int32_t ADefaultValue) : FDefaultValue(ADefaultValue) {
+  std::fill(std::begin(FData), std::end(FData), ADefaultValue);
+}
+
+void TZRLPadding::Assign(TPersistent* ASource) {
+  if (auto* source = Cast<TZRLPadding>(ASource)) {
+    std::copy(std::begin(source->FData), std::end(source->FData), std::begin(FData));
+    Changed();
+    return;
+  }
+  TPersistent::Assign(ASource);
+}
+
+bool TZRLPadding::IsStored() const {
+  return IsAllStored() || !FScalable || IsSideStored(kBottom) || IsSideStored(kLeft) || IsSideStored(kRight) ||
+         IsSideStored(kTop);
+}
+
+bool TZRLPadding::AllEqual() const noexcept {
+  return FData[1] == FData[0] && FData[2] == FData[0] && FData[3] == FData[0];
+}
+
+bool TZRLPadding::IsAllStored() const { return AllEqual() && FData[0] != FDefaultValue; }
+
+bool TZRLPadding::IsSideStored(int32_t AIndex) const { return !AllEqual() && FData[AIndex] != FDefaultValue; }
+
+int32_t TZRLPadding::All() const noexcept { return AllEqual() ? FData[0] : 0; }
+
+void TZRLPadding::SetAll(int32_t AValue) {
+  if (AllEqual() && FData[0] == AValue) return;
+  std::fill(std::begin(FData), std::end(FData), AValue);
+  Changed();
+}
+
+void TZRLPadding::SetSide(int32_t AIndex, int32_t AValue) {
+  if (FData[AIndex] == AValue) return;
+  FData[AIndex] = AValue;
+  Changed();
+}
+
+void TZRLPadding::SetScalable(bool AValue) {
+  if (FScalable == AValue) return;
+  FScalable = AValue;
+  Changed();
+}
+
+TRect TZRLPadding::Margins() const noexcept { return TRect(Left(), Top(), Right(), Bottom()); }
+
+void TZRLPadding::SetMargins(const TRect& AValue) {
+  SetSide(kLeft, AValue.Left);
+  SetSide(kTop, AValue.Top);
+  SetSide(kRight, AValue.Right);
+  SetSide(kBottom, AValue.Bottom);
+}
+
+TRect TZRLPadding::GetScaledMargins(const TZRLScaleFactor* AScaleFactor) const {
+  if (!FScalable || !AScaleFactor || !AScaleFactor->Assigned()) return Margins();
+  // Truncated, not rounded: thin margins must not grow a pixel at fractional factors.
+  const auto scale = [AScaleFactor](int32_t AValue) {
+    return static_cast<int32_t>(int64_t{AValue} * AScaleFactor->Numerator() / AScaleFactor->Denominator());
+  };
+  return TRect(scale(Left()), scale(Top()), scale(Right()), scale(Bottom()));
+}
+
+void TZRLPadding::Changed() {
+  if (FOnChanged.Assigned()) FOnChanged(this);
+}
+
+// ==== TZRLMouseTracking ====
+
+TZRLMouseTracking::TZRLMouseTracking() {
+  SetEnabled(false);
+  SetInterval(kInterval);
+}
+
+void TZRLMouseTracking::RemoveOwner(TObject* AObject) {
+  if (const IRef<IZRLMouseTracking> tracked = Supports<IZRLMouseTracking>(AObject)) Remove(tracked.get());
+}
+
+void TZRLMouseTracking::DoAdding(IZRLMouseTracking* const& AObject) { AObject->MouseEnter(); }
+
+void TZRLMouseTracking::DoTimer(IZRLMouseTracking* const& AObject) {
+  if (AObject->IsMouseAtControl()) return;
+  // Out of the list first: a MouseLeave that moves the pointer back must be able to join again.
+  IZRLMouseTracking* const left = AObject;
+  Remove(left);
+  left->MouseLeave();
+}
+
+TZRLMouseTracking* MouseTracking() {
+  TOwned<TZRLMouseTracking>& instance = MouseTrackingInstance();
+  if (!instance) instance = MakeOwned<TZRLMouseTracking>();
+  return instance.get();
+}
+
+// ==== TZRLMouseWheel ====
+
+int32_t TZRLMouseWheel::ScrollLines = 0;
+int32_t TZRLMouseWheel::ScrollLinesWithAlt = 0;
+int32_t TZRLMouseWheel::ScrollLinesWithCtrl = 0;
+
+TZRLMouseWheelDirection TZRLMouseWheel::GetDirection(int32_t AValue) noexcept { return AValue < 0 ? mwdUp : mwdDown; }
+
+int32_t TZRLMouseWheel::GetScrollLines(TShiftState AState) {
+  int32_t result = ScrollLines;
+  if (AState.Contains(ssCtrl))
+    result = ScrollLinesWithCtrl;
+  else if (AState.Contains(ssAlt))
+    result = ScrollLinesWithAlt;
+  if (result > 0) return result;
+  uint32_t system = 0;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &system, 0);
+  return static_cast<int32_t>(system);
+}
+
+TMessage TZRLMouseWheel::HWheelToVWheel(const TMessage& AMessage) noexcept {
+  // The delta is a signed word: the most negative one has no opposite there, so it stops at the
+  // largest positive one rather than wrapping back to its own sign.
+  const int32_t delta = std::min<int32_t>(-int32_t{GET_WHEEL_DELTA_WPARAM(AMessage.WParam)}, INT16_MAX);
+  const WPARAM keys = (AMessage.WParam & 0xFFFF) | MK_SHIFT;
+  TMessage result = AMessage;
+  result.Msg = WM_MOUSEWHEEL;
+  result.WParam = keys | (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16);
+  result.Result = 0;
+  return result;
+}
+
+// ==== Global routines ====
+
+uint16_t ShiftStateToKeys(TShiftState AShift) noexcept {
+  uint16_t result = 0;
+  if (AShift.Contains(ssShift)) result |= MK_SHIFT;
+  if (AShift.Contains(ssCtrl)) result |= MK_CONTROL;
+  if (AShift.Contains(ssLeft)) result |= MK_LBUTTON;
+  if (AShift.Contains(ssRight)) result |= MK_RBUTTON;
+  if (AShift.Contains(ssMiddle)) result |= MK_MBUTTON;
+  return result;
+}
+
+int32_t zrCalculateMakeVisibleDelta(int32_t ATop, int32_t ABottom, int32_t AVisibleTop,
+                                    int32_t AVisibleBottom) noexcept {
+  if (ATop < AVisibleTop) return ATop - AVisibleTop;
+  if (ABottom <= AVisibleBottom) return 0;
+  return std::min(ABottom - AVisibleBottom, ATop - AVisibleTop);
+}
+
+bool zrCanStartDragging(int32_t ADeltaX, int32_t ADeltaY, const TZRLScaleFactor* AScaleFactor) {
+  const int64_t distance = std::max(std::llabs(ADeltaX), std::llabs(ADeltaY));
+  return distance >= ApplyFactor(AScaleFactor, GetSystemMetrics(SM_CXDRAG));
+}
+
+int32_t zrGetDPIAtPoint(const TPoint& P) {
+  if (const TZRLMonitor* monitor = zrGetMonitorAt(P)) return monitor->PixelsPerInch();
+  return zrSystemScaleFactor()->TargetDPI();
+}
+
+int32_t zrGetDPIOfControl(TWinControl* AControl) {
+  if (!AControl) {
+    if (const TZRLMonitor* primary = zrGetPrimaryMonitor()) return primary->PixelsPerInch();
+    return zrSystemScaleFactor()->TargetDPI();
+  }
+  TRect R;
+  WINDOWPLACEMENT placement;
+  if (AControl->HandleAllocated() && GetWindowPlacement(AControl->Handle(), placement)) {
+    R = placement.rcNormalPosition;
+  } else {
+    R = AControl->ClientRect();
+    const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
+    R = TRect(R.Left + origin.X, R.Top + origin.Y, R.Right + origin.X, R.Bottom + origin.Y);
+  }
+  const TPoint centre(static_cast<int32_t>((int64_t{R.Left} + R.Right) / 2),
+                      static_cast<int32_t>((int64_t{R.Top} + R.Bottom) / 2));
+  return zrGetDPIAtPoint(centre);
+}
+
+int32_t zrWidthWithIndent(const TRect& R, const TZRLScaleFactor* AScaleFactor) {
+  const int32_t width = R.Width();
+  return width > 0 ? width + ApplyFactor(AScaleFactor, kIndent) : width;
+}
+
+bool zrIsDropDownCommand(uint16_t AKey, TShiftState AShift) noexcept {
+  if (AKey == kKeyF4) return !AShift.Contains(ssShift) && !AShift.Contains(ssAlt) && !AShift.Contains(ssCtrl);
+  return AKey == VK_DOWN && AShift.Contains(ssAlt) && !AShift.Contains(ssShift) && !AShift.Contains(ssCtrl);
+}
+
+bool zrSafeSetFocus(TWinControl* AControl) noexcept {
+  if (!AControl) return false;
+  try {
+    AControl->SetFocus();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void InitializeBaseControls() { TZRLApplication::SetDPIOfControlFunc(&zrGetDPIOfControl); }
+
+void FinalizeBaseControls() {
+  TZRLApplication::SetDPIOfControlFunc(nullptr);
+  MouseTrackingInstance().Free();
+}

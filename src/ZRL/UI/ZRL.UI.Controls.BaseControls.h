@@ -1,0 +1,424 @@
+#pragma once
+// What every control of the library shares: the padding and margins given in 96-DPI pixels, the
+// wheel arithmetic, and the small routines the controls call on each other (scrolling an item into
+// view, drop-down keys, drag thresholds, the DPI a control is shown at).
+
+#include <cstdint>
+
+#include "Platform/Classes/Persistent.h"
+#include "Platform/Controls/Controls.h"
+#include "Platform/System/Types.h"
+#include "Platform/Windows/Messages.h"
+#include "ZRL/Base/ZRL.Classes.Timer.h"
+#include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
+#include "ZRL/UI/ZRL.UI.Resources.h"
+#include "ZRL/UI/ZRL.UI.Styles.h"
+
+enum TZRLOrientation : uint8_t { oHorizontal, oVertical };
+enum TZRLSelectionMode : uint8_t { smUnselect, smSelect, smInvert };
+enum TZRLMouseWheelDirection : uint8_t { mwdDown, mwdUp };
+
+// ---- Padding and margins ----------------------------------------------------------------------
+
+// Four sides in 96-DPI pixels, kept in one array indexed Bottom 0, Left 1, Right 2, Top 3.
+class TZRLPadding : public TPersistent {
+  ZRL_CLASS(TZRLPadding, TPersistent)
+  ZRL_PUBLISHED(TZRLPadding)
+
+ public:
+  static constexpr int32_t kBottom = 0;
+  static constexpr int32_t kLeft = 1;
+  static constexpr int32_t kRight = 2;
+  static constexpr int32_t kTop = 3;
+
+  explicit TZRLPadding(int32_t ADefaultValue);
+
+  // Copies the four sides of another padding (neither Scalable nor the default), then Changed.
+  void Assign(TPersistent* ASource) override;
+  // True when the owner has to store this object: All or a side is stored, or Scalable is off.
+  virtual bool IsStored() const;
+
+  // The common value when the four sides are equal, else 0.
+  int32_t All() const noexcept;
+  void SetAll(int32_t AValue);
+  int32_t Side(int32_t AIndex) const noexcept { return FData[AIndex]; }
+  void SetSide(int32_t AIndex, int32_t AValue);
+  int32_t Bottom() const noexcept { return FData[kBottom]; }
+  int32_t Left() const noexcept { return FData[kLeft]; }
+  int32_t Right() const noexcept { return FData[kRight]; }
+  int32_t Top() const noexcept { return FData[kTop]; }
+  bool Scalable() const noexcept { return FScalable; }
+  void SetScalable(bool AValue);
+  TRect Margins() const noexcept;
+  void SetMargins(const TRect& AValue);
+  int32_t DefaultValue() const noexcept { return FDefaultValue; }
+
+  // Each side times the factor, truncated toward zero (3 at 125 % stays 3); the stored values when
+  // not scalable or at 1:1.
+  TRect GetScaledMargins(const TZRLScaleFactor* AScaleFactor) const;
+
+  const TNotifyEvent& OnChanged() const noexcept { return FOnChanged; }
+  void SetOnChanged(const TNotifyEvent& AValue) { FOnChanged = AValue; }
+
+ protected:
+  virtual void Changed();
+
+ private:
+  bool AllEqual() const noexcept;
+  bool IsAllStored() const;
+  bool IsSideStored(int32_t AIndex) const;
+
+  int32_t FData[4] = {};
+  int32_t FDefaultValue = 0;
+  bool FScalable = true;
+  TNotifyEvent FOnChanged;
+};
+
+// The type of every control's Margins: 3 pixels on each side unless set.
+class TZRLMargins : public TZRLPadding {
+  ZRL_CLASS(TZRLMargins, TZRLPadding)
+
+ public:
+  static constexpr int32_t kDefault = 3;
+  TZRLMargins() : TZRLPadding(kDefault) {}
+  explicit TZRLMargins(int32_t ADefaultValue) : TZRLPadding(ADefaultValue) {}
+};
+
+// ---- Mouse tracking ---------------------------------------------------------------------------
+
+class IZRLMouseTracking : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLMouseTracking, "{38A56452-B7C5-4B72-B872-84BAC2163EC7}")
+ public:
+  virtual bool IsMouseAtControl() = 0;
+  virtual void MouseEnter() = 0;
+  virtual void MouseLeave() = 0;
+};
+
+// One 50-ms timer for every hovered control: a control joins on a mouse move and is told it was
+// entered; each tick asks the listed controls, the last first, whether the pointer is still there
+// and tells those it left.
+class TZRLMouseTracking : public TZRLTimerList<IZRLMouseTracking*> {
+  ZRL_CLASS(TZRLMouseTracking, TZRLTimerList<IZRLMouseTracking*>)
+
+ public:
+  static constexpr uint32_t kInterval = 50;
+  TZRLMouseTracking();
+
+  // Takes a control out without MouseLeave: what a control does as it goes.
+  void RemoveOwner(TObject* AObject);
+
+ protected:
+  void DoAdding(IZRLMouseTracking* const& AObject) override;
+  void DoTimer(IZRLMouseTracking* const& AObject) override;
+};
+
+// The shared tracking, made on first use and freed at the unit's end.
+TZRLMouseTracking* MouseTracking();
+
+// ---- Controls ---------------------------------------------------------------------------------
+
+// What lies under a control's own picture: nothing (it paints every pixel), the parent's picture
+// alone, or the parent's picture with the control's background blended over it.
+enum TZRLBackgroundStyle : uint8_t { bsOpaque, bsTransparent, bsSemiTransparent };
+
+// The scale-change messages a windowed control sends itself around every change of its scale.
+inline constexpr uint32_t CM_ZRL_SCALECHANGING = 0xBF00;
+inline constexpr uint32_t CM_ZRL_SCALECHANGED = 0xBF01;
+
+// A double frame and a vertical gradient; either colour may be translucent.
+class TZRLStyleBackground : public TZRLStyle {
+  ZRL_CLASS(TZRLStyleBackground, TZRLStyle)
+  ZRL_PUBLISHED(TZRLStyleBackground)
+
+ public:
+  using TZRLStyle::TZRLStyle;
+
+  TZRLResourceColor* ColorBorder1() { return GetColor(0); }
+  TZRLResourceColor* ColorBorder2() { return GetColor(1); }
+  TZRLResourceColor* ColorContent1() { return GetColor(2); }
+  TZRLResourceColor* ColorContent2() { return GetColor(3); }
+
+  // ColorBorder1 outside, ColorBorder2 inside, on the sides named.
+  void DrawBorder(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders);
+  // ColorContent1 at the top to ColorContent2 at the bottom.
+  void DrawContent(TCanvas* ACanvas, const TRect& R);
+  // A real content colour with an alpha below 255.
+  bool IsTransparentBackground();
+
+ protected:
+  void InitializeResources() override;
+};
+
+class TZRLCustomControl;
+
+// The bookkeeping the controls share about parents and scale changes.
+class TZRLControlsHelper {
+ public:
+  TZRLControlsHelper() = delete;
+
+  // False when ANewParent is the parent already and the control is not being read from a stream.
+  static bool CanSetParent(TControl* AControl, TWinControl* ANewParent) noexcept;
+  // The first of AOwner and its owners that answers IZRLScaleFactor.
+  static bool GetScaleFactor(TComponent* AOwner, IRef<IZRLScaleFactor>& AIntf);
+  static bool IsChildOrSelf(TWinControl* AParent, TControl* AControl) noexcept;
+  // After every SetParent of a library control: it takes the new parent's scale factor.
+  static void UpdateScaleFactorOnParentChange(TControl* AControl);
+  // The two ends of the outermost scale-change bracket: alignment and AutoSize are held while the
+  // sizes change, so anchored children keep their distances.
+  static void ScaleChanging(TWinControl* AControl, bool& AAutoSize);
+  static void ScaleChanged(TWinControl* AControl, bool AAutoSize);
+};
+
+// The non-windowed base of the library's controls.
+class TZRLGraphicControl : public TGraphicControl, public virtual IZRLScaleFactor, public virtual IZRLMouseTracking {
+  ZRL_CLASS(TZRLGraphicControl, TGraphicControl)
+
+ public:
+  explicit TZRLGraphicControl(TComponent* AOwner);
+  ~TZRLGraphicControl() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  bool MouseInControl() const noexcept { return FMouseInControl; }
+  void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
+  using TGraphicControl::ChangeScale;
+  void SetParent(TWinControl* AParent) override;
+  void WndProc(TMessage& AMessage) override;
+
+  // While it holds the capture the pointer counts as over it: a drag outside keeps it entered.
+  bool IsMouseAtControl() override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+
+  virtual TZRLBackgroundStyle GetBackgroundStyle() { return bsOpaque; }
+  virtual void ResourceChanged();
+
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+ protected:
+  virtual void SetTargetDPI(int32_t /*AValue*/) {}
+  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
+  // csOpaque exactly while the background is opaque; repaints only when that changes.
+  void UpdateBackgroundStyle();
+
+ private:
+  void MarginsChanged(TObject* ASender);
+  void ApplyMargins();
+
+  TOwned<TZRLMargins> FMargins;
+  bool FMouseInControl = false;
+  TOwned<TZRLScaleFactor> FScaleFactor;
+};
+
+// The windowed base of the library's controls.
+class TZRLCustomControl : public TCustomControl,
+                          public virtual IZRLScaleFactor,
+                          public virtual IZRLMouseTracking,
+                          public virtual IZRLResourceCollection,
+                          public virtual IZRLResourceChangeListener {
+  ZRL_CLASS(TZRLCustomControl, TCustomControl)
+
+ public:
+  explicit TZRLCustomControl(TComponent* AOwner);
+  ~TZRLCustomControl() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  TZRLPadding* Padding() const noexcept { return FPadding.get(); }
+  bool Transparent() const noexcept { return FTransparent; }
+  void SetTransparent(bool AValue);
+  bool FocusOnClick() const noexcept { return FFocusOnClick; }
+  void SetFocusOnClick(bool AValue) noexcept { FFocusOnClick = AValue; }
+  bool IsHovered() const noexcept { return FIsHovered; }
+  bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
+  bool IsLoading() const noexcept { return ComponentState().Contains(csLoading); }
+
+  // Lays the control out again and repaints it (nothing while loading or destroying).
+  void FullRefresh();
+  void AdjustClientRect(TRect& ARect) override;
+  void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
+  using TCustomControl::ChangeScale;
+  void ScaleForPPI(int32_t ANewPPI) override;
+  void SetParent(TWinControl* AParent) override;
+  void WndProc(TMessage& AMessage) override;
+
+  bool IsMouseAtControl() override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+
+  virtual TZRLBackgroundStyle GetBackgroundStyle() { return FTransparent ? bsTransparent : bsOpaque; }
+  virtual void ResourceChanged();
+
+  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResourceCollection; }
+  // The old collection is left, the new one joined, and the control follows it as after a change.
+  void SetResourceCollection(TZRLCustomResourceCollection* AValue);
+  TZRLCustomResourceCollection* GetCollection() override { return FResourceCollection; }
+  // From the collection (its styles resolve again first) or from a style or resource it owns.
+  void ResourceChanged(TObject* Sender, TZRLResource* AResource) override;
+
+ protected:
+  virtual void BoundsChanged() {}
+  virtual void GetContentOffset(TRect& R) const { R = TRect(); }
+  virtual void DoFullRefresh() {}
+  virtual void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R);
+  virtual void DrawTransparentBackground(HDC DC);
+  virtual void SetTargetDPI(int32_t /*AValue*/) {}
+  void PaintWindow(HDC ADC) override;
+  void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  virtual void ResourceCollectionChanged();
+
+  // csOpaque exactly while the background is opaque.
+  void UpdateBackgroundStyle();
+
+ private:
+  void MarginsChanged(TObject* ASender);
+  void PaddingChanged(TObject* ASender);
+  void ApplyMargins();
+
+  bool FFocusOnClick = false;
+  bool FIsHovered = false;
+  TOwned<TZRLMargins> FMargins;
+  TOwned<TZRLPadding> FPadding;
+  int32_t FScaleChangeCount = 0;
+  bool FScaleChangeAutoSize = false;
+  TOwned<TZRLScaleFactor> FScaleFactor;
+  bool FTransparent = false;
+  TZRLCustomResourceCollection* FResourceCollection = nullptr;
+  bool FRefreshingStyles = false;
+};
+
+// A windowed control with a double frame on the sides named in Borders.
+class TZRLContainer : public TZRLCustomControl {
+  ZRL_CLASS(TZRLContainer, TZRLCustomControl)
+  ZRL_PUBLISHED(TZRLContainer)
+
+ public:
+  explicit TZRLContainer(TComponent* AOwner);
+  ~TZRLContainer() override;
+
+  TZRLBorders Borders() const noexcept { return FBorders; }
+  void SetBorders(TZRLBorders AValue);
+  TZRLStyleBackground* Style() const noexcept { return FStyle.get(); }
+  // Assigned into the container's own style, never taking its place.
+  void SetStyle(TZRLStyleBackground* AValue) { FStyle->Assign(AValue); }
+  TZRLBackgroundStyle GetBackgroundStyle() override;
+
+ protected:
+  virtual TOwned<TZRLStyleBackground> CreateStyle();
+  void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) override;
+  void SetTargetDPI(int32_t AValue) override { FStyle->SetTargetDPI(AValue); }
+  void Paint() override;
+
+  // 2 pixels on each bordered side at any DPI: the frame is drawn in single pixels.
+  void GetContentOffset(TRect& R) const override;
+
+ private:
+  TZRLBorders FBorders = zrAllBorders;
+  TOwned<TZRLStyleBackground> FStyle;
+};
+
+// ---- Sub-control ------------------------------------------------------------------------------
+
+// A second control glued to one side of its owner, in the owner's parent, laid out with the owner.
+class TZRLSubControlOptions : public TPersistent {
+  ZRL_CLASS(TZRLSubControlOptions, TPersistent)
+  ZRL_PUBLISHED(TZRLSubControlOptions)
+
+ public:
+  static constexpr int32_t kIndent = 5;
+
+  explicit TZRLSubControlOptions(TControl* AOwner);
+  ~TZRLSubControlOptions() override;
+  void BeforeDestruction() override;
+
+  void Assign(TPersistent* ASource) override;
+
+  TZRLBoolean Align() const noexcept { return FAlign; }
+  void SetAlign(TZRLBoolean AValue);
+  TZRLBorder Position() const noexcept { return FPosition; }
+  void SetPosition(TZRLBorder AValue);
+  TWinControl* Control() const noexcept { return FControl; }
+  // Raises EInvalidArgument "The control cannot be set as sub-control" for the owner itself, one
+  // of its parents, or a control that cannot be placed beside the owner; Control is nil then.
+  void SetControl(TWinControl* AValue);
+
+  // R: the owner's area in its own coordinates; the sub-control is placed at its side and R gives
+  // up that side's room.
+  virtual void AlignControl(TRect& R);
+  virtual void AdjustSize(int32_t& AWidth, int32_t& AHeight);
+  virtual void ReduceClientRect(int32_t& AWidth, int32_t& AHeight);
+  // The owner hands on its free notifications: a freed sub-control is forgotten.
+  virtual void Notification(TComponent* AComponent);
+  // Gives the sub-control the focus when it can take it.
+  bool SetFocus();
+
+ protected:
+  virtual void Changed();
+  virtual void WindowProc(TMessage& AMessage);
+
+ private:
+  bool Validate();
+  void Release();
+  int32_t Indent() const;
+
+  TZRLBoolean FAlign = TZRLBoolean::Default;
+  TWinControl* FControl = nullptr;
+  TControl* FOwner;
+  TZRLBorder FPosition = mRight;
+  TWndMethod FPrevWndProc;
+  bool FAligning = false;
+};
+
+// ---- Mouse wheel ------------------------------------------------------------------------------
+
+class TZRLMouseWheel {
+ public:
+  TZRLMouseWheel() = delete;
+
+  // mwdUp for a negative value, else mwdDown.
+  static TZRLMouseWheelDirection GetDirection(int32_t AValue) noexcept;
+  // The lines one notch scrolls: the Ctrl setting when Ctrl is held, else the Alt setting when Alt
+  // is, else the plain one; a setting of 0 or less means the system's wheel scroll lines.
+  static int32_t GetScrollLines(TShiftState AState);
+  // A horizontal wheel message as the vertical one with Shift held and the delta negated.
+  static TMessage HWheelToVWheel(const TMessage& AMessage) noexcept;
+
+  // Nothing in the program sets these; 0 means the system's setting.
+  static int32_t ScrollLines;
+  static int32_t ScrollLinesWithAlt;
+  static int32_t ScrollLinesWithCtrl;
+};
+
+// ---- Global routines --------------------------------------------------------------------------
+
+// The key flags (MK_...) of a shift state; Alt has none and is dropped.
+uint16_t ShiftStateToKeys(TShiftState AShift) noexcept;
+// How far to scroll so that the item ATop..ABottom shows in AVisibleTop..AVisibleBottom; an item
+// taller than the view keeps its top visible.
+int32_t zrCalculateMakeVisibleDelta(int32_t ATop, int32_t ABottom, int32_t AVisibleTop,
+                                    int32_t AVisibleBottom) noexcept;
+// True when the larger absolute delta reaches the system drag threshold at the factor.
+bool zrCanStartDragging(int32_t ADeltaX, int32_t ADeltaY, const TZRLScaleFactor* AScaleFactor);
+// The DPI of the monitor that holds P.
+int32_t zrGetDPIAtPoint(const TPoint& P);
+// The DPI at the centre of the control's window: its normal-position rectangle when the window
+// placement can be read, else its client rectangle on the screen.
+int32_t zrGetDPIOfControl(TWinControl* AControl);
+// The width of R plus an indent of 5 pixels at the factor; the width itself when it is 0 or less.
+int32_t zrWidthWithIndent(const TRect& R, const TZRLScaleFactor* AScaleFactor);
+// F4 without Shift, Alt and Ctrl, or Down with Alt alone.
+bool zrIsDropDownCommand(uint16_t AKey, TShiftState AShift) noexcept;
+// SetFocus on an assigned control; false when unassigned or when SetFocus raised.
+bool zrSafeSetFocus(TWinControl* AControl) noexcept;
+
+// The unit's start (the application's settings find a control's DPI through zrGetDPIOfControl) and
+// end (the mouse tracking goes).
+void InitializeBaseControls();
+void FinalizeBaseControls();
