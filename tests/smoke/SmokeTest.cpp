@@ -58,6 +58,12 @@ class TGalleryRun {
   TGalleryRun& operator=(const TGalleryRun&) = delete;
 
   bool Started() const { return FPid > 0; }
+  // Started, with its scene on the server; or why not.
+  testing::AssertionResult Shown() const {
+    if (!Started()) return testing::AssertionFailure() << "the gallery did not start";
+    if (!WaitUntilShown()) return testing::AssertionFailure() << "the gallery showed nothing within 60 s";
+    return testing::AssertionSuccess();
+  }
   // The gallery wrote its ready file: the scene's pictures are on the server.
   bool WaitUntilShown() const {
     return WaitFor([this] { return fs::exists(FReady) && fs::file_size(FReady) > 0; });
@@ -156,8 +162,7 @@ bool SameImage(const XFixesCursorImage& AShown, int32_t AWidth, int32_t AHeight,
 TEST_F(Smoke, WindowsSceneTopLevelChildrenPopupsShapesAndCursors) {
   using namespace WindowsScene;
   TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Started());
-  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 10 s";
+  ASSERT_TRUE(gallery.Shown());
   const TScreenshot shot = Screenshot("windows");
   ASSERT_EQ(shot.Width, 1280);
   ASSERT_EQ(shot.Height, 1024);
@@ -215,8 +220,7 @@ TEST_F(Smoke, WindowsSceneTopLevelChildrenPopupsShapesAndCursors) {
 TEST_F(Smoke, DropSceneListsTheFilesAnotherProgramDropped) {
   using namespace DropScene;
   TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Started());
-  ASSERT_TRUE(gallery.WaitUntilShown());
+  ASSERT_TRUE(gallery.Shown());
   const TRect area = Offset(DropArea, TPoint(Form.Left, Form.Top));
   // A file manager's drag: two files, one name with spaces, one with letters beyond ASCII.
   TPeer fileManager;
@@ -241,8 +245,7 @@ TEST_F(Smoke, DropSceneListsTheFilesAnotherProgramDropped) {
 TEST_F(Smoke, ControlsSceneLaysOutNestedPanelsAt96And144Dpi) {
   using namespace ControlsScene;
   TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Started());
-  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  ASSERT_TRUE(gallery.Shown());
   const TScreenshot shot = Screenshot("controls");
 
   for (const TLayout& at : {At96, At144}) {
@@ -302,8 +305,7 @@ std::string NotOneGrey(const TScreenshot& AShot, const TRect& R) {
 TEST_F(Smoke, ImagesSceneDrawsEachPictureInItsCellEnabledAndDisabledInGrey) {
   using namespace ImagesScene;
   TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Started());
-  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  ASSERT_TRUE(gallery.Shown());
   const TScreenshot shot = Screenshot("images");
   const TPoint form = Form.TopLeft();
   for (int32_t i = 0; i < Count; ++i)
@@ -329,8 +331,7 @@ TEST_F(Smoke, ImagesSceneDrawsEachPictureInItsCellEnabledAndDisabledInGrey) {
 TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
   using namespace ModalScene;
   TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Started());
-  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  ASSERT_TRUE(gallery.Shown());
   const TScreenshot shot = Screenshot("modal");
   // The dialog centred on its owner, its button inside, the owner around it.
   const TRect button = Offset(Button, Dialog.TopLeft());
@@ -362,8 +363,7 @@ TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
 TEST_F(Smoke, ResourcesSceneColourFontAndTextureAtTwoDPIs) {
   using namespace ResourcesScene;
   TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Started());
-  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  ASSERT_TRUE(gallery.Shown());
   const TScreenshot shot = Screenshot("resources");
   const TPoint client(Form.Left, Form.Top);
   auto near = [](uint32_t APixel, uint32_t AExpected) {
@@ -429,8 +429,7 @@ TEST_F(Smoke, ResourcesSceneColourFontAndTextureAtTwoDPIs) {
 TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
   using namespace SkinsScene;
   TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Started());
-  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  ASSERT_TRUE(gallery.Shown());
   const TScreenshot shot = Screenshot("skins");
   struct TWindow {
     bool Dark;
@@ -482,8 +481,7 @@ TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
 TEST_F(Smoke, ScreensSceneShowsEveryScreenPreparedInItsDeviceFrame) {
   using namespace ScreensScene;
   TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Started());
-  ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+  ASSERT_TRUE(gallery.Shown());
   const TScreenshot shot = Screenshot("screens");
   const std::vector<TWindow> windows = Layout(shot.Width);
   ASSERT_EQ(windows.size(), 6u);
@@ -580,8 +578,7 @@ TEST_F(Smoke, HintsSceneShowsTheHintBelowTheRestingPointerAt96And144Dpi) {
     SCOPED_TRACE(std::to_string(dpi) + " DPI");
     const TXftDpi setting(FDisplay, dpi);
     TGalleryRun gallery(Name);
-    ASSERT_TRUE(gallery.Started());
-    ASSERT_TRUE(gallery.WaitUntilShown()) << "the gallery showed nothing within 60 s";
+    ASSERT_TRUE(gallery.Shown());
     // Into the control, and to rest there.
     XTestFakeMotionEvent(FDisplay, -1, RestAt.X - 10, RestAt.Y - 10, CurrentTime);
     XTestFakeMotionEvent(FDisplay, -1, RestAt.X, RestAt.Y, CurrentTime);
