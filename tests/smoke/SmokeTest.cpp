@@ -157,6 +157,27 @@ bool SameImage(const XFixesCursorImage& AShown, int32_t AWidth, int32_t AHeight,
   return true;
 }
 
+// A hint's frame whose top-left corner is ACorner: framed all round in ABorder and inside the
+// screen. ARight and ABottom answer the frame's last column and row.
+void ExpectHintFrame(const TScreenshot& AShot, const TPoint& ACorner, uint32_t ABorder, int32_t& ARight,
+                     int32_t& ABottom) {
+  ASSERT_EQ(AShot.Pixel(ACorner.X, ACorner.Y), ABorder);
+  EXPECT_NE(AShot.Pixel(ACorner.X, ACorner.Y - 1), ABorder);
+  EXPECT_NE(AShot.Pixel(ACorner.X - 1, ACorner.Y), ABorder);
+  int32_t right = ACorner.X;
+  while (right + 1 < AShot.Width && AShot.Pixel(right + 1, ACorner.Y) == ABorder) ++right;
+  int32_t bottom = ACorner.Y;
+  while (bottom + 1 < AShot.Height && AShot.Pixel(ACorner.X, bottom + 1) == ABorder) ++bottom;
+  ASSERT_GT(right - ACorner.X, 40);
+  ASSERT_GT(bottom - ACorner.Y, 10);
+  EXPECT_LT(right, AShot.Width - 1);
+  EXPECT_LT(bottom, AShot.Height - 1);
+  EXPECT_EQ(NotFilled(AShot, TRect(right, ACorner.Y, right + 1, bottom + 1), ABorder), "");
+  EXPECT_EQ(NotFilled(AShot, TRect(ACorner.X, bottom, right + 1, bottom + 1), ABorder), "");
+  ARight = right;
+  ABottom = bottom;
+}
+
 }  // namespace
 
 TEST_F(Smoke, WindowsSceneTopLevelChildrenPopupsShapesAndCursors) {
@@ -589,20 +610,9 @@ TEST_F(Smoke, HintsSceneShowsTheHintBelowTheRestingPointerAt96And144Dpi) {
     // The frame's top-left corner at the pointer, below the 32 rows of a cursor the window system draws.
     const uint32_t border = Rgb(BorderColor);
     const TPoint corner(RestAt.X, RestAt.Y + 32);
-    ASSERT_EQ(shot.Pixel(corner.X, corner.Y), border);
-    EXPECT_NE(shot.Pixel(corner.X, corner.Y - 1), border);
-    EXPECT_NE(shot.Pixel(corner.X - 1, corner.Y), border);
-    int32_t right = corner.X;
-    while (right + 1 < shot.Width && shot.Pixel(right + 1, corner.Y) == border) ++right;
-    int32_t bottom = corner.Y;
-    while (bottom + 1 < shot.Height && shot.Pixel(corner.X, bottom + 1) == border) ++bottom;
-    // Framed all round, and inside the screen.
-    ASSERT_GT(right - corner.X, 40);
-    ASSERT_GT(bottom - corner.Y, 10);
-    EXPECT_LT(right, shot.Width - 1);
-    EXPECT_LT(bottom, shot.Height - 1);
-    EXPECT_EQ(NotFilled(shot, TRect(right, corner.Y, right + 1, bottom + 1), border), "");
-    EXPECT_EQ(NotFilled(shot, TRect(corner.X, bottom, right + 1, bottom + 1), border), "");
+    int32_t right = 0, bottom = 0;
+    ExpectHintFrame(shot, corner, border, right, bottom);
+    if (HasFatalFailure()) return;
     // The text keeps its padding, 8 pixels at 96 DPI and 12 at 144, and shows beyond it.
     const int32_t padding = dpi == 96 ? 8 : 12;
     EXPECT_EQ(NotFilled(shot, TRect(corner.X + 1, corner.Y + 1, corner.X + padding, bottom), 0xFFFFFFFFu), "");
@@ -612,4 +622,62 @@ TEST_F(Smoke, HintsSceneShowsTheHintBelowTheRestingPointerAt96And144Dpi) {
         if ((shot.Pixel(x, y) & 0xFF) < 0x60) firstInk = std::min(firstInk, x);
     EXPECT_LE(firstInk - corner.X, padding + 3);
   }
+}
+
+TEST_F(Smoke, BaseSceneBorderedTranslucentContainerAndASkinnedHint) {
+  using namespace BaseScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  const TScreenshot before = Screenshot("base");
+
+  // The panel's outer frame is the only lime on the screen: its first pixel is the panel's corner.
+  const uint32_t outer = Rgb(OuterBorder), inner = Rgb(InnerBorder);
+  TPoint panel(-1, -1);
+  for (int32_t y = 0; y < before.Height && panel.X < 0; ++y)
+    for (int32_t x = 0; x < before.Width; ++x)
+      if (before.Pixel(x, y) == outer) {
+        panel = TPoint(x, y);
+        break;
+      }
+  ASSERT_GE(panel.X, 0) << "no frame on the screen";
+  const int32_t w = Panel.Width(), h = Panel.Height();
+  // The double frame, one pixel of each colour, on every side (away from the corners).
+  EXPECT_EQ(NotFilled(before, TRect(panel.X + 2, panel.Y, panel.X + w - 2, panel.Y + 1), outer), "");
+  EXPECT_EQ(NotFilled(before, TRect(panel.X + 2, panel.Y + 1, panel.X + w - 2, panel.Y + 2), inner), "");
+  EXPECT_EQ(NotFilled(before, TRect(panel.X, panel.Y + 2, panel.X + 1, panel.Y + h - 2), outer), "");
+  EXPECT_EQ(NotFilled(before, TRect(panel.X + 1, panel.Y + 2, panel.X + 2, panel.Y + h - 2), inner), "");
+  EXPECT_EQ(NotFilled(before, TRect(panel.X + w - 1, panel.Y + 2, panel.X + w, panel.Y + h - 2), outer), "");
+  EXPECT_EQ(NotFilled(before, TRect(panel.X + w - 2, panel.Y + 2, panel.X + w - 1, panel.Y + h - 2), inner), "");
+  EXPECT_EQ(NotFilled(before, TRect(panel.X + 2, panel.Y + h - 1, panel.X + w - 2, panel.Y + h), outer), "");
+  EXPECT_EQ(NotFilled(before, TRect(panel.X + 2, panel.Y + h - 2, panel.X + w - 2, panel.Y + h - 1), inner), "");
+  // Inside, on rows down the panel, half white over the gradient beside it on the same row: neither
+  // the white nor the gradient, each channel halfway between them.
+  const uint32_t white = Rgb(ContentColor);
+  for (const int32_t dy : {10, h / 2, h - 10}) {
+    SCOPED_TRACE("row " + std::to_string(dy));
+    const uint32_t gradient = before.Pixel(panel.X - 10, panel.Y + dy);
+    const uint32_t blended = before.Pixel(panel.X + 20, panel.Y + dy);
+    EXPECT_NE(blended, white);
+    EXPECT_NE(blended, gradient);
+    for (const int32_t shift : {0, 8, 16}) {
+      const int32_t expected = (static_cast<int32_t>((gradient >> shift) & 0xFF) * (255 - ContentOpacity) +
+                                static_cast<int32_t>((white >> shift) & 0xFF) * ContentOpacity) / 255;
+      EXPECT_NEAR(static_cast<int32_t>((blended >> shift) & 0xFF), expected, 3) << "channel at bit " << shift;
+    }
+  }
+
+  // Into the bare control, and to rest there.
+  const TPoint rest(panel.X + RestAt.X, panel.Y + RestAt.Y);
+  XTestFakeMotionEvent(FDisplay, -1, rest.X - 10, rest.Y - 10, CurrentTime);
+  XTestFakeMotionEvent(FDisplay, -1, rest.X, rest.Y, CurrentTime);
+  XSync(FDisplay, Xlib::FalseValue);
+  ASSERT_TRUE(gallery.WaitForReport("hint shown")) << "no hint within 60 s";
+  const TScreenshot shot = Screenshot("base-hint");
+  // The skinned hint's frame starts in the pointer's column, a little below it.
+  const uint32_t border = Rgb(HintBorder);
+  int32_t top = rest.Y + 1;
+  while (top < rest.Y + 64 && shot.Pixel(rest.X, top) != border) ++top;
+  ASSERT_LT(top, rest.Y + 64) << "no hint frame below the pointer";
+  int32_t right = 0, bottom = 0;
+  ExpectHintFrame(shot, TPoint(rest.X, top), border, right, bottom);
 }

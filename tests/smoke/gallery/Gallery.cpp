@@ -31,6 +31,7 @@
 #include "Scenes.h"
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
@@ -574,6 +575,29 @@ void RunModalScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   owner->OnMouseDown = {};
 }
 
+// Runs the application's loop until the gallery is ended: "presented" in the ready file once the
+// forms are idle on the server, then "hint shown" once AHint answers a window that is there.
+void RunUntilEnded(TApplication* AApplication, TX11Backend& ABackend, const std::string& AReadyFile,
+                   const std::function<THintWindow*()>& AHint) {
+  bool presented = false;
+  bool reported = false;
+  AApplication->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (!presented) {
+      presented = true;
+      ABackend.Sync();
+      std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+      return;
+    }
+    THintWindow* window = AHint();
+    if (reported || !window || !window->HandleAllocated() || !IsWindowVisible(window->Handle())) return;
+    reported = true;
+    ABackend.Sync();
+    std::ofstream(AReadyFile, std::ios::app) << "hint shown\n";
+  });
+  AApplication->Run();
+  AApplication->OnIdle = {};
+}
+
 // The hints scene runs the application's loop: "presented" in the ready file once the form is idle
 // on the server, then "hint shown" once the pointer rested on the control and the hint is there.
 void RunHintsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
@@ -590,24 +614,41 @@ void RunHintsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   box->SetBoundsRect(Control);
   box->SetColor(ControlColor);
   form->Show();
-  bool presented = false;
-  bool reported = false;
-  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
-    if (!presented) {
-      presented = true;
-      ABackend.Sync();
-      std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
-      return;
-    }
-    TZRLHintWindow* window = controller->HintWindow();
-    if (reported || !window || !IsWindowVisible(window->Handle())) return;
-    reported = true;
-    ABackend.Sync();
-    std::ofstream(AReadyFile, std::ios::app) << "hint shown\n";
-  });
-  application->Run();
-  application->OnIdle = {};
+  RunUntilEnded(application.get(), ABackend, AReadyFile, [&] { return controller->HintWindow(); });
   controller.Free();
+}
+
+// The base scene: the application's own hint, which the bare control's base puts in the skinned
+// hint window.
+void RunBaseScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace BaseScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  application->SetShowHint(true);
+  TForm* form = application->CreateForm<TForm>();
+  form->SetBoundsRect(Form);
+  form->SetCaption(u"Gallery: base");
+  auto* gradient = MakeOwned<TZRLContainer>(form).release();
+  gradient->SetParent(form);
+  gradient->SetAlign(alClient);
+  gradient->SetBorders({});
+  gradient->Style()->ColorContent1()->SetAsColor(GradientTop);
+  gradient->Style()->ColorContent2()->SetAsColor(GradientBottom);
+  auto* panel = MakeOwned<TZRLContainer>(form).release();
+  panel->SetParent(gradient);
+  panel->SetBoundsRect(Panel);
+  panel->Style()->ColorBorder1()->SetAsColor(OuterBorder);
+  panel->Style()->ColorBorder2()->SetAsColor(InnerBorder);
+  for (TZRLResourceColor* content : {panel->Style()->ColorContent1(), panel->Style()->ColorContent2()}) {
+    content->SetAsColor(ContentColor);
+    content->SetOpacity(ContentOpacity);
+  }
+  auto* bare = MakeOwned<TZRLGraphicControl>(form).release();
+  bare->SetParent(panel);
+  bare->SetBoundsRect(Bare);
+  bare->SetHint(Text);
+  bare->SetShowHint(true);
+  form->Show();
+  RunUntilEnded(application.get(), ABackend, AReadyFile, [&] { return application->HintWindow(); });
 }
 
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
@@ -628,7 +669,7 @@ constexpr TSceneEntry Scenes[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name;
+  std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
@@ -638,7 +679,9 @@ int main(int argc, char** argv) {
   const TSceneEntry* entry = nullptr;
   for (const TSceneEntry& candidate : Scenes)
     if (scene == candidate.Name) entry = &candidate;
-  if (entry == nullptr && scene != ModalScene::Name && scene != HintsScene::Name) {
+  // These run the application's loop themselves.
+  const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name;
+  if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
@@ -650,11 +693,13 @@ int main(int argc, char** argv) {
       InitializeZRLUI(&backend);
     else
       InitializeSkinModel(&backend);
-    if (scene == ModalScene::Name || scene == HintsScene::Name) {
+    if (ownLoop) {
       if (scene == ModalScene::Name)
         RunModalScene(backend, argv[2]);
-      else
+      else if (scene == HintsScene::Name)
         RunHintsScene(backend, argv[2]);
+      else
+        RunBaseScene(backend, argv[2]);
       FinalizeSkinModel();
       return 0;
     }
