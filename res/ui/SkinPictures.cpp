@@ -80,23 +80,23 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
   DrawPartMark(ACanvas, inside, AIndex / 5, APalette.Mark);
 }
 
-TOwned<TZRLSkinImageSetItem> DrawPicture(const TTextureSpec& ASpec, int32_t ADPI, const TSkinPalette& APalette) {
-  const TSize size = ASpec.SizeAt(ADPI);
-  const TSize frame = ASpec.FrameSizeAt(ADPI);
+TOwned<TZRLSkinImageSetItem> DrawPicture(const TTextureShape& AShape, int32_t ADPI, const TSkinPalette& APalette) {
+  const TSize size = AShape.SizeAt(ADPI);
+  const TSize frame = AShape.FrameSizeAt(ADPI);
   TDecodedImage image(size.cx, size.cy, TAlphaRepresentation::Premultiplied, MimeTypePNG);
   {
     TOwned<TGpGraphics> canvas = CanvasOn(image);
-    for (int32_t i = 0; i < ASpec.Frames; ++i) {
-      const TPoint origin = ASpec.Layout == ilVertical ? TPoint(0, i * frame.cy) : TPoint(i * frame.cx, 0);
+    for (int32_t i = 0; i < AShape.Frames; ++i) {
+      const TPoint origin = AShape.Layout == ilVertical ? TPoint(0, i * frame.cy) : TPoint(i * frame.cx, 0);
       DrawFrame(canvas.get(), TRect(origin.X, origin.Y, origin.X + frame.cx, origin.Y + frame.cy), i, ADPI, APalette);
     }
   }
   TOwned<TZRLSkinImageSetItem> item = MakeOwned<TZRLSkinImageSetItem>(ADPI);
   item->BeginUpdate();
   item->LoadFromBits(reinterpret_cast<const TRGBQuad*>(image.Bits()), size.cx, size.cy);
-  item->SetLayout(ASpec.Layout);
-  item->SetFrameCount(ASpec.Frames);
-  item->SetMargins(ASpec.MarginsAt(ADPI));
+  item->SetLayout(AShape.Layout);
+  item->SetFrameCount(AShape.Frames);
+  item->SetMargins(AShape.MarginsAt(ADPI));
   item->EndUpdate();
   return item;
 }
@@ -107,12 +107,12 @@ void WriteWord(TBytes& AData, uint32_t AValue, int32_t ABytes) {
 
 }  // namespace
 
-TOwned<TZRLSkinImageSet> DrawSkinTexture(const TTextureSpec& ASpec, bool ADark) {
+TOwned<TZRLSkinImageSet> DrawSkinTexture(const TTextureShape& AShape, bool ADark) {
   TOwned<TZRLSkinImageSet> set = MakeOwned<TZRLSkinImageSet>();
-  if (ASpec.Empty) return set;
+  if (AShape.Empty) return set;
   const TSkinPalette& palette = ADark ? kDarkPalette : kLightPalette;
-  set->Add(DrawPicture(ASpec, 96, palette));
-  for (int32_t dpi : ASpec.DPIs) set->Add(DrawPicture(ASpec, dpi, palette));
+  set->Add(DrawPicture(AShape, 96, palette));
+  for (int32_t dpi : AShape.DPIs) set->Add(DrawPicture(AShape, dpi, palette));
   return set;
 }
 

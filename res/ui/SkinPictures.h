@@ -14,8 +14,8 @@
 #include "ui/SkinTable.h"
 
 // Every picture of the texture: at 96 DPI and at each further DPI, frames, layout and margins as
-// ASpec gives them. An empty spec gives a set of one empty 96-DPI picture.
-TOwned<TZRLSkinImageSet> DrawSkinTexture(const TTextureSpec& ASpec, bool ADark);
+// AShape gives them. An empty shape gives a set of one empty 96-DPI picture.
+TOwned<TZRLSkinImageSet> DrawSkinTexture(const TTextureShape& AShape, bool ADark);
 
 // A cursor file (type 2 of the icon format, one PNG entry) with its hot spot.
 TBytes EncodeCursor(const TDecodedImage& AImage, TPoint AHotSpot);

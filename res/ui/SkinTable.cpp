@@ -97,48 +97,48 @@ bool TryParseMargins(std::u16string_view AText, TRect& AMargins) {
   return true;
 }
 
-TSize TTextureSpec::FrameSizeAt(int32_t ADPI) const {
+TSize TTextureShape::FrameSizeAt(int32_t ADPI) const {
   const int32_t frameWidth = Layout == ilHorizontal ? Width / Frames : Width;
   const int32_t frameHeight = Layout == ilVertical ? Height / Frames : Height;
   return TSize(MulDiv(frameWidth, ADPI, 96), MulDiv(frameHeight, ADPI, 96));
 }
 
-TSize TTextureSpec::SizeAt(int32_t ADPI) const {
+TSize TTextureShape::SizeAt(int32_t ADPI) const {
   const TSize frame = FrameSizeAt(ADPI);
   return Layout == ilVertical ? TSize(frame.cx, frame.cy * Frames) : TSize(frame.cx * Frames, frame.cy);
 }
 
-TRect TTextureSpec::MarginsAt(int32_t ADPI) const {
+TRect TTextureShape::MarginsAt(int32_t ADPI) const {
   return TRect(MulDiv(Margins.Left, ADPI, 96), MulDiv(Margins.Top, ADPI, 96), MulDiv(Margins.Right, ADPI, 96),
                MulDiv(Margins.Bottom, ADPI, 96));
 }
 
-TTextureSpec ParseTextureSpec(const TSkinTableRow& ARow) {
-  TTextureSpec spec;
+TTextureShape ParseTextureShape(const TSkinTableRow& ARow) {
+  TTextureShape shape;
   if (ARow.Value == u"empty") {
-    spec.Empty = true;
-    return spec;
+    shape.Empty = true;
+    return shape;
   }
   const std::vector<std::u16string_view> size = SplitAt(ARow.Value, u'x');
   if (size.size() != 2) Refuse(ARow.Line, Format(u"the size \"%s\" is no WxH.", {ARow.Value}));
-  spec.Width = ParsePositive(ARow, size[0], u"the width");
-  spec.Height = ParsePositive(ARow, size[1], u"the height");
+  shape.Width = ParsePositive(ARow, size[0], u"the width");
+  shape.Height = ParsePositive(ARow, size[1], u"the height");
   if (const UnicodeString frames = ARow.Flag(u"frames"); !frames.empty())
-    spec.Frames = ParsePositive(ARow, frames, u"the frame count");
+    shape.Frames = ParsePositive(ARow, frames, u"the frame count");
   if (const UnicodeString layout = ARow.Flag(u"layout"); layout == u"horizontal")
-    spec.Layout = ilHorizontal;
+    shape.Layout = ilHorizontal;
   else if (!layout.empty() && layout != u"vertical")
     Refuse(ARow.Line, Format(u"the layout \"%s\" is neither horizontal nor vertical.", {layout}));
-  if ((spec.Layout == ilVertical ? spec.Height : spec.Width) % spec.Frames != 0)
+  if ((shape.Layout == ilVertical ? shape.Height : shape.Width) % shape.Frames != 0)
     Refuse(ARow.Line, u"the picture does not split into its frames.");
-  if (const UnicodeString margins = ARow.Flag(u"margins"); !margins.empty() && !TryParseMargins(margins, spec.Margins))
+  if (const UnicodeString margins = ARow.Flag(u"margins"); !margins.empty() && !TryParseMargins(margins, shape.Margins))
     Refuse(ARow.Line, Format(u"the margins \"%s\" are no n or l,t,r,b.", {margins}));
   if (const UnicodeString dpis = ARow.Flag(u"dpi"); !dpis.empty())
     for (std::u16string_view text : SplitAt(dpis, u',')) {
       const int32_t dpi = ParsePositive(ARow, text, u"the DPI");
-      if (dpi <= (spec.DPIs.empty() ? 96 : spec.DPIs.back()) || dpi > 480)
+      if (dpi <= (shape.DPIs.empty() ? 96 : shape.DPIs.back()) || dpi > 480)
         Refuse(ARow.Line, u"the DPIs must rise from above 96 to 480 at most.");
-      spec.DPIs.push_back(dpi);
+      shape.DPIs.push_back(dpi);
     }
-  return spec;
+  return shape;
 }

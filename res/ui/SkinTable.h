@@ -30,7 +30,7 @@ std::vector<TSkinTableRow> ReadSkinTable(const UnicodeString& AFileName);
 
 // The pictures a texture row asks for: its 96-DPI size, frames, layout and margins, and the further
 // DPIs it is drawn at.
-struct TTextureSpec {
+struct TTextureShape {
   bool Empty = false;
   int32_t Width = 0;
   int32_t Height = 0;
@@ -46,6 +46,6 @@ struct TTextureSpec {
 };
 
 // Raises EConvertError naming the line for a size, frame count, margins or DPI it cannot take.
-TTextureSpec ParseTextureSpec(const TSkinTableRow& ARow);
+TTextureShape ParseTextureShape(const TSkinTableRow& ARow);
 // "n" for every side, or "left,top,right,bottom".
 bool TryParseMargins(std::u16string_view AText, TRect& AMargins);

@@ -80,7 +80,7 @@ void ApplySkinRow(TZRLResource* AResource, const TSkinTableRow& ARow, bool ADark
   } else if (auto* texture = dynamic_cast<TZRLResourceTexture*>(AResource)) {
     CheckFlags(ARow, {u"frames", u"margins", u"layout", u"dpi", u"scalable"});
     if (HasOwnValue(ARow)) {
-      TOwned<TZRLSkinImageSet> pictures = DrawSkinTexture(ParseTextureSpec(ARow), ADark);
+      TOwned<TZRLSkinImageSet> pictures = DrawSkinTexture(ParseTextureShape(ARow), ADark);
       texture->Assign(pictures.get());
     }
     if (const UnicodeString scalable = ARow.Flag(u"scalable"); !scalable.empty()) {
