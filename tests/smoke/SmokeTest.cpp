@@ -88,6 +88,12 @@ class Smoke : public testing::Test {
   void SetUp() override {
     FDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(FDisplay, nullptr) << "no display: run through ctest, whose fixture starts Xvfb";
+    // The pointer starts in the screen's far corner, away from every scene: where an earlier test
+    // left it, a scene's control could take it as resting there and show its hint before the test
+    // moves it.
+    XTestFakeMotionEvent(FDisplay, -1, DisplayWidth(FDisplay, DefaultScreen(FDisplay)) - 1,
+                         DisplayHeight(FDisplay, DefaultScreen(FDisplay)) - 1, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
   }
   void TearDown() override {
     if (FDisplay) XCloseDisplay(FDisplay);
