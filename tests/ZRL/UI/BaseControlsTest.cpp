@@ -94,7 +94,8 @@ class TManualTracking : public TZRLMouseTracking {
   void Tick() { Timer(); }
 };
 
-// Answers a pointing hand over its left 20 pixels and its Cursor elsewhere; logs what it hears.
+// Answers a pointing hand over its left 20 pixels, "no" while disabled and its Cursor elsewhere;
+// logs what it hears.
 class TCursorProbe : public TZRLCustomControl {
   ZRL_CLASS(TCursorProbe, TZRLCustomControl)
 
@@ -104,6 +105,7 @@ class TCursorProbe : public TZRLCustomControl {
   using TZRLCustomControl::SetDesigning;
 
   TControlCursor GetCursor(const TPoint& P) override {
+    if (!Enabled()) return crNo;
     return P.X < 20 ? crHandPoint : TZRLCustomControl::GetCursor(P);
   }
   void MouseLeave() override {
@@ -117,6 +119,7 @@ class TCursorProbe : public TZRLCustomControl {
   void BoundsChanged() override { Log += "bounds "; }
   void DoLoaded() override { Log += "loaded "; }
   void DoFullRefresh() override { Log += "refresh "; }
+  void FocusChanged() override { Log += Focused() ? "focused " : "unfocused "; }
 };
 
 // A non-windowed control with a style of its own, as a label has.
@@ -615,6 +618,42 @@ TEST_F(BaseControls, TheCursorIsTheScreensThenTheChildsUnderThePointerThenTheCon
   FForm.Free();  // before the application
 }
 
+TEST_F(BaseControls, AHoveredControlShowsItsCursorOnEnteringAndWhenItsEnabledStateChanges) {
+  TBaseTestForm* form = MakeForm();
+  TCursorProbe* control = MakeOwned<TCursorProbe>(form).release();
+  control->SetParent(form);
+  control->SetBounds(0, 0, 100, 50);
+  control->SetCursor(crCross);
+  Pump();
+  FBackend->MovePointer(TPoint(60, 40));
+  Pump();
+  const HCURSOR unset = nullptr;
+  SetCursor(unset);
+  TManualTracking tracking;
+  tracking.Add(control);
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crCross));
+  control->SetEnabled(false);
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crNo));
+  tracking.RemoveOwner(control);
+  control->MouseLeave();
+  control->SetEnabled(true);  // no longer hovered: the cursor is not its to change
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crNo));
+}
+
+TEST_F(BaseControls, ASchemaReachesTheStylesOfBothBases) {
+  const TZRLColorSchema schema = TZRLColorSchema::Create(120, 80);
+  TOwned<TProbeControl> container = MakeOwned<TProbeControl>(nullptr);
+  TOwned<TGraphicProbe> label = MakeOwned<TGraphicProbe>(nullptr);
+  for (TZRLStyleBackground* style : {container->Style(), label->Style()})
+    style->ColorContent1()->SetValue(TAlphaColor{0xFF3366CC});
+  Supports<IZRLColorSchema>(container.get())->ApplyColorSchema(schema);
+  Supports<IZRLColorSchema>(label.get())->ApplyColorSchema(schema);
+  const TAlphaColor expected = TAlphaColorHelper::ApplyColorSchema(TAlphaColor{0xFF3366CC}, schema);
+  ASSERT_NE(expected, TAlphaColor{0xFF3366CC});
+  EXPECT_EQ(container->Style()->ColorContent1()->GetValue(), expected);
+  EXPECT_EQ(label->Style()->ColorContent1()->GetValue(), expected);
+}
+
 TEST_F(BaseControls, OnGetHintSeesThePointAndChangesTheTextInBothBases) {
   TOwned<TCursorProbe> windowed = MakeOwned<TCursorProbe>(nullptr);
   TOwned<TZRLGraphicControl> graphic = MakeOwned<TZRLGraphicControl>(nullptr);
@@ -710,6 +749,28 @@ TEST_F(BaseControls, AControlThatGoesLeavesTheTrackingWithoutMouseLeaveAndClears
   EXPECT_FALSE(MouseTracking()->Contains(trackedWindowed));
   EXPECT_EQ(weakWindowed.get(), nullptr);
   EXPECT_FALSE(MouseTracking()->Enabled());
+}
+
+TEST_F(BaseControls, AControlWithAWindowLaysOutOnItsSizeAndHearsItsFocus) {
+  TBaseTestForm* form = MakeForm();
+  TProbeControl* parent = Probe(form);
+  parent->SetBorders({});
+  parent->SetBounds(0, 0, 100, 50);
+  TCursorProbe* control = MakeOwned<TCursorProbe>(parent).release();
+  control->SetParent(parent);
+  control->SetBounds(0, 0, 40, 20);
+  Pump();
+  ASSERT_TRUE(control->HandleAllocated());
+  parent->SetAutoSize(true);  // sizes to its children
+  control->Log.clear();
+  control->SetBounds(0, 0, 60, 30);
+  EXPECT_EQ(control->Log, "bounds ");  // once, from WM_SIZE
+  EXPECT_EQ(parent->BoundsRect(), TRect(0, 0, 60, 30));
+
+  control->Log.clear();
+  Supports<IZRLFocusableControl>(control)->SetFocus();
+  parent->SetFocus();
+  EXPECT_EQ(control->Log, "focused unfocused ");
 }
 
 TEST_F(BaseControls, TheLanguageSectionIsComputedOnceAndLocalizeReplacesIt) {
