@@ -263,6 +263,13 @@ void LeaveSharedServices(TControl* AControl, IZRLMouseTracking* ATracked, TRelea
 
 // ==== TZRLGraphicControl ====
 
+void TZRLGraphicControl::PublishProperties(TClassPublisher<TZRLGraphicControl>& P) {
+  using C = TZRLGraphicControl;
+  P.Property(u"Margins", &C::Margins, &C::SetMargins).Stored(&C::IsMarginsStored);
+  P.Event<TNotifyEvent>(u"OnBoundsChanged");
+  P.Event<TZRLGetHintEvent>(u"OnGetHint");
+}
+
 TZRLGraphicControl::TZRLGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner) {
   FMargins = MakeOwned<TZRLMargins>();
   FMargins->SetOnChanged(MethodOf<&TZRLGraphicControl::MarginsChanged>(this));
@@ -423,6 +430,12 @@ void TZRLGraphicControl::MarginsChanged(TObject*) { ApplyMargins(); }
 void TZRLGraphicControl::ApplyMargins() { WriteAlignmentMargins(this, FMargins.get(), FScaleFactor.get()); }
 
 // ==== TZRLCustomControl ====
+
+void TZRLCustomControl::PublishProperties(TClassPublisher<TZRLCustomControl>& P) {
+  using C = TZRLCustomControl;
+  P.Property(u"Margins", &C::Margins, &C::SetMargins).Stored(&C::IsMarginsStored);
+  P.Event<TZRLGetHintEvent>(u"OnGetHint");
+}
 
 TZRLCustomControl::TZRLCustomControl(TComponent* AOwner) : TCustomControl(AOwner) {
   FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());

@@ -242,6 +242,7 @@ class TZRLGraphicControl : public TGraphicControl,
                            public virtual IZRLObjectLinksSupport,
                            public virtual IZRLColorSchema {
   ZRL_CLASS(TZRLGraphicControl, TGraphicControl)
+  ZRL_PUBLISHED(TZRLGraphicControl)
 
  public:
   explicit TZRLGraphicControl(TComponent* AOwner);
@@ -250,7 +251,9 @@ class TZRLGraphicControl : public TGraphicControl,
   void BeforeDestruction() override;
 
   TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  // In 96-DPI pixels; written, scaled, into the platform's alignment margins.
   TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  void SetMargins(TZRLMargins* AValue) { FMargins->Assign(AValue); }
   bool MouseInControl() const noexcept { return FMouseInControl; }
   void AdjustSize() override;
   void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
@@ -303,6 +306,7 @@ class TZRLGraphicControl : public TGraphicControl,
  private:
   void MarginsChanged(TObject* ASender);
   void ApplyMargins();
+  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
   TOwned<TZRLMargins> FMargins;
   bool FMouseInControl = false;
@@ -323,6 +327,7 @@ class TZRLCustomControl : public TCustomControl,
                           public virtual IZRLColorSchema,
                           public virtual IZRLLocalizableComponent {
   ZRL_CLASS(TZRLCustomControl, TCustomControl)
+  ZRL_PUBLISHED(TZRLCustomControl)
 
  public:
   explicit TZRLCustomControl(TComponent* AOwner);
@@ -331,7 +336,9 @@ class TZRLCustomControl : public TCustomControl,
   void BeforeDestruction() override;
 
   TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  // In 96-DPI pixels; written, scaled, into the platform's alignment margins.
   TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  void SetMargins(TZRLMargins* AValue) { FMargins->Assign(AValue); }
   TZRLPadding* Padding() const noexcept { return FPadding.get(); }
   bool Transparent() const noexcept { return FTransparent; }
   void SetTransparent(bool AValue);
@@ -414,6 +421,7 @@ class TZRLCustomControl : public TCustomControl,
   void MarginsChanged(TObject* ASender);
   void PaddingChanged(TObject* ASender);
   void ApplyMargins();
+  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
   bool FFocusOnClick = false;
   bool FIsHovered = false;

@@ -417,6 +417,10 @@ TEST_F(BaseControls, NestedScaleChangesHoldTheLayoutOnceAndMarginsScale) {
   EXPECT_EQ(TRect(aligned->Left(), aligned->Top(), aligned->Right(), aligned->Bottom()), TRect(6, 6, 6, 6));
   control->Margins()->SetSide(TZRLPadding::kLeft, 5);
   EXPECT_EQ(control->TControl::Margins()->Left(), 10);
+  // What a stream stores is the 96-DPI value, not the scaled one.
+  EXPECT_EQ(GetObjectProp(control.get(), FindPropInfo(control.get(), u"Margins")), control->Margins());
+  TOwned<TZRLGraphicControl> label = MakeOwned<TZRLGraphicControl>(nullptr);
+  EXPECT_EQ(GetObjectProp(label.get(), FindPropInfo(label.get(), u"Margins")), label->Margins());
 }
 
 TEST_F(BaseControls, TransparentFollowsCsOpaque) {
