@@ -253,7 +253,9 @@ void WriteAlignmentMargins(TControl* AControl, const TZRLMargins* AMargins, cons
 // to it cleared, its animations ended.
 void LeaveSharedServices(TControl* AControl, IZRLMouseTracking* ATracked, TReleaseErrors& AErrors) {
   AErrors.Run([ATracked] {
-    if (TZRLMouseTracking* tracking = MouseTracking(); tracking->Contains(ATracked)) tracking->Remove(ATracked);
+    // Not made again for a control that goes after the unit's end.
+    TZRLMouseTracking* tracking = MouseTrackingInstance().get();
+    if (tracking && tracking->Contains(ATracked)) tracking->Remove(ATracked);
   });
   AErrors.Run([AControl] { TZRLObjectLinks::Release(AControl); });
   AErrors.Run([AControl] { AnimationManager()->RemoveOwner(AControl); });
