@@ -320,7 +320,7 @@ TEST(ControlHelperRoutines, SemitransparentMeansARealColourBelowFullAlpha) {
            {TAlphaColor{0xFFFF0000}, TAlphaColor{0xFF00FF00}, false},
            {TAlphaColor{0x80FF0000}, TAlphaColor{0xFF00FF00}, true},
            {TAlphaColor{0xFFFF0000}, TAlphaColor{0xFE00FF00}, true},
-           {TAlphaColor{0x00FF0000}, TAlphaColor{0xFF00FF00}, true},  // clear, but a colour
+           {TAlphaColor{0x00FF0000}, TAlphaColor{0xFF00FF00}, true},      // clear, but a colour
            {TAlphaColorHelper::None, TAlphaColorHelper::Default, false},  // markers, not colours
            {TAlphaColorHelper::Default, TAlphaColor{0xFF00FF00}, false},
        }) {
@@ -470,8 +470,8 @@ TEST_F(ControlHelpers, WhileRedrawIsOffNothingPaintsAndUnlockingRepaintsEverythi
 
 TEST_F(ControlHelpers, ACreatedControlIsOwnedAndParentedWithItsBoundsAlignAndAnchors) {
   THelpersTestForm* form = MakeForm();
-  TControl* placed = zrCreateControl(TZRLGraphicControl::StaticClass(), form, TRect(5, 6, 45, 26), alNone,
-                                     {akLeft, akRight});
+  TControl* placed =
+      zrCreateControl(TZRLGraphicControl::StaticClass(), form, TRect(5, 6, 45, 26), alNone, {akLeft, akRight});
   EXPECT_TRUE(Is<TZRLGraphicControl>(placed));
   EXPECT_EQ(placed->Owner(), form);
   EXPECT_EQ(placed->Parent(), form);
