@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
@@ -132,12 +133,7 @@ void TZRLStyleBackground::DrawContent(TCanvas* ACanvas, const TRect& R) {
   zrFillRectByGradient(ACanvas->Handle(), R, ColorContent1()->GetValue(), ColorContent2()->GetValue(), gmVertical);
 }
 
-bool TZRLStyleBackground::IsTransparentBackground() {
-  const auto translucent = [](TAlphaColor AColor) {
-    return TAlphaColorHelper::IsValid(AColor) && TAlphaColorHelper::GetComponent(AColor, 3) < 255;
-  };
-  return translucent(ColorContent1()->GetValue()) || translucent(ColorContent2()->GetValue());
-}
+bool TZRLStyleBackground::IsTransparentBackground() { return zrIsSemitransparent(ColorContent1(), ColorContent2()); }
 
 // ==== TZRLControlsHelper ====
 
@@ -1127,6 +1123,140 @@ bool zrSafeSetFocus(TWinControl* AControl) noexcept {
   } catch (...) {
     return false;
   }
+}
+
+// ==== Shared styles, option sets and helper routines ====
+
+ZRL_IMPLEMENT_CLASS(TZRLStyleContent)
+ZRL_IMPLEMENT_CLASS(TZRLStyleHatch)
+ZRL_IMPLEMENT_CLASS(TZRLCustomOptionsPersistent)
+
+void TZRLStyleContent::PublishProperties(TClassPublisher<TZRLStyleContent>& P) {
+  using S = TZRLStyleContent;
+  P.Indexed(u"ColorText", 4, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorTextDisabled", 5, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+}
+
+void TZRLStyleContent::InitializeResources() {
+  TZRLStyleBackground::InitializeResources();
+  GetColor(4)->InitailizeDefaults(u"Common.Colors.Text", false);
+  GetColor(5)->InitailizeDefaults(u"Common.Colors.TextDisabled", false);
+}
+
+TColor TZRLStyleContent::GetTextColor(bool AEnabled) {
+  return (AEnabled ? ColorText() : ColorTextDisabled())->AsColor();
+}
+
+void TZRLStyleHatch::PublishProperties(TClassPublisher<TZRLStyleHatch>& P) {
+  using S = TZRLStyleHatch;
+  P.Indexed(u"ColorBorder", 0, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorContent1", 1, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorContent2", 2, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+}
+
+void TZRLStyleHatch::InitializeResources() {
+  GetColor(0)->InitailizeDefaults(u"Common.Colors.Border1", false);
+  // Skins without hatch colours still get the usual white and light grey.
+  GetColor(1)->InitailizeDefaults(u"Common.Colors.Hatch1", clWhite);
+  GetColor(2)->InitailizeDefaults(u"Common.Colors.Hatch2", TColor{0xBFBFBF});
+}
+
+void TZRLStyleHatch::Draw(TCanvas* ACanvas, const TRect& R, int32_t ASize) {
+  zrDrawHatch(ACanvas->Handle(), R, ColorContent1()->AsColor(), ColorContent2()->AsColor(), ASize);
+}
+
+void TZRLStyleHatch::Draw(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders, int32_t ASize) {
+  zrDrawFrame(ACanvas->Handle(), R, ColorBorder()->AsColor(), ABorders);
+  Draw(ACanvas, zrRectContent(R, 1, ABorders), ASize);
+}
+
+void TZRLStyleHatch::DrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor) {
+  zrDrawColorPreview(ACanvas, R, AColor, ColorBorder()->AsColor(), ColorContent1()->AsColor(),
+                     ColorContent2()->AsColor());
+}
+
+void TZRLCustomOptionsPersistent::SetBooleanFieldValue(bool& AField, bool AValue, TZRLPersistentChanges AChanges) {
+  if (AField == AValue) return;
+  AField = AValue;
+  Changed(AChanges);
+}
+
+void TZRLCustomOptionsPersistent::SetIntegerFieldValue(int32_t& AField, int32_t AValue,
+                                                       TZRLPersistentChanges AChanges) {
+  if (AField == AValue) return;
+  AField = AValue;
+  Changed(AChanges);
+}
+
+void TZRLCustomOptionsPersistent::SetSingleFieldValue(float& AField, float AValue, TZRLPersistentChanges AChanges) {
+  if (AField == AValue) return;
+  AField = AValue;
+  Changed(AChanges);
+}
+
+void zrDesignerSetModified(TComponent* AComponent) {
+  TComponent* root = nullptr;
+  for (TComponent* c = AComponent; c; c = c->Owner()) {
+    const TComponentState state = c->ComponentState();
+    if (state.Contains(csLoading) || state.Contains(csWriting) || state.Contains(csDestroying)) return;
+    root = c;
+  }
+  if (const IRef<IZRLDesignerNotify> designer = Supports<IZRLDesignerNotify>(root)) designer->Modified();
+}
+
+bool zrIsSemitransparent(TZRLResourceColor* AColor1, TZRLResourceColor* AColor2) {
+  const auto translucent = [](const TZRLResourceColor* AColor) {
+    if (!AColor) return false;
+    const TAlphaColor value = AColor->GetValue();
+    return TAlphaColorHelper::IsValid(value) && TAlphaColorHelper::GetAlpha(value) < 255;
+  };
+  return translucent(AColor1) || translucent(AColor2);
+}
+
+int32_t zrSaveDC(TCanvas* ACanvas) { return SaveDC(ACanvas->Handle()); }
+
+bool zrRestoreDC(TCanvas* ACanvas, int32_t ASavedDC) {
+  const bool restored = RestoreDC(ACanvas->Handle(), ASavedDC);
+  ACanvas->Refresh();
+  return restored;
+}
+
+void zrLockRedraw(TWinControl* AControl) {
+  if (AControl && AControl->HandleAllocated()) SendMessage(AControl->Handle(), WM_SETREDRAW, 0, 0);
+}
+
+void zrUnlockRedraw(TWinControl* AControl, bool ARedraw) {
+  if (!AControl || !AControl->HandleAllocated()) return;
+  SendMessage(AControl->Handle(), WM_SETREDRAW, 1, 0);
+  if (ARedraw) zrFullRedraw(AControl);
+}
+
+void zrFullRedraw(TWinControl* AControl) {
+  if (AControl && AControl->HandleAllocated())
+    RedrawWindow(AControl->Handle(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+}
+
+bool zrCallCustomDrawEvent(const TZRLCustomDrawEvent& AEvent, TObject* Sender, TCanvas* ACanvas, const TRect& R) {
+  bool handled = false;
+  if (AEvent.Assigned()) AEvent(Sender, ACanvas, R, handled);
+  return handled;
+}
+
+TControl* zrCreateControl(TClass AClass, TWinControl* AParent, const TRect& R, TAlign AAlign, TAnchors AAnchors) {
+  // Checked first: nothing is made that would have no owner.
+  if (!AClass || !AClass->InheritsFrom(TControl::StaticClass())) throw EInvalidCast(u"Invalid class typecast");
+  if (!AParent) throw EArgumentNilException(u"A control needs a parent to own it");
+  TControl* control = CreateObject<TControl>(AClass, static_cast<TComponent*>(AParent));
+  try {
+    control->SetParent(AParent);
+    control->SetBoundsRect(R);
+    control->SetAlign(AAlign);
+    control->SetAnchors(AAnchors);
+  } catch (...) {
+    Free(control);
+    throw;
+  }
+  return control;
 }
 
 void InitializeBaseControls() { TZRLApplication::SetDPIOfControlFunc(&zrGetDPIOfControl); }

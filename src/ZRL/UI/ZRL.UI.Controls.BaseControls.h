@@ -16,6 +16,7 @@
 #include "ZRL/Base/ZRL.ObjectLinks.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.UI.Styles.h"
 
@@ -558,6 +559,155 @@ int32_t zrWidthWithIndent(const TRect& R, const TZRLScaleFactor* AScaleFactor);
 bool zrIsDropDownCommand(uint16_t AKey, TShiftState AShift) noexcept;
 // SetFocus on an assigned control; false when unassigned or when SetFocus raised.
 bool zrSafeSetFocus(TWinControl* AControl) noexcept;
+
+// ---- Shared styles, small interfaces, option sets and helper routines --------------------------
+
+// Hover changes of buttons, scroll-bar parts, scroll containers and the palette cross-fade, over the
+// library's fade time. Both are fixed for the whole program.
+inline constexpr bool zrHoverFading = true;
+inline constexpr uint32_t zrHoverFadingTime = zrAnimationFadeTime;
+
+// The background style with the text colours of an enabled and a disabled control.
+class TZRLStyleContent : public TZRLStyleBackground {
+  ZRL_CLASS(TZRLStyleContent, TZRLStyleBackground)
+  ZRL_PUBLISHED(TZRLStyleContent)
+
+ public:
+  using TZRLStyleBackground::TZRLStyleBackground;
+
+  TZRLResourceColor* ColorText() { return GetColor(4); }
+  TZRLResourceColor* ColorTextDisabled() { return GetColor(5); }
+
+  TColor GetTextColor(bool AEnabled);
+
+ protected:
+  void InitializeResources() override;
+};
+
+// The checkerboard that shows through translucent colours, with an optional frame.
+class TZRLStyleHatch : public TZRLStyle {
+  ZRL_CLASS(TZRLStyleHatch, TZRLStyle)
+  ZRL_PUBLISHED(TZRLStyleHatch)
+
+ public:
+  using TZRLStyle::TZRLStyle;
+
+  TZRLResourceColor* ColorBorder() { return GetColor(0); }
+  TZRLResourceColor* ColorContent1() { return GetColor(1); }
+  TZRLResourceColor* ColorContent2() { return GetColor(2); }
+
+  // Cells of ASize pixels, ColorContent2 in the top-left one.
+  void Draw(TCanvas* ACanvas, const TRect& R, int32_t ASize);
+  // The same inside a 1-pixel frame in ColorBorder on the sides named.
+  void Draw(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders, int32_t ASize);
+  // AColor over the hatch, framed in ColorBorder.
+  void DrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor);
+
+ protected:
+  void InitializeResources() override;
+};
+
+// Takes the focus the way the control prefers (the tree list focuses its first node first).
+class IZRLFocusableControl2 : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLFocusableControl2, "{AB5AF65A-6996-48AF-A881-F3A3CC1CB662}")
+ public:
+  virtual void TakeFocus() = 0;
+};
+
+// The platform edit inside one of the library's editors, pointing back to its editor.
+class IZRLInnerControl : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLInnerControl, "{8F98096E-7A0D-4D77-82AB-B9724B3C6596}")
+ public:
+  virtual TWinControl* GetOwnerControl() = 0;
+};
+
+// What a host (tree list, object inspector) asks of the editor it opened over a cell.
+class IZRLInplaceControl : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLInplaceControl, "{494D7949-6E70-6C61-6365-436F6E74726F}")
+ public:
+  virtual void InplaceGetValue(UnicodeString& AValue) = 0;
+  virtual bool Focused() const = 0;
+  virtual void InplaceSetFocus() = 0;
+  virtual void InplaceSetValue(std::u16string_view AValue) = 0;
+};
+
+// A menu that opens below a control's rectangle on the screen.
+class IZRLPopup : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLPopup, "{EDDF3E8C-C4DA-4AE7-9CED-78F068DDB8AE}")
+ public:
+  virtual void PopupUnderControl(const TRect& ControlRect) = 0;
+};
+
+// The host's request to an in-place editor: where the cell is, whose it is, and whom to tell.
+struct TZRLInplaceInfo {
+  TRect Bounds;  // the cell, in the parent's client coordinates
+  int32_t ColumnIndex = 0;
+  TWinControl* Parent = nullptr;
+  int32_t RowIndex = 0;
+  TRect TextBounds;  // where the cell's text is drawn
+  TNotifyEvent OnApply;
+  TNotifyEvent OnCancel;
+  TKeyEvent OnKeyDown;
+
+  void Reset() { *this = TZRLInplaceInfo(); }
+};
+
+// The base of option sets: a setter stores a new value and reports the kinds of change it makes.
+class TZRLCustomOptionsPersistent : public TZRLLockablePersistent {
+  ZRL_CLASS(TZRLCustomOptionsPersistent, TZRLLockablePersistent)
+
+ protected:
+  // Each stores AValue and calls Changed(AChanges) only when AValue differs from the field.
+  void SetBooleanFieldValue(bool& AField, bool AValue, TZRLPersistentChanges AChanges);
+  void SetIntegerFieldValue(int32_t& AField, int32_t AValue, TZRLPersistentChanges AChanges);
+  // NaN compares unequal to everything, itself included, so it is always taken as a change.
+  void SetSingleFieldValue(float& AField, float AValue, TZRLPersistentChanges AChanges);
+};
+
+// What a form designer hears of the form it designs. The program designs no forms, so nothing
+// answers it there; a root component that does is told of changes below it.
+class IZRLDesignerNotify : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLDesignerNotify, "{6C0E2F5A-93B4-4D1E-8A57-2E4F0B9C71D3}")
+ public:
+  virtual void Modified() = 0;
+};
+
+// Tells the designer of AComponent's root (its top owner, when that answers IZRLDesignerNotify) that
+// the component changed; nothing while it or an owner is loading, being written or being destroyed.
+void zrDesignerSetModified(TComponent* AComponent);
+
+// A real colour (neither None nor Default) with an alpha below 255 in either resource.
+bool zrIsSemitransparent(TZRLResourceColor* AColor1, TZRLResourceColor* AColor2);
+
+// Saves the state of the canvas's DC; answers the level for zrRestoreDC (0 on failure).
+int32_t zrSaveDC(TCanvas* ACanvas);
+// Back to the saved level, then the canvas selects its own tools again: the restored DC holds the
+// ones selected at the save. False when the level was not saved.
+bool zrRestoreDC(TCanvas* ACanvas, int32_t ASavedDC);
+
+// Drawing of the control's window and its children off, and on again; ARedraw repaints all of it.
+// Nothing for a control without a window.
+void zrLockRedraw(TWinControl* AControl);
+void zrUnlockRedraw(TWinControl* AControl, bool ARedraw = true);
+// Invalidates the window and all its children, backgrounds included.
+void zrFullRedraw(TWinControl* AControl);
+
+using TZRLCustomDrawEvent = TMethod<void(TObject* Sender, TCanvas* ACanvas, const TRect& R, bool& AHandled)>;
+// The event's AHandled; false when unassigned.
+bool zrCallCustomDrawEvent(const TZRLCustomDrawEvent& AEvent, TObject* Sender, TCanvas* ACanvas, const TRect& R);
+
+// A control of AClass owned and parented by AParent, with bounds R, alignment and anchors applied
+// in that order. EInvalidCast for a class that is no control, EArgumentNilException without a
+// parent to own it; a control that fails while being set up is freed.
+TControl* zrCreateControl(TClass AClass, TWinControl* AParent, const TRect& R, TAlign AAlign = alNone,
+                          TAnchors AAnchors = DefaultAnchors);
+// The same into a typed variable; EInvalidCast before anything is made when AClass is no T.
+template <class T>
+void zrCreateControl(T*& AControl, TClass AClass, TWinControl* AParent, const TRect& R, TAlign AAlign = alNone,
+                     TAnchors AAnchors = DefaultAnchors) {
+  if (!AClass || !AClass->InheritsFrom(T::StaticClass())) throw EInvalidCast(u"Invalid class typecast");
+  AControl = static_cast<T*>(zrCreateControl(AClass, AParent, R, AAlign, AAnchors));
+}
 
 // The unit's start (the application's settings find a control's DPI through zrGetDPIOfControl) and
 // end (the mouse tracking goes).
