@@ -133,6 +133,7 @@ class TGraphicProbe : public TZRLGraphicControl {
   }
   TZRLStyleBackground* Style() const noexcept { return FStyle.get(); }
   void SetStyle(TZRLStyleBackground* AValue) { FStyle->Assign(AValue); }
+  using TZRLGraphicControl::UpdateCursor;
   using TZRLGraphicControl::ResourceChanged;
   void ResourceChanged() override {
     ++ResourceChanges;
@@ -642,6 +643,26 @@ TEST_F(BaseControls, AHoveredControlShowsItsCursorOnEnteringAndWhenItsEnabledSta
   control->MouseLeave();
   control->SetEnabled(true);  // no longer hovered: the cursor is not its to change
   EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crNo));
+}
+
+TEST_F(BaseControls, AGraphicControlShowsItsChangedCursorAtOnceThroughItsParentsWindow) {
+  TBaseTestForm* form = MakeForm();  // at (20, 20) on the screen
+  TProbeControl* parent = Probe(form);
+  parent->SetBounds(0, 0, 100, 50);
+  TGraphicProbe* label = MakeOwned<TGraphicProbe>(parent).release();
+  label->SetParent(parent);
+  label->SetBounds(10, 10, 40, 20);
+  Pump();
+  FBackend->MovePointer(TPoint(40, 40));
+  Pump();
+  label->SetCursor(crSizeAll);
+  label->UpdateCursor();
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crSizeAll));
+  FBackend->MovePointer(TPoint(110, 60));  // away from it: not its cursor to show
+  Pump();
+  label->SetCursor(crHelp);
+  label->UpdateCursor();
+  EXPECT_NE(FBackend->Cursor(), SystemCursorOf(crHelp));
 }
 
 TEST_F(BaseControls, ASchemaReachesTheStylesOfBothBases) {
