@@ -7,11 +7,15 @@
 
 #include "Platform/Classes/Persistent.h"
 #include "Platform/Controls/Controls.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/Types.h"
 #include "Platform/Windows/Messages.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Base/ZRL.MUI.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
+#include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.UI.Styles.h"
@@ -117,6 +121,33 @@ class TZRLMouseTracking : public TZRLTimerList<IZRLMouseTracking*> {
 // The shared tracking, made on first use and freed at the unit's end.
 TZRLMouseTracking* MouseTracking();
 
+// ---- What controls ask of each other ---------------------------------------------------------
+
+class IZRLControl : public virtual IZRLScaleFactor {
+  ZRL_INTERFACE_ID(IZRLControl, "{D41EBD0F-D2EE-4517-AD7E-EEE8FC0ACFD4}")
+ public:
+  // R in the control's client coordinates.
+  virtual void InvalidateRect(const TRect& R) = 0;
+  virtual void Update() = 0;
+};
+
+class IZRLCursorProvider : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLCursorProvider, "{2FCA84BF-1DFE-40AC-88C8-893791B1AB8F}")
+ public:
+  // The cursor at P (client coordinates); crDefault leaves the choice to the parent.
+  virtual TControlCursor GetCursor(const TPoint& P) = 0;
+};
+
+class IZRLFocusableControl : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLFocusableControl, "{789F1399-A5A1-4096-9DEE-8A788489F75E}")
+ public:
+  virtual bool CanFocus() const = 0;
+  virtual void SetFocus() = 0;
+};
+
+// Sender, the point in the control's client coordinates, and the hint text to change.
+using TZRLGetHintEvent = TMethod<void(TObject* Sender, int32_t X, int32_t Y, UnicodeString& AHint)>;
+
 // ---- Controls ---------------------------------------------------------------------------------
 
 // What lies under a control's own picture: nothing (it paints every pixel), the parent's picture
@@ -169,11 +200,50 @@ class TZRLControlsHelper {
   // sizes change, so anchored children keep their distances.
   static void ScaleChanging(TWinControl* AControl, bool& AAutoSize);
   static void ScaleChanged(TWinControl* AControl, bool AAutoSize);
+  // Messages a windowed control lets this see before its own handling: WM_SETCURSOR, which takes
+  // the cursor of the non-windowed child under the pointer, else the control's own, per point.
+  // True when handled.
+  static bool ProcessMessage(TWinControl* ACaller, TMessage& AMessage);
+};
+
+// What both bases keep of their resource collection: the collection (free-notified and listened
+// to) and the guard that makes one change of it one ResourceChanged of the control.
+class TZRLControlResources {
+ public:
+  TZRLCustomResourceCollection* Collection() const noexcept { return FCollection; }
+  // Leaves the old collection and joins AValue; false when AValue is the collection already.
+  bool Assign(TComponent* AControl, IZRLResourceChangeListener* AListener, TZRLCustomResourceCollection* AValue);
+  // A change report: from the collection, ARefreshStyles runs first and the styles' own reports
+  // meanwhile are part of this change, not changes of their own; AChanged runs once. A nil Sender
+  // with no collection is the collection let go: the styles fall back to the root's resources.
+  template <class FRefreshStyles, class FChanged>
+  void Changed(TObject* Sender, FRefreshStyles&& ARefreshStyles, FChanged&& AChanged) {
+    if (FRefreshing) return;
+    if (Sender == FCollection) {
+      FRefreshing = true;
+      TScopeExit refreshed([this] { FRefreshing = false; });
+      ARefreshStyles();
+    }
+    AChanged();
+  }
+
+ private:
+  TZRLCustomResourceCollection* FCollection = nullptr;
+  bool FRefreshing = false;
 };
 
 // The non-windowed base of the library's controls.
-class TZRLGraphicControl : public TGraphicControl, public virtual IZRLScaleFactor, public virtual IZRLMouseTracking {
+class TZRLGraphicControl : public TGraphicControl,
+                           public virtual IZRLScaleFactor,
+                           public virtual IZRLControl,
+                           public virtual IZRLCursorProvider,
+                           public virtual IZRLMouseTracking,
+                           public virtual IZRLResourceCollection,
+                           public virtual IZRLResourceChangeListener,
+                           public virtual IZRLObjectLinksSupport,
+                           public virtual IZRLColorSchema {
   ZRL_CLASS(TZRLGraphicControl, TGraphicControl)
+  ZRL_PUBLISHED(TZRLGraphicControl)
 
  public:
   explicit TZRLGraphicControl(TComponent* AOwner);
@@ -182,12 +252,24 @@ class TZRLGraphicControl : public TGraphicControl, public virtual IZRLScaleFacto
   void BeforeDestruction() override;
 
   TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  // In 96-DPI pixels; written, scaled, into the platform's alignment margins.
   TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  void SetMargins(TZRLMargins* AValue) { FMargins->Assign(AValue); }
   bool MouseInControl() const noexcept { return FMouseInControl; }
+  void AdjustSize() override;
   void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
   using TGraphicControl::ChangeScale;
+  // The platform's, then OnBoundsChanged.
+  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
   void SetParent(TWinControl* AParent) override;
   void WndProc(TMessage& AMessage) override;
+
+  // R offset into the parent's window, when it has one.
+  void InvalidateRect(const TRect& R) override;
+  void Update() override { TGraphicControl::Update(); }
+  TControlCursor GetCursor(const TPoint& P) override;
+  // Every published object property that is not a component gets the schema.
+  void ApplyColorSchema(TZRLColorSchema ASchema) override;
 
   // While it holds the capture the pointer counts as over it: a drag outside keeps it entered.
   bool IsMouseAtControl() override;
@@ -197,31 +279,56 @@ class TZRLGraphicControl : public TGraphicControl, public virtual IZRLScaleFacto
   virtual TZRLBackgroundStyle GetBackgroundStyle() { return bsOpaque; }
   virtual void ResourceChanged();
 
+  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResources.Collection(); }
+  // The old collection is left, the new one joined, and the control follows it as after a change.
+  void SetResourceCollection(TZRLCustomResourceCollection* AValue);
+  TZRLCustomResourceCollection* GetCollection() override { return FResources.Collection(); }
+  // From the collection (its styles resolve again first) or from a style or resource it owns.
+  void ResourceChanged(TObject* Sender, TZRLResource* AResource) override;
+
+  TNotifyEvent OnBoundsChanged;
+  TZRLGetHintEvent OnGetHint;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
 
  protected:
+  virtual void DoGetHint(const TPoint& P, UnicodeString& AHint);
+  virtual void SetDefaultSize() {}
   virtual void SetTargetDPI(int32_t /*AValue*/) {}
+  virtual void ResourceCollectionChanged();
+  void Loaded() override;
   void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
   // csOpaque exactly while the background is opaque; repaints only when that changes.
   void UpdateBackgroundStyle();
+  // Shows a changed cursor at once while the pointer is over the control.
+  void UpdateCursor();
 
  private:
   void MarginsChanged(TObject* ASender);
   void ApplyMargins();
+  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
   TOwned<TZRLMargins> FMargins;
   bool FMouseInControl = false;
+  TZRLControlResources FResources;
   TOwned<TZRLScaleFactor> FScaleFactor;
 };
 
 // The windowed base of the library's controls.
 class TZRLCustomControl : public TCustomControl,
                           public virtual IZRLScaleFactor,
+                          public virtual IZRLControl,
+                          public virtual IZRLCursorProvider,
+                          public virtual IZRLFocusableControl,
                           public virtual IZRLMouseTracking,
                           public virtual IZRLResourceCollection,
-                          public virtual IZRLResourceChangeListener {
+                          public virtual IZRLResourceChangeListener,
+                          public virtual IZRLObjectLinksSupport,
+                          public virtual IZRLColorSchema,
+                          public virtual IZRLLocalizableComponent {
   ZRL_CLASS(TZRLCustomControl, TCustomControl)
+  ZRL_PUBLISHED(TZRLCustomControl)
 
  public:
   explicit TZRLCustomControl(TComponent* AOwner);
@@ -230,24 +337,44 @@ class TZRLCustomControl : public TCustomControl,
   void BeforeDestruction() override;
 
   TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  // In 96-DPI pixels; written, scaled, into the platform's alignment margins.
   TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  void SetMargins(TZRLMargins* AValue) { FMargins->Assign(AValue); }
   TZRLPadding* Padding() const noexcept { return FPadding.get(); }
   bool Transparent() const noexcept { return FTransparent; }
   void SetTransparent(bool AValue);
   bool FocusOnClick() const noexcept { return FFocusOnClick; }
   void SetFocusOnClick(bool AValue) noexcept { FFocusOnClick = AValue; }
   bool IsHovered() const noexcept { return FIsHovered; }
+  bool IsDesigning() const noexcept { return ComponentState().Contains(csDesigning); }
   bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
   bool IsLoading() const noexcept { return ComponentState().Contains(csLoading); }
+  // The section the control reads its texts from: the one Localize stored, else the one the
+  // localisation computes for the control, kept from then on.
+  const UnicodeString& LangSection();
 
   // Lays the control out again and repaints it (nothing while loading or destroying).
   void FullRefresh();
   void AdjustClientRect(TRect& ARect) override;
+  // Through SetBounds first, so that the constraints and AutoSize run.
+  void AdjustSize() override;
   void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
   using TCustomControl::ChangeScale;
   void ScaleForPPI(int32_t ANewPPI) override;
   void SetParent(TWinControl* AParent) override;
   void WndProc(TMessage& AMessage) override;
+
+  void Invalidate() override { InvalidateRect(ClientRect()); }
+  // In the control's window, while it has one and is not going.
+  void InvalidateRect(const TRect& R) override;
+  void Update() override { TCustomControl::Update(); }
+  TControlCursor GetCursor(const TPoint& P) override;
+  bool CanFocus() const override { return TCustomControl::CanFocus(); }
+  void SetFocus() override { TCustomControl::SetFocus(); }
+  // Every published object property that is not a component gets the schema.
+  void ApplyColorSchema(TZRLColorSchema ASchema) override;
+  // Stores the section; controls with texts read them there.
+  void Localize(const UnicodeString& ASection) override;
 
   bool IsMouseAtControl() override;
   void MouseEnter() override;
@@ -256,43 +383,57 @@ class TZRLCustomControl : public TCustomControl,
   virtual TZRLBackgroundStyle GetBackgroundStyle() { return FTransparent ? bsTransparent : bsOpaque; }
   virtual void ResourceChanged();
 
-  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResourceCollection; }
+  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResources.Collection(); }
   // The old collection is left, the new one joined, and the control follows it as after a change.
   void SetResourceCollection(TZRLCustomResourceCollection* AValue);
-  TZRLCustomResourceCollection* GetCollection() override { return FResourceCollection; }
+  TZRLCustomResourceCollection* GetCollection() override { return FResources.Collection(); }
   // From the collection (its styles resolve again first) or from a style or resource it owns.
   void ResourceChanged(TObject* Sender, TZRLResource* AResource) override;
 
+  TZRLGetHintEvent OnGetHint;
+
  protected:
+  // Desktop composition is never on here; kept for controls that decide on it.
+  virtual bool AllowCompositionPainting() { return true; }
   virtual void BoundsChanged() {}
   virtual void GetContentOffset(TRect& R) const { R = TRect(); }
   virtual void DoFullRefresh() {}
+  virtual void DoGetHint(const TPoint& P, UnicodeString& AHint);
+  virtual void DoLoaded() {}
   virtual void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R);
   virtual void DrawTransparentBackground(HDC DC);
+  virtual void FocusChanged() {}
+  virtual void SetDefaultSize() {}
   virtual void SetTargetDPI(int32_t /*AValue*/) {}
+  void Loaded() override;
   void PaintWindow(HDC ADC) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
+  // Lays out without a window too: WM_SIZE does it once there is one.
+  void Resize() override;
   virtual void ResourceCollectionChanged();
 
   // csOpaque exactly while the background is opaque.
   void UpdateBackgroundStyle();
+  // Shows a changed cursor at once while the pointer is over the control.
+  void UpdateCursor();
 
  private:
   void MarginsChanged(TObject* ASender);
   void PaddingChanged(TObject* ASender);
   void ApplyMargins();
+  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
   bool FFocusOnClick = false;
   bool FIsHovered = false;
+  UnicodeString FLangSection;
   TOwned<TZRLMargins> FMargins;
   TOwned<TZRLPadding> FPadding;
   int32_t FScaleChangeCount = 0;
   bool FScaleChangeAutoSize = false;
   TOwned<TZRLScaleFactor> FScaleFactor;
   bool FTransparent = false;
-  TZRLCustomResourceCollection* FResourceCollection = nullptr;
-  bool FRefreshingStyles = false;
+  TZRLControlResources FResources;
 };
 
 // A windowed control with a double frame on the sides named in Borders.
