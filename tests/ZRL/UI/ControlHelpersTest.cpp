@@ -16,6 +16,7 @@
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
+#include "Support/Bitmap32.h"
 #include "UIFixture.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
@@ -140,33 +141,6 @@ namespace {
 
 constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R) { return TRGBQuad{B, G, R, 255}; }
 
-// A 32-bit bitmap read back as one letter a pixel, as ALegend names the values ('?' otherwise).
-class TPicture32 {
- public:
-  TPicture32(int32_t AWidth, int32_t AHeight) : FBitmap(MakeOwned<TZRLBitmap>(AWidth, AHeight, pf32bit)) {
-    TRGBColors colors(static_cast<size_t>(AWidth) * AHeight, TRGBQuad{});
-    zrSetBitmapColors(FBitmap.get(), colors);
-  }
-  TCanvas* Canvas() { return FBitmap->Canvas(); }
-  std::string Letters(std::initializer_list<std::pair<char, TRGBQuad>> ALegend) {
-    TRGBColors colors;
-    zrGetBitmapColors(FBitmap.get(), colors);
-    std::string s;
-    for (int32_t y = 0; y < FBitmap->Height(); ++y) {
-      for (int32_t x = 0; x < FBitmap->Width(); ++x) {
-        char c = '?';
-        for (const auto& [letter, value] : ALegend)
-          if (colors[y * FBitmap->Width() + x] == value) c = letter;
-        s += c;
-      }
-      s += '\n';
-    }
-    return s;
-  }
-
- private:
-  TOwned<TZRLBitmap> FBitmap;
-};
 
 // ---- Shared styles ----
 
@@ -227,7 +201,7 @@ TEST(SharedStyles, HatchCellsStartWithTheSecondColourAndTheFrameIsOnlyOnTheSides
   const std::initializer_list<std::pair<char, TRGBQuad>> legend = {
       {'r', Px(0, 0, 255)}, {'1', Px(0, 255, 0)}, {'2', Px(255, 0, 0)}, {'.', TRGBQuad{}}};
 
-  TPicture32 plain(6, 4);
+  TTestBitmap32 plain(6, 4);
   hatch->Draw(plain.Canvas(), TRect(0, 0, 5, 4), 2);
   EXPECT_EQ("22112.\n"
             "22112.\n"
@@ -235,7 +209,7 @@ TEST(SharedStyles, HatchCellsStartWithTheSecondColourAndTheFrameIsOnlyOnTheSides
             "11221.\n",
             plain.Letters(legend));
 
-  TPicture32 framed(7, 6);
+  TTestBitmap32 framed(7, 6);
   hatch->Draw(framed.Canvas(), TRect(0, 0, 7, 6), {mLeft, mTop}, 2);
   EXPECT_EQ("rrrrrrr\n"
             "r221122\n"
@@ -245,7 +219,7 @@ TEST(SharedStyles, HatchCellsStartWithTheSecondColourAndTheFrameIsOnlyOnTheSides
             "r221122\n",
             framed.Letters(legend));
 
-  TPicture32 preview(8, 8);
+  TTestBitmap32 preview(8, 8);
   hatch->DrawColorPreview(preview.Canvas(), TRect(0, 0, 8, 8), TAlphaColorHelper::None);
   EXPECT_EQ("rrrrrrrr\n"
             "r111111r\n"
