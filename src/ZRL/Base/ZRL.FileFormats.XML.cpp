@@ -246,28 +246,36 @@ struct TZRLXMLStore {
     while (Chunks) ::operator delete(std::exchange(Chunks, Chunks->Next));
   }
 
-  const std::string* SharedName(std::string_view AName) {
-    const uint32_t hash = HashOf(AName);
+  // Inlined where names are read: a name seen before, the common case, costs a few compares.
+  [[gnu::always_inline]] const std::string* SharedName(std::string_view AName) {
     const size_t size = AName.size();
     const uint64_t head = size >= 8 ? Word(AName.data()) : Tail(AName.data(), size);
     const uint64_t last = size >= 8 ? Word(AName.data() + size - 8) : 0;
+    const uint32_t hash = HashOf(AName, head, last);
+    const size_t mask = NameSlots.size() - 1;
+    if (!NameSlots.empty())
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TNameSlot& slot = NameSlots[i];
+        if (!slot.Name) break;
+        if (slot.Hash == hash && slot.Size == size && slot.Head == head && slot.Last == last &&
+            (size <= 16 || SameBytes(*slot.Name, AName)))
+          return slot.Name;
+      }
+    return AddName(AName, hash, head, last);
+  }
+  [[gnu::noinline]] const std::string* AddName(std::string_view AName, uint32_t AHash, uint64_t AHead, uint64_t ALast) {
     if (2 * (NameCount + 1) > NameSlots.size()) GrowNames();
     const size_t mask = NameSlots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      TNameSlot& slot = NameSlots[i];
-      if (!slot.Name) {
-        slot.Name = ::new (Allocate(sizeof(std::string))) std::string(AName);
-        slot.Hash = hash;
-        slot.Size = static_cast<uint32_t>(size);
-        slot.Head = head;
-        slot.Last = last;
-        ++NameCount;
-        return slot.Name;
-      }
-      if (slot.Hash == hash && slot.Size == size && slot.Head == head && slot.Last == last &&
-          (size <= 16 || SameBytes(*slot.Name, AName)))
-        return slot.Name;
-    }
+    size_t i = AHash & mask;
+    while (NameSlots[i].Name) i = (i + 1) & mask;
+    TNameSlot& slot = NameSlots[i];
+    slot.Name = ::new (Allocate(sizeof(std::string))) std::string(AName);
+    slot.Hash = AHash;
+    slot.Size = static_cast<uint32_t>(AName.size());
+    slot.Head = AHead;
+    slot.Last = ALast;
+    ++NameCount;
+    return slot.Name;
   }
   // Names are short: compared and hashed eight bytes at a time, without a call; the bytes after the
   // last whole word are read as the word that ends the name (overlapping the one before).
@@ -279,18 +287,14 @@ struct TZRLXMLStore {
       if (Word(A.data() + i) != Word(B.data() + i)) return false;
     return Word(A.data() + size - 8) == Word(B.data() + size - 8);
   }
-  static uint32_t HashOf(std::string_view AName) noexcept {
-    const char* p = AName.data();
+  // From the words a slot keeps (AHead, ALast, as SharedName makes them), and the words between
+  // them of a longer name.
+  static uint32_t HashOf(std::string_view AName, uint64_t AHead, uint64_t ALast) noexcept {
     const size_t size = AName.size();
-    uint64_t hash = size * 0x9E3779B97F4A7C15ull;
-    if (size >= 8) {
-      for (size_t i = 0; i + 8 < size; i += 8) {
-        hash = (hash ^ Word(p + i)) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-      }
-      hash ^= Word(p + size - 8);
-    } else {
-      hash ^= Tail(p, size);
+    uint64_t hash = (AHead ^ size) * 0x9E3779B97F4A7C15ull ^ ALast;
+    for (size_t i = 8; i + 8 < size; i += 8) {
+      hash = (hash ^ Word(AName.data() + i)) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 32;
     }
     hash *= 0xC4CEB9FE1A85EC53ull;
     return static_cast<uint32_t>(hash >> 32);
@@ -327,6 +331,12 @@ struct TZRLXMLStore {
     NameSlots = slots;
   }
 
+  // Room for ASize bytes at Next, without taking it: what is written there becomes a value when
+  // Allocate takes it next.
+  std::byte* Room(size_t ASize) {
+    if (static_cast<size_t>(End - Next) < ASize) Grow(ASize);
+    return Next;
+  }
   // 8-byte aligned.
   void* Allocate(size_t ASize) {
     ASize = (ASize + 7) & ~size_t{7};
@@ -901,7 +911,10 @@ TZRLXMLNode* TZRLXMLNode::Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore, bool 
   ANode->FStore = AStore;
   ANode->FAttributes.FStore = AStore;
   // The two classes here make nothing after their construction: no AfterConstruction to run.
-  if (AKnown) return ANode;
+  if (AKnown) {
+    ANode->FNodeValue.KnownClass = ANode->ClassType() == TZRLXMLNode::StaticClass() ? 1 : 2;
+    return ANode;
+  }
   ANode->Changing();
   try {
     ANode->AfterConstruction();
@@ -1364,8 +1377,24 @@ void TZRLXMLReading::SetNodeName(TZRLXMLNode* ANode, std::string_view AName) {
     ANode->SetNodeName(std::string(AName));
 }
 
+TZRLXMLNode* TZRLXMLReading::NewChild(TZRLXMLNode* AParent) {
+  // What the two classes' Add and CreateNode do (see MakeNode and Placed), without the calls. A
+  // document made as a node's child allows any number of children.
+  const uint8_t known = AParent->FNodeValue.KnownClass;
+  TZRLXMLStore* store = AParent->OwnStore();
+  if (known == 0 || !store || AParent->FLoadedStore) return AParent->Add(std::string_view());
+  AParent->FSubNodes.Reserve(1, store);
+  TZRLXMLNode* child =
+      known == 1 ? new (store) TZRLXMLNode(AParent) : static_cast<TZRLXMLNode*>(new (store) TZRLXMLDocument(AParent));
+  child->FStore = store;
+  child->FAttributes.FStore = store;
+  child->FNodeValue.KnownClass = known;
+  AParent->FSubNodes.Add(child, store);  // room was made: cannot raise
+  return child;
+}
+
 TZRLXMLNode* TZRLXMLReading::AddChild(TZRLXMLNode* AParent, TZRLXMLStore* AStore, const std::string* ASharedName) {
-  TZRLXMLNode* child = AParent->Add(std::string_view());
+  TZRLXMLNode* child = NewChild(AParent);
   if (ASharedName->empty()) return child;  // as Add leaves it
   if (TZRLXMLStore* store = child->OwnStore(); store && store == AStore && !child->FNodeValue.OwnsName)
     child->FNodeName = const_cast<std::string*>(ASharedName);
@@ -1647,14 +1676,17 @@ const char* Find(const char* AP, const char* AEnd, uint8_t AStop) noexcept {
 int Matches(__m128i AChunk, char AByte) noexcept { return _mm_movemask_epi8(_mm_cmpeq_epi8(AChunk, _mm_set1_epi8(AByte))); }
 #endif
 
-// Find for the end of a word, sixteen bytes at a time where the input allows.
-const char* FindWordEnd(const char* AP, const char* AEnd) noexcept {
+// Find for the end of a word, sixteen bytes at a time where the input allows. Every byte that ends
+// a word is at most '>': only those bytes are looked up, and a name of letters has none but its end.
+[[gnu::always_inline]] inline const char* FindWordEnd(const char* AP, const char* AEnd) noexcept {
 #if defined(__SSE2__)
   for (; AEnd - AP >= 16; AP += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP));
-    const int stops = Matches(chunk, ' ') | Matches(chunk, '\t') | Matches(chunk, '\r') | Matches(chunk, '\n') |
-                      Matches(chunk, '=') | Matches(chunk, '/') | Matches(chunk, '<') | Matches(chunk, '>');
-    if (stops) return AP + std::countr_zero(static_cast<unsigned>(stops));
+    auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8('>')), chunk)));
+    for (; low != 0; low &= low - 1) {
+      const char* p = AP + std::countr_zero(low);
+      if (ClassOf(*p) & ccWordEnd) return p;
+    }
   }
 #endif
   return Find(AP, AEnd, ccWordEnd);
@@ -1678,7 +1710,7 @@ bool HoldsEscape(std::string_view ABytes) noexcept {
 // The end of a quoted string: its closing quote, when that comes before the next "<" (which a
 // value cannot hold; a ">" it can). A quote left open ends at the next ">" or "<" instead, so that
 // it does not swallow the rest of its tag.
-const char* FindQuoteEnd(const char* AP, const char* AEnd, char AQuote) noexcept {
+[[gnu::always_inline]] inline const char* FindQuoteEnd(const char* AP, const char* AEnd, char AQuote) noexcept {
   const char* p = AP;
 #if defined(__SSE2__)
   for (; AEnd - p >= 16; p += 16) {
@@ -1744,27 +1776,50 @@ bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
   return take(p, static_cast<size_t>(wordEnd - p), tkText, wordEnd);
 }
 
-bool TZRLTextXMLParser::ReadAttribute() {
+bool TZRLTextXMLParser::ReadAttributes() {
   const char* const end = FData + FDataLength;
   const char* p = FData;
-  while (p < end && (ClassOf(*p) & ccSpace)) ++p;
-  // A word starts with anything that does not end one and is no quote.
-  if (p == end || (ClassOf(*p) & ccWordEnd) || *p == '"' || *p == '\'') return false;
-  const char* nameEnd = FindWordEnd(p + 1, end);
-  if (end - nameEnd < 2 || nameEnd[0] != '=' || (nameEnd[1] != '"' && nameEnd[1] != '\'')) return false;
-  const char quote = nameEnd[1];
-  const char* close = FindQuoteEnd(nameEnd + 2, end, quote);
-  FAttributeTokens.push_back({std::string_view(p, static_cast<size_t>(nameEnd - p)),
-                              std::string_view(nameEnd + 2, static_cast<size_t>(close - nameEnd - 2))});
-  FData = close < end && *close == quote ? close + 1 : close;
-  FDataLength = static_cast<size_t>(end - FData);
-  return true;
+  bool read = false;
+  for (;;) {
+    while (p < end && (ClassOf(*p) & ccSpace)) ++p;
+    // A word starts with anything that does not end one and is no quote.
+    if (p == end || (ClassOf(*p) & ccWordEnd) || *p == '"' || *p == '\'') break;
+    const char* nameEnd = FindWordEnd(p + 1, end);
+    if (end - nameEnd < 2 || nameEnd[0] != '=' || (nameEnd[1] != '"' && nameEnd[1] != '\'')) break;
+    const char quote = nameEnd[1];
+    const char* close = FindQuoteEnd(nameEnd + 2, end, quote);
+    FAttributeTokens.push_back({std::string_view(p, static_cast<size_t>(nameEnd - p)),
+                                std::string_view(nameEnd + 2, static_cast<size_t>(close - nameEnd - 2))});
+    p = close < end && *close == quote ? close + 1 : close;
+    read = true;
+  }
+  // Where one was not so written, its tokens are read from its start.
+  FData = p;
+  FDataLength = static_cast<size_t>(end - p);
+  return read;
 }
 
 // Converts and decodes in one go. ASCII, the common case, is widened directly; and as "&" and "\"
 // are the same bytes in UTF-8 and ASCII, text without them needs no decoding. UTF-8 is decoded
 // straight into place after its ASCII start. The result is in AStore, or in FScratch without one.
-std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore) {
+std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore,
+                                                   size_t AReadable) {
+#if defined(__SSE2__)
+  // A short value, the common case, in one step: its bytes and the rest of sixteen, which may be
+  // read, are widened into the store's free room, and when they are ASCII without escapes the
+  // value takes its part of it.
+  if (AStore && ALength <= 16 && AReadable >= 16) {
+    auto* room = reinterpret_cast<Char*>(AStore->Room(32));
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AStart));
+    const unsigned inside = (1u << ALength) - 1;
+    if (((static_cast<unsigned>(_mm_movemask_epi8(chunk)) | Matches(chunk, '&') | Matches(chunk, '\\')) & inside) == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(room), _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(room + 8), _mm_unpackhi_epi8(chunk, zero));
+      return {TZRLXMLReading::Characters(AStore, ALength), ALength};
+    }
+  }
+#endif
   // Room for one unit a byte, which no form of text exceeds but a code page's.
   Char* text;
   if (AStore) {
@@ -1850,7 +1905,8 @@ std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t AL
 
 void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) {
   if (!AStart) return;
-  if (!FJoinedText.empty()) {
+  const bool inInput = FJoinedText.empty();
+  if (!inInput) {
     FJoinedText.append(AStart, AEnd);
     AStart = FJoinedText.data();
     AEnd = AStart + FJoinedText.size();
@@ -1859,11 +1915,12 @@ void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const 
     while (AStart < AEnd && static_cast<unsigned char>(*AStart) <= 32) ++AStart;
     while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= 32) --AEnd;
   }
-  if (AStart != AEnd) SetText(ANode, AStart, static_cast<size_t>(AEnd - AStart));
+  if (AStart != AEnd) SetText(ANode, AStart, static_cast<size_t>(AEnd - AStart), inInput);
   FJoinedText.clear();
 }
 
-void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength) {
+void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength, bool AInInput) {
+  size_t readable = AInInput ? static_cast<size_t>(FInputEnd - AStart) : ALength;
   if (std::memchr(AStart, '\r', ALength)) {
     // Before the references are read: a carriage return written as "&#13;" stays one.
     FLineEnds.clear();
@@ -1877,9 +1934,10 @@ void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t A
     }
     AStart = FLineEnds.data();
     ALength = FLineEnds.size();
+    readable = ALength;
   }
   TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
-  const std::u16string_view text = DecodedText(AStart, ALength, store);
+  const std::u16string_view text = DecodedText(AStart, ALength, store, readable);
   TZRLXMLReading::SetNodeValue(ANode, store, text.data(), text.size());
 }
 
@@ -1891,7 +1949,8 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
     TZRLXMLReading::ReserveAttributes(ANode, store, static_cast<int32_t>(FAttributeTokens.size()));
     for (const TAttributeTokens& tokens : FAttributeTokens) {
       std::u16string_view value;
-      if (tokens.Value.data()) value = DecodedText(tokens.Value.data(), tokens.Value.size(), store);
+      if (tokens.Value.data())
+        value = DecodedText(tokens.Value.data(), tokens.Value.size(), store, static_cast<size_t>(FInputEnd - tokens.Value.data()));
       TZRLXMLReading::AddAttribute(ANode, store, tokens.Name, value.data(), value.size());
     }
     return AResult;
@@ -1913,10 +1972,7 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
     // Where an attribute name is due, the common name="value" is read in one go; it gives what its
     // three tokens would. So is the tag's end after it.
     if (counter == 1 || counter == 4) {
-      if (ReadAttribute()) {
-        counter = 4;
-        continue;
-      }
+      if (ReadAttributes()) counter = 4;
       const char* const end = FData + FDataLength;
       const char* p = FData;
       while (p < end && (ClassOf(*p) & ccSpace)) ++p;
@@ -2006,6 +2062,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
   }
   TZRLXMLReading::TRead read(FDocument, length);
   FInput = std::string_view(AScan, length);
+  FInputEnd = AScan + length;
   FData = AScan;
   FDataLength = length;
   TZRLXMLNode* current = FDocument;
@@ -2053,7 +2110,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
           break;
         }
         StoreText(current, pendingStart, token.Start, preserve);
-        TZRLXMLNode* child = current->Add(std::string_view());
+        TZRLXMLNode* child = TZRLXMLReading::NewChild(current);
         const TTagResult result = ReadTag(child);
         // Every element the writer preserves says so itself; an element inside a preserved one
         // that does not say so is trimmed, or the indentation before its first child would
@@ -2086,7 +2143,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         FJoinedText.clear();
         break;
       case tkCData:
-        SetText(current, token.Start, token.Length);
+        SetText(current, token.Start, token.Length, true);
         pendingStart = nullptr;
         FJoinedText.clear();
         break;

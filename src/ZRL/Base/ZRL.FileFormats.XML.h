@@ -93,9 +93,11 @@ class TText {
 
  public:
   // Flags of the node or attribute holding this value, here where they cost no room: its name is
-  // its own (not shared in its store); it was made in a store (kept for attributes).
+  // its own (not shared in its store); it was made in a store (kept for attributes); a node made in
+  // a store is of exactly this class of the two here (1 the node, 2 the document), 0 for any other.
   bool OwnsName = false;
   bool InStore = false;
+  uint8_t KnownClass = 0;
 };
 
 // An ordered array of pointers: in the store while a reader fills its document, else on the heap.
@@ -514,6 +516,10 @@ class TZRLXMLReading {
   // A child appended to AParent and named ASharedName, a name from SharedName of AStore (copied when
   // the child is not in AStore).
   static TZRLXMLNode* AddChild(TZRLXMLNode* AParent, TZRLXMLStore* AStore, const std::string* ASharedName);
+  // A new last child of AParent without a name, what AParent->Add("") gives. Where that Add and
+  // CreateNode are the library's own (a node of the two classes here made in the store being
+  // filled, so not a document that allows one root), it is made there without the two calls.
+  static TZRLXMLNode* NewChild(TZRLXMLNode* AParent);
 
   // Begin when made, End when gone.
   class TRead {
@@ -556,17 +562,21 @@ class TZRLTextXMLParser : public TObject {
   void DeclareEncoding(std::u16string_view AName);
   // Whether the whole input is valid UTF-8 (worked out once, when first needed).
   bool InputIsUTF8();
-  // An attribute written name="value" (or with apostrophes) at the position: read, or false.
-  bool ReadAttribute();
+  // Attributes written name="value" (or with apostrophes) from the position, one after another:
+  // read, and whether there was one.
+  bool ReadAttributes();
   TTagResult ReadTag(TZRLXMLNode* ANode);
-  std::u16string_view DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore);
+  // AReadable: the bytes from AStart that may be read, ALength or more.
+  std::u16string_view DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore, size_t AReadable);
   void StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve);
-  void SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength);
+  // AInInput: the text lies in the input, which may be read past its end.
+  void SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength, bool AInInput);
   void SetEncoding(TZRLXMLEncoding AEncoding);
 
   const char* FData = nullptr;
   size_t FDataLength = 0;
   std::string_view FInput;  // all of it, for InputIsUTF8
+  const char* FInputEnd = nullptr;
   TZRLXMLDocument* FDocument;
   TZRLXMLEncoding FEncoding;
   bool FEncodingDeclared = false;  // by a declaration, or by UTF-16's form
