@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ZRL/Base/ZRL.FileFormats.XML.Store.h"
+
 ZRL_IMPLEMENT_CLASS(TZRLBinaryXMLBuilder)
 
 namespace {

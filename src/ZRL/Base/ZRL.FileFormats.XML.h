@@ -83,6 +83,11 @@ class TText {
   void Assign(std::u16string_view AValue);
   // Text that lives as long as the object holding this value (in the same store).
   void Refer(const Char* AData, size_t ALength);
+  // The same for a value that holds no copy of its own.
+  void Set(const Char* AData, uint32_t ALength) noexcept {
+    FData = ALength > 0 ? AData : nullptr;
+    FLength = ALength;
+  }
 
  private:
   void Release() noexcept;
@@ -111,6 +116,7 @@ class TPointers {
   }
 
   int32_t Count() const noexcept { return FCount; }
+  int32_t Capacity() const noexcept { return FCapacity; }
   void* const* Data() const noexcept { return FData; }
   void* At(int32_t AIndex) const noexcept { return FData[AIndex]; }
   // Room for ACount more, in AStore when it is still being filled.
