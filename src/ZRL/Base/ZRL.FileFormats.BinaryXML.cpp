@@ -57,9 +57,9 @@ class TBinaryReader {
     if (uint64_t{ACount} * AItemSize > Left()) RaiseInvalidData();
     return ACount;
   }
-  std::string Bytes(size_t ACount) {
+  std::string_view Bytes(size_t ACount) {
     if (ACount > Left()) RaiseInvalidData();
-    std::string result(reinterpret_cast<const char*>(FData + FPosition), ACount);
+    const std::string_view result(reinterpret_cast<const char*>(FData + FPosition), ACount);
     FPosition += ACount;
     return result;
   }
@@ -143,9 +143,11 @@ class TNodeFiller {
 class TSXMLReader : TNodeFiller {
  public:
   // ASharedNames: the same names kept in AStore, the store the document reads into.
-  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string>& ANames, TZRLXMLStore* AStore,
+  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string_view>& ANames, TZRLXMLStore* AStore,
               const std::vector<const std::string*>& ASharedNames)
-      : FReader(AReader), FNames(ANames), FStore(AStore), FSharedNames(ASharedNames) {}
+      : FReader(AReader), FNames(ANames), FStore(AStore), FSharedNames(ASharedNames) {
+    FAttributes.reserve(16);
+  }
 
   void ReadChildren(TZRLXMLNode* AParent) {
     // A node takes at least its index and flags.
@@ -168,7 +170,7 @@ class TSXMLReader : TNodeFiller {
     return index;
   }
   void ReadBody(TZRLXMLNode* ANode) {
-    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+    TZRLXMLStore* store = TZRLXMLReading::StoreOfRead(ANode);
     const uint8_t flags = FReader.Byte();
     if (flags & NodeHasValue) {
       const uint32_t length = FReader.VarInt();
@@ -203,7 +205,7 @@ class TSXMLReader : TNodeFiller {
   }
 
   TBinaryReader& FReader;
-  const std::vector<std::string>& FNames;
+  const std::vector<std::string_view>& FNames;  // in the image
   TZRLXMLStore* FStore;
   const std::vector<const std::string*>& FSharedNames;
   std::vector<TZRLXMLReading::TUnitsAttribute> FAttributes;  // of the node being read
@@ -229,7 +231,7 @@ class TBXMLReader : TNodeFiller {
 
  private:
   void ReadBody(TZRLXMLNode* ANode) {
-    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+    TZRLXMLStore* store = TZRLXMLReading::StoreOfRead(ANode);
     const uint8_t flags = FReader.Byte();
     if (flags & NodeHasValue) {
       const int32_t length = FReader.Fixed<int32_t>();
@@ -244,9 +246,9 @@ class TBXMLReader : TNodeFiller {
         FReader.Count(static_cast<uint32_t>(count), 4);
         TZRLXMLReading::ReserveAttributes(ANode, store, count);
         for (int32_t i = 0; i < count; ++i) {
-          const std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
+          const std::string_view name = FReader.Bytes(FReader.Fixed<uint16_t>());
           const uint16_t length = FReader.Fixed<uint16_t>();
-          AddAttribute(ANode, store, std::string_view(name), FReader.Units(length), length);
+          AddAttribute(ANode, store, name, FReader.Units(length), length);
         }
       }
     }
@@ -332,7 +334,7 @@ void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
 
   TBinaryReader table(bytes.Data() + nodesStart + sectionSize, reader.Left() - static_cast<size_t>(sectionSize));
   const uint32_t count = table.Count(table.VarInt(), 1);
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;
   names.reserve(count);
   for (uint32_t i = 0; i < count; ++i) names.push_back(table.Bytes(table.VarInt()));
 
@@ -340,7 +342,7 @@ void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
   TZRLXMLStore* store = TZRLXMLReading::ReadingStore(ADocument);
   if (store) {
     sharedNames.reserve(names.size());
-    for (const std::string& name : names) sharedNames.push_back(TZRLXMLReading::SharedName(store, name));
+    for (const std::string_view name : names) sharedNames.push_back(TZRLXMLReading::SharedName(store, name));
   }
 
   TBinaryReader nodes(bytes.Data() + nodesStart, static_cast<size_t>(sectionSize));

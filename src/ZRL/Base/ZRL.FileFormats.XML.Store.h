@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ZRL/Base/ZRL.Classes.Collections.Base.h"
 #include "ZRL/Base/ZRL.FileFormats.XML.h"
 
 // Bump allocation in chunks that go together with the store. Counted: the document that read into
@@ -217,6 +218,10 @@ inline Char* CopyUnits(Char* AText, const uint8_t* AUnits, size_t ALength) noexc
 
 }  // namespace ZRLXMLDetail
 
+inline TZRLXMLStore* TZRLXMLReading::StoreOfRead(const TZRLXMLNode* ANode) noexcept {
+  return ANode->FStore && ANode->FStore->Open ? ANode->FStore : nullptr;
+}
+
 inline void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits,
                                        size_t ALength) {
   if (AStore) {
@@ -229,6 +234,28 @@ inline void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* 
   } else {
     UnicodeString text(ALength, u'\0');
     ANode->SetNodeValue(std::u16string_view(ZRLXMLDetail::CopyUnits(text.data(), AUnits, ALength), ALength));
+  }
+}
+
+template <class TEach>
+void TZRLXMLReading::AddAttributesEach(TZRLXMLNode* ANode, TZRLXMLStore* AStore, size_t ACount, TEach AEach) {
+  if (ACount == 0) return;
+  if (ACount > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
+  items.Reserve(static_cast<int32_t>(ACount), AStore);
+  // Each with its word before it. The class is final and makes nothing after its construction: no
+  // AfterConstruction to run.
+  constexpr size_t AttributeSize = (sizeof(uintptr_t) + sizeof(TZRLXMLAttribute) + 7) & ~size_t{7};
+  auto* memory = static_cast<std::byte*>(AStore->Allocate(ACount * AttributeSize));
+  for (size_t i = 0; i < ACount; ++i, memory += AttributeSize) {
+    const std::string* name;
+    const Char* value;
+    size_t length;
+    AEach(i, name, value, length);
+    if (length > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
+    *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(AStore);
+    items.Add(::new (memory + sizeof(uintptr_t)) TZRLXMLAttribute(name, length > 0 ? value : nullptr, static_cast<uint32_t>(length)),
+              AStore);
   }
 }
 

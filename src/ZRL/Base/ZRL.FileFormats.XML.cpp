@@ -738,7 +738,7 @@ void TZRLXMLNode::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-TZRLXMLStore* TZRLXMLNode::OwnStore() const noexcept { return FStore && FStore->Open ? FStore : nullptr; }
+TZRLXMLStore* TZRLXMLNode::OwnStore() const noexcept { return TZRLXMLReading::StoreOfRead(this); }
 
 TZRLXMLStore* TZRLXMLNode::ChildrenStore() const noexcept {
   if (FLoadedStore) return FLoadedStore->Open ? FLoadedStore : nullptr;
@@ -1706,7 +1706,7 @@ void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t A
     ALength = FLineEnds.size();
     readable = ALength;
   }
-  TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+  TZRLXMLStore* store = TZRLXMLReading::StoreOfRead(ANode);
   const std::u16string_view text = DecodedText(AStart, ALength, store, readable);
   TZRLXMLReading::SetNodeValue(ANode, store, text.data(), text.size());
 }
@@ -1714,14 +1714,27 @@ void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t A
 TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
   // The attributes are gathered first, so the list is sized once for all of them.
   FAttributeTokens.clear();
+  const auto value = [&](const TAttributeTokens& ATokens, TZRLXMLStore* AStore) {
+    if (!ATokens.Value.data()) return std::u16string_view();
+    return DecodedText(ATokens.Value.data(), ATokens.Value.size(), AStore,
+                       static_cast<size_t>(FInputEnd - ATokens.Value.data()));
+  };
   auto finish = [&](TTagResult AResult) {
-    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
-    TZRLXMLReading::ReserveAttributes(ANode, store, static_cast<int32_t>(FAttributeTokens.size()));
+    if (TZRLXMLStore* store = TZRLXMLReading::StoreOfRead(ANode)) {
+      TZRLXMLReading::AddAttributesEach(
+          ANode, store, FAttributeTokens.size(),
+          [&](size_t AIndex, const std::string*& AName, const Char*& AValue, size_t& ALength) {
+            const std::u16string_view text = value(FAttributeTokens[AIndex], store);
+            AName = store->SharedName(FAttributeTokens[AIndex].Name);
+            AValue = text.data();
+            ALength = text.size();
+          });
+      return AResult;
+    }
+    TZRLXMLReading::ReserveAttributes(ANode, nullptr, static_cast<int32_t>(FAttributeTokens.size()));
     for (const TAttributeTokens& tokens : FAttributeTokens) {
-      std::u16string_view value;
-      if (tokens.Value.data())
-        value = DecodedText(tokens.Value.data(), tokens.Value.size(), store, static_cast<size_t>(FInputEnd - tokens.Value.data()));
-      TZRLXMLReading::AddAttribute(ANode, store, tokens.Name, value.data(), value.size());
+      const std::u16string_view text = value(tokens, nullptr);
+      TZRLXMLReading::AddAttribute(ANode, nullptr, tokens.Name, text.data(), text.size());
     }
     return AResult;
   };

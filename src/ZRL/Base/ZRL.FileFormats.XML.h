@@ -485,6 +485,8 @@ class TZRLXMLReading {
   static void End(TZRLXMLDocument* ADocument) noexcept;
   // The store ANode's texts and lists go into while its document is read, or nullptr.
   static TZRLXMLStore* StoreOf(const TZRLXMLNode* ANode) noexcept { return ANode->OwnStore(); }
+  // The same without a call, for the readers' units (defined with the store).
+  static TZRLXMLStore* StoreOfRead(const TZRLXMLNode* ANode) noexcept;
   // The store ADocument is reading into.
   static TZRLXMLStore* ReadingStore(const TZRLXMLDocument* ADocument) noexcept;
   // A node without a parent for what a reader reads but keeps in no tree (a declaration): its
@@ -510,6 +512,11 @@ class TZRLXMLReading {
     const uint8_t* Units;
     size_t Length;
   };
+  // ACount attributes appended to ANode at once, made in one piece of AStore: AEach(i, name, value,
+  // length) gives the i-th one's name (from SharedName of AStore) and value (in AStore). Defined
+  // with the store, for the readers' units.
+  template <class TEach>
+  static void AddAttributesEach(TZRLXMLNode* ANode, TZRLXMLStore* AStore, size_t ACount, TEach AEach);
   // ACount of them appended to ANode at once, in AStore.
   static void AddAttributesUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const TUnitsAttribute* AAttributes,
                                  size_t ACount);
