@@ -145,9 +145,7 @@ class TSXMLReader : TNodeFiller {
   // ASharedNames: the same names kept in AStore, the store the document reads into.
   TSXMLReader(TBinaryReader& AReader, const std::vector<std::string_view>& ANames, TZRLXMLStore* AStore,
               const std::vector<const std::string*>& ASharedNames)
-      : FReader(AReader), FNames(ANames), FStore(AStore), FSharedNames(ASharedNames) {
-    FAttributes.reserve(16);
-  }
+      : FReader(AReader), FNames(ANames), FStore(AStore), FSharedNames(ASharedNames) {}
 
   void ReadChildren(TZRLXMLNode* AParent) {
     // A node takes at least its index and flags.

@@ -222,6 +222,20 @@ inline TZRLXMLStore* TZRLXMLReading::StoreOfRead(const TZRLXMLNode* ANode) noexc
   return ANode->FStore && ANode->FStore->Open ? ANode->FStore : nullptr;
 }
 
+inline const std::string* TZRLXMLReading::SharedName(TZRLXMLStore* AStore, std::string_view AName) {
+  return AStore->SharedName(AName);
+}
+
+inline void TZRLXMLReading::ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount) {
+  if (!AStore) ANode->FAttributes.Changing();
+  ANode->FAttributes.FItems.Reserve(ACount, AStore);
+}
+
+inline void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {
+  TZRLXMLStore* store = StoreOfRead(ANode);
+  ANode->FSubNodes.Reserve(ACount, store ? store : ANode->ListStore());
+}
+
 inline void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits,
                                        size_t ALength) {
   if (AStore) {

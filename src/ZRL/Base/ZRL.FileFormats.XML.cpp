@@ -1097,11 +1097,6 @@ void TZRLXMLReading::SetNodeValue(TZRLXMLNode* ANode, TZRLXMLStore* AStore, cons
     ANode->SetNodeValue(std::u16string_view(AData, ALength));
 }
 
-void TZRLXMLReading::ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount) {
-  if (!AStore) ANode->FAttributes.Changing();
-  ANode->FAttributes.FItems.Reserve(ACount, AStore);
-}
-
 TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, std::string_view AName,
                                                const Char* AValue, size_t AValueLength) {
   if (AStore) return AddAttribute(ANode, AStore, AStore->SharedName(AName), AValue, AValueLength);
@@ -1162,19 +1157,11 @@ TOwned<TZRLXMLNode> TZRLXMLReading::MakeScratchNode(TZRLXMLDocument* ADocument) 
 
 TZRLXMLStore* TZRLXMLReading::ReadingStore(const TZRLXMLDocument* ADocument) noexcept { return ADocument->ChildrenStore(); }
 
-const std::string* TZRLXMLReading::SharedName(TZRLXMLStore* AStore, std::string_view AName) {
-  return AStore->SharedName(AName);
-}
-
 void TZRLXMLReading::SetNodeName(TZRLXMLNode* ANode, std::string_view AName) {
-  if (TZRLXMLStore* store = ANode->OwnStore(); store && !ANode->FNodeValue.OwnsName)
+  if (TZRLXMLStore* store = StoreOfRead(ANode); store && !ANode->FNodeValue.OwnsName)
     ANode->FNodeName = const_cast<std::string*>(store->SharedName(AName));
   else
     ANode->SetNodeName(std::string(AName));
-}
-
-void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {
-  ANode->FSubNodes.Reserve(ACount, ANode->ListStore());
 }
 
 // ---- TZRLXMLHelper ----
@@ -1462,6 +1449,19 @@ int Matches(__m128i AChunk, char AByte) noexcept { return _mm_movemask_epi8(_mm_
   return Find(AP, AEnd, ccWordEnd);
 }
 
+// The first AByte in AP..AEnd, or nullptr: sixteen bytes at a time in place, without a call, as
+// what is looked through (the gap between two tags, a text) is mostly short.
+[[gnu::always_inline]] inline const char* FindByte(const char* AP, const char* AEnd, char AByte) noexcept {
+#if defined(__SSE2__)
+  for (; AEnd - AP >= 16; AP += 16)
+    if (const int found = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AP)), AByte))
+      return AP + std::countr_zero(static_cast<unsigned>(found));
+#endif
+  for (; AP < AEnd; ++AP)
+    if (*AP == AByte) return AP;
+  return nullptr;
+}
+
 // Whether an "&" or "\" is among the bytes.
 bool HoldsEscape(std::string_view ABytes) noexcept {
   const char* p = ABytes.data();
@@ -1691,7 +1691,7 @@ void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const 
 
 void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength, bool AInInput) {
   size_t readable = AInInput ? static_cast<size_t>(FInputEnd - AStart) : ALength;
-  if (std::memchr(AStart, '\r', ALength)) {
+  if (FindByte(AStart, AStart + ALength, '\r')) {
     // Before the references are read: a carriage return written as "&#13;" stays one.
     FLineEnds.clear();
     for (size_t i = 0; i < ALength; ++i) {
@@ -1857,7 +1857,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
     // Between tags only a "<" begins a token that counts: no word or quoted string reaches past
     // one, so the reader goes straight to the next.
     if (FDataLength == 0) break;
-    const auto* open = static_cast<const char*>(std::memchr(FData, '<', FDataLength));
+    const char* open = FindByte(FData, FData + FDataLength, '<');
     if (!open) break;
     FDataLength -= static_cast<size_t>(open - FData);
     FData = open;
