@@ -142,10 +142,10 @@ class TNodeFiller {
 
 class TSXMLReader : TNodeFiller {
  public:
-  // ASharedNames: the same names kept in AStore, the store the document reads into.
+  // AStoreNames: the same names kept in AStore, the store the document reads into, in order.
   TSXMLReader(TBinaryReader& AReader, const std::vector<std::string_view>& ANames, TZRLXMLStore* AStore,
-              const std::vector<const std::string*>& ASharedNames)
-      : FReader(AReader), FNames(ANames), FStore(AStore), FSharedNames(ASharedNames) {}
+              const std::string* AStoreNames)
+      : FReader(AReader), FNames(ANames), FStore(AStore), FStoreNames(AStoreNames) {}
 
   void ReadChildren(TZRLXMLNode* AParent) {
     // A node takes at least its index and flags.
@@ -156,7 +156,7 @@ class TSXMLReader : TNodeFiller {
     // Names from the table are shared in the store already: no lookup per node.
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t name = NameIndex();
-      ReadBody(FStore ? TZRLXMLReading::AddChild(AParent, FStore, FSharedNames[name]) : AParent->Add(FNames[name]));
+      ReadBody(FStore ? TZRLXMLReading::AddChild(AParent, FStore, FStoreNames + name) : AParent->Add(FNames[name]));
     }
     LeaveChildren();
   }
@@ -184,7 +184,7 @@ class TSXMLReader : TNodeFiller {
           for (uint32_t i = 0; i < count; ++i) {
             const uint32_t name = NameIndex();
             const uint32_t length = FReader.VarInt();
-            FAttributes.push_back({FSharedNames[name], FReader.Units(length), length});
+            FAttributes.push_back({FStoreNames + name, FReader.Units(length), length});
           }
         } catch (...) {
           TZRLXMLReading::AddAttributesUnits(ANode, store, FAttributes.data(), FAttributes.size());
@@ -205,7 +205,7 @@ class TSXMLReader : TNodeFiller {
   TBinaryReader& FReader;
   const std::vector<std::string_view>& FNames;  // in the image
   TZRLXMLStore* FStore;
-  const std::vector<const std::string*>& FSharedNames;
+  const std::string* FStoreNames;
   std::vector<TZRLXMLReading::TUnitsAttribute> FAttributes;  // of the node being read
 };
 
@@ -336,15 +336,15 @@ void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
   names.reserve(count);
   for (uint32_t i = 0; i < count; ++i) names.push_back(table.Bytes(table.VarInt()));
 
-  std::vector<const std::string*> sharedNames;
+  const std::string* storeNames = nullptr;
   TZRLXMLStore* store = TZRLXMLReading::ReadingStore(ADocument);
   if (store) {
-    sharedNames.reserve(names.size());
-    for (const std::string_view name : names) sharedNames.push_back(TZRLXMLReading::SharedName(store, name));
+    // The table holds each name once: kept as it is, not looked up.
+    storeNames = TZRLXMLReading::ListedNames(store, names.data(), names.size());
   }
 
   TBinaryReader nodes(bytes.Data() + nodesStart, static_cast<size_t>(sectionSize));
-  TSXMLReader(nodes, names, store, sharedNames).ReadChildren(ADocument);
+  TSXMLReader(nodes, names, store, storeNames).ReadChildren(ADocument);
   bytes.Finish(nodesStart + static_cast<size_t>(sectionSize) + table.Position());
 }
 

@@ -58,12 +58,31 @@ struct TZRLXMLStore {
   }
   TZRLXMLStore(const TZRLXMLStore&) = delete;
   TZRLXMLStore& operator=(const TZRLXMLStore&) = delete;
+  // Names kept as a list gives them, without the table (see ListedNames).
+  struct TNameList {
+    TNameList* Next;
+    size_t Count;
+    std::string* Names;
+  };
+  TNameList* NameLists = nullptr;
+
   ~TZRLXMLStore() {
     for (const TNameSlot& slot : NameSlots)
       if (slot.Name) std::destroy_at(slot.Name);
+    for (const TNameList* list = NameLists; list; list = list->Next) std::destroy_n(list->Names, list->Count);
     while (Chunks) ::operator delete(std::exchange(Chunks, Chunks->Next));
   }
 
+  // ACount names kept as they are, each once already (a binary image's table): no lookup.
+  std::string* ListedNames(const std::string_view* ANames, size_t ACount) {
+    auto* list = static_cast<TNameList*>(Allocate(sizeof(TNameList)));
+    auto* names = static_cast<std::string*>(Allocate(ACount * sizeof(std::string)));
+    *list = {NameLists, 0, names};
+    NameLists = list;
+    // Counted as made, so that a failure leaves only whole names to destroy.
+    for (; list->Count < ACount; ++list->Count) ::new (names + list->Count) std::string(ANames[list->Count]);
+    return names;
+  }
   // Inlined where names are read: a name seen before, the common case, costs a few compares.
   [[gnu::always_inline]] const std::string* SharedName(std::string_view AName) {
     const size_t size = AName.size();
@@ -224,6 +243,10 @@ inline TZRLXMLStore* TZRLXMLReading::StoreOfRead(const TZRLXMLNode* ANode) noexc
 
 inline const std::string* TZRLXMLReading::SharedName(TZRLXMLStore* AStore, std::string_view AName) {
   return AStore->SharedName(AName);
+}
+
+inline const std::string* TZRLXMLReading::ListedNames(TZRLXMLStore* AStore, const std::string_view* ANames, size_t ACount) {
+  return AStore->ListedNames(ANames, ACount);
 }
 
 inline void TZRLXMLReading::ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount) {

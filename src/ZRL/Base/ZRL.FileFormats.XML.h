@@ -494,6 +494,9 @@ class TZRLXMLReading {
   static TOwned<TZRLXMLNode> MakeScratchNode(TZRLXMLDocument* ADocument);
   // AName kept once in AStore.
   static const std::string* SharedName(TZRLXMLStore* AStore, std::string_view AName);
+  // ACount names kept in AStore as they are, for names known to be distinct (a binary image's
+  // table): the first of them, the others after it. For the readers' units (defined with the store).
+  static const std::string* ListedNames(TZRLXMLStore* AStore, const std::string_view* ANames, size_t ACount);
   // ALength characters in AStore, for a value about to be written there.
   static Char* Characters(TZRLXMLStore* AStore, size_t ALength);
   // The value at AData (in AStore when it is not nullptr, else copied).

@@ -871,7 +871,9 @@ TEST(XMLReader, ChildrenMadeDirectlyMatchTheVirtualAdd) {
   const char* const pieces[] = {"<a",       "<b x=\"1\"", " y='2'", ">",       "/>",       "</a>",     "</b>",
                                 "text",     " ",          "\r\n",     "<!--c-->", "<![CDATA[d]]>",
                                 "<?xml version=\"1.0\"?>", "&amp;", "\xC3\xA9", "<!DOCTYPE a>", "=",  "\""};
-  std::vector<std::string> inputs = {"<r><a x=\"1\"><b/>t</a><c>v</c></r>", "<a/><b/>"};
+  // Names longer than a string keeps in place, which the store must free.
+  std::vector<std::string> inputs = {"<r><a x=\"1\"><b/>t</a><c>v</c></r>", "<a/><b/>",
+                                     "<r><an_element_with_a_long_name an_attribute_with_a_long_name=\"1\"/></r>"};
   std::string deep;
   for (int i = 0; i < 1100; ++i) deep += "<a>";
   inputs.push_back(deep);
