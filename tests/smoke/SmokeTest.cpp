@@ -686,4 +686,15 @@ TEST_F(Smoke, BaseSceneBorderedTranslucentContainerAndASkinnedHint) {
   ASSERT_LT(top, rest.Y + 64) << "no hint frame below the pointer";
   int32_t right = 0, bottom = 0;
   ExpectHintFrame(shot, TPoint(rest.X, top), border, right, bottom);
+
+  // A cursor per point of one non-windowed control: the theme's hand over its left strip only.
+  XcursorImage* hand = XcursorLibraryLoadImage("hand2", "DMZ-White", 32);
+  ASSERT_NE(hand, nullptr) << "the DMZ cursor theme is missing (dmz-cursor-theme)";
+  const auto isHand = [hand](const XFixesCursorImage& AShown) {
+    return SameImage(AShown, static_cast<int32_t>(hand->width), static_cast<int32_t>(hand->height),
+                     TPoint(static_cast<int32_t>(hand->xhot), static_cast<int32_t>(hand->yhot)), hand->pixels);
+  };
+  EXPECT_TRUE(PointerShows(TPoint(panel.X + Bare.Left + HandStrip / 2, panel.Y + Bare.Top + 20), isHand));
+  EXPECT_TRUE(PointerShows(rest, [&isHand](const XFixesCursorImage& AShown) { return !isHand(AShown); }));
+  XcursorImageDestroy(hand);
 }

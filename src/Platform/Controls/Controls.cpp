@@ -1545,14 +1545,19 @@ void TWinControl::WMSetCursor(TMessage& AMessage) {
       if (TControl* child = ControlAtPos(ScreenToClient(p), false); child && child->Cursor() != crDefault)
         cursor = child->Cursor();
     }
-    HCURSOR shape = nullptr;
-    if (TopParent(this)->CursorShape(cursor, shape)) {
-      ::SetCursor(shape);
+    if (ShowCursorShape(cursor)) {
       AMessage.Result = 1;
       return;
     }
   }
   DefaultHandler(AMessage);
+}
+
+bool TWinControl::ShowCursorShape(TControlCursor ACursor) {
+  HCURSOR shape = nullptr;
+  if (!TopParent(this)->CursorShape(ACursor, shape)) return false;
+  ::SetCursor(shape);
+  return true;
 }
 
 bool TWinControl::CursorShape(TControlCursor ACursor, HCURSOR& AShape) {

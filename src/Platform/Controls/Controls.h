@@ -539,6 +539,9 @@ class TWinControl : public TControl {
   void WndProc(TMessage& AMessage) override;
   void Dispatch(TMessage& AMessage) override;
   void DefaultHandler(TMessage& AMessage) override;
+  // Shows the shape of a cursor number as the top-level maps it (a form through the screen's
+  // table); false when the number maps to none there, so that the window's default stays.
+  bool ShowCursorShape(TControlCursor ACursor);
 
  protected:
   virtual void CreateParams(TCreateParams& AParams);

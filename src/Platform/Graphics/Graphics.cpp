@@ -153,6 +153,10 @@ void TCanvas::SelectTools() {
   }
 }
 
+void TCanvas::Refresh() {
+  if (FHandle) SelectTools();
+}
+
 void TCanvas::ToolChanged(TObject* /*ASender*/) {
   if (FHandle) SelectTools();
 }

@@ -95,6 +95,9 @@ class TCanvas : public TPersistent {
   // Deselects the tools from the DC held before.
   void SetHandle(HDC AValue);
   bool HandleAllocated() const noexcept { return FHandle != nullptr; }
+  // Selects the canvas's font, brush and pen and their colours into its DC again, for a DC whose
+  // state was restored (RestoreDC) to one from before the canvas's last change.
+  void Refresh();
 
   void Lock() noexcept { ++FLockCount; }
   void Unlock() noexcept {

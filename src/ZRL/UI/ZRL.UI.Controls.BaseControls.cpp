@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
@@ -13,11 +14,13 @@
 #include "Platform/Controls/Forms.h"
 #include "Platform/Graphics/Gdi.h"
 #include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Base/ZRL.Threading.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
+#include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
@@ -25,9 +28,11 @@ ZRL_IMPLEMENT_CLASS(TZRLPadding)
 ZRL_IMPLEMENT_CLASS(TZRLMargins)
 ZRL_IMPLEMENT_CLASS(TZRLMouseTracking)
 ZRL_IMPLEMENT_CLASS(TZRLStyleBackground)
-ZRL_IMPLEMENT_CLASS(TZRLGraphicControl, IZRLScaleFactor, IZRLMouseTracking)
-ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLMouseTracking, IZRLResourceCollection,
-                    IZRLResourceChangeListener)
+ZRL_IMPLEMENT_CLASS(TZRLGraphicControl, IZRLScaleFactor, IZRLControl, IZRLCursorProvider, IZRLMouseTracking,
+                    IZRLResourceCollection, IZRLResourceChangeListener, IZRLObjectLinksSupport, IZRLColorSchema)
+ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLControl, IZRLCursorProvider, IZRLFocusableControl,
+                    IZRLMouseTracking, IZRLResourceCollection, IZRLResourceChangeListener, IZRLObjectLinksSupport,
+                    IZRLColorSchema, IZRLLocalizableComponent)
 ZRL_IMPLEMENT_CLASS(TZRLContainer)
 ZRL_IMPLEMENT_CLASS(TZRLSubControlOptions)
 
@@ -128,12 +133,7 @@ void TZRLStyleBackground::DrawContent(TCanvas* ACanvas, const TRect& R) {
   zrFillRectByGradient(ACanvas->Handle(), R, ColorContent1()->GetValue(), ColorContent2()->GetValue(), gmVertical);
 }
 
-bool TZRLStyleBackground::IsTransparentBackground() {
-  const auto translucent = [](TAlphaColor AColor) {
-    return TAlphaColorHelper::IsValid(AColor) && TAlphaColorHelper::GetComponent(AColor, 3) < 255;
-  };
-  return translucent(ColorContent1()->GetValue()) || translucent(ColorContent2()->GetValue());
-}
+bool TZRLStyleBackground::IsTransparentBackground() { return zrIsSemitransparent(ColorContent1(), ColorContent2()); }
 
 // ==== TZRLControlsHelper ====
 
@@ -185,11 +185,57 @@ void TZRLControlsHelper::ScaleChanged(TWinControl* AControl, bool AAutoSize) {
 
 namespace {
 
-// Both bases take the hint window of the library unless the control chose another.
-void UseSkinnedHintWindow(const TMessage& AMessage) {
+// A control's cursor at P (its client coordinates): the arrow while it is designed.
+TControlCursor CursorOf(TControl* AControl, const TPoint& P) {
+  if (AControl->ComponentState().Contains(csDesigning)) return crArrow;
+  if (const IRef<IZRLCursorProvider> provider = Supports<IZRLCursorProvider>(AControl)) return provider->GetCursor(P);
+  return AControl->Cursor();
+}
+
+// The cursor over ACaller's client area at the pointer: the screen's while it sets one, else the
+// one of the non-windowed child under the pointer, else the control's own.
+TControlCursor CursorAtPointer(TWinControl* ACaller) {
+  const TScreen* screen = Application() ? Application()->Screen() : nullptr;
+  if (screen && screen->Cursor() != crDefault) return screen->Cursor();
+  TPoint p;
+  if (!GetCursorPos(p)) return crDefault;
+  p = ACaller->ScreenToClient(p);
+  if (TControl* child = ACaller->ControlAtPos(p, false)) {
+    const TControlCursor cursor = CursorOf(child, TPoint(p.X - child->Left(), p.Y - child->Top()));
+    if (cursor != crDefault) return cursor;
+  }
+  return CursorOf(ACaller, p);
+}
+
+}  // namespace
+
+bool TZRLControlsHelper::ProcessMessage(TWinControl* ACaller, TMessage& AMessage) {
+  if (AMessage.Msg != WM_SETCURSOR) return false;
+  if (!ACaller->HandleAllocated() || reinterpret_cast<HWND>(AMessage.WParam) != ACaller->Handle() ||
+      static_cast<LRESULT>(AMessage.LParam & 0xFFFF) != HTCLIENT)
+    return false;
+  const TControlCursor cursor = CursorAtPointer(ACaller);
+  if (cursor == crDefault || !ACaller->ShowCursorShape(cursor)) return false;
+  AMessage.Result = 1;
+  return true;
+}
+
+// ==== TZRLControlResources ====
+
+bool TZRLControlResources::Assign(TComponent* AControl, IZRLResourceChangeListener* AListener,
+                                  TZRLCustomResourceCollection* AValue) {
+  return zrSetResourceCollection(FCollection, AControl, IRef<IZRLResourceChangeListener>(AListener), AValue);
+}
+
+namespace {
+
+// Both bases take the hint window of the library unless the control chose another; the hint
+// information is theirs to change after.
+THintInfo* UseSkinnedHintWindow(const TMessage& AMessage) {
   auto* info = reinterpret_cast<THintInfo*>(AMessage.LParam);
   if (info && (!info->HintWindowClass || info->HintWindowClass == &MakeHintWindow<THintWindow>))
     info->HintWindowClass = &MakeHintWindow<TZRLHintWindow>;
+  return info;
 }
 
 // Margins in 96-DPI pixels written into the platform's alignment margins at the control's factor.
@@ -198,16 +244,29 @@ void WriteAlignmentMargins(TControl* AControl, const TZRLMargins* AMargins, cons
   AControl->TControl::Margins()->SetBounds(r.Left, r.Top, r.Right, r.Bottom);
 }
 
-// Takes the control out of the tracking without MouseLeave and ends its animations: what both
-// bases do as they go.
-void LeaveSharedServices(TControl* AControl, IZRLMouseTracking* ATracked) {
-  if (TZRLMouseTracking* tracking = MouseTracking(); tracking->Contains(ATracked)) tracking->Remove(ATracked);
-  AnimationManager()->RemoveOwner(AControl);
+// What both bases do as they go, once they let go of their partners and collection: out of the
+// tracking without MouseLeave (nothing of a dying control may be called back), weak references
+// to it cleared, its animations ended.
+void LeaveSharedServices(TControl* AControl, IZRLMouseTracking* ATracked, TReleaseErrors& AErrors) {
+  AErrors.Run([ATracked] {
+    // Not made again for a control that goes after the unit's end.
+    TZRLMouseTracking* tracking = MouseTrackingInstance().get();
+    if (tracking && tracking->Contains(ATracked)) tracking->Remove(ATracked);
+  });
+  AErrors.Run([AControl] { TZRLObjectLinks::Release(AControl); });
+  AErrors.Run([AControl] { AnimationManager()->RemoveOwner(AControl); });
 }
 
 }  // namespace
 
 // ==== TZRLGraphicControl ====
+
+void TZRLGraphicControl::PublishProperties(TClassPublisher<TZRLGraphicControl>& P) {
+  using C = TZRLGraphicControl;
+  P.Property(u"Margins", &C::Margins, &C::SetMargins).Stored(&C::IsMarginsStored);
+  P.Event<TNotifyEvent>(u"OnBoundsChanged");
+  P.Event<TZRLGetHintEvent>(u"OnGetHint");
+}
 
 TZRLGraphicControl::TZRLGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner) {
   FMargins = MakeOwned<TZRLMargins>();
@@ -220,13 +279,23 @@ TZRLGraphicControl::~TZRLGraphicControl() = default;
 
 void TZRLGraphicControl::AfterConstruction() {
   TGraphicControl::AfterConstruction();
+  SetDefaultSize();
   ApplyMargins();
   UpdateBackgroundStyle();
 }
 
 void TZRLGraphicControl::BeforeDestruction() {
-  LeaveSharedServices(this, this);
-  TGraphicControl::BeforeDestruction();
+  Destroying();
+  TReleaseErrors errors;
+  errors.Run([this] { RemoveFreeNotifications(); });
+  errors.Run([this] { SetResourceCollection(nullptr); });
+  LeaveSharedServices(this, this, errors);
+  errors.Finish([this] { TGraphicControl::BeforeDestruction(); });
+}
+
+void TZRLGraphicControl::AdjustSize() {
+  TGraphicControl::AdjustSize();
+  if (AutoSize()) RequestAlign();
 }
 
 void TZRLGraphicControl::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
@@ -236,10 +305,20 @@ void TZRLGraphicControl::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
   ApplyMargins();
 }
 
+void TZRLGraphicControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (OnBoundsChanged.Assigned()) OnBoundsChanged(this);
+}
+
 void TZRLGraphicControl::SetParent(TWinControl* AParent) {
   if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
   TGraphicControl::SetParent(AParent);
   TZRLControlsHelper::UpdateScaleFactorOnParentChange(this);
+}
+
+void TZRLGraphicControl::Loaded() {
+  TGraphicControl::Loaded();
+  AdjustSize();
 }
 
 void TZRLGraphicControl::WndProc(TMessage& AMessage) {
@@ -250,7 +329,7 @@ void TZRLGraphicControl::WndProc(TMessage& AMessage) {
   TGraphicControl::WndProc(AMessage);
   switch (AMessage.Msg) {
     case CM_HINTSHOW:
-      UseSkinnedHintWindow(AMessage);
+      if (THintInfo* info = UseSkinnedHintWindow(AMessage)) DoGetHint(info->CursorPos, info->HintStr);
       break;
     case CM_FONTCHANGED:
       ResourceChanged();
@@ -261,6 +340,21 @@ void TZRLGraphicControl::WndProc(TMessage& AMessage) {
     default:
       break;
   }
+}
+
+void TZRLGraphicControl::InvalidateRect(const TRect& R) {
+  TWinControl* parent = Parent();
+  if (ComponentState().Contains(csDestroying) || !parent || !parent->HandleAllocated()) return;
+  const TRect r(R.Left + Left(), R.Top + Top(), R.Right + Left(), R.Bottom + Top());
+  ::InvalidateRect(parent->Handle(), &r, true);
+}
+
+TControlCursor TZRLGraphicControl::GetCursor(const TPoint&) { return Cursor(); }
+
+void TZRLGraphicControl::ApplyColorSchema(TZRLColorSchema ASchema) { zrApplyColorSchema(this, ASchema); }
+
+void TZRLGraphicControl::DoGetHint(const TPoint& P, UnicodeString& AHint) {
+  if (OnGetHint.Assigned()) OnGetHint(this, P.X, P.Y, AHint);
 }
 
 bool TZRLGraphicControl::IsMouseAtControl() {
@@ -283,11 +377,33 @@ void TZRLGraphicControl::MouseLeave() {
   FMouseInControl = false;
 }
 
+void TZRLGraphicControl::UpdateCursor() {
+  // The parent's window decides the cursor over its non-windowed children: it is asked again.
+  TWinControl* parent = Parent();
+  if (!parent || !parent->HandleAllocated() || !IsMouseAtControl()) return;
+  parent->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(parent->Handle()), HTCLIENT);
+}
+
 void TZRLGraphicControl::ResourceChanged() {
   if (ComponentState().Contains(csDestroying)) return;
   AdjustSize();
   UpdateBackgroundStyle();
   Invalidate();
+}
+
+void TZRLGraphicControl::SetResourceCollection(TZRLCustomResourceCollection* AValue) {
+  if (FResources.Assign(this, this, AValue) && !ComponentState().Contains(csDestroying)) ResourceChanged(AValue, nullptr);
+}
+
+void TZRLGraphicControl::ResourceChanged(TObject* Sender, TZRLResource*) {
+  FResources.Changed(Sender, [this] { ResourceCollectionChanged(); }, [this] { ResourceChanged(); });
+}
+
+void TZRLGraphicControl::ResourceCollectionChanged() { TZRLStyle::Refresh(this); }
+
+void TZRLGraphicControl::Notification(TComponent* AComponent, TOperation AOperation) {
+  TGraphicControl::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent && AComponent == FResources.Collection()) SetResourceCollection(nullptr);
 }
 
 void TZRLGraphicControl::MouseMove(TShiftState AShift, int32_t X, int32_t Y) {
@@ -313,6 +429,12 @@ void TZRLGraphicControl::ApplyMargins() { WriteAlignmentMargins(this, FMargins.g
 
 // ==== TZRLCustomControl ====
 
+void TZRLCustomControl::PublishProperties(TClassPublisher<TZRLCustomControl>& P) {
+  using C = TZRLCustomControl;
+  P.Property(u"Margins", &C::Margins, &C::SetMargins).Stored(&C::IsMarginsStored);
+  P.Event<TZRLGetHintEvent>(u"OnGetHint");
+}
+
 TZRLCustomControl::TZRLCustomControl(TComponent* AOwner) : TCustomControl(AOwner) {
   FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
   FMargins = MakeOwned<TZRLMargins>();
@@ -325,15 +447,63 @@ TZRLCustomControl::~TZRLCustomControl() = default;
 
 void TZRLCustomControl::AfterConstruction() {
   TCustomControl::AfterConstruction();
+  SetDefaultSize();
   ApplyMargins();
   UpdateBackgroundStyle();
 }
 
 void TZRLCustomControl::BeforeDestruction() {
-  SetResourceCollection(nullptr);
-  // Leaving without MouseLeave: nothing of a dying control may be called back.
-  LeaveSharedServices(this, this);
-  TCustomControl::BeforeDestruction();
+  Destroying();
+  TReleaseErrors errors;
+  errors.Run([this] { RemoveFreeNotifications(); });
+  errors.Run([this] { SetResourceCollection(nullptr); });
+  errors.Run([this] {
+    // The form must not keep this control, or one inside it, as the one to focus.
+    TCustomForm* form = GetParentForm(this);
+    if (form && form->ActiveControl() && ContainsControl(form->ActiveControl())) form->SetActiveControl(nullptr);
+  });
+  LeaveSharedServices(this, this, errors);
+  errors.Finish([this] { TCustomControl::BeforeDestruction(); });
+}
+
+const UnicodeString& TZRLCustomControl::LangSection() {
+  if (FLangSection.empty()) FLangSection = zrLocalizationSection(this);
+  return FLangSection;
+}
+
+void TZRLCustomControl::Localize(const UnicodeString& ASection) { FLangSection = ASection; }
+
+void TZRLCustomControl::Loaded() {
+  TCustomControl::Loaded();
+  DoLoaded();
+  FullRefresh();
+}
+
+void TZRLCustomControl::AdjustSize() {
+  SetBounds(Left(), Top(), Width(), Height());
+  TCustomControl::AdjustSize();
+}
+
+void TZRLCustomControl::Resize() {
+  TCustomControl::Resize();
+  if (!HandleAllocated()) BoundsChanged();
+}
+
+void TZRLCustomControl::InvalidateRect(const TRect& R) {
+  // The erase flag only asks for the background, which PaintWindow draws anyway.
+  if (HandleAllocated() && !IsDestroying()) ::InvalidateRect(Handle(), &R, true);
+}
+
+TControlCursor TZRLCustomControl::GetCursor(const TPoint&) { return Cursor(); }
+
+void TZRLCustomControl::ApplyColorSchema(TZRLColorSchema ASchema) { zrApplyColorSchema(this, ASchema); }
+
+void TZRLCustomControl::DoGetHint(const TPoint& P, UnicodeString& AHint) {
+  if (OnGetHint.Assigned()) OnGetHint(this, P.X, P.Y, AHint);
+}
+
+void TZRLCustomControl::UpdateCursor() {
+  if (HandleAllocated()) Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(Handle()), HTCLIENT);
 }
 
 void TZRLCustomControl::SetTransparent(bool AValue) {
@@ -369,35 +539,18 @@ void TZRLCustomControl::ResourceChanged() {
 }
 
 void TZRLCustomControl::SetResourceCollection(TZRLCustomResourceCollection* AValue) {
-  if (FResourceCollection == AValue) return;
-  if (FResourceCollection) {
-    FResourceCollection->RemoveFreeNotification(this);
-    FResourceCollection->ListenerRemove(this);
-  }
-  FResourceCollection = AValue;
-  if (!AValue) return;
-  AValue->FreeNotification(this);
-  AValue->ListenerAdd(IRef<IZRLResourceChangeListener>(this));
-  ResourceChanged(AValue, nullptr);
+  if (FResources.Assign(this, this, AValue) && !IsDestroying()) ResourceChanged(AValue, nullptr);
 }
 
 void TZRLCustomControl::ResourceChanged(TObject* Sender, TZRLResource*) {
-  // The styles' own reports while they resolve again are part of this change, not changes of
-  // their own: the control lays out once.
-  if (FRefreshingStyles) return;
-  if (Sender && Sender == FResourceCollection) {
-    FRefreshingStyles = true;
-    TScopeExit refreshed([this] { FRefreshingStyles = false; });
-    ResourceCollectionChanged();
-  }
-  ResourceChanged();
+  FResources.Changed(Sender, [this] { ResourceCollectionChanged(); }, [this] { ResourceChanged(); });
 }
 
 void TZRLCustomControl::ResourceCollectionChanged() { TZRLStyle::Refresh(this); }
 
 void TZRLCustomControl::Notification(TComponent* AComponent, TOperation AOperation) {
   TCustomControl::Notification(AComponent, AOperation);
-  if (AOperation == opRemove && AComponent == FResourceCollection) SetResourceCollection(nullptr);
+  if (AOperation == opRemove && AComponent && AComponent == FResources.Collection()) SetResourceCollection(nullptr);
 }
 
 void TZRLCustomControl::AdjustClientRect(TRect& ARect) {
@@ -432,6 +585,7 @@ void TZRLCustomControl::SetParent(TWinControl* AParent) {
 }
 
 void TZRLCustomControl::WndProc(TMessage& AMessage) {
+  if (TZRLControlsHelper::ProcessMessage(this, AMessage)) return;
   switch (AMessage.Msg) {
     case CM_ZRL_SCALECHANGING:
       if (FScaleChangeCount++ == 0) TZRLControlsHelper::ScaleChanging(this, FScaleChangeAutoSize);
@@ -446,6 +600,10 @@ void TZRLCustomControl::WndProc(TMessage& AMessage) {
     case WM_MOUSEMOVE:
       MouseTracking()->Add(this);
       break;
+    case WM_SIZE:
+      // The window's bounds are the control's already (read at WM_WINDOWPOSCHANGED).
+      if (!IsDestroying()) BoundsChanged();
+      break;
     case WM_MOUSEHWHEEL: {
       TMessage vertical = TZRLMouseWheel::HWheelToVWheel(AMessage);
       TCustomControl::WndProc(vertical);
@@ -458,10 +616,21 @@ void TZRLCustomControl::WndProc(TMessage& AMessage) {
   TCustomControl::WndProc(AMessage);
   switch (AMessage.Msg) {
     case CM_HINTSHOW:
-      UseSkinnedHintWindow(AMessage);
+      if (THintInfo* info = UseSkinnedHintWindow(AMessage)) DoGetHint(info->CursorPos, info->HintStr);
       break;
     case CM_FONTCHANGED:
       ResourceChanged();
+      break;
+    case CM_ENABLEDCHANGED:
+      Invalidate();
+      if (FIsHovered) UpdateCursor();
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      FocusChanged();
+      break;
+    case WM_SIZE:
+      if (TWinControl* parent = Parent(); parent && parent->AutoSize()) parent->AdjustSize();
       break;
     default:
       break;
@@ -478,7 +647,7 @@ bool TZRLCustomControl::IsMouseAtControl() {
 
 void TZRLCustomControl::MouseEnter() {
   FIsHovered = true;
-  if (HandleAllocated()) Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(Handle()), HTCLIENT);
+  UpdateCursor();
 }
 
 void TZRLCustomControl::MouseLeave() { FIsHovered = false; }
@@ -954,6 +1123,140 @@ bool zrSafeSetFocus(TWinControl* AControl) noexcept {
   } catch (...) {
     return false;
   }
+}
+
+// ==== Shared styles, option sets and helper routines ====
+
+ZRL_IMPLEMENT_CLASS(TZRLStyleContent)
+ZRL_IMPLEMENT_CLASS(TZRLStyleHatch)
+ZRL_IMPLEMENT_CLASS(TZRLCustomOptionsPersistent)
+
+void TZRLStyleContent::PublishProperties(TClassPublisher<TZRLStyleContent>& P) {
+  using S = TZRLStyleContent;
+  P.Indexed(u"ColorText", 4, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorTextDisabled", 5, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+}
+
+void TZRLStyleContent::InitializeResources() {
+  TZRLStyleBackground::InitializeResources();
+  GetColor(4)->InitailizeDefaults(u"Common.Colors.Text", false);
+  GetColor(5)->InitailizeDefaults(u"Common.Colors.TextDisabled", false);
+}
+
+TColor TZRLStyleContent::GetTextColor(bool AEnabled) {
+  return (AEnabled ? ColorText() : ColorTextDisabled())->AsColor();
+}
+
+void TZRLStyleHatch::PublishProperties(TClassPublisher<TZRLStyleHatch>& P) {
+  using S = TZRLStyleHatch;
+  P.Indexed(u"ColorBorder", 0, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorContent1", 1, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorContent2", 2, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+}
+
+void TZRLStyleHatch::InitializeResources() {
+  GetColor(0)->InitailizeDefaults(u"Common.Colors.Border1", false);
+  // Skins without hatch colours still get the usual white and light grey.
+  GetColor(1)->InitailizeDefaults(u"Common.Colors.Hatch1", clWhite);
+  GetColor(2)->InitailizeDefaults(u"Common.Colors.Hatch2", TColor{0xBFBFBF});
+}
+
+void TZRLStyleHatch::Draw(TCanvas* ACanvas, const TRect& R, int32_t ASize) {
+  zrDrawHatch(ACanvas->Handle(), R, ColorContent1()->AsColor(), ColorContent2()->AsColor(), ASize);
+}
+
+void TZRLStyleHatch::Draw(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders, int32_t ASize) {
+  zrDrawFrame(ACanvas->Handle(), R, ColorBorder()->AsColor(), ABorders);
+  Draw(ACanvas, zrRectContent(R, 1, ABorders), ASize);
+}
+
+void TZRLStyleHatch::DrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor) {
+  zrDrawColorPreview(ACanvas, R, AColor, ColorBorder()->AsColor(), ColorContent1()->AsColor(),
+                     ColorContent2()->AsColor());
+}
+
+void TZRLCustomOptionsPersistent::SetBooleanFieldValue(bool& AField, bool AValue, TZRLPersistentChanges AChanges) {
+  if (AField == AValue) return;
+  AField = AValue;
+  Changed(AChanges);
+}
+
+void TZRLCustomOptionsPersistent::SetIntegerFieldValue(int32_t& AField, int32_t AValue,
+                                                       TZRLPersistentChanges AChanges) {
+  if (AField == AValue) return;
+  AField = AValue;
+  Changed(AChanges);
+}
+
+void TZRLCustomOptionsPersistent::SetSingleFieldValue(float& AField, float AValue, TZRLPersistentChanges AChanges) {
+  if (AField == AValue) return;
+  AField = AValue;
+  Changed(AChanges);
+}
+
+void zrDesignerSetModified(TComponent* AComponent) {
+  TComponent* root = nullptr;
+  for (TComponent* c = AComponent; c; c = c->Owner()) {
+    const TComponentState state = c->ComponentState();
+    if (state.Contains(csLoading) || state.Contains(csWriting) || state.Contains(csDestroying)) return;
+    root = c;
+  }
+  if (const IRef<IZRLDesignerNotify> designer = Supports<IZRLDesignerNotify>(root)) designer->Modified();
+}
+
+bool zrIsSemitransparent(TZRLResourceColor* AColor1, TZRLResourceColor* AColor2) {
+  const auto translucent = [](const TZRLResourceColor* AColor) {
+    if (!AColor) return false;
+    const TAlphaColor value = AColor->GetValue();
+    return TAlphaColorHelper::IsValid(value) && TAlphaColorHelper::GetAlpha(value) < 255;
+  };
+  return translucent(AColor1) || translucent(AColor2);
+}
+
+int32_t zrSaveDC(TCanvas* ACanvas) { return SaveDC(ACanvas->Handle()); }
+
+bool zrRestoreDC(TCanvas* ACanvas, int32_t ASavedDC) {
+  const bool restored = RestoreDC(ACanvas->Handle(), ASavedDC);
+  ACanvas->Refresh();
+  return restored;
+}
+
+void zrLockRedraw(TWinControl* AControl) {
+  if (AControl && AControl->HandleAllocated()) SendMessage(AControl->Handle(), WM_SETREDRAW, 0, 0);
+}
+
+void zrUnlockRedraw(TWinControl* AControl, bool ARedraw) {
+  if (!AControl || !AControl->HandleAllocated()) return;
+  SendMessage(AControl->Handle(), WM_SETREDRAW, 1, 0);
+  if (ARedraw) zrFullRedraw(AControl);
+}
+
+void zrFullRedraw(TWinControl* AControl) {
+  if (AControl && AControl->HandleAllocated())
+    RedrawWindow(AControl->Handle(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+}
+
+bool zrCallCustomDrawEvent(const TZRLCustomDrawEvent& AEvent, TObject* Sender, TCanvas* ACanvas, const TRect& R) {
+  bool handled = false;
+  if (AEvent.Assigned()) AEvent(Sender, ACanvas, R, handled);
+  return handled;
+}
+
+TControl* zrCreateControl(TClass AClass, TWinControl* AParent, const TRect& R, TAlign AAlign, TAnchors AAnchors) {
+  // Checked first: nothing is made that would have no owner.
+  if (!AClass || !AClass->InheritsFrom(TControl::StaticClass())) throw EInvalidCast(u"Invalid class typecast");
+  if (!AParent) throw EArgumentNilException(u"A control needs a parent to own it");
+  TControl* control = CreateObject<TControl>(AClass, static_cast<TComponent*>(AParent));
+  try {
+    control->SetParent(AParent);
+    control->SetBoundsRect(R);
+    control->SetAlign(AAlign);
+    control->SetAnchors(AAnchors);
+  } catch (...) {
+    Free(control);
+    throw;
+  }
+  return control;
 }
 
 void InitializeBaseControls() { TZRLApplication::SetDPIOfControlFunc(&zrGetDPIOfControl); }

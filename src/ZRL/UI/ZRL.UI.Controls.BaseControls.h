@@ -7,11 +7,16 @@
 
 #include "Platform/Classes/Persistent.h"
 #include "Platform/Controls/Controls.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/Types.h"
 #include "Platform/Windows/Messages.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Base/ZRL.MUI.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
+#include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.UI.Styles.h"
 
@@ -116,6 +121,33 @@ class TZRLMouseTracking : public TZRLTimerList<IZRLMouseTracking*> {
 // The shared tracking, made on first use and freed at the unit's end.
 TZRLMouseTracking* MouseTracking();
 
+// ---- What controls ask of each other ---------------------------------------------------------
+
+class IZRLControl : public virtual IZRLScaleFactor {
+  ZRL_INTERFACE_ID(IZRLControl, "{D41EBD0F-D2EE-4517-AD7E-EEE8FC0ACFD4}")
+ public:
+  // R in the control's client coordinates.
+  virtual void InvalidateRect(const TRect& R) = 0;
+  virtual void Update() = 0;
+};
+
+class IZRLCursorProvider : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLCursorProvider, "{2FCA84BF-1DFE-40AC-88C8-893791B1AB8F}")
+ public:
+  // The cursor at P (client coordinates); crDefault leaves the choice to the parent.
+  virtual TControlCursor GetCursor(const TPoint& P) = 0;
+};
+
+class IZRLFocusableControl : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLFocusableControl, "{789F1399-A5A1-4096-9DEE-8A788489F75E}")
+ public:
+  virtual bool CanFocus() const = 0;
+  virtual void SetFocus() = 0;
+};
+
+// Sender, the point in the control's client coordinates, and the hint text to change.
+using TZRLGetHintEvent = TMethod<void(TObject* Sender, int32_t X, int32_t Y, UnicodeString& AHint)>;
+
 // ---- Controls ---------------------------------------------------------------------------------
 
 // What lies under a control's own picture: nothing (it paints every pixel), the parent's picture
@@ -168,11 +200,50 @@ class TZRLControlsHelper {
   // sizes change, so anchored children keep their distances.
   static void ScaleChanging(TWinControl* AControl, bool& AAutoSize);
   static void ScaleChanged(TWinControl* AControl, bool AAutoSize);
+  // Messages a windowed control lets this see before its own handling: WM_SETCURSOR, which takes
+  // the cursor of the non-windowed child under the pointer, else the control's own, per point.
+  // True when handled.
+  static bool ProcessMessage(TWinControl* ACaller, TMessage& AMessage);
+};
+
+// What both bases keep of their resource collection: the collection (free-notified and listened
+// to) and the guard that makes one change of it one ResourceChanged of the control.
+class TZRLControlResources {
+ public:
+  TZRLCustomResourceCollection* Collection() const noexcept { return FCollection; }
+  // Leaves the old collection and joins AValue; false when AValue is the collection already.
+  bool Assign(TComponent* AControl, IZRLResourceChangeListener* AListener, TZRLCustomResourceCollection* AValue);
+  // A change report: from the collection, ARefreshStyles runs first and the styles' own reports
+  // meanwhile are part of this change, not changes of their own; AChanged runs once. A nil Sender
+  // with no collection is the collection let go: the styles fall back to the root's resources.
+  template <class FRefreshStyles, class FChanged>
+  void Changed(TObject* Sender, FRefreshStyles&& ARefreshStyles, FChanged&& AChanged) {
+    if (FRefreshing) return;
+    if (Sender == FCollection) {
+      FRefreshing = true;
+      TScopeExit refreshed([this] { FRefreshing = false; });
+      ARefreshStyles();
+    }
+    AChanged();
+  }
+
+ private:
+  TZRLCustomResourceCollection* FCollection = nullptr;
+  bool FRefreshing = false;
 };
 
 // The non-windowed base of the library's controls.
-class TZRLGraphicControl : public TGraphicControl, public virtual IZRLScaleFactor, public virtual IZRLMouseTracking {
+class TZRLGraphicControl : public TGraphicControl,
+                           public virtual IZRLScaleFactor,
+                           public virtual IZRLControl,
+                           public virtual IZRLCursorProvider,
+                           public virtual IZRLMouseTracking,
+                           public virtual IZRLResourceCollection,
+                           public virtual IZRLResourceChangeListener,
+                           public virtual IZRLObjectLinksSupport,
+                           public virtual IZRLColorSchema {
   ZRL_CLASS(TZRLGraphicControl, TGraphicControl)
+  ZRL_PUBLISHED(TZRLGraphicControl)
 
  public:
   explicit TZRLGraphicControl(TComponent* AOwner);
@@ -181,12 +252,24 @@ class TZRLGraphicControl : public TGraphicControl, public virtual IZRLScaleFacto
   void BeforeDestruction() override;
 
   TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  // In 96-DPI pixels; written, scaled, into the platform's alignment margins.
   TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  void SetMargins(TZRLMargins* AValue) { FMargins->Assign(AValue); }
   bool MouseInControl() const noexcept { return FMouseInControl; }
+  void AdjustSize() override;
   void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
   using TGraphicControl::ChangeScale;
+  // The platform's, then OnBoundsChanged.
+  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
   void SetParent(TWinControl* AParent) override;
   void WndProc(TMessage& AMessage) override;
+
+  // R offset into the parent's window, when it has one.
+  void InvalidateRect(const TRect& R) override;
+  void Update() override { TGraphicControl::Update(); }
+  TControlCursor GetCursor(const TPoint& P) override;
+  // Every published object property that is not a component gets the schema.
+  void ApplyColorSchema(TZRLColorSchema ASchema) override;
 
   // While it holds the capture the pointer counts as over it: a drag outside keeps it entered.
   bool IsMouseAtControl() override;
@@ -196,31 +279,56 @@ class TZRLGraphicControl : public TGraphicControl, public virtual IZRLScaleFacto
   virtual TZRLBackgroundStyle GetBackgroundStyle() { return bsOpaque; }
   virtual void ResourceChanged();
 
+  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResources.Collection(); }
+  // The old collection is left, the new one joined, and the control follows it as after a change.
+  void SetResourceCollection(TZRLCustomResourceCollection* AValue);
+  TZRLCustomResourceCollection* GetCollection() override { return FResources.Collection(); }
+  // From the collection (its styles resolve again first) or from a style or resource it owns.
+  void ResourceChanged(TObject* Sender, TZRLResource* AResource) override;
+
+  TNotifyEvent OnBoundsChanged;
+  TZRLGetHintEvent OnGetHint;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
 
  protected:
+  virtual void DoGetHint(const TPoint& P, UnicodeString& AHint);
+  virtual void SetDefaultSize() {}
   virtual void SetTargetDPI(int32_t /*AValue*/) {}
+  virtual void ResourceCollectionChanged();
+  void Loaded() override;
   void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
   // csOpaque exactly while the background is opaque; repaints only when that changes.
   void UpdateBackgroundStyle();
+  // Shows a changed cursor at once while the pointer is over the control.
+  void UpdateCursor();
 
  private:
   void MarginsChanged(TObject* ASender);
   void ApplyMargins();
+  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
   TOwned<TZRLMargins> FMargins;
   bool FMouseInControl = false;
+  TZRLControlResources FResources;
   TOwned<TZRLScaleFactor> FScaleFactor;
 };
 
 // The windowed base of the library's controls.
 class TZRLCustomControl : public TCustomControl,
                           public virtual IZRLScaleFactor,
+                          public virtual IZRLControl,
+                          public virtual IZRLCursorProvider,
+                          public virtual IZRLFocusableControl,
                           public virtual IZRLMouseTracking,
                           public virtual IZRLResourceCollection,
-                          public virtual IZRLResourceChangeListener {
+                          public virtual IZRLResourceChangeListener,
+                          public virtual IZRLObjectLinksSupport,
+                          public virtual IZRLColorSchema,
+                          public virtual IZRLLocalizableComponent {
   ZRL_CLASS(TZRLCustomControl, TCustomControl)
+  ZRL_PUBLISHED(TZRLCustomControl)
 
  public:
   explicit TZRLCustomControl(TComponent* AOwner);
@@ -229,24 +337,44 @@ class TZRLCustomControl : public TCustomControl,
   void BeforeDestruction() override;
 
   TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
+  // In 96-DPI pixels; written, scaled, into the platform's alignment margins.
   TZRLMargins* Margins() const noexcept { return FMargins.get(); }
+  void SetMargins(TZRLMargins* AValue) { FMargins->Assign(AValue); }
   TZRLPadding* Padding() const noexcept { return FPadding.get(); }
   bool Transparent() const noexcept { return FTransparent; }
   void SetTransparent(bool AValue);
   bool FocusOnClick() const noexcept { return FFocusOnClick; }
   void SetFocusOnClick(bool AValue) noexcept { FFocusOnClick = AValue; }
   bool IsHovered() const noexcept { return FIsHovered; }
+  bool IsDesigning() const noexcept { return ComponentState().Contains(csDesigning); }
   bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
   bool IsLoading() const noexcept { return ComponentState().Contains(csLoading); }
+  // The section the control reads its texts from: the one Localize stored, else the one the
+  // localisation computes for the control, kept from then on.
+  const UnicodeString& LangSection();
 
   // Lays the control out again and repaints it (nothing while loading or destroying).
   void FullRefresh();
   void AdjustClientRect(TRect& ARect) override;
+  // Through SetBounds first, so that the constraints and AutoSize run.
+  void AdjustSize() override;
   void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
   using TCustomControl::ChangeScale;
   void ScaleForPPI(int32_t ANewPPI) override;
   void SetParent(TWinControl* AParent) override;
   void WndProc(TMessage& AMessage) override;
+
+  void Invalidate() override { InvalidateRect(ClientRect()); }
+  // In the control's window, while it has one and is not going.
+  void InvalidateRect(const TRect& R) override;
+  void Update() override { TCustomControl::Update(); }
+  TControlCursor GetCursor(const TPoint& P) override;
+  bool CanFocus() const override { return TCustomControl::CanFocus(); }
+  void SetFocus() override { TCustomControl::SetFocus(); }
+  // Every published object property that is not a component gets the schema.
+  void ApplyColorSchema(TZRLColorSchema ASchema) override;
+  // Stores the section; controls with texts read them there.
+  void Localize(const UnicodeString& ASection) override;
 
   bool IsMouseAtControl() override;
   void MouseEnter() override;
@@ -255,43 +383,57 @@ class TZRLCustomControl : public TCustomControl,
   virtual TZRLBackgroundStyle GetBackgroundStyle() { return FTransparent ? bsTransparent : bsOpaque; }
   virtual void ResourceChanged();
 
-  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResourceCollection; }
+  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResources.Collection(); }
   // The old collection is left, the new one joined, and the control follows it as after a change.
   void SetResourceCollection(TZRLCustomResourceCollection* AValue);
-  TZRLCustomResourceCollection* GetCollection() override { return FResourceCollection; }
+  TZRLCustomResourceCollection* GetCollection() override { return FResources.Collection(); }
   // From the collection (its styles resolve again first) or from a style or resource it owns.
   void ResourceChanged(TObject* Sender, TZRLResource* AResource) override;
 
+  TZRLGetHintEvent OnGetHint;
+
  protected:
+  // Desktop composition is never on here; kept for controls that decide on it.
+  virtual bool AllowCompositionPainting() { return true; }
   virtual void BoundsChanged() {}
   virtual void GetContentOffset(TRect& R) const { R = TRect(); }
   virtual void DoFullRefresh() {}
+  virtual void DoGetHint(const TPoint& P, UnicodeString& AHint);
+  virtual void DoLoaded() {}
   virtual void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R);
   virtual void DrawTransparentBackground(HDC DC);
+  virtual void FocusChanged() {}
+  virtual void SetDefaultSize() {}
   virtual void SetTargetDPI(int32_t /*AValue*/) {}
+  void Loaded() override;
   void PaintWindow(HDC ADC) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
+  // Lays out without a window too: WM_SIZE does it once there is one.
+  void Resize() override;
   virtual void ResourceCollectionChanged();
 
   // csOpaque exactly while the background is opaque.
   void UpdateBackgroundStyle();
+  // Shows a changed cursor at once while the pointer is over the control.
+  void UpdateCursor();
 
  private:
   void MarginsChanged(TObject* ASender);
   void PaddingChanged(TObject* ASender);
   void ApplyMargins();
+  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
   bool FFocusOnClick = false;
   bool FIsHovered = false;
+  UnicodeString FLangSection;
   TOwned<TZRLMargins> FMargins;
   TOwned<TZRLPadding> FPadding;
   int32_t FScaleChangeCount = 0;
   bool FScaleChangeAutoSize = false;
   TOwned<TZRLScaleFactor> FScaleFactor;
   bool FTransparent = false;
-  TZRLCustomResourceCollection* FResourceCollection = nullptr;
-  bool FRefreshingStyles = false;
+  TZRLControlResources FResources;
 };
 
 // A windowed control with a double frame on the sides named in Borders.
@@ -417,6 +559,155 @@ int32_t zrWidthWithIndent(const TRect& R, const TZRLScaleFactor* AScaleFactor);
 bool zrIsDropDownCommand(uint16_t AKey, TShiftState AShift) noexcept;
 // SetFocus on an assigned control; false when unassigned or when SetFocus raised.
 bool zrSafeSetFocus(TWinControl* AControl) noexcept;
+
+// ---- Shared styles, small interfaces, option sets and helper routines --------------------------
+
+// Hover changes of buttons, scroll-bar parts, scroll containers and the palette cross-fade, over the
+// library's fade time. Both are fixed for the whole program.
+inline constexpr bool zrHoverFading = true;
+inline constexpr uint32_t zrHoverFadingTime = zrAnimationFadeTime;
+
+// The background style with the text colours of an enabled and a disabled control.
+class TZRLStyleContent : public TZRLStyleBackground {
+  ZRL_CLASS(TZRLStyleContent, TZRLStyleBackground)
+  ZRL_PUBLISHED(TZRLStyleContent)
+
+ public:
+  using TZRLStyleBackground::TZRLStyleBackground;
+
+  TZRLResourceColor* ColorText() { return GetColor(4); }
+  TZRLResourceColor* ColorTextDisabled() { return GetColor(5); }
+
+  TColor GetTextColor(bool AEnabled);
+
+ protected:
+  void InitializeResources() override;
+};
+
+// The checkerboard that shows through translucent colours, with an optional frame.
+class TZRLStyleHatch : public TZRLStyle {
+  ZRL_CLASS(TZRLStyleHatch, TZRLStyle)
+  ZRL_PUBLISHED(TZRLStyleHatch)
+
+ public:
+  using TZRLStyle::TZRLStyle;
+
+  TZRLResourceColor* ColorBorder() { return GetColor(0); }
+  TZRLResourceColor* ColorContent1() { return GetColor(1); }
+  TZRLResourceColor* ColorContent2() { return GetColor(2); }
+
+  // Cells of ASize pixels, ColorContent2 in the top-left one.
+  void Draw(TCanvas* ACanvas, const TRect& R, int32_t ASize);
+  // The same inside a 1-pixel frame in ColorBorder on the sides named.
+  void Draw(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders, int32_t ASize);
+  // AColor over the hatch, framed in ColorBorder.
+  void DrawColorPreview(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor);
+
+ protected:
+  void InitializeResources() override;
+};
+
+// Takes the focus the way the control prefers (the tree list focuses its first node first).
+class IZRLFocusableControl2 : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLFocusableControl2, "{AB5AF65A-6996-48AF-A881-F3A3CC1CB662}")
+ public:
+  virtual void TakeFocus() = 0;
+};
+
+// The platform edit inside one of the library's editors, pointing back to its editor.
+class IZRLInnerControl : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLInnerControl, "{8F98096E-7A0D-4D77-82AB-B9724B3C6596}")
+ public:
+  virtual TWinControl* GetOwnerControl() = 0;
+};
+
+// What a host (tree list, object inspector) asks of the editor it opened over a cell.
+class IZRLInplaceControl : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLInplaceControl, "{494D7949-6E70-6C61-6365-436F6E74726F}")
+ public:
+  virtual void InplaceGetValue(UnicodeString& AValue) = 0;
+  virtual bool Focused() const = 0;
+  virtual void InplaceSetFocus() = 0;
+  virtual void InplaceSetValue(std::u16string_view AValue) = 0;
+};
+
+// A menu that opens below a control's rectangle on the screen.
+class IZRLPopup : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLPopup, "{EDDF3E8C-C4DA-4AE7-9CED-78F068DDB8AE}")
+ public:
+  virtual void PopupUnderControl(const TRect& ControlRect) = 0;
+};
+
+// The host's request to an in-place editor: where the cell is, whose it is, and whom to tell.
+struct TZRLInplaceInfo {
+  TRect Bounds;  // the cell, in the parent's client coordinates
+  int32_t ColumnIndex = 0;
+  TWinControl* Parent = nullptr;
+  int32_t RowIndex = 0;
+  TRect TextBounds;  // where the cell's text is drawn
+  TNotifyEvent OnApply;
+  TNotifyEvent OnCancel;
+  TKeyEvent OnKeyDown;
+
+  void Reset() { *this = TZRLInplaceInfo(); }
+};
+
+// The base of option sets: a setter stores a new value and reports the kinds of change it makes.
+class TZRLCustomOptionsPersistent : public TZRLLockablePersistent {
+  ZRL_CLASS(TZRLCustomOptionsPersistent, TZRLLockablePersistent)
+
+ protected:
+  // Each stores AValue and calls Changed(AChanges) only when AValue differs from the field.
+  void SetBooleanFieldValue(bool& AField, bool AValue, TZRLPersistentChanges AChanges);
+  void SetIntegerFieldValue(int32_t& AField, int32_t AValue, TZRLPersistentChanges AChanges);
+  // NaN compares unequal to everything, itself included, so it is always taken as a change.
+  void SetSingleFieldValue(float& AField, float AValue, TZRLPersistentChanges AChanges);
+};
+
+// What a form designer hears of the form it designs. The program designs no forms, so nothing
+// answers it there; a root component that does is told of changes below it.
+class IZRLDesignerNotify : public virtual IInterface {
+  ZRL_INTERFACE_ID(IZRLDesignerNotify, "{6C0E2F5A-93B4-4D1E-8A57-2E4F0B9C71D3}")
+ public:
+  virtual void Modified() = 0;
+};
+
+// Tells the designer of AComponent's root (its top owner, when that answers IZRLDesignerNotify) that
+// the component changed; nothing while it or an owner is loading, being written or being destroyed.
+void zrDesignerSetModified(TComponent* AComponent);
+
+// A real colour (neither None nor Default) with an alpha below 255 in either resource.
+bool zrIsSemitransparent(TZRLResourceColor* AColor1, TZRLResourceColor* AColor2);
+
+// Saves the state of the canvas's DC; answers the level for zrRestoreDC (0 on failure).
+int32_t zrSaveDC(TCanvas* ACanvas);
+// Back to the saved level, then the canvas selects its own tools again: the restored DC holds the
+// ones selected at the save. False when the level was not saved.
+bool zrRestoreDC(TCanvas* ACanvas, int32_t ASavedDC);
+
+// Drawing of the control's window and its children off, and on again; ARedraw repaints all of it.
+// Nothing for a control without a window.
+void zrLockRedraw(TWinControl* AControl);
+void zrUnlockRedraw(TWinControl* AControl, bool ARedraw = true);
+// Invalidates the window and all its children, backgrounds included.
+void zrFullRedraw(TWinControl* AControl);
+
+using TZRLCustomDrawEvent = TMethod<void(TObject* Sender, TCanvas* ACanvas, const TRect& R, bool& AHandled)>;
+// The event's AHandled; false when unassigned.
+bool zrCallCustomDrawEvent(const TZRLCustomDrawEvent& AEvent, TObject* Sender, TCanvas* ACanvas, const TRect& R);
+
+// A control of AClass owned and parented by AParent, with bounds R, alignment and anchors applied
+// in that order. EInvalidCast for a class that is no control, EArgumentNilException without a
+// parent to own it; a control that fails while being set up is freed.
+TControl* zrCreateControl(TClass AClass, TWinControl* AParent, const TRect& R, TAlign AAlign = alNone,
+                          TAnchors AAnchors = DefaultAnchors);
+// The same into a typed variable; EInvalidCast before anything is made when AClass is no T.
+template <class T>
+void zrCreateControl(T*& AControl, TClass AClass, TWinControl* AParent, const TRect& R, TAlign AAlign = alNone,
+                     TAnchors AAnchors = DefaultAnchors) {
+  if (!AClass || !AClass->InheritsFrom(T::StaticClass())) throw EInvalidCast(u"Invalid class typecast");
+  AControl = static_cast<T*>(zrCreateControl(AClass, AParent, R, AAlign, AAnchors));
+}
 
 // The unit's start (the application's settings find a control's DPI through zrGetDPIOfControl) and
 // end (the mouse tracking goes).

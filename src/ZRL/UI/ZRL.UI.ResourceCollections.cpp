@@ -13,6 +13,7 @@
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
+#include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Styles.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLResourceCollectionItem, IZRLResourceChangeListener, IZRLResourceCollection,
@@ -23,11 +24,6 @@ ZRL_IMPLEMENT_CLASS(TZRLCustomResourceCollection, IZRLApplicationListener, IZRLC
 ZRL_IMPLEMENT_CLASS(TZRLResourceCollection)
 ZRL_IMPLEMENT_CLASS(TZRLRootResourceCollectionImpl)
 ZRL_IMPLEMENT_CLASS(TZRLCollectionApplicationLink, IZRLApplicationListener)
-
-namespace {
-// There is no form designer to tell of a change.
-void zrDesignerSetModified(TComponent* /*AComponent*/) {}
-}  // namespace
 
 // ==== TZRLCollectionApplicationLink ====
 

@@ -5,47 +5,14 @@
 
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
+#include "Support/Bitmap32.h"
 
 namespace {
 
 constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 constexpr TRGBQuad Grey{10, 10, 10, 255};
 
-// A 32-bit bitmap filled with one pixel value, read back as a letter a pixel.
-class TLayer {
- public:
-  TLayer(int32_t AWidth, int32_t AHeight, TRGBQuad AFill = TRGBQuad{})
-      : FBitmap(MakeOwned<TZRLBitmap>(AWidth, AHeight, pf32bit)) {
-    TRGBColors colors(static_cast<size_t>(AWidth) * AHeight, AFill);
-    zrSetBitmapColors(FBitmap.get(), colors);
-  }
-  HDC DC() { return FBitmap->Canvas()->Handle(); }
-  TCanvas* Canvas() { return FBitmap->Canvas(); }
-  TRGBQuad At(int32_t X, int32_t Y) {
-    TRGBColors colors;
-    zrGetBitmapColors(FBitmap.get(), colors);
-    return colors[Y * FBitmap->Width() + X];
-  }
-  // One letter a pixel as ALegend names them ("r" for the first pixel value, ...), '?' otherwise.
-  std::string Letters(std::initializer_list<std::pair<char, TRGBQuad>> ALegend) {
-    TRGBColors colors;
-    zrGetBitmapColors(FBitmap.get(), colors);
-    std::string s;
-    for (int32_t y = 0; y < FBitmap->Height(); ++y) {
-      for (int32_t x = 0; x < FBitmap->Width(); ++x) {
-        char c = '?';
-        for (const auto& [letter, value] : ALegend)
-          if (colors[y * FBitmap->Width() + x] == value) c = letter;
-        s += c;
-      }
-      s += '\n';
-    }
-    return s;
-  }
-
- private:
-  TOwned<TZRLBitmap> FBitmap;
-};
+using TLayer = TTestBitmap32;
 
 TEST(DrawingArgb, FillComposesSourceOverWithPremultipliedAlpha) {
   TOwned<TZRLBitmap> bitmap = MakeOwned<TZRLBitmap>(3, 1, pf32bit);

@@ -8,9 +8,11 @@
 #include "Platform/Controls/Forms.h"
 #include "Platform/Classes/Margins.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/System/Properties.h"
 #include "Platform/Windows/ShiftState.h"
 #include "UIFixture.h"
 #include "ZRL/Base/ZRL.Classes.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
@@ -92,7 +94,65 @@ class TManualTracking : public TZRLMouseTracking {
   void Tick() { Timer(); }
 };
 
+// Answers a pointing hand over its left 20 pixels, "no" while disabled and its Cursor elsewhere;
+// logs what it hears.
+class TCursorProbe : public TZRLCustomControl {
+  ZRL_CLASS(TCursorProbe, TZRLCustomControl)
+
+ public:
+  using TZRLCustomControl::TZRLCustomControl;
+  using TZRLCustomControl::Loaded;
+  using TZRLCustomControl::SetDesigning;
+
+  TControlCursor GetCursor(const TPoint& P) override {
+    if (!Enabled()) return crNo;
+    return P.X < 20 ? crHandPoint : TZRLCustomControl::GetCursor(P);
+  }
+  void MouseLeave() override {
+    Log += "leave ";
+    TZRLCustomControl::MouseLeave();
+  }
+
+  std::string Log;
+
+ protected:
+  void BoundsChanged() override { Log += "bounds "; }
+  void DoLoaded() override { Log += "loaded "; }
+  void DoFullRefresh() override { Log += "refresh "; }
+  void FocusChanged() override { Log += Focused() ? "focused " : "unfocused "; }
+};
+
+// A non-windowed control with a style of its own, as a label has.
+class TGraphicProbe : public TZRLGraphicControl {
+  ZRL_CLASS(TGraphicProbe, TZRLGraphicControl)
+  ZRL_PUBLISHED(TGraphicProbe)
+
+ public:
+  explicit TGraphicProbe(TComponent* AOwner) : TZRLGraphicControl(AOwner) {
+    FStyle = MakeOwned<TZRLStyleBackground>(this);
+  }
+  TZRLStyleBackground* Style() const noexcept { return FStyle.get(); }
+  void SetStyle(TZRLStyleBackground* AValue) { FStyle->Assign(AValue); }
+  using TZRLGraphicControl::UpdateCursor;
+  using TZRLGraphicControl::ResourceChanged;
+  void ResourceChanged() override {
+    ++ResourceChanges;
+    TZRLGraphicControl::ResourceChanged();
+  }
+
+  int32_t ResourceChanges = 0;
+
+ private:
+  TOwned<TZRLStyleBackground> FStyle;
+};
+
+void TGraphicProbe::PublishProperties(TClassPublisher<TGraphicProbe>& P) {
+  P.Property(u"Style", &TGraphicProbe::Style, &TGraphicProbe::SetStyle);
+}
+
 ZRL_IMPLEMENT_CLASS(TBaseTestForm)
+ZRL_IMPLEMENT_CLASS(TCursorProbe)
+ZRL_IMPLEMENT_CLASS(TGraphicProbe)
 ZRL_IMPLEMENT_CLASS(TTrackedObject, IZRLMouseTracking)
 ZRL_IMPLEMENT_CLASS(TManualTracking)
 ZRL_IMPLEMENT_CLASS(TProbeControl)
@@ -358,6 +418,10 @@ TEST_F(BaseControls, NestedScaleChangesHoldTheLayoutOnceAndMarginsScale) {
   EXPECT_EQ(TRect(aligned->Left(), aligned->Top(), aligned->Right(), aligned->Bottom()), TRect(6, 6, 6, 6));
   control->Margins()->SetSide(TZRLPadding::kLeft, 5);
   EXPECT_EQ(control->TControl::Margins()->Left(), 10);
+  // What a stream stores is the 96-DPI value, not the scaled one.
+  EXPECT_EQ(GetObjectProp(control.get(), FindPropInfo(control.get(), u"Margins")), control->Margins());
+  TOwned<TZRLGraphicControl> label = MakeOwned<TZRLGraphicControl>(nullptr);
+  EXPECT_EQ(GetObjectProp(label.get(), FindPropInfo(label.get(), u"Margins")), label->Margins());
 }
 
 TEST_F(BaseControls, TransparentFollowsCsOpaque) {
@@ -492,6 +556,259 @@ TEST_F(BaseControls, AControlTakesItsNewParentsScale) {
   EXPECT_EQ(child->GetScaleFactor()->Denominator(), 2);
   EXPECT_EQ(child->Width(), 60);
   EXPECT_EQ(child->TargetDPI, 144);
+}
+
+// ---- Cursors, hints, bounds, loading and teardown ----
+
+TEST_F(BaseControls, TheCursorIsTheScreensThenTheChildsUnderThePointerThenTheControlsPerPoint) {
+  TOwned<TApplication> application = MakeOwned<TApplication>(nullptr);
+  TBaseTestForm* form = MakeForm();  // at (20, 20) on the screen
+  TCursorProbe* control = MakeOwned<TCursorProbe>(form).release();
+  control->SetParent(form);
+  control->SetBounds(0, 0, 100, 50);
+  control->SetCursor(crCross);
+  TZRLGraphicControl* beam = MakeOwned<TZRLGraphicControl>(control).release();
+  beam->SetParent(control);
+  beam->SetBounds(50, 10, 20, 20);
+  beam->SetCursor(crIBeam);
+  TZRLGraphicControl* plain = MakeOwned<TZRLGraphicControl>(control).release();
+  plain->SetParent(control);
+  plain->SetBounds(75, 10, 20, 20);
+  Pump();
+  const HCURSOR unset = nullptr;
+  struct Case {
+    const char* Name;
+    TPoint At;  // in the control
+    TControlCursor Screen, Own;
+    bool Designing;
+    TControlCursor Shown;  // crDefault: the platform's arrow, not handled here
+  };
+  for (const Case& c : std::vector<Case>{
+           {"per point", {5, 30}, crDefault, crCross, false, crHandPoint},
+           {"elsewhere the property", {30, 30}, crDefault, crCross, false, crCross},
+           {"the child under the pointer", {55, 15}, crDefault, crCross, false, crIBeam},
+           {"a child without one", {80, 15}, crDefault, crCross, false, crCross},
+           {"the screen's first", {55, 15}, crHourGlass, crCross, false, crHourGlass},
+           {"designed", {55, 15}, crDefault, crCross, true, crArrow},
+           {"none at all", {30, 30}, crDefault, crDefault, false, crDefault},
+       }) {
+    SCOPED_TRACE(c.Name);
+    application->Screen()->SetCursor(c.Screen);
+    control->SetCursor(c.Own);
+    control->SetDesigning(c.Designing);
+    FBackend->MovePointer(TPoint(20 + c.At.X, 20 + c.At.Y));
+    Pump();
+    SetCursor(unset);
+    const LRESULT handled = control->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(control->Handle()), HTCLIENT);
+    if (c.Shown == crDefault) {
+      EXPECT_EQ(handled, 0);
+      EXPECT_EQ(FBackend->Cursor(), LoadCursor(IDC_ARROW));
+    } else {
+      EXPECT_EQ(handled, 1);
+      EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(c.Shown));
+    }
+  }
+  control->SetDesigning(false);
+  application->Screen()->SetCursor(crDefault);
+  control->SetCursor(crCross);
+  FBackend->MovePointer(TPoint(25, 50));  // over the per-point area, through the window layer
+  Pump();
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crHandPoint));
+
+  // Another window's or the frame's cursor is not the control's to choose.
+  TMessage other{WM_SETCURSOR, reinterpret_cast<WPARAM>(form->Handle()), HTCLIENT, 0};
+  EXPECT_FALSE(TZRLControlsHelper::ProcessMessage(control, other));
+  TMessage frame{WM_SETCURSOR, reinterpret_cast<WPARAM>(control->Handle()), HTCLIENT + 1, 0};
+  EXPECT_FALSE(TZRLControlsHelper::ProcessMessage(control, frame));
+  FForm.Free();  // before the application
+}
+
+TEST_F(BaseControls, AHoveredControlShowsItsCursorOnEnteringAndWhenItsEnabledStateChanges) {
+  TBaseTestForm* form = MakeForm();
+  TCursorProbe* control = MakeOwned<TCursorProbe>(form).release();
+  control->SetParent(form);
+  control->SetBounds(0, 0, 100, 50);
+  control->SetCursor(crCross);
+  Pump();
+  FBackend->MovePointer(TPoint(60, 40));
+  Pump();
+  const HCURSOR unset = nullptr;
+  SetCursor(unset);
+  TManualTracking tracking;
+  tracking.Add(control);
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crCross));
+  control->SetEnabled(false);
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crNo));
+  tracking.RemoveOwner(control);
+  control->MouseLeave();
+  control->SetEnabled(true);  // no longer hovered: the cursor is not its to change
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crNo));
+}
+
+TEST_F(BaseControls, AGraphicControlShowsItsChangedCursorAtOnceThroughItsParentsWindow) {
+  TBaseTestForm* form = MakeForm();  // at (20, 20) on the screen
+  TProbeControl* parent = Probe(form);
+  parent->SetBounds(0, 0, 100, 50);
+  TGraphicProbe* label = MakeOwned<TGraphicProbe>(parent).release();
+  label->SetParent(parent);
+  label->SetBounds(10, 10, 40, 20);
+  Pump();
+  FBackend->MovePointer(TPoint(40, 40));
+  Pump();
+  label->SetCursor(crSizeAll);
+  label->UpdateCursor();
+  EXPECT_EQ(FBackend->Cursor(), SystemCursorOf(crSizeAll));
+  FBackend->MovePointer(TPoint(110, 60));  // away from it: not its cursor to show
+  Pump();
+  label->SetCursor(crHelp);
+  label->UpdateCursor();
+  EXPECT_NE(FBackend->Cursor(), SystemCursorOf(crHelp));
+}
+
+TEST_F(BaseControls, ASchemaReachesTheStylesOfBothBases) {
+  const TZRLColorSchema schema = TZRLColorSchema::Create(120, 80);
+  TOwned<TProbeControl> container = MakeOwned<TProbeControl>(nullptr);
+  TOwned<TGraphicProbe> label = MakeOwned<TGraphicProbe>(nullptr);
+  for (TZRLStyleBackground* style : {container->Style(), label->Style()})
+    style->ColorContent1()->SetValue(TAlphaColor{0xFF3366CC});
+  Supports<IZRLColorSchema>(container.get())->ApplyColorSchema(schema);
+  Supports<IZRLColorSchema>(label.get())->ApplyColorSchema(schema);
+  const TAlphaColor expected = TAlphaColorHelper::ApplyColorSchema(TAlphaColor{0xFF3366CC}, schema);
+  ASSERT_NE(expected, TAlphaColor{0xFF3366CC});
+  EXPECT_EQ(container->Style()->ColorContent1()->GetValue(), expected);
+  EXPECT_EQ(label->Style()->ColorContent1()->GetValue(), expected);
+}
+
+TEST_F(BaseControls, OnGetHintSeesThePointAndChangesTheTextInBothBases) {
+  TOwned<TCursorProbe> windowed = MakeOwned<TCursorProbe>(nullptr);
+  TOwned<TZRLGraphicControl> graphic = MakeOwned<TZRLGraphicControl>(nullptr);
+  std::string log;
+  const TZRLGetHintEvent handler =
+      TZRLGetHintEvent::FromCallable([&log](TObject*, int32_t X, int32_t Y, UnicodeString& AHint) {
+        log += std::to_string(X) + "," + std::to_string(Y) + " ";
+        AHint += u" at the point";
+      });
+  windowed->OnGetHint = handler;
+  graphic->OnGetHint = handler;
+  for (TControl* control : {static_cast<TControl*>(windowed.get()), static_cast<TControl*>(graphic.get())}) {
+    THintInfo info;
+    info.CursorPos = TPoint(7, 9);
+    info.HintStr = u"Opens";
+    control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.HintStr, u"Opens at the point");
+    EXPECT_EQ(info.HintWindowClass, &MakeHintWindow<TZRLHintWindow>);  // chosen before the event
+  }
+  EXPECT_EQ(log, "7,9 7,9 ");
+}
+
+TEST_F(BaseControls, AGraphicControlReportsEveryBoundsChangeAlignmentIncluded) {
+  TOwned<TProbeControl> parent = MakeOwned<TProbeControl>(nullptr);
+  parent->SetBorders({});
+  parent->SetBounds(0, 0, 100, 50);
+  TZRLGraphicControl* label = MakeOwned<TZRLGraphicControl>(parent.get()).release();
+  label->SetParent(parent.get());
+  std::vector<TRect> seen;
+  label->OnBoundsChanged = TNotifyEvent::FromCallable([&seen, label](TObject*) { seen.push_back(label->BoundsRect()); });
+  label->SetBounds(1, 2, 30, 20);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.back(), TRect(1, 2, 31, 22));  // after the move
+  label->SetAlignWithMargins(true);
+  label->SetAlign(alClient);
+  parent->SetBounds(0, 0, 120, 60);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), TRect(3, 3, 117, 57));  // within its margins of 3
+}
+
+TEST_F(BaseControls, AGraphicControlFollowsItsCollectionOnceAndLetsItGo) {
+  TOwned<TTestCollection> collection = MakeOwned<TTestCollection>(nullptr);
+  collection->Add<TZRLResourceColor>(u"Common.Colors.Background1")->SetValue(TAlphaColor{0xFF0000FF});
+  TOwned<TGraphicProbe> label = MakeOwned<TGraphicProbe>(nullptr);
+  const TAlphaColor root = label->Style()->ColorContent1()->GetValue();
+  label->SetResourceCollection(collection.get());
+  EXPECT_EQ(label->Style()->ColorContent1()->GetValue(), TAlphaColor{0xFF0000FF});
+  EXPECT_EQ(Supports<IZRLResourceCollection>(label.get())->GetCollection(), collection.get());
+
+  collection->Add<TZRLResourceColor>(u"Common.Colors.Background1")->SetValue(TAlphaColor{0xFF00FF00});
+  label->ResourceChanges = 0;
+  collection->ResourceChanged(nullptr);
+  EXPECT_EQ(label->ResourceChanges, 1);
+  EXPECT_EQ(label->Style()->ColorContent1()->GetValue(), TAlphaColor{0xFF00FF00});
+
+  collection.Free();  // nothing of it is kept: the style resolves from the root again
+  EXPECT_EQ(label->ResourceCollection(), nullptr);
+  EXPECT_EQ(label->Style()->ColorContent1()->GetValue(), root);
+}
+
+TEST_F(BaseControls, LoadingLaysTheControlOutAfterDoLoadedAndSizeLaysItOutWithoutAWindow) {
+  TOwned<TCursorProbe> control = MakeOwned<TCursorProbe>(nullptr);
+  control->SetBounds(0, 0, 40, 20);
+  EXPECT_EQ(control->Log, "bounds ");  // no window: Resize lays it out
+  EXPECT_EQ(control->ClientRect(), TRect(0, 0, 40, 20));
+  control->Log.clear();
+  control->Loaded();
+  EXPECT_EQ(control->Log, "loaded bounds refresh ");
+}
+
+TEST_F(BaseControls, AControlThatGoesLeavesTheTrackingWithoutMouseLeaveAndClearsWeakReferences) {
+  TBaseTestForm* form = MakeForm();
+  TCursorProbe* windowed = MakeOwned<TCursorProbe>(form).release();
+  windowed->SetParent(form);
+  TZRLGraphicControl* graphic = MakeOwned<TZRLGraphicControl>(form).release();
+  graphic->SetParent(form);
+  std::string log;
+  graphic->OnMouseLeave = TNotifyEvent::FromCallable([&log](TObject*) { log += "leave "; });
+  MouseTracking()->Add(windowed);
+  MouseTracking()->Add(graphic);
+  EXPECT_TRUE(windowed->IsHovered());
+  EXPECT_TRUE(graphic->MouseInControl());
+  TZRLWeak<TZRLGraphicControl> weakGraphic = graphic;
+  TZRLWeak<TCursorProbe> weakWindowed = windowed;
+  IZRLMouseTracking* const trackedGraphic = graphic;  // taken while the objects live
+  IZRLMouseTracking* const trackedWindowed = windowed;
+
+  Free(graphic);
+  EXPECT_FALSE(MouseTracking()->Contains(trackedGraphic));
+  EXPECT_EQ(weakGraphic.get(), nullptr);
+  EXPECT_EQ(log, "");
+  Free(windowed);
+  EXPECT_FALSE(MouseTracking()->Contains(trackedWindowed));
+  EXPECT_EQ(weakWindowed.get(), nullptr);
+  EXPECT_FALSE(MouseTracking()->Enabled());
+}
+
+TEST_F(BaseControls, AControlWithAWindowLaysOutOnItsSizeAndHearsItsFocus) {
+  TBaseTestForm* form = MakeForm();
+  TProbeControl* parent = Probe(form);
+  parent->SetBorders({});
+  parent->SetBounds(0, 0, 100, 50);
+  TCursorProbe* control = MakeOwned<TCursorProbe>(parent).release();
+  control->SetParent(parent);
+  control->SetBounds(0, 0, 40, 20);
+  Pump();
+  ASSERT_TRUE(control->HandleAllocated());
+  parent->SetAutoSize(true);  // sizes to its children
+  control->Log.clear();
+  control->SetBounds(0, 0, 60, 30);
+  EXPECT_EQ(control->Log, "bounds ");  // once, from WM_SIZE
+  EXPECT_EQ(parent->BoundsRect(), TRect(0, 0, 60, 30));
+
+  control->Log.clear();
+  Supports<IZRLFocusableControl>(control)->SetFocus();
+  parent->SetFocus();
+  EXPECT_EQ(control->Log, "focused unfocused ");
+}
+
+TEST_F(BaseControls, TheLanguageSectionIsComputedOnceAndLocalizeReplacesIt) {
+  TOwned<TBaseTestForm> owner = MakeOwned<TBaseTestForm>(nullptr);
+  owner->SetName(u"Main");
+  TCursorProbe* control = MakeOwned<TCursorProbe>(owner.get()).release();
+  control->SetName(u"Box");
+  const UnicodeString computed = control->LangSection();
+  EXPECT_EQ(computed, zrLocalizationSection(control));
+  control->SetName(u"Other");
+  EXPECT_EQ(control->LangSection(), computed);  // kept
+  Supports<IZRLLocalizableComponent>(control)->Localize(u"Dialogs.Box");
+  EXPECT_EQ(control->LangSection(), u"Dialogs.Box");
 }
 
 // ---- Sub-control ----

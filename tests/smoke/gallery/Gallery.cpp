@@ -63,6 +63,14 @@ class TGalleryBox : public TGraphicControl {
   }
 };
 
+// The base scene's bare control: a pointing hand over its left strip, its parent's cursor elsewhere.
+class TGalleryStripCursor : public TZRLGraphicControl {
+  ZRL_CLASS(TGalleryStripCursor, TZRLGraphicControl)
+ public:
+  using TZRLGraphicControl::TZRLGraphicControl;
+  TControlCursor GetCursor(const TPoint& P) override { return P.X < BaseScene::HandStrip ? crHandPoint : crDefault; }
+};
+
 // A default button: paints its colour and takes Enter through CM_DIALOGCHAR, closing its form.
 class TGalleryDefaultButton : public TCustomControl {
   ZRL_CLASS(TGalleryDefaultButton, TCustomControl)
@@ -162,6 +170,7 @@ ZRL_IMPLEMENT_CLASS(TGalleryHintBox)
 ZRL_IMPLEMENT_CLASS(TGalleryImages)
 ZRL_IMPLEMENT_CLASS(TGalleryDefaultButton)
 ZRL_IMPLEMENT_CLASS(TGalleryBox)
+ZRL_IMPLEMENT_CLASS(TGalleryStripCursor)
 
 namespace {
 
@@ -642,7 +651,7 @@ void RunBaseScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     content->SetAsColor(ContentColor);
     content->SetOpacity(ContentOpacity);
   }
-  auto* bare = MakeOwned<TZRLGraphicControl>(form).release();
+  auto* bare = MakeOwned<TGalleryStripCursor>(form).release();
   bare->SetParent(panel);
   bare->SetBoundsRect(Bare);
   bare->SetHint(Text);

@@ -269,12 +269,14 @@ namespace BaseScene {
 inline constexpr const char* Name = "base";
 // A form filled by a borderless container painted with a gradient; on it a container with a double
 // frame on every side whose content is white at half opacity, so the gradient shows through; on
-// that, a control with no text of its own but a hint, where the pointer rests. The gallery reports
-// "hint shown" once the application's hint window is on the server.
+// that, a control with no text of its own but a hint, where the pointer rests, and a pointing hand
+// over its left strip only. The gallery reports "hint shown" once the application's hint window is
+// on the server.
 inline constexpr TRect Form{100, 100, 600, 400};
 inline constexpr TRect Panel{40, 40, 340, 240};   // in the gradient's client coordinates
 inline constexpr TRect Bare{60, 60, 200, 160};    // in the panel's client coordinates
 inline constexpr TPoint RestAt{100, 100};          // from the panel's top-left, inside the bare control
+inline constexpr int32_t HandStrip = 30;           // the bare control's left strip shows a pointing hand
 inline constexpr TColor GradientTop = clRed;
 inline constexpr TColor GradientBottom = clBlue;
 inline constexpr TColor OuterBorder = clLime;
