@@ -1126,27 +1126,20 @@ TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore*
 void TZRLXMLReading::AddAttributesUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const TUnitsAttribute* AAttributes,
                                         size_t ACount) {
   if (ACount == 0) return;
-  if (ACount > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
-  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
-  items.Reserve(static_cast<int32_t>(ACount), AStore);
-  // One piece of the store: the attributes, each with its word before it, then their values.
-  constexpr size_t AttributeSize = (sizeof(uintptr_t) + sizeof(TZRLXMLAttribute) + 7) & ~size_t{7};
+  // The values in one piece of the store.
   size_t units = 0;
   for (size_t i = 0; i < ACount; ++i) {
     if (AAttributes[i].Length > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
     units += AAttributes[i].Length;
   }
-  auto* memory = static_cast<std::byte*>(AStore->Allocate(ACount * AttributeSize + units * sizeof(Char)));
-  Char* text = reinterpret_cast<Char*>(memory + ACount * AttributeSize);
-  for (size_t i = 0; i < ACount; ++i, memory += AttributeSize) {
-    const TUnitsAttribute& source = AAttributes[i];
-    *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(AStore);
-    Char* value = source.Length > 0 ? CopyUnits(text, source.Units, source.Length) : nullptr;
+  Char* text = Characters(AStore, units);
+  AddAttributesEach(ANode, AStore, ACount, [&](size_t AIndex, const std::string*& AName, const Char*& AValue, size_t& ALength) {
+    const TUnitsAttribute& source = AAttributes[AIndex];
+    AName = source.Name;
+    AValue = source.Length > 0 ? CopyUnits(text, source.Units, source.Length) : nullptr;
+    ALength = source.Length;
     text += source.Length;
-    // The class is final and makes nothing after its construction: no AfterConstruction to run.
-    items.Add(::new (memory + sizeof(uintptr_t)) TZRLXMLAttribute(source.Name, value, static_cast<uint32_t>(source.Length)),
-              AStore);
-  }
+  });
 }
 
 TOwned<TZRLXMLNode> TZRLXMLReading::MakeScratchNode(TZRLXMLDocument* ADocument) {

@@ -585,7 +585,7 @@ class TZRLTextXMLParser : public TObject {
   // AReadable: the bytes from AStart that may be read, ALength or more.
   std::u16string_view DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore, size_t AReadable);
   void StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve);
-  // AInInput: the text lies in the input, which may be read past its end.
+  // AInInput: the text lies in the input, whose bytes after it may be read too.
   void SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength, bool AInInput);
   void SetEncoding(TZRLXMLEncoding AEncoding);
 
