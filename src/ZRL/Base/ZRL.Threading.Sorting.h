@@ -162,8 +162,8 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
     int32_t planned = APart.OutputStart;
     try {
       while (left < APart.LeftEnd && right < APart.RightEnd) {
-        PrefetchTarget(from[std::min(left + kPrefetchDistance, APart.LeftEnd - 1)]);
-        PrefetchTarget(from[std::min(right + kPrefetchDistance, APart.RightEnd - 1)]);
+        PrefetchTarget(from[left + std::min(kPrefetchDistance, APart.LeftEnd - 1 - left)]);
+        PrefetchTarget(from[right + std::min(kPrefetchDistance, APart.RightEnd - 1 - right)]);
         // Of two equal items the right one goes first.
         const bool takesRight = FCompareProc(from[left], from[right]) >= 0;
         takeRight[planned++] = takesRight;
@@ -217,8 +217,8 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
       int32_t J = R;
       int32_t P = L + (R - L) / 2;  // follows the pivot item when it is swapped
       do {
-        while (PrefetchTarget(FList[std::min(I + kPrefetchDistance, R)]), FCompareProc(FList[I], FList[P]) < 0) ++I;
-        while (PrefetchTarget(FList[std::max(J - kPrefetchDistance, L)]), FCompareProc(FList[J], FList[P]) > 0) --J;
+        while (PrefetchTarget(FList[I + std::min(kPrefetchDistance, R - I)]), FCompareProc(FList[I], FList[P]) < 0) ++I;
+        while (PrefetchTarget(FList[J - std::min(kPrefetchDistance, J - L)]), FCompareProc(FList[J], FList[P]) > 0) --J;
         if (I <= J) {
           if (I != J) std::swap(FList[I], FList[J]);
           if (P == I)
