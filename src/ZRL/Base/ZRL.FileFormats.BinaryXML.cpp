@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ZRL/Base/ZRL.FileFormats.XML.Store.h"
+
 ZRL_IMPLEMENT_CLASS(TZRLBinaryXMLBuilder)
 
 namespace {
@@ -55,9 +57,9 @@ class TBinaryReader {
     if (uint64_t{ACount} * AItemSize > Left()) RaiseInvalidData();
     return ACount;
   }
-  std::string Bytes(size_t ACount) {
+  std::string_view Bytes(size_t ACount) {
     if (ACount > Left()) RaiseInvalidData();
-    std::string result(reinterpret_cast<const char*>(FData + FPosition), ACount);
+    const std::string_view result(reinterpret_cast<const char*>(FData + FPosition), ACount);
     FPosition += ACount;
     return result;
   }
@@ -140,10 +142,10 @@ class TNodeFiller {
 
 class TSXMLReader : TNodeFiller {
  public:
-  // ASharedNames: the same names kept in AStore, the store the document reads into.
-  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string>& ANames, TZRLXMLStore* AStore,
-              const std::vector<const std::string*>& ASharedNames)
-      : FReader(AReader), FNames(ANames), FStore(AStore), FSharedNames(ASharedNames) {}
+  // AStoreNames: the same names kept in AStore, the store the document reads into, in order.
+  TSXMLReader(TBinaryReader& AReader, const std::vector<std::string_view>& ANames, TZRLXMLStore* AStore,
+              const std::string* AStoreNames)
+      : FReader(AReader), FNames(ANames), FStore(AStore), FStoreNames(AStoreNames) {}
 
   void ReadChildren(TZRLXMLNode* AParent) {
     // A node takes at least its index and flags.
@@ -154,7 +156,7 @@ class TSXMLReader : TNodeFiller {
     // Names from the table are shared in the store already: no lookup per node.
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t name = NameIndex();
-      ReadBody(FStore ? TZRLXMLReading::AddChild(AParent, FStore, FSharedNames[name]) : AParent->Add(FNames[name]));
+      ReadBody(FStore ? TZRLXMLReading::AddChild(AParent, FStore, FStoreNames + name) : AParent->Add(FNames[name]));
     }
     LeaveChildren();
   }
@@ -166,7 +168,7 @@ class TSXMLReader : TNodeFiller {
     return index;
   }
   void ReadBody(TZRLXMLNode* ANode) {
-    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+    TZRLXMLStore* store = TZRLXMLReading::StoreOfRead(ANode);
     const uint8_t flags = FReader.Byte();
     if (flags & NodeHasValue) {
       const uint32_t length = FReader.VarInt();
@@ -182,7 +184,7 @@ class TSXMLReader : TNodeFiller {
           for (uint32_t i = 0; i < count; ++i) {
             const uint32_t name = NameIndex();
             const uint32_t length = FReader.VarInt();
-            FAttributes.push_back({FSharedNames[name], FReader.Units(length), length});
+            FAttributes.push_back({FStoreNames + name, FReader.Units(length), length});
           }
         } catch (...) {
           TZRLXMLReading::AddAttributesUnits(ANode, store, FAttributes.data(), FAttributes.size());
@@ -201,9 +203,9 @@ class TSXMLReader : TNodeFiller {
   }
 
   TBinaryReader& FReader;
-  const std::vector<std::string>& FNames;
+  const std::vector<std::string_view>& FNames;  // in the image
   TZRLXMLStore* FStore;
-  const std::vector<const std::string*>& FSharedNames;
+  const std::string* FStoreNames;
   std::vector<TZRLXMLReading::TUnitsAttribute> FAttributes;  // of the node being read
 };
 
@@ -227,7 +229,7 @@ class TBXMLReader : TNodeFiller {
 
  private:
   void ReadBody(TZRLXMLNode* ANode) {
-    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
+    TZRLXMLStore* store = TZRLXMLReading::StoreOfRead(ANode);
     const uint8_t flags = FReader.Byte();
     if (flags & NodeHasValue) {
       const int32_t length = FReader.Fixed<int32_t>();
@@ -242,9 +244,9 @@ class TBXMLReader : TNodeFiller {
         FReader.Count(static_cast<uint32_t>(count), 4);
         TZRLXMLReading::ReserveAttributes(ANode, store, count);
         for (int32_t i = 0; i < count; ++i) {
-          const std::string name = FReader.Bytes(FReader.Fixed<uint16_t>());
+          const std::string_view name = FReader.Bytes(FReader.Fixed<uint16_t>());
           const uint16_t length = FReader.Fixed<uint16_t>();
-          AddAttribute(ANode, store, std::string_view(name), FReader.Units(length), length);
+          AddAttribute(ANode, store, name, FReader.Units(length), length);
         }
       }
     }
@@ -330,19 +332,19 @@ void TZRLBinaryXMLParser::Parse(TZRLXMLDocument* ADocument, TStream* AStream) {
 
   TBinaryReader table(bytes.Data() + nodesStart + sectionSize, reader.Left() - static_cast<size_t>(sectionSize));
   const uint32_t count = table.Count(table.VarInt(), 1);
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;
   names.reserve(count);
   for (uint32_t i = 0; i < count; ++i) names.push_back(table.Bytes(table.VarInt()));
 
-  std::vector<const std::string*> sharedNames;
+  const std::string* storeNames = nullptr;
   TZRLXMLStore* store = TZRLXMLReading::ReadingStore(ADocument);
   if (store) {
-    sharedNames.reserve(names.size());
-    for (const std::string& name : names) sharedNames.push_back(TZRLXMLReading::SharedName(store, name));
+    // The table holds each name once: kept as it is, not looked up.
+    storeNames = TZRLXMLReading::ListedNames(store, names.data(), names.size());
   }
 
   TBinaryReader nodes(bytes.Data() + nodesStart, static_cast<size_t>(sectionSize));
-  TSXMLReader(nodes, names, store, sharedNames).ReadChildren(ADocument);
+  TSXMLReader(nodes, names, store, storeNames).ReadChildren(ADocument);
   bytes.Finish(nodesStart + static_cast<size_t>(sectionSize) + table.Position());
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/System/Unicode.h"
 #include "ZRL/Base/ZRL.Classes.Collections.Base.h"
 #include "ZRL/Base/ZRL.FileFormats.BinaryXML.h"
+#include "ZRL/Base/ZRL.FileFormats.XML.Store.h"
 #include "ZRL/Base/ZRL.Utils.Stream.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLXMLAttribute)
@@ -198,161 +199,14 @@ EZRLXMLUnexpectedToken::EZRLXMLUnexpectedToken(Char AToken, std::u16string_view 
 
 // ---- The store ----
 
-// Bump allocation in chunks that go together with the store. Counted: the document that read into
-// it holds one reference, and so does every node or attribute of it that was taken out of its tree
-// and may outlive the document. Atomic, as such a node may end up with a document of another thread.
-struct TZRLXMLStore {
-  struct TChunk {
-    TChunk* Next;
-  };
-  static constexpr size_t SmallestChunk = 4 * 1024;
-  static constexpr size_t FirstChunk = 64 * 1024;
-  static constexpr size_t LargestChunk = 1024 * 1024;
-
-  std::atomic<int32_t> References{1};
-  bool Open = true;  // a reader is filling it
-  // Set once a node or attribute of it got memory of its own (a name, a value, a list on the heap,
-  // a child or attribute from elsewhere, a store of its own), or a node of another class was made
-  // in it. Until then its nodes and attributes hold nothing but its memory and need no teardown:
-  // a tree of them goes with the store at once. Once set, freeing a tree or a list of attributes
-  // looks at each.
-  std::atomic<bool> Changed{false};
-  // The names read, each once (the strings in the store): a table of power-of-two size, open
-  // addressing. A slot keeps the length, the first eight bytes and the last eight beside the
-  // hash, so that a name of up to sixteen bytes is found without reading its string.
-  struct TNameSlot {
-    std::string* Name = nullptr;
-    uint32_t Hash = 0;
-    uint32_t Size = 0;
-    uint64_t Head = 0;
-    uint64_t Last = 0;
-  };
-  std::span<TNameSlot> NameSlots;  // in the store
-  size_t NameCount = 0;
-  TChunk* Chunks = nullptr;
-  std::byte* Next = nullptr;
-  std::byte* End = nullptr;
-  size_t ChunkSize = FirstChunk;
-
-  // AInputBytes: what the tree is read from, when known; a small input gets a small first chunk.
-  explicit TZRLXMLStore(size_t AInputBytes) {
-    if (AInputBytes > 0) ChunkSize = std::clamp(std::bit_ceil(AInputBytes * 4), SmallestChunk, FirstChunk);
-  }
-  TZRLXMLStore(const TZRLXMLStore&) = delete;
-  TZRLXMLStore& operator=(const TZRLXMLStore&) = delete;
-  ~TZRLXMLStore() {
-    for (const TNameSlot& slot : NameSlots)
-      if (slot.Name) std::destroy_at(slot.Name);
-    while (Chunks) ::operator delete(std::exchange(Chunks, Chunks->Next));
-  }
-
-  const std::string* SharedName(std::string_view AName) {
-    const uint32_t hash = HashOf(AName);
-    const size_t size = AName.size();
-    const uint64_t head = size >= 8 ? Word(AName.data()) : Tail(AName.data(), size);
-    const uint64_t last = size >= 8 ? Word(AName.data() + size - 8) : 0;
-    if (2 * (NameCount + 1) > NameSlots.size()) GrowNames();
-    const size_t mask = NameSlots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      TNameSlot& slot = NameSlots[i];
-      if (!slot.Name) {
-        slot.Name = ::new (Allocate(sizeof(std::string))) std::string(AName);
-        slot.Hash = hash;
-        slot.Size = static_cast<uint32_t>(size);
-        slot.Head = head;
-        slot.Last = last;
-        ++NameCount;
-        return slot.Name;
-      }
-      if (slot.Hash == hash && slot.Size == size && slot.Head == head && slot.Last == last &&
-          (size <= 16 || SameBytes(*slot.Name, AName)))
-        return slot.Name;
-    }
-  }
-  // Names are short: compared and hashed eight bytes at a time, without a call; the bytes after the
-  // last whole word are read as the word that ends the name (overlapping the one before).
-  static bool SameBytes(std::string_view A, std::string_view B) noexcept {
-    const size_t size = A.size();
-    if (size != B.size()) return false;
-    if (size < 8) return Tail(A.data(), size) == Tail(B.data(), size);
-    for (size_t i = 0; i + 8 < size; i += 8)
-      if (Word(A.data() + i) != Word(B.data() + i)) return false;
-    return Word(A.data() + size - 8) == Word(B.data() + size - 8);
-  }
-  static uint32_t HashOf(std::string_view AName) noexcept {
-    const char* p = AName.data();
-    const size_t size = AName.size();
-    uint64_t hash = size * 0x9E3779B97F4A7C15ull;
-    if (size >= 8) {
-      for (size_t i = 0; i + 8 < size; i += 8) {
-        hash = (hash ^ Word(p + i)) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-      }
-      hash ^= Word(p + size - 8);
-    } else {
-      hash ^= Tail(p, size);
-    }
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    return static_cast<uint32_t>(hash >> 32);
-  }
-  static uint64_t Word(const char* P) noexcept {
-    uint64_t word;
-    std::memcpy(&word, P, sizeof word);
-    return word;
-  }
-  // Fewer than eight bytes, as two overlapping words of four (or the bytes one by one below four).
-  static uint64_t Tail(const char* P, size_t ASize) noexcept {
-    if (ASize >= 4) {
-      uint32_t first, last;
-      std::memcpy(&first, P, sizeof first);
-      std::memcpy(&last, P + ASize - 4, sizeof last);
-      return uint64_t{last} << 32 | first;
-    }
-    uint64_t word = 0;
-    for (size_t k = 0; k < ASize; ++k) word |= uint64_t{static_cast<unsigned char>(P[k])} << (8 * k);
-    return word;
-  }
-  void GrowNames() {
-    const size_t count = std::max<size_t>(32, NameSlots.size() * 2);
-    auto* memory = static_cast<TNameSlot*>(Allocate(count * sizeof(TNameSlot)));
-    std::uninitialized_value_construct_n(memory, count);
-    const std::span<TNameSlot> slots(memory, count);
-    const size_t mask = slots.size() - 1;
-    for (const TNameSlot& slot : NameSlots) {
-      if (!slot.Name) continue;
-      size_t i = slot.Hash & mask;
-      while (slots[i].Name) i = (i + 1) & mask;
-      slots[i] = slot;
-    }
-    NameSlots = slots;
-  }
-
-  // 8-byte aligned.
-  void* Allocate(size_t ASize) {
-    ASize = (ASize + 7) & ~size_t{7};
-    if (static_cast<size_t>(End - Next) < ASize) Grow(ASize);
-    return std::exchange(Next, Next + ASize);
-  }
-  void Grow(size_t ASize) {
-    const size_t size = std::max(ChunkSize, ASize + sizeof(TChunk));
-    auto* chunk = static_cast<TChunk*>(::operator new(size));
-    chunk->Next = Chunks;
-    Chunks = chunk;
-    Next = reinterpret_cast<std::byte*>(chunk) + sizeof(TChunk);
-    End = reinterpret_cast<std::byte*>(chunk) + size;
-    ChunkSize = std::min(ChunkSize * 2, LargestChunk);
-  }
-  void AddRef() noexcept { References.fetch_add(1, std::memory_order_relaxed); }
-  void Release() noexcept {
-    if (References.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-};
-
 namespace {
 
 // Nodes and attributes carry one word before them: 0 on the heap, else their store, with the low
 // bit set while they hold a reference to it of their own.
 static_assert(alignof(TZRLXMLNode) <= sizeof(uintptr_t) && alignof(TZRLXMLAttribute) <= sizeof(uintptr_t));
+
+using ZRLXMLDetail::CopyUnits;
+using ZRLXMLDetail::NewInStore;
 
 uintptr_t& HeaderOf(const void* AObject) noexcept {
   return *(reinterpret_cast<uintptr_t*>(const_cast<void*>(AObject)) - 1);
@@ -361,12 +215,6 @@ uintptr_t& HeaderOf(const void* AObject) noexcept {
 void* NewOnHeap(size_t ASize) {
   auto* header = static_cast<uintptr_t*>(::operator new(sizeof(uintptr_t) + ASize));
   *header = 0;
-  return header + 1;
-}
-
-void* NewInStore(size_t ASize, TZRLXMLStore* AStore) {
-  auto* header = static_cast<uintptr_t*>(AStore->Allocate(sizeof(uintptr_t) + ASize));
-  *header = reinterpret_cast<uintptr_t>(AStore);
   return header + 1;
 }
 
@@ -890,7 +738,7 @@ void TZRLXMLNode::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-TZRLXMLStore* TZRLXMLNode::OwnStore() const noexcept { return FStore && FStore->Open ? FStore : nullptr; }
+TZRLXMLStore* TZRLXMLNode::OwnStore() const noexcept { return TZRLXMLReading::StoreOfRead(this); }
 
 TZRLXMLStore* TZRLXMLNode::ChildrenStore() const noexcept {
   if (FLoadedStore) return FLoadedStore->Open ? FLoadedStore : nullptr;
@@ -901,7 +749,10 @@ TZRLXMLNode* TZRLXMLNode::Placed(TZRLXMLNode* ANode, TZRLXMLStore* AStore, bool 
   ANode->FStore = AStore;
   ANode->FAttributes.FStore = AStore;
   // The two classes here make nothing after their construction: no AfterConstruction to run.
-  if (AKnown) return ANode;
+  if (AKnown) {
+    ANode->FNodeValue.KnownClass = ANode->ClassType() == TZRLXMLNode::StaticClass() ? 1 : 2;
+    return ANode;
+  }
   ANode->Changing();
   try {
     ANode->AfterConstruction();
@@ -1246,11 +1097,6 @@ void TZRLXMLReading::SetNodeValue(TZRLXMLNode* ANode, TZRLXMLStore* AStore, cons
     ANode->SetNodeValue(std::u16string_view(AData, ALength));
 }
 
-void TZRLXMLReading::ReserveAttributes(TZRLXMLNode* ANode, TZRLXMLStore* AStore, int32_t ACount) {
-  if (!AStore) ANode->FAttributes.Changing();
-  ANode->FAttributes.FItems.Reserve(ACount, AStore);
-}
-
 TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore* AStore, std::string_view AName,
                                                const Char* AValue, size_t AValueLength) {
   if (AStore) return AddAttribute(ANode, AStore, AStore->SharedName(AName), AValue, AValueLength);
@@ -1277,72 +1123,23 @@ TZRLXMLAttribute* TZRLXMLReading::AddAttribute(TZRLXMLNode* ANode, TZRLXMLStore*
   return attribute;
 }
 
-namespace {
-Char* CopyUnits(Char* AText, const uint8_t* AUnits, size_t ALength) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-#if defined(__SSE2__)
-    // Most values are short: two overlapping moves instead of a call.
-    const size_t bytes = 2 * ALength;
-    auto* target = reinterpret_cast<std::byte*>(AText);
-    if (bytes >= 16 && bytes <= 32) {
-      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AUnits));
-      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AUnits + bytes - 16));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), first);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + bytes - 16), last);
-      return AText;
-    }
-    if (bytes >= 8 && bytes < 16) {
-      uint64_t first, last;
-      std::memcpy(&first, AUnits, 8);
-      std::memcpy(&last, AUnits + bytes - 8, 8);
-      std::memcpy(target, &first, 8);
-      std::memcpy(target + bytes - 8, &last, 8);
-      return AText;
-    }
-#endif
-    std::memcpy(AText, AUnits, 2 * ALength);
-  } else {
-    for (size_t i = 0; i < ALength; ++i) AText[i] = static_cast<Char>(AUnits[2 * i] | (AUnits[2 * i + 1] << 8));
-  }
-  return AText;
-}
-}  // namespace
-
 void TZRLXMLReading::AddAttributesUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const TUnitsAttribute* AAttributes,
                                         size_t ACount) {
   if (ACount == 0) return;
-  if (ACount > INT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
-  ZRLXMLDetail::TPointers& items = ANode->FAttributes.FItems;
-  items.Reserve(static_cast<int32_t>(ACount), AStore);
-  // One piece of the store: the attributes, each with its word before it, then their values.
-  constexpr size_t AttributeSize = (sizeof(uintptr_t) + sizeof(TZRLXMLAttribute) + 7) & ~size_t{7};
+  // The values in one piece of the store.
   size_t units = 0;
   for (size_t i = 0; i < ACount; ++i) {
     if (AAttributes[i].Length > UINT32_MAX) ZRLCollectionsDetail::RaiseOutOfMemory();
     units += AAttributes[i].Length;
   }
-  auto* memory = static_cast<std::byte*>(AStore->Allocate(ACount * AttributeSize + units * sizeof(Char)));
-  Char* text = reinterpret_cast<Char*>(memory + ACount * AttributeSize);
-  for (size_t i = 0; i < ACount; ++i, memory += AttributeSize) {
-    const TUnitsAttribute& source = AAttributes[i];
-    *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(AStore);
-    Char* value = source.Length > 0 ? CopyUnits(text, source.Units, source.Length) : nullptr;
+  Char* text = Characters(AStore, units);
+  AddAttributesEach(ANode, AStore, ACount, [&](size_t AIndex, const std::string*& AName, const Char*& AValue, size_t& ALength) {
+    const TUnitsAttribute& source = AAttributes[AIndex];
+    AName = source.Name;
+    AValue = source.Length > 0 ? CopyUnits(text, source.Units, source.Length) : nullptr;
+    ALength = source.Length;
     text += source.Length;
-    // The class is final and makes nothing after its construction: no AfterConstruction to run.
-    items.Add(::new (memory + sizeof(uintptr_t)) TZRLXMLAttribute(source.Name, value, static_cast<uint32_t>(source.Length)),
-              AStore);
-  }
-}
-
-void TZRLXMLReading::SetNodeValueUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const uint8_t* AUnits,
-                                       size_t ALength) {
-  if (AStore) {
-    Char* text = static_cast<Char*>(AStore->Allocate(ALength * sizeof(Char)));
-    ANode->FNodeValue.Refer(CopyUnits(text, AUnits, ALength), ALength);
-  } else {
-    UnicodeString text(ALength, u'\0');
-    ANode->SetNodeValue(std::u16string_view(CopyUnits(text.data(), AUnits, ALength), ALength));
-  }
+  });
 }
 
 TOwned<TZRLXMLNode> TZRLXMLReading::MakeScratchNode(TZRLXMLDocument* ADocument) {
@@ -1353,29 +1150,11 @@ TOwned<TZRLXMLNode> TZRLXMLReading::MakeScratchNode(TZRLXMLDocument* ADocument) 
 
 TZRLXMLStore* TZRLXMLReading::ReadingStore(const TZRLXMLDocument* ADocument) noexcept { return ADocument->ChildrenStore(); }
 
-const std::string* TZRLXMLReading::SharedName(TZRLXMLStore* AStore, std::string_view AName) {
-  return AStore->SharedName(AName);
-}
-
 void TZRLXMLReading::SetNodeName(TZRLXMLNode* ANode, std::string_view AName) {
-  if (TZRLXMLStore* store = ANode->OwnStore(); store && !ANode->FNodeValue.OwnsName)
+  if (TZRLXMLStore* store = StoreOfRead(ANode); store && !ANode->FNodeValue.OwnsName)
     ANode->FNodeName = const_cast<std::string*>(store->SharedName(AName));
   else
     ANode->SetNodeName(std::string(AName));
-}
-
-TZRLXMLNode* TZRLXMLReading::AddChild(TZRLXMLNode* AParent, TZRLXMLStore* AStore, const std::string* ASharedName) {
-  TZRLXMLNode* child = AParent->Add(std::string_view());
-  if (ASharedName->empty()) return child;  // as Add leaves it
-  if (TZRLXMLStore* store = child->OwnStore(); store && store == AStore && !child->FNodeValue.OwnsName)
-    child->FNodeName = const_cast<std::string*>(ASharedName);
-  else
-    SetNodeName(child, *ASharedName);
-  return child;
-}
-
-void TZRLXMLReading::ReserveChildren(TZRLXMLNode* ANode, int32_t ACount) {
-  ANode->FSubNodes.Reserve(ACount, ANode->ListStore());
 }
 
 // ---- TZRLXMLHelper ----
@@ -1647,17 +1426,33 @@ const char* Find(const char* AP, const char* AEnd, uint8_t AStop) noexcept {
 int Matches(__m128i AChunk, char AByte) noexcept { return _mm_movemask_epi8(_mm_cmpeq_epi8(AChunk, _mm_set1_epi8(AByte))); }
 #endif
 
-// Find for the end of a word, sixteen bytes at a time where the input allows.
-const char* FindWordEnd(const char* AP, const char* AEnd) noexcept {
+// Find for the end of a word, sixteen bytes at a time where the input allows. Every byte that ends
+// a word is at most '>': only those bytes are looked up, and a name of letters has none but its end.
+[[gnu::always_inline]] inline const char* FindWordEnd(const char* AP, const char* AEnd) noexcept {
 #if defined(__SSE2__)
   for (; AEnd - AP >= 16; AP += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP));
-    const int stops = Matches(chunk, ' ') | Matches(chunk, '\t') | Matches(chunk, '\r') | Matches(chunk, '\n') |
-                      Matches(chunk, '=') | Matches(chunk, '/') | Matches(chunk, '<') | Matches(chunk, '>');
-    if (stops) return AP + std::countr_zero(static_cast<unsigned>(stops));
+    auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8('>')), chunk)));
+    for (; low != 0; low &= low - 1) {
+      const char* p = AP + std::countr_zero(low);
+      if (ClassOf(*p) & ccWordEnd) return p;
+    }
   }
 #endif
   return Find(AP, AEnd, ccWordEnd);
+}
+
+// The first AByte in AP..AEnd, or nullptr: sixteen bytes at a time in place, without a call, as
+// what is looked through (the gap between two tags, a text) is mostly short.
+[[gnu::always_inline]] inline const char* FindByte(const char* AP, const char* AEnd, char AByte) noexcept {
+#if defined(__SSE2__)
+  for (; AEnd - AP >= 16; AP += 16)
+    if (const int found = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AP)), AByte))
+      return AP + std::countr_zero(static_cast<unsigned>(found));
+#endif
+  for (; AP < AEnd; ++AP)
+    if (*AP == AByte) return AP;
+  return nullptr;
 }
 
 // Whether an "&" or "\" is among the bytes.
@@ -1678,7 +1473,7 @@ bool HoldsEscape(std::string_view ABytes) noexcept {
 // The end of a quoted string: its closing quote, when that comes before the next "<" (which a
 // value cannot hold; a ">" it can). A quote left open ends at the next ">" or "<" instead, so that
 // it does not swallow the rest of its tag.
-const char* FindQuoteEnd(const char* AP, const char* AEnd, char AQuote) noexcept {
+[[gnu::always_inline]] inline const char* FindQuoteEnd(const char* AP, const char* AEnd, char AQuote) noexcept {
   const char* p = AP;
 #if defined(__SSE2__)
   for (; AEnd - p >= 16; p += 16) {
@@ -1744,27 +1539,50 @@ bool TZRLTextXMLParser::NextToken(TToken& AToken) noexcept {
   return take(p, static_cast<size_t>(wordEnd - p), tkText, wordEnd);
 }
 
-bool TZRLTextXMLParser::ReadAttribute() {
+bool TZRLTextXMLParser::ReadAttributes() {
   const char* const end = FData + FDataLength;
   const char* p = FData;
-  while (p < end && (ClassOf(*p) & ccSpace)) ++p;
-  // A word starts with anything that does not end one and is no quote.
-  if (p == end || (ClassOf(*p) & ccWordEnd) || *p == '"' || *p == '\'') return false;
-  const char* nameEnd = FindWordEnd(p + 1, end);
-  if (end - nameEnd < 2 || nameEnd[0] != '=' || (nameEnd[1] != '"' && nameEnd[1] != '\'')) return false;
-  const char quote = nameEnd[1];
-  const char* close = FindQuoteEnd(nameEnd + 2, end, quote);
-  FAttributeTokens.push_back({std::string_view(p, static_cast<size_t>(nameEnd - p)),
-                              std::string_view(nameEnd + 2, static_cast<size_t>(close - nameEnd - 2))});
-  FData = close < end && *close == quote ? close + 1 : close;
-  FDataLength = static_cast<size_t>(end - FData);
-  return true;
+  bool read = false;
+  for (;;) {
+    while (p < end && (ClassOf(*p) & ccSpace)) ++p;
+    // A word starts with anything that does not end one and is no quote.
+    if (p == end || (ClassOf(*p) & ccWordEnd) || *p == '"' || *p == '\'') break;
+    const char* nameEnd = FindWordEnd(p + 1, end);
+    if (end - nameEnd < 2 || nameEnd[0] != '=' || (nameEnd[1] != '"' && nameEnd[1] != '\'')) break;
+    const char quote = nameEnd[1];
+    const char* close = FindQuoteEnd(nameEnd + 2, end, quote);
+    FAttributeTokens.push_back({std::string_view(p, static_cast<size_t>(nameEnd - p)),
+                                std::string_view(nameEnd + 2, static_cast<size_t>(close - nameEnd - 2))});
+    p = close < end && *close == quote ? close + 1 : close;
+    read = true;
+  }
+  // Where one was not so written, its tokens are read from its start.
+  FData = p;
+  FDataLength = static_cast<size_t>(end - p);
+  return read;
 }
 
 // Converts and decodes in one go. ASCII, the common case, is widened directly; and as "&" and "\"
 // are the same bytes in UTF-8 and ASCII, text without them needs no decoding. UTF-8 is decoded
 // straight into place after its ASCII start. The result is in AStore, or in FScratch without one.
-std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore) {
+std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore,
+                                                   size_t AReadable) {
+#if defined(__SSE2__)
+  // A short value, the common case, in one step: its bytes and the rest of sixteen, which may be
+  // read, are widened into the store's free room, and when they are ASCII without escapes the
+  // value takes its part of it.
+  if (AStore && ALength <= 16 && AReadable >= 16) {
+    auto* room = reinterpret_cast<Char*>(AStore->Room(32));
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AStart));
+    const unsigned inside = (1u << ALength) - 1;
+    if (((static_cast<unsigned>(_mm_movemask_epi8(chunk)) | Matches(chunk, '&') | Matches(chunk, '\\')) & inside) == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(room), _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(room + 8), _mm_unpackhi_epi8(chunk, zero));
+      return {TZRLXMLReading::Characters(AStore, ALength), ALength};
+    }
+  }
+#endif
   // Room for one unit a byte, which no form of text exceeds but a code page's.
   Char* text;
   if (AStore) {
@@ -1850,7 +1668,8 @@ std::u16string_view TZRLTextXMLParser::DecodedText(const char* AStart, size_t AL
 
 void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve) {
   if (!AStart) return;
-  if (!FJoinedText.empty()) {
+  const bool inInput = FJoinedText.empty();
+  if (!inInput) {
     FJoinedText.append(AStart, AEnd);
     AStart = FJoinedText.data();
     AEnd = AStart + FJoinedText.size();
@@ -1859,12 +1678,13 @@ void TZRLTextXMLParser::StoreText(TZRLXMLNode* ANode, const char* AStart, const 
     while (AStart < AEnd && static_cast<unsigned char>(*AStart) <= 32) ++AStart;
     while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= 32) --AEnd;
   }
-  if (AStart != AEnd) SetText(ANode, AStart, static_cast<size_t>(AEnd - AStart));
+  if (AStart != AEnd) SetText(ANode, AStart, static_cast<size_t>(AEnd - AStart), inInput);
   FJoinedText.clear();
 }
 
-void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength) {
-  if (std::memchr(AStart, '\r', ALength)) {
+void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength, bool AInInput) {
+  size_t readable = AInInput ? static_cast<size_t>(FInputEnd - AStart) : ALength;
+  if (FindByte(AStart, AStart + ALength, '\r')) {
     // Before the references are read: a carriage return written as "&#13;" stays one.
     FLineEnds.clear();
     for (size_t i = 0; i < ALength; ++i) {
@@ -1877,22 +1697,37 @@ void TZRLTextXMLParser::SetText(TZRLXMLNode* ANode, const char* AStart, size_t A
     }
     AStart = FLineEnds.data();
     ALength = FLineEnds.size();
+    readable = ALength;
   }
-  TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
-  const std::u16string_view text = DecodedText(AStart, ALength, store);
+  TZRLXMLStore* store = TZRLXMLReading::StoreOfRead(ANode);
+  const std::u16string_view text = DecodedText(AStart, ALength, store, readable);
   TZRLXMLReading::SetNodeValue(ANode, store, text.data(), text.size());
 }
 
 TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
   // The attributes are gathered first, so the list is sized once for all of them.
   FAttributeTokens.clear();
+  const auto value = [&](const TAttributeTokens& ATokens, TZRLXMLStore* AStore) {
+    if (!ATokens.Value.data()) return std::u16string_view();
+    return DecodedText(ATokens.Value.data(), ATokens.Value.size(), AStore,
+                       static_cast<size_t>(FInputEnd - ATokens.Value.data()));
+  };
   auto finish = [&](TTagResult AResult) {
-    TZRLXMLStore* store = TZRLXMLReading::StoreOf(ANode);
-    TZRLXMLReading::ReserveAttributes(ANode, store, static_cast<int32_t>(FAttributeTokens.size()));
+    if (TZRLXMLStore* store = TZRLXMLReading::StoreOfRead(ANode)) {
+      TZRLXMLReading::AddAttributesEach(
+          ANode, store, FAttributeTokens.size(),
+          [&](size_t AIndex, const std::string*& AName, const Char*& AValue, size_t& ALength) {
+            const std::u16string_view text = value(FAttributeTokens[AIndex], store);
+            AName = store->SharedName(FAttributeTokens[AIndex].Name);
+            AValue = text.data();
+            ALength = text.size();
+          });
+      return AResult;
+    }
+    TZRLXMLReading::ReserveAttributes(ANode, nullptr, static_cast<int32_t>(FAttributeTokens.size()));
     for (const TAttributeTokens& tokens : FAttributeTokens) {
-      std::u16string_view value;
-      if (tokens.Value.data()) value = DecodedText(tokens.Value.data(), tokens.Value.size(), store);
-      TZRLXMLReading::AddAttribute(ANode, store, tokens.Name, value.data(), value.size());
+      const std::u16string_view text = value(tokens, nullptr);
+      TZRLXMLReading::AddAttribute(ANode, nullptr, tokens.Name, text.data(), text.size());
     }
     return AResult;
   };
@@ -1913,10 +1748,7 @@ TZRLTextXMLParser::TTagResult TZRLTextXMLParser::ReadTag(TZRLXMLNode* ANode) {
     // Where an attribute name is due, the common name="value" is read in one go; it gives what its
     // three tokens would. So is the tag's end after it.
     if (counter == 1 || counter == 4) {
-      if (ReadAttribute()) {
-        counter = 4;
-        continue;
-      }
+      if (ReadAttributes()) counter = 4;
       const char* const end = FData + FDataLength;
       const char* p = FData;
       while (p < end && (ClassOf(*p) & ccSpace)) ++p;
@@ -2006,6 +1838,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
   }
   TZRLXMLReading::TRead read(FDocument, length);
   FInput = std::string_view(AScan, length);
+  FInputEnd = AScan + length;
   FData = AScan;
   FDataLength = length;
   TZRLXMLNode* current = FDocument;
@@ -2017,7 +1850,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
     // Between tags only a "<" begins a token that counts: no word or quoted string reaches past
     // one, so the reader goes straight to the next.
     if (FDataLength == 0) break;
-    const auto* open = static_cast<const char*>(std::memchr(FData, '<', FDataLength));
+    const char* open = FindByte(FData, FData + FDataLength, '<');
     if (!open) break;
     FDataLength -= static_cast<size_t>(open - FData);
     FData = open;
@@ -2053,7 +1886,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
           break;
         }
         StoreText(current, pendingStart, token.Start, preserve);
-        TZRLXMLNode* child = current->Add(std::string_view());
+        TZRLXMLNode* child = TZRLXMLReading::NewChild(current);
         const TTagResult result = ReadTag(child);
         // Every element the writer preserves says so itself; an element inside a preserved one
         // that does not say so is trimmed, or the indentation before its first child would
@@ -2086,7 +1919,7 @@ void TZRLTextXMLParser::Parse(const char* AScan, int64_t ACount) {
         FJoinedText.clear();
         break;
       case tkCData:
-        SetText(current, token.Start, token.Length);
+        SetText(current, token.Start, token.Length, true);
         pendingStart = nullptr;
         FJoinedText.clear();
         break;

@@ -83,6 +83,11 @@ class TText {
   void Assign(std::u16string_view AValue);
   // Text that lives as long as the object holding this value (in the same store).
   void Refer(const Char* AData, size_t ALength);
+  // The same for a value that holds no copy of its own.
+  void Set(const Char* AData, uint32_t ALength) noexcept {
+    FData = ALength > 0 ? AData : nullptr;
+    FLength = ALength;
+  }
 
  private:
   void Release() noexcept;
@@ -93,9 +98,11 @@ class TText {
 
  public:
   // Flags of the node or attribute holding this value, here where they cost no room: its name is
-  // its own (not shared in its store); it was made in a store (kept for attributes).
+  // its own (not shared in its store); it was made in a store (kept for attributes); a node made in
+  // a store is of exactly this class of the two here (1 the node, 2 the document), 0 for any other.
   bool OwnsName = false;
   bool InStore = false;
+  uint8_t KnownClass = 0;
 };
 
 // An ordered array of pointers: in the store while a reader fills its document, else on the heap.
@@ -109,6 +116,7 @@ class TPointers {
   }
 
   int32_t Count() const noexcept { return FCount; }
+  int32_t Capacity() const noexcept { return FCapacity; }
   void* const* Data() const noexcept { return FData; }
   void* At(int32_t AIndex) const noexcept { return FData[AIndex]; }
   // Room for ACount more, in AStore when it is still being filled.
@@ -477,6 +485,8 @@ class TZRLXMLReading {
   static void End(TZRLXMLDocument* ADocument) noexcept;
   // The store ANode's texts and lists go into while its document is read, or nullptr.
   static TZRLXMLStore* StoreOf(const TZRLXMLNode* ANode) noexcept { return ANode->OwnStore(); }
+  // The same without a call, for the readers' units (defined with the store).
+  static TZRLXMLStore* StoreOfRead(const TZRLXMLNode* ANode) noexcept;
   // The store ADocument is reading into.
   static TZRLXMLStore* ReadingStore(const TZRLXMLDocument* ADocument) noexcept;
   // A node without a parent for what a reader reads but keeps in no tree (a declaration): its
@@ -484,6 +494,9 @@ class TZRLXMLReading {
   static TOwned<TZRLXMLNode> MakeScratchNode(TZRLXMLDocument* ADocument);
   // AName kept once in AStore.
   static const std::string* SharedName(TZRLXMLStore* AStore, std::string_view AName);
+  // ACount names kept in AStore as they are, for names known to be distinct (a binary image's
+  // table): the first of them, the others after it. For the readers' units (defined with the store).
+  static const std::string* ListedNames(TZRLXMLStore* AStore, const std::string_view* ANames, size_t ACount);
   // ALength characters in AStore, for a value about to be written there.
   static Char* Characters(TZRLXMLStore* AStore, size_t ALength);
   // The value at AData (in AStore when it is not nullptr, else copied).
@@ -502,6 +515,11 @@ class TZRLXMLReading {
     const uint8_t* Units;
     size_t Length;
   };
+  // ACount attributes appended to ANode at once, made in one piece of AStore: AEach(i, name, value,
+  // length) gives the i-th one's name (from SharedName of AStore) and value (in AStore). Defined
+  // with the store, for the readers' units.
+  template <class TEach>
+  static void AddAttributesEach(TZRLXMLNode* ANode, TZRLXMLStore* AStore, size_t ACount, TEach AEach);
   // ACount of them appended to ANode at once, in AStore.
   static void AddAttributesUnits(TZRLXMLNode* ANode, TZRLXMLStore* AStore, const TUnitsAttribute* AAttributes,
                                  size_t ACount);
@@ -514,6 +532,10 @@ class TZRLXMLReading {
   // A child appended to AParent and named ASharedName, a name from SharedName of AStore (copied when
   // the child is not in AStore).
   static TZRLXMLNode* AddChild(TZRLXMLNode* AParent, TZRLXMLStore* AStore, const std::string* ASharedName);
+  // A new last child of AParent without a name, what AParent->Add("") gives. Where that Add and
+  // CreateNode are the library's own (a node of the two classes here made in the store being
+  // filled, so not a document that allows one root), it is made there without the two calls.
+  static TZRLXMLNode* NewChild(TZRLXMLNode* AParent);
 
   // Begin when made, End when gone.
   class TRead {
@@ -556,17 +578,21 @@ class TZRLTextXMLParser : public TObject {
   void DeclareEncoding(std::u16string_view AName);
   // Whether the whole input is valid UTF-8 (worked out once, when first needed).
   bool InputIsUTF8();
-  // An attribute written name="value" (or with apostrophes) at the position: read, or false.
-  bool ReadAttribute();
+  // Attributes written name="value" (or with apostrophes) from the position, one after another:
+  // read, and whether there was one.
+  bool ReadAttributes();
   TTagResult ReadTag(TZRLXMLNode* ANode);
-  std::u16string_view DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore);
+  // AReadable: the bytes from AStart that may be read, ALength or more.
+  std::u16string_view DecodedText(const char* AStart, size_t ALength, TZRLXMLStore* AStore, size_t AReadable);
   void StoreText(TZRLXMLNode* ANode, const char* AStart, const char* AEnd, bool APreserve);
-  void SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength);
+  // AInInput: the text lies in the input, whose bytes after it may be read too.
+  void SetText(TZRLXMLNode* ANode, const char* AStart, size_t ALength, bool AInInput);
   void SetEncoding(TZRLXMLEncoding AEncoding);
 
   const char* FData = nullptr;
   size_t FDataLength = 0;
   std::string_view FInput;  // all of it, for InputIsUTF8
+  const char* FInputEnd = nullptr;
   TZRLXMLDocument* FDocument;
   TZRLXMLEncoding FEncoding;
   bool FEncodingDeclared = false;  // by a declaration, or by UTF-16's form

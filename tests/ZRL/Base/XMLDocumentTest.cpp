@@ -816,6 +816,128 @@ TEST(XMLNodes, ReadTreesGoWholeUnlessChangedAfterReading) {
   EXPECT_EQ(released, 6);  // five elements and the document itself
 }
 
+namespace {
+
+// A document whose CreateNode makes plain nodes, whose own children are then made as the
+// library's nodes make theirs.
+class TNodeDocument : public TZRLXMLDocument {
+  ZRL_CLASS(TNodeDocument, TZRLXMLDocument)
+ protected:
+  TZRLXMLNode* CreateNode(TZRLXMLNode* AParent) const override { return MakeNode<TZRLXMLNode>(AParent); }
+};
+
+// A document whose nodes are of its own class, made through its CreateNode.
+class TVirtualDocument : public TZRLXMLDocument {
+  ZRL_CLASS(TVirtualDocument, TZRLXMLDocument)
+ public:
+  TVirtualDocument() = default;
+  explicit TVirtualDocument(TZRLXMLNode* AParent) : TZRLXMLDocument(AParent) {}
+
+ protected:
+  TZRLXMLNode* CreateNode(TZRLXMLNode* AParent) const override { return MakeNode<TVirtualDocument>(AParent); }
+};
+
+// Dump with each node's class before its name.
+std::string DumpClasses(const TZRLXMLNode* ANode) {
+  std::string result = UTF8Encode(ANode->ClassName()) + ":" + ANode->NodeName();
+  for (int32_t i = 0; i < ANode->Count(); ++i) result += (i > 0 ? " " : "(") + DumpClasses(ANode->Nodes(i));
+  return result + (ANode->Count() > 0 ? ")" : "");
+}
+
+// What loading ABytes leaves in ADocument: its tree, the classes of its nodes, and the message of
+// the error that stopped it.
+std::string Loaded(TZRLXMLDocument& ADocument, const std::string& ABytes) {
+  std::string error;
+  try {
+    TReadOnlyMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
+    ADocument.LoadFromStream(&stream, TZRLXMLEncoding{0, mxeUTF8});
+  } catch (const Exception& E) {
+    error = " error: " + UTF8Encode(E.Message());
+  }
+  std::string result;
+  for (int32_t i = 0; i < ADocument.Count(); ++i) result += Dump(ADocument.Nodes(i)) + " " + DumpClasses(ADocument.Nodes(i)) + "; ";
+  return result + error;
+}
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TNodeDocument)
+ZRL_IMPLEMENT_CLASS(TVirtualDocument)
+
+// The readers make the children of the library's own node classes directly, without the virtual
+// Add and CreateNode, which a document of another class goes through: on any input, text or
+// SXML, both give the same tree of the same classes, and stop with the same error.
+TEST(XMLReader, ChildrenMadeDirectlyMatchTheVirtualAdd) {
+  const char* const pieces[] = {"<a",       "<b x=\"1\"", " y='2'", ">",       "/>",       "</a>",     "</b>",
+                                "text",     " ",          "\r\n",     "<!--c-->", "<![CDATA[d]]>",
+                                "<?xml version=\"1.0\"?>", "&amp;", "\xC3\xA9", "<!DOCTYPE a>", "=",  "\""};
+  // Names longer than a string keeps in place, which the store must free.
+  std::vector<std::string> inputs = {"<r><a x=\"1\"><b/>t</a><c>v</c></r>", "<a/><b/>",
+                                     "<r><an_element_with_a_long_name an_attribute_with_a_long_name=\"1\"/></r>"};
+  std::string deep;
+  for (int i = 0; i < 1100; ++i) deep += "<a>";
+  inputs.push_back(deep);
+  std::mt19937 random(4002);
+  for (int round = 0; round < 400; ++round) {
+    std::string text = random() % 2 ? "<r>" : "";
+    for (size_t count = random() % 30; count > 0; --count) text += pieces[random() % std::size(pieces)];
+    inputs.push_back(text);
+  }
+  for (const std::string& text : inputs) {
+    TZRLXMLDocument plain;
+    const std::string fromText = Loaded(plain, text);
+    TMemoryStream image;
+    plain.SaveToStream(&image, TZRLXMLDocumentFormatSettings::Binary());
+    // Two roots in an image too, when the text had a second.
+    if (fromText.find("Only one Root") != std::string::npos) {
+      TZRLXMLDocument two;
+      two.Add("a");
+      static_cast<TZRLXMLNode*>(&two)->TZRLXMLNode::Add("b");
+      image.Clear();
+      two.SaveToStream(&image, TZRLXMLDocumentFormatSettings::Binary());
+    }
+    const std::string binary(static_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()));
+    for (const std::string* bytes : {&text, &binary}) {
+      TNodeDocument nodes;
+      TVirtualDocument throughAdd;
+      TZRLXMLDocument direct;
+      const std::string expected = Loaded(throughAdd, *bytes);
+      std::string withNodes = Loaded(nodes, *bytes), withDocuments = Loaded(direct, *bytes);
+      // The same trees but for the class names.
+      for (std::string* result : {&withNodes, &withDocuments}) {
+        for (const std::string_view name : {"TZRLXMLNode:", "TZRLXMLDocument:"})
+          for (size_t at; (at = result->find(name)) != std::string::npos;) result->replace(at, name.size(), "TVirtualDocument:");
+      }
+      EXPECT_EQ(withNodes, expected) << *bytes;
+      EXPECT_EQ(withDocuments, expected) << *bytes;
+      // The library's nodes make nodes, its documents documents.
+      nodes.Enum([](TZRLXMLNode* ANode) { EXPECT_EQ(ANode->ClassType(), TZRLXMLNode::StaticClass()); }, true);
+      direct.Enum([](TZRLXMLNode* ANode) { EXPECT_EQ(ANode->ClassType(), TZRLXMLDocument::StaticClass()); }, true);
+    }
+  }
+}
+
+// A value of up to sixteen bytes with sixteen more to read after it is widened in one step; one
+// at the end of the input goes byte by byte. Both read the same, whatever its bytes.
+TEST(XMLReader, ShortValuesReadTheSameInOneStepAndByteByByte) {
+  const char* const pieces[] = {"a", "Z", " ", "0", "&amp;", "&#65;", "\\&lt;", "&", "\\", ";", "\"", "\t",
+                                "\xC3\xA9", "\xE2\x82\xAC", "\x80", "\xFF", "\x7F", "\x01"};
+  std::vector<std::string> values = {"", "a", "0123456789abcdef", "0123456789abcde\xC3", "&amp;&amp;&amp;"};
+  std::mt19937 random(16);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    while (bytes.size() < random() % 18) bytes += pieces[random() % std::size(pieces)];
+    values.push_back(bytes);
+  }
+  for (const std::string& value : values) {
+    // An apostrophe left open ends the value at the end of the input.
+    const std::string atTheEnd = Read("<r v='" + value);
+    EXPECT_EQ(Read("<r v='" + value + "'/>" + std::string(20, ' ')), atTheEnd) << value;
+    EXPECT_EQ(Read("<r v='" + value + "'>" + value + "</r>" + std::string(20, ' ')),
+              Read("<r v='" + value + "'>" + value + "</r>")) << value;
+  }
+}
+
 // Names are told apart by their length and first and last eight bytes up to sixteen bytes, by
 // every byte beyond: names that differ in one byte anywhere stay apart.
 TEST(XMLReader, NamesDifferingInOneByteStayApart) {
