@@ -234,9 +234,10 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
     } while (I < R);
   }
 
-  // Sorts AList[0 .. ACount - 1]; nothing for fewer than two items.
+  // The list, or the merge room beside it.
   TItem* Items(bool ARoom) noexcept { return ARoom ? FTempList.get() : FList; }
 
+  // Sorts AList[0 .. ACount - 1]; nothing for fewer than two items.
   static void SortItems(TItem* AList, int32_t ACount, const TCompareProc& ACompareProc, bool AMultithreaded) {
     if (ACount <= 1) return;
     TZRLMultithreadedSorterOf sorter(AList, ACount, ACompareProc);
