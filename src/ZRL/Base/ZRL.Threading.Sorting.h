@@ -10,9 +10,12 @@
 // rounds, one or two merges of the whole list, do not run on one thread. The parts give exactly the
 // order one merge would.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/Classes/List.h"
@@ -126,30 +129,41 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
     inherited::MergeChunks();
   }
 
-  // Only the merges need the room, once per sort.
+  // Only the merges need the room, once per sort. Every entry is written before it is read, so
+  // the room is not cleared first (for a megabyte of pointers that was a millisecond of the sort).
   void AllocateMergeRoom() {
-    FTempList.resize(static_cast<size_t>(FCount));
-    FTakeRight.resize(static_cast<size_t>(FCount));
+    FTempList = std::make_unique_for_overwrite<TItem[]>(static_cast<size_t>(FCount));
+    FTakeRight = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(FCount));
   }
   void FreeMergeRoom() noexcept {
-    FTempList = {};
-    FTakeRight = {};
+    FTempList.reset();
+    FTakeRight.reset();
+  }
+
+  // A pointer item is compared by what it points at, which may lie anywhere in memory; asking for
+  // it some items ahead lets those reads overlap instead of each comparison waiting for its own.
+  // Only a hint: it never faults, whatever the pointer holds.
+  static constexpr int32_t kPrefetchDistance = 16;
+  static void PrefetchTarget(const TItem& AItem) noexcept {
+    if constexpr (std::is_pointer_v<TItem>) __builtin_prefetch(AItem);
   }
 
   void Merge(int32_t AStart, int32_t AMiddle, int32_t AFinish) override {
-    for (int32_t i = AStart; i <= AFinish; ++i) FTempList[static_cast<size_t>(i)] = std::move(FList[i]);
+    for (int32_t i = AStart; i <= AFinish; ++i) FTempList[i] = std::move(FList[i]);
     MergePart(TMergeChunk::Whole(this, AStart, AMiddle, AFinish), true);
   }
 
   void MergePart(const TMergeChunk& APart, bool AFromRoom) override {
     TItem* from = Items(AFromRoom);
     TItem* to = Items(!AFromRoom);
-    uint8_t* takeRight = FTakeRight.data();
+    uint8_t* takeRight = FTakeRight.get();
     int32_t left = APart.LeftStart;
     int32_t right = APart.RightStart;
     int32_t planned = APart.OutputStart;
     try {
       while (left < APart.LeftEnd && right < APart.RightEnd) {
+        PrefetchTarget(from[left + std::min(kPrefetchDistance, APart.LeftEnd - 1 - left)]);
+        PrefetchTarget(from[right + std::min(kPrefetchDistance, APart.RightEnd - 1 - right)]);
         // Of two equal items the right one goes first.
         const bool takesRight = FCompareProc(from[left], from[right]) >= 0;
         takeRight[planned++] = takesRight;
@@ -193,7 +207,7 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
   }
 
   void MoveRoomToList() noexcept override {
-    for (int32_t i = 0; i < FCount; ++i) FList[i] = std::move(FTempList[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < FCount; ++i) FList[i] = std::move(FTempList[i]);
   }
 
   void QuickSort(int32_t L, int32_t R) override {
@@ -203,8 +217,8 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
       int32_t J = R;
       int32_t P = L + (R - L) / 2;  // follows the pivot item when it is swapped
       do {
-        while (FCompareProc(FList[I], FList[P]) < 0) ++I;
-        while (FCompareProc(FList[J], FList[P]) > 0) --J;
+        while (PrefetchTarget(FList[I + std::min(kPrefetchDistance, R - I)]), FCompareProc(FList[I], FList[P]) < 0) ++I;
+        while (PrefetchTarget(FList[J - std::min(kPrefetchDistance, J - L)]), FCompareProc(FList[J], FList[P]) > 0) --J;
         if (I <= J) {
           if (I != J) std::swap(FList[I], FList[J]);
           if (P == I)
@@ -220,9 +234,10 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
     } while (I < R);
   }
 
-  // Sorts AList[0 .. ACount - 1]; nothing for fewer than two items.
-  TItem* Items(bool ARoom) noexcept { return ARoom ? FTempList.data() : FList; }
+  // The list, or the merge room beside it.
+  TItem* Items(bool ARoom) noexcept { return ARoom ? FTempList.get() : FList; }
 
+  // Sorts AList[0 .. ACount - 1]; nothing for fewer than two items.
   static void SortItems(TItem* AList, int32_t ACount, const TCompareProc& ACompareProc, bool AMultithreaded) {
     if (ACount <= 1) return;
     TZRLMultithreadedSorterOf sorter(AList, ACount, ACompareProc);
@@ -232,8 +247,8 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
  private:
   TCompareProc FCompareProc;
   TItem* FList;
-  std::vector<TItem> FTempList;
-  std::vector<uint8_t> FTakeRight;
+  std::unique_ptr<TItem[]> FTempList;
+  std::unique_ptr<uint8_t[]> FTakeRight;
 };
 
 class TZRLMultithreadedListSorter : public TZRLMultithreadedSorterOf<void*> {
