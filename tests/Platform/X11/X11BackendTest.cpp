@@ -1232,3 +1232,49 @@ TEST(X11DisplayLost, TheProgramEndsThroughItsOwnHandlerAndHook) {
       },
       testing::ExitedWithCode(1), "connection to the X display \".*\" was lost.*keeping the open work");
 }
+
+// Pixels a paint outside the loop presents reach the server at once, though nothing of ours reads
+// or writes the connection afterwards.
+TEST_F(X11Backend, APaintOutsideTheLoopReachesTheScreenWithoutTheLoop) {
+  const HWND form = Make(0, TRect(200, 150, 260, 190), nullptr, clWhite);
+  ShowAndWait(form);
+  FColors[form] = clRed;
+  InvalidateRect(form, nullptr, false);
+  UpdateWindow(form);
+  const auto deadline = std::chrono::steady_clock::now() + Patience;
+  unsigned long pixel = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    XImage* image = XGetImage(FUser, DefaultRootWindow(FUser), 230, 170, 1, 1, AllPlanes, ZPixmap);
+    pixel = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0;
+    if (image) XDestroyImage(image);
+    if (pixel == 0xFF0000) break;
+    pollfd entry{ConnectionNumber(FUser), POLLIN, 0};
+    ::poll(&entry, 1, 10);
+  }
+  EXPECT_EQ(pixel, 0xFF0000u);
+}
+
+// The wait for a put's completion reads the connection: what it read is served by the next pass,
+// and the pass after that reads the connection again.
+TEST_F(X11Backend, EventsReadWhileAPutIsAwaitedAreServedAndLaterOnesToo) {
+  const HWND form = Make(0, TRect(10, 10, 60, 60), nullptr, clWhite);
+  ShowAndWait(form);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = FBackend->NativeWindow(form);
+  close.xclient.message_type = XInternAtom(FUser, "WM_PROTOCOLS", Xlib::FalseValue);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = AtomOf("WM_DELETE_WINDOW");
+  FLog.clear();
+  InvalidateRect(form, nullptr, false);
+  PumpOnce();  // painted and put, the completion not read
+  XSendEvent(FUser, close.xclient.window, Xlib::FalseValue, 0, &close);
+  XSync(FUser, Xlib::FalseValue);
+  FBackend->BeforeDrawing(form);
+  PumpOnce();
+  EXPECT_EQ(Entries(WM_CLOSE).size(), 1u);
+  XSendEvent(FUser, close.xclient.window, Xlib::FalseValue, 0, &close);
+  XSync(FUser, Xlib::FalseValue);
+  PumpOnce();
+  EXPECT_EQ(Entries(WM_CLOSE).size(), 2u);
+}

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Exceptions.h"
@@ -153,6 +154,8 @@ struct TX11Backend::TState {
   XIM InputMethod = nullptr;
   bool Serving = false;
   uint32_t PresentCount = 0;
+  // A wait for a put's completion read the connection to its end since events were last served.
+  bool JustRead = false;
   std::unordered_map<HWND, TX11Window> Windows;
   std::unordered_map<Window, HWND> ByNative;
   HWND PendingFocus = nullptr;
@@ -680,6 +683,8 @@ void TX11Backend::TState::WaitForPut(TSharedBuffer& ABuffer) {
     int Type;
     ShmSeg Segment;
   } match{ShmCompletionType, ABuffer.Segment.shmseg};
+  // With nothing queued, the wait reads the connection, and it reads it to its end.
+  const bool reads = XEventsQueued(Dpy, QueuedAlready) == 0;
   XEvent event;
   // The server always answers a put with its completion; other events stay queued meanwhile.
   XIfEvent(
@@ -690,6 +695,7 @@ void TX11Backend::TState::WaitForPut(TSharedBuffer& ABuffer) {
       },
       reinterpret_cast<XPointer>(const_cast<TMatch*>(&match)));
   ABuffer.PutPending = false;
+  JustRead = reads;
 }
 
 TWindowBackend::TBuffer TX11Backend::CreateBuffer(HWND, int32_t AWidth, int32_t AHeight) {
@@ -790,7 +796,7 @@ void TX11Backend::Present(HWND AWnd, const TBackendPixels& APixels, const TRect&
     XDestroyImage(image);
   }
   ++F->PresentCount;
-  XFlush(F->Dpy);
+  SendBufferedRequests(F->Dpy);
 }
 
 // ---- The screen ----
@@ -1105,7 +1111,11 @@ void TX11Backend::ServeEvents() {
     TState& State;
     ~TDone() { State.Serving = false; }
   } done{*F};
-  while (XPending(F->Dpy) > 0) {
+  // Right after a wait for a put's completion, the events it read are served without reading
+  // again (a system call a frame); the next pass reads.
+  const bool justRead = std::exchange(F->JustRead, false);
+  if (justRead) SendBufferedRequests(F->Dpy);
+  while ((justRead ? XEventsQueued(F->Dpy, QueuedAlready) : XPending(F->Dpy)) > 0) {
     XEvent event;
     XNextEvent(F->Dpy, &event);
     F->HandleEvent(event);

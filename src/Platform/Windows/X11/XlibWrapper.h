@@ -18,6 +18,10 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 // clang-format on
+// Xlib's internals, only for XlibWrapper.cpp: their min and max macros would rewrite std::min.
+#ifdef SKINEDITOR_XLIB_INTERNALS
+#include <X11/Xlibint.h>
+#endif
 
 namespace Xlib {
 using BoolType = Bool;
@@ -28,6 +32,10 @@ inline constexpr BoolType FalseValue = False;
 inline constexpr int AlwaysValue = Always;  // a backing-store mode
 inline constexpr int SuccessValue = Success;
 }  // namespace Xlib
+
+// Hands the requests Xlib buffered to the server. XFlush also reads whatever the server sent
+// meanwhile: a system call more each time, for events the loop reads anyway before it sleeps.
+void SendBufferedRequests(Display* ADisplay) noexcept;
 
 #undef None
 #undef True
