@@ -131,6 +131,10 @@ class TWindowBackend {
   // the loop sleeps, ServeEvents reports what the window system said.
   virtual int EventDescriptor() { return -1; }
   virtual void ServeEvents() {}
+  // Whether the backend holds events it has read but not served (a wait of its own, say for a
+  // drawing to complete, read them): the loop serves them before it sleeps on the descriptor,
+  // which would not wake for them.
+  virtual bool EventsWaiting() { return false; }
 
   // ---- The clipboard and drags ----
   // The program's copy becomes the clipboard's content (nullptr: the program gives it up); false

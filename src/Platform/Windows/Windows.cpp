@@ -443,6 +443,9 @@ void WaitMessage() {
         timeout = static_cast<uint32_t>(std::min<uint64_t>(timeout, timer.Due - now));
       }
     }
+    // Drawing since the pass above (the caret, a settings change) may have waited on the display
+    // and read events the descriptor will not announce again.
+    if (layer.Backend && layer.Backend->EventsWaiting()) continue;
     // The display's events and the session bus's messages wake the loop too; only this sleep
     // watches them, as only the loop serves them.
     TWakeup& wakeup = MainThreadWakeup();

@@ -14,6 +14,7 @@
 #include "Platform/System/Threads.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/System/Waits.h"
+#include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "Support/SentCalls.h"
@@ -320,4 +321,34 @@ TEST(MessageNumbers, TheControlMessagesAreDistinctAndKeepToTheirRanges) {
     EXPECT_EQ(notification - CN_BASE, message);
     EXPECT_LT(message, WM_USER);
   }
+}
+
+namespace {
+// A backend that, after its first pass, holds an event it read while waiting on its own, and
+// serves it (a posted message) on the next pass.
+class TReadAheadBackend : public THeadlessBackend {
+ public:
+  HWND Target = nullptr;
+  int32_t Passes = 0;
+  bool EventsWaiting() override { return Passes == 1; }
+  void ServeEvents() override {
+    if (++Passes == 2) PostMessage(Target, WM_A, 0, 0);
+  }
+};
+}  // namespace
+
+TEST(MessageLoop, EventsTheBackendHoldsAreServedBeforeTheLoopSleeps) {
+  TReadAheadBackend backend;
+  InitializeWindows(&backend);
+  RegisterClass(u"Quiet", TWindowProc::FromCallable([](HWND, uint32_t, WPARAM, LPARAM) -> LRESULT { return 0; }));
+  backend.Target = CreateWindow(u"Quiet", u"quiet", true);
+  // The bound of the wait: with the held event missed, the loop sleeps until this timer.
+  SetTimer(backend.Target, 1, 60'000);
+  MainThreadWakeup().Wait(0);  // the wakes so far (the timer's, the window's) would end a sleep at once
+  WaitMessage();
+  TMsg msg;
+  ASSERT_TRUE(PeekMessage(msg, nullptr, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_A);
+  EXPECT_FALSE(PeekMessage(msg, nullptr, PM_REMOVE)) << "the loop slept until the timer";
+  FinalizeWindows();
 }

@@ -1132,6 +1132,9 @@ void TX11Backend::ServeEvents() {
   }
 }
 
+// A pass under way serves what it finds queued itself.
+bool TX11Backend::EventsWaiting() { return !F->Serving && XEventsQueued(F->Dpy, QueuedAlready) > 0; }
+
 void TX11Backend::TState::ReadKeysDown(const XKeymapEvent& AEvent) {
   // Releases that went elsewhere (to the window manager taking Alt+Tab, to another program) never
   // reached us: what the server no longer held down when it sent the notice is released. The

@@ -65,6 +65,7 @@ class TX11Backend final : public TWindowBackend {
   std::vector<TMonitor> Monitors() override;
   int EventDescriptor() override;
   void ServeEvents() override;
+  bool EventsWaiting() override;
   bool OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) override;
   bool HoldsClipboard() override;
   std::vector<uint16_t> ClipboardFormats() override;
