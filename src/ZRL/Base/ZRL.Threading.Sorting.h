@@ -211,14 +211,19 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
   }
 
   void QuickSort(int32_t L, int32_t R) override {
-    int32_t I;
-    do {
-      I = L;
+    while (L < R) {
+      int32_t I = L;
       int32_t J = R;
       int32_t P = L + (R - L) / 2;  // follows the pivot item when it is swapped
       do {
-        while (PrefetchTarget(FList[I + std::min(kPrefetchDistance, R - I)]), FCompareProc(FList[I], FList[P]) < 0) ++I;
-        while (PrefetchTarget(FList[J - std::min(kPrefetchDistance, J - L)]), FCompareProc(FList[J], FList[P]) > 0) --J;
+        // A consistent comparison stops both scans at the pivot at the latest; the bounds keep one
+        // that is not (never answering 0, say) inside the range, and change nothing else.
+        while (I < R &&
+               (PrefetchTarget(FList[I + std::min(kPrefetchDistance, R - I)]), FCompareProc(FList[I], FList[P]) < 0))
+          ++I;
+        while (J > L &&
+               (PrefetchTarget(FList[J - std::min(kPrefetchDistance, J - L)]), FCompareProc(FList[J], FList[P]) > 0))
+          --J;
         if (I <= J) {
           if (I != J) std::swap(FList[I], FList[J]);
           if (P == I)
@@ -229,9 +234,16 @@ class TZRLMultithreadedSorterOf : public TZRLCustomMultithreadedSorter {
           --J;
         }
       } while (I <= J);
-      if (L < J) QuickSort(L, J);
-      L = I;
-    } while (I < R);
+      // The two parts are sorted apart, so the order they are taken in changes nothing: the
+      // smaller recurses and the larger loops, and the stack stays logarithmic whatever the items.
+      if (J - L < R - I) {
+        if (L < J) QuickSort(L, J);
+        L = I;
+      } else {
+        if (I < R) QuickSort(I, R);
+        R = J;
+      }
+    }
   }
 
   // The list, or the merge room beside it.

@@ -108,6 +108,28 @@ TEST(MultithreadedSort, ParallelAndSequentialSortTheSameItems) {
   }
 }
 
+// A comparison that is not consistent (one that never answers 0, or answers at random) sorts
+// nothing meaningful, but the sort stays inside the list and keeps every item.
+TEST(MultithreadedSort, AnInconsistentComparisonKeepsTheSortInsideTheList) {
+  const TProcessors processors(4);
+  std::atomic<uint32_t> calls = 0;
+  const TZRLListCompareProc<void*> neverEqual = [](void* const& ALeft, void* const& ARight) {
+    return CompareValues(ALeft, ARight) < 0 ? -1 : 1;
+  };
+  const TZRLListCompareProc<void*> atRandom = [&calls](void* const&, void* const&) {
+    return static_cast<int32_t>(((calls.fetch_add(1) + 1) * 2654435761u >> 13) % 3) - 1;
+  };
+  for (const auto& [name, compare] : {std::pair{"never equal", neverEqual}, std::pair{"at random", atRandom}})
+    for (const int32_t count : {2, 3, 100, 1000})
+      for (const bool multithreaded : {false, true}) {
+        SCOPED_TRACE(std::string(name) + ", " + std::to_string(count) + (multithreaded ? ", parallel" : ""));
+        const std::vector<void*> items = RandomItems(count, static_cast<uint32_t>(count));
+        std::vector<void*> sorted = items;
+        TZRLMultithreadedListSorter::Sort(sorted.data(), count, compare, multithreaded);
+        EXPECT_TRUE(std::is_permutation(sorted.begin(), sorted.end(), items.begin()));
+      }
+}
+
 TEST(MultithreadedSort, SortsAPlatformListInPlace) {
   TOwned<TList> list = MakeOwned<TList>();
   for (void* item : RandomItems(500, 3)) list->Add(item);
