@@ -10,7 +10,7 @@
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/ShiftState.h"
-#include "UIFixture.h"
+#include "TopLevelFixture.h"
 #include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Base/ZRL.ObjectLinks.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
@@ -18,26 +18,6 @@
 #include "ZRL/UI/ZRL.UI.Hints.h"
 #include "TestCollection.h"
 
-// A top-level to put controls on: left half red, right half blue.
-class TBaseTestForm : public TCustomControl {
-  ZRL_CLASS(TBaseTestForm, TCustomControl)
-
- public:
-  using TCustomControl::TCustomControl;
-
- protected:
-  void CreateParams(TCreateParams& AParams) override {
-    TCustomControl::CreateParams(AParams);
-    AParams.Style = WS_POPUP | WS_CLIPCHILDREN;
-    AParams.WndParent = nullptr;
-  }
-  void Paint() override {
-    Canvas()->Brush()->SetColor(clRed);
-    Canvas()->FillRect(TRect(0, 0, Width() / 2, Height()));
-    Canvas()->Brush()->SetColor(clBlue);
-    Canvas()->FillRect(TRect(Width() / 2, 0, Width(), Height()));
-  }
-};
 
 // Counts the AutoSize switches of the scale bracket and what it sees inside a scale change.
 class TProbeControl : public TZRLContainer {
@@ -150,7 +130,6 @@ void TGraphicProbe::PublishProperties(TClassPublisher<TGraphicProbe>& P) {
   P.Property(u"Style", &TGraphicProbe::Style, &TGraphicProbe::SetStyle);
 }
 
-ZRL_IMPLEMENT_CLASS(TBaseTestForm)
 ZRL_IMPLEMENT_CLASS(TCursorProbe)
 ZRL_IMPLEMENT_CLASS(TGraphicProbe)
 ZRL_IMPLEMENT_CLASS(TTrackedObject, IZRLMouseTracking)
@@ -356,28 +335,19 @@ TEST(MouseTracking, EnterOnTheFirstMoveLeaveOnTheFirstTickOutsideAndNoLeaveOnRem
 
 // ---- Controls ----
 
-class BaseControls : public UIFixture {
+class BaseControls : public TopLevelFixture {
  protected:
-  void TearDown() override {
-    FForm.Free();
-    UIFixture::TearDown();
-  }
-  TBaseTestForm* MakeForm() {
-    FForm = MakeOwned<TBaseTestForm>(nullptr);
-    FForm->SetBounds(20, 20, 120, 60);
-    FForm->UpdateControlState();
-    return FForm.get();
-  }
+  // Left half red, right half blue.
+  TTestTopLevel* MakeForm() { return MakeTopLevel(120, clRed, clBlue); }
   TProbeControl* Probe(TWinControl* AParent) {
     auto* control = MakeOwned<TProbeControl>(AParent).release();
     control->SetParent(AParent);
     return control;
   }
-  TOwned<TBaseTestForm> FForm;
 };
 
 TEST_F(BaseControls, AGraphicControlHoldingTheCaptureStaysEntered) {
-  TBaseTestForm* form = MakeForm();  // at (20, 20) on the screen
+  TTestTopLevel* form = MakeForm();  // at (20, 20) on the screen
   TZRLGraphicControl* label = MakeOwned<TZRLGraphicControl>(form).release();
   label->SetParent(form);
   label->SetBounds(10, 10, 30, 20);
@@ -504,7 +474,7 @@ TEST_F(BaseControls, APaddingChangeIsOneResourceChange) {
 }
 
 TEST_F(BaseControls, TransparentControlsShowTheParentAndBufferedPaintingGivesTheSamePixels) {
-  TBaseTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TProbeControl* control = Probe(form);
   control->SetBounds(40, 10, 40, 30);  // across the red and blue halves
   control->SetBorders({});
@@ -562,7 +532,7 @@ TEST_F(BaseControls, AControlTakesItsNewParentsScale) {
 
 TEST_F(BaseControls, TheCursorIsTheScreensThenTheChildsUnderThePointerThenTheControlsPerPoint) {
   TOwned<TApplication> application = MakeOwned<TApplication>(nullptr);
-  TBaseTestForm* form = MakeForm();  // at (20, 20) on the screen
+  TTestTopLevel* form = MakeForm();  // at (20, 20) on the screen
   TCursorProbe* control = MakeOwned<TCursorProbe>(form).release();
   control->SetParent(form);
   control->SetBounds(0, 0, 100, 50);
@@ -624,7 +594,7 @@ TEST_F(BaseControls, TheCursorIsTheScreensThenTheChildsUnderThePointerThenTheCon
 }
 
 TEST_F(BaseControls, AHoveredControlShowsItsCursorOnEnteringAndWhenItsEnabledStateChanges) {
-  TBaseTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TCursorProbe* control = MakeOwned<TCursorProbe>(form).release();
   control->SetParent(form);
   control->SetBounds(0, 0, 100, 50);
@@ -646,7 +616,7 @@ TEST_F(BaseControls, AHoveredControlShowsItsCursorOnEnteringAndWhenItsEnabledSta
 }
 
 TEST_F(BaseControls, AGraphicControlShowsItsChangedCursorAtOnceThroughItsParentsWindow) {
-  TBaseTestForm* form = MakeForm();  // at (20, 20) on the screen
+  TTestTopLevel* form = MakeForm();  // at (20, 20) on the screen
   TProbeControl* parent = Probe(form);
   parent->SetBounds(0, 0, 100, 50);
   TGraphicProbe* label = MakeOwned<TGraphicProbe>(parent).release();
@@ -750,7 +720,7 @@ TEST_F(BaseControls, LoadingLaysTheControlOutAfterDoLoadedAndSizeLaysItOutWithou
 }
 
 TEST_F(BaseControls, AControlThatGoesLeavesTheTrackingWithoutMouseLeaveAndClearsWeakReferences) {
-  TBaseTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TCursorProbe* windowed = MakeOwned<TCursorProbe>(form).release();
   windowed->SetParent(form);
   TZRLGraphicControl* graphic = MakeOwned<TZRLGraphicControl>(form).release();
@@ -777,7 +747,7 @@ TEST_F(BaseControls, AControlThatGoesLeavesTheTrackingWithoutMouseLeaveAndClears
 }
 
 TEST_F(BaseControls, AControlWithAWindowLaysOutOnItsSizeAndHearsItsFocus) {
-  TBaseTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TProbeControl* parent = Probe(form);
   parent->SetBorders({});
   parent->SetBounds(0, 0, 100, 50);
@@ -799,7 +769,7 @@ TEST_F(BaseControls, AControlWithAWindowLaysOutOnItsSizeAndHearsItsFocus) {
 }
 
 TEST_F(BaseControls, TheLanguageSectionIsComputedOnceAndLocalizeReplacesIt) {
-  TOwned<TBaseTestForm> owner = MakeOwned<TBaseTestForm>(nullptr);
+  TOwned<TTestTopLevel> owner = MakeOwned<TTestTopLevel>(nullptr);
   owner->SetName(u"Main");
   TCursorProbe* control = MakeOwned<TCursorProbe>(owner.get()).release();
   control->SetName(u"Box");
@@ -814,7 +784,7 @@ TEST_F(BaseControls, TheLanguageSectionIsComputedOnceAndLocalizeReplacesIt) {
 // ---- Sub-control ----
 
 TEST_F(BaseControls, ASubControlSitsAtItsSideAndTheOwnersRoomShrinks) {
-  TBaseTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TProbeControl* owner = Probe(form);
   owner->SetBounds(10, 10, 100, 31);
   struct Case {
@@ -850,7 +820,7 @@ TEST_F(BaseControls, ASubControlSitsAtItsSideAndTheOwnersRoomShrinks) {
 }
 
 TEST_F(BaseControls, TheOwnerOrItsParentIsRefusedAsSubControl) {
-  TBaseTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TProbeControl* owner = Probe(form);
   TOwned<TZRLSubControlOptions> options = MakeOwned<TZRLSubControlOptions>(owner);
   for (TWinControl* refused : {static_cast<TWinControl*>(form), static_cast<TWinControl*>(owner)}) {
@@ -874,7 +844,7 @@ TEST_F(BaseControls, TheOwnerOrItsParentIsRefusedAsSubControl) {
 }
 
 TEST_F(BaseControls, ASubControlMovingItselfLaysTheOwnerOutOnceLater) {
-  TBaseTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TProbeControl* owner = Probe(form);
   owner->SetBounds(10, 10, 60, 20);
   TOwned<TZRLSubControlOptions> options = MakeOwned<TZRLSubControlOptions>(owner);

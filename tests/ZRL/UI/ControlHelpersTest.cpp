@@ -17,7 +17,7 @@
 #include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
 #include "Support/Bitmap32.h"
-#include "UIFixture.h"
+#include "TopLevelFixture.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
@@ -86,24 +86,6 @@ class TDesignedPart : public TComponent {
   int32_t FValue = 0;
 };
 
-// A top-level to put controls on.
-class THelpersTestForm : public TCustomControl {
-  ZRL_CLASS(THelpersTestForm, TCustomControl)
-
- public:
-  using TCustomControl::TCustomControl;
-
- protected:
-  void CreateParams(TCreateParams& AParams) override {
-    TCustomControl::CreateParams(AParams);
-    AParams.Style = WS_POPUP | WS_CLIPCHILDREN;
-    AParams.WndParent = nullptr;
-  }
-  void Paint() override {
-    Canvas()->Brush()->SetColor(clWhite);
-    Canvas()->FillRect(ClientRect());
-  }
-};
 
 class TPaintCounter : public TZRLContainer {
   ZRL_CLASS(TPaintCounter, TZRLContainer)
@@ -125,7 +107,6 @@ ZRL_IMPLEMENT_CLASS(TStyledPart)
 ZRL_IMPLEMENT_CLASS(TTestOptions)
 ZRL_IMPLEMENT_CLASS(TDesignedForm, IZRLDesignerNotify)
 ZRL_IMPLEMENT_CLASS(TDesignedPart)
-ZRL_IMPLEMENT_CLASS(THelpersTestForm)
 ZRL_IMPLEMENT_CLASS(TPaintCounter)
 
 void TStyledPart::PublishProperties(TClassPublisher<TStyledPart>& P) {
@@ -390,23 +371,13 @@ TEST(ControlHelperRoutines, TheDesignerHearsOfChangesOutsideLoadingAndDestructio
 
 // ---- Controls ----
 
-class ControlHelpers : public UIFixture {
+class ControlHelpers : public TopLevelFixture {
  protected:
-  void TearDown() override {
-    FForm.Free();
-    UIFixture::TearDown();
-  }
-  THelpersTestForm* MakeForm() {
-    FForm = MakeOwned<THelpersTestForm>(nullptr);
-    FForm->SetBounds(20, 20, 100, 60);
-    FForm->UpdateControlState();
-    return FForm.get();
-  }
-  TOwned<THelpersTestForm> FForm;
+  TTestTopLevel* MakeForm() { return MakeTopLevel(100, clWhite, clWhite); }
 };
 
 TEST_F(ControlHelpers, WhileRedrawIsOffNothingPaintsAndUnlockingRepaintsEverything) {
-  THelpersTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TPaintCounter* child = nullptr;
   zrCreateControl(child, TPaintCounter::StaticClass(), form, TRect(10, 10, 40, 30));
   child->Style()->ColorContent1()->SetValue(TAlphaColor{0xFFFF0000});
@@ -443,7 +414,7 @@ TEST_F(ControlHelpers, WhileRedrawIsOffNothingPaintsAndUnlockingRepaintsEverythi
 }
 
 TEST_F(ControlHelpers, ACreatedControlIsOwnedAndParentedWithItsBoundsAlignAndAnchors) {
-  THelpersTestForm* form = MakeForm();
+  TTestTopLevel* form = MakeForm();
   TControl* placed =
       zrCreateControl(TZRLGraphicControl::StaticClass(), form, TRect(5, 6, 45, 26), alNone, {akLeft, akRight});
   EXPECT_TRUE(Is<TZRLGraphicControl>(placed));

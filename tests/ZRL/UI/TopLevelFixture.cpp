@@ -1,0 +1,3 @@
+#include "TopLevelFixture.h"
+
+ZRL_IMPLEMENT_CLASS(TTestTopLevel)
