@@ -108,8 +108,11 @@ TRect TKVXSkinnedCustomImageDisplay::ImageArea() {
 
 void TKVXSkinnedCustomImageDisplay::DrawCore(TGpGraphics* ACanvas) {
   const TRect area = ImageArea();
+  // The background and the glass frame the image area by the padding on every side, so the left and
+  // top values move those sides out, not in.
+  const TRect padding = FImagePadding->Value();
   TRect outer = area;
-  zrRectAddSides(outer, FImagePadding->Value());
+  zrRectAddSides(outer, -padding.Left, -padding.Top, padding.Right, padding.Bottom);
   DrawIfAssigned(Skin(), ACanvas, outer);
   WithClip(
       ACanvas, [&] { ACanvas->IntersectClip(ToRectF(area)); },

@@ -216,6 +216,47 @@ TEST(ImageDisplay, MaskAndBlurChangeOnlyTheImageArea) {
   EXPECT_LT(masked[static_cast<size_t>(15) * 60 + 25] >> 24, plain[static_cast<size_t>(15) * 60 + 25] >> 24);
 }
 
+TEST(ImageDisplay, TheBackgroundFillsThePaddingOnEverySide) {
+  struct TCase {
+    const char* Name;
+    TRect Padding;
+  };
+  const TCase cases[] = {
+      {"no padding", {}},
+      {"uniform", {5, 5, 5, 5}},
+      {"uneven", {1, 2, 3, 4}},
+  };
+  constexpr uint32_t kBackground = 0xFF0000F0;
+  const TRect bounds(110, 0, 190, 50);
+  for (const TCase& c : cases) {
+    TSurface surface(200, 60);
+    TOwned<TKVXSkinnedImageDisplay> view = NewView<TKVXSkinnedImageDisplay>();
+    view->SetAutoAdjustMode(TKVXSkinnedImageDisplayAutoAdjustMode::None);
+    view->SetSkin(Colour(kBackground));
+    view->ImagePadding()->SetValue(c.Padding);
+    view->Calculate(bounds);
+    view->Draw(surface.Canvas());
+    const TRect& p = c.Padding;
+    const struct {
+      const char* Name;
+      TRect Strip;
+    } strips[] = {
+        {"left", {bounds.Left, bounds.Top, bounds.Left + p.Left, bounds.Bottom}},
+        {"top", {bounds.Left, bounds.Top, bounds.Right, bounds.Top + p.Top}},
+        {"right", {bounds.Right - p.Right, bounds.Top, bounds.Right, bounds.Bottom}},
+        {"bottom", {bounds.Left, bounds.Bottom - p.Bottom, bounds.Right, bounds.Bottom}},
+        // Under the frame of a view without demo picture, the background shows inside too.
+        {"centre", {149, 24, 151, 26}},
+    };
+    for (const auto& s : strips) {
+      int32_t unpainted = 0;
+      for (int32_t y = s.Strip.Top; y < s.Strip.Bottom; ++y)
+        for (int32_t x = s.Strip.Left; x < s.Strip.Right; ++x) unpainted += surface.At(x, y) != kBackground ? 1 : 0;
+      EXPECT_EQ(unpainted, 0) << c.Name << ": " << s.Name << " strip";
+    }
+  }
+}
+
 // ---- Progress and sliders ----
 
 TEST(Progress, FillsHalfTheBar) {
