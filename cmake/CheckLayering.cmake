@@ -1,4 +1,5 @@
-# Fails when a source file includes a header of a library above its own, includes cairo or Pango
+# Fails when a source file includes a header of a library above its own (or, in the headless
+# libraries, of a window backend or the control framework), includes cairo or Pango
 # outside the platform layer's .cpp files, or includes X11 anywhere but the X11 backend's wrapper
 # (which undefines the macros Xlib leaves behind).
 # It also keeps the headers that nearly every unit reads cheap to compile: a forward header
@@ -8,21 +9,33 @@
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckLayering.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# Each library folder and the folders its files may include from (comma-separated). The first
-# matching prefix wins, so deeper folders come before their parents.
+# Each library's files and the folders they may include from (comma-separated). A library's files
+# are the paths that begin with its pattern (a regular expression); the first match wins, so deeper
+# folders come before their parents. In the allowed list an entry ending in "/" allows only that
+# exact folder (ZRL/UI/ may include ZRL/UI/X.h but not ZRL/UI/Controls/Y.h; Platform/Windows/ allows
+# the window layer but not its backends' folders), any other entry its subfolders too.
+# The core, graphics and skin-model libraries are headless: of the platform they see the system,
+# classes, drawing and the window layer, never a backend nor the control framework. The skin model
+# is the KVX.Skin..., KVX.Project... and KVX.Strings units of ThemeEditor/ (the editor's own units
+# will sit beside them); the WQB units are built into the core library and the skin model.
+set(headless_platform "Platform/System,Platform/Classes,Platform/Graphics,Platform/Windows/")
+set(skin_model "${headless_platform},ZRL/Base,ZRL/Graphics,WQB,ThemeEditor")
 set(layers
-  "Platform/System|Platform/System"
-  "Platform/Classes|Platform/System,Platform/Classes"
-  "Platform/Graphics|Platform/System,Platform/Classes,Platform/Graphics"
-  "Platform/Windows|Platform/System,Platform/Classes,Platform/Graphics,Platform/Windows"
-  "Platform/Controls|Platform"
-  "ZRL/Base|Platform,ZRL/Base"
-  "ZRL/Graphics|Platform,ZRL/Base,ZRL/Graphics"
-  "ZRL/UI/Controls|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI"
-  "ZRL/UI|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI/"
-  "Pack|Platform,ZRL,Pack"
-  "WQB|Platform,ZRL,WQB"
-  "ThemeEditor|Platform,ZRL,Pack,WQB,ThemeEditor"
+  "Platform/System/|Platform/System"
+  "Platform/Classes/|Platform/System,Platform/Classes"
+  "Platform/Graphics/|Platform/System,Platform/Classes,Platform/Graphics"
+  "Platform/Windows/|Platform/System,Platform/Classes,Platform/Graphics,Platform/Windows"
+  "Platform/Controls/|${headless_platform},Platform/Controls"
+  "ZRL/Base/|${headless_platform},ZRL/Base"
+  "ZRL/Graphics/|${headless_platform},ZRL/Base,ZRL/Graphics"
+  "ZRL/UI/Controls/|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI"
+  "ZRL/UI/|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI/"
+  "Pack/|Platform,ZRL,Pack"
+  "WQB/|${headless_platform},ZRL/Base,WQB"
+  "ThemeEditor/KVX\\.Skin|${skin_model}"
+  "ThemeEditor/KVX\\.Project|${skin_model}"
+  "ThemeEditor/KVX\\.Strings|${skin_model}"
+  "ThemeEditor/|Platform,ZRL,Pack,WQB,ThemeEditor"
 )
 set(project_roots "Platform/" "ZRL/" "Pack/" "WQB/" "ThemeEditor/")
 set(x11_wrapper "Platform/Windows/X11/XlibWrapper.h")
@@ -38,8 +51,8 @@ function(layer_of path out_allowed)
   foreach(entry IN LISTS layers)
     string(REPLACE "|" ";" parts "${entry}")
     string(REPLACE "," ";" parts "${parts}")
-    list(GET parts 0 prefix)
-    if(path MATCHES "^${prefix}/")
+    list(GET parts 0 pattern)
+    if(path MATCHES "^${pattern}")
       list(SUBLIST parts 1 -1 allowed)
       set(${out_allowed} "${allowed}" PARENT_SCOPE)
       return()
@@ -110,7 +123,8 @@ foreach(file IN LISTS files)
     if(is_project)
       include_allowed("${inc}" "${allowed}" ok)
       if(NOT ok)
-        list(APPEND violations "${file}: includes \"${inc}\" from a library above it")
+        list(JOIN allowed ", " seen)
+        list(APPEND violations "${file}: includes \"${inc}\", outside what its library may include (${seen})")
       endif()
     endif()
   endforeach()

@@ -11,14 +11,24 @@ namespace {
 TClass const ControlsClasses[] = {TBasicAction::StaticClass(), TMenuItem::StaticClass()};
 }  // namespace
 
+void RegisterControlClasses() {
+  for (TClass c : ControlsClasses) RegisterClass(c);
+}
+
+void UnregisterControlClasses() {
+  TReleaseErrors errors;
+  for (TClass c : ControlsClasses) errors.Run([c] { UnRegisterClass(c); });
+  errors.Raise();
+}
+
 void InitializeControls(TWindowBackend* ABackend) {
   InitializePlatform(ABackend);
-  for (TClass c : ControlsClasses) RegisterClass(c);
+  RegisterControlClasses();
 }
 
 void FinalizeControls() {
   TReleaseErrors errors;
-  for (TClass c : ControlsClasses) errors.Run([c] { UnRegisterClass(c); });
+  errors.Run([] { UnregisterControlClasses(); });
   errors.Run([] { FinalizePlatform(); });
   errors.Raise();
 }

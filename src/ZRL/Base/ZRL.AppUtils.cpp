@@ -1,18 +1,12 @@
 #include "ZRL/Base/ZRL.AppUtils.h"
 
-#include "Platform/Controls/Forms.h"
 #include "Platform/Windows/Windows.h"
 
-HWND TZRLAppUtils::GetHandle() {
-  TApplication* app = Application();
-  if (!app) return nullptr;
-  if (app->MainFormOnTaskBar() && app->MainForm()) return app->MainForm()->Handle();
-  return app->Handle();
-}
+HWND TZRLAppUtils::GetHandle() { return GetFormWindows().MainForm; }
 
 bool TZRLAppUtils::IsMinimized() {
-  TApplication* app = Application();
-  return app && app->IsMinimized();
+  const HWND wnd = GetHandle();
+  return wnd && (GetWindowLong(wnd, GWL_STYLE) & WS_MINIMIZE) != 0;
 }
 
 void TZRLAppUtils::ExecCommand(WPARAM ACommand) {
@@ -24,9 +18,8 @@ void TZRLAppUtils::RestoreIfMinimized() {
 }
 
 void TZRLAppUtils::PostTerminate() {
-  TApplication* app = Application();
-  if (app && app->MainForm())
-    PostMessage(app->MainForm()->Handle(), WM_CLOSE, 0, 0);
+  if (const HWND wnd = GetHandle())
+    PostMessage(wnd, WM_CLOSE, 0, 0);
   else
     PostQuitMessage(0);
 }

@@ -1,6 +1,6 @@
 #include "ZRL/Base/ZRL.Base.h"
 
-#include "Platform/Controls/ControlsLibrary.h"
+#include "Platform/Windows/PlatformLibrary.h"
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.MUI.h"
@@ -9,7 +9,7 @@
 #include "ZRL/Base/ZRL.Utils.CommandLine.h"
 
 void InitializeZRLBase(TWindowBackend* ABackend) {
-  InitializeControls(ABackend);
+  InitializePlatform(ABackend);
   TZRLMainThread::Initialize();
   InitializeMessageWindow();
   InitializeTimers();
@@ -24,6 +24,6 @@ void FinalizeZRLBase() {
   errors.Run([] { FinalizeTimers(); });
   errors.Run([] { FinalizeMessageWindow(); });
   errors.Run([] { TZRLMainThread::Finalize(); });
-  errors.Run([] { FinalizeControls(); });
+  errors.Run([] { FinalizePlatform(); });
   errors.Raise();
 }

@@ -1,6 +1,7 @@
 #include "ZRL/UI/ZRL.UILibrary.h"
 
 #include "Platform/Classes/Resources.h"
+#include "Platform/Controls/ControlsLibrary.h"
 #include "Platform/System/Object.h"
 #include "ZRL/Graphics/ZRL.GraphicsLibrary.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
@@ -15,6 +16,7 @@ HINST ZRLUIResources() noexcept;
 
 void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeZRLGraphics(ABackend);
+  RegisterControlClasses();
   RegisterResourceModule(ZRLUIResources());
   InitializeApplicationSettings();
   InitializeBaseControls();
@@ -31,6 +33,7 @@ void FinalizeZRLUI() {
   errors.Run([] { FinalizeDesktop(); });
   errors.Run([] { FinalizeApplicationSettings(); });
   errors.Run([] { UnregisterResourceModule(ZRLUIResources()); });
+  errors.Run([] { UnregisterControlClasses(); });
   errors.Run([] { FinalizeZRLGraphics(); });
   errors.Raise();
 }

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Controls/Actions.h"
-#include "Platform/Controls/Menus.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Encoding.h"
 #include "Platform/System/Exceptions.h"
@@ -21,27 +19,63 @@
 namespace {
 using TLog = std::vector<std::string>;
 
-// A control of a form: texts and an action (the real actions and menu items stand beside it).
-class TButton : public TComponent {
-  ZRL_CLASS(TButton, TComponent)
-  ZRL_PUBLISHED(TButton)
+// A component with the two texts the walk sets.
+class TTexts : public TComponent {
+  ZRL_CLASS(TTexts, TComponent)
+  ZRL_PUBLISHED(TTexts)
  public:
   using TComponent::TComponent;
   const UnicodeString& Caption() const { return FCaption; }
   void SetCaption(const UnicodeString& AValue) { FCaption = AValue; }
   const UnicodeString& Hint() const { return FHint; }
   void SetHint(const UnicodeString& AValue) { FHint = AValue; }
+
+ private:
+  UnicodeString FCaption, FHint;
+};
+ZRL_IMPLEMENT_CLASS(TTexts)
+void TTexts::PublishProperties(TClassPublisher<TTexts>& P) {
+  P.Property(u"Caption", &TTexts::Caption, &TTexts::SetCaption);
+  P.Property(u"Hint", &TTexts::Hint, &TTexts::SetHint);
+}
+
+// The walk knows actions and menu items only by the names the control framework registers them
+// under; these stand in for them.
+class TBasicAction : public TTexts {
+  ZRL_CLASS(TBasicAction, TTexts)
+ public:
+  using TTexts::TTexts;
+};
+ZRL_IMPLEMENT_CLASS(TBasicAction)
+
+class TAction : public TBasicAction {
+  ZRL_CLASS(TAction, TBasicAction)
+ public:
+  using TBasicAction::TBasicAction;
+};
+ZRL_IMPLEMENT_CLASS(TAction)
+
+class TMenuItem : public TTexts {
+  ZRL_CLASS(TMenuItem, TTexts)
+ public:
+  using TTexts::TTexts;
+};
+ZRL_IMPLEMENT_CLASS(TMenuItem)
+
+// A control of a form: texts and an action.
+class TButton : public TTexts {
+  ZRL_CLASS(TButton, TTexts)
+  ZRL_PUBLISHED(TButton)
+ public:
+  using TTexts::TTexts;
   TBasicAction* Action() const { return FAction; }
   void SetAction(TBasicAction* AValue) { FAction = AValue; }
 
  private:
-  UnicodeString FCaption, FHint;
   TBasicAction* FAction = nullptr;
 };
 ZRL_IMPLEMENT_CLASS(TButton)
 void TButton::PublishProperties(TClassPublisher<TButton>& P) {
-  P.Property(u"Caption", &TButton::Caption, &TButton::SetCaption);
-  P.Property(u"Hint", &TButton::Hint, &TButton::SetHint);
   P.Property(u"Action", &TButton::Action, &TButton::SetAction);
 }
 
@@ -98,8 +132,10 @@ class Localization : public testing::Test {
  protected:
   void SetUp() override {
     zrSetLanguageFolder(Folder.File(u""));
+    for (TClass c : {TBasicAction::StaticClass(), TMenuItem::StaticClass()}) RegisterClass(c);
   }
   void TearDown() override {
+    for (TClass c : {TBasicAction::StaticClass(), TMenuItem::StaticClass()}) UnRegisterClass(c);
     SetFormWindowsHook(nullptr);
     for (HWND form : Forms) DestroyWindow(form);
     UnregisterClass(u"TLangTestForm");

@@ -24,31 +24,29 @@ class AppUtilsTest : public testing::Test {
   TOwned<TApplication> FApplication;
 };
 
-TEST_F(AppUtilsTest, HandleIsTheMainFormOnlyWhenItShowsOnTheTaskbar) {
-  EXPECT_EQ(TZRLAppUtils::GetHandle(), FApplication->Handle());  // no main form yet
+TEST_F(AppUtilsTest, HandleIsTheMainFormsWindowWhileItHasOne) {
+  EXPECT_EQ(TZRLAppUtils::GetHandle(), nullptr);  // no main form yet
   TForm* main = ShowMainForm();
-  EXPECT_EQ(TZRLAppUtils::GetHandle(), FApplication->Handle());
-  EXPECT_NE(FApplication->Handle(), main->Handle());
-  FApplication->SetMainFormOnTaskBar(true);
-  EXPECT_EQ(TZRLAppUtils::GetHandle(), main->Handle());
+  // The desktop lists the main form whether or not it is asked to stand on the taskbar.
+  for (bool onTaskBar : {false, true}) {
+    FApplication->SetMainFormOnTaskBar(onTaskBar);
+    EXPECT_EQ(TZRLAppUtils::GetHandle(), main->Handle()) << onTaskBar;
+  }
   FApplication.reset();
   EXPECT_EQ(TZRLAppUtils::GetHandle(), nullptr);
 }
 
-TEST_F(AppUtilsTest, MinimiseAndRestoreThroughEitherWindow) {
+TEST_F(AppUtilsTest, MinimiseAndRestoreTheMainForm) {
   TForm* main = ShowMainForm();
-  for (bool onTaskBar : {false, true}) {
-    FApplication->SetMainFormOnTaskBar(onTaskBar);
-    EXPECT_FALSE(TZRLAppUtils::IsMinimized());
-    TZRLAppUtils::RestoreIfMinimized();  // nothing to restore
-    EXPECT_EQ(main->WindowState(), wsNormal);
-    TZRLAppUtils::Minimize();
-    EXPECT_TRUE(TZRLAppUtils::IsMinimized()) << onTaskBar;
-    EXPECT_EQ(main->WindowState(), wsMinimized);
-    TZRLAppUtils::RestoreIfMinimized();
-    EXPECT_FALSE(TZRLAppUtils::IsMinimized()) << onTaskBar;
-    EXPECT_EQ(main->WindowState(), wsNormal);
-  }
+  EXPECT_FALSE(TZRLAppUtils::IsMinimized());
+  TZRLAppUtils::RestoreIfMinimized();  // nothing to restore
+  EXPECT_EQ(main->WindowState(), wsNormal);
+  TZRLAppUtils::Minimize();
+  EXPECT_TRUE(TZRLAppUtils::IsMinimized());
+  EXPECT_EQ(main->WindowState(), wsMinimized);
+  TZRLAppUtils::RestoreIfMinimized();
+  EXPECT_FALSE(TZRLAppUtils::IsMinimized());
+  EXPECT_EQ(main->WindowState(), wsNormal);
 }
 
 TEST_F(AppUtilsTest, PostTerminateClosesTheMainFormOrQuits) {

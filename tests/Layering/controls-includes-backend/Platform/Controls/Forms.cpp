@@ -1,0 +1,2 @@
+// The control framework asking the headless backend directly.
+#include "Platform/Windows/Headless/HeadlessBackend.h"

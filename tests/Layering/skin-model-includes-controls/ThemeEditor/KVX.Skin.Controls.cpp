@@ -1,0 +1,2 @@
+// A skin-model unit using the control framework.
+#include "Platform/Controls/Controls.h"
