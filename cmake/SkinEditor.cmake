@@ -14,6 +14,9 @@ function(skineditor_library target)
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES})
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  # The headers are C++20 for whoever includes them; the definitions they need come with the
+  # libraries too (each states its own as PUBLIC), so a program that links one needs no flag of ours.
+  target_compile_features(${target} PUBLIC cxx_std_20)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   if(ARG_PACKAGES)
     find_package(PkgConfig REQUIRED)
@@ -67,7 +70,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/ResourceTable.cmake")
 set(SKINEDITOR_RESOURCE_TABLE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ResourceTable.cmake")
 set(SKINEDITOR_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake")
 # Built by res/skin/CMakeLists.txt.
-set(SKINEDITOR_TEMPLATE_ARCHIVE "${CMAKE_BINARY_DIR}/res/skin/Template.tvsk")
+set(SKINEDITOR_TEMPLATE_ARCHIVE "${PROJECT_BINARY_DIR}/res/skin/Template.tvsk")
 set(SKINEDITOR_EMBED_FOLDER_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFolder.cmake")
 function(skineditor_resources target)
   cmake_parse_arguments(ARG "" "FOLDER;FUNCTION" "" ${ARGN})
@@ -96,7 +99,8 @@ function(skineditor_resources target)
 
 ${table}")
   add_library(${target} STATIC "${generated_dir}/Table.cpp" ${sources})
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  # The table includes the system library's headers: it takes their definitions with them.
+  target_link_libraries(${target} PRIVATE platform_system)
 endfunction()
 
 # skineditor_resource_generator(<library> FUNCTION <name>)
@@ -125,7 +129,7 @@ function(skineditor_resource_generator library)
     DEPENDS ${generator} "${SKINEDITOR_EMBED_FOLDER_SCRIPT}" "${SKINEDITOR_RESOURCE_TABLE_SCRIPT}"
     COMMENT "Generating the resources of ${library}" VERBATIM)
   add_library(${library}_resources STATIC "${table}")
-  target_include_directories(${library}_resources PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${library}_resources PRIVATE platform_system)
   target_link_libraries(${library} INTERFACE
     "$<IF:$<BOOL:$<TARGET_PROPERTY:SKINEDITOR_RESOURCE_GENERATOR>>,${library}_no_resources,${library}_resources>")
 endfunction()

@@ -37,7 +37,7 @@
 #include "Platform/System/Types.h"
 
 #ifndef SKINEDITOR_COUNT_REFERENCES
-#error "SKINEDITOR_COUNT_REFERENCES is set once for every unit by the build (CMakeLists.txt)"
+#error "SKINEDITOR_COUNT_REFERENCES comes with the system library (src/Platform/System/CMakeLists.txt): link platform_system"
 #endif
 // Whether borrowed interface references are counted (see TNoRefCount). It changes what the counting
 // functions do, never the layout of an object, so units built with other flags still agree.
