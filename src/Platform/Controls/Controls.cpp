@@ -1508,11 +1508,9 @@ void TWinControl::WMPaint(TMessage& AMessage) {
   if (r.IsEmpty()) return;
   HDC dc = paint.DC();
   HDC memory = CreateCompatibleDC(dc);
-  TScopeExit freeMemory([&] { DeleteDC(memory); });
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, r.Width(), r.Height());
-  TScopeExit freeBitmap([&] { DeleteObject(bitmap); });
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  TScopeExit deselect([&] { SelectObject(memory, old); });
+  const TScopeExit freeMemory([memory] { DeleteDC(memory); });
+  const TGdiHandle<HBITMAP> bitmap(CreateCompatibleBitmap(dc, r.Width(), r.Height()));
+  const TSelectGuard selected(memory, bitmap.Get());
   SetWindowOrgEx(memory, r.Left, r.Top, nullptr);
   BitBlt(memory, r.Left, r.Top, r.Width(), r.Height(), dc, r.Left, r.Top, SRCCOPY);
   Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(memory));
@@ -1523,9 +1521,8 @@ void TWinControl::WMPaint(TMessage& AMessage) {
 
 void TWinControl::WMEraseBkgnd(TMessage& AMessage) {
   HDC dc = reinterpret_cast<HDC>(AMessage.WParam);
-  HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
-  FillRect(dc, ClientRect(), brush);
-  DeleteObject(brush);
+  const TGdiHandle<HBRUSH> brush(CreateSolidBrush(ColorToRGB(Color())));
+  FillRect(dc, ClientRect(), brush.Get());
   AMessage.Result = 1;
 }
 

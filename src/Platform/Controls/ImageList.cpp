@@ -8,6 +8,7 @@
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Format.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
 
 ZRL_IMPLEMENT_ENUM(TColorDepth, u"cdDeviceDependent", u"cd4Bit", u"cd8Bit", u"cd16Bit", u"cd24Bit", u"cd32Bit")
@@ -164,21 +165,19 @@ void TCustomImageList::DoDraw(int32_t AIndex, TCanvas* ACanvas, int32_t X, int32
   const TImage& image = ImagePixels(AIndex);
   const BITMAPINFO info = TopDownBitmapInfo(FWidth, FHeight);
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
+  const TGdiHandle<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits));
   if (!bitmap) return;
   auto* pixels = static_cast<TRGBQuad*>(bits);
   if (AEnabled)
     std::copy(image.begin(), image.end(), pixels);
   else
     std::transform(image.begin(), image.end(), pixels, Disabled);
-  MarkBitmapDirty(bitmap);
+  MarkBitmapDirty(bitmap.Get());
   HDC source = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(source, bitmap);
+  const TScopeExit freeSource([source] { DeleteDC(source); });
+  const TSelectGuard selected(source, bitmap.Get());
   AlphaBlend(ACanvas->Handle(), X, Y, FWidth, FHeight, source, 0, 0, FWidth, FHeight,
              BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
-  SelectObject(source, old);
-  DeleteDC(source);
-  DeleteObject(bitmap);
 }
 
 bool TCustomImageList::GetBitmap(int32_t AIndex, TBitmap* AImage) const {

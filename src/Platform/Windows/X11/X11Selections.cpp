@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/System/Exceptions.h"
 #include "Platform/Windows/ClipboardTargets.h"
 #include "Platform/Windows/DragDrop.h"
 #include "Platform/Windows/Messages.h"
@@ -547,9 +548,11 @@ TX11Selections::TX11Selections(_XDisplay* ADisplay, unsigned long ARoot, std::fu
 }
 
 TX11Selections::~TX11Selections() {
+  // The program ends either way; a copy the manager could not take is reported, not swallowed.
   try {
     F->SaveToManager();
   } catch (...) {
+    ReportTeardownError();
   }
   XDestroyWindow(F->Dpy, F->Own);
 }
