@@ -253,7 +253,7 @@ TOwned<TZRLHintWindow> TZRLHintController::CreateHintWindow() { return MakeOwned
 TCustomForm* TZRLHintController::GetOwnerForm() { return nullptr; }
 
 void TZRLHintController::Update(TObject* AHintOwner, const TPoint& AHintPoint, const TZRLHintData& AHintData) {
-  if (AHintOwner != FHintOwner || !(AHintData == FHintData) || AHintPoint != FHintPoint) {
+  if (AHintOwner != FHintOwner.get() || !(AHintData == FHintData) || AHintPoint != FHintPoint) {
     Cancel();
     if (CanShowHint(AHintOwner, AHintData)) {
       FHintData = AHintData;
@@ -269,7 +269,7 @@ void TZRLHintController::Update(TObject* AHintOwner, const TPoint& AHintPoint, c
 
 void TZRLHintController::Cancel() {
   Hide();
-  FHintOwner = nullptr;
+  FHintOwner.reset();
 }
 
 void TZRLHintController::Hide() {

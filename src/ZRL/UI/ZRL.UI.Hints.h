@@ -12,6 +12,7 @@
 #include "Platform/Windows/Input.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.Geometry.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 #include "ZRL/UI/ZRL.UI.Styles.h"
 
 enum TZRLHintWindowHorzAlignment : uint8_t { hwhaLeft, hwhaCenter, hwhaRight };
@@ -118,6 +119,7 @@ class TZRLHintController : public TObject {
   void BeforeDestruction() override;
 
   // A new owner, point or data hides the hint and, when it can be shown, waits its delay again.
+  // The owner is a component or another object that can have links (ZRL.ObjectLinks.h).
   void Update(TObject* AHintOwner, const TPoint& AHintPoint, const TZRLHintData& AHintData);
   // Hides the hint and forgets its owner.
   void Cancel();
@@ -144,8 +146,9 @@ class TZRLHintController : public TObject {
   // off from its own tick, where it must not go.
   TOwned<TZRLTimer> FDeactivationTimer;
   TOwned<TZRLHintWindow> FHintWindow;
-  // Only compared, never used: the owner tells the controller before it goes.
-  TObject* FHintOwner = nullptr;
+  // Only compared, never used. Weak: an owner freed without telling the controller leaves nothing
+  // behind that a new object at its address could be taken for.
+  TZRLWeak<TObject> FHintOwner;
   TPoint FHintPoint;
   TZRLHintData FHintData;
   TZRLHintPauseMode FPauseMode = hpmBeforeShow;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,20 @@ class TRoundHintStyle : public TZRLStyleHint {
     inherited::AfterConstruction();
     FCornerRadius = 10;
   }
+};
+
+// A component that is always made at the same address, as a new object may be made where a freed
+// one was.
+class TRecycledOwner : public TComponent {
+  ZRL_CLASS(TRecycledOwner, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  static void* operator new(std::size_t) { return Store; }
+  static void operator delete(void*) noexcept {}
+
+ private:
+  alignas(std::max_align_t) static inline std::byte Store[4096];
 };
 
 class Hints : public UIFixture {
@@ -106,6 +121,8 @@ class Hints : public UIFixture {
 
 ZRL_IMPLEMENT_CLASS(TTestHintController)
 ZRL_IMPLEMENT_CLASS(TRoundHintStyle)
+ZRL_IMPLEMENT_CLASS(TRecycledOwner)
+static_assert(sizeof(TRecycledOwner) <= 4096);
 
 TEST_F(Hints, UpdateWithTheSameOwnerPointAndDataNeitherHidesNorRestarts) {
   ASSERT_EQ(FData.DelayBeforeShow, 500u);  // the application's hint pause
@@ -151,6 +168,23 @@ TEST_F(Hints, AMovedPointOrOtherDataRestartsTheDelay) {
   Advance(500);
   ASSERT_TRUE(Shown());
   EXPECT_EQ(FController->HintWindow()->Caption(), u"Saves the project");
+}
+
+TEST_F(Hints, AnOwnerFreedWithoutTellingIsNotTakenForTheNextOneAtItsAddress) {
+  TOwned<TRecycledOwner> owner = MakeOwned<TRecycledOwner>(nullptr);
+  FController->Update(owner.get(), {200, 200}, FData);
+  Advance(300);
+  const TObject* const address = owner.get();
+  owner.reset();
+  owner = MakeOwned<TRecycledOwner>(nullptr);
+  ASSERT_EQ(owner.get(), address);
+  // Another owner: it waits its own whole delay.
+  FController->Update(owner.get(), {200, 200}, FData);
+  Advance(300);
+  EXPECT_FALSE(Shown());
+  Advance(200);
+  EXPECT_TRUE(Shown());
+  FController->Cancel();
 }
 
 TEST_F(Hints, ADelayOfNothingShowsOnTheNextTick) {
