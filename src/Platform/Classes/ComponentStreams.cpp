@@ -70,6 +70,11 @@ bool IsValidName(std::u16string_view AName, bool AAllowDots) noexcept {
 }
 
 constexpr std::u16string_view kInvalidValue = u"Invalid property value";
+constexpr std::u16string_view kWideSet = u"A set with elements beyond the 32nd has no form in a component stream";
+
+// A set property carries its elements 0 to 31 (Properties.h); a type with more cannot be streamed
+// whole.
+bool SetFitsStreams(PTypeInfo ASetType) noexcept { return ASetType->CompType->MaxValue <= 31; }
 
 // RAII: puts a field back as it was when the scope ends.
 template <class T>
@@ -191,6 +196,8 @@ void TWriter::WriteProperty(TPersistent* AInstance, PPropInfo AProp) {
       WriteIdent(GetEnumName(type, GetOrdProp(AInstance, AProp)));
       break;
     case tkSet: {
+      // The property carries elements 0 to 31 only; the rest would be lost without a word.
+      if (!SetFitsStreams(type)) Fail(AProp->Name, kWideSet);
       const auto bits = static_cast<uint32_t>(GetOrdProp(AInstance, AProp));
       WritePropName(AProp->Name);
       WriteTag(vtSet);
@@ -437,11 +444,12 @@ void TReader::ReadPropValue(TPersistent* AInstance, PPropInfo AProp) {
     }
     case tkSet: {
       if (tag != vtSet) Fail(kInvalidValue);
+      if (!SetFitsStreams(type)) Fail(kWideSet);
       uint32_t bits = 0;
       for (UnicodeString name = ReadName(true, false); !name.empty(); name = ReadName(true, false)) {
         const int64_t ordinal = GetEnumValue(type->CompType, name);
         if (ordinal < 0) Fail(kInvalidValue);
-        if (ordinal < 32) bits |= uint32_t{1} << ordinal;
+        bits |= uint32_t{1} << ordinal;
       }
       SetOrdProp(AInstance, AProp, bits);
       break;

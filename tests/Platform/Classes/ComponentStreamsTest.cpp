@@ -316,6 +316,61 @@ TEST(ComponentStreams, ClasssOwnPropertyWritesExactlyOneValue) {
   ExpectRaises<EWriteError>([&] { Save(c.get()); }, u"Error writing \"Chat\": The class wrote 0 values, not one");
 }
 
+namespace {
+// Forty elements: a set property carries the first 32 only (Properties.h).
+enum TWideChannel : uint8_t { wc0 = 0, wc1 = 1, wc35 = 35 };
+ZRL_DECLARE_TYPE_INFO(TWideChannel);
+ZRL_IMPLEMENT_ENUM(TWideChannel, u"wc0", u"wc1", u"wc2", u"wc3", u"wc4", u"wc5", u"wc6", u"wc7", u"wc8", u"wc9",
+                  u"wc10", u"wc11", u"wc12", u"wc13", u"wc14", u"wc15", u"wc16", u"wc17", u"wc18",
+                  u"wc19", u"wc20", u"wc21", u"wc22", u"wc23", u"wc24", u"wc25", u"wc26", u"wc27",
+                  u"wc28", u"wc29", u"wc30", u"wc31", u"wc32", u"wc33", u"wc34", u"wc35", u"wc36",
+                  u"wc37", u"wc38", u"wc39")
+using TWideChannels = TSet<TWideChannel, 40>;
+
+class TWideComponent : public TComponent {
+  ZRL_CLASS(TWideComponent, TComponent)
+  ZRL_PUBLISHED(TWideComponent)
+
+ public:
+  using TComponent::TComponent;
+  TSampleStyles Styles() const { return FStyles; }
+  void SetStyles(TSampleStyles AValue) { FStyles = AValue; }
+  TWideChannels Channels() const { return FChannels; }
+  void SetChannels(TWideChannels AValue) { FChannels = AValue; }
+  bool HasChannels() const { return !FChannels.IsEmpty(); }
+
+ private:
+  TSampleStyles FStyles;
+  TWideChannels FChannels;
+};
+ZRL_IMPLEMENT_CLASS(TWideComponent)
+void TWideComponent::PublishProperties(TClassPublisher<TWideComponent>& P) {
+  P.Property(u"Styles", &TWideComponent::Styles, &TWideComponent::SetStyles);
+  P.Property(u"Channels", &TWideComponent::Channels, &TWideComponent::SetChannels).Stored(&TWideComponent::HasChannels);
+}
+}  // namespace
+
+// Elements from 32 up would be dropped on the way out and on the way in: such a set is refused
+// whole, whichever of its elements it holds.
+TEST(ComponentStreams, ASetWiderThan32ElementsIsRefusedNotCut) {
+  TOwned<TWideComponent> wide = MakeOwned<TWideComponent>(nullptr);
+  wide->SetStyles({ssItalic});
+  for (const TWideChannels channels : {TWideChannels{wc1, wc35}, TWideChannels{wc1}}) {
+    wide->SetChannels(channels);
+    ExpectRaises<EWriteError>([&] { Save(wide.get()); },
+                              u"Error writing \"Channels\": A set with elements beyond the 32nd has no form in a "
+                              u"component stream");
+  }
+  // A stream that names the wide set is refused as well, and leaves it as it was.
+  wide->SetChannels({});
+  const std::string bytes = Replaced(Save(wide.get()), Name("Styles"), Name("Channels"));
+  wide->SetChannels({wc0, wc35});
+  ExpectRaises<EReadError>([&] { Load(bytes, wide.get()); },
+                           u"Error reading \"Channels\": A set with elements beyond the 32nd has no form in a "
+                           u"component stream");
+  EXPECT_EQ(wide->Channels(), (TWideChannels{wc0, wc35}));
+}
+
 TEST(ComponentStreams, AlphaColorsByNameOrInHex) {
   const struct {
     uint32_t Color;
