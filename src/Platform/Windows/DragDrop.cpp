@@ -161,6 +161,25 @@ struct TDragSession {
   bool StopCourier = false;
 };
 
+// The drag's thread waiting on its session until ADone answers true (asked under the lock): the
+// targets' data-object calls that arrive meanwhile are run first, since the main thread waits for
+// each, so none is left behind when the wait ends.
+template <class F>
+void ServeCallsUntil(TDragSession& ASession, std::unique_lock<std::mutex>& ALock, F&& ADone) {
+  for (;;) {
+    if (!ASession.Calls.empty()) {
+      std::function<void()> call = std::move(ASession.Calls.front());
+      ASession.Calls.pop_front();
+      ALock.unlock();
+      call();
+      ALock.lock();
+      continue;
+    }
+    if (ADone()) return;
+    ASession.Changed.wait(ALock);
+  }
+}
+
 // The source's data object as the targets on the main thread see it when the drag runs on another
 // thread: each call is run by the drag's thread, the main thread waiting (and serving what is sent
 // to it meanwhile). Once the drag is over, it answers E_UNEXPECTED.
@@ -349,18 +368,7 @@ bool RunOnMain(TDragSession& ASession, const std::function<void()>& AStep) {
   ASession.StepDone = ASession.StepRan = false;
   ASession.StepError = nullptr;
   ASession.Changed.notify_all();
-  for (;;) {
-    if (!ASession.Calls.empty()) {
-      std::function<void()> call = std::move(ASession.Calls.front());
-      ASession.Calls.pop_front();
-      lock.unlock();
-      call();
-      lock.lock();
-      continue;
-    }
-    if (ASession.StepDone) break;
-    ASession.Changed.wait(lock);
-  }
+  ServeCallsUntil(ASession, lock, [&] { return ASession.StepDone; });
   ASession.Step = nullptr;
   if (ASession.StepError) std::rethrow_exception(ASession.StepError);
   return ASession.StepRan;
@@ -421,36 +429,18 @@ TDragInput NextInput(TDragSession& ASession) {
     }
   }
   std::unique_lock lock(ASession.Lock);
-  for (;;) {
-    if (!ASession.Calls.empty()) {
-      std::function<void()> call = std::move(ASession.Calls.front());
-      ASession.Calls.pop_front();
-      lock.unlock();
-      call();
-      lock.lock();
-      continue;
-    }
-    if (!ASession.Input.empty()) {
-      const TDragInput input = ASession.Input.front();
-      ASession.Input.pop_front();
-      return input;
-    }
-    if (!ASession.Active) return cancel;
-    ASession.Changed.wait(lock);
-  }
+  ServeCallsUntil(ASession, lock, [&] { return !ASession.Input.empty() || !ASession.Active; });
+  if (ASession.Input.empty()) return cancel;
+  const TDragInput input = ASession.Input.front();
+  ASession.Input.pop_front();
+  return input;
 }
 
 // Ends a session for the calling thread: no more data-object calls are taken, and those waiting run now.
 void CloseSession(TDragSession& ASession) {
   std::unique_lock lock(ASession.Lock);
   ASession.Active = false;
-  while (!ASession.Calls.empty()) {
-    std::function<void()> call = std::move(ASession.Calls.front());
-    ASession.Calls.pop_front();
-    lock.unlock();
-    call();
-    lock.lock();
-  }
+  ServeCallsUntil(ASession, lock, [] { return true; });
 }
 
 // Wakes the main thread's nested drag loop: a message of no window that the loop passes over.

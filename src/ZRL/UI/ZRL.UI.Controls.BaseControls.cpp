@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <type_traits>
 
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Properties.h"
@@ -28,11 +29,8 @@ ZRL_IMPLEMENT_CLASS(TZRLPadding)
 ZRL_IMPLEMENT_CLASS(TZRLMargins)
 ZRL_IMPLEMENT_CLASS(TZRLMouseTracking)
 ZRL_IMPLEMENT_CLASS(TZRLStyleBackground)
-ZRL_IMPLEMENT_CLASS(TZRLGraphicControl, IZRLScaleFactor, IZRLControl, IZRLCursorProvider, IZRLMouseTracking,
-                    IZRLResourceCollection, IZRLResourceChangeListener, IZRLObjectLinksSupport, IZRLColorSchema)
-ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLScaleFactor, IZRLControl, IZRLCursorProvider, IZRLFocusableControl,
-                    IZRLMouseTracking, IZRLResourceCollection, IZRLResourceChangeListener, IZRLObjectLinksSupport,
-                    IZRLColorSchema, IZRLLocalizableComponent)
+ZRL_IMPLEMENT_CLASS(TZRLGraphicControl)
+ZRL_IMPLEMENT_CLASS(TZRLCustomControl, IZRLFocusableControl, IZRLLocalizableComponent)
 ZRL_IMPLEMENT_CLASS(TZRLContainer)
 ZRL_IMPLEMENT_CLASS(TZRLSubControlOptions)
 
@@ -238,26 +236,127 @@ THintInfo* UseSkinnedHintWindow(const TMessage& AMessage) {
   return info;
 }
 
-// Margins in 96-DPI pixels written into the platform's alignment margins at the control's factor.
-void WriteAlignmentMargins(TControl* AControl, const TZRLMargins* AMargins, const TZRLScaleFactor* AFactor) {
-  const TRect r = AMargins->GetScaledMargins(AFactor);
-  AControl->TControl::Margins()->SetBounds(r.Left, r.Top, r.Right, r.Bottom);
+}  // namespace
+
+// ==== TZRLControlBase ====
+
+template <class TBase>
+TZRLControlBase<TBase>::TZRLControlBase(TComponent* AOwner) : TBase(AOwner) {
+  FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
+  FMargins = MakeOwned<TZRLMargins>();
+  FMargins->SetOnChanged(MethodOf<&TZRLControlBase::MarginsChanged>(this));
 }
 
-// What both bases do as they go, once they let go of their partners and collection: out of the
-// tracking without MouseLeave (nothing of a dying control may be called back), weak references
-// to it cleared, its animations ended.
-void LeaveSharedServices(TControl* AControl, IZRLMouseTracking* ATracked, TReleaseErrors& AErrors) {
-  AErrors.Run([ATracked] {
+template <class TBase>
+TZRLControlBase<TBase>::~TZRLControlBase() = default;
+
+template <class TBase>
+void TZRLControlBase<TBase>::AfterConstruction() {
+  TBase::AfterConstruction();
+  SetDefaultSize();
+  ApplyMargins();
+  UpdateBackgroundStyle();
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::BeforeDestruction() {
+  this->Destroying();
+  TReleaseErrors errors;
+  errors.Run([this] { this->RemoveFreeNotifications(); });
+  errors.Run([this] { SetResourceCollection(nullptr); });
+  if constexpr (std::is_base_of_v<TWinControl, TBase>) {
+    errors.Run([this] {
+      // The form must not keep this control, or one inside it, as the one to focus.
+      TCustomForm* form = GetParentForm(this);
+      if (form && form->ActiveControl() && this->ContainsControl(form->ActiveControl())) form->SetActiveControl(nullptr);
+    });
+  }
+  // Out of the tracking without MouseLeave (nothing of a dying control may be called back), weak
+  // references to it cleared, its animations ended.
+  errors.Run([this] {
     // Not made again for a control that goes after the unit's end.
     TZRLMouseTracking* tracking = MouseTrackingInstance().get();
-    if (tracking && tracking->Contains(ATracked)) tracking->Remove(ATracked);
+    if (tracking && tracking->Contains(this)) tracking->Remove(this);
   });
-  AErrors.Run([AControl] { TZRLObjectLinks::Release(AControl); });
-  AErrors.Run([AControl] { AnimationManager()->RemoveOwner(AControl); });
+  errors.Run([this] { TZRLObjectLinks::Release(this); });
+  errors.Run([this] { AnimationManager()->RemoveOwner(this); });
+  errors.Finish([this] { TBase::BeforeDestruction(); });
 }
 
-}  // namespace
+template <class TBase>
+void TZRLControlBase<TBase>::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
+  if (M != D && D != 0) FScaleFactor->Change(M, D);
+  TBase::ChangeScale(M, D, AIsDpiChange);
+  SetTargetDPI(zrGetTargetDPI(FScaleFactor.get()));
+  ApplyMargins();
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::SetParent(TWinControl* AParent) {
+  if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
+  TBase::SetParent(AParent);
+  TZRLControlsHelper::UpdateScaleFactorOnParentChange(this);
+}
+
+template <class TBase>
+TControlCursor TZRLControlBase<TBase>::GetCursor(const TPoint&) {
+  return this->Cursor();
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::ApplyColorSchema(TZRLColorSchema ASchema) {
+  zrApplyColorSchema(this, ASchema);
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::DoGetHint(const TPoint& P, UnicodeString& AHint) {
+  if (OnGetHint.Assigned()) OnGetHint(this, P.X, P.Y, AHint);
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::SetResourceCollection(TZRLCustomResourceCollection* AValue) {
+  if (FResources.Assign(this, this, AValue) && !this->ComponentState().Contains(csDestroying))
+    ResourceChanged(AValue, nullptr);
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::ResourceChanged(TObject* Sender, TZRLResource*) {
+  FResources.Changed(Sender, [this] { ResourceCollectionChanged(); }, [this] { ResourceChanged(); });
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::ResourceCollectionChanged() {
+  TZRLStyle::Refresh(this);
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::Notification(TComponent* AComponent, TOperation AOperation) {
+  TBase::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent && AComponent == FResources.Collection()) SetResourceCollection(nullptr);
+}
+
+template <class TBase>
+void TZRLControlBase<TBase>::MarginsChanged(TObject*) {
+  ApplyMargins();
+}
+
+// Written, scaled, into the platform's alignment margins; a windowed control aligns its children
+// once, after the four sides.
+template <class TBase>
+void TZRLControlBase<TBase>::ApplyMargins() {
+  const TRect r = FMargins->GetScaledMargins(FScaleFactor.get());
+  const auto write = [&] { this->TControl::Margins()->SetBounds(r.Left, r.Top, r.Right, r.Bottom); };
+  if constexpr (std::is_base_of_v<TWinControl, TBase>) {
+    this->DisableAlign();
+    TScopeExit enable([this] { this->EnableAlign(); });
+    write();
+  } else {
+    write();
+  }
+}
+
+template class TZRLControlBase<TGraphicControl>;
+template class TZRLControlBase<TCustomControl>;
 
 // ==== TZRLGraphicControl ====
 
@@ -268,52 +367,20 @@ void TZRLGraphicControl::PublishProperties(TClassPublisher<TZRLGraphicControl>& 
   P.Event<TZRLGetHintEvent>(u"OnGetHint");
 }
 
-TZRLGraphicControl::TZRLGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner) {
-  FMargins = MakeOwned<TZRLMargins>();
-  FMargins->SetOnChanged(MethodOf<&TZRLGraphicControl::MarginsChanged>(this));
-  FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
+TZRLGraphicControl::TZRLGraphicControl(TComponent* AOwner) : inherited(AOwner) {
   SetControlStyle(ControlStyle() + csCaptureMouse);
 }
 
 TZRLGraphicControl::~TZRLGraphicControl() = default;
-
-void TZRLGraphicControl::AfterConstruction() {
-  TGraphicControl::AfterConstruction();
-  SetDefaultSize();
-  ApplyMargins();
-  UpdateBackgroundStyle();
-}
-
-void TZRLGraphicControl::BeforeDestruction() {
-  Destroying();
-  TReleaseErrors errors;
-  errors.Run([this] { RemoveFreeNotifications(); });
-  errors.Run([this] { SetResourceCollection(nullptr); });
-  LeaveSharedServices(this, this, errors);
-  errors.Finish([this] { TGraphicControl::BeforeDestruction(); });
-}
 
 void TZRLGraphicControl::AdjustSize() {
   TGraphicControl::AdjustSize();
   if (AutoSize()) RequestAlign();
 }
 
-void TZRLGraphicControl::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
-  if (M != D && D != 0) FScaleFactor->Change(M, D);
-  TGraphicControl::ChangeScale(M, D, AIsDpiChange);
-  SetTargetDPI(zrGetTargetDPI(FScaleFactor.get()));
-  ApplyMargins();
-}
-
 void TZRLGraphicControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (OnBoundsChanged.Assigned()) OnBoundsChanged(this);
-}
-
-void TZRLGraphicControl::SetParent(TWinControl* AParent) {
-  if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
-  TGraphicControl::SetParent(AParent);
-  TZRLControlsHelper::UpdateScaleFactorOnParentChange(this);
 }
 
 void TZRLGraphicControl::Loaded() {
@@ -347,14 +414,6 @@ void TZRLGraphicControl::InvalidateRect(const TRect& R) {
   if (ComponentState().Contains(csDestroying) || !parent || !parent->HandleAllocated()) return;
   const TRect r(R.Left + Left(), R.Top + Top(), R.Right + Left(), R.Bottom + Top());
   ::InvalidateRect(parent->Handle(), &r, true);
-}
-
-TControlCursor TZRLGraphicControl::GetCursor(const TPoint&) { return Cursor(); }
-
-void TZRLGraphicControl::ApplyColorSchema(TZRLColorSchema ASchema) { zrApplyColorSchema(this, ASchema); }
-
-void TZRLGraphicControl::DoGetHint(const TPoint& P, UnicodeString& AHint) {
-  if (OnGetHint.Assigned()) OnGetHint(this, P.X, P.Y, AHint);
 }
 
 bool TZRLGraphicControl::IsMouseAtControl() {
@@ -391,21 +450,6 @@ void TZRLGraphicControl::ResourceChanged() {
   Invalidate();
 }
 
-void TZRLGraphicControl::SetResourceCollection(TZRLCustomResourceCollection* AValue) {
-  if (FResources.Assign(this, this, AValue) && !ComponentState().Contains(csDestroying)) ResourceChanged(AValue, nullptr);
-}
-
-void TZRLGraphicControl::ResourceChanged(TObject* Sender, TZRLResource*) {
-  FResources.Changed(Sender, [this] { ResourceCollectionChanged(); }, [this] { ResourceChanged(); });
-}
-
-void TZRLGraphicControl::ResourceCollectionChanged() { TZRLStyle::Refresh(this); }
-
-void TZRLGraphicControl::Notification(TComponent* AComponent, TOperation AOperation) {
-  TGraphicControl::Notification(AComponent, AOperation);
-  if (AOperation == opRemove && AComponent && AComponent == FResources.Collection()) SetResourceCollection(nullptr);
-}
-
 void TZRLGraphicControl::MouseMove(TShiftState AShift, int32_t X, int32_t Y) {
   TGraphicControl::MouseMove(AShift, X, Y);
   MouseTracking()->Add(this);
@@ -423,10 +467,6 @@ void TZRLGraphicControl::UpdateBackgroundStyle() {
   Invalidate();
 }
 
-void TZRLGraphicControl::MarginsChanged(TObject*) { ApplyMargins(); }
-
-void TZRLGraphicControl::ApplyMargins() { WriteAlignmentMargins(this, FMargins.get(), FScaleFactor.get()); }
-
 // ==== TZRLCustomControl ====
 
 void TZRLCustomControl::PublishProperties(TClassPublisher<TZRLCustomControl>& P) {
@@ -435,36 +475,12 @@ void TZRLCustomControl::PublishProperties(TClassPublisher<TZRLCustomControl>& P)
   P.Event<TZRLGetHintEvent>(u"OnGetHint");
 }
 
-TZRLCustomControl::TZRLCustomControl(TComponent* AOwner) : TCustomControl(AOwner) {
-  FScaleFactor = MakeOwned<TZRLScaleFactor>(TNotifyEvent());
-  FMargins = MakeOwned<TZRLMargins>();
-  FMargins->SetOnChanged(MethodOf<&TZRLCustomControl::MarginsChanged>(this));
+TZRLCustomControl::TZRLCustomControl(TComponent* AOwner) : inherited(AOwner) {
   FPadding = MakeOwned<TZRLPadding>(0);
   FPadding->SetOnChanged(MethodOf<&TZRLCustomControl::PaddingChanged>(this));
 }
 
 TZRLCustomControl::~TZRLCustomControl() = default;
-
-void TZRLCustomControl::AfterConstruction() {
-  TCustomControl::AfterConstruction();
-  SetDefaultSize();
-  ApplyMargins();
-  UpdateBackgroundStyle();
-}
-
-void TZRLCustomControl::BeforeDestruction() {
-  Destroying();
-  TReleaseErrors errors;
-  errors.Run([this] { RemoveFreeNotifications(); });
-  errors.Run([this] { SetResourceCollection(nullptr); });
-  errors.Run([this] {
-    // The form must not keep this control, or one inside it, as the one to focus.
-    TCustomForm* form = GetParentForm(this);
-    if (form && form->ActiveControl() && ContainsControl(form->ActiveControl())) form->SetActiveControl(nullptr);
-  });
-  LeaveSharedServices(this, this, errors);
-  errors.Finish([this] { TCustomControl::BeforeDestruction(); });
-}
 
 const UnicodeString& TZRLCustomControl::LangSection() {
   if (FLangSection.empty()) FLangSection = zrLocalizationSection(this);
@@ -492,14 +508,6 @@ void TZRLCustomControl::Resize() {
 void TZRLCustomControl::InvalidateRect(const TRect& R) {
   // The erase flag only asks for the background, which PaintWindow draws anyway.
   if (HandleAllocated() && !IsDestroying()) ::InvalidateRect(Handle(), &R, true);
-}
-
-TControlCursor TZRLCustomControl::GetCursor(const TPoint&) { return Cursor(); }
-
-void TZRLCustomControl::ApplyColorSchema(TZRLColorSchema ASchema) { zrApplyColorSchema(this, ASchema); }
-
-void TZRLCustomControl::DoGetHint(const TPoint& P, UnicodeString& AHint) {
-  if (OnGetHint.Assigned()) OnGetHint(this, P.X, P.Y, AHint);
 }
 
 void TZRLCustomControl::UpdateCursor() {
@@ -538,26 +546,11 @@ void TZRLCustomControl::ResourceChanged() {
   Realign();
 }
 
-void TZRLCustomControl::SetResourceCollection(TZRLCustomResourceCollection* AValue) {
-  if (FResources.Assign(this, this, AValue) && !IsDestroying()) ResourceChanged(AValue, nullptr);
-}
-
-void TZRLCustomControl::ResourceChanged(TObject* Sender, TZRLResource*) {
-  FResources.Changed(Sender, [this] { ResourceCollectionChanged(); }, [this] { ResourceChanged(); });
-}
-
-void TZRLCustomControl::ResourceCollectionChanged() { TZRLStyle::Refresh(this); }
-
-void TZRLCustomControl::Notification(TComponent* AComponent, TOperation AOperation) {
-  TCustomControl::Notification(AComponent, AOperation);
-  if (AOperation == opRemove && AComponent && AComponent == FResources.Collection()) SetResourceCollection(nullptr);
-}
-
 void TZRLCustomControl::AdjustClientRect(TRect& ARect) {
   TCustomControl::AdjustClientRect(ARect);
   TRect offset;
   GetContentOffset(offset);
-  const TRect padding = FPadding->GetScaledMargins(FScaleFactor.get());
+  const TRect padding = FPadding->GetScaledMargins(GetScaleFactor());
   ARect = TRect(ARect.Left + offset.Left + padding.Left, ARect.Top + offset.Top + padding.Top,
                 ARect.Right - offset.Right - padding.Right, ARect.Bottom - offset.Bottom - padding.Bottom);
 }
@@ -566,22 +559,13 @@ void TZRLCustomControl::ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) {
   Perform(CM_ZRL_SCALECHANGING);
   // Closed even when the change fails, so alignment is never left held.
   TScopeExit changed([this] { Perform(CM_ZRL_SCALECHANGED); });
-  if (M != D && D != 0) FScaleFactor->Change(M, D);
-  TCustomControl::ChangeScale(M, D, AIsDpiChange);
-  SetTargetDPI(zrGetTargetDPI(FScaleFactor.get()));
-  ApplyMargins();
+  inherited::ChangeScale(M, D, AIsDpiChange);
 }
 
 void TZRLCustomControl::ScaleForPPI(int32_t ANewPPI) {
   Perform(CM_ZRL_SCALECHANGING);
   TScopeExit changed([this] { Perform(CM_ZRL_SCALECHANGED); });
   TCustomControl::ScaleForPPI(ANewPPI);
-}
-
-void TZRLCustomControl::SetParent(TWinControl* AParent) {
-  if (!TZRLControlsHelper::CanSetParent(this, AParent)) return;
-  TCustomControl::SetParent(AParent);
-  TZRLControlsHelper::UpdateScaleFactorOnParentChange(this);
 }
 
 void TZRLCustomControl::WndProc(TMessage& AMessage) {
@@ -679,15 +663,7 @@ void TZRLCustomControl::MouseDown(TMouseButton AButton, TShiftState AShift, int3
   TCustomControl::MouseDown(AButton, AShift, X, Y);
 }
 
-void TZRLCustomControl::MarginsChanged(TObject*) { ApplyMargins(); }
-
 void TZRLCustomControl::PaddingChanged(TObject*) { ResourceChanged(); }
-
-void TZRLCustomControl::ApplyMargins() {
-  DisableAlign();
-  TScopeExit enable([this] { EnableAlign(); });
-  WriteAlignmentMargins(this, FMargins.get(), FScaleFactor.get());
-}
 
 // ==== TZRLContainer ====
 

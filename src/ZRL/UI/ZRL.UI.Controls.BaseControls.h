@@ -232,53 +232,48 @@ class TZRLControlResources {
   bool FRefreshing = false;
 };
 
-// The non-windowed base of the library's controls.
-class TZRLGraphicControl : public TGraphicControl,
-                           public virtual IZRLScaleFactor,
-                           public virtual IZRLControl,
-                           public virtual IZRLCursorProvider,
-                           public virtual IZRLMouseTracking,
-                           public virtual IZRLResourceCollection,
-                           public virtual IZRLResourceChangeListener,
-                           public virtual IZRLObjectLinksSupport,
-                           public virtual IZRLColorSchema {
-  ZRL_CLASS(TZRLGraphicControl, TGraphicControl)
-  ZRL_PUBLISHED(TZRLGraphicControl)
+// What both bases of the library's controls are made of, over the platform's base TBase
+// (TGraphicControl or TCustomControl): the margins in 96-DPI pixels and the scale factor they are
+// written at, the resource collection, the hint text, and the making and the going of a control.
+template <class TBase>
+class TZRLControlBase : public TBase,
+                        public virtual IZRLScaleFactor,
+                        public virtual IZRLControl,
+                        public virtual IZRLCursorProvider,
+                        public virtual IZRLMouseTracking,
+                        public virtual IZRLResourceCollection,
+                        public virtual IZRLResourceChangeListener,
+                        public virtual IZRLObjectLinksSupport,
+                        public virtual IZRLColorSchema {
+ public:
+  using inherited = TBase;
+  // IInterface as every component lists it: the check of the declarations cannot see through TBase.
+  ZRL_TEMPLATE_CLASS(TZRLControlBase, IInterface, IZRLScaleFactor, IZRLControl, IZRLCursorProvider, IZRLMouseTracking,
+                     IZRLResourceCollection, IZRLResourceChangeListener, IZRLObjectLinksSupport, IZRLColorSchema)
 
  public:
-  explicit TZRLGraphicControl(TComponent* AOwner);
-  ~TZRLGraphicControl() override;
+  explicit TZRLControlBase(TComponent* AOwner);
+  ~TZRLControlBase() override;
+  // The default size, the margins and the background kind, once the control is whole.
   void AfterConstruction() override;
+  // Marks the control destroying, tells its free-notification partners, lets go of the collection,
+  // stops being its form's control to focus (a windowed one), then leaves the shared services.
   void BeforeDestruction() override;
 
   TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
   // In 96-DPI pixels; written, scaled, into the platform's alignment margins.
   TZRLMargins* Margins() const noexcept { return FMargins.get(); }
   void SetMargins(TZRLMargins* AValue) { FMargins->Assign(AValue); }
-  bool MouseInControl() const noexcept { return FMouseInControl; }
-  void AdjustSize() override;
+  // The scale factor follows the change, the target DPI and the margins follow the factor.
   void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
-  using TGraphicControl::ChangeScale;
-  // The platform's, then OnBoundsChanged.
-  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+  using TBase::ChangeScale;
+  // A new parent's scale factor is taken.
   void SetParent(TWinControl* AParent) override;
-  void WndProc(TMessage& AMessage) override;
-
-  // R offset into the parent's window, when it has one.
-  void InvalidateRect(const TRect& R) override;
-  void Update() override { TGraphicControl::Update(); }
   TControlCursor GetCursor(const TPoint& P) override;
   // Every published object property that is not a component gets the schema.
   void ApplyColorSchema(TZRLColorSchema ASchema) override;
 
-  // While it holds the capture the pointer counts as over it: a drag outside keeps it entered.
-  bool IsMouseAtControl() override;
-  void MouseEnter() override;
-  void MouseLeave() override;
-
-  virtual TZRLBackgroundStyle GetBackgroundStyle() { return bsOpaque; }
-  virtual void ResourceChanged();
-
+  virtual void ResourceChanged() = 0;
   TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResources.Collection(); }
   // The old collection is left, the new one joined, and the control follows it as after a change.
   void SetResourceCollection(TZRLCustomResourceCollection* AValue);
@@ -286,60 +281,85 @@ class TZRLGraphicControl : public TGraphicControl,
   // From the collection (its styles resolve again first) or from a style or resource it owns.
   void ResourceChanged(TObject* Sender, TZRLResource* AResource) override;
 
-  TNotifyEvent OnBoundsChanged;
   TZRLGetHintEvent OnGetHint;
-  TNotifyEvent OnMouseEnter;
-  TNotifyEvent OnMouseLeave;
 
  protected:
   virtual void DoGetHint(const TPoint& P, UnicodeString& AHint);
   virtual void SetDefaultSize() {}
   virtual void SetTargetDPI(int32_t /*AValue*/) {}
   virtual void ResourceCollectionChanged();
-  void Loaded() override;
-  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
+  // csOpaque exactly while the background is opaque.
+  virtual void UpdateBackgroundStyle() = 0;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
-  // csOpaque exactly while the background is opaque; repaints only when that changes.
-  void UpdateBackgroundStyle();
-  // Shows a changed cursor at once while the pointer is over the control.
-  void UpdateCursor();
+  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
  private:
   void MarginsChanged(TObject* ASender);
   void ApplyMargins();
-  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
   TOwned<TZRLMargins> FMargins;
-  bool FMouseInControl = false;
-  TZRLControlResources FResources;
   TOwned<TZRLScaleFactor> FScaleFactor;
+  TZRLControlResources FResources;
+};
+
+extern template class TZRLControlBase<TGraphicControl>;
+extern template class TZRLControlBase<TCustomControl>;
+
+// The non-windowed base of the library's controls.
+class TZRLGraphicControl : public TZRLControlBase<TGraphicControl> {
+  ZRL_CLASS(TZRLGraphicControl, TZRLControlBase<TGraphicControl>)
+  ZRL_PUBLISHED(TZRLGraphicControl)
+
+ public:
+  explicit TZRLGraphicControl(TComponent* AOwner);
+  ~TZRLGraphicControl() override;
+
+  bool MouseInControl() const noexcept { return FMouseInControl; }
+  void AdjustSize() override;
+  // The platform's, then OnBoundsChanged.
+  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+  void WndProc(TMessage& AMessage) override;
+
+  // R offset into the parent's window, when it has one.
+  void InvalidateRect(const TRect& R) override;
+  void Update() override { TGraphicControl::Update(); }
+
+  // While it holds the capture the pointer counts as over it: a drag outside keeps it entered.
+  bool IsMouseAtControl() override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+
+  virtual TZRLBackgroundStyle GetBackgroundStyle() { return bsOpaque; }
+  using inherited::ResourceChanged;
+  void ResourceChanged() override;
+
+  TNotifyEvent OnBoundsChanged;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+ protected:
+  void Loaded() override;
+  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
+  // Repaints only when the kind changes.
+  void UpdateBackgroundStyle() override;
+  // Shows a changed cursor at once while the pointer is over the control.
+  void UpdateCursor();
+
+ private:
+  bool FMouseInControl = false;
 };
 
 // The windowed base of the library's controls.
-class TZRLCustomControl : public TCustomControl,
-                          public virtual IZRLScaleFactor,
-                          public virtual IZRLControl,
-                          public virtual IZRLCursorProvider,
+class TZRLCustomControl : public TZRLControlBase<TCustomControl>,
                           public virtual IZRLFocusableControl,
-                          public virtual IZRLMouseTracking,
-                          public virtual IZRLResourceCollection,
-                          public virtual IZRLResourceChangeListener,
-                          public virtual IZRLObjectLinksSupport,
-                          public virtual IZRLColorSchema,
                           public virtual IZRLLocalizableComponent {
-  ZRL_CLASS(TZRLCustomControl, TCustomControl)
+  ZRL_CLASS(TZRLCustomControl, TZRLControlBase<TCustomControl>)
   ZRL_PUBLISHED(TZRLCustomControl)
 
  public:
   explicit TZRLCustomControl(TComponent* AOwner);
   ~TZRLCustomControl() override;
-  void AfterConstruction() override;
-  void BeforeDestruction() override;
 
-  TZRLScaleFactor* GetScaleFactor() override { return FScaleFactor.get(); }
-  // In 96-DPI pixels; written, scaled, into the platform's alignment margins.
-  TZRLMargins* Margins() const noexcept { return FMargins.get(); }
-  void SetMargins(TZRLMargins* AValue) { FMargins->Assign(AValue); }
   TZRLPadding* Padding() const noexcept { return FPadding.get(); }
   bool Transparent() const noexcept { return FTransparent; }
   void SetTransparent(bool AValue);
@@ -358,21 +378,18 @@ class TZRLCustomControl : public TCustomControl,
   void AdjustClientRect(TRect& ARect) override;
   // Through SetBounds first, so that the constraints and AutoSize run.
   void AdjustSize() override;
+  // Inside the CM_ZRL_SCALECHANGING and CM_ZRL_SCALECHANGED bracket.
   void ChangeScale(int32_t M, int32_t D, bool AIsDpiChange) override;
   using TCustomControl::ChangeScale;
   void ScaleForPPI(int32_t ANewPPI) override;
-  void SetParent(TWinControl* AParent) override;
   void WndProc(TMessage& AMessage) override;
 
   void Invalidate() override { InvalidateRect(ClientRect()); }
   // In the control's window, while it has one and is not going.
   void InvalidateRect(const TRect& R) override;
   void Update() override { TCustomControl::Update(); }
-  TControlCursor GetCursor(const TPoint& P) override;
   bool CanFocus() const override { return TCustomControl::CanFocus(); }
   void SetFocus() override { TCustomControl::SetFocus(); }
-  // Every published object property that is not a component gets the schema.
-  void ApplyColorSchema(TZRLColorSchema ASchema) override;
   // Stores the section; controls with texts read them there.
   void Localize(const UnicodeString& ASection) override;
 
@@ -381,16 +398,8 @@ class TZRLCustomControl : public TCustomControl,
   void MouseLeave() override;
 
   virtual TZRLBackgroundStyle GetBackgroundStyle() { return FTransparent ? bsTransparent : bsOpaque; }
-  virtual void ResourceChanged();
-
-  TZRLCustomResourceCollection* ResourceCollection() const noexcept { return FResources.Collection(); }
-  // The old collection is left, the new one joined, and the control follows it as after a change.
-  void SetResourceCollection(TZRLCustomResourceCollection* AValue);
-  TZRLCustomResourceCollection* GetCollection() override { return FResources.Collection(); }
-  // From the collection (its styles resolve again first) or from a style or resource it owns.
-  void ResourceChanged(TObject* Sender, TZRLResource* AResource) override;
-
-  TZRLGetHintEvent OnGetHint;
+  using inherited::ResourceChanged;
+  void ResourceChanged() override;
 
  protected:
   // Desktop composition is never on here; kept for controls that decide on it.
@@ -398,42 +407,31 @@ class TZRLCustomControl : public TCustomControl,
   virtual void BoundsChanged() {}
   virtual void GetContentOffset(TRect& R) const { R = TRect(); }
   virtual void DoFullRefresh() {}
-  virtual void DoGetHint(const TPoint& P, UnicodeString& AHint);
   virtual void DoLoaded() {}
   virtual void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R);
   virtual void DrawTransparentBackground(HDC DC);
   virtual void FocusChanged() {}
-  virtual void SetDefaultSize() {}
-  virtual void SetTargetDPI(int32_t /*AValue*/) {}
   void Loaded() override;
   void PaintWindow(HDC ADC) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
   // Lays out without a window too: WM_SIZE does it once there is one.
   void Resize() override;
-  virtual void ResourceCollectionChanged();
 
-  // csOpaque exactly while the background is opaque.
-  void UpdateBackgroundStyle();
+  // Repaints whenever it has a window.
+  void UpdateBackgroundStyle() override;
   // Shows a changed cursor at once while the pointer is over the control.
   void UpdateCursor();
 
  private:
-  void MarginsChanged(TObject* ASender);
   void PaddingChanged(TObject* ASender);
-  void ApplyMargins();
-  bool IsMarginsStored() const { return FMargins->IsStored(); }
 
   bool FFocusOnClick = false;
   bool FIsHovered = false;
   UnicodeString FLangSection;
-  TOwned<TZRLMargins> FMargins;
   TOwned<TZRLPadding> FPadding;
   int32_t FScaleChangeCount = 0;
   bool FScaleChangeAutoSize = false;
-  TOwned<TZRLScaleFactor> FScaleFactor;
   bool FTransparent = false;
-  TZRLControlResources FResources;
 };
 
 // A windowed control with a double frame on the sides named in Borders.
