@@ -1,24 +1,19 @@
 #include "Platform/Controls/Forms.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "Platform/Controls/Actions.h"
+#include "Platform/Controls/FormsInternals.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/Graphics/Colors.h"
-#include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
-#include "Platform/System/Clock.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
-#include "Platform/System/Unicode.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 
@@ -35,54 +30,19 @@ ZRL_IMPLEMENT_CLASS(TCustomForm)
 ZRL_IMPLEMENT_CLASS(TForm)
 ZRL_IMPLEMENT_CLASS(THintWindow)
 ZRL_IMPLEMENT_CLASS(TCustomPopupWindow)
-ZRL_IMPLEMENT_CLASS(TScreen)
-ZRL_IMPLEMENT_CLASS(TApplicationEvents)
-ZRL_IMPLEMENT_CLASS(TApplication)
 ZRL_IMPLEMENT_CLASS(TDataModule)
 ZRL_IMPLEMENT_CLASS(TCommonDialog)
 
+using FormsUnit::CurrentScreen;
+using FormsUnit::OffsetBy;
+using FormsUnit::WorkAreaOf;
+
 namespace {
-
-TApplication* GApplication = nullptr;
-
-TScreen* CurrentScreen() noexcept { return GApplication ? GApplication->Screen() : nullptr; }
-
-constexpr uintptr_t HintTimerId = 1;
-constexpr uintptr_t ActionIdleTimerId = 2;
 
 TRect CenteredIn(const TRect& AArea, int32_t AWidth, int32_t AHeight) {
   const int32_t left = AArea.Left + (AArea.Width() - AWidth) / 2;
   const int32_t top = AArea.Top + (AArea.Height() - AHeight) / 2;
   return {left, top, left + AWidth, top + AHeight};
-}
-
-void OffsetBy(TRect& R, int32_t DX, int32_t DY) {
-  R.Left += DX;
-  R.Right += DX;
-  R.Top += DY;
-  R.Bottom += DY;
-}
-
-TRect WorkAreaOf(HMONITOR AMonitor) {
-  MONITORINFO info;
-  if (AMonitor && GetMonitorInfo(AMonitor, info)) return info.rcWork;
-  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
-
-bool IsMinimizedWindow(HWND AWnd) {
-  WINDOWPLACEMENT placement;
-  return AWnd && GetWindowPlacement(AWnd, placement) && placement.showCmd == SW_SHOWMINIMIZED;
-}
-
-// The short hint is the part before "|", the long one the part after (the whole text without one).
-UnicodeString ShortHint(const UnicodeString& AHint) {
-  const auto bar = AHint.find(u'|');
-  return bar == UnicodeString::npos ? AHint : AHint.substr(0, bar);
-}
-
-UnicodeString LongHint(const UnicodeString& AHint) {
-  const auto bar = AHint.find(u'|');
-  return bar == UnicodeString::npos ? AHint : AHint.substr(bar + 1);
 }
 
 void NotifyFocusChanged(TWinControl* AControl, TWinControl* AFocused) {
@@ -92,8 +52,6 @@ void NotifyFocusChanged(TWinControl* AControl, TWinControl* AFocused) {
 }
 
 }  // namespace
-
-TApplication* Application() noexcept { return GApplication; }
 
 TCustomForm* GetParentForm(const TControl* AControl) {
   return AControl ? Cast<TCustomForm>(TopParent(AControl)) : nullptr;
@@ -145,7 +103,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TCustomControl(AOwner), FFormData
 
 TCustomForm::~TCustomForm() {
   // Only for a form deleted without Free.
-  if (GApplication) GApplication->FormDestroyed(this);
+  if (Application()) Application()->FormDestroyed(this);
 }
 
 void TCustomForm::InitializeNewForm() {
@@ -169,7 +127,7 @@ void TCustomForm::AfterConstruction() {
 void TCustomForm::BeforeDestruction() {
   TReleaseErrors errors;
   errors.Run([this] { DoDestroy(); });
-  if (GApplication) GApplication->FormDestroyed(this);
+  if (Application()) Application()->FormDestroyed(this);
   errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
@@ -284,14 +242,14 @@ TCustomForm* TCustomForm::OwnerForm() const {
   if (FPopupParent) return FPopupParent;
   if (FFormData->ModalOwner) return FFormData->ModalOwner;
   if (auto* owner = Cast<TCustomForm>(Owner())) return owner;
-  TCustomForm* main = GApplication ? GApplication->MainForm() : nullptr;
+  TCustomForm* main = Application() ? Application()->MainForm() : nullptr;
   return main != this ? main : nullptr;
 }
 
 HWND TCustomForm::OwnerWindow() const {
   if (FPopupParent && FPopupParent->HandleAllocated()) return FPopupParent->Handle();
   if (FFormData->ModalOwner && FFormData->ModalOwner->HandleAllocated()) return FFormData->ModalOwner->Handle();
-  TCustomForm* main = GApplication ? GApplication->MainForm() : nullptr;
+  TCustomForm* main = Application() ? Application()->MainForm() : nullptr;
   if (main && main != this && main->HandleAllocated()) return main->Handle();
   return nullptr;
 }
@@ -319,7 +277,7 @@ void TCustomForm::CreateParams(TCreateParams& AParams) {
     }
   }
   if (FFormStyle == fsStayOnTop) AParams.ExStyle |= WS_EX_TOPMOST;
-  if (GApplication && GApplication->MainForm() == this && GApplication->MainFormOnTaskBar())
+  if (Application() && Application()->MainForm() == this && Application()->MainFormOnTaskBar())
     AParams.ExStyle |= WS_EX_APPWINDOW;
   AParams.WndParent = OwnerWindow();
 }
@@ -339,7 +297,7 @@ void TCustomForm::PlaceForShowing() {
     case poScreenCenter: {
       HMONITOR monitor = nullptr;
       TCustomForm* near = nullptr;
-      if (FDefaultMonitor == dmMainForm && GApplication) near = GApplication->MainForm();
+      if (FDefaultMonitor == dmMainForm && Application()) near = Application()->MainForm();
       if (FDefaultMonitor == dmActiveForm && CurrentScreen()) near = CurrentScreen()->ActiveCustomForm();
       if (FDefaultMonitor == dmDesktop) {
         area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -355,7 +313,7 @@ void TCustomForm::PlaceForShowing() {
     case poMainFormCenter:
     case poOwnerFormCenter: {
       TCustomForm* center = FPosition == poOwnerFormCenter ? OwnerForm() : nullptr;
-      if (!center && GApplication) center = GApplication->MainForm();
+      if (!center && Application()) center = Application()->MainForm();
       if (center && center != this && center->Visible()) {
         area = center->BoundsRect();
       } else {
@@ -415,8 +373,8 @@ void TCustomForm::Close() {
   TCloseAction action = caHide;
   DoClose(action);
   if (action == caNone) return;
-  if (GApplication && GApplication->MainForm() == this) {
-    GApplication->Terminate();
+  if (Application() && Application()->MainForm() == this) {
+    Application()->Terminate();
     return;
   }
   switch (action) {
@@ -434,7 +392,7 @@ void TCustomForm::CMRelease(TMessage&) { FreeLater(this); }
 TModalResult TCustomForm::ShowModal() {
   if (Visible() || !Enabled() || Modal())
     throw EInvalidOperation(u"Cannot make a visible window modal");
-  TApplication* app = GApplication;
+  TApplication* app = Application();
   if (GetCapture()) SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
   ReleaseCapture();
   if (app) app->CancelHint();
@@ -784,7 +742,7 @@ void TCustomPopupWindow::CreateParams(TCreateParams& AParams) {
   inherited::CreateParams(AParams);
   AParams.Style = WS_POPUP | WS_CLIPCHILDREN;
   AParams.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-  AParams.WndParent = GApplication ? GApplication->Handle() : nullptr;
+  AParams.WndParent = Application() ? Application()->Handle() : nullptr;
 }
 
 void TCustomPopupWindow::PaintBorder(HDC ADC, const TRect& AWindow, const TRect& AClient) {
@@ -836,596 +794,6 @@ void TCustomPopupWindow::Dispatch(TMessage& AMessage) {
   }
 }
 
-// ==== TScreen ====
-
-struct TScreenData {
-  std::vector<TCustomForm*> Forms;  // topmost first
-  std::map<TControlCursor, HCURSOR> Cursors;
-  TOwned<TFont> MenuFont;
-  TOwned<TFont> HintFont;
-  TOwned<TFont> MessageFont;
-  TOwned<TFont> IconFont;
-};
-
-TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner), FData(std::make_unique<TScreenData>()) {
-  const int32_t ppi = PixelsPerInch();
-  for (TOwned<TFont>* font : {&FData->MenuFont, &FData->HintFont, &FData->MessageFont, &FData->IconFont}) {
-    *font = MakeOwned<TFont>();
-    (*font)->SetPixelsPerInch(ppi);
-    (*font)->SetName(u"Segoe UI");
-    (*font)->SetHeight(-12 * ppi / 96);
-  }
-}
-
-TScreen::~TScreen() = default;
-
-int32_t TScreen::CustomFormCount() const { return static_cast<int32_t>(FData->Forms.size()); }
-
-TCustomForm* TScreen::CustomForms(int32_t AIndex) const {
-  if (AIndex < 0 || AIndex >= CustomFormCount()) throw EListError(u"List index out of bounds");
-  return FData->Forms[static_cast<size_t>(AIndex)];
-}
-
-int32_t TScreen::FormCount() const {
-  return static_cast<int32_t>(std::count_if(FData->Forms.begin(), FData->Forms.end(),
-                                            [](TCustomForm* F) { return Is<TForm>(F); }));
-}
-
-TForm* TScreen::Forms(int32_t AIndex) const {
-  int32_t i = 0;
-  for (TCustomForm* form : FData->Forms)
-    if (auto* f = Cast<TForm>(form); f && i++ == AIndex) return f;
-  throw EListError(u"List index out of bounds");
-}
-
-void TScreen::AddForm(TCustomForm* AForm) { FData->Forms.push_back(AForm); }
-
-void TScreen::RemoveForm(TCustomForm* AForm) {
-  auto& forms = FData->Forms;
-  forms.erase(std::remove(forms.begin(), forms.end(), AForm), forms.end());
-  if (FActiveControl && GetParentForm(FActiveControl) == AForm) FActiveControl = nullptr;
-  if (FActiveCustomForm == AForm) {
-    FActiveCustomForm = nullptr;
-    FActiveForm = nullptr;
-    if (OnActiveFormChange.Assigned()) OnActiveFormChange(this);
-  }
-}
-
-void TScreen::MoveToFront(TCustomForm* AForm) {
-  auto& forms = FData->Forms;
-  auto it = std::find(forms.begin(), forms.end(), AForm);
-  if (it == forms.end()) return;
-  std::rotate(forms.begin(), it, it + 1);
-}
-
-void TScreen::SetActive(TCustomForm* AForm) {
-  MoveToFront(AForm);
-  if (FActiveCustomForm == AForm) return;
-  FActiveCustomForm = AForm;
-  FActiveForm = Cast<TForm>(AForm);
-  if (OnActiveFormChange.Assigned()) OnActiveFormChange(this);
-}
-
-void TScreen::SetFocusedControl(TWinControl* AControl) {
-  if (FActiveControl == AControl) return;
-  FActiveControl = AControl;
-  if (OnActiveControlChange.Assigned()) OnActiveControlChange(this);
-}
-
-void TScreen::SetCursor(TControlCursor AValue) {
-  if (FCursor == AValue) return;
-  FCursor = AValue;
-  TPoint p;
-  if (!GetCursorPos(p)) return;
-  if (const HWND wnd = WindowFromPoint(p))
-    SendMessage(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-}
-
-HCURSOR TScreen::Cursors(TControlCursor AIndex) const {
-  if (auto it = FData->Cursors.find(AIndex); it != FData->Cursors.end()) return it->second;
-  if (AIndex == crDrag) return SystemCursorOf(crArrow);
-  if (HCURSOR shape = SystemCursorOf(AIndex)) return shape;
-  return SystemCursorOf(crArrow);
-}
-
-void TScreen::SetCursors(TControlCursor AIndex, HCURSOR AValue) {
-  if (AValue)
-    FData->Cursors[AIndex] = AValue;
-  else
-    FData->Cursors.erase(AIndex);
-}
-
-TFont* TScreen::MenuFont() const { return FData->MenuFont.get(); }
-TFont* TScreen::HintFont() const { return FData->HintFont.get(); }
-TFont* TScreen::MessageFont() const { return FData->MessageFont.get(); }
-TFont* TScreen::IconFont() const { return FData->IconFont.get(); }
-
-int32_t TScreen::PixelsPerInch() const {
-  HDC dc = GetDC(nullptr);
-  const int32_t ppi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
-  return ppi > 0 ? ppi : 96;
-}
-
-int32_t TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
-int32_t TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
-TRect TScreen::DesktopRect() const { return {0, 0, Width(), Height()}; }
-TRect TScreen::WorkAreaRect() const { return WorkAreaOf(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
-
-// ==== TApplicationEvents ====
-
-
-TApplicationEvents::~TApplicationEvents() = default;
-
-// ==== TApplication ====
-
-struct TApplicationData {
-  HWND Handle = nullptr;
-  UnicodeString Title;
-  UnicodeString Hint;
-  std::vector<TApplicationEvents*> Events;
-  std::vector<uint32_t> Observers;
-  bool ActionIdleTimerRunning = false;
-  std::function<void(const std::exception&)> ShowExceptionHook;
-  // Hints: the control the mouse is over (one with a hint to show), the window showing it.
-  TControl* HintControl = nullptr;
-  TPoint HintCursorPos;
-  TRect HintCursorRect;  // screen coordinates
-  TOwned<THintWindow> HintWindow;
-  THintWindowClass HintWindowMadeBy = nullptr;
-  bool HintShowing = false;
-  bool HintTimerHides = false;
-  bool HintTimerRunning = false;
-};
-
-TApplicationEvents::TApplicationEvents(TComponent* AOwner) : TComponent(AOwner) {
-  if (GApplication) GApplication->FData->Events.push_back(this);
-}
-
-void TApplicationEvents::BeforeDestruction() {
-  if (GApplication) {
-    auto& events = GApplication->FData->Events;
-    events.erase(std::remove(events.begin(), events.end(), this), events.end());
-  }
-  inherited::BeforeDestruction();
-}
-
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FData(std::make_unique<TApplicationData>()) {
-  if (GApplication) throw EInvalidOperation(u"The application exists already");
-  GApplication = this;
-  FHintColor = clInfoBk;
-  FHintWindowClass = &MakeHintWindow<THintWindow>;
-  FScreen = MakeOwned<TScreen>(this).release();
-  InstallFormWindowsHook();
-}
-
-TApplication::~TApplication() {
-  if (GApplication == this) GApplication = nullptr;
-}
-
-void TApplication::BeforeDestruction() {
-  TReleaseErrors errors;
-  errors.Run([this] { CancelHint(); });
-  errors.Run([this] { FData->HintWindow.reset(); });
-  // The observers' owners may be gone by now: they see nothing of the teardown.
-  for (uint32_t id : FData->Observers) ::RemoveSentMessageObserver(id);
-  FData->Observers.clear();
-  // The forms go first, while the screen still lists them; then the rest.
-  for (int32_t i = ComponentCount() - 1; i >= 0; --i) {
-    if (i >= ComponentCount()) continue;
-    if (auto* form = Cast<TCustomForm>(Components(i))) errors.Run([form] { Free(form); });
-  }
-  SetFormWindowsHook(nullptr);
-  errors.Run([this] {
-    if (FData->Handle && IsWindow(FData->Handle)) DestroyWindow(FData->Handle);
-    FData->Handle = nullptr;
-  });
-  errors.Finish([this] {
-    inherited::BeforeDestruction();
-    FScreen = nullptr;
-    if (GApplication == this) GApplication = nullptr;
-  });
-}
-
-void TApplication::InstallFormWindowsHook() {
-  SetFormWindowsHook([this]() {
-    TFormWindows windows;
-    if (FMainForm && FMainForm->HandleAllocated()) {
-      windows.MainForm = FMainForm->Handle();
-      windows.Forms.push_back(windows.MainForm);
-    }
-    if (!FScreen) return windows;
-    for (int32_t i = 0; i < FScreen->CustomFormCount(); ++i) {
-      TCustomForm* form = FScreen->CustomForms(i);
-      if (form != FMainForm && form->HandleAllocated()) windows.Forms.push_back(form->Handle());
-    }
-    return windows;
-  });
-}
-
-void TApplication::FormCreated(TCustomForm* AForm) {
-  if (!FMainForm) FMainForm = AForm;
-}
-
-void TApplication::FormDestroyed(TCustomForm* AForm) {
-  if (FScreen) FScreen->RemoveForm(AForm);
-  if (FMainForm == AForm) FMainForm = nullptr;
-  if (FData->HintControl && (FData->HintControl == AForm || GetParentForm(FData->HintControl) == AForm)) CancelHint();
-}
-
-HWND TApplication::Handle() {
-  if (FData->Handle && IsWindow(FData->Handle)) return FData->Handle;
-  TWindowProc existing;
-  const UnicodeString className = u"TApplication";
-  if (!GetClassInfo(className, existing))
-    RegisterClass(className, TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM W, LPARAM L) -> LRESULT {
-                    return DefWindowProc(AWnd, AMsg, W, L);
-                  }));
-  FData->Handle = CreateWindowEx(WS_EX_TOOLWINDOW, className, FData->Title, WS_POPUP, 0, 0, 0, 0, nullptr);
-  if (!FData->Handle) throw EInvalidOperation(u"Error creating the application's window");
-  SetWindowProc(FData->Handle, MethodOf<&TApplication::WndProc>(this));
-  return FData->Handle;
-}
-
-LRESULT TApplication::WndProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
-  switch (AMsg) {
-    case WM_TIMER:
-      if (AWParam == ActionIdleTimerId) {
-        KillTimer(AWnd, ActionIdleTimerId);
-        FData->ActionIdleTimerRunning = false;
-        try {
-          DoActionIdle();
-        } catch (...) {
-          HandleException(this);
-        }
-        return 0;
-      }
-      if (AWParam == HintTimerId) {
-        if (FData->HintTimerHides)
-          HideHintTimerExpired();
-        else
-          HintTimerExpired();
-      }
-      return 0;
-    case WM_SYSCOMMAND:
-      switch (AWParam & 0xFFF0) {
-        case SC_MINIMIZE: Minimize(); return 0;
-        case SC_RESTORE: Restore(); return 0;
-        case SC_CLOSE:
-          if (FMainForm) FMainForm->Close();
-          return 0;
-        default: break;
-      }
-      break;
-    case WM_CLOSE:
-      if (FMainForm) FMainForm->Close();
-      return 0;
-    default: break;
-  }
-  return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
-}
-
-void TApplication::Notification(TComponent* AComponent, TOperation AOperation) {
-  inherited::Notification(AComponent, AOperation);
-  if (AOperation == opRemove && AComponent == FData->HintControl) {
-    FData->HintControl = nullptr;
-    CancelHint();
-  }
-  if (AOperation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
-}
-
-const UnicodeString& TApplication::Title() const { return FData->Title; }
-
-void TApplication::SetTitle(const UnicodeString& AValue) {
-  FData->Title = AValue;
-  if (FData->Handle) SetWindowText(FData->Handle, AValue);
-}
-
-bool TApplication::Active() const {
-  const HWND active = GetActiveWindow();
-  return active != nullptr && FindControl(active) != nullptr;
-}
-
-void TApplication::Run() {
-  if (FMainForm) FMainForm->Show();
-  while (!FTerminated) HandleMessage();
-}
-
-void TApplication::Terminate() { PostQuitMessage(0); }
-
-bool TApplication::ProcessMessage() {
-  TMsg msg;
-  if (!PeekMessage(msg, nullptr, PM_REMOVE)) return false;
-  if (msg.message == WM_QUIT) {
-    FTerminated = true;
-    FExitCode = static_cast<int32_t>(msg.wParam);
-    return true;
-  }
-  HintMouseMessage(msg);
-  try {
-    if (IsKeyMsg(msg)) return true;
-    TranslateMessage(msg);
-    DispatchMessage(msg);
-  } catch (...) {
-    HandleException(this);
-  }
-  return true;
-}
-
-bool TApplication::IsKeyMsg(const TMsg& AMsg) {
-  // A key's first stop is the focused control itself (CN_...): a shortcut or a dialog key ends
-  // there, before the key is translated into characters.
-  switch (AMsg.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_CHAR:
-    case WM_SYSCHAR: break;
-    default: return false;
-  }
-  TWinControl* control = FindControl(AMsg.hwnd);
-  return control && control->Perform(CN_BASE + AMsg.message, AMsg.wParam, AMsg.lParam) != 0;
-}
-
-void TApplication::ProcessMessages() {
-  while (ProcessMessage()) {
-    if (FTerminated) break;
-  }
-}
-
-void TApplication::HandleMessage() {
-  if (ProcessMessage()) return;
-  if (Idle()) WaitMessage();
-}
-
-bool TApplication::Idle() {
-  bool done = true;
-  try {
-    if (OnIdle.Assigned()) OnIdle(this, done);
-    const auto events = FData->Events;
-    for (TApplicationEvents* e : events)
-      if (e->OnIdle.Assigned()) e->OnIdle(this, done);
-    if (done) {
-      if (FActionUpdateDelay <= 0) {
-        DoActionIdle();
-      } else if (!FData->ActionIdleTimerRunning) {
-        SetTimer(Handle(), ActionIdleTimerId, static_cast<uint32_t>(FActionUpdateDelay));
-        FData->ActionIdleTimerRunning = true;
-      }
-    }
-  } catch (...) {
-    HandleException(this);
-  }
-  return done;
-}
-
-void TApplication::DoActionIdle() {
-  if (!FScreen) return;
-  // A form that an update frees leaves the screen's list and is skipped.
-  std::vector<TCustomForm*> forms;
-  for (int32_t i = 0; i < FScreen->CustomFormCount(); ++i) forms.push_back(FScreen->CustomForms(i));
-  for (TCustomForm* form : forms) {
-    const auto& listed = FScreen->FData->Forms;
-    if (std::find(listed.begin(), listed.end(), form) == listed.end()) continue;
-    if (form->HandleAllocated() && IsWindowVisible(form->Handle()) && IsWindowEnabled(form->Handle()))
-      form->Perform(CM_ACTIONUPDATE);
-  }
-}
-
-void TApplication::HandleException(TObject* ASender) {
-  std::exception_ptr error = std::current_exception();
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    if (OnException.Assigned()) {
-      OnException(ASender, e);
-      return;
-    }
-    bool heard = false;
-    const auto events = FData->Events;
-    for (TApplicationEvents* ev : events) {
-      if (!ev->OnException.Assigned()) continue;
-      ev->OnException(ASender, e);
-      heard = true;
-    }
-    if (!heard) ShowException(e);
-  } catch (...) {
-    const EInvalidOperation unknown(u"An error of an unknown kind");
-    ShowException(unknown);
-  }
-}
-
-void TApplication::ShowException(const std::exception& E) {
-  if (FData->ShowExceptionHook) {
-    FData->ShowExceptionHook(E);
-    return;
-  }
-  std::fprintf(stderr, "%s\n", E.what());
-  std::fflush(stderr);
-}
-
-void TApplication::SetShowExceptionHook(std::function<void(const std::exception&)> AHook) {
-  FData->ShowExceptionHook = std::move(AHook);
-}
-
-void TApplication::Minimize() {
-  if (FMainForm && FMainForm->HandleAllocated()) ShowWindow(FMainForm->Handle(), SW_MINIMIZE);
-}
-
-void TApplication::Restore() {
-  if (FMainForm && FMainForm->HandleAllocated() && IsMinimizedWindow(FMainForm->Handle()))
-    ShowWindow(FMainForm->Handle(), SW_RESTORE);
-}
-
-bool TApplication::IsMinimized() {
-  return FMainForm && FMainForm->HandleAllocated() && IsMinimizedWindow(FMainForm->Handle());
-}
-
-void TApplication::ModalStarted() {
-  ++FModalLevel;
-  const auto events = FData->Events;
-  for (TApplicationEvents* e : events)
-    if (e->OnModalBegin.Assigned()) e->OnModalBegin(this);
-}
-
-void TApplication::ModalFinished() {
-  --FModalLevel;
-  const auto events = FData->Events;
-  for (TApplicationEvents* e : events)
-    if (e->OnModalEnd.Assigned()) e->OnModalEnd(this);
-}
-
-uint32_t TApplication::AddSentMessageObserver(TSentMessageObserver AObserver) {
-  const uint32_t id = ::AddSentMessageObserver(std::move(AObserver));
-  FData->Observers.push_back(id);
-  return id;
-}
-
-void TApplication::RemoveSentMessageObserver(uint32_t AObserver) {
-  auto& ids = FData->Observers;
-  ids.erase(std::remove(ids.begin(), ids.end(), AObserver), ids.end());
-  ::RemoveSentMessageObserver(AObserver);
-}
-
-// ---- Hints ----
-
-void TApplication::SetShowHint(bool AValue) {
-  if (FShowHint == AValue) return;
-  FShowHint = AValue;
-  if (!AValue) CancelHint();
-}
-
-void TApplication::SetHintWindowClass(THintWindowClass AValue) {
-  FHintWindowClass = AValue ? AValue : &MakeHintWindow<THintWindow>;
-}
-
-const UnicodeString& TApplication::Hint() const { return FData->Hint; }
-
-void TApplication::SetHint(const UnicodeString& AValue) {
-  if (FData->Hint == AValue) return;
-  FData->Hint = AValue;
-  if (OnHint.Assigned()) OnHint(this);
-  const auto events = FData->Events;
-  for (TApplicationEvents* e : events)
-    if (e->OnHint.Assigned()) e->OnHint(this);
-}
-
-THintWindow* TApplication::HintWindow() const { return FData->HintShowing ? FData->HintWindow.get() : nullptr; }
-
-void TApplication::StartHintTimer(uint32_t AElapse, bool AHide) {
-  FData->HintTimerHides = AHide;
-  FData->HintTimerRunning = true;
-  SetTimer(Handle(), HintTimerId, std::max<uint32_t>(AElapse, 1));
-}
-
-void TApplication::StopHintTimer() {
-  if (!FData->HintTimerRunning) return;
-  FData->HintTimerRunning = false;
-  if (FData->Handle) KillTimer(FData->Handle, HintTimerId);
-}
-
-void TApplication::HintMouseMessage(const TMsg& AMsg) {
-  const uint32_t m = AMsg.message;
-  const bool press = (m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK && m != WM_LBUTTONUP && m != WM_RBUTTONUP &&
-                      m != WM_MBUTTONUP) ||
-                     (m >= WM_NCLBUTTONDOWN && m <= WM_NCMBUTTONDBLCLK) || m == WM_KEYDOWN || m == WM_SYSKEYDOWN ||
-                     m == WM_MOUSEWHEEL;
-  if (press) {
-    CancelHint();
-    return;
-  }
-  if (m != WM_MOUSEMOVE) return;
-  TWinControl* window = FindControl(AMsg.hwnd);
-  if (!window) return;
-  const TPoint screenPos = window->ClientToScreen({GET_X_LPARAM(AMsg.lParam), GET_Y_LPARAM(AMsg.lParam)});
-  TControl* control = window->ControlAtPos(window->ScreenToClient(screenPos), false);
-  if (!control) control = window;
-  // The nearest control up the parents that shows hints.
-  TControl* hintControl = control;
-  while (hintControl && !hintControl->ShowHint()) hintControl = hintControl->Parent();
-  SetHint(hintControl ? LongHint(hintControl->Hint()) : UnicodeString());
-  if (!FShowHint || !hintControl || hintControl->Hint().empty()) {
-    if (FData->HintControl) CancelHint();
-    return;
-  }
-  FData->HintCursorPos = screenPos;
-  if (hintControl == FData->HintControl) {
-    // Within the cursor rectangle the hint stays; beyond it, it goes and comes back after a pause.
-    if (!FData->HintShowing || FData->HintCursorRect.Contains(screenPos)) return;
-  }
-  const bool hintWasShowing = FData->HintShowing;
-  if (FData->HintShowing) {
-    FData->HintWindow->Hide();
-    FData->HintWindow->ReleaseHandle();
-    FData->HintShowing = false;
-  }
-  if (FData->HintControl != hintControl) {
-    if (FData->HintControl) RemoveFreeNotification(FData->HintControl);
-    FData->HintControl = hintControl;
-    FreeNotification(hintControl);
-  }
-  StartHintTimer(static_cast<uint32_t>(hintWasShowing ? FHintShortPause : FHintPause), false);
-}
-
-void TApplication::HintTimerExpired() {
-  StopHintTimer();
-  ActivateHint(FData->HintCursorPos);
-}
-
-void TApplication::HideHintTimerExpired() {
-  StopHintTimer();
-  if (!FData->HintShowing) return;
-  FData->HintWindow->Hide();
-  FData->HintWindow->ReleaseHandle();
-  FData->HintShowing = false;
-}
-
-void TApplication::ActivateHint(const TPoint& ACursorPos) {
-  StopHintTimer();
-  TControl* control = FData->HintControl;
-  if (!control || !FShowHint) return;
-  THintInfo info;
-  info.HintControl = control;
-  info.HintWindowClass = FHintWindowClass;
-  info.HintPos = {ACursorPos.X, ACursorPos.Y + GetSystemMetrics(SM_CYCURSOR) * 2 / 3};
-  info.HintMaxWidth = FScreen ? FScreen->Width() : 0;
-  info.HintColor = FHintColor;
-  info.CursorRect = control->ClientRect();
-  info.CursorPos = control->ScreenToClient(ACursorPos);
-  info.HideTimeout = FHintHidePause;
-  info.HintStr = ShortHint(control->Hint());
-  if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 || info.HintStr.empty()) return;
-  if (!info.HintWindowClass) info.HintWindowClass = FHintWindowClass;
-  if (!FData->HintWindow || FData->HintWindowMadeBy != info.HintWindowClass) {
-    FData->HintWindow.reset();
-    FData->HintWindow = info.HintWindowClass(nullptr);
-    FData->HintWindowMadeBy = info.HintWindowClass;
-  }
-  THintWindow* window = FData->HintWindow.get();
-  window->SetColor(info.HintColor);
-  TRect r = window->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
-  OffsetBy(r, info.HintPos.X, info.HintPos.Y);
-  FData->HintCursorRect = {control->ClientToScreen(info.CursorRect.TopLeft()),
-                           control->ClientToScreen(info.CursorRect.BottomRight())};
-  window->ActivateHint(r, info.HintStr);
-  FData->HintShowing = true;
-  if (info.HideTimeout > 0)
-    StartHintTimer(static_cast<uint32_t>(info.HideTimeout), true);
-  else if (info.ReshowTimeout > 0)
-    StartHintTimer(static_cast<uint32_t>(info.ReshowTimeout), false);
-}
-
-void TApplication::CancelHint() {
-  StopHintTimer();
-  if (FData->HintShowing && FData->HintWindow) {
-    FData->HintWindow->Hide();
-    FData->HintWindow->ReleaseHandle();
-  }
-  FData->HintShowing = false;
-  if (FData->HintControl) RemoveFreeNotification(FData->HintControl);
-  FData->HintControl = nullptr;
-}
-
 // ==== TDataModule ====
 
 TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
@@ -1447,7 +815,7 @@ void TDataModule::BeforeDestruction() {
 
 bool TCommonDialog::Execute() {
   HWND parent = GetActiveWindow();
-  if (!parent && GApplication) parent = GApplication->Handle();
+  if (!parent && Application()) parent = Application()->Handle();
   return Execute(parent);
 }
 
