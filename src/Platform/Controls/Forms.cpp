@@ -385,9 +385,11 @@ void TCustomForm::Close() {
   }
 }
 
-void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
+// The message carries the loop level of the code that asked: the form goes when that loop turns,
+// not when a nested loop dispatching CM_RELEASE does, while the asking handler still holds it.
+void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, static_cast<WPARAM>(LoopLevel()), 0); }
 
-void TCustomForm::CMRelease(TMessage&) { FreeLater(this); }
+void TCustomForm::CMRelease(TMessage& AMessage) { FreeLater(this, static_cast<int32_t>(AMessage.WParam)); }
 
 TModalResult TCustomForm::ShowModal() {
   if (Visible() || !Enabled() || Modal())

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
@@ -39,20 +40,44 @@ bool TObject::GetInterface(const TGUID& AIID, void** AObj) {
 }
 
 namespace {
-// The objects FreeLater queued, freed by DrainDeferredFrees. Each is marked while it waits, so that
-// one deleted another way leaves the queue. The lock keeps the queue and the marks whole; the frees
-// themselves belong on the main thread.
+// The objects FreeLater queued, freed by the drains, each with the loop level it waits for. Each is
+// marked while it waits, so that one deleted another way leaves the queue. The lock keeps the queue
+// and the marks whole; the frees themselves belong on the main thread.
 struct TDeferredFrees {
+  struct TEntry {
+    TObject* Object;
+    int32_t Level;
+    uint64_t Serial;  // tells a drain the entries it found busy apart
+  };
   std::mutex Lock;
-  std::deque<TObject*> Objects;
+  std::deque<TEntry> Objects;
+  uint64_t NextSerial = 0;
   std::atomic<size_t> Waiting{0};  // Objects.size(), for FreesQueued without the lock
+  int32_t Dispatches = 0;          // TDispatchScopes under way (main thread)
 };
 
 TDeferredFrees& DeferredFrees() {
   static TDeferredFrees queue;
   return queue;
 }
+
+// Under the lock.
+void Enqueue(TDeferredFrees& AQueue, TObject* AObject, int32_t ALevel) {
+  AQueue.Objects.push_back({AObject, ALevel, AQueue.NextSerial++});
+  AQueue.Waiting.store(AQueue.Objects.size(), std::memory_order_release);
+}
 }  // namespace
+
+TDispatchScope::TDispatchScope() noexcept { ++DeferredFrees().Dispatches; }
+
+TDispatchScope::~TDispatchScope() noexcept {
+  TDeferredFrees& queue = DeferredFrees();
+  // The loop that made the dispatch turns: it runs inside the dispatches left.
+  const int32_t level = --queue.Dispatches;
+  if (ObjectDetail::FreesQueued()) DrainDeferredFrees(level);
+}
+
+int32_t LoopLevel() noexcept { return std::max(DeferredFrees().Dispatches - 1, 0); }
 
 namespace ObjectDetail {
 struct TFreeQueueMark {
@@ -64,8 +89,7 @@ void UnqueueFree(TObject* AObject) noexcept {
   std::lock_guard guard(queue.Lock);
   if (!TFreeQueueMark::Of(AObject)) return;
   TFreeQueueMark::Of(AObject) = false;
-  const auto it = std::find(queue.Objects.begin(), queue.Objects.end(), AObject);
-  if (it != queue.Objects.end()) queue.Objects.erase(it);
+  std::erase_if(queue.Objects, [AObject](const TDeferredFrees::TEntry& AEntry) { return AEntry.Object == AObject; });
   queue.Waiting.store(queue.Objects.size(), std::memory_order_release);
 }
 
@@ -76,6 +100,17 @@ namespace ObjectDetail {
 void RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
 
 void FreeObject(TObject* AObject) {
+  if (AObject) {
+    if (const UnicodeString busy = AObject->BusyReason(); !busy.empty()) {
+#if SKINEDITOR_COUNT_REFERENCES
+      throw EInvalidOperation(u"Cannot free a " + AObject->ClassName() + u" while " + busy +
+                              u": free it with FreeLater");
+#else
+      QueueFree(AObject, LoopLevel());
+      return;
+#endif
+    }
+  }
   if (const std::exception_ptr error = ReleaseObject(AObject)) std::rethrow_exception(error);
 }
 
@@ -97,13 +132,17 @@ std::exception_ptr ReleaseObject(TObject* AObject) {
   return error;
 }
 
-void QueueFree(TObject* AObject) {
+void QueueFree(TObject* AObject, int32_t ALevel) {
   if (!AObject) return;
   TDeferredFrees& queue = DeferredFrees();
   std::lock_guard guard(queue.Lock);
-  if (TFreeQueueMark::Of(AObject)) return;
-  queue.Objects.push_back(AObject);
-  queue.Waiting.store(queue.Objects.size(), std::memory_order_release);
+  if (TFreeQueueMark::Of(AObject)) {
+    // Queued already: it waits for the outer of the two levels.
+    for (TDeferredFrees::TEntry& entry : queue.Objects)
+      if (entry.Object == AObject) entry.Level = std::min(entry.Level, ALevel);
+    return;
+  }
+  Enqueue(queue, AObject, ALevel);
   TFreeQueueMark::Of(AObject) = true;
 }
 
@@ -117,16 +156,30 @@ UnicodeString NestedClassName(std::string_view ASpelling) {
 }
 }  // namespace ObjectDetail
 
-void DrainDeferredFrees() {
+void DrainDeferredFrees(int32_t ALevel) {
   TDeferredFrees& queue = DeferredFrees();
+  std::vector<uint64_t> busy;  // entries left for a later drain
   for (;;) {
     TObject* object;
     {
       // One at a time: a free may queue more, or queue again one that is still waiting.
       std::lock_guard guard(queue.Lock);
-      if (queue.Objects.empty()) return;
-      object = queue.Objects.front();
-      queue.Objects.pop_front();
+      const auto next = std::find_if(queue.Objects.begin(), queue.Objects.end(), [&](const TDeferredFrees::TEntry& E) {
+        return E.Level >= ALevel && std::find(busy.begin(), busy.end(), E.Serial) == busy.end();
+      });
+      if (next == queue.Objects.end()) return;
+      object = next->Object;
+      try {
+        if (!object->BusyReason().empty()) {
+          busy.push_back(next->Serial);
+          continue;
+        }
+      } catch (...) {
+        ReportTeardownError();
+        busy.push_back(next->Serial);
+        continue;
+      }
+      queue.Objects.erase(next);
       queue.Waiting.store(queue.Objects.size(), std::memory_order_release);
       ObjectDetail::TFreeQueueMark::Of(object) = false;
     }

@@ -175,6 +175,12 @@ class TObject {
   // The interface references held to this object that do not own it (see TNoRefCount); 0 where they
   // are not counted. Free refuses an object while any remain.
   virtual int32_t BorrowedReferenceCount() const noexcept { return 0; }
+  // What is under way in the object that it cannot be freed inside (a control handling a message:
+  // "it handles message 0x0202"); empty when nothing is. Free does not free a busy object: where
+  // borrowed references are counted (the test build) it raises EInvalidOperation naming the
+  // class and the reason, elsewhere it queues the object as FreeLater does. A deferred free finds
+  // it busy and waits for the next drain.
+  virtual UnicodeString BusyReason() const { return {}; }
 
   ZRL_NEAREST_CLASS_PROBE(TObject)
 
@@ -221,7 +227,7 @@ void FreeObject(TObject* AObject);
 // FreeObject's work, answering the error of the release (the object is gone) instead of raising
 // it; a refusal still propagates.
 std::exception_ptr ReleaseObject(TObject* AObject);
-void QueueFree(TObject* AObject);
+void QueueFree(TObject* AObject, int32_t ALevel);
 }  // namespace ObjectDetail
 
 template <class T>
@@ -299,21 +305,42 @@ void FreeAndNil(T*& AObject) {
   Free(object);
 }
 
-// Frees AObject when the deferred frees are next drained, for an object that must go from inside a
-// callback that still holds it (a listener closing itself). The message loop drains when the
-// outermost dispatch of a message ends; until it runs, DrainDeferredFrees does. The queue is the
-// process's one, for the main thread only. An object queued twice is freed once; one freed another
-// way meanwhile (by its owner, say) leaves the queue as it goes. Nothing for nullptr.
+// ---- The loop levels deferred frees wait for ----
+// The main thread's message loops nest: a handler may run a loop of its own (a modal form, a drag,
+// a menu). Each dispatch a loop makes (of a message, or of a window-system event) is a
+// TDispatchScope. The loop level of code is the number of dispatches under way around it less one:
+// 0 in the outermost loop's handlers (and outside any loop), 1 in the handlers of a loop run by one
+// of those, and so on. When a dispatch ends, its loop turns: the objects queued at that loop's level
+// or deeper are freed, and nothing the loop's handlers still hold is.
+class TDispatchScope {
+ public:
+  TDispatchScope() noexcept;
+  // Drains the frees of the level the dispatch's loop is at, and deeper.
+  ~TDispatchScope() noexcept;
+  TDispatchScope(const TDispatchScope&) = delete;
+  TDispatchScope& operator=(const TDispatchScope&) = delete;
+};
+// The loop level of the code running now (main thread).
+int32_t LoopLevel() noexcept;
+
+// Frees AObject when the loop at ALevel next turns (by default the level of the code running now),
+// for an object that must go from inside a callback that still holds it (a listener closing
+// itself): the dispatch that called it ends first, and a loop a handler runs meanwhile, being
+// deeper, frees nothing queued outside it. Until a loop runs, DrainDeferredFrees does. The queue is
+// the process's one, for the main thread only. An object queued twice is freed once, at the outer
+// of the two levels; one freed another way meanwhile (by its owner, say) leaves the queue as it
+// goes. Nothing for nullptr.
 template <class T>
   requires OwnedClass<T>
-void FreeLater(T* AObject) {
-  ObjectDetail::QueueFree(AObject);
+void FreeLater(T* AObject, int32_t ALevel = LoopLevel()) {
+  ObjectDetail::QueueFree(AObject, ALevel);
 }
 
-// Frees every object queued by FreeLater, in the order queued, also those queued meanwhile. A free
-// that raises (refused, or released with an error) is handed to ReportTeardownError and the drain
-// goes on; a refused object stays alive and is no longer queued.
-void DrainDeferredFrees();
+// Frees every object queued by FreeLater at ALevel or deeper (every object by default), in the order
+// queued, also those queued meanwhile. A free that raises (refused, or released with an error) is
+// handed to ReportTeardownError and the drain goes on; a refused object stays alive and is no
+// longer queued. A busy object (BusyReason) stays queued for a later drain.
+void DrainDeferredFrees(int32_t ALevel = 0);
 
 namespace ObjectDetail {
 // Makes an object of C and runs its AfterConstruction. An exception from either deletes the object.

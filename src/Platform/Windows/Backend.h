@@ -157,6 +157,14 @@ class TWindowBackend {
 };
 
 // ---- What a backend reports back (main thread) ----
+//
+// A backend's pass (ServeEvents) reads what the window system said and queues each event as a
+// record (QueueBackendEvent): a call that tells the layer (the reports below) and answers the
+// window system where it waits for the answer (an XDND status once the drop target ran). The loop
+// delivers the records one a turn, outside the pass: a handler may run a nested loop (a modal
+// form, a drag, a menu), which delivers the next ones. A report made inside a pass raises
+// EInvalidOperation in the test build.
+void QueueBackendEvent(std::function<void()> ADeliver);
 
 // The window system moved or sized a top-level (the layer repositions it without telling the
 // backend again).

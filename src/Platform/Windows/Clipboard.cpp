@@ -197,7 +197,7 @@ bool CloseClipboard() {
 }
 
 void BackendClipboardLost() {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   TClipboardState& state = State();
   // What the program is still setting stays its own; the copy it gave out goes.
   if (state.Emptied) return;

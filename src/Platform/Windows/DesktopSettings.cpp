@@ -22,7 +22,6 @@ constexpr int kPortalTimeout = 1000;
 // The connection to the session bus while the portal is asked through it (main thread only).
 struct TPortalConnection {
   DBusConnection* Connection = nullptr;
-  bool Serving = false;
   bool ChangeHeard = false;
 };
 
@@ -171,27 +170,17 @@ int DesktopSettingsDescriptor() noexcept {
 
 void ServeDesktopSettings() {
   TPortalConnection& portal = Portal();
-  // A window's handler may run a nested loop while a change is told: the outer pass goes on after.
-  if (!portal.Connection || portal.Serving) return;
-  portal.Serving = true;
-  struct TDone {
-    TPortalConnection& Portal;
-    ~TDone() { Portal.Serving = false; }
-  } done{portal};
-  for (;;) {
-    DBusConnection* connection = portal.Connection;
-    if (!connection) return;
-    dbus_connection_read_write(connection, 0);
-    while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
-    if (!dbus_connection_get_is_connected(connection)) {
-      Disconnect();
-      return;
-    }
-    // Told after the dispatch: the windows' handlers ask the portal again on the same connection.
-    if (!std::exchange(portal.ChangeHeard, false)) return;
-    BackendColorSchemeChanged();
+  DBusConnection* connection = portal.Connection;
+  if (!connection) return;
+  dbus_connection_read_write(connection, 0);
+  while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
   }
+  if (!dbus_connection_get_is_connected(connection)) {
+    Disconnect();
+    return;
+  }
+  // A record for the loop: the windows' handlers ask the portal again on the same connection.
+  if (std::exchange(portal.ChangeHeard, false)) QueueBackendEvent([] { BackendColorSchemeChanged(); });
 }
 
 void ResetDesktopSettings() { Disconnect(); }

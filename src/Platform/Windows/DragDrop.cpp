@@ -638,7 +638,7 @@ bool DragTakesInput(bool AChange, bool AEscape, const TPoint& APoint, uint32_t A
 // ---- Drags of other programs ----
 
 void BackendDragEntered(std::shared_ptr<TForeignDragData> AData) {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   TDragState& state = Drags();
   if (state.Session) return;  // the program's own drag holds the pointer
   if (state.Route.Target) LeaveRoute(state.Route);
@@ -647,14 +647,14 @@ void BackendDragEntered(std::shared_ptr<TForeignDragData> AData) {
 }
 
 uint32_t BackendDragMoved(const TPoint& AScreen, uint32_t AKeyState, uint32_t AAllowed) {
-  if (!MAIN_THREAD_ENTRY()) return DROPEFFECT_NONE;
+  if (!REPORT_ENTRY()) return DROPEFFECT_NONE;
   TDragState& state = Drags();
   if (!state.Foreign || state.Session) return DROPEFFECT_NONE;
   return OverRoute(state.Route, state.Foreign.get(), AScreen, AKeyState, AAllowed, false);
 }
 
 void BackendDragLeft() {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   TDragState& state = Drags();
   if (!state.Foreign || state.Session) return;
   const IRef<TForeignDataObject> data = std::move(state.Foreign);
@@ -664,7 +664,7 @@ void BackendDragLeft() {
 }
 
 uint32_t BackendDropped(const TPoint& AScreen, uint32_t AKeyState, uint32_t AAllowed) {
-  if (!MAIN_THREAD_ENTRY()) return DROPEFFECT_NONE;
+  if (!REPORT_ENTRY()) return DROPEFFECT_NONE;
   TDragState& state = Drags();
   if (!state.Foreign || state.Session) return DROPEFFECT_NONE;
   const IRef<TForeignDataObject> data = state.Foreign;

@@ -925,7 +925,7 @@ int32_t GetDpiForMonitor(HMONITOR AMonitor) {
 // ---- What the backend reports ----
 
 void BackendPointerMoved(const TPoint& AScreen) {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   TInputState& in = Input();
   if (AScreen == in.Pointer) return;
   in.Pointer = AScreen;
@@ -936,7 +936,7 @@ void BackendPointerMoved(const TPoint& AScreen) {
 }
 
 void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScreen) {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   TInputState& in = Input();
   const TButtonMessages& messages = ButtonMessages(AButton);
   in.Pointer = AScreen;
@@ -967,7 +967,7 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
 }
 
 void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen) {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   TInputState& in = Input();
   in.Pointer = AScreen;
   if (DragTakesInput(false, false, AScreen, DragKeyState(in.Keys))) return;
@@ -978,7 +978,7 @@ void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen
 }
 
 void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
-  if (!MAIN_THREAD_ENTRY() || AVirtualKey == 0 || AVirtualKey > 255) return;
+  if (!REPORT_ENTRY() || AVirtualKey == 0 || AVirtualKey > 255) return;
   TInputState& in = Input();
   const bool wasDown = Down(in.Keys, AVirtualKey);
   SetKey(in.Keys, AVirtualKey, ADown);
@@ -1012,7 +1012,7 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
 }
 
 void BackendActivated(HWND AWnd) {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   TInputState& in = Input();
   if (!AWnd) {
     Activate(nullptr, WA_INACTIVE, false);
@@ -1024,7 +1024,7 @@ void BackendActivated(HWND AWnd) {
 }
 
 void BackendKeysDown(const std::vector<uint16_t>& ADown) {
-  if (!OnMainThread()) return;
+  if (!REPORT_ENTRY()) return;
   TInputState& in = Input();
   bool down[256] = {};
   for (const uint16_t key : ADown)
@@ -1054,14 +1054,14 @@ std::vector<HWND> BroadcastTargets() {
 }  // namespace
 
 void BackendColorSchemeChanged() {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   static constexpr char16_t kArea[] = u"ImmersiveColorSet";
   for (HWND target : BroadcastTargets())
     if (Find(target)) SendMessage(target, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(kArea));
 }
 
 void BackendDisplayChanged() {
-  if (!MAIN_THREAD_ENTRY()) return;
+  if (!REPORT_ENTRY()) return;
   TWindowBackend* backend = Backend();
   if (!backend) return;
   const int32_t oldDpi = ScreenDPI(), newDpi = backend->ScreenDPI();

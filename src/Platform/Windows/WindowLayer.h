@@ -174,7 +174,6 @@ struct TWindowLayer {
   uintptr_t LastHandle = 0;  // kept across restarts: a handle is never reused in a run
   std::deque<TMsg> Posted;
   std::vector<TTimer> Timers;
-  int32_t DispatchDepth = 0;
   int32_t LoopDepth = 0;
   TFormWindowsHook FormWindows;
   // Main thread only from here.
@@ -190,6 +189,10 @@ struct TWindowLayer {
   bool MovingFromBackend = false;           // a move the backend reported is not told back to it
   bool MayNeedPaint = false;                // cleared when a search finds nothing to paint
   TInputState Input;
+  // The window-system events the backends' passes queued, oldest first, for the loop to deliver one
+  // a turn; and whether a pass runs now (what it reads is queued, never told to the layer there).
+  std::deque<std::function<void()>> BackendEvents;
+  bool InPass = false;
   // Made on first use and dropped with the layer (Clipboard.cpp, DragDrop.cpp).
   std::shared_ptr<TClipboardState> Clipboard;
   std::shared_ptr<TDragState> Drag;
@@ -202,6 +205,11 @@ bool OnMainThread() noexcept;
 // there the call raises EInvalidOperation naming AEntry, so that the slip shows where it is made.
 bool MainThreadEntry(const char* AEntry);
 #define MAIN_THREAD_ENTRY() ::WindowLayer::MainThreadEntry(__func__)
+// The first question of every report a backend makes (BackendKey, ...): MainThreadEntry's, and a
+// report made from inside a backend's pass raises EInvalidOperation in the test build (elsewhere it
+// is delivered as it comes): the pass queues what it read, and the loop delivers it.
+bool ReportEntry(const char* AEntry);
+#define REPORT_ENTRY() ::WindowLayer::ReportEntry(__func__)
 // The window's record, main thread only (where the table is only ever changed); nullptr for a
 // handle that is no window.
 TWindow* Find(HWND AWnd);

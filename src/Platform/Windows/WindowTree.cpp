@@ -718,7 +718,7 @@ LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) 
 // ---- What the backend reports ----
 
 void BackendWindowConfigured(HWND AWnd, const TRect& AScreenRect) {
-  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
+  const TWindow* window = REPORT_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->IsTopLevel()) return;
   Layer().MovingFromBackend = true;
   const TScopeExit reset([] { Layer().MovingFromBackend = false; });
@@ -727,14 +727,14 @@ void BackendWindowConfigured(HWND AWnd, const TRect& AScreenRect) {
 }
 
 void BackendWindowExposed(HWND AWnd, const TRect& AArea) {
-  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
+  TWindow* window = REPORT_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->IsTopLevel()) return;
   AddDamage(window, AArea);
   PresentDamage();
 }
 
 void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized) {
-  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
+  const TWindow* window = REPORT_ENTRY() ? Find(AWnd) : nullptr;
   if (!window || !window->IsTopLevel() || !(window->Style & WS_VISIBLE)) return;
   const uint32_t state = AMinimized ? WS_MINIMIZE : AMaximized ? WS_MAXIMIZE : 0;
   if ((window->Style & (WS_MINIMIZE | WS_MAXIMIZE)) == state) return;
@@ -742,6 +742,6 @@ void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized) {
 }
 
 void BackendCloseRequested(HWND AWnd) {
-  const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
+  const TWindow* window = REPORT_ENTRY() ? Find(AWnd) : nullptr;
   if (window && window->IsTopLevel()) PostMessage(AWnd, WM_CLOSE, 0, 0);
 }

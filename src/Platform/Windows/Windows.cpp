@@ -36,6 +36,17 @@ bool MainThreadEntry(const char* AEntry) {
 #endif
 }
 
+bool ReportEntry(const char* AEntry) {
+  if (!MainThreadEntry(AEntry)) return false;
+#if SKINEDITOR_CHECK_THREADS
+  if (Layer().InPass)
+    throw EInvalidOperation(UTF8ToString(AEntry) +
+                            u" called inside a backend's pass: the pass queues the event (QueueBackendEvent) and the "
+                            u"loop delivers it");
+#endif
+  return true;
+}
+
 TWindow* Find(HWND AWnd) {
   TWindowLayer& layer = Layer();
   const auto found = layer.Windows.find(AWnd);
@@ -64,12 +75,40 @@ LRESULT CallWindow(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   return CallWindowProc(proc, AWnd, AMsg, AWParam, ALParam);
 }
 
+// The backends' passes: what the window system said since the last one is queued as records.
+void ReadWindowSystem() {
+  TWindowLayer& layer = Layer();
+  {
+    layer.InPass = true;
+    const TScopeExit done([&layer] { layer.InPass = false; });
+    if (layer.Backend) layer.Backend->ServeEvents();
+    ServeDesktopSettings();
+  }
+}
+
+// Delivers the oldest record a pass queued, as a dispatch of the loop: a handler may run a nested
+// loop, which delivers the next ones. False when none waits.
+bool DeliverBackendEvent() {
+  TWindowLayer& layer = Layer();
+  if (layer.BackendEvents.empty()) return false;
+  const std::function<void()> record = std::move(layer.BackendEvents.front());
+  layer.BackendEvents.pop_front();
+  const TDispatchScope dispatch;
+  record();
+  return true;
+}
+
 // One added meanwhile sees the next message; one removed meanwhile does not see this one any more.
 void NotifyObservers(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   Layer().Observers.Walk(
       [&](const TWindowLayer::TObserver& AObserver) { AObserver.Call(AWnd, AMsg, AWParam, ALParam); });
 }
 }  // namespace
+
+void QueueBackendEvent(std::function<void()> ADeliver) {
+  if (!MAIN_THREAD_ENTRY() || !ADeliver) return;
+  Layer().BackendEvents.push_back(std::move(ADeliver));
+}
 
 void InitializeWindows(TWindowBackend* ABackend) {
   SetMainThread();
@@ -84,6 +123,7 @@ void InitializeWindows(TWindowBackend* ABackend) {
     layer.Open = true;
   }
   layer.Backend = ABackend;
+  layer.BackendEvents.clear();
   layer.TopLevels.clear();
   layer.Observers.Clear();
   layer.WindowDCs.clear();
@@ -130,6 +170,7 @@ void FinalizeWindows() {
     layer.Backend->SetInputFocus(nullptr);
   }
   ResetInput();
+  layer.BackendEvents.clear();  // they may point into the backend
   layer.Backend = nullptr;
   CloseSentCalls();
 }
@@ -389,20 +430,30 @@ bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
   if (!MAIN_THREAD_ENTRY()) return false;
   ServeSentCalls();
   TWindowLayer& layer = Layer();
-  if (layer.Backend) layer.Backend->ServeEvents();
-  ServeDesktopSettings();
+  ReadWindowSystem();
   const bool remove = (ARemoveMsg & PM_REMOVE) != 0;
-  {
-    std::lock_guard guard(layer.Lock);
-    for (auto posted = layer.Posted.begin(); posted != layer.Posted.end(); ++posted) {
-      if (AWnd && posted->hwnd != AWnd) continue;
-      AMsg = *posted;
-      if (remove) {
-        layer.Posted.erase(posted);
-        InputMessageTaken(AMsg);
+  // Posted messages first; once none waits, the oldest window-system event a pass queued. A look
+  // that takes nothing (a wait serving sent calls) runs no handler of them.
+  for (bool delivered = false;; delivered = true) {
+    {
+      std::lock_guard guard(layer.Lock);
+      for (auto posted = layer.Posted.begin(); posted != layer.Posted.end(); ++posted) {
+        if (AWnd && posted->hwnd != AWnd) continue;
+        AMsg = *posted;
+        if (remove) {
+          layer.Posted.erase(posted);
+          InputMessageTaken(AMsg);
+        }
+        return true;
       }
+    }
+    if (delivered) {
+      // The event posted nothing (an activation, a move, a drag's step): the turn still counts,
+      // so that the loop looks at its own state before the next one.
+      AMsg = {nullptr, WM_NULL, 0, 0};
       return true;
     }
+    if (!remove || !DeliverBackendEvent()) break;
   }
   // Painting comes once no posted message waits and before timers; it stays queued until the
   // window is validated. Once nothing is left to paint, what was painted is shown.
@@ -430,8 +481,8 @@ void WaitMessage() {
   TTickClock& clock = TickClock();
   for (;;) {
     ServeSentCalls();
-    if (layer.Backend) layer.Backend->ServeEvents();
-    ServeDesktopSettings();
+    ReadWindowSystem();
+    if (!layer.BackendEvents.empty()) return;
     uint32_t timeout = ServeCaret();  // the caret blinks while the loop waits
     {
       std::lock_guard guard(layer.Lock);
@@ -470,11 +521,8 @@ LRESULT DispatchMessage(const TMsg& AMsg) {
     });
     if (!alive) return 0;
   }
-  // Objects freed later go once no dispatch is under way: a handler further out may still hold them.
-  ++layer.DispatchDepth;
-  const TScopeExit drain([&layer] {
-    if (--layer.DispatchDepth == 0) DrainDeferredFrees();
-  });
+  // When it ends, its loop turns: the objects freed later at that loop's level go.
+  const TDispatchScope dispatch;
   if (AMsg.message == WM_PAINT)
     return DeliverPaintMessage(AMsg.hwnd,
                                [&AMsg] { return CallWindow(AMsg.hwnd, AMsg.message, AMsg.wParam, AMsg.lParam); });

@@ -99,14 +99,19 @@ LRESULT SendMessage(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam);
 void PostQuitMessage(int32_t AExitCode);
 
 // Main thread only. AWnd nullptr takes messages of every window (WM_QUIT among them). False when
-// nothing waits.
+// nothing waits. Each look lets the backend read what the window system said (queued as records).
+// Posted messages come first; once none waits, a look with PM_REMOVE delivers the oldest record,
+// one a turn, as a dispatch of the loop (the input routed and posted, an activation, a move by the
+// window manager...): it answers what the record posted, else WM_NULL without a window, which a
+// loop dispatches to nobody.
 bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg);
 // Waits for the next message and takes it; false for WM_QUIT.
 bool GetMessage(TMsg& AMsg);
-// Returns when a posted message or a due timer waits, serving sent calls meanwhile.
+// Returns when a posted message, a due timer or a window-system event waits, serving sent calls
+// meanwhile.
 void WaitMessage();
 // Calls the procedure of the message's window; 0 for a window gone or a timer killed meanwhile.
-// When the outermost dispatch ends, the objects queued by FreeLater are freed.
+// When it ends, its loop turns: the objects FreeLater queued at that loop's level go.
 LRESULT DispatchMessage(const TMsg& AMsg);
 
 // Gets and dispatches messages until AUntil answers true (asked before each message) or WM_QUIT is

@@ -167,6 +167,7 @@ TEST_F(Clipboard, TheProgramsCopyIsAnsweredUntilAnotherProgramTakesTheClipboard)
 
   // Another program takes it: the program's copy goes, the other's is read.
   FBackend->SetClipboardOfOtherProgram({{CF_UNICODETEXT, UnicodeTextBytes(u"theirs")}});
+  Pump();
   EXPECT_FALSE(IsClipboardFormatAvailable(config));
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_EQ(BlockBytes(GetClipboardData(CF_UNICODETEXT)), UnicodeTextBytes(u"theirs"));
@@ -192,6 +193,8 @@ class DragDrop : public WindowFixture {
     RegisterClass(u"Script", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
                     if (AMsg != WM_USER) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
                     FSteps[AWParam]();
+                    if (AWParam + 1 < FSteps.size())
+                      FBackend->AfterInput([this, AWParam] { PostMessage(FScript, WM_USER, AWParam + 1, 0); });
                     return LRESULT(0);
                   }));
     FScript = CreateWindow(u"Script", u"", true);
@@ -203,10 +206,11 @@ class DragDrop : public WindowFixture {
     FSource.reset();
     WindowFixture::TearDown();
   }
-  // The user's input during a drag on the main thread: each step runs from the drag's own loop.
+  // The user's input during a drag on the main thread: each step runs from the drag's own loop,
+  // once the input of the step before was delivered.
   void Script(std::vector<std::function<void()>> ASteps) {
     FSteps = std::move(ASteps);
-    for (size_t i = 0; i < FSteps.size(); ++i) PostMessage(FScript, WM_USER, i, 0);
+    if (!FSteps.empty()) PostMessage(FScript, WM_USER, 0, 0);
   }
   HRESULT Drag(uint32_t AAllowed, uint32_t& AEffect) {
     return DoDragDrop(FSource.get(), FSource.get(), AAllowed, AEffect);
@@ -365,12 +369,21 @@ TEST_F(DragDrop, FromAWorkerTheSourceRunsThereAndTheTargetsOnTheMainThreadWhichK
 TEST_F(DragDrop, AnotherProgramsDropReachesTheTargetUnderThePointWithItsDataReadOnDemand) {
   const uint16_t png = RegisterClipboardFormat(u"PNG");
   const std::string list = "file:///tmp/a%20b.png\r\nfile:///tmp/%C3%A9t%C3%A9.png\r\n";
+  // The loop delivers each of the other program's moves; the backend answers it with the effect.
+  const auto answered = [this] {
+    Pump();
+    return FBackend->DragAnswers().empty() ? DROPEFFECT_NONE + 99 : FBackend->DragAnswers().back();
+  };
   FBackend->ForeignDragEnter({{CF_HDROP, UriListToDropFiles(Bytes(list))}, {png, TBytes{1, 2, 3}}});
-  EXPECT_EQ(FBackend->ForeignDragMove(TPoint(30, 30), DROPEFFECT_COPY), DROPEFFECT_COPY);
-  EXPECT_EQ(FBackend->ForeignDragMove(TPoint(150, 50), DROPEFFECT_COPY), DROPEFFECT_NONE);  // moves only
-  EXPECT_EQ(FBackend->ForeignDragMove(TPoint(40, 40), DROPEFFECT_COPY), DROPEFFECT_COPY);
+  FBackend->ForeignDragMove(TPoint(30, 30), DROPEFFECT_COPY);
+  EXPECT_EQ(answered(), DROPEFFECT_COPY);
+  FBackend->ForeignDragMove(TPoint(150, 50), DROPEFFECT_COPY);
+  EXPECT_EQ(answered(), DROPEFFECT_NONE);  // moves only
+  FBackend->ForeignDragMove(TPoint(40, 40), DROPEFFECT_COPY);
+  EXPECT_EQ(answered(), DROPEFFECT_COPY);
   EXPECT_TRUE(FBackend->ForeignReads().empty());
-  EXPECT_EQ(FBackend->ForeignDrop(TPoint(40, 40), DROPEFFECT_COPY), DROPEFFECT_COPY);
+  FBackend->ForeignDrop(TPoint(40, 40), DROPEFFECT_COPY);
+  EXPECT_EQ(answered(), DROPEFFECT_COPY);
   EXPECT_EQ(FLog.Folded(), (std::vector<std::string>{"left:enter", "left:leave", "right:enter", "right:leave",
                                                      "left:enter", "left:drop"}));
   EXPECT_EQ(FLeftTarget->Files, (std::vector<std::u16string>{u"/tmp/a b.png", u"/tmp/été.png"}));
@@ -381,6 +394,8 @@ TEST_F(DragDrop, AnotherProgramsDropReachesTheTargetUnderThePointWithItsDataRead
   FBackend->ForeignDragEnter({{CF_UNICODETEXT, UnicodeTextBytes(u"text")}});
   FBackend->ForeignDragMove(TPoint(30, 30), DROPEFFECT_COPY);
   FBackend->ForeignDragLeave();
+  Pump();
   EXPECT_EQ(FLog.Folded(), (std::vector<std::string>{"left:enter", "left:leave"}));
-  EXPECT_EQ(FBackend->ForeignDrop(TPoint(30, 30), DROPEFFECT_COPY), DROPEFFECT_NONE);
+  FBackend->ForeignDrop(TPoint(30, 30), DROPEFFECT_COPY);
+  EXPECT_EQ(answered(), DROPEFFECT_NONE);
 }

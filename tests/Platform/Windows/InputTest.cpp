@@ -71,6 +71,15 @@ class InputTest : public testing::Test {
       DispatchMessage(msg);
     }
   }
+  // Lets the loop deliver what was injected, leaving the messages it posted in the queue: a look
+  // for the messages of a window that gets none.
+  void DeliverWithoutTaking() {
+    const HWND nobody = CreateWindow(u"Input", u"", true);
+    TMsg msg;
+    while (PeekMessage(msg, nobody, PM_REMOVE)) {
+    }
+    DestroyWindow(nobody);
+  }
 
   // The entries of the messages named, as "name:message".
   std::vector<std::string> Log(const std::vector<uint32_t>& AOnly) const {
@@ -286,6 +295,7 @@ TEST_F(InputTest, CaptureTakesThePointerAcrossWindows) {
   SetCapture(a);
   FLog.clear();
   FBackend->ActivateOtherProgram();
+  Pump();
   EXPECT_EQ(Log({WM_CANCELMODE, WM_CAPTURECHANGED}), (std::vector<std::string>{"a:cancelmode", "a:capturechanged"}));
   EXPECT_EQ(GetCapture(), nullptr);
 
@@ -407,9 +417,8 @@ TEST_F(InputTest, KeysTranslateIntoCharacters) {
        {{VK_PACKET, true, u"Ж"}, {VK_PACKET, false, u""}},
        {"w:keydown", "w:char", "w:keyup"},
        u"Ж"},
-      {"AltGr is Ctrl+Alt and types text",
-       {{VK_LCONTROL, true, u""}, {VK_RMENU, true, u""}, {'Q', true, u"@"}, {'Q', false, u""},
-        {VK_RMENU, false, u""}, {VK_LCONTROL, false, u""}},
+      {"AltGr (the right Alt) is Ctrl+Alt and types text",
+       {{VK_RMENU, true, u""}, {'Q', true, u"@"}, {'Q', false, u""}, {VK_RMENU, false, u""}},
        {"w:keydown", "w:keydown", "w:keydown", "w:char", "w:keyup", "w:keyup", "w:keyup"},
        u"@"},
   };
@@ -457,23 +466,32 @@ TEST_F(InputTest, KeyMessagesCarryTheLParamLayout) {
 TEST_F(InputTest, ModifierKeysAreGenericInMessagesAndSidedInTheKeyState) {
   const HWND wnd = Top("w", TRect(0, 0, 100, 100));
   SetFocus(wnd);
+  // The left Alt is a system key; the right one is AltGr (Ctrl+Alt), so its messages are not.
   struct TCase {
     uint16_t Key, Other, Generic;
     bool Right;
+    uint32_t Down, Up;
   } cases[] = {
-      {VK_LSHIFT, VK_RSHIFT, VK_SHIFT, false},   {VK_RSHIFT, VK_LSHIFT, VK_SHIFT, true},
-      {VK_LCONTROL, VK_RCONTROL, VK_CONTROL, false}, {VK_RCONTROL, VK_LCONTROL, VK_CONTROL, true},
-      {VK_LMENU, VK_RMENU, VK_MENU, false},     {VK_RMENU, VK_LMENU, VK_MENU, true},
+      {VK_LSHIFT, VK_RSHIFT, VK_SHIFT, false, WM_KEYDOWN, WM_KEYUP},
+      {VK_RSHIFT, VK_LSHIFT, VK_SHIFT, true, WM_KEYDOWN, WM_KEYUP},
+      {VK_LCONTROL, VK_RCONTROL, VK_CONTROL, false, WM_KEYDOWN, WM_KEYUP},
+      {VK_RCONTROL, VK_LCONTROL, VK_CONTROL, true, WM_KEYDOWN, WM_KEYUP},
+      {VK_LMENU, VK_RMENU, VK_MENU, false, WM_SYSKEYDOWN, WM_SYSKEYUP},
+      {VK_RMENU, VK_LMENU, VK_MENU, true, WM_KEYDOWN, WM_KEYUP},
   };
   const LPARAM extended = LPARAM(1) << 24;
+  const auto of = [this](uint32_t AMsg, WPARAM AKey) {
+    std::vector<TEntry> entries = Entries(AMsg);
+    std::erase_if(entries, [AKey](const TEntry& E) { return E.WParam != AKey; });
+    return entries;
+  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Key);
     FLog.clear();
     FBackend->KeyDown(c.Key);
     Pump();
-    const std::vector<TEntry> downs = Entries(c.Generic == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    const std::vector<TEntry> downs = of(c.Down, c.Generic);
     ASSERT_EQ(downs.size(), 1u);
-    EXPECT_EQ(downs[0].WParam, c.Generic);
     EXPECT_EQ((downs[0].LParam & extended) != 0, c.Right);
     EXPECT_LT(GetKeyState(c.Key), 0);
     EXPECT_LT(GetKeyState(c.Generic), 0);
@@ -482,11 +500,10 @@ TEST_F(InputTest, ModifierKeysAreGenericInMessagesAndSidedInTheKeyState) {
     EXPECT_GE(GetAsyncKeyState(c.Other), 0);
     FBackend->KeyUp(c.Key);
     Pump();
-    const std::vector<TEntry> ups = Entries(c.Generic == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
-    ASSERT_EQ(ups.size(), 1u);
-    EXPECT_EQ(ups[0].WParam, c.Generic);
+    ASSERT_EQ(of(c.Up, c.Generic).size(), 1u);
     EXPECT_GE(GetKeyState(c.Key), 0);
     EXPECT_GE(GetKeyState(c.Generic), 0);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
   }
   // Both Shifts down: the generic one stays down until the last goes up.
   FBackend->KeyDown(VK_LSHIFT);
@@ -506,7 +523,8 @@ TEST_F(InputTest, KeyStateFollowsTheMessagesAndTheShiftStateTheKeysAndButtons) {
   FBackend->KeyDown(VK_LSHIFT);
   FBackend->KeyDown(VK_CONTROL);
   FBackend->Press(TPointerButton::Right, TPoint(10, 10));
-  // Not yet taken from the queue: only the asynchronous state knows.
+  // Read and delivered, but not yet taken from the queue: only the asynchronous state knows.
+  DeliverWithoutTaking();
   EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0);
   EXPECT_LT(GetAsyncKeyState(VK_RBUTTON), 0);
   EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
@@ -620,6 +638,7 @@ TEST_F(InputTest, APopupTakesTheActivationWhileItsOwnerKeepsTheBackendFocus) {
                                       "popup:killfocus", "edit:setfocus"}));
   // The backend reporting its focus on the owner again changes nothing; keys go to the popup's focus.
   FBackend->Activate(owner);
+  Pump();
   EXPECT_EQ(GetActiveWindow(), popup);
   FLog.clear();
   FBackend->TypeKey('Q', u"q");
@@ -636,6 +655,7 @@ TEST_F(InputTest, APopupTakesTheActivationWhileItsOwnerKeepsTheBackendFocus) {
   SetFocus(edit);
   FLog.clear();
   FBackend->ActivateOtherProgram();
+  Pump();
   EXPECT_EQ(Log({WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS}),
             (std::vector<std::string>{"popup:ncactivate0", "popup:activate0", "owner:app0", "popup:app0",
                                       "edit:killfocus"}));
@@ -649,6 +669,7 @@ TEST_F(InputTest, APopupTakesTheActivationWhileItsOwnerKeepsTheBackendFocus) {
   // Coming back activates and sends WM_ACTIVATEAPP first.
   FLog.clear();
   FBackend->Activate(owner);
+  Pump();
   EXPECT_EQ(Log({WM_ACTIVATEAPP, WM_ACTIVATE}),
             (std::vector<std::string>{"owner:app1", "popup:app1", "owner:activate1"}));
 }
@@ -725,6 +746,7 @@ TEST_F(InputTest, SetCursorPassesUpToTheParentAndTheBackendShowsTheCursor) {
   const HWND plain = Top("plain", TRect(100, 0, 200, 100));
   (void)plain;
   FBackend->MovePointer(TPoint(150, 20));
+  Pump();
   EXPECT_EQ(GetCursor(), LoadCursor(IDC_ARROW));
   EXPECT_EQ(GetCursor()->Shape, u"default");
   EXPECT_TRUE(DestroyCursor(hand));
@@ -829,6 +851,7 @@ TEST_F(InputTest, ACaretMadeFromABitmapIsDrawnWithItsPixels) {
 TEST_F(InputTest, MonitorsNearestAndPrimary) {
   FBackend->SetMonitors({{TRect(0, 0, 100, 100), TRect(0, 0, 100, 90), false},
                          {TRect(100, 0, 300, 150), TRect(100, 0, 300, 150), true}});
+  Pump();
   const std::vector<HMONITOR> monitors = EnumDisplayMonitors();
   ASSERT_EQ(monitors.size(), 2u);
   struct TCase {
@@ -860,6 +883,7 @@ TEST_F(InputTest, MonitorsNearestAndPrimary) {
   const HWND messages = CreateWindow(u"Input", u"", true);
   FNames[messages] = "messages";
   FBackend->SetDPI(144);
+  Pump();
   EXPECT_EQ(Log({WM_DISPLAYCHANGE, WM_SETTINGCHANGE}),
             (std::vector<std::string>{"w:126", "w:26", "messages:126", "messages:26"}));
   EXPECT_EQ(GetDpiForMonitor(monitors[0]), 144);
@@ -917,11 +941,13 @@ TEST_F(InputTest, DpiChangeOffersEveryTopLevelItsRectangleScaledFromItsCorner) {
     if (AMsg == WM_DPICHANGED) offered.emplace_back(AWnd, AWParam, *reinterpret_cast<const TRect*>(ALParam));
   });
   FBackend->SetDPI(144);
+  Pump();
   EXPECT_EQ(offered, (std::vector<std::tuple<HWND, WPARAM, TRect>>{{a, MAKEWPARAM(144, 144), TRect(10, 20, 160, 95)},
                                                                    {b, MAKEWPARAM(144, 144), TRect(-30, 5, 62, 7)}}));
   // The same DPI again is no change.
   offered.clear();
   FBackend->SetDPI(144);
+  Pump();
   EXPECT_TRUE(offered.empty());
   RemoveSentMessageObserver(observer);
 }

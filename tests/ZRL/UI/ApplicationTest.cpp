@@ -209,6 +209,7 @@ TEST_F(Application, ActualColorsFollowTheLookAndTheSchema) {
 
 TEST_F(Application, TargetDPIIsTheSettingElseTheControlsMonitorsElseThePrimaryMonitors) {
   FBackend->SetDPI(144);
+  Pump();
   EXPECT_EQ(TZRLApplication::GetTargetDPI(nullptr), 144);
   TZRLApplication::SetDPIOfControlFunc([](TWinControl*) { return 192; });
   EXPECT_EQ(TZRLApplication::GetTargetDPI(nullptr), 192);

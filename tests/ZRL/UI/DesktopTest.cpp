@@ -82,6 +82,7 @@ TEST_F(Desktop, FindByHandleListsTheMonitorsAgainOnceForAnUnknownHandle) {
 
 TEST_F(Desktop, MonitorsFollowDisplayChangesAndReadTheirInformationAfresh) {
   FBackend->SetDPI(120);  // told to the layer: the helper lists again
+  Pump();
   TZRLMonitor* primary = zrGetPrimaryMonitor();
   ASSERT_NE(primary, nullptr);
   EXPECT_EQ(primary->PixelsPerInch(), 120);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "Platform/Windows/Input.h"
 
 namespace {
 // Premultiplied source-over, the source first scaled by a constant opacity.
@@ -165,19 +168,23 @@ void THeadlessBackend::Present(HWND AWnd, const TBackendPixels& APixels, const T
 
 // ---- Input ----
 
+void THeadlessBackend::ServeEvents() {
+  for (std::function<void()>& report : std::exchange(FInjected, {})) QueueBackendEvent(std::move(report));
+}
+
 void THeadlessBackend::MovePointer(const TPoint& AScreen) {
   FPointer = AScreen;
-  BackendPointerMoved(AScreen);
+  FInjected.push_back([AScreen] { BackendPointerMoved(AScreen); });
 }
 
 void THeadlessBackend::Press(TPointerButton AButton, const TPoint& AScreen) {
   MovePointer(AScreen);
-  BackendPointerButton(AButton, true, AScreen);
+  FInjected.push_back([AButton, AScreen] { BackendPointerButton(AButton, true, AScreen); });
 }
 
 void THeadlessBackend::Release(TPointerButton AButton, const TPoint& AScreen) {
   MovePointer(AScreen);
-  BackendPointerButton(AButton, false, AScreen);
+  FInjected.push_back([AButton, AScreen] { BackendPointerButton(AButton, false, AScreen); });
 }
 
 void THeadlessBackend::Click(const TPoint& AScreen, TPointerButton AButton) {
@@ -187,12 +194,19 @@ void THeadlessBackend::Click(const TPoint& AScreen, TPointerButton AButton) {
 
 void THeadlessBackend::Wheel(int32_t ADelta, const TPoint& AScreen, bool AHorizontal) {
   MovePointer(AScreen);
-  BackendPointerWheel(ADelta, AHorizontal, AScreen);
+  FInjected.push_back([ADelta, AHorizontal, AScreen] { BackendPointerWheel(ADelta, AHorizontal, AScreen); });
 }
 
-void THeadlessBackend::KeyDown(uint16_t AKey, std::u16string_view AText) { BackendKey(AKey, true, AText); }
+void THeadlessBackend::KeyDown(uint16_t AKey, std::u16string_view AText) {
+  // AltGr holds the left Ctrl down with it, as the X11 backend reports it.
+  if (AKey == VK_RMENU) FInjected.push_back([] { BackendKey(VK_LCONTROL, true, {}); });
+  FInjected.push_back([AKey, text = UnicodeString(AText)] { BackendKey(AKey, true, text); });
+}
 
-void THeadlessBackend::KeyUp(uint16_t AKey) { BackendKey(AKey, false, {}); }
+void THeadlessBackend::KeyUp(uint16_t AKey) {
+  FInjected.push_back([AKey] { BackendKey(AKey, false, {}); });
+  if (AKey == VK_RMENU) FInjected.push_back([] { BackendKey(VK_LCONTROL, false, {}); });
+}
 
 void THeadlessBackend::TypeKey(uint16_t AKey, std::u16string_view AText) {
   KeyDown(AKey, AText);
@@ -201,23 +215,23 @@ void THeadlessBackend::TypeKey(uint16_t AKey, std::u16string_view AText) {
 
 void THeadlessBackend::Activate(HWND AWnd) {
   FInputFocus = AWnd;
-  BackendActivated(AWnd);
+  FInjected.push_back([AWnd] { BackendActivated(AWnd); });
 }
 
 void THeadlessBackend::SetMonitors(std::vector<TMonitor> AMonitors) {
   FMonitors = std::move(AMonitors);
-  BackendDisplayChanged();
+  FInjected.push_back([] { BackendDisplayChanged(); });
 }
 
 void THeadlessBackend::SetDPI(int32_t ADpi) {
   FDpi = ADpi;
-  BackendDisplayChanged();
+  FInjected.push_back([] { BackendDisplayChanged(); });
 }
 
 void THeadlessBackend::SetThemeName(std::optional<UnicodeString> AName) {
   if (AName == FThemeName) return;
   FThemeName = std::move(AName);
-  BackendColorSchemeChanged();
+  FInjected.push_back([] { BackendColorSchemeChanged(); });
 }
 
 std::vector<TWindowBackend::TMonitor> THeadlessBackend::Monitors() {
@@ -280,22 +294,30 @@ void THeadlessBackend::SetClipboardOfOtherProgram(TItems AItems) {
   content->Items = std::move(AItems);
   FClipboard = std::move(content);
   FClipboardOurs = false;
-  BackendClipboardLost();
+  FInjected.push_back([] { BackendClipboardLost(); });
 }
 
 void THeadlessBackend::ForeignDragEnter(TItems AItems) {
   FForeignReads->clear();
-  BackendDragEntered(std::make_shared<TPretendDragData>(std::move(AItems), FForeignReads));
+  FInjected.push_back([data = std::make_shared<TPretendDragData>(std::move(AItems), FForeignReads)] {
+    BackendDragEntered(data);
+  });
 }
 
-uint32_t THeadlessBackend::ForeignDragMove(const TPoint& AScreen, uint32_t AAllowed, uint32_t AKeyState) {
+void THeadlessBackend::ForeignDragMove(const TPoint& AScreen, uint32_t AAllowed, uint32_t AKeyState) {
   FPointer = AScreen;
-  return BackendDragMoved(AScreen, AKeyState, AAllowed);
+  FInjected.push_back([this, AScreen, AAllowed, AKeyState] {
+    FDragAnswers.push_back(BackendDragMoved(AScreen, AKeyState, AAllowed));
+  });
 }
 
-void THeadlessBackend::ForeignDragLeave() { BackendDragLeft(); }
+void THeadlessBackend::ForeignDragLeave() {
+  FInjected.push_back([] { BackendDragLeft(); });
+}
 
-uint32_t THeadlessBackend::ForeignDrop(const TPoint& AScreen, uint32_t AAllowed, uint32_t AKeyState) {
+void THeadlessBackend::ForeignDrop(const TPoint& AScreen, uint32_t AAllowed, uint32_t AKeyState) {
   FPointer = AScreen;
-  return BackendDropped(AScreen, AKeyState, AAllowed);
+  FInjected.push_back([this, AScreen, AAllowed, AKeyState] {
+    FDragAnswers.push_back(BackendDropped(AScreen, AKeyState, AAllowed));
+  });
 }

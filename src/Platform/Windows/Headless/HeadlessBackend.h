@@ -4,6 +4,7 @@
 // screen for the screen capture, and see what was presented when (by the injected clock).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,17 +60,27 @@ class THeadlessBackend : public TWindowBackend {
   void ClearPresents() noexcept { FPresents.clear(); }
   int32_t Bells() const noexcept { return FBells; }
 
-  // ---- Input as a user gives it: through the layer's routing and queue, like a display's ----
+  // ---- Input as a user gives it ----
+  // What a test injects waits in the backend, as a display's events wait on its connection, until
+  // the loop's next pass (PeekMessage, WaitMessage) queues it; the loop then delivers it one event a
+  // turn. So a test pumps the loop after injecting (a pump that runs PeekMessage until it answers
+  // false delivers all of it). The backend's own state (the pointer, the focus, the monitors, the
+  // clipboard) changes at once, as the window system's does.
   void MovePointer(const TPoint& AScreen);
   // Moves the pointer to AScreen first.
   void Press(TPointerButton AButton, const TPoint& AScreen);
   void Release(TPointerButton AButton, const TPoint& AScreen);
   void Click(const TPoint& AScreen, TPointerButton AButton = TPointerButton::Left);
   void Wheel(int32_t ADelta, const TPoint& AScreen, bool AHorizontal = false);
-  // AText: what the key types, if anything.
+  // AText: what the key types, if anything. Keys come as the X11 backend reports them: the right Alt
+  // is AltGr (the left Ctrl goes down and up around it), so what it types comes as characters, not
+  // as system keys.
   void KeyDown(uint16_t AKey, std::u16string_view AText = {});
   void KeyUp(uint16_t AKey);
   void TypeKey(uint16_t AKey, std::u16string_view AText = {});
+  // A step of the test's own, delivered by the loop in order with the input: it runs once what was
+  // injected before it was delivered.
+  void AfterInput(std::function<void()> AStep) { FInjected.push_back(std::move(AStep)); }
   // The window system gives its focus to a top-level, or to another program.
   void Activate(HWND AWnd);
   void ActivateOtherProgram() { Activate(nullptr); }
@@ -94,11 +105,14 @@ class THeadlessBackend : public TWindowBackend {
   // Another program takes the clipboard with these formats: the program's copy goes.
   void SetClipboardOfOtherProgram(TItems AItems);
   // Another program drags these formats over the screen: it enters, moves to points, leaves or
-  // drops, each answering the effect the layer's target took. AAllowed: the effects it offers.
+  // drops. AAllowed: the effects it offers. Once the loop delivered a move or the drop, the effect
+  // the layer's target took is answered (DragAnswers, in order), as an XDND target answers its
+  // source once it ran.
   void ForeignDragEnter(TItems AItems);
-  uint32_t ForeignDragMove(const TPoint& AScreen, uint32_t AAllowed = 7, uint32_t AKeyState = 0);
+  void ForeignDragMove(const TPoint& AScreen, uint32_t AAllowed = 7, uint32_t AKeyState = 0);
   void ForeignDragLeave();
-  uint32_t ForeignDrop(const TPoint& AScreen, uint32_t AAllowed = 7, uint32_t AKeyState = 0);
+  void ForeignDrop(const TPoint& AScreen, uint32_t AAllowed = 7, uint32_t AKeyState = 0);
+  const std::vector<uint32_t>& DragAnswers() const noexcept { return FDragAnswers; }
   // The formats the drag's data was read in, in order: data is read on demand only.
   const std::vector<uint16_t>& ForeignReads() const noexcept { return *FForeignReads; }
   // A window of another program covers this screen area (empty: none).
@@ -144,6 +158,8 @@ class THeadlessBackend : public TWindowBackend {
     return true;
   }
   bool ForeignWindowAt(const TPoint& AScreen) override { return FOtherWindow.Contains(AScreen); }
+  void ServeEvents() override;
+  bool EventsWaiting() override { return !FInjected.empty(); }
   void SetDropTarget(HWND AWnd, bool AAccepts) override {
     if (AAccepts)
       FDropTargets.insert(AWnd);
@@ -182,4 +198,7 @@ class THeadlessBackend : public TWindowBackend {
   std::shared_ptr<std::vector<uint16_t>> FForeignReads = std::make_shared<std::vector<uint16_t>>();
   TRect FOtherWindow;
   std::set<HWND> FDropTargets;
+  std::vector<uint32_t> FDragAnswers;
+  // What was injected since the last pass, each the report it makes once delivered.
+  std::vector<std::function<void()>> FInjected;
 };

@@ -152,7 +152,6 @@ struct TX11Backend::TState {
   int RandrEventBase = 0;
   bool ShapeAvailable = false;
   XIM InputMethod = nullptr;
-  bool Serving = false;
   uint32_t PresentCount = 0;
   // A wait for a put's completion read the connection to its end since events were last served.
   bool JustRead = false;
@@ -174,7 +173,7 @@ struct TX11Backend::TState {
   // The last key press the input method kept: a composed text it commits later comes without a key.
   unsigned int FilteredKeycode = 0;
   unsigned int FilteredState = 0;
-  bool FocusLost = false;
+  bool FocusLost = false;  // set by a FocusOut delivered, unless another of ours takes the focus
   bool Grabbed = false;
   Cursor Shown = 0;                 // defined on every top-level
   Cursor OwnShown = 0;              // a cursor made of a picture, freed when replaced
@@ -290,10 +289,20 @@ struct TX11Backend::TState {
   void WatchSettings();
   void FollowSettings();
   bool HandleSettingsEvent(const XEvent& AEvent);
+  // The pass: what must follow the connection's order (times, the input method, key lookups, the
+  // keymap, the selections' service, completions), then the event queued for the loop.
+  void ReadEvent(XEvent& AEvent);
+  void ReadKey(XKeyEvent& AEvent);
+  // The delivery, per family of events: what the layer is told.
   void HandleEvent(XEvent& AEvent);
-  void HandleKey(XKeyEvent& AEvent);
+  void HandlePointer(const XEvent& AEvent);
+  void HandleRootEvent(const XEvent& AEvent);
+  void HandleWindowEvent(TX11Window& AWindow, const XEvent& AEvent);
+  void HandleConfigure(TX11Window& AWindow, const XConfigureEvent& AEvent);
   void HandleClientMessage(TX11Window& AWindow, const XClientMessageEvent& AEvent);
   void HandleStateChange(TX11Window& AWindow);
+  // After a pass that read focus changes: the focus left for a window not ours.
+  void SettleFocus();
   Cursor SystemCursor(std::u16string_view AName);
   void DefineCursorEverywhere(Cursor ACursor);
 };
@@ -1105,35 +1114,31 @@ void TX11Backend::SetDropTarget(HWND AWnd, bool AAccepts) {
 // ---- Events ----
 
 void TX11Backend::ServeEvents() {
-  if (F->Serving) return;  // a handler's nested loop: the outer pass goes on after it
-  F->Serving = true;
-  struct TDone {
-    TState& State;
-    ~TDone() { State.Serving = false; }
-  } done{*F};
   // Right after a wait for a put's completion, the events it read are served without reading
   // again (a system call a frame); the next pass reads.
   const bool justRead = std::exchange(F->JustRead, false);
   if (justRead) SendBufferedRequests(F->Dpy);
+  bool focusChanged = false;
   while ((justRead ? XEventsQueued(F->Dpy, QueuedAlready) : XPending(F->Dpy)) > 0) {
     XEvent event;
     XNextEvent(F->Dpy, &event);
-    F->HandleEvent(event);
+    focusChanged = focusChanged || event.type == FocusIn || event.type == FocusOut;
+    F->ReadEvent(event);
   }
-  if (F->FocusLost) {
-    F->FocusLost = false;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(F->Dpy, &focus, &revert);
-    if (!F->FindNative(focus)) {
-      F->FocusWindow = 0;
-      BackendActivated(nullptr);
-    }
-  }
+  if (focusChanged) QueueBackendEvent([State = F.get()] { State->SettleFocus(); });
 }
 
-// A pass under way serves what it finds queued itself.
-bool TX11Backend::EventsWaiting() { return !F->Serving && XEventsQueued(F->Dpy, QueuedAlready) > 0; }
+bool TX11Backend::EventsWaiting() { return XEventsQueued(F->Dpy, QueuedAlready) > 0; }
+
+void TX11Backend::TState::SettleFocus() {
+  if (!std::exchange(FocusLost, false)) return;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(Dpy, &focus, &revert);
+  if (FindNative(focus)) return;
+  FocusWindow = 0;
+  BackendActivated(nullptr);
+}
 
 void TX11Backend::TState::ReadKeysDown(const XKeymapEvent& AEvent) {
   // Releases that went elsewhere (to the window manager taking Alt+Tab, to another program) never
@@ -1152,11 +1157,9 @@ void TX11Backend::TState::ReadKeysDown(const XKeymapEvent& AEvent) {
     }
   }
   // The buttons only when the focus came back (the notice follows crossings too, where a drag
-  // goes on and its release is still to come).
-  if (!FocusCameBack) {
-    for (const uint16_t button : {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON})
-      if (GetAsyncKeyState(button) < 0) down.push_back(button);
-  } else {
+  // goes on and its release is still to come: the layer's own buttons stand, as of the delivery).
+  const bool focusCameBack = std::exchange(FocusCameBack, false);
+  if (focusCameBack) {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
@@ -1165,11 +1168,15 @@ void TX11Backend::TState::ReadKeysDown(const XKeymapEvent& AEvent) {
     if (mask & Button2Mask) down.push_back(VK_MBUTTON);
     if (mask & Button3Mask) down.push_back(VK_RBUTTON);
   }
-  FocusCameBack = false;
-  BackendKeysDown(down);
+  QueueBackendEvent([down, focusCameBack]() mutable {
+    if (!focusCameBack)
+      for (const uint16_t button : {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON})
+        if (GetAsyncKeyState(button) < 0) down.push_back(button);
+    BackendKeysDown(down);
+  });
 }
 
-void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
+void TX11Backend::TState::ReadEvent(XEvent& AEvent) {
   switch (AEvent.type) {
     case KeyPress:
     case KeyRelease: LastUserTime = LastServerTime = AEvent.xkey.time; break;
@@ -1197,13 +1204,8 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       if (buffer->Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg) buffer->PutPending = false;
     return;
   }
-  if (HandleSettingsEvent(AEvent)) return;
-  if (RandrAvailable && (AEvent.type == RandrEventBase + RRScreenChangeNotify || AEvent.type == RandrEventBase + RRNotify)) {
+  if (RandrAvailable && (AEvent.type == RandrEventBase + RRScreenChangeNotify || AEvent.type == RandrEventBase + RRNotify))
     XRRUpdateConfiguration(&AEvent);
-    ReadMonitors();
-    BackendDisplayChanged();
-    return;
-  }
   switch (AEvent.type) {
     case MotionNotify: {
       // Only the last of a run of moves matters; a press between them keeps its place.
@@ -1213,33 +1215,12 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
         if (next.type != MotionNotify) break;
         XNextEvent(Dpy, &AEvent);
       }
-      BackendPointerMoved(TPoint(AEvent.xmotion.x_root, AEvent.xmotion.y_root));
-      return;
-    }
-    case EnterNotify:
-    case LeaveNotify:
-      BackendPointerMoved(TPoint(AEvent.xcrossing.x_root, AEvent.xcrossing.y_root));
-      return;
-    case ButtonPress:
-    case ButtonRelease: {
-      const TPoint at(AEvent.xbutton.x_root, AEvent.xbutton.y_root);
-      const bool down = AEvent.type == ButtonPress;
-      switch (AEvent.xbutton.button) {
-        case Button1: BackendPointerButton(TPointerButton::Left, down, at); break;
-        case Button2: BackendPointerButton(TPointerButton::Middle, down, at); break;
-        case Button3: BackendPointerButton(TPointerButton::Right, down, at); break;
-        // Wheel notches come as presses (and releases, ignored): 4 up, 5 down, 6 left, 7 right.
-        case 4: if (down) BackendPointerWheel(120, false, at); break;
-        case 5: if (down) BackendPointerWheel(-120, false, at); break;
-        case 6: if (down) BackendPointerWheel(-120, true, at); break;
-        case 7: if (down) BackendPointerWheel(120, true, at); break;
-        default: break;
-      }
-      return;
+      break;
     }
     case KeyPress:
     case KeyRelease:
-      HandleKey(AEvent.xkey);
+      // The lookup follows the input method's state as of this event.
+      ReadKey(AEvent.xkey);
       return;
     case MappingNotify:
       // Xlib keeps the keyboard's keysyms; a new mapping must reach the lookups.
@@ -1249,6 +1230,39 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
       // Follows every FocusIn and EnterNotify: the keyboard may have changed while we were away.
       ReadKeysDown(AEvent.xkeymap);
       return;
+    case FocusIn:
+    case FocusOut:
+      // The input method follows the focus before the keys read after it; the keymap notice that
+      // follows a FocusIn reads the buttons too.
+      if (AEvent.xfocus.detail == NotifyPointer || AEvent.xfocus.detail == NotifyInferior) return;
+      if (AEvent.type == FocusOut && (AEvent.xfocus.mode == NotifyGrab || AEvent.xfocus.mode == NotifyUngrab)) return;
+      if (const TX11Window* window = FindNative(AEvent.xfocus.window); window && window->InputContext) {
+        if (AEvent.type == FocusIn)
+          XSetICFocus(window->InputContext);
+        else
+          XUnsetICFocus(window->InputContext);
+      }
+      if (AEvent.type == FocusIn && FindNative(AEvent.xfocus.window)) FocusCameBack = true;
+      break;
+    default:
+      break;
+  }
+  QueueBackendEvent([this, event = AEvent]() mutable { HandleEvent(event); });
+}
+
+void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
+  if (HandleSettingsEvent(AEvent)) return;
+  if (RandrAvailable && (AEvent.type == RandrEventBase + RRScreenChangeNotify || AEvent.type == RandrEventBase + RRNotify)) {
+    ReadMonitors();
+    BackendDisplayChanged();
+    return;
+  }
+  switch (AEvent.type) {
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+    case ButtonPress:
+    case ButtonRelease: HandlePointer(AEvent); return;
     case DestroyNotify:
       if (AEvent.xdestroywindow.window == WindowManagerCheck && WindowManagerCheck) {
         WindowManager = -1;  // the window manager is gone
@@ -1256,103 +1270,123 @@ void TX11Backend::TState::HandleEvent(XEvent& AEvent) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   // Pointer input comes by its screen point wherever it was reported (the root during a grab);
   // what else the root says is about the screen.
   if (AEvent.xany.window == Root) {
-    if (AEvent.type != PropertyNotify) return;
-    if (AEvent.xproperty.atom == AtomOf("_NET_SUPPORTING_WM_CHECK")) {
-      WindowManager = -1;  // a window manager came or went
-    } else if (AEvent.xproperty.atom == XA_RESOURCE_MANAGER) {
-      const int32_t dpi = ReadDpi();
-      if (dpi == Dpi) return;
-      Dpi = dpi;
-      BackendDisplayChanged();
-    } else if (AEvent.xproperty.atom == AtomOf("_NET_WORKAREA") || AEvent.xproperty.atom == AtomOf("_NET_CURRENT_DESKTOP")) {
-      ReadMonitors();
-      BackendDisplayChanged();
-    }
+    HandleRootEvent(AEvent);
     return;
   }
-  TX11Window* window = FindNative(AEvent.xany.window);
-  if (!window) return;
-  const HWND handle = window->Handle;
+  if (TX11Window* window = FindNative(AEvent.xany.window)) HandleWindowEvent(*window, AEvent);
+}
+
+void TX11Backend::TState::HandlePointer(const XEvent& AEvent) {
+  switch (AEvent.type) {
+    case MotionNotify: BackendPointerMoved(TPoint(AEvent.xmotion.x_root, AEvent.xmotion.y_root)); return;
+    case EnterNotify:
+    case LeaveNotify: BackendPointerMoved(TPoint(AEvent.xcrossing.x_root, AEvent.xcrossing.y_root)); return;
+    default: break;
+  }
+  const TPoint at(AEvent.xbutton.x_root, AEvent.xbutton.y_root);
+  const bool down = AEvent.type == ButtonPress;
+  switch (AEvent.xbutton.button) {
+    case Button1: BackendPointerButton(TPointerButton::Left, down, at); break;
+    case Button2: BackendPointerButton(TPointerButton::Middle, down, at); break;
+    case Button3: BackendPointerButton(TPointerButton::Right, down, at); break;
+    // Wheel notches come as presses (and releases, ignored): 4 up, 5 down, 6 left, 7 right.
+    case 4: if (down) BackendPointerWheel(120, false, at); break;
+    case 5: if (down) BackendPointerWheel(-120, false, at); break;
+    case 6: if (down) BackendPointerWheel(-120, true, at); break;
+    case 7: if (down) BackendPointerWheel(120, true, at); break;
+    default: break;
+  }
+}
+
+void TX11Backend::TState::HandleRootEvent(const XEvent& AEvent) {
+  if (AEvent.type != PropertyNotify) return;
+  if (AEvent.xproperty.atom == AtomOf("_NET_SUPPORTING_WM_CHECK")) {
+    WindowManager = -1;  // a window manager came or went
+  } else if (AEvent.xproperty.atom == XA_RESOURCE_MANAGER) {
+    const int32_t dpi = ReadDpi();
+    if (dpi == Dpi) return;
+    Dpi = dpi;
+    BackendDisplayChanged();
+  } else if (AEvent.xproperty.atom == AtomOf("_NET_WORKAREA") || AEvent.xproperty.atom == AtomOf("_NET_CURRENT_DESKTOP")) {
+    ReadMonitors();
+    BackendDisplayChanged();
+  }
+}
+
+void TX11Backend::TState::HandleWindowEvent(TX11Window& AWindow, const XEvent& AEvent) {
+  const HWND handle = AWindow.Handle;
   switch (AEvent.type) {
     case Expose:
       BackendWindowExposed(handle, TRect(AEvent.xexpose.x, AEvent.xexpose.y, AEvent.xexpose.x + AEvent.xexpose.width,
                                          AEvent.xexpose.y + AEvent.xexpose.height));
       break;
     case FocusIn:
-      if (AEvent.xfocus.detail == NotifyPointer || AEvent.xfocus.detail == NotifyInferior) break;
-      if (window->InputContext) XSetICFocus(window->InputContext);
+      // The pass passed over the pointer's and the inferiors' crossings.
       FocusLost = false;
-      FocusCameBack = true;
-      FocusWindow = window->XWindow;
+      FocusWindow = AWindow.XWindow;
       BackendActivated(handle);
       break;
     case FocusOut:
-      if (AEvent.xfocus.detail == NotifyPointer || AEvent.xfocus.detail == NotifyInferior) break;
-      if (AEvent.xfocus.mode == NotifyGrab || AEvent.xfocus.mode == NotifyUngrab) break;
-      if (window->InputContext) XUnsetICFocus(window->InputContext);
       FocusLost = true;  // unless another of ours takes it in the same pass
       break;
     case MapNotify:
-      window->Mapped = true;
+      AWindow.Mapped = true;
       if (PendingFocus == handle) {
         PendingFocus = nullptr;
-        GiveFocus(*window);
+        GiveFocus(AWindow);
       }
       break;
     case UnmapNotify:
-      window->Mapped = false;
-      if (window->IconifyPending && AEvent.xunmap.serial >= window->IconifySerial) {
-        window->IconifyPending = false;
+      AWindow.Mapped = false;
+      if (AWindow.IconifyPending && AEvent.xunmap.serial >= AWindow.IconifySerial) {
+        AWindow.IconifyPending = false;
         // The program's last word was to show it: the window manager came to the minimising only now.
-        if (window->MapWhenIconified && window->Visible &&
-            std::chrono::steady_clock::now() - window->IconifyAsked < StateRequestPatience)
-          XMapWindow(Dpy, window->XWindow);
-        window->MapWhenIconified = false;
+        if (AWindow.MapWhenIconified && AWindow.Visible &&
+            std::chrono::steady_clock::now() - AWindow.IconifyAsked < StateRequestPatience)
+          XMapWindow(Dpy, AWindow.XWindow);
+        AWindow.MapWhenIconified = false;
       }
       break;
-    case ConfigureNotify: {
-      if (window->Hints.Popup) break;  // only the program places its popups
-      // The server confirming our own moves; a window manager's synthetic notice is its last word
-      // on where the window is, whatever we asked.
-      if (!AEvent.xconfigure.send_event && window->PendingConfigures > 0) {
-        --window->PendingConfigures;
-        break;
-      }
-      window->PendingConfigures = 0;
-      // A window manager's frame holds the window: its place on the screen is asked of the server.
-      // A synthetic notice (anyone may send one) tells only where the window is, as the ICCCM has
-      // it; its size comes from the server's own notices.
-      int x = AEvent.xconfigure.x, y = AEvent.xconfigure.y;
-      int32_t width = AEvent.xconfigure.width, height = AEvent.xconfigure.height;
-      Window child = 0;
-      if (AEvent.xconfigure.send_event) {
-        width = window->Rect.Width();
-        height = window->Rect.Height();
-      } else {
-        XTranslateCoordinates(Dpy, window->XWindow, Root, 0, 0, &x, &y, &child);
-      }
-      const TRect rect(x, y, x + width, y + height);
-      if (rect == window->Rect) break;
-      window->Rect = rect;
-      BackendWindowConfigured(handle, rect);
-      break;
-    }
+    case ConfigureNotify: HandleConfigure(AWindow, AEvent.xconfigure); break;
     case PropertyNotify:
       if (AEvent.xproperty.atom == AtomOf("_NET_WM_STATE") || AEvent.xproperty.atom == AtomOf("WM_STATE"))
-        HandleStateChange(*window);
+        HandleStateChange(AWindow);
       break;
-    case ClientMessage:
-      HandleClientMessage(*window, AEvent.xclient);
-      break;
-    default:
-      break;
+    case ClientMessage: HandleClientMessage(AWindow, AEvent.xclient); break;
+    default: break;
   }
+}
+
+void TX11Backend::TState::HandleConfigure(TX11Window& AWindow, const XConfigureEvent& AEvent) {
+  if (AWindow.Hints.Popup) return;  // only the program places its popups
+  // The server confirming our own moves; a window manager's synthetic notice is its last word
+  // on where the window is, whatever we asked.
+  if (!AEvent.send_event && AWindow.PendingConfigures > 0) {
+    --AWindow.PendingConfigures;
+    return;
+  }
+  AWindow.PendingConfigures = 0;
+  // A window manager's frame holds the window: its place on the screen is asked of the server.
+  // A synthetic notice (anyone may send one) tells only where the window is, as the ICCCM has
+  // it; its size comes from the server's own notices.
+  int x = AEvent.x, y = AEvent.y;
+  int32_t width = AEvent.width, height = AEvent.height;
+  Window child = 0;
+  if (AEvent.send_event) {
+    width = AWindow.Rect.Width();
+    height = AWindow.Rect.Height();
+  } else {
+    XTranslateCoordinates(Dpy, AWindow.XWindow, Root, 0, 0, &x, &y, &child);
+  }
+  const TRect rect(x, y, x + width, y + height);
+  if (rect == AWindow.Rect) return;
+  AWindow.Rect = rect;
+  BackendWindowConfigured(AWindow.Handle, rect);
 }
 
 void TX11Backend::TState::HandleStateChange(TX11Window& AWindow) {
@@ -1416,7 +1450,7 @@ void TX11Backend::TState::HandleClientMessage(TX11Window& AWindow, const XClient
   }
 }
 
-void TX11Backend::TState::HandleKey(XKeyEvent& AEvent) {
+void TX11Backend::TState::ReadKey(XKeyEvent& AEvent) {
   const bool down = AEvent.type == KeyPress;
   // Text the input method composed comes as a press of no key: the key is the last it kept (the e
   // after a dead acute), which is also the key released next. A commit after no key at all (an
@@ -1472,23 +1506,30 @@ void TX11Backend::TState::HandleKey(XKeyEvent& AEvent) {
   // AltGr is Ctrl+Alt, as where the programs' keyboards come from: what it types is text, not a
   // system key.
   const bool altGr = base == XK_ISO_Level3_Shift;
+  // What the key reports, queued as one event.
+  struct TKeyReport {
+    uint16_t Key;
+    bool Down;
+    UnicodeString Text;
+  };
+  std::vector<TKeyReport> reports;
   if (keyless) {
-    BackendKey(key, true, text);
-    BackendKey(key, false, {});
-    return;
-  }
-  if (down) {
+    reports = {{key, true, text}, {key, false, {}}};
+  } else if (down) {
     KeysDown[keycode] = {key, altGr};
-    if (altGr) BackendKey(VK_LCONTROL, true, {});
-    BackendKey(key, true, text);
-    return;
+    if (altGr) reports.push_back({VK_LCONTROL, true, {}});
+    reports.push_back({key, true, text});
+  } else {
+    // The release names the key its press did, whatever the modifiers are now.
+    TKeyDown pressed{key, altGr};
+    if (const auto found = KeysDown.find(keycode); found != KeysDown.end()) {
+      pressed = found->second;
+      KeysDown.erase(found);
+    }
+    reports.push_back({pressed.Key, false, {}});
+    if (pressed.WithCtrl) reports.push_back({VK_LCONTROL, false, {}});
   }
-  // The release names the key its press did, whatever the modifiers are now.
-  TKeyDown pressed{key, altGr};
-  if (const auto found = KeysDown.find(keycode); found != KeysDown.end()) {
-    pressed = found->second;
-    KeysDown.erase(found);
-  }
-  BackendKey(pressed.Key, false, {});
-  if (pressed.WithCtrl) BackendKey(VK_LCONTROL, false, {});
+  QueueBackendEvent([reports = std::move(reports)] {
+    for (const TKeyReport& report : reports) BackendKey(report.Key, report.Down, report.Text);
+  });
 }

@@ -133,7 +133,7 @@ struct TX11Selections::TState {
         if (AEvent.xselectionclear.selection == AtomOf("CLIPBOARD") && Content) {
           Content.reset();
           Offered.clear();
-          BackendClipboardLost();
+          QueueBackendEvent([] { BackendClipboardLost(); });
         }
         return true;
       case PropertyNotify: ContinueTransfers(AEvent.xproperty); return true;
@@ -566,7 +566,8 @@ bool TX11Selections::HandleEvent(_XEvent& AEvent) {
     const bool xdnd = type == F->AtomOf("XdndEnter") || type == F->AtomOf("XdndPosition") ||
                       type == F->AtomOf("XdndLeave") || type == F->AtomOf("XdndDrop");
     if (xdnd && F->IsOurs(AEvent.xclient.window)) {
-      F->HandleXdnd(AEvent.xclient);
+      // Delivered by the loop: the status and the finish answer the source once the target ran.
+      QueueBackendEvent([State = F.get(), message = AEvent.xclient] { State->HandleXdnd(message); });
       return true;
     }
   }

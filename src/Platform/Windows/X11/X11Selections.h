@@ -31,7 +31,10 @@ class TX11Selections {
   TX11Selections(const TX11Selections&) = delete;
   TX11Selections& operator=(const TX11Selections&) = delete;
 
-  // Serves the event when it belongs to the selections or XDND; false when it is the backend's.
+  // Takes the event in the backend's pass when it belongs to the selections or XDND; false when it
+  // is the backend's. Requests of other clients are served at once; what the layer is to hear (a
+  // lost clipboard, an XDND message) is queued for the loop, XdndStatus and XdndFinished going back
+  // once the target ran.
   bool HandleEvent(_XEvent& AEvent);
 
   bool Offer(std::shared_ptr<const TClipboardContent> AContent);
