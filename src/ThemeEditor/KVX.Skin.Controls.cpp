@@ -162,7 +162,7 @@ TKVXBaseControl* TKVXBaseControl::HitTest(const TPoint& P) {
 
 TKVXBaseControl* TKVXBaseControl::HitTestChildren(const TPoint& P) {
   TKVXBaseControl* result = nullptr;
-  FChildren.WalkBackward([&](TKVXBaseControl* AChild) {
+  FChildren.WalkBackwardWhile([&](TKVXBaseControl* AChild) {
     if (AChild->ActualVisible()) result = AChild->HitTest(P);
     return result == nullptr;
   });

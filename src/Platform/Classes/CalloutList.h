@@ -121,28 +121,54 @@ class TCalloutList {
     for (TWalk* walk = FWalks; walk; walk = walk->Outer) walk->Inserted(ANewIndex);
   }
 
-  // Calls ACall(const T&) for the items from the first to the last. When ACall answers a bool, the
-  // walk stops after the call that answers False. The item is passed as a copy taken before the
-  // call, so that it stays whole while the call removes it (a reference keeps its object alive).
+  // Calls ACall(const T&) for the items from the first to the last, whatever the call answers. The
+  // item is passed as a copy taken before the call, so that it stays whole while the call removes it
+  // (a reference keeps its object alive).
   template <class F>
   void Walk(F&& ACall) {
+    static_assert(!std::is_same_v<std::invoke_result_t<F&, const T&>, bool>,
+                  "a call that answers whether to go on walks with WalkWhile");
+    WalkWhile([&ACall](const T& AItem) {
+      ACall(AItem);
+      return true;
+    });
+  }
+  // The same while the calls answer true: the walk stops after the call that answers false, and
+  // answers false then.
+  template <class F>
+    requires std::is_same_v<std::invoke_result_t<F&, const T&>, bool>
+  bool WalkWhile(F&& ACall) {
     TWalkScope walk(*this, false);
     while (walk.Next < Count()) {
       const TEntry& entry = FItems[static_cast<size_t>(walk.Next++)];
       if (AAdded == caWaitForNextWalk && entry.Serial >= walk.FirstAdded) continue;
-      if (!Invoke(ACall, entry.Value)) return;
+      const T item = entry.Value;  // the entry may go while the call runs
+      if (!ACall(item)) return false;
     }
+    return true;
   }
-  // The same from the last item to the first. Items are appended behind such a walk, so only lists
-  // whose added items wait for the next walk walk this way.
+  // Walk and WalkWhile from the last item to the first. Items are appended behind such a walk, so
+  // only lists whose added items wait for the next walk walk this way.
   template <class F>
   requires(AAdded == caWaitForNextWalk) void WalkBackward(F&& ACall) {
+    static_assert(!std::is_same_v<std::invoke_result_t<F&, const T&>, bool>,
+                  "a call that answers whether to go on walks with WalkBackwardWhile");
+    WalkBackwardWhile([&ACall](const T& AItem) {
+      ACall(AItem);
+      return true;
+    });
+  }
+  template <class F>
+    requires(AAdded == caWaitForNextWalk && std::is_same_v<std::invoke_result_t<F&, const T&>, bool>)
+  bool WalkBackwardWhile(F&& ACall) {
     TWalkScope walk(*this, true);
     while (walk.Next >= 0) {
       const TEntry& entry = FItems[static_cast<size_t>(walk.Next--)];
       if (entry.Serial >= walk.FirstAdded) continue;
-      if (!Invoke(ACall, entry.Value)) return;
+      const T item = entry.Value;
+      if (!ACall(item)) return false;
     }
+    return true;
   }
 
  private:
@@ -180,17 +206,6 @@ class TCalloutList {
    private:
     TCalloutList& FList;
   };
-
-  template <class F>
-  static bool Invoke(F& ACall, const T& AValue) {
-    const T item = AValue;  // the entry may go while the call runs
-    if constexpr (std::is_same_v<std::invoke_result_t<F&, const T&>, bool>) {
-      return ACall(item);
-    } else {
-      ACall(item);
-      return true;
-    }
-  }
 
   T TakeOut(int32_t AIndex) {
     T value = std::move(FItems[static_cast<size_t>(AIndex)].Value);

@@ -8,6 +8,7 @@
 #include "Platform/System/StringUtils.h"
 
 ZRL_IMPLEMENT_CLASS(TComponent, IInterface)
+ZRL_IMPLEMENT_CLASS(TComponentWatch)
 
 void TComponent::PublishProperties(TClassPublisher<TComponent>& P) {
   P.Property(u"Name", &TComponent::Name, &TComponent::SetName).Stored(false);  // streams write it apart
@@ -201,4 +202,16 @@ void TComponent::SetDesigning(bool AValue, bool ASetChildren) {
     FComponentState.Exclude(csDesigning);
   if (ASetChildren)
     for (TComponent* c : FComponents) c->SetDesigning(AValue);
+}
+
+void TComponentWatch::Watch(TComponent* AComponent) {
+  if (FWatched == AComponent) return;
+  if (FWatched) RemoveFreeNotification(FWatched);
+  FWatched = AComponent;
+  if (AComponent) FreeNotification(AComponent);
+}
+
+void TComponentWatch::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FWatched) FWatched = nullptr;
 }

@@ -109,3 +109,42 @@ class TComponent : public TNoRefCount<TPersistent> {
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
 };
+
+// A link to a component it does not own, for the platform's own classes (the library's TZRLWeak
+// links any object that can have links): nullptr once the component goes, which it hears through a
+// free notification of a small watcher of its own. A field or a local; not copied.
+class TComponentWatch final : public TComponent {
+  ZRL_CLASS(TComponentWatch, TComponent)
+
+ public:
+  TComponentWatch() : TComponent(nullptr) {}
+  TComponent* Watched() const noexcept { return FWatched; }
+  void Watch(TComponent* AComponent);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+ private:
+  TComponent* FWatched = nullptr;
+};
+
+template <class T>
+class TComponentLink {
+ public:
+  TComponentLink() = default;
+  explicit TComponentLink(T* AComponent) { *this = AComponent; }
+  TComponentLink(const TComponentLink&) = delete;
+  TComponentLink& operator=(const TComponentLink&) = delete;
+  TComponentLink& operator=(T* AComponent) {
+    if (!FWatch && !AComponent) return *this;
+    if (!FWatch) FWatch = MakeOwned<TComponentWatch>();
+    FWatch->Watch(AComponent);
+    return *this;
+  }
+  T* get() const noexcept { return FWatch ? static_cast<T*>(FWatch->Watched()) : nullptr; }
+  operator T*() const noexcept { return get(); }
+  T* operator->() const noexcept { return get(); }
+
+ private:
+  TOwned<TComponentWatch> FWatch;
+};

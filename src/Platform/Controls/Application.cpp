@@ -53,7 +53,7 @@ struct TApplicationData {
   HWND Handle = nullptr;
   UnicodeString Title;
   UnicodeString Hint;
-  std::vector<TApplicationEvents*> Events;
+  TCalloutList<TApplicationEvents*, caWaitForNextWalk> Events;
   std::vector<uint32_t> Observers;
   bool ActionIdleTimerRunning = false;
   std::function<void(const std::exception&)> ShowExceptionHook;
@@ -69,14 +69,11 @@ struct TApplicationData {
 };
 
 TApplicationEvents::TApplicationEvents(TComponent* AOwner) : TComponent(AOwner) {
-  if (GApplication) GApplication->FData->Events.push_back(this);
+  if (GApplication) GApplication->FData->Events.Add(this);
 }
 
 void TApplicationEvents::BeforeDestruction() {
-  if (GApplication) {
-    auto& events = GApplication->FData->Events;
-    events.erase(std::remove(events.begin(), events.end(), this), events.end());
-  }
+  if (GApplication) GApplication->FData->Events.Remove(this);
   inherited::BeforeDestruction();
 }
 
@@ -125,10 +122,8 @@ void TApplication::InstallFormWindowsHook() {
       windows.Forms.push_back(windows.MainForm);
     }
     if (!FScreen) return windows;
-    for (int32_t i = 0; i < FScreen->CustomFormCount(); ++i) {
-      TCustomForm* form = FScreen->CustomForms(i);
+    for (TCustomForm* form : FScreen->FData->Forms)
       if (form != FMainForm && form->HandleAllocated()) windows.Forms.push_back(form->Handle());
-    }
     return windows;
   });
 }
@@ -224,15 +219,17 @@ void TApplication::Run() {
 void TApplication::Terminate() { PostQuitMessage(0); }
 
 bool TApplication::ProcessMessage() {
-  TMsg msg;
-  if (!PeekMessage(msg, nullptr, PM_REMOVE)) return false;
-  if (msg.message == WM_QUIT) {
-    FTerminated = true;
-    FExitCode = static_cast<int32_t>(msg.wParam);
-    return true;
-  }
-  HintMouseMessage(msg);
+  // The loop's catch boundary: a handler that the look itself runs (a window-system event's) is
+  // inside it too.
   try {
+    TMsg msg;
+    if (!PeekMessage(msg, nullptr, PM_REMOVE)) return false;
+    if (msg.message == WM_QUIT) {
+      FTerminated = true;
+      FExitCode = static_cast<int32_t>(msg.wParam);
+      return true;
+    }
+    HintMouseMessage(msg);
     if (IsKeyMsg(msg)) return true;
     TranslateMessage(msg);
     DispatchMessage(msg);
@@ -264,16 +261,21 @@ void TApplication::ProcessMessages() {
 
 void TApplication::HandleMessage() {
   if (ProcessMessage()) return;
-  if (Idle()) WaitMessage();
+  if (!Idle()) return;
+  try {
+    WaitMessage();
+  } catch (...) {
+    HandleException(this);
+  }
 }
 
 bool TApplication::Idle() {
   bool done = true;
   try {
     if (OnIdle.Assigned()) OnIdle(this, done);
-    const auto events = FData->Events;
-    for (TApplicationEvents* e : events)
-      if (e->OnIdle.Assigned()) e->OnIdle(this, done);
+    FData->Events.Walk([&](TApplicationEvents* AEvents) {
+      if (AEvents->OnIdle.Assigned()) AEvents->OnIdle(this, done);
+    });
     if (done) {
       if (FActionUpdateDelay <= 0) {
         DoActionIdle();
@@ -291,14 +293,10 @@ bool TApplication::Idle() {
 void TApplication::DoActionIdle() {
   if (!FScreen) return;
   // A form that an update frees leaves the screen's list and is skipped.
-  std::vector<TCustomForm*> forms;
-  for (int32_t i = 0; i < FScreen->CustomFormCount(); ++i) forms.push_back(FScreen->CustomForms(i));
-  for (TCustomForm* form : forms) {
-    const auto& listed = FScreen->FData->Forms;
-    if (std::find(listed.begin(), listed.end(), form) == listed.end()) continue;
-    if (form->HandleAllocated() && IsWindowVisible(form->Handle()) && IsWindowEnabled(form->Handle()))
-      form->Perform(CM_ACTIONUPDATE);
-  }
+  FScreen->FData->Forms.Walk([](TCustomForm* AForm) {
+    if (AForm->HandleAllocated() && IsWindowVisible(AForm->Handle()) && IsWindowEnabled(AForm->Handle()))
+      AForm->Perform(CM_ACTIONUPDATE);
+  });
 }
 
 void TApplication::HandleException(TObject* ASender) {
@@ -312,12 +310,11 @@ void TApplication::HandleException(TObject* ASender) {
       return;
     }
     bool heard = false;
-    const auto events = FData->Events;
-    for (TApplicationEvents* ev : events) {
-      if (!ev->OnException.Assigned()) continue;
-      ev->OnException(ASender, e);
+    FData->Events.Walk([&](TApplicationEvents* AEvents) {
+      if (!AEvents->OnException.Assigned()) return;
+      AEvents->OnException(ASender, e);
       heard = true;
-    }
+    });
     if (!heard) ShowException(e);
   } catch (...) {
     const EInvalidOperation unknown(u"An error of an unknown kind");
@@ -353,16 +350,16 @@ bool TApplication::IsMinimized() {
 
 void TApplication::ModalStarted() {
   ++FModalLevel;
-  const auto events = FData->Events;
-  for (TApplicationEvents* e : events)
-    if (e->OnModalBegin.Assigned()) e->OnModalBegin(this);
+  FData->Events.Walk([this](TApplicationEvents* AEvents) {
+    if (AEvents->OnModalBegin.Assigned()) AEvents->OnModalBegin(this);
+  });
 }
 
 void TApplication::ModalFinished() {
   --FModalLevel;
-  const auto events = FData->Events;
-  for (TApplicationEvents* e : events)
-    if (e->OnModalEnd.Assigned()) e->OnModalEnd(this);
+  FData->Events.Walk([this](TApplicationEvents* AEvents) {
+    if (AEvents->OnModalEnd.Assigned()) AEvents->OnModalEnd(this);
+  });
 }
 
 uint32_t TApplication::AddSentMessageObserver(TSentMessageObserver AObserver) {
@@ -395,9 +392,9 @@ void TApplication::SetHint(const UnicodeString& AValue) {
   if (FData->Hint == AValue) return;
   FData->Hint = AValue;
   if (OnHint.Assigned()) OnHint(this);
-  const auto events = FData->Events;
-  for (TApplicationEvents* e : events)
-    if (e->OnHint.Assigned()) e->OnHint(this);
+  FData->Events.Walk([this](TApplicationEvents* AEvents) {
+    if (AEvents->OnHint.Assigned()) AEvents->OnHint(this);
+  });
 }
 
 THintWindow* TApplication::HintWindow() const { return FData->HintShowing ? FData->HintWindow.get() : nullptr; }

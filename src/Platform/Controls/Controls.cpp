@@ -1,12 +1,14 @@
 #include "Platform/Controls/Controls.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 #include <vector>
 
 #include "Platform/Classes/Margins.h"
 #include "Platform/Controls/Actions.h"
 #include "Platform/Controls/ControlCanvas.h"
+#include "Platform/Controls/Forms.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/Controls/SizeConstraints.h"
 #include "Platform/Graphics/Colors.h"
@@ -16,6 +18,7 @@
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/Math.h"
+#include "Platform/System/NumberText.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
@@ -45,6 +48,7 @@ struct TControlData {
   TSize AnchorParentSize;
   TSize SeenParentSize;  // the parent's size the control last followed
   bool AnchorsTaken = false;
+  TCalloutList<TMessageFilter, caWaitForNextWalk> MessageFilters;
 };
 
 namespace {
@@ -575,8 +579,49 @@ void TControl::SetWindowProc(const TWndMethod& AValue) {
 
 LRESULT TControl::Perform(uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   TMessage message{AMsg, AWParam, ALParam, 0};
-  FWindowProc(message);
+  PerformMessage(message);
   return message.Result;
+}
+
+void TControl::PerformMessage(TMessage& AMessage) {
+  // Counted while it runs: a handler freeing the control (or its parent, or its form) finds it
+  // busy, and the free waits for the loop instead of pulling the control from under this call.
+  ++FDispatchCount;
+  const uint32_t outer = std::exchange(FDispatchedMessage, AMessage.Msg);
+  const TScopeExit done([this, outer] {
+    --FDispatchCount;
+    FDispatchedMessage = outer;
+  });
+  bool handled = false;
+  if (FData->MessageFilters.Count() > 0)
+    FData->MessageFilters.Walk([&](const TMessageFilter& AFilter) {
+      if (!handled) AFilter(this, AMessage, handled);
+    });
+  if (!handled) FWindowProc(AMessage);
+}
+
+void TControl::AddMessageFilter(const TMessageFilter& AFilter) {
+  if (AFilter.Assigned()) FData->MessageFilters.Add(AFilter);
+}
+
+void TControl::RemoveMessageFilter(const TMessageFilter& AFilter) { FData->MessageFilters.Remove(AFilter); }
+
+const TControl* TControl::Dispatching() const {
+  if (FDispatchCount > 0) return this;
+  if (const auto* windowed = Cast<TWinControl>(this))
+    for (const TControl* child : windowed->FControls)
+      if (const TControl* busy = child->Dispatching()) return busy;
+  for (int32_t i = 0; i < ComponentCount(); ++i)
+    if (const auto* owned = Cast<TControl>(Components(i)))
+      if (const TControl* busy = owned->Dispatching()) return busy;
+  return nullptr;
+}
+
+UnicodeString TControl::BusyReason() const {
+  const TControl* busy = Dispatching();
+  if (!busy) return {};
+  const UnicodeString message = u"message 0x" + IntToHex(busy->FDispatchedMessage, 4);
+  return busy == this ? u"it handles " + message : u"its " + busy->ClassName() + u" handles " + message;
 }
 
 void TControl::WndProc(TMessage& AMessage) {
@@ -1117,10 +1162,10 @@ void TWinControl::SelectFirst() {
 }
 
 void TWinControl::Broadcast(TMessage& AMessage) {
-  for (int32_t i = 0; i < FControls.Count(); ++i) {
-    FControls.Items(i)->WindowProc()(AMessage);
-    if (AMessage.Result != 0) return;
-  }
+  FControls.WalkWhile([&AMessage](TControl* AChild) {
+    AChild->PerformMessage(AMessage);
+    return AMessage.Result == 0;
+  });
 }
 
 void TWinControl::KeyDown(uint16_t& AKey, TShiftState AShift) {
@@ -1590,8 +1635,18 @@ void TWinControl::WMContextMenu(TMessage& AMessage) {
 }
 
 void TWinControl::WMWindowPosChanged(TMessage& AMessage) {
-  if (FHandle) ReadBoundsFromWindow();
+  // WM_SIZE and WM_MOVE (sent by the default handling) still go when taking the bounds raised (an
+  // OnResize): their handlers are not this one's to skip.
+  std::exception_ptr error;
+  if (FHandle) {
+    try {
+      ReadBoundsFromWindow();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
   DefaultHandler(AMessage);
+  if (error) std::rethrow_exception(error);
 }
 
 void TWinControl::CMVisibleChanged(TMessage&) { UpdateControlState(); }
@@ -1687,7 +1742,15 @@ LRESULT TWinControl::InitialWndProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LP
 
 LRESULT TWinControl::MainWndProc(HWND, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
   TMessage message{AMsg, AWParam, ALParam, 0};
-  WindowProc()(message);
+  // The catch boundary of every message the window layer delivers to a control: what a handler
+  // raises goes to the application (OnException) and the loop, or the sender, goes on.
+  try {
+    PerformMessage(message);
+  } catch (...) {
+    TApplication* application = Application();
+    if (!application) throw;
+    application->HandleException(this);
+  }
   return message.Result;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Classes/Alignment.h"
@@ -37,6 +38,7 @@ class TPopupMenu;
 class TControlCanvas;
 class TMargins;
 class TSizeConstraints;
+class TControl;
 class TWinControl;
 struct TControlData;
 struct TDeviceContext;
@@ -125,6 +127,8 @@ inline constexpr TControlCursor crHandPoint = -21;
 inline constexpr TControlCursor crSizeAll = -22;
 
 using TWndMethod = TMethod<void(TMessage& AMessage)>;
+// Sees a control's message before the control does; setting AHandled ends the message there.
+using TMessageFilter = TMethod<void(TControl* AControl, TMessage& AMessage, bool& AHandled)>;
 using TWindowProc = TMethod<LRESULT(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam)>;
 using TMouseEvent = TMethod<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
 using TMouseMoveEvent = TMethod<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
@@ -295,12 +299,24 @@ class TControl : public TComponent {
   void SendToBack() { SetZOrder(false); }
 
   // ---- Messages ----
-  // Through WindowProc; answers the message's result.
+  // Through the message filters, then WindowProc; answers the message's result. Each message is a
+  // dispatch of the control: while one runs, the control is busy (BusyReason) and Free waits.
   LRESULT Perform(uint32_t AMsg, WPARAM AWParam = 0, LPARAM ALParam = 0);
+  // The same for a message record the caller keeps (a broadcast passes one on).
+  void PerformMessage(TMessage& AMessage);
   const TWndMethod& WindowProc() const noexcept { return FWindowProc; }
-  // Another control may hook this one: it keeps the procedure before and passes messages on to it.
-  // An unassigned one gives the control its own WndProc back.
+  // The control's own procedure, for a subclass that routes its messages elsewhere; an unassigned
+  // one gives the control its own WndProc back. Code outside the control watches or takes its
+  // messages with a filter instead.
   void SetWindowProc(const TWndMethod& AValue);
+  // Filters see every message the control gets, in the order added, before WindowProc; one that
+  // sets AHandled ends the message. Removable in any order, also while a message is being filtered
+  // (a filter removed meanwhile sees no more of it; one added meanwhile sees the next message).
+  void AddMessageFilter(const TMessageFilter& AFilter);
+  void RemoveMessageFilter(const TMessageFilter& AFilter);
+  // Names the message the control (or one of its children, or of the controls it owns) is handling,
+  // empty when none: such a control waits for its dispatch to end before it is freed.
+  UnicodeString BusyReason() const override;
   virtual void WndProc(TMessage& AMessage);
   // The handler of the message's number, else DefaultHandler.
   virtual void Dispatch(TMessage& AMessage);
@@ -396,6 +412,8 @@ class TControl : public TComponent {
  private:
   friend class TWinControl;
 
+  // The control, or the first of its children and owned controls, that is handling a message.
+  const TControl* Dispatching() const;
   void DoMouseDown(TMessage& AMessage, TMouseButton AButton, TShiftState AShift);
   void DoMouseUp(TMessage& AMessage, TMouseButton AButton);
   void ApplyBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight, bool AFromWindow);
@@ -413,6 +431,8 @@ class TControl : public TComponent {
   int32_t FHeight = 0;
   int32_t FCurrentPPI = 96;
   int32_t FWheelAccumulator = 0;
+  int32_t FDispatchCount = 0;       // messages being handled now
+  uint32_t FDispatchedMessage = 0;  // the innermost of them
   uint64_t FCreationOrder = 0;
   TColor FColor;
   UnicodeString FText;
@@ -456,6 +476,13 @@ class TWinControl : public TControl {
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   bool ContainsControl(TControl* AControl) const;
+  // Calls ACall(TControl*) for each child, bottom first, while the calls may add, remove or free
+  // children: one taken out before its turn is not called, one added meanwhile waits for the next
+  // walk.
+  template <class F>
+  void WalkControls(F&& ACall) {
+    FControls.Walk(std::forward<F>(ACall));
+  }
   // The topmost visible child at APos (client coordinates) whose CM_HITTEST answers non-zero;
   // disabled ones only with AAllowDisabled, windowed ones only with AAllowWinControls.
   TControl* ControlAtPos(const TPoint& APos, bool AAllowDisabled, bool AAllowWinControls = false) const;

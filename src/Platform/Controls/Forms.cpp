@@ -47,8 +47,9 @@ TRect CenteredIn(const TRect& AArea, int32_t AWidth, int32_t AHeight) {
 
 void NotifyFocusChanged(TWinControl* AControl, TWinControl* AFocused) {
   AControl->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(AFocused));
-  for (int32_t i = 0; i < AControl->ControlCount(); ++i)
-    if (auto* child = Cast<TWinControl>(AControl->Controls(i))) NotifyFocusChanged(child, AFocused);
+  AControl->WalkControls([AFocused](TControl* AChild) {
+    if (auto* child = Cast<TWinControl>(AChild)) NotifyFocusChanged(child, AFocused);
+  });
 }
 
 }  // namespace
@@ -60,9 +61,13 @@ TCustomForm* GetParentForm(const TControl* AControl) {
 // ==== TCustomForm ====
 
 struct TFormData {
-  std::vector<std::pair<uint32_t, TShortCutHandler>> ShortCutHandlers;
+  struct TShortCutEntry {
+    uint32_t Id;
+    TShortCutHandler Handler;
+  };
+  TCalloutList<TShortCutEntry, caWaitForNextWalk> ShortCutHandlers;
   uint32_t NextShortCutHandler = 1;
-  TWinControl* Focused = nullptr;     // the window of the form that has the focus
+  TComponentLink<TWinControl> Focused;  // the window of the form that has the focus
   TCustomForm* ModalOwner = nullptr;  // the form that was active when ShowModal began
 };
 
@@ -408,61 +413,67 @@ TModalResult TCustomForm::ShowModal() {
   if (TScreen* screen = CurrentScreen()) {
     for (int32_t i = 0; i < screen->CustomFormCount(); ++i) {
       TCustomForm* form = screen->CustomForms(i);
-      if (form == this || !form->HandleAllocated()) continue;
-      const HWND wnd = form->Handle();
-      if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) disabled.push_back(wnd);
+      if (form != this && form->HandleAllocated() && IsWindowVisible(form->Handle()) && IsWindowEnabled(form->Handle()))
+        disabled.push_back(form->Handle());
     }
   } else if (activeBefore && activeBefore != (HandleAllocated() ? Handle() : nullptr)) {
     disabled.push_back(activeBefore);
   }
+  // The loop's handlers may free the form (Release, or a free that waited for them): the loop then
+  // ends with mrCancel and touches nothing of the form.
+  const TComponentLink<TCustomForm> self(this);
   ++FModalLevel;
   if (app) app->ModalStarted();
   for (HWND wnd : disabled) EnableWindow(wnd, false);
   bool quit = false;
+  TModalResult result = mrCancel;
   TScopeExit restore([&] {
     for (HWND wnd : disabled)
       if (IsWindow(wnd)) EnableWindow(wnd, true);
-    if (HandleAllocated()) SetVisible(false);
+    if (TCustomForm* form = self) {
+      if (form->HandleAllocated()) form->SetVisible(false);
+      form->FFormData->ModalOwner = nullptr;
+      --form->FModalLevel;
+    }
     if (activeBefore && IsWindow(activeBefore) && IsWindowVisible(activeBefore)) SetActiveWindow(activeBefore);
-    FFormData->ModalOwner = nullptr;
-    --FModalLevel;
     if (app) app->ModalFinished();
     if (quit) PostQuitMessage(app ? app->FExitCode : 0);
   });
   FModalResult = mrNone;
   Show();
-  while (true) {
+  while (self) {
     if (app) {
       app->HandleMessage();
       if (app->FTerminated) {
         // WM_QUIT ends this loop; the loop outside takes it again.
         app->FTerminated = false;
         quit = true;
-        FModalResult = mrCancel;
         break;
       }
     } else {
       TMsg msg;
       if (!GetMessage(msg)) {
         quit = true;
-        FModalResult = mrCancel;
         break;
       }
       TranslateMessage(msg);
       DispatchMessage(msg);
     }
+    if (!self || FModalResult == mrNone) continue;
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+      action = caHide;
+      DoClose(action);
+    }
+    if (action == caNone) FModalResult = mrNone;
+    if (action == caFree) Release();
     if (FModalResult != mrNone) {
-      TCloseAction action = caNone;
-      if (CloseQuery()) {
-        action = caHide;
-        DoClose(action);
-      }
-      if (action == caNone) FModalResult = mrNone;
-      if (action == caFree) Release();
-      if (FModalResult != mrNone) break;
+      result = FModalResult;
+      break;
     }
   }
-  return FModalResult;
+  if (quit && self) FModalResult = mrCancel;
+  return result;
 }
 
 bool TCustomForm::CanFocus() const { return Visible() && Enabled(); }
@@ -481,9 +492,7 @@ void TCustomForm::SetActiveControl(TWinControl* AControl) {
     throw EInvalidOperation(u"Invalid active control: it is not on this form");
   if (AControl && Visible() && !AControl->CanFocus())
     throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
-  if (FActiveControl && FActiveControl != FFormData->Focused) RemoveFreeNotification(FActiveControl);
   FActiveControl = AControl;
-  if (AControl) FreeNotification(AControl);
   if (AControl && FActive && HandleAllocated()) AControl->SetFocus();
 }
 
@@ -491,7 +500,6 @@ void TCustomForm::FocusedControlChanged(TWinControl* AControl) {
   TWinControl* old = FFormData->Focused;
   if (old == AControl) return;
   FFormData->Focused = AControl;
-  FreeNotification(AControl);
   if (AControl != this) FActiveControl = AControl;
   // CM_EXIT up from the control that had the focus to the first parent that holds the new one,
   // then CM_ENTER down from there to the new control.
@@ -503,7 +511,9 @@ void TCustomForm::FocusedControlChanged(TWinControl* AControl) {
   }
   std::vector<TWinControl*> entering;
   for (TWinControl* c = AControl; c && c != common; c = c->Parent()) entering.push_back(c);
-  for (auto it = entering.rbegin(); it != entering.rend(); ++it) (*it)->Perform(CM_ENTER);
+  // A handler of CM_ENTER may free a control further down, or move the focus on.
+  TComponentLink<TWinControl> focused(AControl);
+  for (auto it = entering.rbegin(); it != entering.rend() && focused; ++it) (*it)->Perform(CM_ENTER);
   NotifyFocusChanged(this, AControl);
   if (TScreen* screen = CurrentScreen()) screen->SetFocusedControl(AControl);
 }
@@ -511,8 +521,6 @@ void TCustomForm::FocusedControlChanged(TWinControl* AControl) {
 void TCustomForm::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
   if (AOperation != opRemove) return;
-  if (AComponent == FActiveControl) FActiveControl = nullptr;
-  if (AComponent == FFormData->Focused) FFormData->Focused = nullptr;
   if (AComponent == FPopupParent) FPopupParent = nullptr;
   if (AComponent == FFormData->ModalOwner) FFormData->ModalOwner = nullptr;
   if (AComponent == FMenu) FMenu = nullptr;
@@ -536,20 +544,18 @@ std::vector<T*> OwnedOf(const TComponent* AOwner) {
 }
 
 void InitiateControlActions(TWinControl* AContainer) {
-  for (int32_t i = 0; i < AContainer->ControlCount(); ++i) {
-    TControl* control = AContainer->Controls(i);
-    if (control->Visible() && control->ActionLink()) control->InitiateAction();
-    if (auto* container = Cast<TWinControl>(control); container && container->Showing())
+  AContainer->WalkControls([](TControl* AControl) {
+    if (AControl->Visible() && AControl->ActionLink()) AControl->InitiateAction();
+    if (auto* container = Cast<TWinControl>(AControl); container && container->Showing())
       InitiateControlActions(container);
-  }
+  });
 }
 }  // namespace
 
 void TCustomForm::UpdateActions() {
   if (!Showing() || ComponentState().Contains(csDesigning)) return;
   InitiateAction();
-  if (FMenu)
-    for (int32_t i = 0; i < FMenu->Items()->Count(); ++i) FMenu->Items()->Items(i)->InitiateAction();
+  if (FMenu) FMenu->Items()->WalkItems([](TMenuItem* AItem) { AItem->InitiateAction(); });
   for (TActionList* list : OwnedOf<TActionList>(this)) list->UpdateActions();
   InitiateControlActions(this);
 }
@@ -573,23 +579,22 @@ bool TCustomForm::IsShortCut(TMessage& AMessage) {
     for (TActionList* list : OwnedOf<TActionList>(this))
       if (list->IsShortCut(shortCut)) return true;
   }
-  // A copy: a handler may add or remove handlers.
-  const auto handlers = FFormData->ShortCutHandlers;
-  for (const auto& [id, handler] : handlers)
-    if (handler(key, shift)) return true;
-  return false;
+  // A handler may add or remove handlers: one removed meanwhile is not asked.
+  return !FFormData->ShortCutHandlers.WalkWhile(
+      [&](const TFormData::TShortCutEntry& AEntry) { return !AEntry.Handler(key, shift); });
 }
 
 uint32_t TCustomForm::AddShortCutHandler(TShortCutHandler AHandler) {
   const uint32_t id = FFormData->NextShortCutHandler++;
-  FFormData->ShortCutHandlers.emplace_back(id, std::move(AHandler));
+  FFormData->ShortCutHandlers.Add({id, std::move(AHandler)});
   return id;
 }
 
 void TCustomForm::RemoveShortCutHandler(uint32_t AHandler) {
   auto& handlers = FFormData->ShortCutHandlers;
-  handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [AHandler](const auto& H) { return H.first == AHandler; }),
-                 handlers.end());
+  if (const int32_t index = handlers.IndexOfIf([AHandler](const auto& AEntry) { return AEntry.Id == AHandler; });
+      index >= 0)
+    handlers.Delete(index);
 }
 
 void TCustomForm::CMIsShortCut(TMessage& AMessage) {
@@ -748,14 +753,13 @@ void TCustomPopupWindow::CreateParams(TCreateParams& AParams) {
 }
 
 void TCustomPopupWindow::PaintBorder(HDC ADC, const TRect& AWindow, const TRect& AClient) {
-  HBRUSH brush = CreateSolidBrush(FBorderColor);
+  const TGdiHandle<HBRUSH> brush(CreateSolidBrush(FBorderColor));
   const TRect sides[] = {{AWindow.Left, AWindow.Top, AWindow.Right, AClient.Top},
                          {AWindow.Left, AClient.Bottom, AWindow.Right, AWindow.Bottom},
                          {AWindow.Left, AClient.Top, AClient.Left, AClient.Bottom},
                          {AClient.Right, AClient.Top, AWindow.Right, AClient.Bottom}};
   for (const TRect& side : sides)
-    if (!side.IsEmpty()) FillRect(ADC, side, brush);
-  DeleteObject(brush);
+    if (!side.IsEmpty()) FillRect(ADC, side, brush.Get());
 }
 
 void TCustomPopupWindow::Dispatch(TMessage& AMessage) {
@@ -776,9 +780,10 @@ void TCustomPopupWindow::Dispatch(TMessage& AMessage) {
       const TRect whole(0, 0, window.Width(), window.Height());
       TRect client(FBorderInsets.Left, FBorderInsets.Top, std::max(FBorderInsets.Left, whole.Right - FBorderInsets.Right),
                    std::max(FBorderInsets.Top, whole.Bottom - FBorderInsets.Bottom));
-      HDC dc = GetWindowDC(Handle());
+      const HWND wnd = Handle();
+      HDC dc = GetWindowDC(wnd);
+      const TScopeExit release([wnd, dc] { ReleaseDC(wnd, dc); });
       PaintBorder(dc, whole, client);
-      ReleaseDC(Handle(), dc);
       AMessage.Result = 0;
       return;
     }

@@ -113,7 +113,7 @@ class TCustomForm : public TCustomControl {
   void SetPopupParent(TCustomForm* AValue);
 
   // ---- Focus and keys ----
-  // The control that has (or will have, once the form is active) the focus.
+  // The control that has (or will have, once the form is active) the focus; nullptr once it went.
   TWinControl* ActiveControl() const noexcept { return FActiveControl; }
   // Raises EInvalidOperation for a control of another form or one that cannot take the focus.
   void SetActiveControl(TWinControl* AControl);
@@ -204,7 +204,8 @@ class TCustomForm : public TCustomControl {
   void ApplyAlphaBlend();
 
   std::unique_ptr<TFormData> FFormData;
-  TWinControl* FActiveControl = nullptr;
+  // The one owner of the form's focus: the screen keeps only a link to what it holds.
+  TComponentLink<TWinControl> FActiveControl;
   TCustomForm* FPopupParent = nullptr;
   TMainMenu* FMenu = nullptr;
   TModalResult FModalResult = mrNone;
@@ -355,7 +356,7 @@ class TScreen : public TComponent {
   std::unique_ptr<TScreenData> FData;
   TCustomForm* FActiveCustomForm = nullptr;
   TForm* FActiveForm = nullptr;
-  TWinControl* FActiveControl = nullptr;
+  TComponentLink<TWinControl> FActiveControl;  // the active form's, as it last told
   TControlCursor FCursor = crDefault;
 };
 

@@ -30,7 +30,7 @@ TRect WorkAreaOf(HMONITOR AMonitor);
 }  // namespace FormsUnit
 
 struct TScreenData {
-  std::vector<TCustomForm*> Forms;  // topmost first
+  TCalloutList<TCustomForm*, caWaitForNextWalk> Forms;  // topmost first
   std::map<TControlCursor, HCURSOR> Cursors;
   TOwned<TFont> MenuFont;
   TOwned<TFont> HintFont;

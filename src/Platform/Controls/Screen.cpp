@@ -7,6 +7,7 @@
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Guards.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 
@@ -33,12 +34,9 @@ TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner), FData(std::make_uniqu
 
 TScreen::~TScreen() = default;
 
-int32_t TScreen::CustomFormCount() const { return static_cast<int32_t>(FData->Forms.size()); }
+int32_t TScreen::CustomFormCount() const { return FData->Forms.Count(); }
 
-TCustomForm* TScreen::CustomForms(int32_t AIndex) const {
-  if (AIndex < 0 || AIndex >= CustomFormCount()) throw EListError(u"List index out of bounds");
-  return FData->Forms[static_cast<size_t>(AIndex)];
-}
+TCustomForm* TScreen::CustomForms(int32_t AIndex) const { return FData->Forms.Items(AIndex); }
 
 int32_t TScreen::FormCount() const {
   return static_cast<int32_t>(std::count_if(FData->Forms.begin(), FData->Forms.end(),
@@ -52,11 +50,10 @@ TForm* TScreen::Forms(int32_t AIndex) const {
   throw EListError(u"List index out of bounds");
 }
 
-void TScreen::AddForm(TCustomForm* AForm) { FData->Forms.push_back(AForm); }
+void TScreen::AddForm(TCustomForm* AForm) { FData->Forms.Add(AForm); }
 
 void TScreen::RemoveForm(TCustomForm* AForm) {
-  auto& forms = FData->Forms;
-  forms.erase(std::remove(forms.begin(), forms.end(), AForm), forms.end());
+  FData->Forms.Remove(AForm);
   if (FActiveControl && GetParentForm(FActiveControl) == AForm) FActiveControl = nullptr;
   if (FActiveCustomForm == AForm) {
     FActiveCustomForm = nullptr;
@@ -66,10 +63,7 @@ void TScreen::RemoveForm(TCustomForm* AForm) {
 }
 
 void TScreen::MoveToFront(TCustomForm* AForm) {
-  auto& forms = FData->Forms;
-  auto it = std::find(forms.begin(), forms.end(), AForm);
-  if (it == forms.end()) return;
-  std::rotate(forms.begin(), it, it + 1);
+  if (const int32_t index = FData->Forms.IndexOf(AForm); index > 0) FData->Forms.Move(index, 0);
 }
 
 void TScreen::SetActive(TCustomForm* AForm) {
@@ -116,8 +110,9 @@ TFont* TScreen::IconFont() const { return FData->IconFont.get(); }
 
 int32_t TScreen::PixelsPerInch() const {
   HDC dc = GetDC(nullptr);
-  const int32_t ppi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
+  if (!dc) return 96;
+  const TScopeExit release([dc] { ReleaseDC(nullptr, dc); });
+  const int32_t ppi = GetDeviceCaps(dc, LOGPIXELSY);
   return ppi > 0 ? ppi : 96;
 }
 

@@ -53,7 +53,7 @@ uint32_t TZRLMessageWindow::RegisterMessage(std::u16string_view AName) {
 
 bool TZRLMessageWindow::HandleMessage(TMessage& AMessage) {
   bool handled = false;
-  FHandlers.WalkBackward([&](const TZRLMessageWindowHandler& AHandler) {
+  FHandlers.WalkBackwardWhile([&](const TZRLMessageWindowHandler& AHandler) {
     AHandler(AMessage, handled);
     return !handled;
   });

@@ -749,8 +749,7 @@ void TZRLSubControlOptions::Release() {
   if (!FControl) return;
   TWinControl* control = std::exchange(FControl, nullptr);
   if (auto* owner = Cast<TComponent>(FOwner)) control->RemoveFreeNotification(owner);
-  control->SetWindowProc(FPrevWndProc);
-  FPrevWndProc = TWndMethod();
+  control->RemoveMessageFilter(MethodOf<&TZRLSubControlOptions::ControlMessage>(this));
 }
 
 void TZRLSubControlOptions::SetControl(TWinControl* AValue) {
@@ -763,21 +762,19 @@ void TZRLSubControlOptions::SetControl(TWinControl* AValue) {
     return;
   }
   try {
-    FPrevWndProc = AValue->WindowProc();
     FControl = AValue;
     AValue->SetParent(FOwner->Parent());
     if (!Validate()) throw EInvalidArgument(UnicodeString(kCannotBeSubControl));
-    AValue->SetWindowProc(MethodOf<&TZRLSubControlOptions::WindowProc>(this));
+    AValue->AddMessageFilter(MethodOf<&TZRLSubControlOptions::ControlMessage>(this));
     if (auto* owner = Cast<TComponent>(FOwner)) AValue->FreeNotification(owner);
     AValue->BringToFront();
     Changed();
   } catch (...) {
-    // Nothing half-hooked is kept: the control gets its own procedure back.
+    // Nothing half-hooked is kept: the control loses the filter again.
     if (FControl) {
-      FControl->SetWindowProc(FPrevWndProc);
+      FControl->RemoveMessageFilter(MethodOf<&TZRLSubControlOptions::ControlMessage>(this));
       FControl = nullptr;
     }
-    FPrevWndProc = TWndMethod();
     throw;
   }
 }
@@ -807,7 +804,7 @@ void TZRLSubControlOptions::Changed() {
   FOwner->Invalidate();
 }
 
-void TZRLSubControlOptions::WindowProc(TMessage& AMessage) {
+void TZRLSubControlOptions::ControlMessage(TControl*, TMessage& AMessage, bool&) {
   if (AMessage.Msg == WM_WINDOWPOSCHANGED && !FAligning) {
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(AMessage.LParam);
     // Once, after the move is over: the owner's layout would move it again inside its own move.
@@ -816,8 +813,6 @@ void TZRLSubControlOptions::WindowProc(TMessage& AMessage) {
       TZRLMainThread::RunPostponed([this] { Changed(); }, this);
     }
   }
-  if (FPrevWndProc.Assigned())
-    FPrevWndProc(AMessage);
 }
 
 void TZRLSubControlOptions::AlignControl(TRect& R) {
@@ -884,9 +879,8 @@ void TZRLSubControlOptions::ReduceClientRect(int32_t& AWidth, int32_t& AHeight) 
 
 void TZRLSubControlOptions::Notification(TComponent* AComponent) {
   if (AComponent && AComponent == FControl) {
-    // The control is going: its procedure goes with it, nothing to give back.
+    // The control is going: its filters go with it.
     FControl = nullptr;
-    FPrevWndProc = TWndMethod();
   }
 }
 

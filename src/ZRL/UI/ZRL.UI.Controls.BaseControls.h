@@ -501,7 +501,8 @@ class TZRLSubControlOptions : public TPersistent {
 
  protected:
   virtual void Changed();
-  virtual void WindowProc(TMessage& AMessage);
+  // The filter on the sub-control's messages: it follows the sub-control's moves.
+  virtual void ControlMessage(TControl* AControl, TMessage& AMessage, bool& AHandled);
 
  private:
   bool Validate();
@@ -512,7 +513,6 @@ class TZRLSubControlOptions : public TPersistent {
   TWinControl* FControl = nullptr;
   TControl* FOwner;
   TZRLBorder FPosition = mRight;
-  TWndMethod FPrevWndProc;
   bool FAligning = false;
 };
 
