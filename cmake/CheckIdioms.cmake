@@ -5,6 +5,9 @@
 # - a dynamic_cast: our classes are cast with Is, Cast and As, which read the class information.
 #   Only the crossings between an object and its IInterface, which no class information describes,
 #   use it.
+# - a vector of raw pointers named after listeners, handlers or events (FListeners, Events...): a
+#   list that calls its items keeps them in a TCalloutList and walks it, so that a callee may
+#   remove or free items (a copy of the pointers calls freed ones).
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckIdioms.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -37,6 +40,9 @@ foreach(file IN LISTS files)
     endif()
     if(code MATCHES "dynamic_cast<" AND NOT file IN_LIST dynamic_cast_allowed)
       list(APPEND violations "${file}:${number}: dynamic_cast on our classes: use Is, Cast or As")
+    endif()
+    if(code MATCHES "std::vector<[^<>]*\\*[ \t]*>[ \t]+[A-Za-z0-9_]*(Listener|Handler|Event)s?[ \t]*(=|{|<semicolon>)")
+      list(APPEND violations "${file}:${number}: a vector of raw pointers to listeners, handlers or events: keep them in a TCalloutList and walk it")
     endif()
   endforeach()
 endforeach()

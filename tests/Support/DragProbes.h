@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -110,6 +111,7 @@ class TLoggingTarget : public TInterfacedObject, public virtual IDropTarget {
   }
   HRESULT Drop(IDataObject* AData, uint32_t AKeyState, const TPoint& APoint, uint32_t& AEffect) override {
     FLog.Add(FName + ":drop");
+    if (OnDrop) OnDrop();
     Text.clear();
     Files.clear();
     DropKeys = AKeyState;
@@ -134,6 +136,8 @@ class TLoggingTarget : public TInterfacedObject, public virtual IDropTarget {
     return S_OK;
   }
 
+  // What the drop runs first (a box telling the user something, with its own loop).
+  std::function<void()> OnDrop;
   TPoint LastPoint;
   uint32_t DropKeys = 0;
   UnicodeString Text;

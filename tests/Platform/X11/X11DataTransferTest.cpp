@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -297,6 +298,63 @@ TEST_F(X11DataTransfer, AnXdndSourcesFilesThenTextReachTheTargetUnderThePoint) {
   EXPECT_TRUE(text.Finished);
   EXPECT_EQ(target->Text, u"dropped text ✓");
   EXPECT_TRUE(target->Files.empty());  // no file list offered this time
+}
+
+TEST_F(X11DataTransfer, ANestedLoopInsideADropGetsTheUsersClickAndSleepsWhileItWaits) {
+  const HWND form = ShownWindow(TRect(100, 100, 400, 300));
+  const IRef<TLoggingTarget> target = Register(form, "drop", DROPEFFECT_COPY);
+  // The box the drop shows (an error about the file, say), and the click that closes it.
+  bool clicked = false;
+  RegisterClass(u"Box", TWindowProc::FromCallable([&](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
+                  if (AMsg == WM_LBUTTONUP) clicked = true;
+                  return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+                }));
+  const HWND box = CreateWindowEx(0, u"Box", u"", 0, 500, 100, 200, 150, nullptr);
+  ShowWindow(box, SW_SHOWNORMAL);
+  ASSERT_TRUE(PumpUntil([&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(FUser, FBackend->NativeWindow(box), &attributes) && attributes.map_state == IsViewable;
+  }));
+  const TPoint boxCentre = Centre(box);
+  const auto threadTime = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  };
+  bool clickedInside = false;
+  double busy = 1;  // the share of an idle second the loop spent on the processor
+  target->OnDrop = [&] {
+    // A timer wakes the loop now and then to look at the clock.
+    SetTimer(box, 1, 100);
+    Move(boxCentre);
+    Button(1, true);
+    Button(1, false);
+    // Bounded well beyond what a loaded machine needs, so that a loop that never sees it ends.
+    const auto giveUp = TClock::now() + std::chrono::seconds(10);
+    RunMessageLoop([&] { return clicked || TClock::now() >= giveUp; });
+    clickedInside = clicked;
+    // An idle second inside the nested loop.
+    const auto start = TClock::now();
+    const auto cpuBefore = threadTime();
+    RunMessageLoop([&] { return TClock::now() >= start + std::chrono::seconds(1); });
+    busy = std::chrono::duration<double>(threadTime() - cpuBefore).count() /
+           std::chrono::duration<double>(TClock::now() - start).count();
+    KillTimer(box, 1);
+  };
+  const TPoint over = Centre(form);
+  TPeer::TDrop result;
+  std::atomic<bool> done{false};
+  std::thread source([&] {
+    TPeer peer;
+    result = peer.DragAndDrop(over, {"UTF8_STRING"}, "dropped");
+    done = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+  source.join();
+  EXPECT_TRUE(clickedInside) << "the click reached the box only after the drop's loop ended";
+  EXPECT_LT(busy, 0.05) << "the nested loop spun while it waited";
+  EXPECT_TRUE(result.Finished);  // answered once the target ran
+  EXPECT_EQ(target->Text, u"dropped");
 }
 
 // The program's own drag: across two windows, then over another client's window.

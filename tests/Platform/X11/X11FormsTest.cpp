@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "Platform/Controls/Forms.h"
+#include "Platform/System/Exceptions.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "X11Fixture.h"
@@ -146,6 +148,30 @@ TEST_F(X11Forms, AModalDialogHoldsTheKeyboardAndItsOwnerTakesNoClicks) {
   FApplication->OnIdle = {};
   FApplication->RemoveSentMessageObserver(observer);
   main->OnMouseDown = {};
+}
+
+TEST_F(X11Forms, ARaiseInOnResizeAfterAnotherClientsResizeReachesOnExceptionAndTheLoopGoesOn) {
+  TForm* main = FApplication->CreateForm<TForm>();
+  main->SetBounds(100, 100, 300, 200);
+  std::vector<std::string> errors;
+  FApplication->OnException =
+      TExceptionEvent::FromCallable([&](TObject*, const std::exception& E) { errors.push_back(E.what()); });
+  int32_t clicks = 0;
+  main->OnMouseDown = TMouseEvent::FromCallable([&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++clicks; });
+  main->Show();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(main); }));
+  main->OnResize = TNotifyEvent::FromCallable([](TObject*) { throw EInvalidOperation(u"resize refused"); });
+  XResizeWindow(FUser, FBackend->NativeWindow(main->Handle()), 360, 250);
+  ASSERT_TRUE(PumpUntil([&] { return !errors.empty() && main->Width() == 360; }));
+  EXPECT_EQ(errors.front(), "resize refused");
+  EXPECT_EQ(main->Height(), 250);
+  // The loop goes on: a click still comes.
+  main->OnResize = TNotifyEvent();
+  XTestFakeMotionEvent(FUser, -1, main->Left() + 50, main->Top() + 50, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::TrueValue, CurrentTime);
+  XTestFakeButtonEvent(FUser, 1, Xlib::FalseValue, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return clicks > 0; }));
+  EXPECT_FALSE(FApplication->Terminated());
 }
 
 }  // namespace

@@ -213,6 +213,11 @@ void THeadlessBackend::TypeKey(uint16_t AKey, std::u16string_view AText) {
   KeyUp(AKey);
 }
 
+void THeadlessBackend::MoveByWindowManager(HWND AWnd, const TRect& AScreenRect) {
+  if (TWindowState* window = Find(AWnd)) window->Rect = AScreenRect;
+  FInjected.push_back([AWnd, AScreenRect] { BackendWindowConfigured(AWnd, AScreenRect); });
+}
+
 void THeadlessBackend::Activate(HWND AWnd) {
   FInputFocus = AWnd;
   FInjected.push_back([AWnd] { BackendActivated(AWnd); });

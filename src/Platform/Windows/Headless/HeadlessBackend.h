@@ -81,6 +81,8 @@ class THeadlessBackend : public TWindowBackend {
   // A step of the test's own, delivered by the loop in order with the input: it runs once what was
   // injected before it was delivered.
   void AfterInput(std::function<void()> AStep) { FInjected.push_back(std::move(AStep)); }
+  // The window system moves or sizes a top-level, as a window manager does; the layer follows.
+  void MoveByWindowManager(HWND AWnd, const TRect& AScreenRect);
   // The window system gives its focus to a top-level, or to another program.
   void Activate(HWND AWnd);
   void ActivateOtherProgram() { Activate(nullptr); }
