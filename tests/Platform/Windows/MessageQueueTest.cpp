@@ -302,6 +302,54 @@ TEST_F(MessageQueue, ObjectsFreedLaterGoAfterTheOutermostDispatch) {
   EXPECT_TRUE(freed);
 }
 
+TEST_F(MessageQueue, ANestedLoopFreesWhatItsOwnHandlersQueuedAsItTurns) {
+  // A handler of the outer loop queues one object and runs a loop; that loop's handler queues
+  // another. The inner one goes as the nested loop turns, the outer one only after its handler.
+  bool outer = false, inner = false;
+  bool innerFreedInside = false, outerFreedInside = false;
+  FOnMessage = [&](uint32_t, WPARAM AWParam) -> LRESULT {
+    if (AWParam == 1) {
+      FreeLater(Construct<TLoose>(outer));
+      PostMessage(FWnd, WM_A, 2, 0);
+      DispatchAll();  // the nested loop
+      innerFreedInside = inner;
+      outerFreedInside = outer;
+    } else if (AWParam == 2) {
+      FreeLater(Construct<TLoose>(inner));
+    }
+    return 0;
+  };
+  PostMessage(FWnd, WM_A, 1, 0);
+  DispatchAll();
+  EXPECT_TRUE(innerFreedInside);
+  EXPECT_FALSE(outerFreedInside);
+  EXPECT_TRUE(outer);
+}
+
+// A backend that calls the layer from inside its pass, as the X11 backend once did.
+class TReportingInItsPass : public THeadlessBackend {
+ public:
+  void ServeEvents() override {
+    if (std::exchange(FReport, false)) BackendPointerMoved(TPoint(5, 5));
+  }
+  bool FReport = true;
+};
+
+TEST(BackendPass, AReportMadeInsideThePassRaisesInTheTestBuild) {
+  TReportingInItsPass backend;
+  InitializeWindows(&backend);
+  TMsg msg;
+  try {
+    PeekMessage(msg, nullptr, PM_REMOVE);
+    ADD_FAILURE() << "the report was taken";
+  } catch (const EInvalidOperation& E) {
+    EXPECT_EQ(E.Message(),
+              u"BackendPointerMoved called inside a backend's pass: the pass queues the event (QueueBackendEvent) "
+              u"and the loop delivers it");
+  }
+  FinalizeWindows();
+}
+
 TEST(MessageNumbers, TheControlMessagesAreDistinctAndKeepToTheirRanges) {
   // A number given twice would reach the wrong handler; one outside the range would be taken for
   // a window message or a notification.

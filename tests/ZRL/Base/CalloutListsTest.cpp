@@ -320,3 +320,24 @@ TYPED_TEST(CalloutLists, EachItemIsCalledOnceWhateverTheCallsChange) {
     EXPECT_EQ(list.Calls, testCase.NextWalk);
   }
 }
+
+TEST(CalloutListWalks, WalkCallsEveryItemAndOnlyWalkWhileStopsOnAnAnswer) {
+  TCalloutList<int, caWaitForNextWalk> list;
+  for (int item : {1, 2, 3}) list.Add(item);
+  std::vector<int> called;
+  list.Walk([&](int AItem) { called.push_back(AItem); });
+  EXPECT_EQ(called, (std::vector<int>{1, 2, 3}));
+  called.clear();
+  EXPECT_FALSE(list.WalkWhile([&](int AItem) {
+    called.push_back(AItem);
+    return AItem != 2;
+  }));
+  EXPECT_EQ(called, (std::vector<int>{1, 2}));
+  called.clear();
+  EXPECT_FALSE(list.WalkBackwardWhile([&](int AItem) {
+    called.push_back(AItem);
+    return AItem != 2;
+  }));
+  EXPECT_EQ(called, (std::vector<int>{3, 2}));
+  EXPECT_TRUE(list.WalkWhile([](int) { return true; }));
+}
