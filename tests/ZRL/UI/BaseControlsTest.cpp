@@ -866,6 +866,30 @@ TEST_F(BaseControls, ASubControlMovingItselfLaysTheOwnerOutOnceLater) {
   EXPECT_EQ(owner->FullRefreshes, before + 1);
 }
 
+TEST_F(BaseControls, TwoOwnersOfOneSubControlLetItGoInEitherOrder) {
+  TTestTopLevel* form = MakeForm();
+  TProbeControl* first = Probe(form);
+  TProbeControl* second = Probe(form);
+  TWinControl* sub = MakeOwned<TWinControl>(form).release();
+  sub->SetBounds(80, 10, 20, 20);
+  TOwned<TZRLSubControlOptions> firstOptions = MakeOwned<TZRLSubControlOptions>(first);
+  TOwned<TZRLSubControlOptions> secondOptions = MakeOwned<TZRLSubControlOptions>(second);
+  firstOptions->SetControl(sub);
+  secondOptions->SetControl(sub);
+  Pump();
+  // The first lets go while the second still watches: neither leaves the sub-control calling a
+  // watcher that went.
+  firstOptions.reset();
+  const int32_t before = second->FullRefreshes;
+  sub->SetBounds(85, 12, 20, 20);
+  Pump();
+  EXPECT_EQ(second->FullRefreshes, before + 1);
+  secondOptions.reset();
+  sub->SetBounds(90, 14, 20, 20);
+  Pump();
+  EXPECT_EQ(second->FullRefreshes, before + 1);
+}
+
 // ---- DPI of a control ----
 
 class ControlDPI : public UIFixture {};
