@@ -128,7 +128,8 @@ class TWindowBackend {
 
   // ---- Events ----
   // A descriptor the main loop polls besides its wake-up (-1: none); when it is readable, or before
-  // the loop sleeps, ServeEvents reports what the window system said.
+  // the loop sleeps, ServeEvents (the pass) reads what the window system said and queues it as
+  // records for the loop (QueueBackendEvent), telling the layer nothing itself.
   virtual int EventDescriptor() { return -1; }
   virtual void ServeEvents() {}
   // Whether the backend holds events it has read but not served (a wait of its own, say for a
