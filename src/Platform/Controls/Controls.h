@@ -3,8 +3,8 @@
 // TWinControl (a control with children and a window made on demand), TGraphicControl (painted by
 // its parent's window) and TCustomControl (a windowed control that paints on a canvas).
 //
-// Messages reach a control through its WindowProc (replaceable: one control may hook another's),
-// which calls WndProc, then Dispatch: the handler of the message number, or DefaultHandler (for a
+// Messages reach a control through its message filters (what other code watches or takes of them),
+// then its WindowProc, which calls WndProc, then Dispatch: the handler of the message number, or DefaultHandler (for a
 // windowed control the window's default procedure). A windowed parent hands mouse messages to the
 // graphic child under the point (CM_HITTEST decides) or holding the mouse capture.
 //
