@@ -160,26 +160,35 @@ void DrainDeferredFrees(int32_t ALevel) {
   TDeferredFrees& queue = DeferredFrees();
   std::vector<uint64_t> busy;  // entries left for a later drain
   for (;;) {
+    // One at a time: a free may queue more, or queue again one that is still waiting.
     TObject* object;
+    uint64_t serial;
     {
-      // One at a time: a free may queue more, or queue again one that is still waiting.
       std::lock_guard guard(queue.Lock);
       const auto next = std::find_if(queue.Objects.begin(), queue.Objects.end(), [&](const TDeferredFrees::TEntry& E) {
         return E.Level >= ALevel && std::find(busy.begin(), busy.end(), E.Serial) == busy.end();
       });
       if (next == queue.Objects.end()) return;
       object = next->Object;
-      try {
-        if (!object->BusyReason().empty()) {
-          busy.push_back(next->Serial);
-          continue;
-        }
-      } catch (...) {
-        ReportTeardownError();
-        busy.push_back(next->Serial);
-        continue;
-      }
-      queue.Objects.erase(next);
+      serial = next->Serial;
+    }
+    // Asked outside the lock: the object's answer is its own code.
+    bool waits = true;
+    try {
+      waits = !object->BusyReason().empty();
+    } catch (...) {
+      ReportTeardownError();
+    }
+    if (waits) {
+      busy.push_back(serial);
+      continue;
+    }
+    {
+      std::lock_guard guard(queue.Lock);
+      const auto entry = std::find_if(queue.Objects.begin(), queue.Objects.end(),
+                                      [serial](const TDeferredFrees::TEntry& E) { return E.Serial == serial; });
+      if (entry == queue.Objects.end()) continue;
+      queue.Objects.erase(entry);
       queue.Waiting.store(queue.Objects.size(), std::memory_order_release);
       ObjectDetail::TFreeQueueMark::Of(object) = false;
     }
