@@ -672,7 +672,13 @@ void TZRLContainer::PublishProperties(TClassPublisher<TZRLContainer>& P) {
   P.Property(u"Style", &TZRLContainer::Style, &TZRLContainer::SetStyle);
 }
 
-TZRLContainer::TZRLContainer(TComponent* AOwner) : TZRLCustomControl(AOwner) { FStyle = CreateStyle(); }
+TZRLContainer::TZRLContainer(TComponent* AOwner) : TZRLCustomControl(AOwner) {}
+
+void TZRLContainer::AfterConstruction() {
+  // Here, not in the constructor: only a whole object reaches a descendant's factory.
+  FStyle = CreateStyle();
+  TZRLCustomControl::AfterConstruction();
+}
 
 TZRLContainer::~TZRLContainer() = default;
 

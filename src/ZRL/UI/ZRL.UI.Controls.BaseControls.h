@@ -442,6 +442,8 @@ class TZRLContainer : public TZRLCustomControl {
  public:
   explicit TZRLContainer(TComponent* AOwner);
   ~TZRLContainer() override;
+  // Makes the style through CreateStyle, which a descendant may answer with a style of its own.
+  void AfterConstruction() override;
 
   TZRLBorders Borders() const noexcept { return FBorders; }
   void SetBorders(TZRLBorders AValue);

@@ -1,0 +1,3 @@
+#include "ControlsFixture.h"
+
+ZRL_IMPLEMENT_CLASS(TControlsForm)
