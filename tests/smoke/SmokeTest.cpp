@@ -698,3 +698,165 @@ TEST_F(Smoke, BaseSceneBorderedTranslucentContainerAndASkinnedHint) {
   EXPECT_TRUE(PointerShows(rest, [&isHand](const XFixesCursorImage& AShown) { return !isHand(AShown); }));
   XcursorImageDestroy(hand);
 }
+
+TEST_F(Smoke, PicturesSceneSelectorPalettesBevelAndMagnifierInDayAndNightAt96And144Dpi) {
+  using namespace PicturesScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  // Where the gallery put everything, window by window.
+  struct TCell {
+    TRect Bounds;
+    uint32_t Color;
+  };
+  struct TWindowPlaces {
+    bool Dark = false;
+    int32_t DPI = 0;
+    TRect Bounds, Display, Frame, Bevel, Magnifier, Square;
+    uint32_t Line1 = 0, Line2 = 0, Grid = 0;
+    int32_t Zoom = 0;
+    std::vector<TCell> Cells;
+  };
+  std::vector<TWindowPlaces> windows;
+  TPoint handle;
+  {
+    std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.pictures"));
+    const auto read = [&file] {
+      TRect r;
+      file >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      return r;
+    };
+    const auto color = [&file] {
+      std::string text;
+      file >> text;
+      return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+    };
+    for (std::string kind; file >> kind;) {
+      if (kind == "window") {
+        TWindowPlaces w;
+        int32_t dark = 0;
+        file >> dark >> w.DPI;
+        w.Dark = dark != 0;
+        w.Bounds = read();
+        windows.push_back(w);
+        continue;
+      }
+      if (kind == "handle") {
+        file >> handle.X >> handle.Y;
+        continue;
+      }
+      ASSERT_FALSE(windows.empty()) << kind;
+      TWindowPlaces& w = windows.back();
+      if (kind == "selector") {
+        w.Display = read();
+        w.Frame = read();
+      } else if (kind == "cell") {
+        const TRect r = read();
+        w.Cells.push_back({r, color()});
+      } else if (kind == "bevel") {
+        w.Bevel = read();
+        w.Line1 = color();
+        w.Line2 = color();
+      } else if (kind == "magnifier") {
+        w.Magnifier = read();
+        file >> w.Zoom;
+        w.Grid = color();
+      } else {
+        ASSERT_EQ(kind, "square");
+        w.Square = read();
+      }
+    }
+  }
+  ASSERT_EQ(windows.size(), 4u);
+
+  // The pointer rests on the first window's red square: every magnifier shows it.
+  const TPoint rest = Center(windows[0].Square);
+  XTestFakeMotionEvent(FDisplay, -1, rest.X - 5, rest.Y - 5, CurrentTime);
+  XTestFakeMotionEvent(FDisplay, -1, rest.X, rest.Y, CurrentTime);
+  XSync(FDisplay, Xlib::FalseValue);
+  ASSERT_TRUE(gallery.WaitForReport("magnified red")) << "the magnifiers showed no red within 60 s";
+  const TScreenshot shot = Screenshot("pictures");
+
+  const auto near = [](uint32_t APixel, uint32_t AExpected, int32_t ATolerance) {
+    for (int32_t shift : {0, 8, 16})
+      if (std::abs(static_cast<int32_t>((APixel >> shift) & 0xFF) - static_cast<int32_t>((AExpected >> shift) & 0xFF)) >
+          ATolerance)
+        return false;
+    return true;
+  };
+  const auto rgb = [](uint32_t AArgb) { return 0xFF000000u | (AArgb & 0xFFFFFFu); };
+  const uint32_t red = Rgb(clRed), cyan = Rgb(clAqua);
+  for (const TWindowPlaces& w : windows) {
+    SCOPED_TRACE(std::string(w.Dark ? "night " : "day ") + std::to_string(w.DPI));
+    // The crop's frame inverted over the picture (red under its top-left corner and its top line),
+    // the picture outside the crop darkened (black at 160 of 255), inside it as it is.
+    const TRect& f = w.Frame;
+    EXPECT_EQ(shot.Pixel(f.Left + 1, f.Top + 1), cyan);
+    EXPECT_EQ(shot.Pixel(f.Left + f.Width() / 4, f.Top), cyan);
+    EXPECT_EQ(shot.Pixel(f.Left + f.Width() / 4, f.Top + f.Height() / 4), red);
+    EXPECT_TRUE(near(shot.Pixel(w.Display.Left + 5, w.Display.Top + 5), 0x5F0000, 2))
+        << std::hex << shot.Pixel(w.Display.Left + 5, w.Display.Top + 5);
+    EXPECT_TRUE(near(shot.Pixel(w.Display.Right - 6, w.Display.Bottom - 6), 0x5F5F00, 2));
+    EXPECT_TRUE(near(shot.Pixel(f.Left + f.Width() / 4, f.Top - 2), 0x5F0000, 2));
+
+    // Every cell of both palettes in its colour at its place: 15 columns of a colour and 5 tints,
+    // and the 20 classic colours.
+    EXPECT_EQ(w.Cells.size(), 15u * 6 + 20);
+    for (const TCell& cell : w.Cells) {
+      const TPoint c = Center(cell.Bounds);
+      EXPECT_EQ(shot.Pixel(c.X, c.Y), rgb(cell.Color)) << c.X << "," << c.Y;
+    }
+
+    // The bevel's two lines along its top, the window's background inside it.
+    const uint32_t background = 0xFF000000u | (w.Dark ? SkinsScene::NightBackground : SkinsScene::DayBackground);
+    const int32_t middle = (w.Bevel.Left + w.Bevel.Right) / 2;
+    EXPECT_EQ(shot.Pixel(middle, w.Bevel.Top), rgb(w.Line1));
+    EXPECT_EQ(shot.Pixel(middle, w.Bevel.Top + 1), rgb(w.Line2));
+    EXPECT_EQ(shot.Pixel(w.Bevel.Left, (w.Bevel.Top + w.Bevel.Bottom) / 2), rgb(w.Line1));
+    EXPECT_EQ(shot.Pixel(middle, (w.Bevel.Top + w.Bevel.Bottom) / 2), background);
+
+    // The magnifier: red, a grid line every zoomed pixel (every tenth 3 wide), a cyan crosshair.
+    const TRect& m = w.Magnifier;
+    const int32_t z = w.Zoom;
+    EXPECT_EQ(z, w.DPI == 96 ? Zoom : Zoom * 3 / 2);
+    const int32_t row = m.Top + 3 * z + z / 2;
+    const uint32_t grid = rgb(w.Grid);
+    for (int32_t c = 1; c < m.Width() / z; ++c) {
+      EXPECT_EQ(shot.Pixel(m.Left + c * z, row), grid) << "column " << c;
+      EXPECT_EQ(shot.Pixel(m.Left + c * z + z / 2, row), red) << "column " << c;
+    }
+    for (int32_t r = 1; r < m.Height() / z; ++r) EXPECT_EQ(shot.Pixel(m.Left + z / 2, m.Top + r * z), grid) << r;
+    EXPECT_EQ(shot.Pixel(m.Left + 10 * z - 1, row), grid);
+    EXPECT_EQ(shot.Pixel(m.Left + 10 * z + 1, row), grid);
+    EXPECT_EQ(shot.Pixel(m.Left + 10 * z + 2, row), red);
+    const TPoint cross(m.Left + m.Width() / (2 * z) * z - z / 2, m.Top + m.Height() / (2 * z) * z - z / 2);
+    EXPECT_TRUE(near(shot.Pixel(cross.X, cross.Y), cyan, 8)) << std::hex << shot.Pixel(cross.X, cross.Y);
+    EXPECT_TRUE(near(shot.Pixel(cross.X - 3, cross.Y), cyan, 8));
+    EXPECT_TRUE(near(shot.Pixel(cross.X, cross.Y + 3), cyan, 8));
+    EXPECT_EQ(NotFilled(shot, TRect(w.Square.Left, w.Square.Top, w.Square.Right, w.Square.Bottom), red), "");
+  }
+
+  // The first window's crop: its bottom-right handle dragged 20 right and 10 down.
+  XTestFakeMotionEvent(FDisplay, -1, handle.X, handle.Y, CurrentTime);
+  XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+  XTestFakeMotionEvent(FDisplay, -1, handle.X + Drag.X / 2, handle.Y + Drag.Y / 2, CurrentTime);
+  XTestFakeMotionEvent(FDisplay, -1, handle.X + Drag.X, handle.Y + Drag.Y, CurrentTime);
+  XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+  XTestFakeMotionEvent(FDisplay, -1, rest.X, rest.Y, CurrentTime);
+  XSync(FDisplay, Xlib::FalseValue);
+  ASSERT_TRUE(gallery.WaitForReport("crop " + std::to_string(Dragged.Left) + " " + std::to_string(Dragged.Top) + " " +
+                                    std::to_string(Dragged.Right) + " " + std::to_string(Dragged.Bottom)));
+  // The frame's new bottom-right corner, inverted over the picture's yellow, reaches the server.
+  const TRect& f = windows[0].Frame;
+  const TPoint corner(f.Right + Drag.X - 2, f.Bottom + Drag.Y - 2);
+  const auto serverPixel = [this](const TPoint& P) {
+    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), P.X, P.Y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0u;
+    const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixel;
+  };
+  EXPECT_TRUE(WaitFor([&] { return serverPixel(corner) == Rgb(clBlue); }))
+      << std::hex << serverPixel(corner);
+  const TScreenshot dragged = Screenshot("pictures-dragged");
+  EXPECT_EQ(dragged.Pixel(f.Right - 2, f.Bottom - 2), Rgb(clYellow));  // inside the crop now
+}

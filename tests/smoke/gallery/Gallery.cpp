@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@
 #include "Scenes.h"
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
+#include "ZRL/Graphics/ZRL.Graphics.Layers.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Bevel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPalette.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.MagnifierGlass.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
@@ -425,6 +432,107 @@ class TGallery {
     SetTimer(any, LifetimeTimer, LifetimeMilliseconds);
   }
 
+  // The picture controls in the day and the night skin, at 96 and at 144 DPI.
+  void ShowPicturesScene(const std::string& AReadyFile) {
+    using namespace PicturesScene;
+    // The picture the selectors show: four quadrants.
+    FPicture = MakeOwned<TZRLBitmapLayer>(Picture.cx, Picture.cy);
+    const int32_t halfWidth = Picture.cx / 2, halfHeight = Picture.cy / 2;
+    for (int32_t i = 0; i < 4; ++i) {
+      const TRect quadrant(i % 2 * halfWidth, i / 2 * halfHeight, (i % 2 + 1) * halfWidth, (i / 2 + 1) * halfHeight);
+      zrFillRect(FPicture->Handle(), quadrant, Quadrants[i]);
+    }
+    std::ofstream places(AReadyFile + ".pictures");
+    const auto rect = [](TControl* AControl, const TRect& R) {
+      const TPoint topLeft = AControl->ClientToScreen(R.TopLeft());
+      std::ostringstream text;
+      text << topLeft.X << " " << topLeft.Y << " " << topLeft.X + R.Width() << " " << topLeft.Y + R.Height();
+      return text.str();
+    };
+    const auto argb = [](TAlphaColor AColor) { return UTF8Encode(TAlphaColorHelper::ToString(AColor)); };
+    for (const TWindow& window : Windows) {
+      FCollections.push_back(MakeOwned<TZRLResourceCollection>(nullptr));
+      TZRLResourceCollection* skin = FCollections.back().get();
+      skin->LoadFromResource(HInstance(), window.Dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
+      TOwned<TGalleryForm> form = MakeOwned<TGalleryForm>(nullptr);
+      form->SetBounds(window.At.X, window.At.Y, Client.cx, Client.cy);
+      auto* background = static_cast<TZRLResourceColor*>(
+          skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      const auto place = [&form, skin](auto* AControl, const TRect& R) {
+        AControl->SetParent(form.get());
+        AControl->SetBoundsRect(R);
+        AControl->SetResourceCollection(skin);
+        return AControl;
+      };
+      auto* selector = place(MakeOwned<TZRLSubImageSelector>(form.get()).release(), Selector);
+      selector->SetImageSize(Picture);
+      selector->SetImageCrop(Crop);
+      selector->OnPaint = TZRLSubImageSelectorPaintEvent::FromCallable(
+          [this](TObject*, TCanvas* ACanvas, const TRect& R) { FPicture->DrawCopy(ACanvas->Handle(), R, false); });
+      auto* office = place(MakeOwned<TZRLColorPalette>(form.get()).release(), OfficePalette);
+      auto* classic = MakeOwned<TZRLColorPalette>(form.get()).release();
+      classic->OptionsView()->SetStyle(cpsClassic);
+      classic->Items()->Populate(cpsClassic);
+      place(classic, ClassicPalette);
+      auto* bevel = place(MakeOwned<TZRLBevel>(form.get()).release(), Bevel);
+      auto* square = MakeOwned<TGalleryBox>(form.get()).release();
+      square->SetParent(form.get());
+      square->SetBoundsRect(Square);
+      square->SetColor(SquareColor);
+      auto* magnifier = place(MakeOwned<TZRLMagnifierGlass>(form.get()).release(), Magnifier);
+      magnifier->SetZoom(Zoom);
+      FMagnifiers.push_back(magnifier);
+      magnifier->OnUpdate = TNotifyEvent::FromCallable([this, AReadyFile](TObject*) { MagnifierUpdated(AReadyFile); });
+      if (window.Dpi != 96) {
+        form->ScaleForPPI(window.Dpi);
+        form->SetBounds(window.At.X, window.At.Y, form->Width(), form->Height());
+      }
+      form->UpdateControlState();
+
+      places << "window " << window.Dark << " " << window.Dpi << " " << rect(form.get(), form->ClientRect()) << "\n";
+      places << "selector " << rect(selector, selector->DisplayImageRect()) << " "
+             << rect(selector, selector->Selection()->Bounds()) << "\n";
+      for (TZRLColorPalette* palette : {office, classic})
+        for (const TOwned<TZRLColorPaletteItemViewInfo>& cell : palette->ViewInfo()->Cells())
+          places << "cell " << rect(palette, cell->Bounds()) << " " << argb(cell->Color()) << "\n";
+      places << "bevel " << rect(bevel, bevel->ClientRect()) << " " << argb(bevel->Style()->ColorBorder1()->GetValue())
+             << " " << argb(bevel->Style()->ColorBorder2()->GetValue()) << "\n";
+      places << "magnifier " << rect(magnifier, magnifier->ClientRect()) << " "
+             << magnifier->GetScaleFactor()->Apply(Zoom) << " "
+             << argb(magnifier->Style()->ColorGridLine()->GetValue()) << "\n";
+      places << "square " << rect(square, square->ClientRect()) << "\n";
+      if (FForms.empty()) {
+        const TRect frame = selector->Selection()->Bounds();
+        const TPoint handle = selector->ClientToScreen(TPoint(frame.Right - 3, frame.Bottom - 3));
+        places << "handle " << handle.X << " " << handle.Y << "\n";
+        selector->OnChanged = TNotifyEvent::FromCallable([selector, AReadyFile](TObject*) {
+          const TRect crop = selector->ImageCrop();
+          std::ofstream(AReadyFile, std::ios::app)
+              << "crop " << crop.Left << " " << crop.Top << " " << crop.Right << " " << crop.Bottom << "\n";
+        });
+      }
+      FForms.push_back(std::move(form));
+    }
+    SetTimer(CreateWindow(u"Gallery", u"", true), LifetimeTimer, LifetimeMilliseconds);
+  }
+
+  // Reported once every magnifier has painted the red under the pointer twice, so that the last
+  // picture of each is on the server.
+  void MagnifierUpdated(const std::string& AReadyFile) {
+    if (FMagnifiedRed > 1) return;
+    for (TZRLMagnifierGlass* magnifier : FMagnifiers)
+      if (magnifier->ColorAtPoint() != PicturesScene::SquareColor) {
+        FMagnifiedRed = 0;
+        return;
+      }
+    if (++FMagnifiedRed < 2) return;
+    if (Backend) Backend->Sync();
+    std::ofstream(AReadyFile, std::ios::app) << "magnified red\n";
+  }
+
+  TX11Backend* Backend = nullptr;
+
   // A window per device and DPI, each showing the six screens in their frames.
   void ShowScreensScene() {
     using namespace ScreensScene;
@@ -537,6 +645,11 @@ class TGallery {
   // Freed before the skin model ends, with the gallery.
   std::unique_ptr<TScreensShow> FScreens;
   IRef<TNamesTarget> FTarget;
+  // The pictures scene's skins and picture: freed after the forms that use them.
+  std::vector<TOwned<TZRLResourceCollection>> FCollections;
+  TOwned<TZRLBitmapLayer> FPicture;
+  std::vector<TZRLMagnifierGlass*> FMagnifiers;
+  int32_t FMagnifiedRed = 0;
   std::vector<TOwned<TGalleryForm>> FForms;
   std::vector<TOwned<TZRLResource>> FResources;
 };
@@ -673,6 +786,7 @@ constexpr TSceneEntry Scenes[] = {
     {ImagesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowImagesScene(); }},
     {ResourcesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowResourcesScene(); }},
     {SkinsScene::Name, [](TGallery& AGallery, const char* AReadyFile) { AGallery.ShowSkinsScene(AReadyFile); }},
+    {PicturesScene::Name, [](TGallery& AGallery, const char* AReadyFile) { AGallery.ShowPicturesScene(AReadyFile); }},
 };
 
 }  // namespace
@@ -697,7 +811,7 @@ int main(int argc, char** argv) {
   try {
     TX11Backend backend;
     // The program's whole start, on the display; the skins scene needs only the UI framework's.
-    const bool uiOnly = scene == SkinsScene::Name;
+    const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -714,6 +828,7 @@ int main(int argc, char** argv) {
     }
     {
       TGallery gallery;
+      gallery.Backend = &backend;
       entry->Show(gallery, argv[2]);
       // Once everything is painted and presented and the server has drawn it, the scene is ready.
       TMsg msg;

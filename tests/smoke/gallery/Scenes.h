@@ -287,3 +287,47 @@ inline constexpr uint8_t ContentOpacity = 128;
 inline constexpr TColor HintBorder = RGB(118, 118, 118);
 inline constexpr const char16_t* Text = u"Nothing to say but this";
 }  // namespace BaseScene
+
+namespace PicturesScene {
+inline constexpr const char* Name = "pictures";
+// The picture controls in four borderless windows: the day and the night skin (rows), each at 96 and
+// at 144 DPI (columns), every window built at 96 DPI and the second of a row scaled. In each: a
+// sub-image selector over a picture of four coloured quadrants with a crop, the office and the
+// classic palette, a 3D bevel, a red square, and a magnifier at zoom 10 that shows the screen around
+// the pointer. The gallery writes where everything went to the ready file's ".pictures" companion,
+// in screen coordinates (colours as AARRGGBB):
+//   window <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   selector <display rectangle> <frame rectangle>
+//   cell <rectangle> <colour>                 (every cell of both palettes)
+//   bevel <rectangle> <first line colour> <second line colour>
+//   magnifier <rectangle> <zoom at the window's scale> <grid line colour>
+//   square <rectangle>
+//   handle <x> <y>                            (the crop's bottom-right handle, first window only)
+// and reports into the ready file "magnified red" once every magnifier has shown the red under the
+// pointer, and "crop <left> <top> <right> <bottom>" after each change of the first window's crop.
+// In the window's client coordinates at 96 DPI:
+inline constexpr TSize Client{492, 294};
+inline constexpr TRect Selector{8, 8, 208, 158};
+inline constexpr TSize Picture{400, 300};  // shown at half its size
+inline constexpr TRect Crop{100, 80, 300, 220};
+inline constexpr TRect Magnifier{8, 166, 168, 286};
+inline constexpr int32_t Zoom = 10;
+inline constexpr TRect OfficePalette{216, 8, 484, 18};  // 2 between the cells; its height follows them
+inline constexpr TRect ClassicPalette{216, 104, 456, 114};
+inline constexpr TRect Bevel{216, 144, 456, 168};
+inline constexpr TRect Square{216, 176, 276, 236};
+// The picture's quadrants: top left, top right, bottom left, bottom right.
+inline constexpr TColor Quadrants[] = {clRed, clLime, clBlue, clYellow};
+inline constexpr TColor SquareColor = clRed;
+struct TWindow {
+  bool Dark;
+  int32_t Dpi;
+  TPoint At;
+};
+inline constexpr TWindow Windows[] = {{false, 96, {10, 10}}, {false, 144, {512, 10}},
+                                      {true, 96, {10, 471}}, {true, 144, {512, 471}}};
+// The drag of the first window's crop: its bottom-right handle 20 right and 10 down, which moves
+// the crop's right and bottom edges 40 and 20 picture pixels.
+inline constexpr TPoint Drag{20, 10};
+inline constexpr TRect Dragged{100, 80, 340, 240};
+}  // namespace PicturesScene

@@ -300,6 +300,13 @@ void TZRLSubImageSelector::UpdateHitTest(const TPoint& P) {
   Invalidate();
 }
 
+void TZRLSubImageSelector::MouseLeave() {
+  TZRLCustomControl::MouseLeave();
+  if (FHitTest == sfeNone || IsDestroying()) return;
+  FHitTest = sfeNone;
+  Invalidate();
+}
+
 void TZRLSubImageSelector::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
   TZRLCustomControl::MouseDown(AButton, AShift, X, Y);
   if (AButton != mbLeft) return;

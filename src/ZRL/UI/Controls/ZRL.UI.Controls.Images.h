@@ -147,6 +147,8 @@ class TZRLSubImageSelector : public TZRLCustomControl {
   // The cursor of the drag a press at P would start (crCross outside the picture too).
   TControlCursor GetCursor(const TPoint& P) override;
   TZRLBackgroundStyle GetBackgroundStyle() override { return bsTransparent; }
+  // The pointer gone, no element stays marked as under it.
+  void MouseLeave() override;
   void WndProc(TMessage& AMessage) override;
 
   TNotifyEvent OnChanged;

@@ -251,6 +251,11 @@ TEST_F(SubImageSelector, TheFrameIsInvertedAndThePictureOutsideTheCropDarkened) 
   // Black where the cell counted from the frame's top-left corner is even, white where odd.
   EXPECT_EQ(PixelOf(selector, 75, 45), 0x000000u);
   EXPECT_EQ(PixelOf(selector, 76, 45), 0xFFFFFFu);
+  // The pointer gone, the handle is inverted again like the others.
+  FBackend->MovePointer(TPoint(350, 250));
+  ASSERT_TRUE(PumpUntil([&] { return selector->HitTest() == sfeNone; }));
+  Pump();
+  EXPECT_EQ(PixelOf(selector, 75, 45), 0x00FFFFu);
   selector->SetEnabled(false);
   Pump();
   EXPECT_EQ(PixelOf(selector, 20, 50), 0xFF0000u);
