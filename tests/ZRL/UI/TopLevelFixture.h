@@ -34,12 +34,12 @@ class TopLevelFixture : public UIFixture {
     FForm.Free();
     UIFixture::TearDown();
   }
-  // At (20, 20) on the screen, 60 pixels high.
-  TTestTopLevel* MakeTopLevel(int32_t AWidth, TColor ALeft, TColor ARight) {
+  // At (20, 20) on the screen, 60 pixels high unless told otherwise.
+  TTestTopLevel* MakeTopLevel(int32_t AWidth, TColor ALeft, TColor ARight, int32_t AHeight = 60) {
     FForm = MakeOwned<TTestTopLevel>(nullptr);
     FForm->LeftColor = ALeft;
     FForm->RightColor = ARight;
-    FForm->SetBounds(20, 20, AWidth, 60);
+    FForm->SetBounds(20, 20, AWidth, AHeight);
     FForm->UpdateControlState();
     return FForm.get();
   }

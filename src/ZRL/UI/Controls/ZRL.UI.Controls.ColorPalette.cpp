@@ -303,11 +303,6 @@ TZRLColorPalette::TZRLColorPalette(TComponent* AOwner) : TZRLCustomControl(AOwne
 
 TZRLColorPalette::~TZRLColorPalette() = default;
 
-void TZRLColorPalette::BeforeDestruction() {
-  OnColorChanged = {};
-  TZRLCustomControl::BeforeDestruction();
-}
-
 void TZRLColorPalette::SetColor(TAlphaColor AValue) {
   if (FColor == AValue) return;
   FColor = AValue;

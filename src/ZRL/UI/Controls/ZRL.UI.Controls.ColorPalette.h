@@ -189,7 +189,6 @@ class TZRLColorPalette : public TZRLCustomControl {
  public:
   explicit TZRLColorPalette(TComponent* AOwner);
   ~TZRLColorPalette() override;
-  void BeforeDestruction() override;
 
   // The selected colour; a change fires OnColorChanged and repaints. Hides the control's own Color,
   // which is the background the palette never paints.

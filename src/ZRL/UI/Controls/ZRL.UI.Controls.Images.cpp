@@ -169,12 +169,6 @@ TZRLSubImageSelector::TZRLSubImageSelector(TComponent* AOwner) : TZRLCustomContr
 
 TZRLSubImageSelector::~TZRLSubImageSelector() = default;
 
-void TZRLSubImageSelector::BeforeDestruction() {
-  OnChanged = {};
-  OnPaint = {};
-  TZRLCustomControl::BeforeDestruction();
-}
-
 void TZRLSubImageSelector::SetImageSize(const TSize& AValue) {
   if (AValue == FImageSize) return;
   FImageSize = AValue;

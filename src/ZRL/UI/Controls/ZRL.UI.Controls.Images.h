@@ -127,7 +127,6 @@ class TZRLSubImageSelector : public TZRLCustomControl {
 
   explicit TZRLSubImageSelector(TComponent* AOwner);
   ~TZRLSubImageSelector() override;
-  void BeforeDestruction() override;
 
   const TSize& ImageSize() const noexcept { return FImageSize; }
   // A new size makes the crop the largest square at the top left.

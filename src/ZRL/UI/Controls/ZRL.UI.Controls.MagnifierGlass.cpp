@@ -57,11 +57,6 @@ void TZRLMagnifierGlass::AfterConstruction() {
   CalculateBuffer();
 }
 
-void TZRLMagnifierGlass::BeforeDestruction() {
-  OnUpdate = {};
-  TZRLContainer::BeforeDestruction();
-}
-
 TOwned<TZRLStyleBackground> TZRLMagnifierGlass::CreateStyle() { return MakeOwned<TZRLStyleMagnifierGlass>(this); }
 
 void TZRLMagnifierGlass::CreateWnd() {

@@ -37,7 +37,6 @@ class TZRLMagnifierGlass : public TZRLContainer {
   explicit TZRLMagnifierGlass(TComponent* AOwner);
   ~TZRLMagnifierGlass() override;
   void AfterConstruction() override;
-  void BeforeDestruction() override;
 
   // The screen pixel at the crosshair's centre after the last paint.
   TColor ColorAtPoint() const noexcept { return FColorAtPoint; }

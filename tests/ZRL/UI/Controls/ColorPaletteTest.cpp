@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string Text(const TRect& R) {
-  return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
-         std::to_string(R.Bottom) + ")";
-}
-
 class ColorPalette : public ControlsFixture {
  protected:
   // A palette of its own, laid out in a width.
@@ -54,7 +49,7 @@ TEST_F(ColorPalette, OfficeLayoutSpreadsItsColumnsAndTakesTheSizeOfItsCells) {
                 {{0, 34, 16, 50}, {mLeft, mRight}},   {{0, 48, 16, 64}, {mLeft, mRight}},
                 {{0, 62, 16, 78}, {mLeft, mRight}},   {{0, 76, 16, 92}, {mLeft, mRight, mBottom}}};
   for (size_t i = 0; i < std::size(column); ++i) {
-    EXPECT_EQ(Text(cells[i]->Bounds()), Text(column[i].Bounds)) << i;
+    EXPECT_EQ(RectText(cells[i]->Bounds()), RectText(column[i].Bounds)) << i;
     EXPECT_EQ(cells[i]->Borders(), column[i].Borders) << i;
   }
   EXPECT_EQ(cells[6]->Bounds(), TRect(20, 0, 36, 16));

@@ -5,47 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Controls/Controls.h"
-#include "Platform/Graphics/Graphics.h"
-#include "Platform/Windows/Input.h"
-#include "ZRL/UI/UIFixture.h"
+#include <string>
 
-// A top-level painted white.
-class TControlsForm : public TCustomControl {
-  ZRL_CLASS(TControlsForm, TCustomControl)
+#include "ZRL/UI/TopLevelFixture.h"
 
- public:
-  using TCustomControl::TCustomControl;
-
+class ControlsFixture : public TopLevelFixture {
  protected:
-  void CreateParams(TCreateParams& AParams) override {
-    TCustomControl::CreateParams(AParams);
-    AParams.Style = WS_POPUP | WS_CLIPCHILDREN;
-    AParams.WndParent = nullptr;
-  }
-  void Paint() override {
-    Canvas()->Brush()->SetColor(clWhite);
-    Canvas()->FillRect(ClientRect());
-  }
-};
-
-class ControlsFixture : public UIFixture {
- protected:
-  static constexpr TPoint kFormAt{20, 20};
-
-  void TearDown() override {
-    FForm.Free();
-    UIFixture::TearDown();
-  }
-
-  // The form, AWidth x AHeight, shown.
-  TControlsForm* Form(int32_t AWidth = 400, int32_t AHeight = 300) {
-    if (!FForm) {
-      FForm = MakeOwned<TControlsForm>(nullptr);
-      FForm->SetBounds(kFormAt.X, kFormAt.Y, AWidth, AHeight);
-      FForm->UpdateControlState();
-    }
-    return FForm.get();
+  // The form, AWidth x AHeight, shown; made by the first call.
+  TTestTopLevel* Form(int32_t AWidth = 400, int32_t AHeight = 300) {
+    return FForm ? FForm.get() : MakeTopLevel(AWidth, clWhite, clWhite, AHeight);
   }
   // A control of class T on the form, at R in the form's client coordinates.
   template <class T>
@@ -57,19 +25,14 @@ class ControlsFixture : public UIFixture {
   }
   // A point of AControl's client area on the screen.
   static TPoint OnScreen(TControl* AControl, const TPoint& P) { return AControl->ClientToScreen(P); }
-  // The form's pixel, RGB only (0xRRGGBB).
-  uint32_t Pixel(int32_t X, int32_t Y) const { return FBackend->WindowPixel(FForm->Handle(), X, Y) & 0xFFFFFFu; }
-  // A pixel of AControl's client area, RGB only.
+  // A pixel of AControl's client area as the form last presented it, 0xRRGGBB.
   uint32_t PixelOf(TControl* AControl, int32_t X, int32_t Y) const {
-    const TPoint p = AControl->ClientToScreen(TPoint(X, Y));
-    return Pixel(p.X - kFormAt.X, p.Y - kFormAt.Y);
+    const TPoint p = FForm->ScreenToClient(AControl->ClientToScreen(TPoint(X, Y)));
+    return FBackend->WindowPixel(FForm->Handle(), p.X, p.Y) & 0xFFFFFFu;
   }
-
-  TOwned<TControlsForm> FForm;
 };
 
-// 0xRRGGBB of a colour given as TColor.
-inline uint32_t Rgb(TColor AColor) {
-  const auto c = static_cast<uint32_t>(AColor);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+inline std::string RectText(const TRect& R) {
+  return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
+         std::to_string(R.Bottom) + ")";
 }

@@ -8,16 +8,12 @@
 
 #include "ControlsFixture.h"
 #include "Platform/Graphics/Gdi.h"
+#include "Platform/Windows/Input.h"
 #include "Platform/Windows/Messages.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
 
 namespace {
-
-std::string Text(const TRect& R) {
-  return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
-         std::to_string(R.Bottom) + ")";
-}
 
 class SubImageSelector : public ControlsFixture {
  protected:
@@ -131,7 +127,7 @@ TEST_F(SubImageSelector, DraggingMovesDrawsOrResizesTheCropByItsRules) {
     selector->SetImageCrop(TRect(100, 50, 200, 150));
     Changes = 0;
     Drag(selector, c.From, c.To, c.Key);
-    EXPECT_EQ(Text(selector->ImageCrop()), Text(c.Crop));
+    EXPECT_EQ(RectText(selector->ImageCrop()), RectText(c.Crop));
     EXPECT_GE(Changes, 1);
     EXPECT_EQ(GetCapture(), nullptr);
   }
@@ -208,7 +204,7 @@ TEST_F(SubImageSelector, ArrowKeysMoveTheCropOnePixelWithinThePictureAsKeyboardA
                                          {{0, 0, 10, 10}, VK_UP, {0, 0, 10, 10}},
                                          {{390, 190, 400, 200}, VK_RIGHT, {390, 190, 400, 200}},
                                          {{390, 190, 400, 200}, VK_DOWN, {390, 190, 400, 200}}}) {
-    SCOPED_TRACE(Text(c.From) + " key " + std::to_string(c.Key));
+    SCOPED_TRACE(RectText(c.From) + " key " + std::to_string(c.Key));
     selector->SetImageCrop(c.From);
     Changes = KeyboardChanges = 0;
     FBackend->TypeKey(c.Key);

@@ -1,3 +1,0 @@
-#include "ControlsFixture.h"
-
-ZRL_IMPLEMENT_CLASS(TControlsForm)
