@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
@@ -227,6 +228,13 @@ void TCustomImageList::ReadData(TStream* AStream) {
   FHeight = height;
   FImages = std::move(images);
   Change();
+}
+
+void TCustomImageList::DefineProperties(TFiler* AFiler) {
+  inherited::DefineProperties(AFiler);
+  AFiler->DefineBinaryProperty(
+      u"Bitmap", [this](TStream* AStream) { ReadData(AStream); }, [this](TStream* AStream) { WriteData(AStream); },
+      Count() > 0);
 }
 
 void TCustomImageList::RegisterChanges(TChangeLink* AValue) {

@@ -11,7 +11,9 @@
 //         12   int32    number of pictures
 //         16   ...      each picture's rows, top first, 4 bytes a pixel (blue, green, red, alpha,
 //                       premultiplied), one picture after the other
-// Integers are little-endian.
+// Integers are little-endian. In component streams the data is the binary property "Bitmap",
+// written while the list holds pictures; a subclass may wrap it (WriteData and ReadData are
+// virtual).
 
 #include <cstdint>
 #include <vector>
@@ -92,8 +94,8 @@ class TCustomImageList : public TComponent {
 
   // The pictures in the format above. ReadData raises EReadError for data that is short or
   // inconsistent and then keeps the pictures and size it had.
-  void WriteData(TStream* AStream) const;
-  void ReadData(TStream* AStream);
+  virtual void WriteData(TStream* AStream) const;
+  virtual void ReadData(TStream* AStream);
 
   void RegisterChanges(TChangeLink* AValue);
   void UnRegisterChanges(TChangeLink* AValue);
@@ -101,6 +103,8 @@ class TCustomImageList : public TComponent {
   TNotifyEvent OnChange;
 
  protected:
+  // The pictures as the binary property "Bitmap", over WriteData and ReadData.
+  void DefineProperties(TFiler* AFiler) override;
   // Tells the links, then OnChange.
   virtual void Change();
   // What Draw does for an index inside the list; a subclass may draw its own way.

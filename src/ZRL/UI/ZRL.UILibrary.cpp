@@ -7,6 +7,7 @@
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
@@ -20,12 +21,14 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
   RegisterResourceModule(ZRLUIResources());
   InitializeApplicationSettings();
   InitializeBaseControls();
+  InitializeImageLists();
   InitializeResourceItems();
   InitializeResourceCollections();
 }
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeImageLists(); });
   errors.Run([] { FinalizeBaseControls(); });
   errors.Run([] { FinalizeAnimations(); });
   errors.Run([] { FinalizeResourceCollections(); });

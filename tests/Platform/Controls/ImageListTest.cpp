@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Controls/Actions.h"
 #include "Platform/Controls/ImageList.h"
@@ -204,6 +205,29 @@ TEST(ImageList, DataRoundTripsAndShortOrInconsistentDataIsRefused) {
   refused(patched(8, {0xFF, 0xFF, 0xFF, 0xFF}), "negative height");
   refused(patched(12, {0xFF, 0xFF, 0xFF, 0x7F}), "a count far beyond the data");
   refused(patched(16, {0xFF, 0, 0, 0x10}), "a pixel brighter than its alpha");
+}
+
+TEST(ImageList, PicturesTravelInComponentStreamsOnlyWhileThereAreAny) {
+  TOwned<TImageList> list = List(3, 2);
+  list->Add(Strip(3, 2, {Red, Blue}).get());
+  TOwned<TMemoryStream> stream = MakeOwned<TMemoryStream>();
+  TWriter(stream.get()).WriteComponent(list.get());
+
+  TOwned<TImageList> copy = List(16, 16);
+  copy->Add(Strip(16, 16, {Green}).get());
+  stream->SetPosition(0);
+  TReader(stream.get()).ReadComponent(copy.get());
+  EXPECT_EQ(copy->Width(), 3);
+  ASSERT_EQ(copy->Count(), 2);
+  EXPECT_TRUE(AllAre(Picture(copy.get(), 1), Blue));
+
+  // An empty list writes no "Bitmap": a reader keeps the pictures it has.
+  list->Clear();
+  TOwned<TMemoryStream> empty = MakeOwned<TMemoryStream>();
+  TWriter(empty.get()).WriteComponent(list.get());
+  empty->SetPosition(0);
+  TReader(empty.get()).ReadComponent(copy.get());
+  EXPECT_EQ(copy->Count(), 2);
 }
 
 }  // namespace
