@@ -8,7 +8,9 @@
 #include "Platform/System/TypeInfo.h"
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+ZRL_DECLARE_TYPE_INFO(TAlignment);
 enum TVerticalAlignment : uint8_t { taAlignTop, taAlignBottom, taVerticalCenter };
+ZRL_DECLARE_TYPE_INFO(TVerticalAlignment);
 
 enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
 ZRL_DECLARE_TYPE_INFO(TAnchorKind);

@@ -168,6 +168,9 @@ void TControl::PublishProperties(TClassPublisher<TControl>& P) {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FData(std::make_unique<TControlData>()) {
   FData->Font = MakeOwned<TFont>();
+  // The system's window text colour, as the class library's controls start: a skinned control
+  // tells it apart from a colour chosen for it.
+  FData->Font->SetColor(clWindowText);
   FData->Font->OnChange = MethodOf<&TControl::FontChanged>(this);
   FData->Margins = MakeOwned<TMargins>();
   FData->Margins->SetBounds(3, 3, 3, 3);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Classes/Streams.h"
@@ -14,10 +15,20 @@
 
 namespace {
 // Starts the program and returns without waiting for it: True once it runs.
-bool Launch(const std::vector<UnicodeString>& AArguments) {
+bool StartProcess(const std::vector<UnicodeString>& AArguments) {
   TProcessOptions options;
   options.WaitForExit = false;
   return ExecuteProcess(AArguments, options).Started;
+}
+
+TZRLShellLauncher& Launcher() {
+  static TZRLShellLauncher launcher;
+  return launcher;
+}
+
+bool Launch(const std::vector<UnicodeString>& AArguments) {
+  const TZRLShellLauncher& launcher = Launcher();
+  return launcher ? launcher(AArguments) : StartProcess(AArguments);
 }
 
 UnicodeString Environment(const char* AName) {
@@ -68,6 +79,8 @@ UnicodeString XdgUserDir(std::u16string_view AHome, std::u16string_view AKey) {
   return AKey == u"XDG_DESKTOP_DIR" ? UnicodeString(AHome).append(u"/Desktop") : UnicodeString(AHome);
 }
 }  // namespace
+
+TZRLShellLauncher zrSetShellLauncher(TZRLShellLauncher ALauncher) { return std::exchange(Launcher(), std::move(ALauncher)); }
 
 bool zrShellExecute(std::u16string_view AFileName, std::u16string_view AParameters) {
   if (AFileName.empty()) return false;

@@ -4,7 +4,9 @@
 // read by a shell.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "Platform/System/Types.h"
 
@@ -17,6 +19,12 @@ inline constexpr int32_t CSIDL_DESKTOPDIRECTORY = 0x0010;
 inline constexpr int32_t CSIDL_TEMPLATES = 0x0015;
 inline constexpr int32_t CSIDL_MYPICTURES = 0x0027;
 inline constexpr int32_t CSIDL_PROFILE = 0x0028;
+
+// What starts the openers and programs below: the program and its arguments in, True once it
+// runs. By default a process is started and not waited for; tests put a fake in its place.
+// Answers the launcher that was set (an empty one puts the default back).
+using TZRLShellLauncher = std::function<bool(const std::vector<UnicodeString>& AArguments)>;
+TZRLShellLauncher zrSetShellLauncher(TZRLShellLauncher ALauncher);
 
 // False for an empty file name; otherwise AFileName is opened with its desktop handler (or, with
 // AParameters, started as a program with them, split by the Windows quoting rules). True when the

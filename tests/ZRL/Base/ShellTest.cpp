@@ -158,3 +158,18 @@ TEST(Shell, LinksDoNotResolve) {
   EXPECT_EQ(target, u"");
   EXPECT_FALSE(zrShellResolveLink(folder.File(u"missing.lnk"), target));
 }
+
+TEST(Shell, ALauncherPutInPlaceStartsNothingAndIsPutBack) {
+  std::vector<std::vector<UnicodeString>> launched;
+  TZRLShellLauncher before = zrSetShellLauncher([&](const std::vector<UnicodeString>& AArguments) {
+    launched.push_back(AArguments);
+    return true;
+  });
+  EXPECT_FALSE(before) << "the default is no launcher of anyone's";
+  EXPECT_TRUE(zrShellOpenWebAddress(u"example.com"));
+  EXPECT_TRUE(zrShellExecute(u"/bin/tool", u"-x \"a b\""));
+  zrSetShellLauncher(std::move(before));
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_EQ(launched[0], (std::vector<UnicodeString>{u"xdg-open", u"http://example.com"}));
+  EXPECT_EQ(launched[1], (std::vector<UnicodeString>{u"/bin/tool", u"-x", u"a b"}));
+}
