@@ -404,6 +404,9 @@ class TControl : public TComponent {
   virtual void CMParentColorChanged(TMessage& AMessage);
   virtual void CMParentShowHintChanged(TMessage& AMessage);
 
+  // The pixels per inch the control's sizes are at, for a top-level that knows them better (a form
+  // read at its stream's pixels per inch) before it scales.
+  void SetCurrentPPI(int32_t AValue) noexcept { FCurrentPPI = AValue; }
   TControlData& Data() const noexcept { return *FData; }
   bool IsColorStored() const;
   bool IsFontStored() const;

@@ -172,7 +172,8 @@ void QueueBackendEvent(std::function<void()> ADeliver);
 void BackendWindowConfigured(HWND AWnd, const TRect& AScreenRect);
 // Part of a top-level's backend window needs its pixels again (window coordinates).
 void BackendWindowExposed(HWND AWnd, const TRect& AArea);
-// The user asked to close a top-level: it gets WM_CLOSE posted.
+// The user asked to close a top-level: it gets WM_CLOSE posted, unless its class styles hold
+// CS_NOCLOSE.
 void BackendCloseRequested(HWND AWnd);
 // The window system minimised, maximised or restored a top-level: the layer takes the state as
 // ShowWindow would, without activating it.

@@ -285,6 +285,15 @@ uint32_t GetClassStyle(HWND AWnd) {
   return window ? window->ClassStyle : 0;
 }
 
+uint32_t SetClassStyle(HWND AWnd, uint32_t AValue) {
+  TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
+  if (!window) return 0;
+  const uint32_t old = std::exchange(window->ClassStyle, AValue);
+  if (old != AValue && window->IsTopLevel())
+    if (TWindowBackend* backend = Backend()) backend->SetHints(AWnd, HintsOf(window));
+  return old;
+}
+
 // ---- The tree ----
 
 HWND GetParent(HWND AWnd) {
@@ -743,5 +752,6 @@ void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized) {
 
 void BackendCloseRequested(HWND AWnd) {
   const TWindow* window = REPORT_ENTRY() ? Find(AWnd) : nullptr;
-  if (window && window->IsTopLevel()) PostMessage(AWnd, WM_CLOSE, 0, 0);
+  // A window whose close command is disabled is not closed by the window manager either.
+  if (window && window->IsTopLevel() && !(window->ClassStyle & CS_NOCLOSE)) PostMessage(AWnd, WM_CLOSE, 0, 0);
 }

@@ -153,6 +153,8 @@ struct STYLESTRUCT {
   uint32_t styleNew = 0;
 };
 uint32_t GetClassStyle(HWND AWnd);
+// Changes the class styles of one live window (CS_NOCLOSE on a dialog); answers the value before.
+uint32_t SetClassStyle(HWND AWnd, uint32_t AValue);
 // A slot each window keeps for whoever made it (the control framework finds a window's control
 // there); 0 until set. SetWindowLongPtr answers the value before.
 inline constexpr int32_t GWLP_USERDATA = -21;

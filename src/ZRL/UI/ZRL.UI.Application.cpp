@@ -9,6 +9,8 @@
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
+ZRL_IMPLEMENT_CLASS(TZRLApplicationListenerLink, IZRLApplicationListener)
+
 namespace {
 constexpr int32_t kDefaultHideHintPause = 10000;
 constexpr int32_t kListenerCapacity = 4096;

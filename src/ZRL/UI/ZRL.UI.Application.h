@@ -10,6 +10,7 @@
 #include "Platform/System/ColorTypes.h"
 #include "Platform/System/Interfaces.h"
 #include "Platform/System/Sets.h"
+#include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 
 class TZRLIniFile;
@@ -22,6 +23,22 @@ class IZRLApplicationListener : public virtual IInterface {
   ZRL_INTERFACE_ID(IZRLApplicationListener, "{87E7C980-20D9-4F0E-BBCF-A5660615C806}")
  public:
   virtual void Changed(TZRLApplicationChanges AChanges) = 0;
+};
+
+// What an owned listener (a collection, a form) puts into the listener list in its place: the list
+// holds counted references, so the listener cuts its link as it goes instead of waiting for them.
+class TZRLApplicationListenerLink : public TZRLInterfacedObject, public virtual IZRLApplicationListener {
+  ZRL_CLASS(TZRLApplicationListenerLink, TZRLInterfacedObject)
+
+ public:
+  explicit TZRLApplicationListenerLink(IZRLApplicationListener* AListener) noexcept : FListener(AListener) {}
+  void Cut() noexcept { FListener = nullptr; }
+  void Changed(TZRLApplicationChanges AChanges) override {
+    if (FListener) FListener->Changed(AChanges);
+  }
+
+ private:
+  IZRLApplicationListener* FListener;
 };
 
 // The night mode setting's values; any value other than these two means always light.

@@ -23,13 +23,6 @@ ZRL_IMPLEMENT_CLASS(TZRLCustomResourceCollection, IZRLApplicationListener, IZRLC
                     IZRLResourceProvider, IZRLResourceChangeNotifier, IZRLUpdateLock)
 ZRL_IMPLEMENT_CLASS(TZRLResourceCollection)
 ZRL_IMPLEMENT_CLASS(TZRLRootResourceCollectionImpl)
-ZRL_IMPLEMENT_CLASS(TZRLCollectionApplicationLink, IZRLApplicationListener)
-
-// ==== TZRLCollectionApplicationLink ====
-
-void TZRLCollectionApplicationLink::Changed(TZRLApplicationChanges AChanges) {
-  if (FCollection) FCollection->Changed(AChanges);
-}
 
 // ==== TZRLResourceCollectionItem ====
 
@@ -292,7 +285,7 @@ TZRLCustomResourceCollection::TZRLCustomResourceCollection(TComponent* AOwner)
       FItems(MakeOwned<TZRLResourceCollectionItems>(this)),
       FLink(MakeCounted<TZRLResourceListenerLink>(static_cast<IZRLResourceChangeListener*>(this), nullptr,
                                                   static_cast<IZRLUpdateLock*>(this))),
-      FApplicationLink(MakeCounted<TZRLCollectionApplicationLink>(this)) {
+      FApplicationLink(MakeCounted<TZRLApplicationListenerLink>(static_cast<IZRLApplicationListener*>(this))) {
   TZRLApplication::ListenerAdd(IRef<IInterface>(FApplicationLink));
 }
 

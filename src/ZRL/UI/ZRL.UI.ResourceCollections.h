@@ -138,20 +138,6 @@ class TZRLResourceCollectionItems : public TZRLCollection {
 
 // ---- Collections ---------------------------------------------------------------------------------
 
-// What a collection puts into the application's listener list in its place, cut as it goes.
-class TZRLCollectionApplicationLink : public TZRLInterfacedObject, public virtual IZRLApplicationListener {
-  ZRL_CLASS(TZRLCollectionApplicationLink, TZRLInterfacedObject)
-
- public:
-  explicit TZRLCollectionApplicationLink(TZRLCustomResourceCollection* ACollection) noexcept
-      : FCollection(ACollection) {}
-  void Cut() noexcept { FCollection = nullptr; }
-  void Changed(TZRLApplicationChanges AChanges) override;
-
- private:
-  TZRLCustomResourceCollection* FCollection;
-};
-
 class TZRLCustomResourceCollection : public TZRLComponent,
                                      public virtual IZRLApplicationListener,
                                      public virtual IZRLColorSchema,
@@ -222,7 +208,7 @@ class TZRLCustomResourceCollection : public TZRLComponent,
   TOwned<TZRLResourceListenerList> FListeners;
   TOwned<TZRLResourceCollectionItems> FItems;
   IRef<TZRLResourceListenerLink> FLink;
-  IRef<TZRLCollectionApplicationLink> FApplicationLink;
+  IRef<TZRLApplicationListenerLink> FApplicationLink;
 };
 
 // A collection that asks its master collection for the IDs it lacks, or the root without one.

@@ -7,6 +7,7 @@
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
@@ -28,6 +29,7 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeForms(); });
   errors.Run([] { FinalizeImageLists(); });
   errors.Run([] { FinalizeBaseControls(); });
   errors.Run([] { FinalizeAnimations(); });
