@@ -19,8 +19,9 @@ int main() {
         "What exists today: the core library (message loop, timers and tasks, INI and XML files,\n"
         "language files, command line, undo history, expressions), the graphics library (colours,\n"
         "picture codecs, drawing, text, layers and blend modes, formatted text), the window layer with\n"
-        "its X11 and headless backends, and the skin model: a skin project opens, is upgraded from\n"
-        "older formats, is edited through the undo history and saved.\n"
+        "its X11 and headless backends, the skin model (a skin project opens, is upgraded from older\n"
+        "formats, is edited through the undo history and saved), and the first of the UI library\n"
+        "(settings and night mode, skins, styles, hints, base controls, forms, image lists, labels).\n"
         "\n"
         "How to see it:\n"
         "  scripts/test                    builds everything and runs every test\n"
@@ -30,7 +31,9 @@ int main() {
         "  build/test/tests/smoke/gallery <scene> <ready file>\n"
         "                                  shows one scene on your own display for three minutes (the\n"
         "                                  scenes are named in tests/smoke/gallery/Scenes.h, such as\n"
-        "                                  \"windows\")");
+        "                                  \"windows\", or \"forms\": dialogs at 96 and 144 DPI with\n"
+        "                                  labels, image lists and a popup; F2 there switches to\n"
+        "                                  night mode)");
     FinalizeSkinModel();
     return 0;
   } catch (const std::exception&) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -859,4 +860,75 @@ TEST_F(Smoke, PicturesSceneSelectorPalettesBevelAndMagnifierInDayAndNightAt96And
       << std::hex << serverPixel(corner);
   const TScreenshot dragged = Screenshot("pictures-dragged");
   EXPECT_EQ(dragged.Pixel(f.Right - 2, f.Bottom - 2), Rgb(clYellow));  // inside the crop now
+}
+
+TEST_F(Smoke, FormsSceneLabelsReplacedImageListsAndAPopupAboveItsControlDayAndNight) {
+  using namespace FormsScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  std::map<std::string, TRect> at;
+  {
+    std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+    std::string what;
+    TRect r;
+    while (file >> what >> r.Left >> r.Top >> r.Right >> r.Bottom) at[what] = r;
+  }
+  for (const char* what : {"dialog96", "dialog144", "control", "popup", "line96", "text96", "link96", "picture96",
+                           "line144", "text144", "link144", "picture144"})
+    ASSERT_TRUE(at.count(what)) << what << " is not in the gallery's list";
+  const auto rgb = [](uint32_t AColor) { return 0xFF000000u | AColor; };
+  const auto holds = [](const TScreenshot& AShot, const TRect& R, uint32_t AColor) {
+    for (int32_t y = R.Top; y < R.Bottom; ++y)
+      for (int32_t x = R.Left; x < R.Right; ++x)
+        if (AShot.Pixel(x, y) == AColor) return true;
+    return false;
+  };
+  // The popup: above its control near the screen's bottom, wholly on the screen.
+  const TRect popup = at["popup"], control = at["control"];
+  EXPECT_LE(popup.Bottom, control.Top);
+  EXPECT_EQ(popup.Left, control.Left);
+  EXPECT_GE(popup.Top, 0);
+  EXPECT_LE(popup.Bottom, DisplayHeight(FDisplay, DefaultScreen(FDisplay)));
+  // The 144-DPI pictures are half as large again.
+  EXPECT_EQ(at["picture96"].Width(), PictureSize);
+  EXPECT_EQ(at["picture144"].Width(), PictureSize * 3 / 2);
+
+  const auto check = [&](const TScreenshot& AShot, const TSkinColors& ASkin, TColor APicture96, TColor APicture144) {
+    for (const char* dpi : {"96", "144"}) {
+      SCOPED_TRACE(std::string("at ") + dpi);
+      const std::string suffix = dpi;
+      const TRect dialog = at["dialog" + suffix], line = at["line" + suffix], text = at["text" + suffix];
+      EXPECT_EQ(AShot.Pixel(dialog.Right - 10, dialog.Bottom - 10), rgb(ASkin.Background)) << "the skin's background";
+      EXPECT_TRUE(holds(AShot, text, rgb(ASkin.Text))) << "the skin's text colour";
+      // The separator: its two colours in its two rows beside the text, and a gap after the text.
+      EXPECT_EQ(NotFilled(AShot, TRect(text.Right + 8, line.Top, line.Right, line.Top + 1), rgb(ASkin.Line1)), "");
+      EXPECT_EQ(NotFilled(AShot, TRect(text.Right + 8, line.Top + 1, line.Right, line.Top + 2), rgb(ASkin.Line2)), "");
+      EXPECT_EQ(AShot.Pixel(text.Right + 2, line.Top), rgb(ASkin.Background));
+      // The picture of the list the form chose for its DPI and the night mode.
+      const TRect picture = at["picture" + suffix];
+      EXPECT_EQ(AShot.Pixel(picture.Left + 2, picture.Top + picture.Height() / 2),
+                Rgb(suffix == "96" ? APicture96 : APicture144));
+    }
+  };
+  const TScreenshot day = Screenshot("forms-day");
+  check(day, Day, DayPicture, DayPicture150);
+  EXPECT_FALSE(holds(day, at["link96"], rgb(Day.Hyperlink))) << "a link not hovered has the text's colour";
+
+  // F2 into the popup, which has the activation: night mode.
+  const KeyCode f2 = XKeysymToKeycode(FDisplay, XK_F2);
+  XTestFakeKeyEvent(FDisplay, f2, Xlib::TrueValue, CurrentTime);
+  XTestFakeKeyEvent(FDisplay, f2, Xlib::FalseValue, CurrentTime);
+  XSync(FDisplay, Xlib::FalseValue);
+  ASSERT_TRUE(gallery.WaitForReport("night shown")) << "no night mode within 60 s";
+  // The pointer on the 96-DPI link: it takes the link colour.
+  const TPoint link = Center(at["link96"]);
+  XTestFakeMotionEvent(FDisplay, -1, link.X - 5, link.Y, CurrentTime);
+  XTestFakeMotionEvent(FDisplay, -1, link.X, link.Y, CurrentTime);
+  XSync(FDisplay, Xlib::FalseValue);
+  // Reported once the loop is idle with the link painted again and on the server.
+  ASSERT_TRUE(gallery.WaitForReport("link hovered")) << "the link was not hovered within 60 s";
+  const TScreenshot night = Screenshot("forms-night");
+  check(night, Night, NightPicture, NightPicture150);
+  EXPECT_TRUE(holds(night, at["link96"], rgb(Night.Hyperlink))) << "the hovered link's colour";
+  EXPECT_FALSE(holds(night, at["link144"], rgb(Night.Hyperlink))) << "only the hovered link";
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Platform/Classes/Margins.h"
+#include "Platform/Classes/Streams.h"
+#include "Platform/Controls/SizeConstraints.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Controls/Forms.h"
 #include "Platform/Controls/ImageList.h"
@@ -22,6 +24,7 @@
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/Graphics/Text.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Properties.h"
 #include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/ClipboardTargets.h"
@@ -32,14 +35,20 @@
 #include "Scenes.h"
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/Base/ZRL.Classes.Timer.h"
+#include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Bevel.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPalette.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.MagnifierGlass.h"
+#include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.Controls.Labels.h"
+#include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
+#include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
@@ -773,6 +782,265 @@ void RunBaseScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   RunUntilEnded(application.get(), ABackend, AReadyFile, [&] { return application->HintWindow(); });
 }
 
+// ---- The forms scene ----
+
+// A strip of an image list's pictures, side by side; the list is a published property, so the form
+// replaces it by its DPI and the night mode.
+class TGalleryPictureStrip : public TGraphicControl {
+  ZRL_CLASS(TGalleryPictureStrip, TGraphicControl)
+  ZRL_PUBLISHED(TGalleryPictureStrip)
+ public:
+  using TGraphicControl::TGraphicControl;
+  TCustomImageList* Images() const noexcept { return FImages; }
+  void SetImages(TCustomImageList* AValue) {
+    FImages = AValue;
+    Invalidate();
+  }
+  // The first picture's place in the control.
+  TRect FirstPicture() const { return FImages ? TRect(0, 0, FImages->Width(), FImages->Height()) : TRect(); }
+
+ protected:
+  void Paint() override {
+    if (!FImages) return;
+    for (int32_t i = 0; i < FImages->Count(); ++i)
+      FImages->Draw(Canvas(), i * (FImages->Width() + FImages->Width() / 2), 0, i);
+  }
+
+ private:
+  TCustomImageList* FImages = nullptr;
+};
+
+void TGalleryPictureStrip::PublishProperties(TClassPublisher<TGalleryPictureStrip>& P) {
+  P.Property(u"Images", &TGalleryPictureStrip::Images, &TGalleryPictureStrip::SetImages);
+}
+
+// The popup of the bar's drop label: a framed container filling it, with recent projects under a
+// separator heading.
+class TGalleryRecentPopup : public TZRLCustomPopupForm {
+  ZRL_CLASS(TGalleryRecentPopup, TZRLCustomPopupForm)
+ public:
+  using TZRLCustomPopupForm::TZRLCustomPopupForm;
+  TZRLContainer* Frame() const { return static_cast<TZRLContainer*>(Control()); }
+
+ protected:
+  TZRLControlClass GetControlClass() override { return TZRLContainer::StaticClass(); }
+};
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TGalleryPictureStrip)
+ZRL_IMPLEMENT_CLASS(TGalleryRecentPopup)
+
+namespace {
+
+// AColor's picture of ASize pixels: a rounded tile with a light mark, so each list's pictures look
+// alike and differ from every other list's.
+void AddPictures(TZRLImageList* AList, TColor AColor, int32_t ASize) {
+  AList->SetSize(ASize);
+  const TRGBQuad fill{static_cast<uint8_t>(GetBValue(AColor)), static_cast<uint8_t>(GetGValue(AColor)),
+                      static_cast<uint8_t>(GetRValue(AColor)), 255};
+  const int32_t width = ASize * FormsScene::PictureCount;
+  std::vector<TRGBQuad> pixels(static_cast<size_t>(width) * ASize, TRGBQuad{0, 0, 0, 0});
+  const int32_t corner = ASize / 5, inset = ASize / 3;
+  for (int32_t i = 0; i < FormsScene::PictureCount; ++i)
+    for (int32_t y = 0; y < ASize; ++y)
+      for (int32_t x = 0; x < ASize; ++x) {
+        const int32_t dx = std::min(x, ASize - 1 - x), dy = std::min(y, ASize - 1 - y);
+        if (dx + dy < corner) continue;  // the rounded corners stay transparent
+        // The mark: a bar that grows with the picture's index, white.
+        const bool mark = y >= inset && y < ASize - inset && x >= inset && x < inset + (ASize - 2 * inset) * (i + 1) / 4 + 1;
+        pixels[static_cast<size_t>(y) * width + i * ASize + x] = mark ? TRGBQuad{255, 255, 255, 255} : fill;
+      }
+  TOwned<TBitmap> strip = MakeOwned<TBitmap>();
+  strip->SetPixelFormat(pf32bit);
+  strip->SetAlphaFormat(afDefined);
+  strip->SetSize(width, ASize);
+  WriteBitmapPixels(strip->Handle(), width, ASize, pixels.data());
+  AList->AddBitmap(strip.get());
+}
+
+TRect ScreenRect(TControl* AControl) {
+  const TPoint p = AControl->ClientToScreen(TPoint(0, 0));
+  return TRect(p.X, p.Y, p.X + AControl->Width(), p.Y + AControl->Height());
+}
+
+TRect ScreenRect(TControl* AControl, const TRect& R) {
+  const TPoint p = AControl->ClientToScreen(TPoint(R.Left, R.Top));
+  return TRect(p.X, p.Y, p.X + R.Width(), p.Y + R.Height());
+}
+
+// The dialog's captions and texts, by section: one for each dialog.
+constexpr const char* FormsSceneLanguage =
+    "[FormsDialog96]\nCaption=Export settings (96 DPI)\nlblTitle=Export\nlblShadow=Shadowed heading\n"
+    "lblSection=Pictures\nlblLink=Skins on the web\nlblNote=The pictures follow the DPI and the night mode.\n"
+    "[FormsDialog144]\nCaption=Export settings (144 DPI)\nlblTitle=Export\nlblShadow=Shadowed heading\n"
+    "lblSection=Pictures\nlblLink=Skins on the web\nlblNote=The pictures follow the DPI and the night mode.\n";
+
+struct TFormsSceneDialog {
+  TZRLLocalizableForm* Form = nullptr;
+  TZRLLabel* Section = nullptr;
+  TZRLLabel* Link = nullptr;
+  TGalleryPictureStrip* Strip = nullptr;
+};
+
+// A dialog built at 96 DPI and scaled to ADPI: its texts come from the language file.
+TFormsSceneDialog MakeFormsSceneDialog(TApplication* AApplication, const UnicodeString& AName, TPoint AAt,
+                                       int32_t ADPI, TZRLImageList* AImages) {
+  using namespace FormsScene;
+  TFormsSceneDialog dialog;
+  dialog.Form = MakeOwned<TZRLLocalizableForm>(AApplication).release();
+  TZRLLocalizableForm* form = dialog.Form;
+  form->SetName(AName);
+  form->SetBorderStyle(bsDialog);
+  form->SetBounds(AAt.X, AAt.Y, DialogSize.cx, DialogSize.cy);
+  const auto label = [form](const UnicodeString& AName, const TRect& R) {
+    auto* result = MakeOwned<TZRLLabel>(form).release();
+    result->SetName(AName);
+    result->SetParent(form);
+    result->SetBoundsRect(R);
+    return result;
+  };
+  TZRLLabel* title = label(u"lblTitle", TRect(16, 12, 364, 44));
+  title->Font()->SetHeight(-20);
+  title->Font()->SetStyle({fsBold});
+  title->Style()->SetEffect(sleContour);
+  title->Style()->SetEffectSize(1);
+  TZRLLabel* shadow = label(u"lblShadow", TRect(16, 52, 364, 76));
+  shadow->Font()->SetHeight(-14);
+  shadow->Style()->SetEffect(sleShadow);
+  shadow->Style()->SetEffectSize(2);
+  dialog.Section = label(u"lblSection", TRect(16, 90, 364, 110));
+  dialog.Section->Style()->SetShowLine(true);
+  dialog.Strip = MakeOwned<TGalleryPictureStrip>(form).release();
+  dialog.Strip->SetParent(form);
+  dialog.Strip->SetBounds(24, 118, 120, 16);
+  dialog.Strip->SetImages(AImages);
+  TZRLLabel* note = label(u"lblNote", TRect(16, 150, 364, 200));
+  note->Style()->SetWordWrap(true);
+  note->SetAlignmentVert(taAlignTop);
+  dialog.Link = label(u"lblLink", TRect(16, 214, 364, 234));
+  dialog.Link->SetURL(LinkURL);
+  form->Localize();
+  form->Show();
+  if (ADPI != 96) form->ScaleForPPI(ADPI, nullptr);
+  // The strip is as tall as the pictures the form chose.
+  dialog.Strip->SetHeight(dialog.Strip->Images()->Height());
+  return dialog;
+}
+
+// The forms scene runs the application's loop: "presented" once everything is on the server, "night
+// shown" after F2 switched to night mode and the forms painted again, "link hovered" once the
+// pointer rests on the 96-DPI dialog's link.
+void RunFormsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace FormsScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  const std::string language = FormsSceneLanguage;
+  TBytesStream languageStream(TBytes(language.begin(), language.end()));
+  zrLocalization()->LoadFromStream(&languageStream);
+
+  // The image lists, owned by one module as a data module would hold them.
+  TOwned<TComponent> module = MakeOwned<TComponent>(nullptr);
+  const auto list = [&](const UnicodeString& AName, TColor AColor, int32_t ASize) {
+    auto* result = MakeOwned<TZRLImageList>(module.get()).release();
+    result->SetName(AName);
+    AddPictures(result, AColor, ASize);
+    return result;
+  };
+  TZRLImageList* dayList = list(u"ilScene", DayPicture, PictureSize);
+  list(u"ilSceneDark", NightPicture, PictureSize);
+  list(u"ilScene150", DayPicture150, PictureSize * 3 / 2);
+  list(u"ilSceneDark150", NightPicture150, PictureSize * 3 / 2);
+
+  const TFormsSceneDialog dialog96 = MakeFormsSceneDialog(application.get(), u"FormsDialog96", Dialog96, 96, dayList);
+  const TFormsSceneDialog dialog144 =
+      MakeFormsSceneDialog(application.get(), u"FormsDialog144", Dialog144, 144, dayList);
+
+  auto* bar = MakeOwned<TZRLForm>(application.get()).release();
+  bar->SetName(u"FormsBar");
+  bar->SetBorderStyle(bsNone);
+  bar->SetBoundsRect(Bar);
+  auto* barFrame = MakeOwned<TZRLContainer>(bar).release();
+  barFrame->SetParent(bar);
+  barFrame->SetAlign(alClient);
+  auto* drop = MakeOwned<TZRLLabel>(bar).release();
+  drop->SetParent(barFrame);
+  drop->SetBounds(10, 6, 200, 24);
+  drop->SetCaption(u"Recent projects \u25BE");
+  bar->Show();
+
+  auto* popup = MakeOwned<TGalleryRecentPopup>(bar).release();
+  popup->SetBounds(0, 0, PopupSize.cx, PopupSize.cy);
+  popup->Constraints()->SetMinWidth(PopupSize.cx);
+  auto* heading = MakeOwned<TZRLLabel>(popup).release();
+  heading->SetParent(popup->Frame());
+  heading->SetBounds(10, 6, PopupSize.cx - 20, 20);
+  heading->SetCaption(u"Recent projects");
+  heading->Style()->SetShowLine(true);
+  int32_t top = 30;
+  for (const char16_t* file : {u"Midnight.tvsk", u"Car unit.tvsk", u"Daylight.tvsk"}) {
+    auto* item = MakeOwned<TZRLLabel>(popup).release();
+    item->SetParent(popup->Frame());
+    item->SetBounds(18, top, PopupSize.cx - 28, 24);
+    item->SetCaption(file);
+    top += 28;
+  }
+  bool night = false;
+  popup->OnKeyDown = TKeyEvent::FromCallable([&](TObject*, uint16_t& AKey, TShiftState) {
+    if (AKey != VK_F1 + 1) return;  // F2
+    AKey = 0;
+    night = true;
+    TZRLApplication::SetNightMode(nmAlwaysDark);
+  });
+  popup->PopupUnderControl(drop, taLeftJustify);
+
+  {
+    std::ofstream cells(AReadyFile + ".cells");
+    const auto write = [&](const char* AWhat, const TRect& R) {
+      cells << AWhat << " " << R.Left << " " << R.Top << " " << R.Right << " " << R.Bottom << "\n";
+    };
+    write("dialog96", ScreenRect(dialog96.Form));
+    write("dialog144", ScreenRect(dialog144.Form));
+    write("bar", ScreenRect(bar));
+    write("control", ScreenRect(drop));
+    write("popup", ScreenRect(popup));
+    for (const auto& [dialog, dpi] : {std::pair{&dialog96, "96"}, std::pair{&dialog144, "144"}}) {
+      const std::string suffix = dpi;
+      write(("line" + suffix).c_str(), ScreenRect(dialog->Section, dialog->Section->LineRect()));
+      write(("text" + suffix).c_str(), ScreenRect(dialog->Section, dialog->Section->TextRect()));
+      write(("link" + suffix).c_str(), ScreenRect(dialog->Link, dialog->Link->TextRect()));
+      write(("picture" + suffix).c_str(), ScreenRect(dialog->Strip, dialog->Strip->FirstPicture()));
+    }
+  }
+
+  bool presented = false, nightReported = false, hoverReported = false;
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    const auto report = [&](const char* ALine) {
+      ABackend.Sync();
+      std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
+    };
+    if (!presented) {
+      presented = true;
+      ABackend.Sync();
+      std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+    }
+    if (night && !nightReported) {
+      nightReported = true;
+      report("night shown");
+    }
+    if (dialog96.Link->MouseInControl() && !hoverReported) {
+      hoverReported = true;
+      report("link hovered");
+    }
+  });
+  // Ends with the smoke test, or after three minutes.
+  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
+      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
+  application->Run();
+  application->OnIdle = {};
+  lifetime.Free();
+  TZRLApplication::SetNightMode(nmFollowDesktop);
+}
+
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
 struct TSceneEntry {
   const char* Name;
@@ -792,7 +1060,8 @@ constexpr TSceneEntry Scenes[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name;
+  std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
+                       FormsScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   if (argc != 3) {
     std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
@@ -803,15 +1072,17 @@ int main(int argc, char** argv) {
   for (const TSceneEntry& candidate : Scenes)
     if (scene == candidate.Name) entry = &candidate;
   // These run the application's loop themselves.
-  const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name;
+  const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
+                       scene == FormsScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
   try {
     TX11Backend backend;
-    // The program's whole start, on the display; the skins scene needs only the UI framework's.
-    const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name;
+    // The program's whole start, on the display; the skins, pictures and forms scenes need the UI
+    // framework's.
+    const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -821,9 +1092,14 @@ int main(int argc, char** argv) {
         RunModalScene(backend, argv[2]);
       else if (scene == HintsScene::Name)
         RunHintsScene(backend, argv[2]);
+      else if (scene == FormsScene::Name)
+        RunFormsScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
-      FinalizeSkinModel();
+      if (uiOnly)
+        FinalizeZRLUI();
+      else
+        FinalizeSkinModel();
       return 0;
     }
     {

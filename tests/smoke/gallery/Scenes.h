@@ -331,3 +331,37 @@ inline constexpr TWindow Windows[] = {{false, 96, {10, 10}}, {false, 144, {512, 
 inline constexpr TPoint Drag{20, 10};
 inline constexpr TRect Dragged{100, 80, 340, 240};
 }  // namespace PicturesScene
+
+namespace FormsScene {
+inline constexpr const char* Name = "forms";
+// Two localizable dialogs, one at 96 DPI and one at 144, each with labels (a contour, a shadow, a
+// separator line, a hyperlink) and a strip of pictures from an image list the form replaces by its
+// DPI and the night mode; and a bar near the screen's bottom whose drop label opens a popup form,
+// which then has the activation. The dialogs' captions and texts come from a language file the
+// gallery loads. F2 typed into the popup switches the program to night mode, and the gallery
+// reports "night shown"; the pointer resting on a link makes it report "link hovered". The
+// gallery writes where things are to the ready file's ".cells" companion, a line each, in screen
+// coordinates:
+//   <what> <left> <top> <right> <bottom>
+// for dialog96, dialog144, bar, control (the drop label), popup, and per DPI line, text (the
+// separator label's text), link and picture (the strip's first picture): "line96", "link144" ...
+inline constexpr TPoint Dialog96{20, 20};
+inline constexpr TSize DialogSize{380, 256};  // at 96 DPI
+inline constexpr TPoint Dialog144{430, 20};
+inline constexpr TRect Bar{20, 960, 460, 1000};
+inline constexpr TSize PopupSize{240, 120};
+inline constexpr int32_t PictureSize = 16;  // at 96 DPI; 24 at 144
+inline constexpr int32_t PictureCount = 4;
+// The pictures' fills: each list its own, so the screenshot tells which list a form shows.
+inline constexpr TColor DayPicture = RGB(0x1E, 0x6F, 0xD9);
+inline constexpr TColor NightPicture = RGB(0xF2, 0xC1, 0x2E);
+inline constexpr TColor DayPicture150 = RGB(0x2E, 0xA0, 0x4F);
+inline constexpr TColor NightPicture150 = RGB(0xE0, 0x5A, 0x9C);
+inline constexpr const char16_t* LinkURL = u"https://tavu.example/skins";
+// The built-in skins' colours the labels and forms take (0xRRGGBB), day and night.
+struct TSkinColors {
+  uint32_t Background, Text, Line1, Line2, Hyperlink;
+};
+inline constexpr TSkinColors Day{0xFFFFFF, 0x000000, 0xBCBCBC, 0xFFFFFF, 0xD96300};
+inline constexpr TSkinColors Night{0x2A2A2A, 0xFFFFFF, 0x686868, 0x363636, 0xDE8C33};
+}  // namespace FormsScene
