@@ -490,6 +490,13 @@ TEST_F(Forms, TheCloseCommandCanBeDisabledOnALiveWindow) {
   Pump();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(zrSetWindowCornerPreference(form->Handle(), 2));
+
+  // The taskbar flag follows at once on a live window.
+  form->SetShowOnTaskBar(true);
+  EXPECT_TRUE(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  EXPECT_TRUE(FBackend->Window(form->Handle())->Hints.AppWindow);
+  form->SetShowOnTaskBar(false);
+  EXPECT_FALSE(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
 }
 
 // ---- Popup forms ----

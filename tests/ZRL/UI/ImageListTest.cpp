@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "Platform/Classes/ComponentStreams.h"
+#include "Platform/Classes/Resources.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Classes/ZLib.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/Graphics/PictureResources.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
 
@@ -244,6 +246,26 @@ TEST(ZRLImageList, IconsComeFromThePNGEntriesOfTheResources) {
   EXPECT_EQ(icon[15 * 16 + 15], (TRGBQuad{0, 160, 0, 255}));
   EXPECT_EQ(list->AddIconFromResource(UITestResources(), u"NO_SUCH_ICON"), -1);
   EXPECT_EQ(list->Count(), 2);
+
+  // A picture resource of any type loads as a strip: the 32-pixel icon is two 16-pixel pictures.
+  list->LoadFromResource(UITestResources(), u"TEST_ICON", RT_PNG);
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(Picture(list.get(), 0)[0], Clear);
+  EXPECT_EQ(Picture(list.get(), 1)[15 * 16], (TRGBQuad{0, 160, 0, 255}));
+  EXPECT_THROW(list->LoadFromResource(UITestResources(), u"NO_SUCH_ICON", RT_PNG), EResNotFound);
+  EXPECT_EQ(list->Count(), 2) << "a picture that is not there changes nothing";
+}
+
+TEST(ZRLImageList, LoadsAStripFromABitmapFile) {
+  TOwned<TBitmap> strip = Strip(4, {Red, TRGBQuad{255, 0, 255, 255}, Blue}, pf24bit);
+  TMemoryStream file;
+  strip->SaveToStream(&file);
+  TOwned<TZRLImageList> list = List(4, {Blue});
+  file.SetPosition(0);
+  list->LoadFromStream(&file);
+  ASSERT_EQ(list->Count(), 3);
+  EXPECT_EQ(Picture(list.get(), 0)[0], Red);
+  EXPECT_EQ(Picture(list.get(), 1)[0], Clear) << "magenta of a 24-bit file";
 }
 
 TEST(ZRLImageList, DrawsStretchedAndDisabled) {
