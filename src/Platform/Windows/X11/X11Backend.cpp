@@ -967,6 +967,9 @@ void TX11Backend::SetInputFocus(HWND AWnd) {
     return;
   }
   F->PendingFocus = nullptr;
+  // It has the focus already: asking again could reach a window manager after the user gave the
+  // focus to another program, and take it back from there.
+  if (F->FocusWindow == window->XWindow) return;
   F->GiveFocus(*window);
 }
 

@@ -70,8 +70,8 @@ class FormsOnX11 : public testing::Test {
     return false;
   }
 
-  // Another program's window, which takes the focus when it is clicked (as a program does where no
-  // window manager gives it).
+  // Another program's window. Without a window manager it takes the focus itself when it is
+  // clicked, as a program does where nobody gives it; a window manager gives it the focus itself.
   Window OtherWindow(const TRect& R) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = 0x808080;
@@ -95,7 +95,8 @@ class FormsOnX11 : public testing::Test {
     while (XPending(FUser) > 0) {
       XEvent event;
       XNextEvent(FUser, &event);
-      if (event.type == ButtonPress) XSetInputFocus(FUser, event.xbutton.window, RevertToParent, CurrentTime);
+      if (event.type == ButtonPress && !UnderWindowManager())
+        XSetInputFocus(FUser, event.xbutton.window, RevertToParent, CurrentTime);
     }
   }
   bool OtherViewable(Window AWindow) {
@@ -223,10 +224,16 @@ TEST_F(FormsOnX11, APopupFormClosesWhenAnotherProgramsWindowIsClickedOrTakesTheA
   popup->OnClosePopup = TNotifyEvent::FromCallable([this](TObject*) { ++FClosedPopups; });
   const int32_t& closed = FClosedPopups;
 
+  int32_t mainClicks = 0;
+  main->OnMouseUp = TMouseEvent::FromCallable(
+      [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++mainClicks; });
   const auto openPopup = [&] {
-    // The user clicks the program's window first: it has the activation when the popup opens.
+    // The user clicks the program's window first: it has the activation when the popup opens, and
+    // the click is over (a click on the owner would close the popup).
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(main); }));
+    const int32_t clicks = mainClicks;
     Click(main->ClientToScreen(TPoint(300, 200)));
-    ASSERT_TRUE(PumpUntil([&] { return Active(main); })) << "the main form never became active";
+    ASSERT_TRUE(PumpUntil([&] { return Active(main) && mainClicks > clicks; })) << "the main form never became active";
     popup->PopupUnderControl(drop, taLeftJustify);
     ASSERT_TRUE(PumpUntil([&] { return Viewable(popup) && GetActiveWindow() == popup->Handle(); }));
     EXPECT_EQ(RootPosition(popup), drop->ClientToScreen(TPoint(0, drop->Height() + 2)));
@@ -258,6 +265,7 @@ TEST_F(FormsOnX11, APopupFormClosesWhenAnotherProgramsWindowIsClickedOrTakesTheA
   }
   ASSERT_TRUE(PumpUntil([&] { return !popup->Popuped(); })) << "still open after the program lost the activation";
   EXPECT_EQ(closed, 2);
+  main->OnMouseUp = {};
 }
 
 TEST_F(FormsOnX11, WithTheCloseCommandDisabledTheWindowManagersCloseDoesNothing) {
