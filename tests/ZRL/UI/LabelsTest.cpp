@@ -38,21 +38,17 @@ class Labels : public TopLevelFixture {
 
   uint32_t Pixel(int32_t X, int32_t Y) { return FBackend->WindowPixel(FForm->Handle(), X, Y) & 0xFFFFFF; }
 
-  // The colours painted inside R of the top-level.
-  std::set<uint32_t> Colors(const TRect& R) {
-    Pump();
-    std::set<uint32_t> result;
-    for (int32_t y = R.Top; y < R.Bottom; ++y)
-      for (int32_t x = R.Left; x < R.Right; ++x) result.insert(Pixel(x, y));
-    return result;
-  }
-
+  // What the top-level shows inside R once it is painted, row by row.
   std::vector<uint32_t> Pixels(const TRect& R) {
     Pump();
     std::vector<uint32_t> result;
     for (int32_t y = R.Top; y < R.Bottom; ++y)
       for (int32_t x = R.Left; x < R.Right; ++x) result.push_back(Pixel(x, y));
     return result;
+  }
+  std::set<uint32_t> Colors(const TRect& R) {
+    const std::vector<uint32_t> pixels = Pixels(R);
+    return std::set<uint32_t>(pixels.begin(), pixels.end());
   }
 
   void RecordLaunches() {

@@ -19,38 +19,28 @@
 #include "Platform/Controls/Forms.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
-#include "Platform/Windows/X11/X11Backend.h"
-#include "Support/Environment.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.Labels.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
-#include "ZRL/UI/ZRL.UILibrary.h"
-// Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+// Last: its Xlib macros must not reach the headers above.
+#include "UIOnDisplayFixture.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 
-class FormsOnX11 : public testing::Test {
+class FormsOnX11 : public UIOnDisplayFixture {
  protected:
   void SetUp() override {
-    FinalizeZRLUI();
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeZRLUI(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
+    UIOnDisplayFixture::SetUp();
     FApplication = MakeOwned<TApplication>(nullptr);
   }
   void TearDown() override {
     for (Window window : FOtherWindows) XDestroyWindow(FUser, window);
     FApplication.reset();
     TZRLApplication::SetTargetDPI(0);
-    FinalizeZRLUI();
-    FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
-    InitializeZRLUI();
+    UIOnDisplayFixture::TearDown();
   }
 
   bool UnderWindowManager() const { return std::getenv("SKINEDITOR_TEST_WM") != nullptr; }
@@ -178,9 +168,6 @@ class FormsOnX11 : public testing::Test {
     return form;
   }
 
-  TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
-  std::unique_ptr<TX11Backend> FBackend;
-  Display* FUser = nullptr;
   TOwned<TApplication> FApplication;
   std::vector<Window> FOtherWindows;
   int32_t FClosedPopups = 0;

@@ -13,14 +13,12 @@
 #include <vector>
 
 #include "Platform/Windows/Windows.h"
-#include "Platform/Windows/X11/X11Backend.h"
 #include "Support/Environment.h"
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/UI/ApplicationRecorder.h"
 #include "ZRL/UI/SessionBus.h"
-#include "ZRL/UI/ZRL.UILibrary.h"
-// Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+// Last: its Xlib macros must not reach the headers above.
+#include "UIOnDisplayFixture.h"
 
 namespace {
 // The settings' bytes as a settings manager writes them: little-endian, the one string setting.
@@ -89,23 +87,16 @@ class TSettingsManager {
 
 const TZRLApplicationChanges kNight{acNightMode};
 
-class SettingsManager : public testing::Test {
+class SettingsManager : public UIOnDisplayFixture {
  protected:
   void SetUp() override {
-    FinalizeZRLUI();
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeZRLUI(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
+    UIOnDisplayFixture::SetUp();
     FListener = MakeCounted<TRecordingListener, IInterface>();
     TZRLApplication::ListenerAdd(FListener);
   }
   void TearDown() override {
     FListener.reset();
-    FinalizeZRLUI();
-    FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
-    InitializeZRLUI();
+    UIOnDisplayFixture::TearDown();
   }
 
   TRecordingListener& Listener() { return *static_cast<TRecordingListener*>(InterfaceObject(FListener.get())); }
@@ -147,9 +138,6 @@ class SettingsManager : public testing::Test {
   }
 
   static constexpr uintptr_t kTicker = 0x7E57;
-  TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
-  std::unique_ptr<TX11Backend> FBackend;
-  Display* FUser = nullptr;
   IRef<IInterface> FListener;
 };
 }  // namespace
