@@ -131,5 +131,14 @@ TEST_F(HeadlessScreen, OwnedWindowsLeaveTheScreenWithTheirMinimisedOwnerAndComeB
     // The windows themselves stay shown: only the screen takes them away.
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_TRUE(IsWindowVisible(menu));
+    // And only what is on the screen takes a click, as on a window system: where the owned windows
+    // were, the desktop (another program) gets it.
+    for (const TCase& c : cases) {
+      FLog.clear();
+      FBackend->Click(c.At);
+      Pump();
+      const bool taken = !Log({WM_LBUTTONDOWN}).empty() && !Log({WM_LBUTTONUP}).empty();
+      EXPECT_EQ(taken, command != SW_MINIMIZE || c.Minimised != desktop) << command << " at " << c.At.X << "," << c.At.Y;
+    }
   }
 }

@@ -56,6 +56,18 @@ TRect THeadlessBackend::ScreenBounds() const {
   return FPicture.empty() ? TRect(0, 0, FScreen.cx, FScreen.cy) : TRect(0, 0, FPictureWidth, FPictureHeight);
 }
 
+bool THeadlessBackend::OursAt(const TPoint& AScreen) const {
+  for (HWND handle : FStack) {
+    const TWindowState* window = Window(handle);
+    if (!window || !OnScreen(handle) || !window->Rect.Contains(AScreen)) continue;
+    const TPoint at(AScreen.X - window->Rect.Left, AScreen.Y - window->Rect.Top);
+    if (!window->Shaped || std::any_of(window->Shape.begin(), window->Shape.end(),
+                                       [at](const TRect& R) { return R.Contains(at); }))
+      return true;
+  }
+  return false;
+}
+
 uint32_t THeadlessBackend::Composed(int32_t X, int32_t Y) const {
   if (!FPicture.empty()) return FPicture[static_cast<size_t>(Y) * FPictureWidth + X];
   uint32_t pixel = FDesktop;
@@ -177,14 +189,25 @@ void THeadlessBackend::MovePointer(const TPoint& AScreen) {
   FInjected.push_back([AScreen] { BackendPointerMoved(AScreen); });
 }
 
+// As a window system does: a press where no window of the program shows (a window taken off the
+// screen with its minimised owner, the desktop) reaches another program, not this one, unless the
+// program holds the pointer; a button pressed on one of its windows comes back up there.
 void THeadlessBackend::Press(TPointerButton AButton, const TPoint& AScreen) {
   MovePointer(AScreen);
-  FInjected.push_back([AButton, AScreen] { BackendPointerButton(AButton, true, AScreen); });
+  FInjected.push_back([this, AButton, AScreen] {
+    if (!FGrabbed && !OursAt(AScreen)) return;
+    ++FButtonsDown;
+    BackendPointerButton(AButton, true, AScreen);
+  });
 }
 
 void THeadlessBackend::Release(TPointerButton AButton, const TPoint& AScreen) {
   MovePointer(AScreen);
-  FInjected.push_back([AButton, AScreen] { BackendPointerButton(AButton, false, AScreen); });
+  FInjected.push_back([this, AButton, AScreen] {
+    if (FButtonsDown == 0 && !FGrabbed) return;
+    FButtonsDown = std::max(FButtonsDown - 1, 0);
+    BackendPointerButton(AButton, false, AScreen);
+  });
 }
 
 void THeadlessBackend::Click(const TPoint& AScreen, TPointerButton AButton) {
@@ -194,7 +217,9 @@ void THeadlessBackend::Click(const TPoint& AScreen, TPointerButton AButton) {
 
 void THeadlessBackend::Wheel(int32_t ADelta, const TPoint& AScreen, bool AHorizontal) {
   MovePointer(AScreen);
-  FInjected.push_back([ADelta, AHorizontal, AScreen] { BackendPointerWheel(ADelta, AHorizontal, AScreen); });
+  FInjected.push_back([this, ADelta, AHorizontal, AScreen] {
+    if (FGrabbed || OursAt(AScreen)) BackendPointerWheel(ADelta, AHorizontal, AScreen);
+  });
 }
 
 void THeadlessBackend::KeyDown(uint16_t AKey, std::u16string_view AText) {

@@ -43,6 +43,9 @@ class THeadlessBackend : public TWindowBackend {
   // Shown, and no owner up its chain minimised: owned windows leave the screen with their owner,
   // as a window manager takes them away.
   bool OnScreen(HWND AWnd) const;
+  // A window of the program shows at the screen point (through its shape): what a window system
+  // delivers a press there to.
+  bool OursAt(const TPoint& AScreen) const;
   // The pixel last presented at a window position; 0 outside what was presented.
   uint32_t WindowPixel(HWND AWnd, int32_t X, int32_t Y) const;
   // The composed screen (or the picture set as the screen) over an area, row by row; pixels off the
@@ -194,6 +197,7 @@ class THeadlessBackend : public TWindowBackend {
   bool FRefuseGrabs = false;
   const TCursor* FCursor = nullptr;
   TPoint FPointer;
+  int32_t FButtonsDown = 0;  // buttons pressed on a window of ours: their releases come to us too
   bool FKeyboardGrabbed = false;
   std::shared_ptr<const TClipboardContent> FClipboard;
   bool FClipboardOurs = false;
