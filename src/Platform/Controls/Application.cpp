@@ -218,21 +218,41 @@ void TApplication::Run() {
 
 void TApplication::Terminate() { PostQuitMessage(0); }
 
-bool TApplication::ProcessMessage() {
+bool TApplication::ProcessMessage(TMsg& AMsg) {
   // The loop's catch boundary: a handler that the look itself runs (a window-system event's) is
   // inside it too.
   try {
-    TMsg msg;
-    if (!PeekMessage(msg, nullptr, PM_REMOVE)) return false;
-    if (msg.message == WM_QUIT) {
-      FTerminated = true;
-      FExitCode = static_cast<int32_t>(msg.wParam);
-      return true;
-    }
-    HintMouseMessage(msg);
-    if (IsKeyMsg(msg)) return true;
-    TranslateMessage(msg);
-    DispatchMessage(msg);
+    if (!PeekMessage(AMsg, nullptr, PM_REMOVE)) return false;
+    if (AMsg.message == WM_QUIT) return true;
+    HintMouseMessage(AMsg);
+    if (IsKeyMsg(AMsg)) return true;
+    TranslateMessage(AMsg);
+    DispatchMessage(AMsg);
+  } catch (...) {
+    HandleException(this);
+  }
+  return true;
+}
+
+bool TApplication::ProcessMessage() {
+  TMsg msg;
+  if (!ProcessMessage(msg)) return false;
+  if (msg.message == WM_QUIT) {
+    FTerminated = true;
+    FExitCode = static_cast<int32_t>(msg.wParam);
+  }
+  return true;
+}
+
+bool TApplication::ProcessNestedMessage(int32_t& AExitCode) {
+  TMsg msg;
+  if (ProcessMessage(msg)) {
+    if (msg.message != WM_QUIT) return true;
+    AExitCode = static_cast<int32_t>(msg.wParam);
+    return false;
+  }
+  try {
+    WaitMessage();
   } catch (...) {
     HandleException(this);
   }

@@ -421,6 +421,13 @@ class TApplication : public TComponent {
   // updated (DoActionIdle) at once, or ActionUpdateDelay milliseconds later (a timer, started
   // unless it runs already).
   void HandleMessage();
+  // The step of a loop nested in the application's own (a popup form's loop, the menu's): one
+  // message handled as the application's loop handles it (the hint follows the mouse; a key
+  // reaches the focused control first, for shortcuts, Tab and the dialog keys; then it is
+  // translated and dispatched), or, when none waits, a wait for the next; what a handler raises
+  // goes to HandleException. WM_QUIT is taken and not handled: the step answers false with its
+  // exit code, and the nested loop ends and posts it again for the loop outside.
+  bool ProcessNestedMessage(int32_t& AExitCode);
   // Sends CM_ACTIONUPDATE to every form that has a window and is visible and enabled.
   void DoActionIdle();
   int32_t ActionUpdateDelay() const noexcept { return FActionUpdateDelay; }
@@ -487,6 +494,10 @@ class TApplication : public TComponent {
 
   void FormCreated(TCustomForm* AForm);
   void FormDestroyed(TCustomForm* AForm);
+  // Takes the next message into AMsg and handles it through the loop's stages, WM_QUIT aside; false
+  // when none waited.
+  bool ProcessMessage(TMsg& AMsg);
+  // The same for the application's own loop, which WM_QUIT ends.
   bool ProcessMessage();
   bool IsKeyMsg(const TMsg& AMsg);
   // False when a handler asked to be called again before the loop waits.

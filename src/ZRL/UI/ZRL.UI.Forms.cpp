@@ -687,25 +687,33 @@ void TZRLCustomPopupForm::ShowPopup(const TRect& R) {
 void TZRLCustomPopupForm::RunOwnMessageLoop() {
   // A handler may free the popup while its loop runs: the loop then ends.
   const TZRLWeak<TZRLCustomPopupForm> self(this);
+  TApplication* application = Application();
+  int32_t exitCode = 0;
   bool quit = false;
-  WPARAM exitCode = 0;
   while (self && self->Visible()) {
-    TMsg msg;
-    if (!PeekMessage(msg, nullptr, PM_REMOVE)) {
-      WaitMessage();
-      continue;
+    if (application) {
+      // The application's own stages: Tab, shortcuts and the dialog keys work in the popup too.
+      quit = !application->ProcessNestedMessage(exitCode);
+    } else {
+      TMsg msg;
+      if (!PeekMessage(msg, nullptr, PM_REMOVE)) {
+        WaitMessage();
+        continue;
+      }
+      quit = msg.message == WM_QUIT;
+      exitCode = static_cast<int32_t>(msg.wParam);
+      if (!quit) {
+        TranslateMessage(msg);
+        DispatchMessage(msg);
+      }
     }
-    if (msg.message == WM_QUIT) {
+    if (quit) {
       // The program is asked to end: the popup closes and the loop outside takes the request.
-      quit = true;
-      exitCode = msg.wParam;
-      PopupClose();
+      if (self) PopupClose();
       break;
     }
-    TranslateMessage(msg);
-    DispatchMessage(msg);
   }
-  if (quit) PostQuitMessage(static_cast<int32_t>(exitCode));
+  if (quit) PostQuitMessage(exitCode);
 }
 
 void TZRLCustomPopupForm::PopupClose() {
@@ -735,12 +743,12 @@ void TZRLCustomPopupForm::CMDialogKey(TMessage& AMessage) {
   inherited::CMDialogKey(AMessage);
 }
 
-void TZRLCustomPopupForm::WndProc(TMessage& AMessage) {
+void TZRLCustomPopupForm::Dispatch(TMessage& AMessage) {
   if (AMessage.Msg == CM_WANTSPECIALKEY && AMessage.WParam == VK_ESCAPE) {
     AMessage.Result = 1;
     return;
   }
-  inherited::WndProc(AMessage);
+  inherited::Dispatch(AMessage);
   if (!FPopuped) return;
   switch (AMessage.Msg) {
     case WM_ACTIVATE:

@@ -260,8 +260,8 @@ class TZRLCustomPopupForm : public TZRLForm {
   // wide); at most the constraints' maximum. R keeps its top-left corner.
   virtual void CalculateSize(TRect& R);
   void CMDialogKey(TMessage& AMessage) override;
+  void Dispatch(TMessage& AMessage) override;
   void KeyDown(uint16_t& AKey, TShiftState AShift) override;
-  void WndProc(TMessage& AMessage) override;
 
   // Whether Popup runs a loop of its own until the popup hides.
   bool FOwnMessageLoop = false;

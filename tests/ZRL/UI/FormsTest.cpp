@@ -20,6 +20,7 @@
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Backend.h"
 #include "Platform/Windows/Input.h"
+#include "Platform/Windows/ShiftState.h"
 #include "Platform/Windows/Windows.h"
 #include "UIFixture.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
@@ -108,6 +109,15 @@ class TTestPopup : public TZRLCustomPopupForm {
   using TZRLCustomPopupForm::CalculateSize;
 };
 ZRL_IMPLEMENT_CLASS(TTestPopup)
+
+// A control that takes the focus by Tab.
+class TTabStop : public TCustomControl {
+  ZRL_CLASS(TTabStop, TCustomControl)
+
+ public:
+  explicit TTabStop(TComponent* AOwner) : TCustomControl(AOwner) { SetTabStop(true); }
+};
+ZRL_IMPLEMENT_CLASS(TTabStop)
 
 // A popup filled by a label.
 class TListPopup : public TZRLCustomPopupForm {
@@ -589,11 +599,41 @@ TEST_F(PopupForms, ItClosesWhenAnotherWindowTakesTheActivationButOnlyOnceThatIsO
 
 TEST_F(PopupForms, ItClosesAtOnceWhenTheProgramLosesTheActivation) {
   PopupUnder(TRect(100, 100, 300, 124));
+  // Closed as the program hears that it lost the activation, not later from the main thread's queue.
+  bool openAfter = true;
+  FPopup->HookWndProc(TWindowHook::FromCallable([&](TMessage& AMessage) {
+                        if (AMessage.Msg == WM_ACTIVATEAPP) openAfter = FPopup->Popuped();
+                        return false;
+                      }),
+                      whmPostprocess);
   FBackend->ActivateOtherProgram();
+  Pump();
+  EXPECT_FALSE(openAfter);
   EXPECT_FALSE(FPopup->Popuped());
   EXPECT_EQ(FClosed, 1);
+}
+
+TEST_F(PopupForms, AClickWhereThePopupOfAMinimisedOwnerWasDoesNotReachIt) {
+  FMain->SetBounds(0, 0, 400, 300);
+  const TRect at = PopupUnder(TRect(100, 250, 300, 274));  // below the main form, over the desktop
+  int32_t presses = 0;
+  FPopup->OnMouseDown =
+      TMouseEvent::FromCallable([&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++presses; });
+  FBackend->Click(Centre(at));
   Pump();
-  EXPECT_EQ(FClosed, 1);
+  ASSERT_EQ(presses, 1);
+  FMain->SetWindowState(wsMinimized);
+  Pump();
+  ASSERT_TRUE(FPopup->Popuped()) << "the popup kept the activation";
+  FBackend->Click(Centre(at));
+  Pump();
+  EXPECT_EQ(presses, 1) << "off the screen with its owner";
+  FMain->SetWindowState(wsNormal);
+  Pump();
+  FBackend->Click(Centre(at));
+  Pump();
+  EXPECT_EQ(presses, 2);
+  FPopup->OnMouseDown = {};
 }
 
 TEST_F(PopupForms, AFormFreedBeforeItsPostponedCloseIsNotClosed) {
@@ -630,6 +670,47 @@ TEST_F(PopupForms, ItsOwnLoopEndsOnEscapeAndHandsAQuitRequestOn) {
   ASSERT_TRUE(PeekMessage(msg, nullptr, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT) << "posted again for the loop outside";
   EXPECT_EQ(msg.wParam, 7u);
+}
+
+TEST_F(PopupForms, ItsOwnLoopTakesTabShortcutsAndDialogKeysAsTheApplicationsLoopDoes) {
+  auto* first = MakeOwned<TTabStop>(FPopup).release();
+  first->SetParent(FPopup);
+  first->SetBounds(10, 10, 60, 20);
+  auto* second = MakeOwned<TTabStop>(FPopup).release();
+  second->SetParent(FPopup);
+  second->SetBounds(10, 40, 60, 20);
+  int32_t shortcuts = 0;
+  FPopup->AddShortCutHandler([&](uint16_t AKey, TShiftState AShift) {
+    if (AKey != 'K' || !AShift.Contains(ssCtrl)) return false;
+    ++shortcuts;
+    return true;
+  });
+  FPopup->SetOwnLoop(true);
+  FButton->SetBoundsRect(TRect(100, 100, 300, 124));
+  bool firstFocused = false, tabMoved = false, escapeIgnored = false;
+  TZRLMainThread::RunPostponed(
+      [&] {
+        firstFocused = first->Focused();
+        Type(VK_TAB);
+        FBackend->AfterInput([&] {
+          tabMoved = second->Focused();
+          Type('K', {VK_CONTROL});
+          Type(VK_ESCAPE);
+          FBackend->AfterInput([&] {
+            // Reached only when Esc left the loop running: it ends here.
+            escapeIgnored = FPopup->Popuped();
+            FPopup->PopupClose();
+          });
+        });
+      },
+      nullptr);
+  FPopup->PopupUnderControl(FButton, taLeftJustify);  // returns once the loop ended
+  Pump();                                             // what is left of the script
+  EXPECT_TRUE(firstFocused);
+  EXPECT_TRUE(tabMoved) << "Tab moves the focus";
+  EXPECT_EQ(shortcuts, 1) << "the popup's shortcut";
+  EXPECT_FALSE(escapeIgnored) << "Esc, a dialog key of the focused control's form, closes the popup";
+  EXPECT_FALSE(FPopup->Popuped());
 }
 
 TEST_F(PopupForms, ItsControlFillsItAndItTakesItsOwnersDPI) {
