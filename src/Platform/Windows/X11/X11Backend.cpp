@@ -967,9 +967,12 @@ void TX11Backend::SetInputFocus(HWND AWnd) {
     return;
   }
   F->PendingFocus = nullptr;
-  // It has the focus already: asking again could reach a window manager after the user gave the
-  // focus to another program, and take it back from there.
-  if (F->FocusWindow == window->XWindow) return;
+  // The server gives it the focus already: asking again could reach a window manager after the
+  // user gave the focus to another program, and take it back from there.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(F->Dpy, &focus, &revert);
+  if (focus == window->XWindow) return;
   F->GiveFocus(*window);
 }
 
