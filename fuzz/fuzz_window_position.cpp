@@ -46,6 +46,13 @@ void LoadFrom(TZRLIniFile* AConfig) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   InitializeZRLUI(Backend());
+  // Made and read once before the handler below is registered: what the form and its reading
+  // make on their way (the root collection, the skin's shared objects, the screen helper) are
+  // statics that must outlive the handler that frees the form.
+  TOwned<TZRLIniFile> warmUp = MakeOwned<TZRLIniFile>();
+  warmUp->WriteString(u"FormFuzz", u"WindowRect", u"2000,2000,2300,2200");
+  warmUp->WriteString(u"FormFuzz", u"WindowMaximized", u"1");
+  LoadFrom(warmUp.get());
   std::atexit([] {
     try {
       Free(Form());
