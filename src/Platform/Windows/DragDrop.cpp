@@ -27,40 +27,47 @@ HRESULT TDataObjectWithoutAdvise::EnumDAdvise(IRef<IInterface>& AEnum) {
   return OLE_E_ADVISENOTSUPPORTED;
 }
 
+ZRL_IMPLEMENT_CLASS(TFormatEtcEnumerator, IEnumFORMATETC)
+
+TFormatEtcEnumerator::TFormatEtcEnumerator(std::vector<FORMATETC> AFormats, size_t ACursor)
+    : FFormats(std::move(AFormats)), FCursor(std::min(ACursor, FFormats.size())) {}
+
+void TFormatEtcEnumerator::Assign(const TFormatEtcEnumerator& ASource) {
+  FFormats = ASource.FFormats;
+  FCursor = ASource.FCursor;
+}
+
+const FORMATETC& TFormatEtcEnumerator::Format(size_t AIndex) const {
+  if (AIndex >= FFormats.size()) throw EArgumentOutOfRangeException(u"Argument out of range");
+  return FFormats[AIndex];
+}
+
+HRESULT TFormatEtcEnumerator::Next(uint32_t ACount, FORMATETC* AFormats, uint32_t* AFetched) {
+  uint32_t fetched = 0;
+  while (fetched < ACount && FCursor < FFormats.size()) AFormats[fetched++] = FFormats[FCursor++];
+  if (AFetched) *AFetched = fetched;
+  return fetched == ACount ? S_OK : S_FALSE;
+}
+
+HRESULT TFormatEtcEnumerator::Skip(uint32_t ACount) {
+  const bool past = ACount > FFormats.size() - FCursor;
+  FCursor = past ? FFormats.size() : FCursor + ACount;
+  return past ? S_FALSE : S_OK;
+}
+
+HRESULT TFormatEtcEnumerator::Reset() {
+  FCursor = 0;
+  return S_OK;
+}
+
+HRESULT TFormatEtcEnumerator::Clone(IRef<IEnumFORMATETC>& AEnum) {
+  AEnum = MakeCounted<TFormatEtcEnumerator, IEnumFORMATETC>(FFormats, FCursor);
+  return S_OK;
+}
+
 namespace {
 
 // ---- Data objects the layer makes ----
-
-class TFormatEnumerator : public TInterfacedObject, public virtual IEnumFORMATETC {
-  ZRL_CLASS(TFormatEnumerator, TInterfacedObject)
-
- public:
-  TFormatEnumerator(std::vector<FORMATETC> AFormats, size_t ACursor) : FFormats(std::move(AFormats)), FCursor(ACursor) {}
-
-  HRESULT Next(uint32_t ACount, FORMATETC* AFormats, uint32_t* AFetched) override {
-    uint32_t fetched = 0;
-    while (fetched < ACount && FCursor < FFormats.size()) AFormats[fetched++] = FFormats[FCursor++];
-    if (AFetched) *AFetched = fetched;
-    return fetched == ACount ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(uint32_t ACount) override {
-    const bool past = ACount > FFormats.size() - FCursor;
-    FCursor = past ? FFormats.size() : FCursor + ACount;
-    return past ? S_FALSE : S_OK;
-  }
-  HRESULT Reset() override {
-    FCursor = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IRef<IEnumFORMATETC>& AEnum) override {
-    AEnum = MakeCounted<TFormatEnumerator, IEnumFORMATETC>(FFormats, FCursor);
-    return S_OK;
-  }
-
- private:
-  std::vector<FORMATETC> FFormats;
-  size_t FCursor;
-};
 
 FORMATETC BlockFormat(uint16_t AFormat) {
   FORMATETC format;
@@ -121,7 +128,7 @@ class TForeignDataObject : public TDataObjectWithoutAdvise {
     if (ADirection != DATADIR_GET) return E_NOTIMPL;
     std::vector<FORMATETC> formats;
     for (const uint16_t format : FFormats) formats.push_back(BlockFormat(format));
-    AEnum = MakeCounted<TFormatEnumerator, IEnumFORMATETC>(std::move(formats), 0);
+    AEnum = MakeCounted<TFormatEtcEnumerator, IEnumFORMATETC>(std::move(formats), 0);
     return S_OK;
   }
 
@@ -217,7 +224,7 @@ class TDataObjectProxy : public TDataObjectWithoutAdvise {
         FORMATETC format;
         uint32_t fetched = 0;
         while (source->Next(1, &format, &fetched) == S_OK && fetched == 1) formats.push_back(format);
-        source = MakeCounted<TFormatEnumerator, IEnumFORMATETC>(std::move(formats), 0);
+        source = MakeCounted<TFormatEtcEnumerator, IEnumFORMATETC>(std::move(formats), 0);
       }
       return answer;
     });
@@ -272,7 +279,6 @@ struct TDropRoute {
 
 }  // namespace
 
-ZRL_IMPLEMENT_CLASS(TFormatEnumerator, IEnumFORMATETC)
 ZRL_IMPLEMENT_CLASS(TForeignDataObject)
 ZRL_IMPLEMENT_CLASS(TDataObjectProxy)
 

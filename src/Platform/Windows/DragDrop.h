@@ -17,6 +17,7 @@
 // the same targets, with a data object that reads the other program's data on demand.
 
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Graphics/DataTransfer.h"
 #include "Platform/Graphics/GlobalMemory.h"
@@ -68,6 +69,34 @@ class IEnumFORMATETC : public virtual IInterface {
   virtual HRESULT Skip(uint32_t ACount) = 0;
   virtual HRESULT Reset() = 0;
   virtual HRESULT Clone(IRef<IEnumFORMATETC>& AEnum) = 0;
+};
+
+// A counted enumerator over its own copy of a list of formats: what a data object's
+// EnumFormatEtc hands out.
+class TFormatEtcEnumerator : public TInterfacedObject, public virtual IEnumFORMATETC {
+  ZRL_CLASS(TFormatEtcEnumerator, TInterfacedObject)
+
+ public:
+  TFormatEtcEnumerator() = default;
+  TFormatEtcEnumerator(std::vector<FORMATETC> AFormats, size_t ACursor);
+
+  void Add(const FORMATETC& AFormat) { FFormats.push_back(AFormat); }
+  // The formats and the cursor of ASource.
+  void Assign(const TFormatEtcEnumerator& ASource);
+  // Raises EArgumentOutOfRangeException outside 0 .. Count - 1.
+  const FORMATETC& Format(size_t AIndex) const;
+  size_t Count() const noexcept { return FFormats.size(); }
+
+  HRESULT Next(uint32_t ACount, FORMATETC* AFormats, uint32_t* AFetched) override;
+  // S_FALSE when the cursor would pass the end, where it stops.
+  HRESULT Skip(uint32_t ACount) override;
+  HRESULT Reset() override;
+  // A new enumerator of the same formats, at the same place.
+  HRESULT Clone(IRef<IEnumFORMATETC>& AEnum) override;
+
+ protected:
+  std::vector<FORMATETC> FFormats;
+  size_t FCursor = 0;
 };
 
 class IDataObject : public virtual IInterface {

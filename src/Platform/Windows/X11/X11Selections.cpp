@@ -72,6 +72,8 @@ struct TX11Selections::TState {
     TPoint Point;
     uint32_t Allowed = DROPEFFECT_COPY;
     uint32_t Effect = DROPEFFECT_NONE;
+    bool Watched = false;  // the source's window, for its going
+    long SourceMask = 0;   // what we watched of it before
   };
 
   Display* Dpy;
@@ -453,6 +455,32 @@ struct TX11Selections::TState {
     return keys;
   }
 
+  // A drag's source may die without a word (no XdndLeave): its window is watched, and its going
+  // leaves the drag. False when it is gone already.
+  // What we watched of the window before is kept, and given back at the drag's end.
+  bool WatchSource(TXdnd& ADrag) {
+    const Window source = ADrag.Source;
+    if (source == Root || source == Own || IsOurs(source)) return true;  // nothing of another client to watch
+    return Trapped([&] {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(Dpy, source, &attributes)) return;
+      ADrag.SourceMask = attributes.your_event_mask;
+      XSelectInput(Dpy, source, ADrag.SourceMask | StructureNotifyMask);
+      ADrag.Watched = true;
+    }) == 0 && ADrag.Watched;
+  }
+  // The drag is over: its source is watched as before.
+  void EndXdnd() {
+    if (!Xdnd) return;
+    const std::unique_ptr<TXdnd> drag = std::move(Xdnd);
+    if (drag->Watched) Trapped([&] { XSelectInput(Dpy, drag->Source, drag->SourceMask); });
+  }
+  void SourceGone(Window ASource) {
+    if (!Xdnd || Xdnd->Source != ASource) return;
+    Xdnd.reset();
+    BackendDragLeft();
+  }
+
   void HandleXdnd(const XClientMessageEvent& AEvent);
   class TXdndData;
 };
@@ -484,9 +512,14 @@ void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
   if (type == AtomOf("XdndEnter")) {
     const long version = (AEvent.data.l[1] >> 24) & 0xFF;
     if (version < 3) return;  // older sources' position messages carry no action
-    if (Xdnd) BackendDragLeft();
-    Xdnd = std::make_unique<TXdnd>();
-    Xdnd->Source = source;
+    if (Xdnd) {
+      EndXdnd();
+      BackendDragLeft();
+    }
+    auto drag = std::make_unique<TXdnd>();
+    drag->Source = source;
+    if (!WatchSource(*drag)) return;  // it went before its drag could begin
+    Xdnd = std::move(drag);
     Xdnd->Target = AEvent.window;
     Xdnd->Version = std::min(version, XdndVersion);
     if (AEvent.data.l[1] & 1) {
@@ -520,7 +553,7 @@ void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
     SendXdnd(source, "XdndStatus", Xdnd->Effect != DROPEFFECT_NONE ? 3 : 2, 0, 0,
              static_cast<long>(ActionOfEffect(Xdnd->Effect)));
   } else if (type == AtomOf("XdndLeave")) {
-    Xdnd.reset();
+    EndXdnd();
     BackendDragLeft();
   } else if (type == AtomOf("XdndDrop")) {
     Xdnd->DropTime = static_cast<Time>(AEvent.data.l[2]);
@@ -529,7 +562,7 @@ void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
     if (Xdnd->Effect == DROPEFFECT_NONE) BackendDragLeft();
     if (Xdnd && Xdnd->Source == source) {
       SendXdnd(source, "XdndFinished", effect != DROPEFFECT_NONE ? 1 : 0, static_cast<long>(ActionOfEffect(effect)), 0, 0);
-      Xdnd.reset();
+      EndXdnd();
     }
   }
 }
@@ -561,6 +594,10 @@ bool TX11Selections::HandleEvent(_XEvent& AEvent) {
   if (F->ServiceEvent(AEvent)) return F->Serve(AEvent);
   if (AEvent.type == PropertyNotify && AEvent.xproperty.window == F->Own) return true;
   if (AEvent.type == SelectionNotify && AEvent.xselection.requestor == F->Own) return true;  // an answer that came late
+  // Another client's window going may be a drag's source (whose messages wait in the queue as
+  // well): it is told in its turn. The backend sees the event too.
+  if (AEvent.type == DestroyNotify && !F->IsOurs(AEvent.xdestroywindow.window))
+    QueueBackendEvent([State = F.get(), window = AEvent.xdestroywindow.window] { State->SourceGone(window); });
   if (AEvent.type == ClientMessage && AEvent.xclient.format == 32) {
     const Atom type = AEvent.xclient.message_type;
     const bool xdnd = type == F->AtomOf("XdndEnter") || type == F->AtomOf("XdndPosition") ||

@@ -10,7 +10,8 @@
 //
 // As XDND target every top-level that takes drops is XdndAware; XdndPosition becomes a move of the
 // layer's drag, answered by XdndStatus with an empty rectangle (so every move is reported), and
-// XdndDrop a drop, its data converted on demand from XdndSelection, then XdndFinished.
+// XdndDrop a drop, its data converted on demand from XdndSelection, then XdndFinished. The source's
+// window is watched: a source that goes without XdndLeave leaves the drag.
 
 #include <cstdint>
 #include <functional>
