@@ -24,6 +24,7 @@ class TPeer {
     XSync(FDpy, Xlib::FalseValue);
   }
   ~TPeer() {
+    if (!FDpy) return;  // vanished
     XDestroyWindow(FDpy, FWindow);
     XCloseDisplay(FDpy);
   }
@@ -134,9 +135,19 @@ class TPeer {
     std::string Action;     // of the finish
   };
   TDrop DragAndDrop(const TPoint& APoint, const std::vector<std::string>& ATypes, const std::string& APayload) {
-    TDrop result;
-    const Window target = DropWindowAt(APoint);
-    if (!target) return result;
+    const bool accepted = DragEnter(APoint, ATypes, APayload);
+    if (!FDragTarget) return {};
+    TDrop result = DragDrop();
+    result.Accepted = accepted;
+    return result;
+  }
+
+  // The same step by step. DragEnter enters the window that takes drops at the point (false when
+  // there is none) and moves there; DragMove moves within it; each answers whether the target
+  // would take the drop there.
+  bool DragEnter(const TPoint& APoint, const std::vector<std::string>& ATypes, const std::string& APayload) {
+    FDragTarget = DropWindowAt(APoint);
+    if (!FDragTarget) return false;
     Own("XdndSelection", {{ATypes.front(), TBytes(APayload.begin(), APayload.end())}});
     std::vector<Atom> types;
     for (const std::string& name : ATypes) types.push_back(AtomOf(name.c_str()));
@@ -145,37 +156,33 @@ class TPeer {
     if (list)
       XChangeProperty(FDpy, FWindow, AtomOf("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
-    const auto send = [&](const char* AType, long A1, long A2, long A3, long A4) {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = target;
-      event.xclient.message_type = AtomOf(AType);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(FWindow);
-      event.xclient.data.l[1] = A1;
-      event.xclient.data.l[2] = A2;
-      event.xclient.data.l[3] = A3;
-      event.xclient.data.l[4] = A4;
-      XSendEvent(FDpy, target, Xlib::FalseValue, NoEventMask, &event);
-      XFlush(FDpy);
-    };
     const auto type = [&](size_t AIndex) { return !list && AIndex < types.size() ? static_cast<long>(types[AIndex]) : 0; };
-    const auto reply = [&](const char* AType, XEvent& AEvent) {
-      return Next([&](const XEvent& AAnswer) {
-        return AAnswer.type == ClientMessage && AAnswer.xclient.message_type == AtomOf(AType);
-      }, AEvent);
-    };
-    send("XdndEnter", (5L << 24) | (list ? 1 : 0), type(0), type(1), type(2));
-    send("XdndPosition", 0, (static_cast<long>(APoint.X) << 16) | APoint.Y, CurrentTime,
-         static_cast<long>(AtomOf("XdndActionCopy")));
+    SendXdnd("XdndEnter", (5L << 24) | (list ? 1 : 0), type(0), type(1), type(2));
+    return DragMove(APoint);
+  }
+  bool DragMove(const TPoint& APoint) {
+    SendXdnd("XdndPosition", 0, (static_cast<long>(APoint.X) << 16) | APoint.Y, CurrentTime,
+             static_cast<long>(AtomOf("XdndActionCopy")));
     XEvent event;
-    if (reply("XdndStatus", event)) result.Accepted = (event.xclient.data.l[1] & 1) != 0;
-    send("XdndDrop", 0, CurrentTime, 0, 0);
-    if (reply("XdndFinished", event)) {
+    return XdndReply("XdndStatus", event) && (event.xclient.data.l[1] & 1) != 0;
+  }
+  // Drops where the drag last moved (Accepted tells nothing here).
+  TDrop DragDrop() {
+    TDrop result;
+    SendXdnd("XdndDrop", 0, CurrentTime, 0, 0);
+    XEvent event;
+    if (XdndReply("XdndFinished", event)) {
       result.Finished = (event.xclient.data.l[1] & 1) != 0;
       if (event.xclient.data.l[2]) result.Action = NameOf(static_cast<Atom>(event.xclient.data.l[2]));
     }
+    FDragTarget = 0;
     return result;
+  }
+  // Ends the connection at once, as a program that dies: the server destroys its window, and no
+  // XdndLeave goes out. Nothing of the peer may be used afterwards.
+  void Vanish() {
+    XCloseDisplay(FDpy);
+    FDpy = nullptr;
   }
 
   // Converts to several targets at once (MULTIPLE): each target's bytes by its place, empty for a
@@ -206,6 +213,26 @@ class TPeer {
   }
 
  private:
+  void SendXdnd(const char* AType, long A1, long A2, long A3, long A4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = FDragTarget;
+    event.xclient.message_type = AtomOf(AType);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(FWindow);
+    event.xclient.data.l[1] = A1;
+    event.xclient.data.l[2] = A2;
+    event.xclient.data.l[3] = A3;
+    event.xclient.data.l[4] = A4;
+    XSendEvent(FDpy, FDragTarget, Xlib::FalseValue, NoEventMask, &event);
+    XFlush(FDpy);
+  }
+  bool XdndReply(const char* AType, XEvent& AEvent) {
+    return Next([&](const XEvent& AAnswer) {
+      return AAnswer.type == ClientMessage && AAnswer.xclient.message_type == AtomOf(AType);
+    }, AEvent);
+  }
+
   bool Take(Atom AProperty, TBytes& AData, Atom& AType) {
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -278,6 +305,7 @@ class TPeer {
   static constexpr size_t PieceSize = 64 * 1024;
   Display* FDpy;
   Window FWindow = 0;
+  Window FDragTarget = 0;  // of the drag under way
   std::map<std::string, TBytes> FOwned;
   struct {
     Window Requestor = 0;

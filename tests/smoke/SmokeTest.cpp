@@ -42,14 +42,18 @@ bool WaitFor(const std::function<bool()>& ADone) {
 // The gallery showing a scene; ended when the test ends, passed or failed.
 class TGalleryRun {
  public:
-  explicit TGalleryRun(const std::string& AScene) : FReady(fs::path(SMOKE_OUTPUT_DIR) / (AScene + ".ready")) {
+  // AOption: the gallery's third argument ("night"), if any.
+  explicit TGalleryRun(const std::string& AScene, const std::string& AOption = {})
+      : FReady(fs::path(SMOKE_OUTPUT_DIR) / (AScene + ".ready")) {
     fs::create_directories(SMOKE_OUTPUT_DIR);
     fs::remove(FReady);
     fs::remove(FReady.string() + ".result");
+    fs::remove(FReady.string() + ".area");
     TProcessOptions options;
     options.WaitForExit = false;
-    const TProcessResult result =
-        ExecuteProcess({UTF8ToString(GALLERY_PATH), UTF8ToString(AScene), UTF8ToString(FReady.string())}, options);
+    std::vector<UnicodeString> arguments{UTF8ToString(GALLERY_PATH), UTF8ToString(AScene), UTF8ToString(FReady.string())};
+    if (!AOption.empty()) arguments.push_back(UTF8ToString(AOption));
+    const TProcessResult result = ExecuteProcess(arguments, options);
     FPid = result.Started ? result.ProcessId : 0;
   }
   ~TGalleryRun() {
@@ -68,6 +72,14 @@ class TGalleryRun {
   // The gallery wrote its ready file: the scene's pictures are on the server.
   bool WaitUntilShown() const {
     return WaitFor([this] { return fs::exists(FReady) && fs::file_size(FReady) > 0; });
+  }
+  // The rectangle the gallery wrote to the ready file's companion (".area": "area L T R B").
+  TRect Area() const {
+    std::ifstream file(FReady.string() + ".area");
+    std::string word;
+    TRect r;
+    file >> word >> r.Left >> r.Top >> r.Right >> r.Bottom;
+    return word == "area" ? r : TRect();
   }
   // The gallery wrote the line into its ready file (what it reports after the scene is shown).
   bool WaitForReport(const std::string& ALine) const {
@@ -243,31 +255,6 @@ TEST_F(Smoke, WindowsSceneTopLevelChildrenPopupsShapesAndCursors) {
   EXPECT_TRUE(PointerShows(Center(Offset(RightChild, client)), [&own](const XFixesCursorImage& AShown) {
     return SameImage(AShown, OwnCursorSize, OwnCursorSize, OwnCursorHotSpot, own.data());
   }));
-}
-
-TEST_F(Smoke, DropSceneListsTheFilesAnotherProgramDropped) {
-  using namespace DropScene;
-  TGalleryRun gallery(Name);
-  ASSERT_TRUE(gallery.Shown());
-  const TRect area = Offset(DropArea, TPoint(Form.Left, Form.Top));
-  // A file manager's drag: two files, one name with spaces, one with letters beyond ASCII.
-  TPeer fileManager;
-  const TPeer::TDrop drop = fileManager.DragAndDrop(
-      Center(area), {"text/uri-list"}, "file:///home/user/Skins/night%20blue.tvsk\r\nfile:///tmp/%C3%A9t%C3%A9.png\r\n");
-  EXPECT_TRUE(drop.Accepted);
-  EXPECT_TRUE(drop.Finished);
-  EXPECT_EQ(drop.Action, "XdndActionCopy");
-  ASSERT_TRUE(gallery.WaitForReport("dropped 2"));
-
-  const TScreenshot shot = Screenshot("drop");
-  // Two lines of names at the area's top-left: dark ink there, none in the area's lower half.
-  int32_t ink = 0;
-  for (int32_t y = area.Top; y < area.Top + 50; ++y)
-    for (int32_t x = area.Left; x < area.Right; ++x)
-      if ((shot.Pixel(x, y) & 0xFF) < 0x60) ++ink;
-  EXPECT_GT(ink, 100);
-  EXPECT_EQ(NotFilled(shot, TRect(area.Left, area.Top + area.Height() / 2, area.Right, area.Bottom), Rgb(AreaColor)), "");
-  EXPECT_EQ(NotFilled(shot, TRect(Form.Left, Form.Bottom - 10, Form.Right, Form.Bottom), Rgb(FormColor)), "");
 }
 
 TEST_F(Smoke, ControlsSceneLaysOutNestedPanelsAt96And144Dpi) {
@@ -629,6 +616,78 @@ TEST_F(Smoke, HintsSceneShowsTheHintBelowTheRestingPointerAt96And144Dpi) {
         if ((shot.Pixel(x, y) & 0xFF) < 0x60) firstInk = std::min(firstInk, x);
     EXPECT_LE(firstInk - corner.X, padding + 3);
   }
+}
+
+TEST_F(Smoke, DropSceneTakesAFileManagersDragOnEitherTargetWithASkinnedHintAt96And144DpiDayAndNight) {
+  using namespace DropScene;
+  for (const int32_t dpi : {96, 144})
+    for (const bool night : {false, true}) {
+      const std::string variant = std::to_string(dpi) + (night ? "-night" : "-day");
+      SCOPED_TRACE(variant);
+      const TXftDpi setting(FDisplay, dpi);
+      TGalleryRun gallery(Name, night ? "night" : "");
+      ASSERT_TRUE(gallery.Shown());
+      // Laid out at 96 DPI, scaled to the display's.
+      const TRect area = gallery.Area();
+      EXPECT_NEAR(area.Width(), Area.Width() * dpi / 96, 1);
+      EXPECT_NEAR(area.Height(), Area.Height() * dpi / 96, 1);
+      const uint32_t background = Screenshot("drop-" + variant + "-before").Pixel(area.Left + 4, area.Bottom - 4);
+
+      // A file manager drags two files, one name with spaces, one with letters beyond ASCII, into the
+      // right half: the pointer moves there and the drag follows it.
+      const TPoint at(area.Left + area.Width() * 3 / 4, area.Top + area.Height() / 3);
+      XTestFakeMotionEvent(FDisplay, -1, at.X, at.Y, CurrentTime);
+      XSync(FDisplay, Xlib::FalseValue);
+      TPeer fileManager;
+      EXPECT_TRUE(fileManager.DragEnter(at, {"text/uri-list"},
+                                        "file:///home/user/Skins/night%20blue.tvsk\r\nfile:///tmp/%C3%A9t%C3%A9.png\r\n"));
+      ASSERT_TRUE(gallery.WaitForReport("hint shown")) << "no hint within 60 s";
+      const TScreenshot during = Screenshot("drop-" + variant + "-drag");
+      // The skinned hint below and right of the cursor (its position plus its 32 x 32 size): framed
+      // in one colour, light by day and dark by night, its text in the other.
+      const TPoint corner(at.X + 32, at.Y + 32);
+      const uint32_t border = during.Pixel(corner.X, corner.Y);
+      int32_t right = 0, bottom = 0;
+      ExpectHintFrame(during, corner, border, right, bottom);
+      if (HasFatalFailure()) return;
+      const uint32_t inside = during.Pixel(corner.X + 2, corner.Y + 2);
+      const int32_t lightness = static_cast<int32_t>((inside >> 16 & 0xFF) + (inside >> 8 & 0xFF) + (inside & 0xFF)) / 3;
+      if (night)
+        EXPECT_LT(lightness, 0x60) << std::hex << inside;
+      else
+        EXPECT_GT(lightness, 0xC0) << std::hex << inside;
+      int32_t ink = 0;
+      for (int32_t y = corner.Y + 1; y < bottom; ++y)
+        for (int32_t x = corner.X + 1; x < right; ++x) {
+          const uint32_t p = during.Pixel(x, y);
+          const int32_t l = static_cast<int32_t>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
+          if (std::abs(l - lightness) > 0x60) ++ink;
+        }
+      EXPECT_GT(ink, 40) << "no text in the hint";
+
+      const TPeer::TDrop drop = fileManager.DragDrop();
+      EXPECT_TRUE(drop.Finished);
+      EXPECT_EQ(drop.Action, "XdndActionCopy");
+      ASSERT_TRUE(gallery.WaitForReport("dropped 2 right"));
+      // The hint has gone and the names stand in the right half only, from its top.
+      const TScreenshot after = Screenshot("drop-" + variant + "-dropped");
+      const TRect leftHalf(area.Left + 2, area.Top, area.Left + area.Width() / 2 - 2, area.Bottom);
+      const TRect rightHalf(area.Left + area.Width() / 2 + 2, area.Top, area.Right, area.Bottom);
+      EXPECT_EQ(NotFilled(after, leftHalf, background), "");
+      int32_t names = 0;
+      for (int32_t y = rightHalf.Top; y < rightHalf.Top + rightHalf.Height() / 3; ++y)
+        for (int32_t x = rightHalf.Left; x < rightHalf.Right; ++x)
+          if (after.Pixel(x, y) != background) ++names;
+      EXPECT_GT(names, 100);
+      EXPECT_EQ(NotFilled(after, TRect(rightHalf.Left, rightHalf.Bottom - rightHalf.Height() / 3, rightHalf.Right,
+                                       rightHalf.Bottom),
+                          background),
+                "");
+      EXPECT_EQ(NotFilled(after, TRect(corner.X, corner.Y, corner.X + 40, corner.Y + 10),
+                          after.Pixel(corner.X - 1, corner.Y - 1)),
+                "")
+          << "the hint stayed";
+    }
 }
 
 TEST_F(Smoke, BaseSceneBorderedTranslucentContainerAndASkinnedHint) {

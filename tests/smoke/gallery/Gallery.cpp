@@ -26,9 +26,8 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/InterfacedObject.h"
+#include "Platform/System/Math.h"
 #include "Platform/System/Unicode.h"
-#include "Platform/Windows/ClipboardTargets.h"
-#include "Platform/Windows/DragDrop.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
@@ -43,9 +42,12 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPalette.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.MagnifierGlass.h"
+#include "ZRL/Base/ZRL.Classes.StringList.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Controls.Labels.h"
+#include "ZRL/UI/ZRL.UI.DropTarget.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
@@ -180,7 +182,78 @@ class TGalleryHintBox : public TCustomControl {
   TZRLHintController* FController;
 };
 
+// The drop scene's area: its left and right halves list the names dropped on each, in the look of
+// the day or the night.
+class TGalleryDropArea : public TCustomControl {
+  ZRL_CLASS(TGalleryDropArea, TCustomControl)
+ public:
+  using TCustomControl::TCustomControl;
+  std::vector<UnicodeString> Names[2];  // left, right
+
+  TRect Half(int32_t ASide) const {
+    const TRect client = ClientRect();
+    const int32_t middle = client.Width() / 2;
+    return ASide == 0 ? TRect(0, 0, middle, client.Bottom) : TRect(middle, 0, client.Right, client.Bottom);
+  }
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(TZRLApplication::GetActualColor(clWhite, RGB(0x2A, 0x2A, 0x2A)));
+    Canvas()->FillRect(ClientRect());
+    const TRect right = Half(1);
+    Canvas()->Brush()->SetColor(clGray);
+    Canvas()->FillRect(TRect(right.Left, 0, right.Left + 1, right.Bottom));
+    Canvas()->Font()->Assign(Font());
+    Canvas()->Font()->SetColor(TZRLApplication::GetActualColor(clBlack, clWhite));
+    const int32_t inset = MulDiv(6, CurrentPPI(), 96);
+    for (int32_t side : {0, 1}) {
+      UnicodeString lines;
+      for (const UnicodeString& name : Names[side]) lines += name + u"\n";
+      TRect r = Half(side);
+      r.Left += inset;
+      r.Top += inset;
+      r.Right -= inset;
+      SetBkMode(Canvas()->Handle(), TRANSPARENT);
+      DrawText(Canvas()->Handle(), lines, r, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+  }
+};
+
+// One of the area's two targets: it claims its half, takes files with a hint and lists their names.
+class TGalleryDropTarget : public TZRLDropTarget {
+  ZRL_CLASS(TGalleryDropTarget, TZRLDropTarget)
+ public:
+  TGalleryDropTarget(TGalleryDropArea* AArea, int32_t ASide, std::string AReadyFile)
+      : TZRLDropTarget(nullptr), FArea(AArea), FSide(ASide), FReadyFile(std::move(AReadyFile)) {
+    OnOver = TZRLDropTargetOverEvent::FromCallable(
+        [this](TObject*, TShiftState, const TPoint&, UnicodeString& AHint, bool& AAllow, TZRLDropAction& AAction) {
+          AAllow = HasFiles();
+          AAction = daCopy;
+          AHint = FSide == 0 ? DropScene::LeftHint : DropScene::RightHint;
+        });
+    OnDrop = TZRLDropTargetDropEvent::FromCallable([this](TObject*, TShiftState, const TPoint&, TZRLDropAction) {
+      TOwned<TZRLStringList> files;
+      if (!GetFiles(files)) return;
+      for (int32_t i = 0; i < files->Count(); ++i) FArea->Names[FSide].push_back(zrExtractFileName(files->GetString(i)));
+      FArea->Invalidate();
+      std::ofstream(FReadyFile, std::ios::app)
+          << "dropped " << files->Count() << (FSide == 0 ? " left" : " right") << "\n";
+    });
+    SetTarget(AArea);
+  }
+
+ protected:
+  TRect GetTargetClientRect() override { return FArea->Half(FSide); }
+
+ private:
+  TGalleryDropArea* FArea;
+  int32_t FSide;
+  std::string FReadyFile;
+};
+
 ZRL_IMPLEMENT_CLASS(TGalleryForm)
+ZRL_IMPLEMENT_CLASS(TGalleryDropArea)
+ZRL_IMPLEMENT_CLASS(TGalleryDropTarget)
 ZRL_IMPLEMENT_CLASS(TGalleryHintController)
 ZRL_IMPLEMENT_CLASS(TGalleryHintBox)
 ZRL_IMPLEMENT_CLASS(TGalleryImages)
@@ -189,55 +262,6 @@ ZRL_IMPLEMENT_CLASS(TGalleryBox)
 ZRL_IMPLEMENT_CLASS(TGalleryStripCursor)
 
 namespace {
-
-// The drop scene's target: lists the names of the files dropped on its window, and tells the smoke
-// test through the ready file.
-class TNamesTarget : public TInterfacedObject, public virtual IDropTarget {
-  ZRL_CLASS(TNamesTarget, TInterfacedObject)
-
- public:
-  TNamesTarget(HWND AWnd, std::u16string& ANames, std::string AReadyFile)
-      : FWnd(AWnd), FNames(ANames), FReadyFile(std::move(AReadyFile)) {}
-  HRESULT DragEnter(IDataObject* AData, uint32_t, const TPoint&, uint32_t& AEffect) override {
-    FORMATETC format = Files();
-    AEffect = AData->QueryGetData(format) == S_OK ? (AEffect & DROPEFFECT_COPY) : DROPEFFECT_NONE;
-    return S_OK;
-  }
-  HRESULT DragOver(uint32_t, const TPoint&, uint32_t& AEffect) override {
-    AEffect &= DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT DragLeave() override { return S_OK; }
-  HRESULT Drop(IDataObject* AData, uint32_t, const TPoint&, uint32_t& AEffect) override {
-    STGMEDIUM medium;
-    AEffect = DROPEFFECT_NONE;
-    if (AData->GetData(Files(), medium) != S_OK) return S_OK;
-    const size_t size = GlobalSize(medium.hGlobal);
-    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(medium.hGlobal));
-    const std::vector<UnicodeString> names = DropFilesNames(std::span<const uint8_t>(bytes, bytes ? size : 0));
-    GlobalUnlock(medium.hGlobal);
-    ReleaseStgMedium(medium);
-    for (const UnicodeString& name : names) FNames += name + u"\n";
-    InvalidateRect(FWnd, nullptr, true);
-    UpdateWindow(FWnd);
-    std::ofstream(FReadyFile, std::ios::app) << "dropped " << names.size() << "\n";
-    AEffect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-
- private:
-  static FORMATETC Files() {
-    FORMATETC format;
-    format.cfFormat = CF_HDROP;
-    format.dwAspect = DVASPECT_CONTENT;
-    format.lindex = -1;
-    format.tymed = TYMED_HGLOBAL;
-    return format;
-  }
-  HWND FWnd;
-  std::u16string& FNames;
-  std::string FReadyFile;
-};
 
 constexpr uint32_t LifetimeMilliseconds = 180'000;
 constexpr uintptr_t LifetimeTimer = 1;
@@ -559,16 +583,6 @@ class TGallery {
     SetTimer(any, LifetimeTimer, LifetimeMilliseconds);
   }
 
-  void ShowDropScene(const std::string& AReadyFile) {
-    using namespace DropScene;
-    const HWND form = Make(WS_CAPTION | WS_VISIBLE, Form, nullptr, {FormColor, u"", nullptr});
-    SetWindowText(form, u"Gallery: drop");
-    const HWND area = Make(WS_CHILD | WS_VISIBLE, DropArea, form, {AreaColor, u"", nullptr, true});
-    FTarget = MakeCounted<TNamesTarget>(area, FLooks[area].Text, AReadyFile);
-    RegisterDragDrop(area, FTarget.get());
-    SetTimer(form, LifetimeTimer, LifetimeMilliseconds);
-  }
-
  private:
   static TOwned<TGalleryForm> MakeControlsForm() {
     using namespace ControlsScene;
@@ -653,7 +667,6 @@ class TGallery {
   std::vector<ScreensScene::TWindow> FScreensLayout;
   // Freed before the skin model ends, with the gallery.
   std::unique_ptr<TScreensShow> FScreens;
-  IRef<TNamesTarget> FTarget;
   // The pictures scene's skins and picture: freed after the forms that use them.
   std::vector<TOwned<TZRLResourceCollection>> FCollections;
   TOwned<TZRLBitmapLayer> FPicture;
@@ -664,8 +677,6 @@ class TGallery {
 };
 
 }  // namespace
-
-ZRL_IMPLEMENT_CLASS(TNamesTarget, IDropTarget)
 
 namespace {
 
@@ -1041,6 +1052,37 @@ void RunFormsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   TZRLApplication::SetNightMode(nmFollowDesktop);
 }
 
+// The drop scene: the form laid out at 96 DPI and scaled to the display's, its area shared by two
+// drop targets; "hint shown" once a drag's hint is on the server.
+void RunDropScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace DropScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  TForm* form = application->CreateForm<TForm>();
+  form->SetBoundsRect(Form);
+  form->SetCaption(u"Gallery: drop");
+  form->SetColor(TZRLApplication::GetActualColor(clSilver, RGB(0x40, 0x40, 0x40)));
+  auto* area = MakeOwned<TGalleryDropArea>(form).release();
+  area->SetParent(form);
+  area->SetBoundsRect(Area);
+  area->SetParentFont(false);
+  area->Font()->SetName(u"Segoe UI");
+  area->Font()->SetHeight(-12);  // at 96 DPI, scaled with the form
+  form->ScaleForPPI(ScreenDPI());
+  form->SetBounds(Form.Left, Form.Top, form->Width(), form->Height());
+  std::vector<TOwned<TGalleryDropTarget>> targets;
+  for (int32_t side : {0, 1}) targets.push_back(MakeOwned<TGalleryDropTarget>(area, side, AReadyFile));
+  form->Show();
+  const TRect client = area->ClientRect();
+  const TPoint topLeft = area->ClientToScreen(client.TopLeft());
+  std::ofstream(AReadyFile + ".area") << "area " << topLeft.X << " " << topLeft.Y << " " << topLeft.X + client.Width()
+                                      << " " << topLeft.Y + client.Height() << "\n";
+  RunUntilEnded(application.get(), ABackend, AReadyFile, [area]() -> THintWindow* {
+    TZRLDropTargetHook* hook = TZRLDropTargetHookManager::Find(area);
+    return hook ? hook->HintWindow() : nullptr;
+  });
+  targets.clear();
+}
+
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
 struct TSceneEntry {
   const char* Name;
@@ -1049,7 +1091,6 @@ struct TSceneEntry {
 constexpr TSceneEntry Scenes[] = {
     {WindowsScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowWindowsScene(); }},
     {ControlsScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowControlsScene(); }},
-    {DropScene::Name, [](TGallery& AGallery, const char* AReadyFile) { AGallery.ShowDropScene(AReadyFile); }},
     {ScreensScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowScreensScene(); }},
     {ImagesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowImagesScene(); }},
     {ResourcesScene::Name, [](TGallery& AGallery, const char*) { AGallery.ShowResourcesScene(); }},
@@ -1061,10 +1102,11 @@ constexpr TSceneEntry Scenes[] = {
 
 int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
-                       FormsScene::Name;
+                       FormsScene::Name + ", " + DropScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: gallery <scene> <ready file>\nscenes: %s\n", scenes.c_str());
+  const bool night = argc == 4 && std::string(argv[3]) == "night";
+  if (argc != 3 && !night) {
+    std::fprintf(stderr, "usage: gallery <scene> <ready file> [night]\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
@@ -1073,20 +1115,22 @@ int main(int argc, char** argv) {
     if (scene == candidate.Name) entry = &candidate;
   // These run the application's loop themselves.
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
-                       scene == FormsScene::Name;
+                       scene == FormsScene::Name || scene == DropScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
   try {
     TX11Backend backend;
-    // The program's whole start, on the display; the skins, pictures and forms scenes need the UI
-    // framework's.
-    const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name;
+    // The program's whole start, on the display; the skins, pictures, forms and drop scenes need the
+    // UI framework's (whose built-in skins give the drop scene its day and night looks).
+    const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
+                        scene == DropScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
       InitializeSkinModel(&backend);
+    if (night) TZRLApplication::SetNightMode(nmAlwaysDark);
     if (ownLoop) {
       if (scene == ModalScene::Name)
         RunModalScene(backend, argv[2]);
@@ -1094,6 +1138,8 @@ int main(int argc, char** argv) {
         RunHintsScene(backend, argv[2]);
       else if (scene == FormsScene::Name)
         RunFormsScene(backend, argv[2]);
+      else if (scene == DropScene::Name)
+        RunDropScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       if (uiOnly)

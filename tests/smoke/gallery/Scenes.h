@@ -44,12 +44,17 @@ inline std::vector<uint32_t> OwnCursorPixels() {
 
 namespace DropScene {
 inline constexpr const char* Name = "drop";
-// A top-level whose drop area (in its client coordinates) takes files dropped from other programs
-// and lists their names, one a line, from the top.
+// A form laid out at 96 DPI and scaled to the display's, with one windowed area that two drop
+// targets share: the left half lists the names of the files dropped on it, the right half those
+// dropped on it, one a line from the top. Over either, a drag of files shows the skinned hint beside
+// the cursor. The gallery writes the area's client rectangle on the screen to the ready file's
+// ".area" companion ("area <left> <top> <right> <bottom>"), and reports "hint shown" once the hint
+// is on the server and "dropped <count> left" (or right) after a drop. "night" after the ready file
+// shows the scene in the night look.
 inline constexpr TRect Form{100, 100, 500, 400};
-inline constexpr TRect DropArea{20, 20, 380, 280};
-inline constexpr TColor FormColor = clSilver;
-inline constexpr TColor AreaColor = clWhite;
+inline constexpr TRect Area{20, 20, 380, 260};  // the form's client coordinates at 96 DPI
+inline constexpr const char16_t* LeftHint = u"Add to the left list";
+inline constexpr const char16_t* RightHint = u"Add to the right list";
 }  // namespace DropScene
 
 namespace ModalScene {

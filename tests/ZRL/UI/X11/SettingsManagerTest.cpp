@@ -101,21 +101,6 @@ class SettingsManager : public UIOnDisplayFixture {
 
   TRecordingListener& Listener() { return *static_cast<TRecordingListener*>(InterfaceObject(FListener.get())); }
 
-  // Runs the loop until ADone answers true; false after 60 s.
-  bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const HWND ticker = zrMessageWindow()->Handle();
-    SetTimer(ticker, kTicker, 50);  // the loop's sleep ends now and then to look at the clock
-    bool done = false;
-    while (!(done = ADone()) && std::chrono::steady_clock::now() < deadline) {
-      WaitMessage();
-      TMsg msg;
-      while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
-    }
-    KillTimer(ticker, kTicker);
-    return done;
-  }
-
   // The theme name flips the look each way once.
   void ExpectTheThemeNameToDecide() {
     TZRLApplication::UpdateNightModeState();
@@ -137,7 +122,6 @@ class SettingsManager : public UIOnDisplayFixture {
     EXPECT_EQ(Listener().Calls, (std::vector<TZRLApplicationChanges>{kNight, kNight, kNight, kNight}));
   }
 
-  static constexpr uintptr_t kTicker = 0x7E57;
   IRef<IInterface> FListener;
 };
 }  // namespace
