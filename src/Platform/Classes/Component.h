@@ -3,6 +3,7 @@
 // that refer to each other across owners register free notifications so that each hears when the
 // other goes (Notification with opRemove).
 
+#include <functional>
 #include <vector>
 
 #include "Platform/Classes/CalloutList.h"
@@ -93,8 +94,17 @@ class TComponent : public TNoRefCount<TPersistent> {
   virtual void ValidateInsert(TComponent* /*AComponent*/) {}
   TPersistent* GetOwner() const override { return FOwner; }
 
+  // The components a component stream holds after this one's properties, in their order (a menu's
+  // items, an item's sub-items); none by default. A stream makes each again, when it is read, through
+  // the class registry and CreateStreamedChild.
+  virtual void GetChildren(const std::function<void(TComponent* AChild)>& /*AProc*/) {}
+  // A new child of AClass, placed after the children made so far; nullptr refuses a class this
+  // component holds no child of.
+  virtual TComponent* CreateStreamedChild(TClass /*AClass*/) { return nullptr; }
+
  private:
-  friend class TReader;  // marks the component as loading while it reads it
+  friend class TReader;  // marks the component as loading while it reads it, and makes its children
+  friend class TWriter;  // asks for its children
 
   // The teardown of BeforeDestruction, and of the destructor for a component deleted without Free.
   void TearDown(TReleaseErrors& AErrors);

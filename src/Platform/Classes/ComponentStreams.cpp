@@ -9,6 +9,7 @@
 #include "Platform/Classes/Collection.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/StringUtils.h"
@@ -19,8 +20,9 @@ ZRL_IMPLEMENT_CLASS(TReader)
 
 // The stream's form:
 //
-//   stream     "TPF0" name(class) text(component name) properties
+//   stream     "TPF0" name(class) text(component name) properties children
 //   properties { name(property) value } 0
+//   children   { name(class) text(component name) properties children } 0
 //   name       a byte count (0 for none) and that many ASCII bytes: letters, digits, "_" (and "."
 //              in property names)
 //   text       a 32-bit count of UTF-16 code units and the units, low byte first
@@ -55,9 +57,15 @@ enum TValueTag : uint8_t {
 };
 
 constexpr size_t kMaxName = 255;
-// Collections whose items hold collections: far deeper than any class nests them, low enough that
-// a stream cannot exhaust the stack.
+// Collections whose items hold collections, children holding children: far deeper than any class
+// nests them, low enough that a stream cannot exhaust the stack.
 constexpr int32_t kMaxDepth = 32;
+
+// A child in error messages: its name, or its class and place among its siblings.
+UnicodeString ChildPath(std::u16string_view AClassName, std::u16string_view AName, int32_t AIndex) {
+  if (!AName.empty()) return UnicodeString(AName);
+  return UnicodeString(AClassName) + u'[' + IntToStr(AIndex) + u']';
+}
 
 bool IsNameChar(char16_t C, bool AAllowDots) noexcept {
   return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C >= u'0' && C <= u'9') || C == u'_' ||
@@ -149,6 +157,23 @@ void TWriter::WriteComponent(TComponent* AInstance) {
   WriteName(AInstance->ClassName());
   WriteText(AInstance->Name());
   WriteProperties(AInstance);
+  WriteTag(vtEnd);
+  WriteChildren(AInstance);
+}
+
+void TWriter::WriteChildren(TComponent* AInstance) {
+  int32_t index = 0;
+  AInstance->GetChildren([&](TComponent* AChild) {
+    TRestore names(FNamePrefix);
+    TRestore path(FPathPrefix);
+    FNamePrefix.clear();
+    FPathPrefix += ChildPath(AChild->ClassName(), AChild->Name(), index++) + u'.';
+    WriteName(AChild->ClassName());
+    WriteText(AChild->Name());
+    WriteProperties(AChild);
+    WriteTag(vtEnd);
+    WriteChildren(AChild);
+  });
   WriteTag(vtEnd);
 }
 
@@ -342,6 +367,7 @@ void TWriter::Fail(std::u16string_view AName, std::u16string_view ACause) const 
 void TReader::ReadComponent(TComponent* AInstance) {
   AInstance->FComponentState.Include(csLoading);
   AInstance->FComponentState.Include(csReading);
+  FLoading.assign(1, AInstance);
   try {
     try {
       char signature[sizeof kSignature] = {};
@@ -358,13 +384,66 @@ void TReader::ReadComponent(TComponent* AInstance) {
       Fail(error.Message());
     }
     ReadProperties(AInstance);
+    ReadChildren(AInstance);
   } catch (...) {
-    AInstance->FComponentState.Exclude(csLoading);
-    AInstance->FComponentState.Exclude(csReading);
+    EndLoading(true);
     throw;
   }
-  AInstance->FComponentState.Exclude(csReading);
-  AInstance->Loaded();
+  EndLoading(false);
+}
+
+void TReader::EndLoading(bool AFailed) {
+  const std::vector<TComponent*> loading = std::exchange(FLoading, {});
+  for (TComponent* component : loading) {
+    component->FComponentState.Exclude(csReading);
+    if (AFailed) component->FComponentState.Exclude(csLoading);
+  }
+  if (AFailed) return;
+  // Every component hears it, also after one of them raised; the first error is passed on.
+  TReleaseErrors errors;
+  for (TComponent* component : loading)
+    errors.Run([component] {
+      try {
+        component->Loaded();
+      } catch (...) {
+        component->FComponentState.Exclude(csLoading);
+        throw;
+      }
+    });
+  errors.Raise();
+}
+
+void TReader::ReadChildren(TComponent* AInstance) {
+  if (FDepth >= kMaxDepth) Fail(u"Components are nested too deeply");
+  TRestore depth(FDepth);
+  ++FDepth;
+  const UnicodeString path = FPathPrefix;
+  TRestore prefix(FPathPrefix);
+  for (int32_t index = 0;; ++index) {
+    TComponent* child = nullptr;
+    try {
+      FPathPrefix = path;
+      FPropName.clear();
+      const UnicodeString className = ReadName(true, false);
+      if (className.empty()) return;
+      const TClass childClass = GetClass(className);
+      if (!childClass || !childClass->InheritsFrom(TComponent::StaticClass()))
+        Fail(u"Class " + className + u" not found");
+      child = AInstance->CreateStreamedChild(childClass);
+      if (!child) Fail(u"A " + AInstance->ClassName() + u" holds no " + className);
+      child->FComponentState.Include(csLoading);
+      child->FComponentState.Include(csReading);
+      FLoading.push_back(child);
+      const UnicodeString name = ReadText();
+      FPathPrefix = path + ChildPath(className, name, index) + u'.';
+      child->SetName(name);
+    } catch (const Exception& error) {
+      if (FFailed) throw;
+      Fail(error.Message());
+    }
+    ReadProperties(child);
+    ReadChildren(child);
+  }
 }
 
 void TReader::ReadProperties(TPersistent* AInstance) {

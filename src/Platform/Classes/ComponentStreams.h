@@ -2,7 +2,8 @@
 // Component streams: a component's stored published properties in a binary form of our own.
 //
 //   "TPF0", the class name, the component's name, then its properties, each a name and a tagged
-//   value, ended by an empty name.
+//   value, ended by an empty name; then its children (TComponent::GetChildren), each its class
+//   name, its name, its properties and its own children, ended by an empty name.
 //
 // Properties go in the class's declaration order. Only stored values that differ from their
 // default are written, so a property left out keeps the value the reader's component has. An
@@ -14,11 +15,15 @@
 // Every length is checked against the stream before anything is allocated. A reader that meets an
 // unknown property, a value the property cannot hold or a stream that ends early raises EReadError
 // naming the property ("Items[2].Resource.Value") and stops; what it set so far stays set, so a
-// caller that must keep its data whole reads into a new component.
+// caller that must keep its data whole reads into a new component. A child is made from its class
+// name through the class registry and the parent's CreateStreamedChild, and added after the
+// children the parent has; an unknown class, or one the parent holds no child of, raises
+// EReadError as well.
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Classes/Forward.h"
 #include "Platform/System/ColorTypes.h"
@@ -84,6 +89,7 @@ class TWriter : public TFiler {
  private:
   void WriteProperties(TPersistent* AInstance);
   void WriteProperty(TPersistent* AInstance, PPropInfo AProp);
+  void WriteChildren(TComponent* AInstance);
   void WriteCollection(std::u16string_view AName, TCollection* ACollection);
   void WritePropName(std::u16string_view AName);
   void WriteName(std::u16string_view AName);
@@ -124,6 +130,10 @@ class TReader : public TFiler {
  private:
   void ReadProperties(TPersistent* AInstance);
   void ReadProperty(TPersistent* AInstance, std::u16string_view AName);
+  void ReadChildren(TComponent* AInstance);
+  // Loading ends for every component read: AFailed only takes the flags away, else each is told
+  // Loaded, the root first.
+  void EndLoading(bool AFailed);
   void ReadPropValue(TPersistent* AInstance, PPropInfo AProp);
   void ReadCollection(TCollection* ACollection);
   uint8_t ReadTag();
@@ -138,7 +148,8 @@ class TReader : public TFiler {
   UnicodeString FDefinedName;  // the class's own property DefineProperty is asked for
   bool FDefinedPending = false;
   int32_t FValues = 0;         // values read, to check that a class's own property read one
-  int32_t FDepth = 0;          // collections inside collections
+  int32_t FDepth = 0;          // collections inside collections, children inside children
+  std::vector<TComponent*> FLoading;  // the root and the children made, in the order read
   bool FFailed = false;        // the error on its way names the property already
 };
 

@@ -4,6 +4,7 @@
 
 #include "Platform/Controls/ImageList.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
@@ -445,6 +446,17 @@ void TMenuItem::Notification(TComponent* AComponent, TOperation AOperation) {
   if (AOperation == opRemove && FActionLink && AComponent == FActionLink->Action()) FActionLink.reset();
 }
 
+void TMenuItem::GetChildren(const std::function<void(TComponent* AChild)>& AProc) {
+  for (int32_t i = 0; i < Count(); ++i) AProc(FItems.Items(i));
+}
+
+TComponent* TMenuItem::CreateStreamedChild(TClass AClass) {
+  if (!AClass->InheritsFrom(TMenuItem::StaticClass())) return nullptr;
+  TOwned<TMenuItem> item(CreateObject<TMenuItem>(AClass, this));
+  Add(item.get());
+  return item.release();
+}
+
 // ==== TMenu ====
 
 void TMenu::PublishProperties(TClassPublisher<TMenu>& P) {
@@ -509,6 +521,10 @@ void TMenu::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
   if (AOperation == opRemove && AComponent == FImages) FImages = nullptr;
 }
+
+void TMenu::GetChildren(const std::function<void(TComponent* AChild)>& AProc) { FItems->GetChildren(AProc); }
+
+TComponent* TMenu::CreateStreamedChild(TClass AClass) { return FItems->CreateStreamedChild(AClass); }
 
 // ==== TPopupMenu ====
 

@@ -8,6 +8,9 @@
 // found. A form finds its menus' shortcuts through IsShortCut: a popup menu's only while the focus
 // is in its control or one of that control's children, then the main menu's.
 //
+// Menus keep their items in component streams: a menu's children are its top-level items, an item's
+// its sub-items, each owned by the item it is added to.
+//
 // Shortcut texts are English key names joined by "+", modifiers first ("Ctrl+Shift+F4", "Del",
 // "Esc", "F1"); TextToShortCut reads them back and answers 0 for anything else.
 
@@ -158,6 +161,9 @@ class TMenuItem : public TComponent {
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void GetChildren(const std::function<void(TComponent* AChild)>& AProc) override;
+  // An item of a menu-item class, owned by this item and added to it.
+  TComponent* CreateStreamedChild(TClass AClass) override;
   // Takes the action's state; with ACheckDefaults only where the item still has its defaults.
   virtual void ActionChange(TObject* ASender, bool ACheckDefaults);
   virtual TOwned<TMenuActionLink> CreateActionLink();
@@ -214,6 +220,9 @@ class TMenu : public TComponent {
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void GetChildren(const std::function<void(TComponent* AChild)>& AProc) override;
+  // A top-level item of a menu-item class, owned by the root item.
+  TComponent* CreateStreamedChild(TClass AClass) override;
 
  private:
   TOwned<TMenuItem> FItems;
@@ -250,6 +259,7 @@ class TPopupMenu : public TMenu {
  protected:
   virtual void DoPopup(TObject* ASender);
   void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void SetPopupPoint(const TPoint& AValue) noexcept { FPopupPoint = AValue; }
 
  private:
   TComponent* FPopupComponent = nullptr;

@@ -1,6 +1,6 @@
 // The menu model: the item tree, clicks (auto-check, radio groups, actions), WM_COMMAND routing by
-// command number, popping up, shortcut texts and hotkeys, and the scope of a popup menu's
-// shortcuts.
+// command number, popping up, shortcut texts and hotkeys, the scope of a popup menu's shortcuts and
+// those of hidden and disabled items, and menus in component streams.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "Platform/Classes/ComponentStreams.h"
+#include "Platform/Classes/Streams.h"
 #include "Platform/Controls/Actions.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/System/Unicode.h"
@@ -15,6 +17,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using TLog = std::vector<std::string>;
 
 class MenusTest : public AppFixture {
@@ -291,3 +294,166 @@ INSTANTIATE_TEST_SUITE_P(
                     TScopeCase{"edit", "Ctrl+C", true, {"edit:key 67"}}));
 
 }  // namespace
+
+// ---- Hidden and disabled items' shortcuts ----
+
+namespace {
+
+struct THiddenCase {
+  const char* What;
+  bool Visible;
+  bool Enabled;
+  TLog Expected;
+};
+
+class HiddenShortCutTest : public MenusTest, public testing::WithParamInterface<THiddenCase> {};
+
+// A hidden item still answers its shortcut, as the menu model has it; only what is disabled must not
+// run, and its key reaches the focused control.
+TEST_P(HiddenShortCutTest, HiddenItemsActDisabledOnesLeaveTheKeyToTheControl) {
+  const THiddenCase& c = GetParam();
+  TForm* form = MakeForm({10, 10, 410, 310});
+  auto* menu = MakeOwned<TPopupMenu>(form).release();
+  TMenuItem* item = Item(form, menu->Items(), u"Delete", "menu:delete");
+  item->SetShortCut(VK_DELETE);
+  item->SetVisible(c.Visible);
+  item->SetEnabled(c.Enabled);
+  auto* control = Child<TCustomControl>(form, form, {10, 10, 200, 200});
+  control->SetTabStop(true);
+  control->SetPopupMenu(menu);
+  control->OnKeyDown = TKeyEvent::FromCallable([this](TObject*, uint16_t& AKey, TShiftState) {
+    FLog.push_back("control:key " + std::to_string(AKey));
+  });
+  form->Show();
+  Pump();
+  control->SetFocus();
+  Pump();
+  FLog.clear();
+
+  Type(VK_DELETE);
+  EXPECT_EQ(FLog, c.Expected) << c.What;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HiddenShortCutTest,
+                         testing::Values(THiddenCase{"hidden", false, true, {"menu:delete"}},
+                                         THiddenCase{"disabled", true, false, {"control:key 46"}},
+                                         THiddenCase{"hidden and disabled", false, false, {"control:key 46"}}));
+
+// ---- Component streams ----
+
+std::string Save(TComponent* AComponent) {
+  TMemoryStream stream;
+  TWriter(&stream).WriteComponent(AComponent);
+  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+void Load(const std::string& ABytes, TComponent* AComponent) {
+  TReadOnlyMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
+  TReader(&stream).ReadComponent(AComponent);
+}
+
+// The tree as text: "caption(child, child)" for each item.
+std::string TreeOf(TMenuItem* AItem) {
+  std::string text;
+  for (int32_t i = 0; i < AItem->Count(); ++i) {
+    TMenuItem* child = AItem->Items(i);
+    if (i > 0) text += ", ";
+    text += UTF8Encode(child->Caption());
+    if (child->Count() > 0) text += "(" + TreeOf(child) + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST_F(MenusTest, AMenuKeepsItsItemTreeInAComponentStream) {
+  TOwned<TPopupMenu> menu = MakeOwned<TPopupMenu>(nullptr);
+  TMenuItem* file = Item(nullptr, menu->Items(), u"&File");
+  file->SetName(u"FileItem");
+  TMenuItem* open = Item(nullptr, file, u"Open");
+  open->SetShortCut(scCtrl | 'O');
+  Item(nullptr, open, u"Recent");
+  Item(nullptr, file, u"-");
+  TMenuItem* quit = Item(nullptr, menu->Items(), u"Quit");
+  quit->SetEnabled(false);
+  // Items made in code, owned by nothing, still travel with the tree.
+  const std::string bytes = Save(menu.get());
+
+  TOwned<TPopupMenu> back = MakeOwned<TPopupMenu>(nullptr);
+  Load(bytes, back.get());
+  EXPECT_EQ(TreeOf(back->Items()), "&File(Open(Recent), -), Quit");
+  TMenuItem* backFile = back->Items()->Items(0);
+  EXPECT_EQ(backFile->Name(), u"FileItem");
+  EXPECT_EQ(backFile->Owner(), back->Items()) << "each item is owned by the item it was added to";
+  EXPECT_EQ(backFile->Items(0)->Owner(), backFile);
+  EXPECT_EQ(backFile->Items(0)->ShortCut(), scCtrl | 'O');
+  EXPECT_FALSE(back->Items()->Items(1)->Enabled());
+  EXPECT_FALSE(backFile->Items(0)->Items(0)->ComponentState().Contains(csLoading)) << "every item is told Loaded";
+  EXPECT_EQ(Save(back.get()), bytes);
+
+  // Read into a menu that has items, the stream's come after them; names stay unique among siblings.
+  ExpectRaises<EReadError>([&] { Load(bytes, back.get()); },
+                           u"Error reading \"FileItem\": A component named FileItem already exists");
+  backFile->SetName(u"OldFile");
+  while (back->Items()->Count() > 2) Free(back->Items()->Items(2));
+  Load(bytes, back.get());
+  EXPECT_EQ(TreeOf(back->Items()), "&File(Open(Recent), -), Quit, &File(Open(Recent), -), Quit");
+}
+
+TEST_F(MenusTest, ABadChildInAStreamFailsNamingWhereItWas) {
+  TOwned<TPopupMenu> menu = MakeOwned<TPopupMenu>(nullptr);
+  TMenuItem* file = Item(nullptr, menu->Items(), u"File");
+  Item(nullptr, file, u"Open")->SetName(u"OpenItem");
+  Item(nullptr, file, u"Save");
+  const std::string bytes = Save(menu.get());
+  const auto replaced = [&](const std::string& AFrom, const std::string& ATo, int ANth = 0) {
+    std::string patched = bytes;
+    size_t at = patched.find(AFrom);
+    while (ANth-- > 0) at = patched.find(AFrom, at + 1);
+    patched.replace(at, AFrom.size(), ATo);
+    return patched;
+  };
+  const auto name = [](const std::string& AName) { return static_cast<char>(AName.size()) + AName; };
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    std::u16string_view Message;
+  };
+  const TCase cases[] = {
+      {"unknown class", replaced(name("TMenuItem"), name("TMenuItex"), 1),
+       u"Error reading \"TMenuItem[0]\": Class TMenuItex not found"},
+      {"class the parent holds none of", replaced(name("TMenuItem"), name("TBasicAction")),
+       u"A TPopupMenu holds no TBasicAction"},
+      {"name that is no identifier", replaced("O\0p\0e\0n\0I\0t\0e\0m\0"s, "O\0p\0e\0n\0 \0t\0e\0m\0"s),
+       u"Error reading \"TMenuItem[0].Open tem\": 'Open tem' is not a valid component name"},
+      {"unknown property of a child", replaced(name("Caption"), name("Caprice"), 2),
+       u"Error reading \"TMenuItem[0].TMenuItem[1].Caprice\": Property does not exist"},
+  };
+  for (const TCase& c : cases) {
+    TOwned<TPopupMenu> target = MakeOwned<TPopupMenu>(nullptr);
+    ExpectRaises<EReadError>([&] { Load(c.Bytes, target.get()); }, c.Message);
+    // What was made stays, and nothing is left loading.
+    for (int32_t i = 0; i < target->Items()->Count(); ++i)
+      EXPECT_FALSE(target->Items()->Items(i)->ComponentState().Contains(csLoading)) << c.What;
+  }
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    TOwned<TPopupMenu> target = MakeOwned<TPopupMenu>(nullptr);
+    EXPECT_THROW(Load(bytes.substr(0, size), target.get()), EReadError) << size;
+  }
+}
+
+TEST_F(MenusTest, ItemsNestedTooDeeplyInAStreamAreRefused) {
+  TOwned<TPopupMenu> menu = MakeOwned<TPopupMenu>(nullptr);
+  TMenuItem* parent = menu->Items();
+  for (int i = 0; i < 40; ++i) parent = Item(nullptr, parent, u"Level");
+  TOwned<TPopupMenu> target = MakeOwned<TPopupMenu>(nullptr);
+  TMemoryStream stream;
+  TWriter(&stream).WriteComponent(menu.get());
+  stream.SetPosition(0);
+  try {
+    TReader(&stream).ReadComponent(target.get());
+    ADD_FAILURE() << "read 40 levels";
+  } catch (const EReadError& error) {
+    EXPECT_NE(error.Message().find(u"Components are nested too deeply"), std::u16string::npos);
+  }
+}
