@@ -9,6 +9,7 @@
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
+#include "ZRL/UI/ZRL.UI.PopupMenu.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
@@ -25,10 +26,12 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeImageLists();
   InitializeResourceItems();
   InitializeResourceCollections();
+  InitializePopupMenus();
 }
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizePopupMenus(); });
   errors.Run([] { FinalizeForms(); });
   errors.Run([] { FinalizeImageLists(); });
   errors.Run([] { FinalizeBaseControls(); });
