@@ -1,12 +1,21 @@
-// Component streams over arbitrary bytes. A read may stop with EReadError, never crash; whatever the
-// component holds afterwards writes a stream that reads back into the same stream.
+// Component streams over arbitrary bytes, read into a component with a property of every kind and
+// into a popup menu, whose items are child components made from their class names. A read may stop
+// with EReadError, never crash; whatever the component holds afterwards writes a stream that reads
+// back into the same stream. Damaged pixels of an item's glyph raise zlib's or the picture format's
+// error when first inflated, as every skin image's do, and are blank from then on: a write may fail
+// for that reason only, once for each such picture.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "../tests/Support/StreamedSample.h"
 #include "FuzzInput.h"
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Classes/ZLib.h"
+#include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
+#include "ZRL/UI/ZRL.UI.PopupMenu.h"
+#include "ZRL/UI/ZRL.UILibrary.h"
 
 namespace {
 std::string StreamOf(TComponent* AComponent) {
@@ -14,10 +23,21 @@ std::string StreamOf(TComponent* AComponent) {
   TWriter(&stream).WriteComponent(AComponent);
   return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-  TOwned<TSampleComponent> component = MakeOwned<TSampleComponent>();
+// The first stream that writes; every failure has left one damaged picture blank.
+std::string FirstStreamOf(TComponent* AComponent) {
+  for (;;) {
+    try {
+      return StreamOf(AComponent);
+    } catch (const EZDecompressionError&) {
+    } catch (const EZRLSkinImageException&) {
+    }
+  }
+}
+
+template <class T>
+void ReadAndWriteBack(const uint8_t* AData, size_t ASize) {
+  TOwned<T> component = MakeOwned<T>(nullptr);
   try {
     TReadOnlyMemoryStream stream(AData, static_cast<int64_t>(ASize));
     TReader(&stream).ReadComponent(component.get());
@@ -25,10 +45,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   }
   Check(!component->ComponentState().Contains(csLoading));
 
-  const std::string first = StreamOf(component.get());
-  TOwned<TSampleComponent> back = MakeOwned<TSampleComponent>();
+  const std::string first = FirstStreamOf(component.get());
+  TOwned<T> back = MakeOwned<T>(nullptr);
   TReadOnlyMemoryStream image(first.data(), static_cast<int64_t>(first.size()));
   TReader(&image).ReadComponent(back.get());
   Check(StreamOf(back.get()) == first);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  InitializeZRLUI();
+  // The shared services a menu's items and pictures use are made on first use: made before the end
+  // is registered, they are still there when it runs.
+  {
+    TOwned<TZRLPopupMenu> menu = MakeOwned<TZRLPopupMenu>(nullptr);
+    menu->Items()->Add(menu->CreateMenuItem(menu->Items()).release());
+    TOwned<TZRLSkinImage> picture = MakeOwned<TZRLSkinImage>();
+  }
+  std::atexit([] {
+    try {
+      FinalizeZRLUI();
+    } catch (...) {
+      __builtin_trap();
+    }
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  ReadAndWriteBack<TSampleComponent>(AData, ASize);
+  ReadAndWriteBack<TZRLPopupMenu>(AData, ASize);
   return 0;
 }

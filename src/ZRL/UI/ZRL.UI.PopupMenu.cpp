@@ -363,11 +363,13 @@ void TZRLPopupMenuOptions::Assign(TPersistent* ASource) {
 // ==== TZRLMenuItem ====
 
 void TZRLMenuItem::PublishProperties(TClassPublisher<TZRLMenuItem>& P) {
-  P.Property(u"Glyph", &TZRLMenuItem::Glyph, &TZRLMenuItem::SetGlyph);
+  P.Property(u"Glyph", &TZRLMenuItem::Glyph, &TZRLMenuItem::SetGlyph).Stored(&TZRLMenuItem::IsGlyphStored);
   P.Event<TNotifyEvent>(u"OnShow");
 }
 
 TZRLMenuItem::TZRLMenuItem(TComponent* AOwner) : TMenuItem(AOwner), FGlyph(MakeOwned<TZRLGlyph>(this)) {}
+
+bool TZRLMenuItem::IsGlyphStored() const { return !FGlyph->Empty() || !FGlyph->ID().empty(); }
 
 bool TZRLMenuItem::HasCheckMark() { return Checked() || AutoCheck() || RadioItem(); }
 

@@ -182,6 +182,8 @@ class TZRLMenuItem : public TMenuItem,
   TZRLGlyph* Glyph() const noexcept { return FGlyph.get(); }
   void SetGlyph(TZRLGlyph* AValue) { FGlyph->Assign(AValue); }
   TZRLGlyph* GetGlyph() override { return FGlyph.get(); }
+  // A glyph without a picture or an ID of its own leaves nothing to store.
+  bool IsGlyphStored() const;
   // The root menu's, or the screen's for an item in no menu that has one.
   TZRLScaleFactor* GetScaleFactor() override;
 
