@@ -5,17 +5,15 @@
 // error when first inflated, as every skin image's do, and are blank from then on: a write may fail
 // for that reason only, once for each such picture.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "../tests/Support/StreamedSample.h"
-#include "FuzzInput.h"
+#include "FuzzUI.h"
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Classes/ZLib.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.h"
-#include "ZRL/UI/ZRL.UILibrary.h"
 
 namespace {
 std::string StreamOf(TComponent* AComponent) {
@@ -54,21 +52,7 @@ void ReadAndWriteBack(const uint8_t* AData, size_t ASize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  InitializeZRLUI();
-  // The shared services a menu's items and pictures use are made on first use: made before the end
-  // is registered, they are still there when it runs.
-  {
-    TOwned<TZRLPopupMenu> menu = MakeOwned<TZRLPopupMenu>(nullptr);
-    menu->Items()->Add(menu->CreateMenuItem(menu->Items()).release());
-    TOwned<TZRLSkinImage> picture = MakeOwned<TZRLSkinImage>();
-  }
-  std::atexit([] {
-    try {
-      FinalizeZRLUI();
-    } catch (...) {
-      __builtin_trap();
-    }
-  });
+  StartZRLUIForTheRun();
   return 0;
 }
 

@@ -1,14 +1,12 @@
 // A resource collection loaded from any bytes. A stream that fails raises EReadError and leaves the
 // collection exactly as it was; one that loads saves a stream that loads again into the same stream.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "FuzzInput.h"
+#include "FuzzUI.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Exceptions.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
-#include "ZRL/UI/ZRL.UILibrary.h"
 
 namespace {
 std::string StreamOf(TZRLCustomResourceCollection* ACollection) {
@@ -30,14 +28,7 @@ TOwned<TZRLCustomResourceCollection> Loaded() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  InitializeZRLUI();
-  std::atexit([] {
-    try {
-      FinalizeZRLUI();
-    } catch (...) {
-      __builtin_trap();
-    }
-  });
+  StartZRLUIForTheRun();
   return 0;
 }
 

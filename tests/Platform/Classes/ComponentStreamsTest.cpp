@@ -9,21 +9,11 @@
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
+#include "Support/ComponentBytes.h"
 #include "Support/ExpectRaises.h"
 #include "Support/StreamedSample.h"
 
 namespace {
-std::string Save(TComponent* AComponent) {
-  TMemoryStream stream;
-  TWriter(&stream).WriteComponent(AComponent);
-  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-}
-
-void Load(const std::string& ABytes, TComponent* AComponent) {
-  TReadOnlyMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
-  TReader(&stream).ReadComponent(AComponent);
-}
-
 // A property name as the stream holds it: its length, then its letters.
 std::string Name(std::string_view AName) { return static_cast<char>(AName.size()) + std::string(AName); }
 
@@ -72,13 +62,13 @@ TOwned<TSampleComponent> MakeFilled() {
 
 TEST(ComponentStreams, RoundTripCarriesEveryKindOfValue) {
   TOwned<TSampleComponent> source = MakeFilled();
-  const std::string bytes = Save(source.get());
+  const std::string bytes = SaveToBytes(source.get());
   EXPECT_EQ(bytes.substr(0, 4), "TPF0");
   EXPECT_EQ(bytes.substr(4, 17), Name("TSampleComponent"));
 
   TOwned<TSampleComponent> back = MakeOwned<TSampleComponent>();
   back->SetName(u"Kept");
-  Load(bytes, back.get());
+  LoadFromBytes(bytes, back.get());
   EXPECT_EQ(back->Name(), u"Kept");  // a stream fills a component, it does not rename it
   EXPECT_EQ(back->Count(), -70000);
   EXPECT_EQ(back->Level(), 200);
@@ -103,12 +93,12 @@ TEST(ComponentStreams, RoundTripCarriesEveryKindOfValue) {
   EXPECT_EQ(second->Opacity(), 255);
   EXPECT_TRUE(second->Data.empty());
   back->SetName(u"Sample1");
-  EXPECT_EQ(Save(back.get()), bytes);
+  EXPECT_EQ(SaveToBytes(back.get()), bytes);
 }
 
 TEST(ComponentStreams, WriterNamesPropertiesInOrderAndLeavesDefaultsOut) {
   TOwned<TSampleComponent> source = MakeFilled();
-  const std::string bytes = Save(source.get());
+  const std::string bytes = SaveToBytes(source.get());
   // Nested objects by dotted names, the class's own properties after the published ones, the
   // trailing ID once more after the picture.
   const size_t id = After(bytes, "Resource.ID");
@@ -133,7 +123,7 @@ TEST(ComponentStreams, WriterNamesPropertiesInOrderAndLeavesDefaultsOut) {
   // references to other components, events and the name are never written.
   TOwned<TSampleComponent> empty = MakeOwned<TSampleComponent>();
   empty->SetPartner(source.get());
-  const std::string plain = Save(empty.get());
+  const std::string plain = SaveToBytes(empty.get());
   for (const char* absent : {"Count", "Level", "Mode", "Enabled", "Styles", "Caption", "Partner", "OnChange",
                              "Heading", "Extra.Opacity", "Name", "Tag"})
     EXPECT_EQ(plain.find(Name(absent)), std::string::npos) << absent;
@@ -142,7 +132,7 @@ TEST(ComponentStreams, WriterNamesPropertiesInOrderAndLeavesDefaultsOut) {
 
   // What is absent keeps the value the reader's component has: its default on a new one.
   TOwned<TSampleComponent> back = MakeOwned<TSampleComponent>();
-  Load(plain, back.get());
+  LoadFromBytes(plain, back.get());
   EXPECT_EQ(back->Count(), 0);
   EXPECT_TRUE(back->Enabled());
   EXPECT_EQ(back->Extra()->Opacity(), 255);
@@ -151,7 +141,7 @@ TEST(ComponentStreams, WriterNamesPropertiesInOrderAndLeavesDefaultsOut) {
 
 TEST(ComponentStreams, ReaderLoadsTheComponentAndTellsItOnceWhenDone) {
   TOwned<TSampleComponent> c = MakeOwned<TSampleComponent>();
-  Load(Save(MakeFilled().get()), c.get());
+  LoadFromBytes(SaveToBytes(MakeFilled().get()), c.get());
   EXPECT_TRUE(c->CaptionSetWhileLoading);
   EXPECT_EQ(c->LoadedCalls, 1);
   EXPECT_FALSE(c->ComponentState().Contains(csLoading));
@@ -159,7 +149,7 @@ TEST(ComponentStreams, ReaderLoadsTheComponentAndTellsItOnceWhenDone) {
 
   // A failed read is no load: the flags go, Loaded is not called.
   TOwned<TSampleComponent> failed = MakeOwned<TSampleComponent>();
-  EXPECT_THROW(Load("TPF0", failed.get()), EReadError);
+  EXPECT_THROW(LoadFromBytes("TPF0", failed.get()), EReadError);
   EXPECT_EQ(failed->LoadedCalls, 0);
   EXPECT_FALSE(failed->ComponentState().Contains(csLoading));
 }
@@ -169,7 +159,7 @@ TEST(ComponentStreams, ReadingACollectionReplacesItsItems) {
   TOwned<TSampleComponent> one = MakeOwned<TSampleComponent>();
   one->Items()->Add();
   static_cast<TSampleItem*>(one->Items()->Items(0))->SetName(u"only");
-  Load(Save(one.get()), c.get());
+  LoadFromBytes(SaveToBytes(one.get()), c.get());
   ASSERT_EQ(c->Items()->Count(), 1);
   EXPECT_EQ(c->Items()->Item(0)->Name(), u"only");
 }
@@ -178,23 +168,23 @@ TEST(ComponentStreams, OlderNameIsReadIntoItsProperty) {
   TOwned<TSampleComponent> source = MakeOwned<TSampleComponent>();
   source->SetCaption(u"old title");
   TOwned<TSampleComponent> back = MakeOwned<TSampleComponent>();
-  Load(Replaced(Save(source.get()), Name("Caption"), Name("Heading")), back.get());
+  LoadFromBytes(Replaced(SaveToBytes(source.get()), Name("Caption"), Name("Heading")), back.get());
   EXPECT_EQ(back->Caption(), u"old title");
 }
 
 TEST(ComponentStreams, EveryCutOfAStreamFailsAsAReadError) {
-  const std::string bytes = Save(MakeFilled().get());
+  const std::string bytes = SaveToBytes(MakeFilled().get());
   for (size_t size = 0; size < bytes.size(); ++size) {
     TOwned<TSampleComponent> c = MakeOwned<TSampleComponent>();
-    EXPECT_THROW(Load(bytes.substr(0, size), c.get()), EReadError) << size;
+    EXPECT_THROW(LoadFromBytes(bytes.substr(0, size), c.get()), EReadError) << size;
   }
   const std::string cut = bytes.substr(0, After(bytes, "Resource.Value", 1));
   TOwned<TSampleComponent> c = MakeOwned<TSampleComponent>();
-  ExpectRaises<EReadError>([&] { Load(cut, c.get()); }, u"Error reading \"Items[1].Resource.Value\": Stream read error");
+  ExpectRaises<EReadError>([&] { LoadFromBytes(cut, c.get()); }, u"Error reading \"Items[1].Resource.Value\": Stream read error");
 }
 
 TEST(ComponentStreams, BadStreamsFailNamingTheProperty) {
-  const std::string bytes = Save(MakeFilled().get());
+  const std::string bytes = SaveToBytes(MakeFilled().get());
   const auto withByte = [&](size_t AAt, std::string_view AByte) {
     std::string patched = bytes;
     patched.replace(AAt, AByte.size(), AByte);
@@ -242,7 +232,7 @@ TEST(ComponentStreams, BadStreamsFailNamingTheProperty) {
     TOwned<TSampleComponent> partner = MakeOwned<TSampleComponent>();
     TOwned<TSampleComponent> target = MakeOwned<TSampleComponent>();
     target->SetPartner(partner.get());
-    ExpectRaises<EReadError>([&] { Load(c.Bytes, target.get()); }, c.Message);
+    ExpectRaises<EReadError>([&] { LoadFromBytes(c.Bytes, target.get()); }, c.Message);
     EXPECT_EQ(partner->Caption(), u"");  // a stream never writes into a component it refers to
   }
 }
@@ -270,12 +260,12 @@ ZRL_IMPLEMENT_CLASS(TPipeStream)
 }  // namespace
 
 TEST(ComponentStreams, StreamWithoutASizeIsReadAsItArrives) {
-  const std::string bytes = Save(MakeFilled().get());
+  const std::string bytes = SaveToBytes(MakeFilled().get());
   TOwned<TSampleComponent> back = MakeOwned<TSampleComponent>();
   TPipeStream pipe(bytes);
   TReader(&pipe).ReadComponent(back.get());
   back->SetName(u"Sample1");
-  EXPECT_EQ(Save(back.get()), bytes);
+  EXPECT_EQ(SaveToBytes(back.get()), bytes);
 
   // A length far beyond what arrives fails when the bytes run out, not by asking for the memory.
   std::string huge = bytes;
@@ -309,11 +299,11 @@ ZRL_IMPLEMENT_CLASS(TChattyComponent)
 
 TEST(ComponentStreams, ClasssOwnPropertyWritesExactlyOneValue) {
   TOwned<TChattyComponent> c = MakeOwned<TChattyComponent>(nullptr);
-  EXPECT_NE(Save(c.get()).find(Name("Chat")), std::string::npos);
+  EXPECT_NE(SaveToBytes(c.get()).find(Name("Chat")), std::string::npos);
   c->Values = 2;
-  ExpectRaises<EWriteError>([&] { Save(c.get()); }, u"Error writing \"Chat\": The class wrote 2 values, not one");
+  ExpectRaises<EWriteError>([&] { SaveToBytes(c.get()); }, u"Error writing \"Chat\": The class wrote 2 values, not one");
   c->Values = 0;
-  ExpectRaises<EWriteError>([&] { Save(c.get()); }, u"Error writing \"Chat\": The class wrote 0 values, not one");
+  ExpectRaises<EWriteError>([&] { SaveToBytes(c.get()); }, u"Error writing \"Chat\": The class wrote 0 values, not one");
 }
 
 namespace {
@@ -357,15 +347,15 @@ TEST(ComponentStreams, ASetWiderThan32ElementsIsRefusedNotCut) {
   wide->SetStyles({ssItalic});
   for (const TWideChannels channels : {TWideChannels{wc1, wc35}, TWideChannels{wc1}}) {
     wide->SetChannels(channels);
-    ExpectRaises<EWriteError>([&] { Save(wide.get()); },
+    ExpectRaises<EWriteError>([&] { SaveToBytes(wide.get()); },
                               u"Error writing \"Channels\": A set with elements beyond the 32nd has no form in a "
                               u"component stream");
   }
   // A stream that names the wide set is refused as well, and leaves it as it was.
   wide->SetChannels({});
-  const std::string bytes = Replaced(Save(wide.get()), Name("Styles"), Name("Channels"));
+  const std::string bytes = Replaced(SaveToBytes(wide.get()), Name("Styles"), Name("Channels"));
   wide->SetChannels({wc0, wc35});
-  ExpectRaises<EReadError>([&] { Load(bytes, wide.get()); },
+  ExpectRaises<EReadError>([&] { LoadFromBytes(bytes, wide.get()); },
                            u"Error reading \"Channels\": A set with elements beyond the 32nd has no form in a "
                            u"component stream");
   EXPECT_EQ(wide->Channels(), (TWideChannels{wc0, wc35}));

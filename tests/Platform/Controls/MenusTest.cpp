@@ -13,6 +13,7 @@
 #include "Platform/Controls/Actions.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/System/Unicode.h"
+#include "Support/ComponentBytes.h"
 #include "Support/ExpectRaises.h"
 
 namespace {
@@ -341,17 +342,6 @@ INSTANTIATE_TEST_SUITE_P(Table, HiddenShortCutTest,
 
 // ---- Component streams ----
 
-std::string Save(TComponent* AComponent) {
-  TMemoryStream stream;
-  TWriter(&stream).WriteComponent(AComponent);
-  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-}
-
-void Load(const std::string& ABytes, TComponent* AComponent) {
-  TReadOnlyMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
-  TReader(&stream).ReadComponent(AComponent);
-}
-
 // The tree as text: "caption(child, child)" for each item.
 std::string TreeOf(TMenuItem* AItem) {
   std::string text;
@@ -377,10 +367,10 @@ TEST_F(MenusTest, AMenuKeepsItsItemTreeInAComponentStream) {
   TMenuItem* quit = Item(nullptr, menu->Items(), u"Quit");
   quit->SetEnabled(false);
   // Items made in code, owned by nothing, still travel with the tree.
-  const std::string bytes = Save(menu.get());
+  const std::string bytes = SaveToBytes(menu.get());
 
   TOwned<TPopupMenu> back = MakeOwned<TPopupMenu>(nullptr);
-  Load(bytes, back.get());
+  LoadFromBytes(bytes, back.get());
   EXPECT_EQ(TreeOf(back->Items()), "&File(Open(Recent), -), Quit");
   TMenuItem* backFile = back->Items()->Items(0);
   EXPECT_EQ(backFile->Name(), u"FileItem");
@@ -389,14 +379,14 @@ TEST_F(MenusTest, AMenuKeepsItsItemTreeInAComponentStream) {
   EXPECT_EQ(backFile->Items(0)->ShortCut(), scCtrl | 'O');
   EXPECT_FALSE(back->Items()->Items(1)->Enabled());
   EXPECT_FALSE(backFile->Items(0)->Items(0)->ComponentState().Contains(csLoading)) << "every item is told Loaded";
-  EXPECT_EQ(Save(back.get()), bytes);
+  EXPECT_EQ(SaveToBytes(back.get()), bytes);
 
   // Read into a menu that has items, the stream's come after them; names stay unique among siblings.
-  ExpectRaises<EReadError>([&] { Load(bytes, back.get()); },
+  ExpectRaises<EReadError>([&] { LoadFromBytes(bytes, back.get()); },
                            u"Error reading \"FileItem\": A component named FileItem already exists");
   backFile->SetName(u"OldFile");
   while (back->Items()->Count() > 2) Free(back->Items()->Items(2));
-  Load(bytes, back.get());
+  LoadFromBytes(bytes, back.get());
   EXPECT_EQ(TreeOf(back->Items()), "&File(Open(Recent), -), Quit, &File(Open(Recent), -), Quit");
 }
 
@@ -405,7 +395,7 @@ TEST_F(MenusTest, ABadChildInAStreamFailsNamingWhereItWas) {
   TMenuItem* file = Item(nullptr, menu->Items(), u"File");
   Item(nullptr, file, u"Open")->SetName(u"OpenItem");
   Item(nullptr, file, u"Save");
-  const std::string bytes = Save(menu.get());
+  const std::string bytes = SaveToBytes(menu.get());
   const auto replaced = [&](const std::string& AFrom, const std::string& ATo, int ANth = 0) {
     std::string patched = bytes;
     size_t at = patched.find(AFrom);
@@ -431,14 +421,14 @@ TEST_F(MenusTest, ABadChildInAStreamFailsNamingWhereItWas) {
   };
   for (const TCase& c : cases) {
     TOwned<TPopupMenu> target = MakeOwned<TPopupMenu>(nullptr);
-    ExpectRaises<EReadError>([&] { Load(c.Bytes, target.get()); }, c.Message);
+    ExpectRaises<EReadError>([&] { LoadFromBytes(c.Bytes, target.get()); }, c.Message);
     // What was made stays, and nothing is left loading.
     for (int32_t i = 0; i < target->Items()->Count(); ++i)
       EXPECT_FALSE(target->Items()->Items(i)->ComponentState().Contains(csLoading)) << c.What;
   }
   for (size_t size = 0; size < bytes.size(); ++size) {
     TOwned<TPopupMenu> target = MakeOwned<TPopupMenu>(nullptr);
-    EXPECT_THROW(Load(bytes.substr(0, size), target.get()), EReadError) << size;
+    EXPECT_THROW(LoadFromBytes(bytes.substr(0, size), target.get()), EReadError) << size;
   }
 }
 

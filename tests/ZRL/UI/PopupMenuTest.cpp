@@ -22,6 +22,7 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/InterfacedObject.h"
 #include "Platform/System/Unicode.h"
+#include "Support/ComponentBytes.h"
 #include "Support/ExpectRaises.h"
 #include "TestCollection.h"
 #include "UIFixture.h"
@@ -839,17 +840,6 @@ TEST_F(PopupMenu, AssigningOptionsCopiesBothAndRefusesAnythingElse) {
 
 // ---- Streams ----
 
-std::string Save(TComponent* AComponent) {
-  TMemoryStream stream;
-  TWriter(&stream).WriteComponent(AComponent);
-  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-}
-
-void Load(const std::string& ABytes, TComponent* AComponent) {
-  TReadOnlyMemoryStream stream(ABytes.data(), static_cast<int64_t>(ABytes.size()));
-  TReader(&stream).ReadComponent(AComponent);
-}
-
 TEST_F(PopupMenu, AMenuAndItsItemsTravelInAComponentStream) {
   EXPECT_EQ(GetClass(u"TZRLMenuItem"), TZRLMenuItem::StaticClass());
   EXPECT_EQ(GetClass(u"TZRLMenuItemLink"), TZRLMenuItemLink::StaticClass());
@@ -868,10 +858,10 @@ TEST_F(PopupMenu, AMenuAndItsItemsTravelInAComponentStream) {
   TZRLMenuItemLink* link = AddLink(FMenu->Items(), file);
   link->SetExpandMode(lemExpandInSubMenu);
   zrMenuAddItem(FMenu->Items(), u"Plain", 0, TNotifyEvent());
-  const std::string bytes = Save(FMenu.get());
+  const std::string bytes = SaveToBytes(FMenu.get());
 
   TOwned<TZRLPopupMenu> back = MakeOwned<TZRLPopupMenu>(nullptr);
-  Load(bytes, back.get());
+  LoadFromBytes(bytes, back.get());
   EXPECT_EQ(back->Hint(), u"Edit");
   EXPECT_FALSE(back->AutoScale());
   EXPECT_EQ(back->Options()->ScrollMode(), smScrollBars);
@@ -891,7 +881,7 @@ TEST_F(PopupMenu, AMenuAndItsItemsTravelInAComponentStream) {
   EXPECT_EQ(backLink->ExpandMode(), lemExpandInSubMenu);
   EXPECT_EQ(backLink->Link(), nullptr) << "links to other components are made in code";
   EXPECT_EQ(back->Items()->Items(2)->ClassType(), TMenuItem::StaticClass());
-  EXPECT_EQ(Save(back.get()), bytes);
+  EXPECT_EQ(SaveToBytes(back.get()), bytes);
 }
 
 }  // namespace
