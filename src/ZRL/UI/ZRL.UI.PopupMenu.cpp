@@ -19,6 +19,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "ZRL/Graphics/ZRL.Graphics.TextLayout.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
+#include "ZRL/UI/ZRL.UI.ImageList.h"
 
 ZRL_IMPLEMENT_ENUM(TZRLMenuItemLinkExpandMode, u"lemExpandInplace", u"lemExpandInSubMenu", u"lemNoExpand")
 ZRL_IMPLEMENT_ENUM(TZRLPopupMenuScrollMode, u"smAuto", u"smScrollButtons", u"smScrollBars")
@@ -47,15 +48,6 @@ constexpr int32_t kFrameChecked = 2;
 constexpr int32_t kFrameRadioChecked = 4;
 constexpr int32_t kFrameUnchecked = 6;
 constexpr int32_t kFrameRadioUnchecked = 8;
-
-// The size an image list's pictures are drawn at for ATargetDPI, and one picture drawn into R.
-TSize ImageListSize(TCustomImageList* AImages, int32_t /*ATargetDPI*/) {
-  return TSize(AImages->Width(), AImages->Height());
-}
-
-void DrawListImage(TCanvas* ACanvas, const TRect& R, TCustomImageList* AImages, int32_t AImageIndex, bool AEnabled) {
-  AImages->Draw(ACanvas, R.Left, R.Top, AImageIndex, AEnabled);
-}
 
 // R filled in AColor inside the rounded rectangle with corners of ACorner x ACorner.
 void FillRoundRect(HDC DC, const TRect& R, int32_t ACorner, TColor AColor) {
@@ -278,8 +270,8 @@ void TZRLStyleMenu::DrawGlyph(TCanvas* ACanvas, const TRect& R, TZRLGlyph* AGlyp
 void TZRLStyleMenu::DrawImage(TCanvas* ACanvas, const TRect& R, TCustomImageList* AImages, int32_t AImageIndex,
                               bool AEnabled, bool /*ASelected*/) {
   if (!AImages || AImageIndex < 0) return;
-  const TSize size = ImageListSize(AImages, TargetDPI());
-  DrawListImage(ACanvas, zrRectCenter(R, size.cx, size.cy), AImages, AImageIndex, AEnabled);
+  const TSize size = zrGetImageListSize(AImages, TargetDPI());
+  zrDrawImage(ACanvas, zrRectCenter(R, size.cx, size.cy), AImages, AImageIndex, AEnabled);
 }
 
 void TZRLStyleMenu::DrawScrollButton(TCanvas* ACanvas, const TRect& R, bool AUp, bool AEnabled) {

@@ -31,6 +31,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
+#include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.h"
 
 namespace {
@@ -378,6 +379,44 @@ TEST_F(PopupMenu, DrawItemImageShowsTheCheckMarkElseTheGlyphElseTheBitmapElseThe
     EXPECT_EQ(PixelAt(layer, 30, 12), 0u) << "nothing outside the gutter";
     Free(item);
   }
+}
+
+TEST_F(PopupMenu, PicturesOfTheLibrarysImageListScaleWithTheStyle) {
+  TOwned<TZRLImageList> images = MakeOwned<TZRLImageList>(nullptr);
+  images->SetSize(16);
+  TBitmap strip(16, 16);
+  strip.SetPixelFormat(pf32bit);
+  strip.Canvas()->Brush()->SetColor(TColor(0x00FF00));
+  strip.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  images->AddBitmap(&strip);
+  FMenu->SetImages(images.get());
+  TZRLMenuItem* item = AddItem(FMenu->Items(), u"Pictured");
+  item->SetImageIndex(0);
+
+  struct TCase {
+    int32_t DPI;
+    int32_t Side;  // of the picture as drawn, centred in the 40 x 40 gutter
+  };
+  for (const TCase& c : {TCase{96, 16}, TCase{144, 24}, TCase{192, 32}}) {
+    SCOPED_TRACE(c.DPI);
+    Style()->SetTargetDPI(c.DPI);
+    TZRLBitmapLayer layer(40, 40);
+    Style()->DrawItemImage(layer.Canvas(), TRect(0, 0, 40, 40), item, false);
+    const int32_t first = (40 - c.Side) / 2;
+    const int32_t last = first + c.Side - 1;
+    EXPECT_EQ(PixelAt(layer, first + 2, first + 2), kListColor);
+    EXPECT_EQ(PixelAt(layer, last - 2, last - 2), kListColor);
+    EXPECT_EQ(PixelAt(layer, first - 2, first - 2), 0u);
+    EXPECT_EQ(PixelAt(layer, last + 2, last + 2), 0u);
+  }
+  // A disabled item's picture is grey, no longer green.
+  item->SetEnabled(false);
+  TZRLBitmapLayer layer(40, 40);
+  Style()->DrawItemImage(layer.Canvas(), TRect(0, 0, 40, 40), item, false);
+  const uint32_t grey = PixelAt(layer, 20, 20);
+  EXPECT_NE(grey, 0u);
+  EXPECT_EQ(grey >> 16 & 0xFF, grey >> 8 & 0xFF);
+  FMenu->SetImages(nullptr);
 }
 
 TEST_F(PopupMenu, CheckMarksFromTheButtonsBesideATwoFrameGutterElseFromTheGutter) {
