@@ -4,7 +4,11 @@
 // sends protocol messages). Every wait ends with what it waits for, or fails after 60 s.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +19,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
@@ -1231,6 +1236,87 @@ TEST(X11DisplayLost, TheProgramEndsThroughItsOwnHandlerAndHook) {
         std::_Exit(0);
       },
       testing::ExitedWithCode(1), "connection to the X display \".*\" was lost.*keeping the open work");
+}
+
+namespace {
+
+// An Xvfb of the test's own, which it may kill: started on a display the server picks, ended with
+// the object (or earlier, by the test).
+class TOwnServer {
+ public:
+  TOwnServer() {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::dup2(ready[1], 3);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, STDERR_FILENO);  // its notes on the display numbers it tried
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "320x240x24", "-nolisten", "tcp", nullptr);
+      std::_Exit(127);
+    }
+    ::close(ready[1]);
+    // The server writes its display's number once it takes connections.
+    char digits[16] = {};
+    size_t length = 0;
+    pollfd entry{ready[0], POLLIN, 0};
+    while (length < sizeof digits - 1 && ::poll(&entry, 1, 60'000) > 0) {
+      const ssize_t got = ::read(ready[0], digits + length, 1);
+      if (got <= 0 || digits[length] == '\n') break;
+      length += static_cast<size_t>(got);
+    }
+    ::close(ready[0]);
+    if (length > 0) FName = ":" + std::string(digits, length);
+  }
+  ~TOwnServer() { Kill(); }
+  TOwnServer(const TOwnServer&) = delete;
+  TOwnServer& operator=(const TOwnServer&) = delete;
+  const std::string& Name() const { return FName; }
+  pid_t Pid() const { return FPid; }
+  void Kill() {
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGKILL);
+    ::waitpid(FPid, nullptr, 0);
+    FPid = -1;
+  }
+
+ private:
+  pid_t FPid = -1;
+  std::string FName;
+};
+
+}  // namespace
+
+// The server dies while another thread sits in a read of standard input (a command pipe), holding
+// its stream's lock: the program still ends, saying which display it lost.
+TEST(X11DisplayLost, AThreadBlockedOnStandardInputDoesNotKeepTheProgramAlive) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TOwnServer server;
+  ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+  const pid_t serverPid = server.Pid();
+  EXPECT_EXIT(
+      {
+        // A hang fails the test instead of stopping it.
+        ::alarm(60);
+        int input[2];
+        if (::pipe(input) != 0 || ::dup2(input[0], STDIN_FILENO) < 0) std::_Exit(2);
+        std::thread reader([] { std::fgetc(stdin); });  // nobody writes: it waits for good
+        reader.detach();
+        TX11Backend backend(server.Name());
+        InitializeWindows(&backend);
+        RegisterClass(u"Lost", {});
+        CreateWindowEx(0, u"Lost", u"", WS_VISIBLE, 10, 10, 50, 50, nullptr);
+        TMsg msg;
+        while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+        std::printf("output still buffered\n");
+        ::kill(serverPid, SIGKILL);
+        for (;;) {
+          while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+          backend.Sync();
+        }
+      },
+      // (The death test's process starts a server of its own, on another display.)
+      testing::ExitedWithCode(1), "connection to the X display \":[0-9]+\" was lost");
 }
 
 // Pixels a paint outside the loop presents reach the server at once, though nothing of ours reads

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -51,14 +53,37 @@ std::atomic<TDisplayLostHook>& DisplayLostHook() noexcept {
   return hook;
 }
 
-// Xlib's I/O error handler must not return: the connection is gone, and so is every window.
+// Writes all of AText to a descriptor, without stdio and its locks.
+void WriteAll(int ADescriptor, std::string_view AText) noexcept {
+  while (!AText.empty()) {
+    const ssize_t written = ::write(ADescriptor, AText.data(), AText.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    AText.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// What a stream holds goes out unless another thread holds the stream's lock (one blocked reading
+// a pipe, or writing to one nobody reads): waiting for it could keep the program alive for good.
+void FlushUnlessBusy(FILE* AStream) noexcept {
+  if (::ftrylockfile(AStream) != 0) return;
+  ::fflush_unlocked(AStream);
+  ::funlockfile(AStream);
+}
+
+// Xlib's I/O error handler must not return: the connection is gone, and so is every window. The
+// program ends whatever its other threads are doing: the message goes out without stdio, and no
+// stream whose lock another thread holds is waited for.
 [[noreturn]] int DisplayLost(Display* ADisplay) {
   const char* name = ADisplay ? XDisplayString(ADisplay) : "";
-  std::fprintf(stderr, "The connection to the X display \"%s\" was lost (the X server ended or broke the "
-                       "connection); the program ends.\n", name ? name : "");
-  std::fflush(stderr);
+  FlushUnlessBusy(stderr);
+  std::string message = "The connection to the X display \"";
+  message += name ? name : "";
+  message += "\" was lost (the X server ended or broke the connection); the program ends.\n";
+  WriteAll(STDERR_FILENO, message);
   if (const TDisplayLostHook hook = DisplayLostHook().load()) hook();
-  std::fflush(nullptr);
+  FlushUnlessBusy(stdout);
+  FlushUnlessBusy(stderr);
   std::_Exit(EXIT_FAILURE);
 }
 
