@@ -106,6 +106,7 @@ class TPeer {
   }
 
   int32_t Pieces = 0;  // of the transfers in pieces, received and sent
+  std::vector<Time> RequestTimes;  // of the requests served as owner, in order
 
   // The window that takes drops at a screen point: the first one down the tree there that is
   // XdndAware (0: none).
@@ -252,6 +253,7 @@ class TPeer {
     // A selection owned with no data leaves its requests to the test.
     if (AEvent.type == SelectionRequest && !FOwned.empty()) {
       const XSelectionRequestEvent& request = AEvent.xselectionrequest;
+      RequestTimes.push_back(request.time);
       XEvent reply{};
       reply.xselection.type = SelectionNotify;
       reply.xselection.requestor = request.requestor;

@@ -45,10 +45,12 @@ class X11DataTransfer : public TX11BackendFixture {
     RegisterClass(u"Plain", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) {
                     if (AMsg == WM_PAINT) ++FPaints;
                     if (AMsg == WM_TIMER && AWParam == 77 && FTick) FTick();
+                    if (AMsg == WM_KEYDOWN && FOnKey) FOnKey();
                     return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
                   }));
   }
   void TearDown() override {
+    FOnKey = {};
     FTargets.clear();
     if (FOther && FUser) XDestroyWindow(FUser, FOther);
     TX11BackendFixture::TearDown();
@@ -120,6 +122,7 @@ class X11DataTransfer : public TX11BackendFixture {
   std::vector<IRef<TLoggingTarget>> FTargets;
   int32_t FPaints = 0;
   std::function<void()> FTick;
+  std::function<void()> FOnKey;  // on every key press
   std::vector<TStep> FSteps;
   size_t FStep = 0;
 };
@@ -534,4 +537,44 @@ TEST_F(X11DataTransfer, ACopyMadeWhileAnotherClientsTakingIsStillUnreadStaysTheP
   peer.join();
   ASSERT_TRUE(served);
   EXPECT_EQ(Text(read), "second");
+}
+
+// A paste names the time of the key press that asked for it, never CurrentTime: strict owners
+// refuse that, and two racing copies are told apart by it.
+TEST_F(X11DataTransfer, APasteAsksWithTheTimeOfTheKeyThatCausedIt) {
+  const HWND form = ShownWindow(TRect(100, 100, 300, 250));
+  SetFocus(form);
+  ASSERT_TRUE(PumpUntil([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    return focus == FBackend->NativeWindow(form) && GetForegroundWindow() == form;
+  }));
+  TPeer owner;
+  owner.Own("CLIPBOARD", {{"UTF8_STRING", Bytes("pasted")}});
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  TBytes pasted;
+  FOnKey = [&] {
+    if (!OpenClipboard(nullptr)) return;
+    pasted = BlockBytes(GetClipboardData(CF_UNICODETEXT));
+    CloseClipboard();
+  };
+  // The key press as the server stamped it: this connection hears it on the program's window too.
+  XSelectInput(FUser, FBackend->NativeWindow(form), KeyPressMask);
+  const KeyCode v = XKeysymToKeycode(FUser, XK_v);
+  XTestFakeKeyEvent(FUser, v, Xlib::TrueValue, CurrentTime);
+  XTestFakeKeyEvent(FUser, v, Xlib::FalseValue, CurrentTime);
+  const bool read = PumpUntil([&] { return !pasted.empty(); });
+  stop = true;
+  serving.join();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(pasted, UnicodeTextBytes(u"pasted"));
+  XEvent press{};
+  ASSERT_TRUE(XCheckTypedWindowEvent(FUser, FBackend->NativeWindow(form), KeyPress, &press));
+  ASSERT_FALSE(owner.RequestTimes.empty());
+  for (const Time time : owner.RequestTimes) {
+    EXPECT_NE(time, static_cast<Time>(CurrentTime));
+    EXPECT_GE(time, press.xkey.time);
+  }
 }

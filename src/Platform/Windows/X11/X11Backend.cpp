@@ -381,9 +381,10 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
   F->WatchSettings();
   F->Dpi = F->ReadDpi();
   F->ReadMonitors();
-  F->Selections = std::make_unique<TX11Selections>(F->Dpy, F->Root, [State = F.get()](unsigned long AWindow) {
-    return State->ByNative.contains(static_cast<Window>(AWindow));
-  });
+  F->Selections = std::make_unique<TX11Selections>(
+      F->Dpy, F->Root,
+      [State = F.get()](unsigned long AWindow) { return State->ByNative.contains(static_cast<Window>(AWindow)); },
+      [State = F.get()] { return static_cast<unsigned long>(State->LastUserTime); });
 }
 
 TX11Backend::~TX11Backend() {

@@ -80,6 +80,7 @@ struct TX11Selections::TState {
   Window Root;
   Window Own = 0;  // our window: owns the selection, receives what we ask for
   std::function<bool(unsigned long)> IsOurs;
+  std::function<unsigned long()> UserTime;
   std::unordered_map<std::string, Atom> Atoms;
   std::shared_ptr<const TClipboardContent> Content;
   Time ContentTime = 0;
@@ -173,6 +174,13 @@ struct TX11Selections::TState {
                 TClock::now() + AnswerPatience, event))
       return event.xproperty.time;
     return CurrentTime;
+  }
+
+  // The time a paste asks with: of the user's input that caused it (a strict owner refuses
+  // CurrentTime, and two copies racing are told apart by it); before any input, the server's now.
+  Time PasteTime() {
+    const Time user = UserTime ? static_cast<Time>(UserTime()) : CurrentTime;
+    return user != CurrentTime ? user : ServerTime();
   }
 
   void Reply(const XSelectionRequestEvent& ARequest, Atom AProperty) {
@@ -567,11 +575,13 @@ void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
   }
 }
 
-TX11Selections::TX11Selections(_XDisplay* ADisplay, unsigned long ARoot, std::function<bool(unsigned long)> AIsOurs)
+TX11Selections::TX11Selections(_XDisplay* ADisplay, unsigned long ARoot, std::function<bool(unsigned long)> AIsOurs,
+                               std::function<unsigned long()> AUserTime)
     : F(std::make_unique<TState>()) {
   F->Dpy = ADisplay;
   F->Root = ARoot;
   F->IsOurs = std::move(AIsOurs);
+  F->UserTime = std::move(AUserTime);
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
   F->Own = XCreateWindow(F->Dpy, F->Root, -10, -10, 1, 1, 0, 0, InputOnly, nullptr, CWEventMask, &attributes);
@@ -648,7 +658,7 @@ std::vector<uint16_t> TX11Selections::Formats() {
   const Window owner = XGetSelectionOwner(F->Dpy, clipboard);
   if (owner == NoneValue || owner == F->Own) return {};
   std::vector<uint16_t> formats;
-  for (const auto& entry : F->FormatsOf(F->TargetsOffered(clipboard, CurrentTime))) formats.push_back(entry.first);
+  for (const auto& entry : F->FormatsOf(F->TargetsOffered(clipboard, F->PasteTime()))) formats.push_back(entry.first);
   return formats;
 }
 
@@ -656,7 +666,8 @@ bool TX11Selections::Read(uint16_t AFormat, TBytes& ABlock) {
   const Atom clipboard = F->AtomOf("CLIPBOARD");
   const Window owner = XGetSelectionOwner(F->Dpy, clipboard);
   if (owner == NoneValue || owner == F->Own) return false;
-  return F->ReadSelection(clipboard, CurrentTime, F->TargetsOffered(clipboard, CurrentTime), AFormat, ABlock);
+  const Time time = F->PasteTime();
+  return F->ReadSelection(clipboard, time, F->TargetsOffered(clipboard, time), AFormat, ABlock);
 }
 
 void TX11Selections::SetDropTarget(unsigned long AWindow, bool AAccepts) {

@@ -4,7 +4,7 @@
 //
 // As owner it answers TARGETS, TIMESTAMP, MULTIPLE and every target the program's formats travel
 // under, large data in pieces (INCR); another client taking the selection drops the program's copy.
-// As requestor it converts and waits at most 2 s for each answer (and each piece of an INCR
+// As requestor it converts at the time of the user's last input (the paste's cause) and waits at most 2 s for each answer (and each piece of an INCR
 // transfer), keeping every other event queued for the backend's own pass: nothing reaches the layer
 // while it waits. At the end the program's copy goes to a running clipboard manager (SAVE_TARGETS).
 //
@@ -25,8 +25,11 @@ union _XEvent;
 
 class TX11Selections {
  public:
-  // AIsOurs tells the backend's top-levels (by X window) from other clients' windows.
-  TX11Selections(_XDisplay* ADisplay, unsigned long ARoot, std::function<bool(unsigned long)> AIsOurs);
+  // AIsOurs tells the backend's top-levels (by X window) from other clients' windows; AUserTime
+  // answers the server time of the user's last input event (0: none yet), which pasting names as
+  // the ICCCM asks.
+  TX11Selections(_XDisplay* ADisplay, unsigned long ARoot, std::function<bool(unsigned long)> AIsOurs,
+                 std::function<unsigned long()> AUserTime);
   // Hands the program's copy to a running clipboard manager first.
   ~TX11Selections();
   TX11Selections(const TX11Selections&) = delete;
