@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "Platform/Windows/ClipboardTargets.h"
 #include "Platform/Windows/WindowLayer.h"
 
 using namespace WindowLayer;
@@ -70,20 +71,53 @@ void FreeHanded(TClipboardState& AState) {
   AState.Handed.clear();
 }
 
+// Either text format stands for the other, as the platform converts them: the one missing comes
+// after the formats really there.
+std::vector<uint16_t> WithTextCounterpart(std::vector<uint16_t> AFormats) {
+  for (const uint16_t format : {uint16_t{CF_UNICODETEXT}, uint16_t{CF_TEXT}}) {
+    const auto has = [&](uint16_t AFormat) { return std::find(AFormats.begin(), AFormats.end(), AFormat) != AFormats.end(); };
+    if (has(format) && !has(TextCounterpart(format))) AFormats.push_back(TextCounterpart(format));
+  }
+  return AFormats;
+}
+
 std::vector<uint16_t> Formats(TClipboardState& AState) {
   CheckHeld(AState);
   if (AState.Holds) {
     std::vector<uint16_t> formats;
     if (AState.Own)
       for (const auto& item : AState.Own->Items) formats.push_back(item.first);
-    return formats;
+    return WithTextCounterpart(std::move(formats));
   }
   if (!AState.ForeignKnown || !AState.Open) {
     TWindowBackend* backend = Layer().Backend;
-    AState.ForeignFormats = backend ? backend->ClipboardFormats() : std::vector<uint16_t>();
+    AState.ForeignFormats = WithTextCounterpart(backend ? backend->ClipboardFormats() : std::vector<uint16_t>());
     AState.ForeignKnown = AState.Open;  // kept while open: the list stays what EnumClipboardFormats walks
   }
   return AState.ForeignFormats;
+}
+
+// A format's bytes from the program's copy or another program's, or converted from the other text
+// format; false when neither is there.
+bool ReadHeldOrForeign(TClipboardState& AState, uint16_t AFormat, TBytes& ABytes) {
+  const auto read = [&](uint16_t AWanted) {
+    if (AState.Holds) {
+      const TBytes* bytes = AState.Own ? AState.Own->Find(AWanted) : nullptr;
+      if (bytes) ABytes = *bytes;
+      return bytes != nullptr;
+    }
+    TWindowBackend* backend = Layer().Backend;
+    return backend && backend->ReadClipboard(AWanted, ABytes);
+  };
+  // Another program's formats are known once an opening (an owner that does not answer is waited
+  // for once, not for each format tried).
+  const std::vector<uint16_t> formats = Formats(AState);
+  if (std::find(formats.begin(), formats.end(), AFormat) == formats.end()) return false;
+  if (read(AFormat)) return true;
+  const uint16_t counterpart = TextCounterpart(AFormat);
+  if (!counterpart || !read(counterpart)) return false;
+  ABytes = ConvertTextBlock(AFormat, ABytes);
+  return true;
 }
 
 }  // namespace
@@ -137,14 +171,9 @@ HGLOBAL GetClipboardData(uint16_t AFormat) {
     const auto set = std::find_if(state.Set.begin(), state.Set.end(), [AFormat](const auto& AEntry) { return AEntry.first == AFormat; });
     if (set == state.Set.end()) return nullptr;
     block = BlockOf(BytesOf(set->second));
-  } else if (state.Holds) {
-    const TBytes* bytes = state.Own ? state.Own->Find(AFormat) : nullptr;
-    if (!bytes) return nullptr;
-    block = BlockOf(*bytes);
   } else {
-    TWindowBackend* backend = Layer().Backend;
     TBytes bytes;
-    if (!backend || !backend->ReadClipboard(AFormat, bytes)) return nullptr;
+    if (!ReadHeldOrForeign(state, AFormat, bytes)) return nullptr;
     block = BlockOf(bytes);
   }
   if (block) state.Handed.emplace(AFormat, block);

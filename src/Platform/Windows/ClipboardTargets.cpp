@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::string_view kUtf8Targets[] = {"UTF8_STRING", "text/plain;charset=utf-8"};
-constexpr std::string_view kLatin1Targets[] = {"STRING", "text/plain"};
+constexpr std::string_view kLatin1Targets[] = {"STRING", "TEXT", "text/plain"};
 constexpr std::string_view kUriList = "text/uri-list";
 constexpr std::string_view kPngTargets[] = {"image/png", "PNG"};
 
@@ -170,13 +170,28 @@ TBytes BlockToTarget(uint16_t AFormat, std::string_view /*ATarget*/, std::span<c
   return TBytes(text.begin(), text.end());
 }
 
-TBytes TargetToBlock(uint16_t AFormat, std::string_view /*ATarget*/, std::span<const uint8_t> AData) {
+TBytes TargetToBlock(uint16_t AFormat, std::string_view AType, std::span<const uint8_t> AData) {
+  const bool utf8 = std::find(std::begin(kUtf8Targets), std::end(kUtf8Targets), AType) != std::end(kUtf8Targets);
   switch (AFormat) {
-    case CF_UNICODETEXT: return UTF8ToUnicodeTextBlock(AData);
-    case CF_TEXT: return Latin1ToTextBlock(AData);
+    case CF_UNICODETEXT: return utf8 ? UTF8ToUnicodeTextBlock(AData) : ConvertTextBlock(CF_UNICODETEXT, Latin1ToTextBlock(AData));
+    case CF_TEXT: return utf8 ? ConvertTextBlock(CF_TEXT, UTF8ToUnicodeTextBlock(AData)) : Latin1ToTextBlock(AData);
     case CF_HDROP: return UriListToDropFiles(AData);
     default: return TBytes(AData.begin(), AData.end());
   }
+}
+
+uint16_t TextCounterpart(uint16_t AFormat) {
+  if (AFormat == CF_TEXT) return CF_UNICODETEXT;
+  if (AFormat == CF_UNICODETEXT) return CF_TEXT;
+  return 0;
+}
+
+TBytes ConvertTextBlock(uint16_t ATo, std::span<const uint8_t> AFrom) {
+  if (ATo == CF_UNICODETEXT) return UnicodeBlock(TEncoding::ANSI()->GetString(UpToZero(AFrom)));
+  std::u16string store;
+  TBytes block = TEncoding::ANSI()->GetBytes(UnicodeString(UnitsOf(AFrom, store)));
+  block.push_back(0);
+  return block;
 }
 
 TBytes UTF8ToUnicodeTextBlock(std::span<const uint8_t> AData) {

@@ -14,7 +14,7 @@
 #include "Platform/System/Types.h"
 
 // The targets a format is offered under, best first: text as UTF8_STRING and
-// text/plain;charset=utf-8, 8-bit text as STRING (Latin-1) and text/plain, file lists as
+// text/plain;charset=utf-8, 8-bit text as STRING (Latin-1), TEXT and text/plain, file lists as
 // text/uri-list, "PNG" as image/png and PNG, any other registered format under its own name. Empty
 // for a number that has no name.
 std::vector<std::string> TargetsOfFormat(uint16_t AFormat);
@@ -23,8 +23,17 @@ uint16_t FormatOfTarget(std::string_view ATarget);
 
 // A format's block (as the clipboard holds it) as the bytes of ATarget.
 TBytes BlockToTarget(uint16_t AFormat, std::string_view ATarget, std::span<const uint8_t> ABlock);
-// The bytes another program sent for ATarget as the block of AFormat.
-TBytes TargetToBlock(uint16_t AFormat, std::string_view ATarget, std::span<const uint8_t> AData);
+// The bytes another program sent as AType (the target asked for, or the type its owner answered
+// with) as the block of AFormat. Text is read as UTF-8 when AType says so (UTF8_STRING,
+// text/plain;charset=utf-8), else as Latin-1, whichever text format it becomes.
+TBytes TargetToBlock(uint16_t AFormat, std::string_view AType, std::span<const uint8_t> AData);
+
+// The two text formats stand in for each other, as the platform converts either into the other:
+// CF_TEXT for CF_UNICODETEXT and back, 0 for any other format.
+uint16_t TextCounterpart(uint16_t AFormat);
+// A block of one text format as a block of the other (ATo): UTF-16 to the system's 8-bit code page
+// ("?" for what it lacks), or back; zero-terminated.
+TBytes ConvertTextBlock(uint16_t ATo, std::span<const uint8_t> AFrom);
 
 // The converters themselves. Text ends at the first zero character or the end of the bytes.
 // UTF-8 to a zero-terminated UTF-16 block, and back.

@@ -59,7 +59,7 @@ TEST(ClipboardTargets, EachFormatTravelsUnderItsTargetsAndComesBackWhole) {
   const TCase cases[] = {
       {CF_UNICODETEXT, {"UTF8_STRING", "text/plain;charset=utf-8"}, UnicodeTextBytes(u"Grüße \U0001F600"),
        "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80"},
-      {CF_TEXT, {"STRING", "text/plain"}, {'c', 'a', 'f', 0xE9, 0}, "caf\xE9"},
+      {CF_TEXT, {"STRING", "TEXT", "text/plain"}, {'c', 'a', 'f', 0xE9, 0}, "caf\xE9"},
       {CF_HDROP, {"text/uri-list"}, WideFileList({u"/tmp/a b.png", u"/tmp/ž.txt", u"https://example.org/x"}),
        "file:///tmp/a%20b.png\r\nfile:///tmp/%C5%BE.txt\r\nhttps://example.org/x\r\n"},
       {png, {"image/png", "PNG"}, pngBytes, std::string(pngBytes.begin(), pngBytes.end())},
@@ -75,6 +75,10 @@ TEST(ClipboardTargets, EachFormatTravelsUnderItsTargetsAndComesBackWhole) {
       EXPECT_EQ(TargetToBlock(c.Format, target, outside), c.Block);
     }
   }
+  // Text is read by the type its owner answered with, into either text format.
+  EXPECT_EQ(TargetToBlock(CF_TEXT, "UTF8_STRING", Bytes("caf\xC3\xA9 \xE2\x9C\x93")), (TBytes{'c', 'a', 'f', 0xE9, ' ', '?', 0}));
+  EXPECT_EQ(TargetToBlock(CF_UNICODETEXT, "STRING", Bytes("caf\xE9")), UnicodeTextBytes(u"café"));
+  EXPECT_EQ(TargetToBlock(CF_UNICODETEXT, "TEXT", Bytes("caf\xE9")), UnicodeTextBytes(u"café"));
   EXPECT_EQ(FormatOfTarget("application/x-never-registered"), 0);
   EXPECT_TRUE(TargetsOfFormat(0xFFF0).empty());
 }
@@ -160,7 +164,8 @@ TEST_F(Clipboard, TheProgramsCopyIsAnsweredUntilAnotherProgramTakesTheClipboard)
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_EQ(EnumClipboardFormats(0), CF_UNICODETEXT);
   EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), config);
-  EXPECT_EQ(EnumClipboardFormats(config), 0);
+  EXPECT_EQ(EnumClipboardFormats(config), CF_TEXT);  // the text's counterpart, after them
+  EXPECT_EQ(EnumClipboardFormats(CF_TEXT), 0);
   EXPECT_EQ(BlockBytes(GetClipboardData(CF_UNICODETEXT)), UnicodeTextBytes(u"copied"));
   EXPECT_EQ(GetClipboardData(CF_HDROP), nullptr);
   CloseClipboard();
@@ -172,7 +177,31 @@ TEST_F(Clipboard, TheProgramsCopyIsAnsweredUntilAnotherProgramTakesTheClipboard)
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_EQ(BlockBytes(GetClipboardData(CF_UNICODETEXT)), UnicodeTextBytes(u"theirs"));
   EXPECT_EQ(EnumClipboardFormats(0), CF_UNICODETEXT);
-  EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), 0);
+  EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), CF_TEXT);
+  EXPECT_EQ(EnumClipboardFormats(CF_TEXT), 0);
+  CloseClipboard();
+}
+
+// Either text format answers for the other, after the formats really there, as the platform
+// converts them: the program's own copy and another program's alike.
+TEST_F(Clipboard, EachTextFormatIsAnsweredFromTheOther) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  SetClipboardData(CF_UNICODETEXT, BlockOfBytes(UnicodeTextBytes(u"café ✓")));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));  // not before it closes
+  ASSERT_TRUE(CloseClipboard());
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), CF_TEXT);
+  EXPECT_EQ(BlockBytes(GetClipboardData(CF_TEXT)), (TBytes{'c', 'a', 'f', 0xE9, ' ', '?', 0}));
+  CloseClipboard();
+
+  FBackend->SetClipboardOfOtherProgram({{CF_TEXT, {'c', 'a', 'f', 0xE9, 0x80, 0}}});
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(EnumClipboardFormats(0), CF_TEXT);
+  EXPECT_EQ(EnumClipboardFormats(CF_TEXT), CF_UNICODETEXT);
+  EXPECT_EQ(BlockBytes(GetClipboardData(CF_UNICODETEXT)), UnicodeTextBytes(u"café€"));
+  EXPECT_EQ(GetClipboardData(CF_HDROP), nullptr);
   CloseClipboard();
 }
 

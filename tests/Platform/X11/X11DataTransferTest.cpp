@@ -172,8 +172,8 @@ TEST_F(X11DataTransfer, TargetsListWhatWasOfferedAndEachReadsBackInItsForm) {
   peer.join();
   ASSERT_TRUE(served);
   EXPECT_EQ(targets, (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING",
-                                               "text/plain;charset=utf-8", "STRING", "text/plain", "text/uri-list",
-                                               "image/png", "PNG", "ZRL.CFG"}));
+                                               "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain",
+                                               "text/uri-list", "image/png", "PNG", "ZRL.CFG"}));
   EXPECT_EQ(Text(read["UTF8_STRING"]), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93");
   EXPECT_EQ(read["text/plain;charset=utf-8"], read["UTF8_STRING"]);
   EXPECT_EQ(Text(read["STRING"]), "caf\xE9");
@@ -197,7 +197,7 @@ TEST_F(X11DataTransfer, TargetsListWhatWasOfferedAndEachReadsBackInItsForm) {
   EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), CF_HDROP);
   EXPECT_EQ(BlockBytes(GetClipboardData(CF_UNICODETEXT)), UnicodeTextBytes(u"theirs ✓"));
   EXPECT_EQ(DropFilesNames(BlockBytes(GetClipboardData(CF_HDROP))), std::vector<std::u16string>{u"/x y"});
-  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_EQ(GetClipboardData(PngFormat()), nullptr);
   CloseClipboard();
   stop = true;
   serving.join();
@@ -576,5 +576,53 @@ TEST_F(X11DataTransfer, APasteAsksWithTheTimeOfTheKeyThatCausedIt) {
   for (const Time time : owner.RequestTimes) {
     EXPECT_NE(time, static_cast<Time>(CurrentTime));
     EXPECT_GE(time, press.xkey.time);
+  }
+}
+
+// Text copied as Unicode only reaches clients that ask for STRING or TEXT (Latin-1, "?" for the
+// rest), and text of a Latin-1 owner or a UTF-8 one reads as either text format.
+TEST_F(X11DataTransfer, EitherTextFormatServesClientsOfTheOther) {
+  SetClipboard({{CF_UNICODETEXT, UnicodeTextBytes(u"café ✓")}});
+  std::map<std::string, std::string> printed;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    for (const char* target : {"STRING", "TEXT", "UTF8_STRING"}) {
+      const std::string command = std::string("xclip -o -selection clipboard -t ") + target + " 2>&1";
+      if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t length = 0;
+        while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) printed[target].append(buffer, got), length += got;
+        ::pclose(pipe);
+      }
+    }
+    done = true;
+  });
+  const bool served = PumpUntil([&] { return done.load(); });
+  reader.join();
+  ASSERT_TRUE(served);
+  EXPECT_EQ(printed["STRING"], "caf\xE9 ?");
+  EXPECT_EQ(printed["TEXT"], "caf\xE9 ?");
+  EXPECT_EQ(printed["UTF8_STRING"], "caf\xC3\xA9 \xE2\x9C\x93");
+
+  struct TCase {
+    std::string Target;
+    std::string Bytes;
+  };
+  for (const TCase& owned : {TCase{"STRING", "na\xEFve"}, TCase{"UTF8_STRING", "na\xC3\xAFve \xE2\x9C\x93"}}) {
+    SCOPED_TRACE(owned.Target);
+    TPeer owner;
+    owner.Own("CLIPBOARD", {{owned.Target, Bytes(owned.Bytes)}});
+    std::atomic<bool> stop{false};
+    std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+    ASSERT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(CF_TEXT) && IsClipboardFormatAvailable(CF_UNICODETEXT); }));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const TBytes wide = BlockBytes(GetClipboardData(CF_UNICODETEXT));
+    const TBytes narrow = BlockBytes(GetClipboardData(CF_TEXT));
+    CloseClipboard();
+    stop = true;
+    serving.join();
+    EXPECT_EQ(wide, UnicodeTextBytes(owned.Target == "STRING" ? u"naïve" : u"naïve ✓"));
+    EXPECT_EQ(narrow, owned.Target == "STRING" ? (TBytes{'n', 'a', 0xEF, 'v', 'e', 0})
+                                               : (TBytes{'n', 'a', 0xEF, 'v', 'e', ' ', '?', 0}));
   }
 }

@@ -252,11 +252,17 @@ struct TX11Selections::TState {
     }
     const auto offered = std::find_if(Offered.begin(), Offered.end(), [&](const auto& AEntry) { return AEntry.first == ATarget; });
     if (offered == Offered.end()) return false;
-    const TBytes* block = Content->Find(offered->second);
+    const uint16_t format = offered->second;
+    TBytes converted;
+    const TBytes* block = Content->Find(format);
+    if (!block && TextCounterpart(format)) {
+      // Text offered in the other text format only: converted, as the platform does.
+      if (const TBytes* other = Content->Find(TextCounterpart(format))) block = &(converted = ConvertTextBlock(format, *other));
+    }
     if (!block) return false;
-    TBytes data = BlockToTarget(offered->second, NameOf(ATarget), *block);
-    // Text travels as its own type, the rest as the target it was asked as.
-    const Atom type = ATarget == AtomOf("STRING") ? XA_STRING : ATarget;
+    TBytes data = BlockToTarget(format, NameOf(ATarget), *block);
+    // Text travels as its own type (TEXT as Latin-1, STRING), the rest as the target it was asked as.
+    const Atom type = ATarget == AtomOf("STRING") || ATarget == AtomOf("TEXT") ? XA_STRING : ATarget;
     if (data.size() <= PieceSize) {
       return Trapped([&] {
                XChangeProperty(Dpy, ARequestor, AProperty, type, 8, PropModeReplace, data.data(),
@@ -331,7 +337,8 @@ struct TX11Selections::TState {
     return true;
   }
 
-  bool Convert(Atom ASelection, Atom ATarget, Time ATime, TBytes& AData, int* AFormat = nullptr) {
+  // The selection's data as ATarget; AType (when given) the type the owner answered with.
+  bool Convert(Atom ASelection, Atom ATarget, Time ATime, TBytes& AData, int* AFormat = nullptr, Atom* AType = nullptr) {
     const Atom property = AtomOf("SKINEDITOR_SELECTION");
     XDeleteProperty(Dpy, Own, property);
     XConvertSelection(Dpy, ASelection, ATarget, property, Own, ATime);
@@ -347,6 +354,7 @@ struct TX11Selections::TState {
     int format = 0;
     if (!TakeProperty(event.xselection.property, AData, type, format)) return false;
     if (AFormat) *AFormat = format;
+    if (AType) *AType = type;
     if (type != AtomOf("INCR")) return true;
     // In pieces: each comes as a new value of the property, until an empty one.
     long announced = 0;
@@ -366,6 +374,7 @@ struct TX11Selections::TState {
       if (type == NoneValue) continue;
       if (!transfer.Add(piece)) return false;
       if (AFormat) *AFormat = format;
+      if (AType) *AType = type;
       if (transfer.Done()) break;
     }
     AData = transfer.Take();
@@ -404,9 +413,28 @@ struct TX11Selections::TState {
   bool ReadSelection(Atom ASelection, Time ATime, const std::vector<Atom>& AOffered, uint16_t AFormat, TBytes& ABlock) {
     const Atom target = TargetFor(AFormat, AOffered);
     TBytes data;
-    if (!target || !Convert(ASelection, target, ATime, data)) return false;
-    ABlock = TargetToBlock(AFormat, NameOf(target), data);
+    Atom type = NoneValue;
+    if (!target || !Convert(ASelection, target, ATime, data, nullptr, &type)) return false;
+    // An owner may answer TEXT as compound text: Xlib reads it into UTF-8.
+    if (type == AtomOf("COMPOUND_TEXT")) {
+      data = CompoundTextToUTF8(data);
+      type = AtomOf("UTF8_STRING");
+    }
+    ABlock = TargetToBlock(AFormat, NameOf(type ? type : target), data);
     return true;
+  }
+
+  TBytes CompoundTextToUTF8(const TBytes& AData) {
+    XTextProperty property{const_cast<unsigned char*>(AData.data()), AtomOf("COMPOUND_TEXT"), 8,
+                           static_cast<unsigned long>(AData.size())};
+    char** list = nullptr;
+    int count = 0;
+    TBytes text;
+    if (Xutf8TextPropertyToTextList(Dpy, &property, &list, &count) >= Xlib::SuccessValue && list) {
+      for (int i = 0; i < count; ++i) text.insert(text.end(), list[i], list[i] + std::strlen(list[i]));
+      XFreeStringList(list);
+    }
+    return text;
   }
 
   void SaveToManager() {
@@ -640,12 +668,17 @@ bool TX11Selections::Offer(std::shared_ptr<const TClipboardContent> AContent) {
   F->Content = std::move(AContent);
   F->ContentTime = time;
   F->Offered.clear();
-  for (const auto& [format, bytes] : F->Content->Items)
-    for (const std::string& name : TargetsOfFormat(format)) {
+  const auto offer = [&](uint16_t AFormat) {
+    for (const std::string& name : TargetsOfFormat(AFormat)) {
       const Atom atom = F->AtomOf(name.c_str());
       if (std::none_of(F->Offered.begin(), F->Offered.end(), [atom](const auto& AEntry) { return AEntry.first == atom; }))
-        F->Offered.emplace_back(atom, format);
+        F->Offered.emplace_back(atom, AFormat);
     }
+  };
+  for (const auto& [format, bytes] : F->Content->Items) offer(format);
+  // Either text format is offered under the other's targets too (older clients ask for STRING).
+  for (const auto& [format, bytes] : F->Content->Items)
+    if (TextCounterpart(format)) offer(TextCounterpart(format));
   return true;
 }
 
