@@ -273,6 +273,7 @@ void TCustomForm::CreateParams(TCreateParams& AParams) {
     case bsDialog: AParams.Style |= WS_CAPTION | WS_DLGFRAME; break;
   }
   if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) AParams.ExStyle |= WS_EX_TOOLWINDOW;
+  if (FBorderStyle == bsDialog) AParams.ExStyle |= WS_EX_DLGMODALFRAME;
   if (FBorderStyle != bsNone) {
     if (FBorderIcons.Contains(biSystemMenu)) AParams.Style |= WS_SYSMENU;
     // Dialogs and tool windows neither minimise nor maximise.

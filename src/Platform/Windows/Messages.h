@@ -180,6 +180,7 @@ inline constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 inline constexpr uint32_t WS_TABSTOP = 0x00010000;
 inline constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;  // on a top-level, where WS_TABSTOP means nothing
 
+inline constexpr uint32_t WS_EX_DLGMODALFRAME = 0x00000001;
 inline constexpr uint32_t WS_EX_TOPMOST = 0x00000008;
 inline constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020;
 inline constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080;

@@ -66,6 +66,7 @@ TBackendWindowHints HintsOf(const TWindow* AWindow) {
   hints.NoActivate = (exStyle & WS_EX_NOACTIVATE) != 0;
   hints.AppWindow = (exStyle & WS_EX_APPWINDOW) != 0;
   hints.ToolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
+  hints.Dialog = (exStyle & WS_EX_DLGMODALFRAME) != 0;
   hints.Owner = AWindow->Owner;
   hints.Border = (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) != 0;
   hints.Caption = (style & WS_CAPTION) == WS_CAPTION;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,36 @@ class X11Forms : public TX11BackendFixture {
   }
   bool Settled(TCustomForm* AForm) {
     return Viewable(AForm) && XFocusIs(AForm) && GetActiveWindow() == AForm->Handle() && AForm->Active();
+  }
+
+  // The atoms' names in a window's property of atoms.
+  std::vector<std::string> AtomNames(TWinControl* AControl, const char* AProperty) {
+    std::vector<std::string> names;
+    for (const long atom : Longs(AControl, AProperty)) {
+      char* name = XGetAtomName(FUser, static_cast<Atom>(atom));
+      names.emplace_back(name ? name : "");
+      if (name) XFree(name);
+    }
+    return names;
+  }
+  std::vector<long> Longs(TWinControl* AControl, const char* AProperty) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(FUser, FBackend->NativeWindow(AControl->Handle()), XInternAtom(FUser, AProperty, Xlib::FalseValue),
+                           0, 64, Xlib::FalseValue, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Xlib::SuccessValue &&
+        data && format == 32)
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+  }
+  // The window manager the fixture started ("openbox", "metacity"); empty on a bare display.
+  static std::string WindowManager() {
+    const char* name = std::getenv("SKINEDITOR_TEST_WM");
+    return name ? name : "";
   }
 
   TOwned<TApplication> FApplication;
@@ -175,3 +207,53 @@ TEST_F(X11Forms, ARaiseInOnResizeAfterAnotherClientsResizeReachesOnExceptionAndT
 }
 
 }  // namespace
+
+namespace {
+
+bool Has(const std::vector<std::string>& ANames, const std::string& AName) {
+  return std::find(ANames.begin(), ANames.end(), AName) != ANames.end();
+}
+
+}  // namespace
+
+// What each border style tells a window manager: the window's type, and Motif hints that keep the
+// minimise and maximise buttons off dialogs and tool windows; a window manager's own list of the
+// actions it allows agrees.
+TEST_F(X11Forms, BorderStylesGiveTheirWindowTypesAndMotifHints) {
+  struct TCase {
+    TFormBorderStyle Style;
+    const char* Type;
+    bool MinimizeAndMaximize;
+  };
+  const TCase cases[] = {
+      {bsSizeable, "_NET_WM_WINDOW_TYPE_NORMAL", true},
+      {bsDialog, "_NET_WM_WINDOW_TYPE_DIALOG", false},
+      {bsToolWindow, "_NET_WM_WINDOW_TYPE_UTILITY", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Style));
+    TOwned<TForm> form = MakeOwned<TForm>(nullptr);
+    form->SetBorderStyle(c.Style);
+    form->SetBounds(100, 100, 300, 200);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(form.get()); }));
+    EXPECT_EQ(AtomNames(form.get(), "_NET_WM_WINDOW_TYPE"), std::vector<std::string>{c.Type});
+    // Flags, functions, decorations: minimise 8 and maximise 16 among the functions, 32 and 64
+    // among the decorations.
+    const std::vector<long> motif = Longs(form.get(), "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ((motif[1] & (8 | 16)) != 0, c.MinimizeAndMaximize);
+    EXPECT_EQ((motif[2] & (32 | 64)) != 0, c.MinimizeAndMaximize);
+    if (!WindowManager().empty()) {
+      std::vector<std::string> allowed;
+      ASSERT_TRUE(PumpUntil([&] { return !(allowed = AtomNames(form.get(), "_NET_WM_ALLOWED_ACTIONS")).empty(); }));
+      EXPECT_EQ(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"), c.MinimizeAndMaximize);
+      EXPECT_EQ(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"), c.MinimizeAndMaximize);
+      // Openbox keeps minimising for every window but menus, toolbars and the like, whatever the
+      // Motif hints say (its own choice): a dialog or tool window there still minimises.
+      if (WindowManager() != "openbox") {
+        EXPECT_EQ(Has(allowed, "_NET_WM_ACTION_MINIMIZE"), c.MinimizeAndMaximize);
+      }
+    }
+  }
+}

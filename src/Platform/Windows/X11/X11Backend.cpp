@@ -622,7 +622,7 @@ void TX11Backend::TState::ApplyHints(TX11Window& AWindow) {
 
   const char* type = hints.Popup        ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
                      : hints.ToolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY"
-                     : owner            ? "_NET_WM_WINDOW_TYPE_DIALOG"
+                     : hints.Dialog || owner ? "_NET_WM_WINDOW_TYPE_DIALOG"
                                         : "_NET_WM_WINDOW_TYPE_NORMAL";
   SetCardinals(native, AtomOf("_NET_WM_WINDOW_TYPE"), XA_ATOM, {static_cast<long>(AtomOf(type))});
 
