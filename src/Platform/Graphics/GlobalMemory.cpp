@@ -18,6 +18,16 @@ HGLOBAL GlobalAlloc(uint32_t /*AFlags*/, size_t ASize) noexcept {
   }
 }
 
+HGLOBAL GlobalAllocCopy(const uint8_t* ABytes, size_t ASize) noexcept {
+  try {
+    auto block = std::make_unique<TGlobalBlock>();
+    block->Bytes.assign(ABytes, ABytes + ASize);
+    return block.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 void* GlobalLock(HGLOBAL AMem) noexcept {
   if (!AMem || AMem->Bytes.empty()) return nullptr;
   ++AMem->LockCount;

@@ -14,6 +14,9 @@ enum : uint32_t { GMEM_FIXED = 0x0000, GMEM_MOVEABLE = 0x0002, GMEM_ZEROINIT = 0
 // A new block of ASize bytes, always zero-filled (the flags are accepted as given); nullptr when
 // the memory cannot be had. A block of 0 bytes exists but cannot be locked.
 HGLOBAL GlobalAlloc(uint32_t AFlags, size_t ASize) noexcept;
+// A new block holding a copy of ABytes, filled in one step (no zero-fill first); nullptr when the
+// memory cannot be had.
+HGLOBAL GlobalAllocCopy(const uint8_t* ABytes, size_t ASize) noexcept;
 // The first byte of the block, counting one more lock; nullptr for nullptr and for an empty block.
 void* GlobalLock(HGLOBAL AMem) noexcept;
 // Counts one lock less; True while the block is still locked.

@@ -48,14 +48,7 @@ TBytes BytesOf(HGLOBAL AMem) {
   return bytes;
 }
 
-HGLOBAL BlockOf(const TBytes& ABytes) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, ABytes.size());
-  if (block && !ABytes.empty()) {
-    std::copy(ABytes.begin(), ABytes.end(), static_cast<uint8_t*>(GlobalLock(block)));
-    GlobalUnlock(block);
-  }
-  return block;
-}
+HGLOBAL BlockOf(const TBytes& ABytes) { return GlobalAllocCopy(ABytes.data(), ABytes.size()); }
 
 // The program's copy stays only while the clipboard is still its own.
 void CheckHeld(TClipboardState& AState) {

@@ -1,6 +1,7 @@
 #include "Platform/Windows/ClipboardTargets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "Platform/Graphics/ClipboardFormats.h"
@@ -57,22 +58,23 @@ int HexValue(uint8_t C) {
   return -1;
 }
 
-std::string PercentDecode(std::string_view AText) {
-  std::string out;
-  out.reserve(AText.size());
+// AText with its percent escapes decoded, into AOut (whose room is kept from call to call).
+void PercentDecode(std::string_view AText, std::string& AOut) {
+  AOut.clear();
   for (size_t i = 0; i < AText.size(); ++i) {
-    if (AText[i] == '%' && i + 2 < AText.size()) {
-      const int high = HexValue(static_cast<uint8_t>(AText[i + 1]));
-      const int low = HexValue(static_cast<uint8_t>(AText[i + 2]));
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
+    const size_t escape = AText.find('%', i);
+    AOut.append(AText.data() + i, std::min(escape, AText.size()) - i);
+    if (escape == std::string_view::npos) break;
+    i = escape;
+    const int high = i + 2 < AText.size() ? HexValue(static_cast<uint8_t>(AText[i + 1])) : -1;
+    const int low = high >= 0 ? HexValue(static_cast<uint8_t>(AText[i + 2])) : -1;
+    if (low >= 0) {
+      AOut.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else {
+      AOut.push_back('%');
     }
-    out.push_back(AText[i]);
   }
-  return out;
 }
 
 // A file URI's local path ("file:///p", "file://localhost/p", "file:/p"); false for any other URI.
@@ -91,7 +93,7 @@ bool LocalPathOf(std::string_view AUri, std::string& APath) {
   if (!rest.starts_with('/')) return false;
   // A query or fragment is no part of a path.
   rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
-  APath = PercentDecode(rest);
+  PercentDecode(rest, APath);
   return APath.find('\0') == std::string::npos;
 }
 
@@ -221,34 +223,40 @@ std::string TextBlockToLatin1(std::span<const uint8_t> ABlock) {
 }
 
 TBytes UriListToDropFiles(std::span<const uint8_t> AData) {
-  const std::string_view text(reinterpret_cast<const char*>(AData.data()), AData.size());
-  std::vector<UnicodeString> names;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.empty() || line.front() == '#') continue;
-    if (line.find('\0') != std::string_view::npos) continue;
-    std::string path;
-    UnicodeString name = LocalPathOf(line, path) ? UTF8ToString(path) : UTF8ToString(line);
-    if (!name.empty()) names.push_back(std::move(name));
+  static_assert(std::endian::native == std::endian::little, "file-list blocks hold UTF-16 little-endian");
+  std::string_view text(reinterpret_cast<const char*>(AData.data()), AData.size());
+  // One pass: no name has more units than its line has bytes, so the block's room is reserved once
+  // (touched only as it fills) and each name goes in as it is decoded.
+  TBytes block(sizeof(DROPFILES));
+  block.reserve(sizeof(DROPFILES) + (text.size() + 2) * sizeof(char16_t));
+  std::string path;
+  std::u16string name;
+  const auto add = [&](std::string_view ALine) {
+    while (!ALine.empty() && (ALine.back() == ' ' || ALine.back() == '\t')) ALine.remove_suffix(1);
+    while (!ALine.empty() && (ALine.front() == ' ' || ALine.front() == '\t')) ALine.remove_prefix(1);
+    if (ALine.empty() || ALine.front() == '#' || ALine.find('\0') != std::string_view::npos) return;
+    const std::string_view bytes = LocalPathOf(ALine, path) ? std::string_view(path) : ALine;
+    if (name.size() < bytes.size() + 1) name.resize(bytes.size() + 1);
+    char16_t* end = UTF8ToUnits(bytes, name.data());
+    if (end == name.data()) return;
+    *end++ = u'\0';
+    const auto* units = reinterpret_cast<const uint8_t*>(name.data());
+    block.insert(block.end(), units, units + (end - name.data()) * sizeof(char16_t));
+  };
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    // CR LF ends a line, and so does a CR alone.
+    for (size_t cr; (cr = line.find('\r')) != std::string_view::npos; line.remove_prefix(cr + 1)) add(line.substr(0, cr));
+    add(line);
   }
-  if (names.empty()) return {};
+  if (block.size() == sizeof(DROPFILES)) return {};
+  block.insert(block.end(), {0, 0});  // the empty name that ends the list
   DROPFILES head;
   head.pFiles = sizeof(DROPFILES);
   head.fWide = 1;
-  TBytes block(sizeof(DROPFILES));
   std::memcpy(block.data(), &head, sizeof(head));
-  for (const UnicodeString& name : names) {
-    const TBytes units = UnicodeBlock(name);
-    block.insert(block.end(), units.begin(), units.end());
-  }
-  block.push_back(0);  // the empty name that ends the list
-  block.push_back(0);
   return block;
 }
 

@@ -98,12 +98,8 @@ class TForeignDataObject : public TDataObjectWithoutAdvise {
       if (!FData || !FData->Read(AFormat.cfFormat, block)) return DV_E_FORMATETC;
       read = FRead.emplace(AFormat.cfFormat, std::move(block)).first;
     }
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, read->second.size());
+    HGLOBAL handle = GlobalAllocCopy(read->second.data(), read->second.size());
     if (!handle) return E_OUTOFMEMORY;
-    if (!read->second.empty()) {
-      std::copy(read->second.begin(), read->second.end(), static_cast<uint8_t*>(GlobalLock(handle)));
-      GlobalUnlock(handle);
-    }
     AMedium.tymed = TYMED_HGLOBAL;
     AMedium.hGlobal = handle;
     return S_OK;

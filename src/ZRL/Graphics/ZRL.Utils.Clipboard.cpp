@@ -41,14 +41,11 @@ UnicodeString ReadTerminatedText(std::span<const uint8_t> ABytes, bool AIsUnicod
   if (ABytes.empty()) return {};
   if (AIsUnicode) {
     const size_t units = ABytes.size() / 2;
-    UnicodeString text;
     size_t i = 0;
-    for (; i < units; ++i) {
-      Char unit;
-      std::memcpy(&unit, ABytes.data() + i * 2, 2);  // names in a block need not be aligned
-      if (unit == 0) break;
-      text.push_back(unit);
-    }
+    // Names in a block need not be aligned: the units are read bytewise, then copied in one go.
+    while (i < units && (ABytes[i * 2] | ABytes[i * 2 + 1]) != 0) ++i;
+    UnicodeString text(i, u'\0');
+    std::memcpy(text.data(), ABytes.data(), i * 2);
     AUsed = (i < units ? i + 1 : i) * 2;
     return text;
   }

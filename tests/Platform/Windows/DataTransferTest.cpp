@@ -100,6 +100,9 @@ TEST(ClipboardTargets, OutsideBytesAreReadWithinTheirLengthAndBadTextIsMarked) {
             (std::vector<std::u16string>{u"/home/u/My Skin.tvsk", u"/tmp/€.png", u"http://example.org/a%20b",
                                          u"file://other/share/x"}));
   EXPECT_TRUE(UriListToDropFiles(Bytes("# nothing\r\n")).empty());
+  // A CR alone ends a line too; blanks around a name go, a name with a zero byte is dropped whole.
+  EXPECT_EQ(DropFilesNames(UriListToDropFiles(Bytes(std::string_view("file:///a\r \tfile:///b%20c \r\rx\0y\nfile:///%", 41)))),
+            (std::vector<std::u16string>{u"/a", u"/b c", u"/%"}));
 
   // File lists whose head points outside the block, or whose last name runs off its end.
   TBytes broken = WideFileList({u"/a"});
