@@ -102,6 +102,22 @@ class X11DataTransfer : public TX11BackendFixture {
     XSync(FUser, Xlib::FalseValue);
   }
 
+  // Another client drags ATypes (the first one's data is APayload) to a screen point and drops it,
+  // while the program's loop runs.
+  TPeer::TDrop DragFromAnotherClient(const TPoint& APoint, const std::vector<std::string>& ATypes,
+                                     const std::string& APayload) {
+    TPeer::TDrop result;
+    std::atomic<bool> done{false};
+    std::thread source([&] {
+      TPeer peer;
+      result = peer.DragAndDrop(APoint, ATypes, APayload);
+      done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    source.join();
+    return result;
+  }
+
   // Steps of the user's input run from a timer of the loop (the drag's own loop, when it runs on the
   // main thread): each when the condition before it holds.
   struct TStep {
@@ -263,16 +279,7 @@ TEST_F(X11DataTransfer, AnXdndSourcesFilesThenTextReachTheTargetUnderThePoint) {
   XTranslateCoordinates(FUser, native, DefaultRootWindow(FUser), 220, 100, &x, &y, &child);
 
   const auto drag = [&](const std::vector<std::string>& ATypes, const std::string& APayload) {
-    TPeer::TDrop result;
-    std::atomic<bool> done{false};
-    std::thread source([&] {
-      TPeer peer;
-      result = peer.DragAndDrop(TPoint(x, y), ATypes, APayload);
-      done = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
-    source.join();
-    return result;
+    return DragFromAnotherClient(TPoint(x, y), ATypes, APayload);
   };
 
   // XdndAware on the top-level, of version 5.
@@ -625,4 +632,25 @@ TEST_F(X11DataTransfer, EitherTextFormatServesClientsOfTheOther) {
     EXPECT_EQ(narrow, owned.Target == "STRING" ? (TBytes{'n', 'a', 0xEF, 'v', 'e', 0})
                                                : (TBytes{'n', 'a', 0xEF, 'v', 'e', ' ', '?', 0}));
   }
+}
+
+// A drop larger than a drop may hold is refused whole: the target gets none of its data, the source
+// hears it was not taken, and standard error says why.
+TEST_F(X11DataTransfer, ADropOverSixtyFourMebibytesIsRefusedWhole) {
+  const HWND form = ShownWindow(TRect(100, 100, 400, 300));
+  const IRef<TLoggingTarget> target = Register(form, "form", DROPEFFECT_COPY);
+  std::string list;
+  list.reserve((size_t{64} << 20) + 4096);
+  for (size_t i = 0; list.size() <= (size_t{64} << 20); ++i) list += "file:///tmp/dropped/name%20" + std::to_string(i) + "\r\n";
+  testing::internal::CaptureStderr();
+  const TPeer::TDrop drop = DragFromAnotherClient(Centre(form), {"text/uri-list"}, list);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(drop.Accepted);
+  EXPECT_FALSE(drop.Finished);
+  EXPECT_TRUE(target->Files.empty());
+  EXPECT_NE(said.find("A drop was refused: its data is larger than the 64 MiB"), std::string::npos) << said;
+
+  // The next drop, of an ordinary size, is taken.
+  EXPECT_TRUE(DragFromAnotherClient(Centre(form), {"text/uri-list"}, "file:///tmp/a\r\n").Finished);
+  EXPECT_EQ(target->Files, std::vector<std::u16string>{u"/tmp/a"});
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -31,8 +32,11 @@ constexpr std::chrono::milliseconds AnswerPatience{2000};
 constexpr std::chrono::milliseconds ManagerPatience{5000};
 // A transfer in pieces that a requestor stops taking is given up after this.
 constexpr std::chrono::seconds TransferPatience{30};
-// The most another program's data may hold.
+// The most another program's clipboard data may hold.
 constexpr size_t ReadLimit = size_t{512} << 20;
+// The most a drop may hold: a larger one is refused whole (a file list of that size is over a
+// quarter of a million names).
+constexpr size_t DropLimit = size_t{64} << 20;
 constexpr long XdndVersion = 5;
 
 struct TPredicate {
@@ -74,6 +78,7 @@ struct TX11Selections::TState {
     uint32_t Effect = DROPEFFECT_NONE;
     bool Watched = false;  // the source's window, for its going
     long SourceMask = 0;   // what we watched of it before
+    bool Oversized = false;  // data was refused for its size: the drop is not taken
   };
 
   Display* Dpy;
@@ -88,6 +93,7 @@ struct TX11Selections::TState {
   std::vector<TTransfer> Transfers;
   std::unique_ptr<TXdnd> Xdnd;
   size_t PieceSize = 0;
+  bool Oversized = false;  // the last conversion stopped at its limit
 
   Atom AtomOf(const char* AName) {
     const auto found = Atoms.find(AName);
@@ -316,7 +322,7 @@ struct TX11Selections::TState {
   // Reads our window's property: its bytes (format 8, or the items of 16 and 32 as Xlib hands them
   // over), deleting it with the read that takes its end (at once: an owner sending in pieces sends
   // the next on the deletion, so a separate delete could drop a piece written after the read).
-  bool TakeProperty(Atom AProperty, TBytes& AData, Atom& AType, int& AFormat) {
+  bool TakeProperty(Atom AProperty, TBytes& AData, Atom& AType, int& AFormat, size_t ALimit) {
     AData.clear();
     long offset = 0;
     for (;;) {
@@ -328,7 +334,11 @@ struct TX11Selections::TState {
       const size_t unit = AFormat == 8 ? 1 : AFormat == 16 ? sizeof(short) : AFormat == 32 ? sizeof(long) : 0;
       if (data && unit) AData.insert(AData.end(), data, data + count * unit);
       if (data) XFree(data);
-      if (AData.size() > ReadLimit) return false;
+      if (AData.size() > ALimit) {
+        Oversized = true;
+        XDeleteProperty(Dpy, Own, AProperty);
+        return false;
+      }
       // Offsets count 32-bit units of the server's data.
       offset += static_cast<long>(count * static_cast<unsigned long>(AFormat) / 32);
       if (after == 0 || count == 0) break;
@@ -337,8 +347,11 @@ struct TX11Selections::TState {
     return true;
   }
 
-  // The selection's data as ATarget; AType (when given) the type the owner answered with.
-  bool Convert(Atom ASelection, Atom ATarget, Time ATime, TBytes& AData, int* AFormat = nullptr, Atom* AType = nullptr) {
+  // The selection's data as ATarget, at most ALimit bytes (more sets Oversized); AType (when given)
+  // the type the owner answered with.
+  bool Convert(Atom ASelection, Atom ATarget, Time ATime, TBytes& AData, int* AFormat = nullptr, Atom* AType = nullptr,
+               size_t ALimit = ReadLimit) {
+    Oversized = false;
     const Atom property = AtomOf("SKINEDITOR_SELECTION");
     XDeleteProperty(Dpy, Own, property);
     XConvertSelection(Dpy, ASelection, ATarget, property, Own, ATime);
@@ -352,14 +365,19 @@ struct TX11Selections::TState {
     if (event.xselection.property == NoneValue) return false;
     Atom type = 0;
     int format = 0;
-    if (!TakeProperty(event.xselection.property, AData, type, format)) return false;
+    if (!TakeProperty(event.xselection.property, AData, type, format, ALimit)) return false;
     if (AFormat) *AFormat = format;
     if (AType) *AType = type;
     if (type != AtomOf("INCR")) return true;
     // In pieces: each comes as a new value of the property, until an empty one.
     long announced = 0;
     if (AData.size() >= sizeof(long)) std::memcpy(&announced, AData.data(), sizeof(long));
-    TIncrementalTransfer transfer(ReadLimit, announced > 0 ? static_cast<size_t>(announced) : 0);
+    // An announced size is at least what comes: one above the limit is refused before a piece.
+    if (announced > 0 && static_cast<unsigned long>(announced) > ALimit) {
+      Oversized = true;
+      return false;
+    }
+    TIncrementalTransfer transfer(ALimit, announced > 0 ? static_cast<size_t>(announced) : 0);
     for (;;) {
       if (!WaitFor([&](const XEvent& AEvent) {
             return AEvent.type == PropertyNotify && AEvent.xproperty.window == Own &&
@@ -368,11 +386,14 @@ struct TX11Selections::TState {
                    TClock::now() + AnswerPatience, event))
         return false;
       TBytes piece;
-      if (!TakeProperty(property, piece, type, format)) return false;
+      if (!TakeProperty(property, piece, type, format, ALimit)) return false;
       // A notice older than the piece read last (the INCR value's own, or one whose piece we took
       // on an earlier notice) finds no property: the end is an empty property, not a missing one.
       if (type == NoneValue) continue;
-      if (!transfer.Add(piece)) return false;
+      if (!transfer.Add(piece)) {
+        Oversized = true;
+        return false;
+      }
       if (AFormat) *AFormat = format;
       if (AType) *AType = type;
       if (transfer.Done()) break;
@@ -410,11 +431,12 @@ struct TX11Selections::TState {
     return NoneValue;
   }
 
-  bool ReadSelection(Atom ASelection, Time ATime, const std::vector<Atom>& AOffered, uint16_t AFormat, TBytes& ABlock) {
+  bool ReadSelection(Atom ASelection, Time ATime, const std::vector<Atom>& AOffered, uint16_t AFormat, TBytes& ABlock,
+                     size_t ALimit = ReadLimit) {
     const Atom target = TargetFor(AFormat, AOffered);
     TBytes data;
     Atom type = NoneValue;
-    if (!target || !Convert(ASelection, target, ATime, data, nullptr, &type)) return false;
+    if (!target || !Convert(ASelection, target, ATime, data, nullptr, &type, ALimit)) return false;
     // An owner may answer TEXT as compound text: Xlib reads it into UTF-8.
     if (type == AtomOf("COMPOUND_TEXT")) {
       data = CompoundTextToUTF8(data);
@@ -533,7 +555,14 @@ class TX11Selections::TState::TXdndData final : public TForeignDragData {
   }
   bool Read(uint16_t AFormat, TBytes& ABlock) override {
     const Time time = FState.Xdnd && FState.Xdnd->DropTime ? FState.Xdnd->DropTime : CurrentTime;
-    return FState.ReadSelection(FState.AtomOf("XdndSelection"), time, FTypes, AFormat, ABlock);
+    if (FState.Xdnd && FState.Xdnd->Oversized) return false;
+    if (FState.ReadSelection(FState.AtomOf("XdndSelection"), time, FTypes, AFormat, ABlock, DropLimit)) return true;
+    if (FState.Oversized && FState.Xdnd) {
+      // Nothing of it reaches the target, and the drop as a whole is refused.
+      FState.Xdnd->Oversized = true;
+      std::fprintf(stderr, "A drop was refused: its data is larger than the %zu MiB a drop may hold.\n", DropLimit >> 20);
+    }
+    return false;
   }
 
  private:
@@ -593,8 +622,9 @@ void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
     BackendDragLeft();
   } else if (type == AtomOf("XdndDrop")) {
     Xdnd->DropTime = static_cast<Time>(AEvent.data.l[2]);
-    const uint32_t effect =
+    uint32_t effect =
         Xdnd->Effect == DROPEFFECT_NONE ? DROPEFFECT_NONE : BackendDropped(Xdnd->Point, KeyState(), Xdnd->Allowed);
+    if (Xdnd && Xdnd->Oversized) effect = DROPEFFECT_NONE;
     if (Xdnd->Effect == DROPEFFECT_NONE) BackendDragLeft();
     if (Xdnd && Xdnd->Source == source) {
       SendXdnd(source, "XdndFinished", effect != DROPEFFECT_NONE ? 1 : 0, static_cast<long>(ActionOfEffect(effect)), 0, 0);
