@@ -991,3 +991,40 @@ TEST_F(Smoke, FormsSceneLabelsReplacedImageListsAndAPopupAboveItsControlDayAndNi
   EXPECT_TRUE(holds(night, at["link96"], rgb(Night.Hyperlink))) << "the hovered link's colour";
   EXPECT_FALSE(holds(night, at["link144"], rgb(Night.Hyperlink))) << "only the hovered link";
 }
+
+// The base scene at 96 and at 144 DPI: the form and its panel are half as large again at 144, not
+// only the hint.
+TEST_F(Smoke, BaseSceneScalesItsFormAndPanelWithTheDpi) {
+  using namespace BaseScene;
+  // The smallest rectangle holding every pixel AIs accepts.
+  const auto bounds = [](const TScreenshot& AShot, const std::function<bool(uint32_t)>& AIs) {
+    TRect box(AShot.Width, AShot.Height, 0, 0);
+    for (int32_t y = 0; y < AShot.Height; ++y)
+      for (int32_t x = 0; x < AShot.Width; ++x)
+        if (AIs(AShot.Pixel(x, y)))
+          box = TRect(std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1));
+    return box;
+  };
+  // The gradient from red to blue fills the form's client area; the panel's outer frame is lime.
+  const auto gradient = [](uint32_t APixel) {
+    const int32_t r = (APixel >> 16) & 0xFF, g = (APixel >> 8) & 0xFF, b = APixel & 0xFF;
+    return g < 8 && r + b >= 245 && r + b <= 265;
+  };
+  const uint32_t lime = Rgb(OuterBorder);
+  TSize form[2], panel[2];
+  for (const int32_t i : {0, 1}) {
+    const int32_t dpi = i == 0 ? 96 : 144;
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    const TXftDpi setting(FDisplay, dpi);
+    TGalleryRun gallery(Name);
+    ASSERT_TRUE(gallery.Shown());
+    const TScreenshot shot = Screenshot("base-" + std::to_string(dpi));
+    form[i] = bounds(shot, gradient).Size();
+    panel[i] = bounds(shot, [lime](uint32_t APixel) { return APixel == lime; }).Size();
+    ASSERT_GT(panel[i].cx, 0) << "no panel on the screen";
+  }
+  for (const auto& [at96, at144] : {std::pair{form[0], form[1]}, std::pair{panel[0], panel[1]}}) {
+    EXPECT_NEAR(at144.cx, at96.cx * 3 / 2, 2) << at96.cx << " x " << at96.cy << " at 96 DPI";
+    EXPECT_NEAR(at144.cy, at96.cy * 3 / 2, 2) << at96.cx << " x " << at96.cy << " at 96 DPI";
+  }
+}

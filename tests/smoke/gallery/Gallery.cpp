@@ -789,6 +789,10 @@ void RunBaseScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   bare->SetBoundsRect(Bare);
   bare->SetHint(Text);
   bare->SetShowHint(true);
+  // Laid out in 96-DPI pixels, scaled to the screen's DPI as every scene is; the form stays where
+  // the scene puts it.
+  form->ScaleForPPI(application->Screen()->PixelsPerInch());
+  form->SetBounds(Form.Left, Form.Top, form->Width(), form->Height());
   form->Show();
   RunUntilEnded(application.get(), ABackend, AReadyFile, [&] { return application->HintWindow(); });
 }
