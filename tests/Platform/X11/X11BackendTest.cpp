@@ -1077,6 +1077,41 @@ TEST_F(X11Backend, TextOfKeysWithoutAVirtualKeyArrives) {
   EXPECT_EQ(Count({WM_SYSCHAR, WM_SYSKEYDOWN}), 0u);
 }
 
+// A typing tool's way with characters its keyboard lacks (xdotool): one spare keycode, bound to
+// each character in turn, pressed and released, then bound to nothing again, announced each time
+// by a mapping notice. The program reads the bind's notice, then the key and the unbind together.
+TEST_F(X11Backend, CharactersTypedThroughOneRemappedKeycodeArriveInOrder) {
+  const HWND form = Make(0, TRect(100, 100, 300, 250), nullptr, clWhite);
+  ShowAndWait(form);
+  Focus(form);
+  int low = 0, high = 0;
+  XDisplayKeycodes(FUser, &low, &high);
+  int width = 0;
+  KeySym* map = XGetKeyboardMapping(FUser, static_cast<KeyCode>(low), high - low + 1, &width);
+  KeyCode spare = 0;
+  for (int code = high; code > low && !spare; --code) {
+    const KeySym* row = map + static_cast<ptrdiff_t>(code - low) * width;
+    if (std::all_of(row, row + width, [](KeySym ASym) { return ASym == NoSymbol; })) spare = static_cast<KeyCode>(code);
+  }
+  XFree(map);
+  ASSERT_NE(spare, 0);
+  const auto bind = [&](KeySym AKeysym) {
+    XChangeKeyboardMapping(FUser, spare, 1, &AKeysym, 1);
+    XSync(FUser, Xlib::FalseValue);
+  };
+  FLog.clear();
+  // As such a tool names them: Latin-1 by its keysym, the rest by its Unicode keysym.
+  for (const KeySym keysym : {KeySym{XK_eacute}, KeySym{0x1000416}, KeySym{0x1002713}, KeySym{0x101F600}}) {
+    bind(keysym);
+    ReadWithoutTaking();  // the program hears of the new mapping
+    TypeKeycode(spare);
+    bind(NoSymbol);       // restored before the program reads the key
+    ReadWithoutTaking();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Entries(WM_KEYUP).size() == 4; }));
+  EXPECT_EQ(Typed(), u"éЖ✓😀");
+}
+
 TEST_F(X11Backend, AltGrTypesCharactersNotSystemKeys) {
   const HWND form = Make(0, TRect(100, 100, 300, 250), nullptr, clWhite);
   ShowAndWait(form);

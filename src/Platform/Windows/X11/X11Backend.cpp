@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Exceptions.h"
@@ -195,6 +196,11 @@ struct TX11Backend::TState {
   int WindowManager = -1;
   Window WindowManagerCheck = 0;
   std::unordered_map<unsigned int, TKeyDown> KeysDown;
+  // The keysyms of keycodes whose mapping changed while the program ran, as read when the change
+  // was announced: a typing tool binds a spare keycode to a character, presses it and binds it to
+  // nothing again, often before the program takes the key, and Xlib reads a new mapping only when
+  // it next looks a key up.
+  std::unordered_map<unsigned int, std::vector<KeySym>> RemappedKeys;
   // The last key press the input method kept: a composed text it commits later comes without a key.
   unsigned int FilteredKeycode = 0;
   unsigned int FilteredState = 0;
@@ -324,6 +330,8 @@ struct TX11Backend::TState {
   void HandleRootEvent(const XEvent& AEvent);
   void HandleWindowEvent(TX11Window& AWindow, const XEvent& AEvent);
   void HandleConfigure(TX11Window& AWindow, const XConfigureEvent& AEvent);
+  void KeepKeyboardMapping(const XMappingEvent& AEvent);
+  UnicodeString TextOfRemappedKey(unsigned int AKeycode, unsigned int AState, KeySym& AKeysym);
   void HandleClientMessage(TX11Window& AWindow, const XClientMessageEvent& AEvent);
   void HandleStateChange(TX11Window& AWindow);
   // After a pass that read focus changes: the focus left for a window not ours.
@@ -370,6 +378,12 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
   int shapeEvent = 0;
   F->ShapeAvailable = XShapeQueryExtension(F->Dpy, &shapeEvent, &errorBase);
   XkbSetDetectableAutoRepeat(F->Dpy, TrueValue, nullptr);
+  // The server announces a new keyboard mapping only to clients that have read it; Xlib would read
+  // it at the first key, after a typing tool that binds a spare keycode to a character, presses it
+  // and binds it to nothing again had already let it go, and the character would be lost.
+  int lowKeycode = 0, highKeycode = 0;
+  XDisplayKeycodes(F->Dpy, &lowKeycode, &highKeycode);
+  XkbKeycodeToKeysym(F->Dpy, static_cast<KeyCode>(lowKeycode), 0, 0);
   XSetLocaleModifiers("");
   F->InputMethod = XOpenIM(F->Dpy, nullptr, nullptr, nullptr);
   if (!F->InputMethod) {
@@ -1256,6 +1270,7 @@ void TX11Backend::TState::ReadEvent(XEvent& AEvent) {
       return;
     case MappingNotify:
       // Xlib keeps the keyboard's keysyms; a new mapping must reach the lookups.
+      if (AEvent.xmapping.request == MappingKeyboard) KeepKeyboardMapping(AEvent.xmapping);
       XRefreshKeyboardMapping(&AEvent.xmapping);
       return;
     case KeymapNotify:
@@ -1482,6 +1497,38 @@ void TX11Backend::TState::HandleClientMessage(TX11Window& AWindow, const XClient
   }
 }
 
+void TX11Backend::TState::KeepKeyboardMapping(const XMappingEvent& AEvent) {
+  if (AEvent.count <= 0) return;
+  int width = 0;
+  KeySym* rows = XGetKeyboardMapping(Dpy, static_cast<KeyCode>(AEvent.first_keycode), AEvent.count, &width);
+  if (!rows) return;
+  for (int i = 0; i < AEvent.count; ++i) {
+    const KeySym* row = rows + static_cast<ptrdiff_t>(i) * width;
+    RemappedKeys[static_cast<unsigned int>(AEvent.first_keycode + i)].assign(row, row + width);
+  }
+  XFree(rows);
+}
+
+UnicodeString TX11Backend::TState::TextOfRemappedKey(unsigned int AKeycode, unsigned int AState, KeySym& AKeysym) {
+  const auto found = RemappedKeys.find(AKeycode);
+  if (found == RemappedKeys.end() || found->second.empty()) return {};
+  const std::vector<KeySym>& row = found->second;
+  // The first keysym unshifted; with Shift the second, or the first's capital when there is none.
+  KeySym keysym = row.front();
+  if (AState & ShiftMask) {
+    KeySym lower = NoSymbol, upper = NoSymbol;
+    XConvertCase(keysym, &lower, &upper);
+    keysym = row.size() > 1 && row[1] != NoSymbol ? row[1] : upper;
+  }
+  if (keysym == NoSymbol) return {};
+  char buffer[64];
+  int extra = 0;
+  const int length = XkbTranslateKeySym(Dpy, &keysym, AState, buffer, sizeof buffer, &extra);
+  if (length <= 0) return {};
+  AKeysym = keysym;
+  return UTF8ToString(std::string_view(buffer, static_cast<size_t>(length)));
+}
+
 void TX11Backend::TState::ReadKey(XKeyEvent& AEvent) {
   const bool down = AEvent.type == KeyPress;
   // Text the input method composed comes as a press of no key: the key is the last it kept (the e
@@ -1514,6 +1561,9 @@ void TX11Backend::TState::ReadKey(XKeyEvent& AEvent) {
       const int length = XLookupString(&AEvent, buffer.data(), static_cast<int>(buffer.size()), &lookedUp, nullptr);
       for (int i = 0; i < length; ++i) text.push_back(static_cast<unsigned char>(buffer[static_cast<size_t>(i)]));
     }
+    // A key bound to a character and let go again before it was looked up types what it was bound
+    // to when the change was announced.
+    if (lookedUp == NoSymbol && text.empty()) text = TextOfRemappedKey(keycode, state, lookedUp);
     // Control characters are the layer's to make (from the key and the modifiers).
     std::erase_if(text, [](char16_t C) { return C < 0x20 || C == 0x7F; });
   }
