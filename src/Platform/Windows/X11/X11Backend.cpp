@@ -200,7 +200,13 @@ struct TX11Backend::TState {
   // was announced: a typing tool binds a spare keycode to a character, presses it and binds it to
   // nothing again, often before the program takes the key, and Xlib reads a new mapping only when
   // it next looks a key up.
-  std::unordered_map<unsigned int, std::vector<KeySym>> RemappedKeys;
+  // A row that a later notice would empty before any key of it was taken stays: notices come late
+  // too, after the tool has let the keycode go, while the key it typed is still to be read.
+  struct TRemappedKey {
+    std::vector<KeySym> Row;
+    bool Taken = false;  // a key of the keycode was taken since the row was read
+  };
+  std::unordered_map<unsigned int, TRemappedKey> RemappedKeys;
   // The last key press the input method kept: a composed text it commits later comes without a key.
   unsigned int FilteredKeycode = 0;
   unsigned int FilteredState = 0;
@@ -1268,11 +1274,33 @@ void TX11Backend::TState::ReadEvent(XEvent& AEvent) {
       // The lookup follows the input method's state as of this event.
       ReadKey(AEvent.xkey);
       return;
-    case MappingNotify:
+    case MappingNotify: {
+      // One change comes as several notices (the core one and those Xlib makes of XKB's): the
+      // mapping is read once, at the first, while it is still what the keys behind it typed.
+      // Every notice of the kind that the server sent before the next key is taken with it.
+      XMappingEvent& change = AEvent.xmapping;
+      struct TScan {
+        int Request;
+        bool KeySeen;
+      } scan{change.request, false};
+      const auto beforeAnyKey = [](Display*, XEvent* AQueued, XPointer AScan) -> Xlib::BoolType {
+        auto* state = reinterpret_cast<TScan*>(AScan);
+        if (AQueued->type == KeyPress || AQueued->type == KeyRelease) state->KeySeen = true;
+        return !state->KeySeen && AQueued->type == MappingNotify && AQueued->xmapping.request == state->Request;
+      };
+      XEventsQueued(Dpy, QueuedAfterReading);
+      XEvent next;
+      while (XCheckIfEvent(Dpy, &next, beforeAnyKey, reinterpret_cast<XPointer>(&scan))) {
+        scan.KeySeen = false;
+        const int end = std::max(change.first_keycode + change.count, next.xmapping.first_keycode + next.xmapping.count);
+        change.first_keycode = std::min(change.first_keycode, next.xmapping.first_keycode);
+        change.count = end - change.first_keycode;
+      }
       // Xlib keeps the keyboard's keysyms; a new mapping must reach the lookups.
-      if (AEvent.xmapping.request == MappingKeyboard) KeepKeyboardMapping(AEvent.xmapping);
-      XRefreshKeyboardMapping(&AEvent.xmapping);
+      if (change.request == MappingKeyboard) KeepKeyboardMapping(change);
+      XRefreshKeyboardMapping(&change);
       return;
+    }
     case KeymapNotify:
       // Follows every FocusIn and EnterNotify: the keyboard may have changed while we were away.
       ReadKeysDown(AEvent.xkeymap);
@@ -1504,15 +1532,20 @@ void TX11Backend::TState::KeepKeyboardMapping(const XMappingEvent& AEvent) {
   if (!rows) return;
   for (int i = 0; i < AEvent.count; ++i) {
     const KeySym* row = rows + static_cast<ptrdiff_t>(i) * width;
-    RemappedKeys[static_cast<unsigned int>(AEvent.first_keycode + i)].assign(row, row + width);
+    TRemappedKey& key = RemappedKeys[static_cast<unsigned int>(AEvent.first_keycode + i)];
+    const bool unbound = std::all_of(row, row + width, [](KeySym ASym) { return ASym == NoSymbol; });
+    if (unbound && !key.Taken && !key.Row.empty()) continue;
+    key.Row.assign(row, row + width);
+    key.Taken = false;
   }
   XFree(rows);
 }
 
 UnicodeString TX11Backend::TState::TextOfRemappedKey(unsigned int AKeycode, unsigned int AState, KeySym& AKeysym) {
   const auto found = RemappedKeys.find(AKeycode);
-  if (found == RemappedKeys.end() || found->second.empty()) return {};
-  const std::vector<KeySym>& row = found->second;
+  if (found == RemappedKeys.end() || found->second.Row.empty()) return {};
+  found->second.Taken = true;
+  const std::vector<KeySym>& row = found->second.Row;
   // The first keysym unshifted; with Shift the second, or the first's capital when there is none.
   KeySym keysym = row.front();
   if (AState & ShiftMask) {
@@ -1564,6 +1597,7 @@ void TX11Backend::TState::ReadKey(XKeyEvent& AEvent) {
     // A key bound to a character and let go again before it was looked up types what it was bound
     // to when the change was announced.
     if (lookedUp == NoSymbol && text.empty()) text = TextOfRemappedKey(keycode, state, lookedUp);
+    if (const auto remapped = RemappedKeys.find(keycode); remapped != RemappedKeys.end()) remapped->second.Taken = true;
     // Control characters are the layer's to make (from the key and the modifiers).
     std::erase_if(text, [](char16_t C) { return C < 0x20 || C == 0x7F; });
   }
