@@ -4,6 +4,7 @@
 #include <span>
 
 #include "FuzzInput.h"
+#include "Platform/Graphics/ClipboardFormats.h"
 #include "Platform/Windows/ClipboardTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
@@ -18,6 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const TBytes text = Latin1ToTextBlock(bytes);
   Check(!text.empty() && text.back() == 0 && text.size() <= ASize + 1);
   Check(TextBlockToLatin1(text).size() == text.size() - 1);
+
+  // Either text format read from the other's bytes, and any block converted to the other format:
+  // zero-terminated, within what the bytes can give.
+  const TBytes narrowFromUtf8 = TargetToBlock(CF_TEXT, "UTF8_STRING", bytes);
+  Check(!narrowFromUtf8.empty() && narrowFromUtf8.back() == 0 && narrowFromUtf8.size() <= ASize + 1);
+  const TBytes wideFromLatin1 = TargetToBlock(CF_UNICODETEXT, "STRING", bytes);
+  Check(wideFromLatin1.size() >= 2 && wideFromLatin1.size() <= (ASize + 1) * 2 && wideFromLatin1.back() == 0);
+  Check(ConvertTextBlock(CF_UNICODETEXT, bytes).size() <= (ASize + 1) * 2);
+  Check(ConvertTextBlock(CF_TEXT, bytes).size() <= ASize / 2 + 1);
 
   // Any bytes as blocks.
   Check(UnicodeTextBlockToUTF8(bytes).size() <= ASize / 2 * 3);

@@ -4,12 +4,15 @@
 #include <span>
 
 #include "FuzzInput.h"
+#include "Platform/Graphics/DataTransfer.h"
 #include "Platform/Windows/ClipboardTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const TBytes block = UriListToDropFiles(std::span<const uint8_t>(AData, ASize));
   const std::vector<UnicodeString> names = DropFilesNames(block);
   Check(block.empty() == names.empty());
+  // No name has more units than its line has bytes: the block stays within twice the list.
+  Check(block.size() <= sizeof(DROPFILES) + (ASize + 2) * 2);
   for (const UnicodeString& name : names) Check(!name.empty() && name.find(u'\0') == UnicodeString::npos);
   // The block as a uri-list again, as the clipboard offers it.
   const std::string list = DropFilesToUriList(block);

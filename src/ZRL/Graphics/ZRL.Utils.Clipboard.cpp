@@ -1,6 +1,8 @@
 #include "ZRL/Graphics/ZRL.Utils.Clipboard.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -123,6 +125,16 @@ bool zrDropFilesToStrings(HGLOBAL AData, TZRLStringList* AList) {
 
   bool added = false;
   std::span<const uint8_t> rest = bytes.subspan(head.pFiles);
+  // Room for every name at once: a dropped list may hold a hundred thousand.
+  if (head.fWide) {
+    int64_t names = 0;
+    for (size_t i = 0; i + 1 < rest.size(); i += 2) {
+      if ((rest[i] | rest[i + 1]) != 0) continue;
+      if (i == 0 || (rest[i - 2] | rest[i - 1]) == 0) break;  // the empty name that ends the list
+      ++names;
+    }
+    if (names > 0) AList->SetCapacity(static_cast<int32_t>(std::min<int64_t>(AList->Count() + names, INT32_MAX)));
+  }
   while (!rest.empty()) {
     size_t used = 0;
     const UnicodeString name = ReadTerminatedText(rest, head.fWide != 0, used);
