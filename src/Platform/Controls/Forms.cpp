@@ -432,6 +432,7 @@ TModalResult TCustomForm::ShowModal() {
     for (HWND wnd : disabled)
       if (IsWindow(wnd)) EnableWindow(wnd, true);
     if (TCustomForm* form = self) {
+      if (form->HandleAllocated()) SetWindowModal(form->Handle(), false);
       if (form->HandleAllocated()) form->SetVisible(false);
       form->FFormData->ModalOwner = nullptr;
       --form->FModalLevel;
@@ -441,6 +442,9 @@ TModalResult TCustomForm::ShowModal() {
     if (quit) PostQuitMessage(app ? app->FExitCode : 0);
   });
   FModalResult = mrNone;
+  // Window managers keep a modal window (transient for its owner, which it is) above the owner and
+  // give it the focus a click on the owner asks for.
+  SetWindowModal(Handle(), true);
   Show();
   while (self) {
     if (app) {

@@ -43,6 +43,7 @@ struct TBackendWindowHints {
   bool AppWindow = false;   // WS_EX_APPWINDOW: shown in the taskbar even when owned
   bool ToolWindow = false;  // WS_EX_TOOLWINDOW: never in the taskbar
   bool Dialog = false;      // WS_EX_DLGMODALFRAME: a dialog's frame, with or without an owner
+  bool Modal = false;       // SetWindowModal: its owner takes no input while it is shown
   HWND Owner = nullptr;     // kept above its owner (transient-for on X11)
   // What the window manager may draw and offer (WS_BORDER, WS_CAPTION, WS_THICKFRAME, WS_SYSMENU,
   // WS_MINIMIZEBOX, WS_MAXIMIZEBOX; CS_NOCLOSE disables the close command).

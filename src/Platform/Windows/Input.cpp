@@ -171,6 +171,19 @@ bool CanActivate(const TWindow* AWindow) {
   return AWindow && AWindow->IsTopLevel() && Enabled(AWindow) && !(AWindow->ExStyle & WS_EX_NOACTIVATE);
 }
 
+// The topmost shown top-level owned by AWnd (directly or through other owned windows) that can take
+// the activation: the modal dialog a disabled window waits for. nullptr: none.
+HWND EnabledPopupOf(HWND AWnd) {
+  const std::vector<HWND>& tops = Layer().TopLevels;
+  for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
+    const TWindow* window = Find(*top);
+    if (!window || !CanActivate(window) || !Visible(window)) continue;
+    for (const TWindow* owner = Find(window->Owner); owner; owner = Find(owner->Owner))
+      if (owner->Handle == AWnd) return *top;
+  }
+  return nullptr;
+}
+
 // Moves the activation to ANew (nullptr: another program takes it). ATellBackend: the program
 // decided it, so the window system is asked to follow; an activation the window system reported is
 // a fact the layer follows without asking anything back (two requests in flight would cross).
@@ -1020,7 +1033,18 @@ void BackendActivated(HWND AWnd) {
   }
   // The owner of the active popup holds the backend's focus for it.
   if (in.AppActive && in.Active && BackendFocusOf(in.Active) == AWnd) return;
-  if (CanActivate(Find(AWnd))) Activate(AWnd, WA_ACTIVE, false);
+  const TWindow* window = Find(AWnd);
+  if (window && window->IsTopLevel() && !Enabled(window)) {
+    // A window manager gave its focus to a window behind a modal dialog (a click on it): as the
+    // platform does, the activation goes to its enabled popup, brought forward, and the window
+    // system is asked to follow.
+    if (const HWND popup = EnabledPopupOf(AWnd)) {
+      SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      Activate(popup, WA_ACTIVE);
+    }
+    return;
+  }
+  if (CanActivate(window)) Activate(AWnd, WA_ACTIVE, false);
 }
 
 void BackendKeysDown(const std::vector<uint16_t>& ADown) {

@@ -98,6 +98,7 @@ struct TWindow {
   bool Destroying = false;
   uint8_t Alpha = 255;
   bool Layered = false;
+  bool Modal = false;  // a top-level's modal loop runs: the window system keeps it above its owner
   TScrollBarState Scroll[3];  // SB_HORZ, SB_VERT, SB_CTL
   TRect NormalRect;           // a top-level's restored rectangle
   bool RestoreToMaximized = false;

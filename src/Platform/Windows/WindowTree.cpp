@@ -67,6 +67,7 @@ TBackendWindowHints HintsOf(const TWindow* AWindow) {
   hints.AppWindow = (exStyle & WS_EX_APPWINDOW) != 0;
   hints.ToolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
   hints.Dialog = (exStyle & WS_EX_DLGMODALFRAME) != 0;
+  hints.Modal = AWindow->Modal;
   hints.Owner = AWindow->Owner;
   hints.Border = (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) != 0;
   hints.Caption = (style & WS_CAPTION) == WS_CAPTION;
@@ -370,6 +371,14 @@ bool IsWindowVisible(HWND AWnd) {
 bool IsWindowEnabled(HWND AWnd) {
   const TWindow* window = MAIN_THREAD_ENTRY() ? Find(AWnd) : nullptr;
   return window && !(window->Style & WS_DISABLED);
+}
+
+void SetWindowModal(HWND AWnd, bool AModal) {
+  if (!MAIN_THREAD_ENTRY()) return;
+  TWindow* window = Find(AWnd);
+  if (!window || !window->IsTopLevel() || window->Modal == AModal) return;
+  window->Modal = AModal;
+  if (TWindowBackend* backend = Backend()) backend->SetHints(AWnd, HintsOf(window));
 }
 
 bool EnableWindow(HWND AWnd, bool AEnable) {

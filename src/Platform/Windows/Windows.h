@@ -183,6 +183,9 @@ bool IsWindowVisible(HWND AWnd);
 bool IsWindowEnabled(HWND AWnd);
 // Sends WM_ENABLE when the state changes; answers whether the window was disabled before.
 bool EnableWindow(HWND AWnd, bool AEnable);
+// Marks a top-level as modal over its owner while a modal loop runs for it, for the window system
+// (which keeps such a window above its owner and gives it the focus a click on the owner asks for).
+void SetWindowModal(HWND AWnd, bool AModal);
 
 inline constexpr int32_t SW_HIDE = 0;
 inline constexpr int32_t SW_SHOWNORMAL = 1;

@@ -674,6 +674,32 @@ TEST_F(InputTest, APopupTakesTheActivationWhileItsOwnerKeepsTheBackendFocus) {
             (std::vector<std::string>{"owner:app1", "popup:app1", "owner:activate1"}));
 }
 
+// A window system that activates a window behind a modal dialog (a click on it under a window
+// manager) sees the activation handed to the dialog, brought forward, as the platform does.
+TEST_F(InputTest, ActivatingADisabledOwnerHandsTheActivationToItsEnabledPopup) {
+  const HWND owner = Top("owner", TRect(0, 0, 200, 200));
+  const HWND other = Top("other", TRect(300, 0, 400, 100));
+  const HWND dialog = Make("dialog", WS_CAPTION | WS_VISIBLE, TRect(50, 50, 150, 150), owner);
+  SetActiveWindow(dialog);
+  EnableWindow(owner, false);
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  FBackend->Activate(other);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), other);
+  FLog.clear();
+  FBackend->Activate(owner);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(FBackend->InputFocus(), dialog);  // asked of the window system
+  EXPECT_EQ(GetWindow(other, GW_HWNDPREV), dialog);  // above the window that was on top
+  EXPECT_EQ(Log({WM_ACTIVATE}), (std::vector<std::string>{"other:activate0", "dialog:activate1"}));
+  // The window system coming to the dialog changes nothing more.
+  FLog.clear();
+  FBackend->Activate(dialog);
+  Pump();
+  EXPECT_TRUE(Log({WM_ACTIVATE, WM_NCACTIVATE}).empty());
+}
+
 TEST_F(InputTest, FocusAndActivationLeaveAWindowThatGoes) {
   const HWND owner = Top("owner", TRect(0, 0, 100, 100));
   const HWND form = Make("form", WS_POPUP, TRect(100, 0, 200, 100), owner);

@@ -36,6 +36,10 @@ ZRL_IMPLEMENT_CLASS(TDefaultProbe)
 
 namespace {
 
+bool Has(const std::vector<std::string>& ANames, const std::string& AName) {
+  return std::find(ANames.begin(), ANames.end(), AName) != ANames.end();
+}
+
 class X11Forms : public TX11BackendFixture {
  protected:
   void SetUp() override {
@@ -81,12 +85,16 @@ class X11Forms : public TX11BackendFixture {
     return names;
   }
   std::vector<long> Longs(TWinControl* AControl, const char* AProperty) {
+    return LongsOf(FBackend->NativeWindow(AControl->Handle()), AProperty);
+  }
+  std::vector<long> RootLongs(const char* AProperty) { return LongsOf(DefaultRootWindow(FUser), AProperty); }
+  std::vector<long> LongsOf(Window AWindow, const char* AProperty) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(FUser, FBackend->NativeWindow(AControl->Handle()), XInternAtom(FUser, AProperty, Xlib::FalseValue),
+    if (XGetWindowProperty(FUser, AWindow, XInternAtom(FUser, AProperty, Xlib::FalseValue),
                            0, 64, Xlib::FalseValue, AnyPropertyType, &type, &format, &count, &after,
                            &data) == Xlib::SuccessValue &&
         data && format == 32)
@@ -142,18 +150,31 @@ TEST_F(X11Forms, AModalDialogHoldsTheKeyboardAndItsOwnerTakesNoClicks) {
                           &child);
     EXPECT_EQ(TPoint(x, y), TPoint(200, 200));
     EXPECT_FALSE(IsWindowEnabled(main->Handle()));
+    // What window managers keep a modal dialog above its owner by: transient for it, and modal.
+    const Window dialogWindow = FBackend->NativeWindow(dialog->Handle());
+    Window transientFor = 0;
+    XGetTransientForHint(FUser, dialogWindow, &transientFor);
+    EXPECT_EQ(transientFor, FBackend->NativeWindow(main->Handle()));
+    EXPECT_TRUE(Has(AtomNames(dialog, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
     activations = 0;
     PumpIdleSecond();
     EXPECT_EQ(activations, 0) << "the activation went round while the dialog was open";
 
-    // A click on the owner, outside the dialog, changes nothing.
+    // A click on the owner, outside the dialog, reaches no control of it; a window manager that
+    // gave the owner its focus for it sees the activation handed to the dialog.
     XTestFakeMotionEvent(FUser, -1, 120, 120, CurrentTime);
     XTestFakeButtonEvent(FUser, 1, Xlib::TrueValue, CurrentTime);
     XTestFakeButtonEvent(FUser, 1, Xlib::FalseValue, CurrentTime);
+    if (!WindowManager().empty()) {
+      EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<long> active = RootLongs("_NET_ACTIVE_WINDOW");
+        return XFocusIs(dialog) && active.size() == 1 && static_cast<Window>(active.front()) == dialogWindow;
+      })) << "the window manager's activation stayed off the dialog";
+    }
     PumpIdleSecond();
     EXPECT_EQ(ownerClicks, 0);
-    // A window manager may give the server's focus to the owner; the program's activation and its
-    // keyboard stay with the dialog, and nothing goes round.
+    // Settled: the program's activation and its keyboard stay with the dialog, and nothing goes
+    // round.
     activations = 0;
     PumpIdleSecond();
     EXPECT_EQ(activations, 0);
@@ -208,13 +229,6 @@ TEST_F(X11Forms, ARaiseInOnResizeAfterAnotherClientsResizeReachesOnExceptionAndT
 
 }  // namespace
 
-namespace {
-
-bool Has(const std::vector<std::string>& ANames, const std::string& AName) {
-  return std::find(ANames.begin(), ANames.end(), AName) != ANames.end();
-}
-
-}  // namespace
 
 // What each border style tells a window manager: the window's type, and Motif hints that keep the
 // minimise and maximise buttons off dialogs and tool windows; a window manager's own list of the

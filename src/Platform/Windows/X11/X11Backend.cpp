@@ -663,6 +663,7 @@ void TX11Backend::TState::ApplyHints(TX11Window& AWindow) {
 
   std::vector<long> states;
   if (hints.Topmost) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_ABOVE")));
+  if (hints.Modal) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_MODAL")));
   if (hints.ToolWindow || (owner && !hints.AppWindow)) states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_SKIP_TASKBAR")));
   if (hints.Maximized) {
     states.push_back(static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_VERT")));
@@ -678,7 +679,7 @@ void TX11Backend::TState::ApplyHints(TX11Window& AWindow) {
     const auto listed = [this](const std::vector<long>& AList, const char* AName) {
       return std::find(AList.begin(), AList.end(), static_cast<long>(AtomOf(AName))) != AList.end();
     };
-    for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}) {
+    for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MODAL"}) {
       const bool wanted = listed(states, name);
       if (wanted != listed(before, name))
         SendRootMessage(native, wmState, wanted ? 1 : 0, static_cast<long>(AtomOf(name)), 0, 1);
