@@ -234,7 +234,11 @@ class TGalleryDropTarget : public TZRLDropTarget {
     OnDrop = TZRLDropTargetDropEvent::FromCallable([this](TObject*, TShiftState, const TPoint&, TZRLDropAction) {
       TOwned<TZRLStringList> files;
       if (!GetFiles(files)) return;
-      for (int32_t i = 0; i < files->Count(); ++i) FArea->Names[FSide].push_back(zrExtractFileName(files->GetString(i)));
+      std::vector<UnicodeString>& names = FArea->Names[FSide];
+      int32_t i = 0;
+      for (; i < files->Count() && names.size() < DropScene::MostNamesShown; ++i)
+        names.push_back(zrExtractFileName(files->GetString(i)));
+      if (i < files->Count()) names.push_back(UTF8ToString("and " + std::to_string(files->Count() - i) + " more"));
       FArea->Invalidate();
       std::ofstream(FReadyFile, std::ios::app)
           << "dropped " << files->Count() << (FSide == 0 ? " left" : " right") << "\n";

@@ -55,6 +55,9 @@ inline constexpr TRect Form{100, 100, 500, 400};
 inline constexpr TRect Area{20, 20, 380, 260};  // the form's client coordinates at 96 DPI
 inline constexpr const char16_t* LeftHint = u"Add to the left list";
 inline constexpr const char16_t* RightHint = u"Add to the right list";
+// A half lists at most this many names, then how many more there were: painting never grows with
+// the drop.
+inline constexpr size_t MostNamesShown = 1000;
 }  // namespace DropScene
 
 namespace ModalScene {
