@@ -385,6 +385,11 @@ UnicodeString IntToStr(int64_t AValue) {
   return UnicodeString(text, end);
 }
 
+UnicodeString BoolToStr(bool AValue, bool AUseBoolStrs) {
+  if (AUseBoolStrs) return AValue ? u"True" : u"False";
+  return AValue ? u"-1" : u"0";
+}
+
 UnicodeString IntToStr(uint64_t AValue) {
   char text[24];
   const auto end = std::to_chars(text, text + sizeof text, AValue).ptr;

@@ -28,6 +28,9 @@ UnicodeString IntToStr(T AValue) {
   }
 }
 
+// "True" or "False" with AUseBoolStrs, else "-1" or "0" (the digits a Boolean has as a number).
+UnicodeString BoolToStr(bool AValue, bool AUseBoolStrs = false);
+
 // Upper-case hex digits, at least ADigits of them. A negative value shows its two's complement in
 // 32 bits, or in 64 for a 64-bit type.
 UnicodeString IntToHex(uint64_t AValue, int32_t ADigits);

@@ -26,6 +26,13 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
+TEST(NumberText, BoolToStrInWordsOrAsTheNumberATrueIs) {
+  EXPECT_EQ(BoolToStr(true, true), u"True");
+  EXPECT_EQ(BoolToStr(false, true), u"False");
+  EXPECT_EQ(BoolToStr(true), u"-1");
+  EXPECT_EQ(BoolToStr(false), u"0");
+}
+
 TEST(NumberText, IntToStrCoversEveryWidth) {
   EXPECT_EQ(IntToStr(0), u"0");
   EXPECT_EQ(IntToStr(-42), u"-42");

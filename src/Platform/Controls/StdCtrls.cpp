@@ -1,0 +1,6 @@
+#include "Platform/Controls/StdCtrls.h"
+
+ZRL_IMPLEMENT_ENUM(TCheckBoxState, u"cbUnchecked", u"cbChecked", u"cbGrayed")
+ZRL_IMPLEMENT_ENUM(TScrollBarKind, u"sbHorizontal", u"sbVertical")
+ZRL_IMPLEMENT_ENUM(TScrollCode, u"scLineUp", u"scLineDown", u"scPageUp", u"scPageDown", u"scPosition", u"scTrack",
+                   u"scTop", u"scBottom", u"scEndScroll")

@@ -1,0 +1,95 @@
+#pragma once
+// Tests of skinned controls on a top-level of the headless screen, with a manual clock (timers fire
+// only when the test moves it on) and a resource collection of the test's own whose textures have
+// a size chosen by the test and a plain colour per frame, so that a pixel tells which frame was
+// drawn.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/Graphics/Colors.h"
+#include "Platform/System/Clock.h"
+#include "TestCollection.h"
+#include "TopLevelFixture.h"
+#include "ZRL/Graphics/ZRL.Graphics.SkinImageSet.h"
+#include "ZRL/UI/ZRL.UI.Animation.h"
+
+// The colour frame AIndex of a test texture is painted in: distinct, opaque, easy to tell apart.
+inline TColor FrameColor(int32_t AIndex) {
+  return RGB(static_cast<uint8_t>(40 + 13 * AIndex), static_cast<uint8_t>(200 - 11 * AIndex),
+             static_cast<uint8_t>(17 * AIndex));
+}
+
+class SkinnedControlFixture : public UIFixture {
+ protected:
+  void SetUp() override {
+    SetTickClock(&FClock);
+    UIFixture::SetUp();
+    FCollection = MakeOwned<TTestCollection>(nullptr);
+    FForm = MakeOwned<TTestTopLevel>(nullptr);
+    FForm->SetBounds(kFormOrigin.X, kFormOrigin.Y, 500, 400);
+    FForm->UpdateControlState();
+    Pump();
+  }
+  void TearDown() override {
+    // The collection goes first: the controls let it go, and nothing holds them after.
+    FCollection.Free();
+    FForm.Free();
+    FinalizeZRLUI();
+    FBackend.reset();
+    SetTickClock(nullptr);
+    InitializeZRLUI();
+  }
+  std::unique_ptr<THeadlessBackend> MakeBackend() override {
+    return std::make_unique<THeadlessBackend>(TSize(1024, 768), &FClock);
+  }
+
+  // A texture under AID of AFrames frames of AFrameWidth x AFrameHeight, stacked vertically, frame
+  // i painted in FrameColor(i).
+  TZRLResourceTexture* AddTexture(const UnicodeString& AID, int32_t AFrameWidth, int32_t AFrameHeight,
+                                  int32_t AFrames, TZRLStretchMode AStretchMode = isStretch) {
+    TOwned<TZRLSkinImageSetItem> item = MakeOwned<TZRLSkinImageSetItem>(96);
+    std::vector<TRGBQuad> pixels(static_cast<size_t>(AFrameWidth) * AFrameHeight * AFrames);
+    for (int32_t frame = 0; frame < AFrames; ++frame) {
+      const TColor color = FrameColor(frame);
+      const TRGBQuad quad{GetBValue(color), GetGValue(color), GetRValue(color), 255};
+      std::fill_n(pixels.begin() + static_cast<ptrdiff_t>(frame) * AFrameWidth * AFrameHeight,
+                  AFrameWidth * AFrameHeight, quad);
+    }
+    item->LoadFromBits(pixels.data(), AFrameWidth, AFrameHeight * AFrames);
+    item->SetLayout(ilVertical);
+    item->SetFrameCount(AFrames);
+    item->SetStretchMode(AStretchMode);
+    auto* texture = FCollection->Add<TZRLResourceTexture>(AID);
+    texture->ImageSet()->Add(std::move(item));
+    return texture;
+  }
+
+  // Moves the manual clock on and lets the loop serve what came due.
+  void Advance(uint32_t AMilliseconds) {
+    FClock.Advance(AMilliseconds);
+    Pump();
+  }
+  // The top-level's pixel at a point of its client area, as the screen shows it.
+  TColor PixelAt(const TPoint& AClient) {
+    Pump();
+    const uint32_t pixel = FBackend->WindowPixel(FForm->Handle(), AClient.X, AClient.Y);
+    return RGB(static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel));
+  }
+  // Frees a control of the test's collection: it lets the collection go first.
+  template <class T>
+  void FreeControl(T* AControl) {
+    AControl->SetResourceCollection(nullptr);
+    Free(AControl);
+  }
+  // A point of the top-level's client area on the screen.
+  static TPoint Screen(const TPoint& AClient) { return TPoint(kFormOrigin.X + AClient.X, kFormOrigin.Y + AClient.Y); }
+
+  static constexpr TPoint kFormOrigin{20, 20};
+  TManualClock FClock{1000};
+  TOwned<TTestCollection> FCollection;
+  TOwned<TTestTopLevel> FForm;
+};
