@@ -7,6 +7,7 @@
 #include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.h"
@@ -24,6 +25,7 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeApplicationSettings();
   InitializeBaseControls();
   InitializeImageLists();
+  InitializeButtons();
   InitializeResourceItems();
   InitializeResourceCollections();
   InitializePopupMenus();
@@ -33,6 +35,7 @@ void FinalizeZRLUI() {
   TReleaseErrors errors;
   errors.Run([] { FinalizePopupMenus(); });
   errors.Run([] { FinalizeForms(); });
+  errors.Run([] { FinalizeButtons(); });
   errors.Run([] { FinalizeImageLists(); });
   errors.Run([] { FinalizeBaseControls(); });
   errors.Run([] { FinalizeAnimations(); });

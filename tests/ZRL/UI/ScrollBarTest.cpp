@@ -41,10 +41,10 @@ class ScrollBars : public SkinnedControlFixture {
   }
 
   TZRLScrollBar* MakeBar(TScrollBarKind AKind, const TRect& ABounds) {
-    auto* bar = MakeOwned<TZRLScrollBar>(FForm.get()).release();
+    auto* bar = MakeOwned<TZRLScrollBar>(FForm).release();
     bar->SetResourceCollection(FCollection.get());
     bar->SetKind(AKind);
-    bar->SetParent(FForm.get());
+    bar->SetParent(FForm);
     bar->SetBoundsRect(ABounds);
     bar->OnScroll = TScrollEvent::FromCallable([this](TObject*, TScrollCode ACode, int32_t& APosition) {
       Steps.push_back({ACode, APosition});

@@ -1,21 +1,23 @@
 #pragma once
-// Tests of skinned controls on a top-level of the headless screen, with a manual clock (timers fire
-// only when the test moves it on) and a resource collection of the test's own whose textures have
-// a size chosen by the test and a plain colour per frame, so that a pixel tells which frame was
-// drawn.
+// Tests of skinned controls on a form of the headless screen, run by an application (so keys pass
+// its dialog stage), with a manual clock (timers fire only when the test moves it on) and a
+// resource collection of the test's own whose textures have a size chosen by the test and a plain
+// colour per frame, so that a pixel tells which frame was drawn.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Platform/Controls/Forms.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/System/Clock.h"
 #include "TestCollection.h"
-#include "TopLevelFixture.h"
+#include "UIFixture.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImageSet.h"
-#include "ZRL/UI/ZRL.UI.Animation.h"
+#include "ZRL/UI/ZRL.UI.Resources.h"
 
 // The colour frame AIndex of a test texture is painted in: distinct, opaque, easy to tell apart.
 inline TColor FrameColor(int32_t AIndex) {
@@ -29,15 +31,16 @@ class SkinnedControlFixture : public UIFixture {
     SetTickClock(&FClock);
     UIFixture::SetUp();
     FCollection = MakeOwned<TTestCollection>(nullptr);
-    FForm = MakeOwned<TTestTopLevel>(nullptr);
+    FApplication = MakeOwned<TApplication>(nullptr);
+    FForm = FApplication->CreateForm<TForm>();
     FForm->SetBounds(kFormOrigin.X, kFormOrigin.Y, 500, 400);
-    FForm->UpdateControlState();
+    FForm->Show();
     Pump();
   }
   void TearDown() override {
     // The collection goes first: the controls let it go, and nothing holds them after.
     FCollection.Free();
-    FForm.Free();
+    FApplication.Free();
     FinalizeZRLUI();
     FBackend.reset();
     SetTickClock(nullptr);
@@ -46,6 +49,9 @@ class SkinnedControlFixture : public UIFixture {
   std::unique_ptr<THeadlessBackend> MakeBackend() override {
     return std::make_unique<THeadlessBackend>(TSize(1024, 768), &FClock);
   }
+
+  // The application's loop until nothing waits: input, paints, timers that came due.
+  void Pump() { FApplication->ProcessMessages(); }
 
   // A texture under AID of AFrames frames of AFrameWidth x AFrameHeight, stacked vertically, frame
   // i painted in FrameColor(i).
@@ -73,7 +79,7 @@ class SkinnedControlFixture : public UIFixture {
     FClock.Advance(AMilliseconds);
     Pump();
   }
-  // The top-level's pixel at a point of its client area, as the screen shows it.
+  // The form's pixel at a point of its client area, as the screen shows it.
   TColor PixelAt(const TPoint& AClient) {
     Pump();
     const uint32_t pixel = FBackend->WindowPixel(FForm->Handle(), AClient.X, AClient.Y);
@@ -85,11 +91,12 @@ class SkinnedControlFixture : public UIFixture {
     AControl->SetResourceCollection(nullptr);
     Free(AControl);
   }
-  // A point of the top-level's client area on the screen.
+  // A point of the form's client area on the screen.
   static TPoint Screen(const TPoint& AClient) { return TPoint(kFormOrigin.X + AClient.X, kFormOrigin.Y + AClient.Y); }
 
   static constexpr TPoint kFormOrigin{20, 20};
   TManualClock FClock{1000};
   TOwned<TTestCollection> FCollection;
-  TOwned<TTestTopLevel> FForm;
+  TOwned<TApplication> FApplication;
+  TForm* FForm = nullptr;
 };
