@@ -145,11 +145,13 @@ TZRLCustomButtonViewInfo::TZRLCustomButtonViewInfo(IZRLButtonOwner* AOwner) : FO
 
 void TZRLCustomButtonViewInfo::BeforeDestruction() {
   TReleaseErrors errors;
-  errors.Run([this] {
-    if (AnimationManagerExists()) AnimationManager()->RemoveOwner(this);
-  });
+  errors.Run([this] { EndAnimations(); });
   errors.Run([this] { TZRLObjectLinks::Release(this); });
   errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TZRLCustomButtonViewInfo::EndAnimations() {
+  if (AnimationManagerExists()) AnimationManager()->RemoveOwner(this);
 }
 
 void TZRLCustomButtonViewInfo::Calculate(const TRect& R) {
@@ -553,6 +555,12 @@ void TZRLCustomButton::AfterConstruction() {
   TZRLCustomControl::AfterConstruction();
 }
 
+void TZRLCustomButton::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] { EnumViewInfos([](TZRLCustomButtonViewInfo* AViewInfo) { AViewInfo->EndAnimations(); }); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
 TOwned<TZRLStyleButton> TZRLCustomButton::CreateStyle() { return MakeOwned<TZRLStyleButton>(this); }
 
 TOwned<TZRLCustomButtonViewInfo> TZRLCustomButton::CreateViewInfo() {
@@ -885,6 +893,15 @@ void TZRLButton::DropDownClick(TObject*) {
     ShowDropDownMenu();
 }
 
+void TZRLButton::WndProc(TMessage& AMessage) {
+  if (AMessage.Msg == CM_WANTSPECIALKEY && FKind == sbkDropDownButton &&
+      zrIsDropDownCommand(static_cast<uint16_t>(AMessage.WParam), KeyDataToShiftState(AMessage.LParam))) {
+    AMessage.Result = 1;
+    return;
+  }
+  TZRLSimpleButton::WndProc(AMessage);
+}
+
 void TZRLButton::KeyUp(uint16_t& AKey, TShiftState AShift) {
   if (FKind == sbkDropDownButton && zrIsDropDownCommand(AKey, AShift)) {
     AKey = 0;
@@ -898,6 +915,20 @@ void TZRLButton::KeyUp(uint16_t& AKey, TShiftState AShift) {
 }
 
 // ==== TZRLCheckBoxSubControlOptions ====
+
+TZRLCheckBoxSubControlOptions::TZRLCheckBoxSubControlOptions(TZRLCustomCheckBox* AOwner)
+    : TZRLSubControlOptions(AOwner), FBox(AOwner) {}
+
+void TZRLCheckBoxSubControlOptions::AlignControl(TRect& R) {
+  if (Position() != mBottom || !FBox->ShowCheckMark()) {
+    TZRLSubControlOptions::AlignControl(R);
+    return;
+  }
+  TRect indented = R;
+  indented.Left += zrWidthWithIndent(TRect(0, 0, FBox->ViewInfo()->TextureSize().cx, 0), FBox->GetScaleFactor());
+  TZRLSubControlOptions::AlignControl(indented);
+  R.Bottom = indented.Bottom;
+}
 
 void TZRLCheckBoxSubControlOptions::SetEnabled(bool AValue) {
   if (FEnabled == AValue) return;

@@ -131,8 +131,10 @@ class TZRLCustomButtonViewInfo : public TZRLUnknownObject,
 
  public:
   explicit TZRLCustomButtonViewInfo(IZRLButtonOwner* AOwner);
-  // Ends its fade and clears the weak references to it.
+  // Clears the weak references to it. A running fade holds the view info: whoever frees it ends
+  // the fade first (EndAnimations).
   void BeforeDestruction() override;
+  void EndAnimations();
 
   // Lays the view info out in R (the owner's coordinates).
   virtual void Calculate(const TRect& R);
@@ -357,6 +359,8 @@ class TZRLCustomButton : public TZRLCustomControl, public virtual IZRLButtonOwne
   ~TZRLCustomButton() override;
   // The style and the view info come from the class's factories, before the base sizes the control.
   void AfterConstruction() override;
+  // The view infos' fades end first: a running fade holds its view info.
+  void BeforeDestruction() override;
 
   // IZRLButtonOwner
   TFont* GetFont() override { return Font(); }
@@ -499,6 +503,8 @@ class TZRLButton : public TZRLSimpleButton {
   void PerformClick() override;
   // F4 or Alt+Down on a drop-down button presses, clicks and lets go of its drop-down part.
   void KeyUp(uint16_t& AKey, TShiftState AShift) override;
+  // A drop-down button keeps Alt+Down from the form, which would move the focus with it.
+  void WndProc(TMessage& AMessage) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void Paint() override;
 
@@ -512,12 +518,16 @@ class TZRLButton : public TZRLSimpleButton {
 
 // The sub-control of a check box is enabled exactly while the box is enabled and checked, whatever
 // code does to it.
+class TZRLCustomCheckBox;
+
 class TZRLCheckBoxSubControlOptions : public TZRLSubControlOptions {
   ZRL_CLASS(TZRLCheckBoxSubControlOptions, TZRLSubControlOptions)
 
  public:
-  using TZRLSubControlOptions::TZRLSubControlOptions;
+  explicit TZRLCheckBoxSubControlOptions(TZRLCustomCheckBox* AOwner);
 
+  // Below a box with a check mark the sub-control lines up with the text.
+  void AlignControl(TRect& R) override;
   bool Enabled() const noexcept { return FEnabled; }
   void SetEnabled(bool AValue);
 
@@ -528,6 +538,7 @@ class TZRLCheckBoxSubControlOptions : public TZRLSubControlOptions {
  private:
   void Apply();
 
+  TZRLCustomCheckBox* FBox;
   bool FEnabled = false;
 };
 

@@ -94,9 +94,8 @@ bool TZRLStyleScrollBox::IsThumbResizable(TScrollBarKind AKind) {
 TZRLScrollBarViewInfoItem::TZRLScrollBarViewInfoItem(TZRLScrollBarViewInfo* AOwner, TZRLScrollBarPart APart)
     : FOwner(AOwner), FPart(APart) {}
 
-void TZRLScrollBarViewInfoItem::BeforeDestruction() {
+void TZRLScrollBarViewInfoItem::EndAnimations() {
   if (AnimationManagerExists()) AnimationManager()->RemoveOwner(this);
-  inherited::BeforeDestruction();
 }
 
 void TZRLScrollBarViewInfoItem::Draw(TCanvas* ACanvas) {
@@ -151,6 +150,8 @@ TZRLScrollBarViewInfo::~TZRLScrollBarViewInfo() = default;
 
 void TZRLScrollBarViewInfo::BeforeDestruction() {
   TReleaseErrors errors;
+  for (TZRLScrollBarViewInfoItem* item : {FButtonDown.get(), FThumbnail.get(), FButtonUp.get()})
+    errors.Run([item] { item->EndAnimations(); });
   errors.Run([this] { TZRLObjectLinks::Release(this); });
   errors.Finish([this] { inherited::BeforeDestruction(); });
 }

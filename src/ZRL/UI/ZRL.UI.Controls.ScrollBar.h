@@ -108,8 +108,8 @@ class TZRLScrollBarViewInfoItem : public TZRLUnknownObject, public virtual IZRLA
 
  public:
   TZRLScrollBarViewInfoItem(TZRLScrollBarViewInfo* AOwner, TZRLScrollBarPart APart);
-  // Its fade ends with it.
-  void BeforeDestruction() override;
+  // A running fade holds the item: the view info ends it before the item goes.
+  void EndAnimations();
 
   // Its running fade, else the owner's picture of the part.
   void Draw(TCanvas* ACanvas);
@@ -144,7 +144,8 @@ class TZRLScrollBarViewInfo : public TZRLUnknownObject, public virtual IZRLObjec
 
   TZRLScrollBarViewInfo(IZRLScrollBar* AOwner, TScrollBarKind AKind);
   ~TZRLScrollBarViewInfo() override;
-  // Weak references to it are cleared: a scroll handler may free the bar under a drag.
+  // The items' fades end, and weak references to the view info are cleared: a scroll handler may
+  // free the bar under a drag.
   void BeforeDestruction() override;
 
   // Lays the buttons and the thumb into ABounds and updates the items' states.

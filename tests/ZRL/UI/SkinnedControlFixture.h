@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
@@ -85,11 +86,25 @@ class SkinnedControlFixture : public UIFixture {
     const uint32_t pixel = FBackend->WindowPixel(FForm->Handle(), AClient.X, AClient.Y);
     return RGB(static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel));
   }
-  // Frees a control of the test's collection: it lets the collection go first.
+  // Frees a control of the test's collection: it lets the collection go first, and the focus
+  // moves away from it first (the screen would keep a focused control that went).
   template <class T>
   void FreeControl(T* AControl) {
+    if constexpr (std::is_base_of_v<TWinControl, T>) {
+      if (AControl->Focused()) FocusSink()->SetFocus();
+    }
     AControl->SetResourceCollection(nullptr);
     Free(AControl);
+  }
+  // A control in the form's corner that only takes the focus.
+  TWinControl* FocusSink() {
+    if (!FSink) {
+      FSink = MakeOwned<TCustomControl>(FForm).release();
+      FSink->SetParent(FForm);
+      FSink->SetBounds(0, 0, 1, 1);
+      FSink->SetTabStop(true);
+    }
+    return FSink;
   }
   // A point of the form's client area on the screen.
   static TPoint Screen(const TPoint& AClient) { return TPoint(kFormOrigin.X + AClient.X, kFormOrigin.Y + AClient.Y); }
@@ -99,4 +114,5 @@ class SkinnedControlFixture : public UIFixture {
   TOwned<TTestCollection> FCollection;
   TOwned<TApplication> FApplication;
   TForm* FForm = nullptr;
+  TWinControl* FSink = nullptr;
 };
