@@ -63,20 +63,105 @@ void DrawPartMark(TGpGraphics* ACanvas, const TRectF& R, int32_t APart, TAlphaCo
   }
 }
 
-void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_t ADPI, const TSkinPalette& APalette) {
+// The state's fill, framed in the border colour on the sides named, where the frame has room for
+// it; answers the area inside the frame.
+TRectF DrawPlate(TGpGraphics* ACanvas, const TRect& AFrame, TAlphaColor AFill, float ALine, const TSkinPalette& APalette,
+                 bool ALeft = true, bool ARight = true) {
   const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
-  ACanvas->FillRectangle(TGpSolidBrush(APalette.States[AIndex % 5]), frame);
+  ACanvas->FillRectangle(TGpSolidBrush(AFill), frame);
+  if (AFrame.Width() <= 2 * ALine + 1 || AFrame.Height() <= 2 * ALine + 1) return frame;
+  const TGpSolidBrush border(APalette.Border);
+  ACanvas->FillRectangle(border, RectF(frame.Left, frame.Top, frame.Right, frame.Top + ALine));
+  ACanvas->FillRectangle(border, RectF(frame.Left, frame.Bottom - ALine, frame.Right, frame.Bottom));
+  if (ALeft) ACanvas->FillRectangle(border, RectF(frame.Left, frame.Top, frame.Left + ALine, frame.Bottom));
+  if (ARight) ACanvas->FillRectangle(border, RectF(frame.Right - ALine, frame.Top, frame.Right, frame.Bottom));
+  return RectF(frame.Left + ALine, frame.Top + ALine, frame.Right - ALine, frame.Bottom - ALine);
+}
+
+// A triangle in the middle of R pointing up, down, left or right (0 to 3).
+void DrawArrow(TGpGraphics* ACanvas, const TRectF& R, int32_t ADirection, TAlphaColor AColor) {
+  const float cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+  const float half = std::max(1.5f, std::min(R.Width(), R.Height()) / 4);
+  const float depth = half;  // as deep as half its base: a flat arrow
+  std::vector<TPointF> points;
+  switch (ADirection) {
+    case 0: points = {{cx - half, cy + depth / 2}, {cx + half, cy + depth / 2}, {cx, cy - depth / 2}}; break;
+    case 1: points = {{cx - half, cy - depth / 2}, {cx + half, cy - depth / 2}, {cx, cy + depth / 2}}; break;
+    case 2: points = {{cx + depth / 2, cy - half}, {cx + depth / 2, cy + half}, {cx - depth / 2, cy}}; break;
+    default: points = {{cx - depth / 2, cy - half}, {cx - depth / 2, cy + half}, {cx + depth / 2, cy}}; break;
+  }
+  TGpPath path;
+  path.AddLines(points);
+  ACanvas->FillPath(TGpSolidBrush(AColor), path);
+}
+
+void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_t ADPI, const TTextureMarks AMarks,
+               const TSkinPalette& APalette) {
   // The outline only where the frame has room inside it.
   const float line = static_cast<float>(std::max(1, ADPI / 96));
-  TRectF inside = frame;
-  if (AFrame.Width() > 2 * line + 1 && AFrame.Height() > 2 * line + 1) {
-    const TGpSolidBrush border(APalette.Border);
-    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Top, frame.Right, frame.Top + line));
-    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Bottom - line, frame.Right, frame.Bottom));
-    ACanvas->FillRectangle(border, RectF(frame.Left, frame.Top, frame.Left + line, frame.Bottom));
-    ACanvas->FillRectangle(border, RectF(frame.Right - line, frame.Top, frame.Right, frame.Bottom));
-    inside = RectF(frame.Left + line, frame.Top + line, frame.Right - line, frame.Bottom - line);
+  switch (AMarks) {
+    case TTextureMarks::Button: {
+      // A split button's face is open on its right, where the drop-down part's doubled left edge
+      // closes it.
+      const int32_t part = AIndex / 5;
+      const TRectF inside = DrawPlate(ACanvas, AFrame, APalette.States[AIndex % 5], line, APalette, true, part != 1);
+      if (part == 2)
+        ACanvas->FillRectangle(TGpSolidBrush(APalette.Border),
+                               RectF(inside.Left, inside.Top, inside.Left + line, inside.Bottom));
+      return;
+    }
+    case TTextureMarks::Check: {
+      const TRectF inside = DrawPlate(ACanvas, AFrame, APalette.States[AIndex % 5], line, APalette);
+      const int32_t check = AIndex / 5;
+      if (check == 1) {
+        // A tick from the left third down to the bottom and up to the top right.
+        const float w = inside.Width(), h = inside.Height();
+        const std::vector<TPointF> tick{{inside.Left + w * 0.18f, inside.Top + h * 0.5f},
+                                        {inside.Left + w * 0.42f, inside.Top + h * 0.75f},
+                                        {inside.Left + w * 0.82f, inside.Top + h * 0.22f}};
+        const bool smooth = ACanvas->SmoothingMode() == smAntiAlias;
+        ACanvas->SetSmoothingMode(smAntiAlias);
+        ACanvas->DrawLines(TGpPen(APalette.Mark, std::max(1.5f, w / 6)), tick);
+        ACanvas->SetSmoothingMode(smooth ? smAntiAlias : smNone);
+      } else if (check == 2) {
+        DrawPartMark(ACanvas, inside, 2, APalette.Mark);  // a bar across: neither checked nor not
+      }
+      return;
+    }
+    case TTextureMarks::Radio: {
+      // A ring on the state's fill, the checked one with a dot.
+      const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
+      ACanvas->FillRectangle(TGpSolidBrush(APalette.States[AIndex % 5]), frame);
+      const bool smooth = ACanvas->SmoothingMode() == smAntiAlias;
+      ACanvas->SetSmoothingMode(smAntiAlias);
+      const float inset = line / 2 + 0.5f;
+      ACanvas->DrawEllipse(TGpPen(APalette.Border, line),
+                           RectF(frame.Left + inset, frame.Top + inset, frame.Right - inset, frame.Bottom - inset));
+      if (AIndex / 5 == 1) {
+        const float dot = frame.Width() * 0.28f;
+        ACanvas->FillEllipse(TGpSolidBrush(APalette.Mark),
+                             RectF(frame.Left + dot, frame.Top + dot, frame.Right - dot, frame.Bottom - dot));
+      }
+      ACanvas->SetSmoothingMode(smooth ? smAntiAlias : smNone);
+      return;
+    }
+    case TTextureMarks::VerticalArrows:
+    case TTextureMarks::HorizontalArrows: {
+      // Four states a button: the line-up (or left) button, then the line-down (or right) one.
+      const TRectF inside = DrawPlate(ACanvas, AFrame, APalette.States[AIndex % 4], line, APalette);
+      const bool down = AIndex / 4 == 1;
+      DrawArrow(ACanvas, inside, (AMarks == TTextureMarks::VerticalArrows ? 0 : 2) + (down ? 1 : 0), APalette.Mark);
+      return;
+    }
+    case TTextureMarks::Track:
+      // Recessed: the disabled fill without a frame, so that a framed thumb stands out on it.
+      ACanvas->FillRectangle(TGpSolidBrush(APalette.States[3 + AIndex % 2]),
+                             RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom));
+      return;
+    case TTextureMarks::Parts:
+      break;
   }
+  const TRectF inside = DrawPlate(ACanvas, AFrame, APalette.States[AIndex % 5], line, APalette);
   DrawPartMark(ACanvas, inside, AIndex / 5, APalette.Mark);
 }
 
@@ -88,7 +173,8 @@ TOwned<TZRLSkinImageSetItem> DrawPicture(const TTextureShape& AShape, int32_t AD
     TOwned<TGpGraphics> canvas = CanvasOn(image);
     for (int32_t i = 0; i < AShape.Frames; ++i) {
       const TPoint origin = AShape.Layout == ilVertical ? TPoint(0, i * frame.cy) : TPoint(i * frame.cx, 0);
-      DrawFrame(canvas.get(), TRect(origin.X, origin.Y, origin.X + frame.cx, origin.Y + frame.cy), i, ADPI, APalette);
+      DrawFrame(canvas.get(), TRect(origin.X, origin.Y, origin.X + frame.cx, origin.Y + frame.cy), i, ADPI, AShape.Marks,
+                APalette);
     }
   }
   TOwned<TZRLSkinImageSetItem> item = MakeOwned<TZRLSkinImageSetItem>(ADPI);

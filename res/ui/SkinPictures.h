@@ -2,7 +2,8 @@
 // The pictures of the built-in skins, the program's own cursors and the drop-zone markers, drawn with
 // the vector canvas. A texture's frames are its states (normal, hover, pressed, disabled, active)
 // over its parts, as controls pick them (state + 5 x part): each state has a fill of its own and
-// each part a mark of its own, so no two frames look alike.
+// each part a mark of its own, so no two frames look alike. Textures of buttons, check and radio
+// boxes and scroll buttons get the marks those controls need (TTextureMarks).
 
 #include <cstdint>
 #include <string_view>

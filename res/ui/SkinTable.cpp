@@ -1,6 +1,8 @@
 #include "ui/SkinTable.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/System/Exceptions.h"
@@ -133,6 +135,20 @@ TTextureShape ParseTextureShape(const TSkinTableRow& ARow) {
     Refuse(ARow.Line, u"the picture does not split into its frames.");
   if (const UnicodeString margins = ARow.Flag(u"margins"); !margins.empty() && !TryParseMargins(margins, shape.Margins))
     Refuse(ARow.Line, Format(u"the margins \"%s\" are no n or l,t,r,b.", {margins}));
+  if (const UnicodeString marks = ARow.Flag(u"marks"); !marks.empty()) {
+    static const std::pair<std::u16string_view, TTextureMarks> kMarks[] = {
+        {u"parts", TTextureMarks::Parts},
+        {u"button", TTextureMarks::Button},
+        {u"check", TTextureMarks::Check},
+        {u"radio", TTextureMarks::Radio},
+        {u"arrows-vertical", TTextureMarks::VerticalArrows},
+        {u"arrows-horizontal", TTextureMarks::HorizontalArrows},
+        {u"track", TTextureMarks::Track},
+    };
+    const auto* found = std::find_if(std::begin(kMarks), std::end(kMarks), [&](const auto& AEntry) { return AEntry.first == marks; });
+    if (found == std::end(kMarks)) Refuse(ARow.Line, Format(u"the marks \"%s\" are none the generator draws.", {marks}));
+    shape.Marks = found->second;
+  }
   if (const UnicodeString dpis = ARow.Flag(u"dpi"); !dpis.empty())
     for (std::u16string_view text : SplitAt(dpis, u',')) {
       const int32_t dpi = ParsePositive(ARow, text, u"the DPI");

@@ -30,8 +30,14 @@ std::vector<TSkinTableRow> ReadSkinTable(const UnicodeString& AFileName);
 
 // The pictures a texture row asks for: its 96-DPI size, frames, layout and margins, and the further
 // DPIs it is drawn at.
+// What tells a texture's frames apart beyond their state's fill: a mark per part, or the picture
+// the control that draws the texture needs (button faces that join at a split, check marks, radio
+// dots, scroll arrows, a scroll bar's recessed track).
+enum class TTextureMarks : uint8_t { Parts, Button, Check, Radio, VerticalArrows, HorizontalArrows, Track };
+
 struct TTextureShape {
   bool Empty = false;
+  TTextureMarks Marks = TTextureMarks::Parts;
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t Frames = 1;

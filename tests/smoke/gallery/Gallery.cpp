@@ -49,6 +49,8 @@
 #include "ZRL/UI/ZRL.UI.Controls.Labels.h"
 #include "ZRL/UI/ZRL.UI.DropTarget.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Controls.ScrollBar.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
@@ -1091,6 +1093,142 @@ void RunDropScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   targets.clear();
 }
 
+// The buttons scene: a form per skin and DPI, run by the application's loop, reporting what the
+// smoke test's input did to it.
+void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace ButtonsScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  std::vector<TOwned<TZRLResourceCollection>> skins;
+  struct TSceneForm {
+    TForm* Form;
+    TZRLSimpleButton* Plain;
+    TZRLScrollBar* Horz;
+    bool Hovered;
+  };
+  std::vector<TSceneForm> forms;
+  const auto report = [&](const std::string& ALine) {
+    ABackend.Sync();
+    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
+  };
+  const auto screenRect = [](TControl* AControl, const TRect& R) {
+    const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
+    return std::to_string(R.Left + origin.X) + " " + std::to_string(R.Top + origin.Y) + " " +
+           std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
+  };
+  for (const bool dark : {false, true}) {
+    TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
+    skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
+    auto* background = static_cast<TZRLResourceColor*>(
+        skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+    for (const int32_t dpi : DPIs) {
+      const int32_t index = static_cast<int32_t>(forms.size());
+      TForm* form = application->CreateForm<TForm>();
+      form->SetBounds(0, 0, Form.cx, Form.cy);
+      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      form->SetCaption(u"Gallery: buttons");
+      TSceneForm scene{form, nullptr, nullptr, false};
+      for (const TControlPlace& place : Places) {
+        const std::string name = place.Name;
+        const UnicodeString caption = name == "Arrow" ? u"Menu" : UTF8ToString(name);
+        TControl* control = nullptr;
+        if (name == "Horz" || name == "Vert") {
+          auto* bar = MakeOwned<TZRLScrollBar>(form).release();
+          bar->SetResourceCollection(skin.get());
+          bar->SetKind(name == "Horz" ? sbHorizontal : sbVertical);
+          bar->SetParent(form);
+          bar->SetBoundsRect(place.Bounds);
+          bar->SetScrollParams(0, BarMax, 0, BarPage);
+          if (name == "Horz") {
+            scene.Horz = bar;
+            bar->OnScroll = TScrollEvent::FromCallable([&, bar, index](TObject*, TScrollCode ACode, int32_t& APosition) {
+              if (ACode == scEndScroll)
+                report("scrolled " + std::to_string(index) + " " + std::to_string(APosition) + " " +
+                       screenRect(bar, bar->ViewInfo()->Thumbnail()->Bounds()));
+            });
+          }
+          control = bar;
+        } else if (name == "Checked" || name == "Unchecked" || name == "Grayed") {
+          auto* box = MakeOwned<TZRLCheckBox>(form).release();
+          box->SetResourceCollection(skin.get());
+          box->SetParent(form);
+          box->SetCaption(caption);
+          box->SetBoundsRect(place.Bounds);
+          box->SetAllowGrayed(name == "Grayed");
+          box->SetState(name == "Checked" ? cbChecked : name == "Grayed" ? cbGrayed : cbUnchecked);
+          if (name == "Unchecked")
+            box->OnClick = TNotifyEvent::FromCallable([&, box, index](TObject*) {
+              report("checked " + std::to_string(index) + " " + std::to_string(static_cast<int32_t>(box->State())));
+            });
+          control = box;
+        } else if (name == "First" || name == "Second") {
+          auto* radio = MakeOwned<TZRLRadioBox>(form).release();
+          radio->SetResourceCollection(skin.get());
+          radio->SetParent(form);
+          radio->SetCaption(caption);
+          radio->SetBoundsRect(place.Bounds);
+          radio->SetChecked(name == "First");
+          control = radio;
+        } else {
+          auto* button = MakeOwned<TZRLButton>(form).release();
+          button->SetResourceCollection(skin.get());
+          button->SetParent(form);
+          button->SetCaption(caption);
+          button->SetBoundsRect(place.Bounds);
+          button->SetKind(name == "Arrow" ? sbkDropDown : name == "Split" ? sbkDropDownButton : sbkNormal);
+          button->SetDefault(name == "Default");
+          if (name == "Plain") scene.Plain = button;
+          control = button;
+        }
+        control->SetName(UTF8ToString(name));
+      }
+      if (dpi != 96) form->ScaleForPPI(dpi);
+      const TPoint at = FormAt(dark, dpi);
+      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
+      form->Show();
+      forms.push_back(scene);
+    }
+    skins.push_back(std::move(skin));
+  }
+  bool presented = false;
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (!presented) {
+      presented = true;
+      std::ofstream cells(AReadyFile + ".cells");
+      for (size_t i = 0; i < forms.size(); ++i) {
+        TForm* form = forms[i].Form;
+        cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
+              << screenRect(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+        for (int32_t c = 0; c < form->ControlCount(); ++c) {
+          TControl* control = form->Controls(c);
+          if (control->Name().empty()) continue;
+          cells << "control " << i << " " << UTF8Encode(control->Name()) << " "
+                << screenRect(control, TRect(0, 0, control->Width(), control->Height())) << "\n";
+        }
+        cells << "control " << i << " Thumb " << screenRect(forms[i].Horz, forms[i].Horz->ViewInfo()->Thumbnail()->Bounds())
+              << "\n";
+      }
+      cells.close();
+      ABackend.Sync();
+      std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+      return;
+    }
+    for (size_t i = 0; i < forms.size(); ++i) {
+      TSceneForm& scene = forms[i];
+      if (scene.Hovered || scene.Plain->ViewInfo()->State() != absHover) continue;
+      scene.Hovered = true;
+      report("hovered " + std::to_string(i));
+    }
+  });
+  // Ends with the smoke test, or after three minutes.
+  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
+      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
+  application->Run();
+  application->OnIdle = {};
+  lifetime.Free();
+  // The skins go first: the controls let them go.
+  skins.clear();
+}
+
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
 struct TSceneEntry {
   const char* Name;
@@ -1110,7 +1248,7 @@ constexpr TSceneEntry Scenes[] = {
 
 int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
-                       FormsScene::Name + ", " + DropScene::Name;
+                       FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1123,17 +1261,17 @@ int main(int argc, char** argv) {
     if (scene == candidate.Name) entry = &candidate;
   // These run the application's loop themselves.
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
-                       scene == FormsScene::Name || scene == DropScene::Name;
+                       scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
   try {
     TX11Backend backend;
-    // The program's whole start, on the display; the skins, pictures, forms and drop scenes need the
-    // UI framework's (whose built-in skins give the drop scene its day and night looks).
+    // The program's whole start, on the display; the skins, pictures, forms, drop and buttons scenes
+    // need the UI framework's (whose built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
-                        scene == DropScene::Name;
+                        scene == DropScene::Name || scene == ButtonsScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -1148,6 +1286,8 @@ int main(int argc, char** argv) {
         RunFormsScene(backend, argv[2]);
       else if (scene == DropScene::Name)
         RunDropScene(backend, argv[2]);
+      else if (scene == ButtonsScene::Name)
+        RunButtonsScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       if (uiOnly)

@@ -373,3 +373,44 @@ struct TSkinColors {
 inline constexpr TSkinColors Day{0xFFFFFF, 0x000000, 0xBCBCBC, 0xFFFFFF, 0xD96300};
 inline constexpr TSkinColors Night{0x2A2A2A, 0xFFFFFF, 0x686868, 0x363636, 0xDE8C33};
 }  // namespace FormsScene
+
+namespace ButtonsScene {
+inline constexpr const char* Name = "buttons";
+// The library's buttons and scroll bars on four forms: the day skin in the top row and the night
+// skin below it, at 96 DPI on the left and at 144 on the right, each form filled with its skin's
+// background. On each: a plain push button, one with a drop-down arrow, one with a drop-down part,
+// a default button, check boxes checked, unchecked and grayed, two radio boxes (the first checked)
+// and a horizontal and a vertical scroll bar. Places in a form's client area at 96 DPI.
+inline constexpr TSize Form{300, 230};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 12;
+inline constexpr int32_t DPIs[] = {96, 144};
+struct TControlPlace {
+  const char* Name;
+  TRect Bounds;
+};
+inline constexpr TControlPlace Places[] = {
+    {"Plain", {10, 10, 110, 35}},        {"Arrow", {120, 10, 220, 35}},      {"Split", {10, 45, 110, 70}},
+    {"Default", {120, 45, 220, 70}},     {"Checked", {10, 82, 150, 100}},    {"Unchecked", {10, 102, 150, 120}},
+    {"Grayed", {10, 122, 150, 140}},     {"First", {150, 82, 240, 100}},     {"Second", {150, 102, 240, 120}},
+    {"Horz", {10, 190, 240, 205}},       {"Vert", {270, 10, 285, 210}},
+};
+// The horizontal bar's range and page; every bar starts at position 0.
+inline constexpr int32_t BarMax = 99;
+inline constexpr int32_t BarPage = 20;
+// The form's top-left on the screen, its size following the DPI.
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
+  const int32_t x = ADpi == 96 ? FirstForm.X : FirstForm.X + Form.cx + FormGap;
+  const int32_t y = ADark ? FirstForm.Y + Form.cy * 144 / 96 + FormGap : FirstForm.Y;
+  return {x, y};
+}
+// The gallery writes every form's and control's place on the screen to "<ready file>.cells",
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   control <index> <name> <left> <top> <right> <bottom>    (a form's controls, and "Thumb": the
+//                                                             horizontal bar's thumb)
+// forms numbered day 96, day 144, night 96, night 144. Into the ready file, after "presented":
+//   checked <index> <state>             the unchecked box was clicked (1: it is checked now)
+//   scrolled <index> <position> <left> <top> <right> <bottom>    a scroll of the horizontal bar
+//                                                             ended, its thumb's place on the screen
+//   hovered <index>                      the plain button shows its hover face on the server
+}  // namespace ButtonsScene
