@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -1026,5 +1027,114 @@ TEST_F(Smoke, BaseSceneScalesItsFormAndPanelWithTheDpi) {
   for (const auto& [at96, at144] : {std::pair{form[0], form[1]}, std::pair{panel[0], panel[1]}}) {
     EXPECT_NEAR(at144.cx, at96.cx * 3 / 2, 2) << at96.cx << " x " << at96.cy << " at 96 DPI";
     EXPECT_NEAR(at144.cy, at96.cy * 3 / 2, 2) << at96.cx << " x " << at96.cy << " at 96 DPI";
+  }
+}
+
+TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
+  using namespace ButtonsScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  struct TSceneForm {
+    bool Dark = false;
+    int32_t DPI = 0;
+    TRect Bounds;
+    std::map<std::string, TRect> Controls;
+  };
+  std::vector<TSceneForm> forms;
+  std::ifstream cells(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+  for (std::string kind; cells >> kind;) {
+    size_t index = 0;
+    TRect r;
+    if (kind == "form") {
+      int32_t dark = 0, dpi = 0;
+      cells >> index >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      forms.push_back({dark != 0, dpi, r, {}});
+    } else {
+      ASSERT_EQ(kind, "control");
+      std::string name;
+      cells >> index >> name >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      ASSERT_LT(index, forms.size());
+      forms[index].Controls[name] = r;
+    }
+  }
+  ASSERT_EQ(forms.size(), 4u);
+  const TScreenshot before = Screenshot("buttons");
+  const auto click = [this](const TPoint& AAt) {
+    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  // The ready file's line that begins with APrefix, once the gallery wrote it.
+  const auto reported = [&](const std::string& APrefix, std::string& ALine) {
+    return WaitFor([&] {
+      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
+      for (std::string line; std::getline(file, line);)
+        if (line.rfind(APrefix, 0) == 0) {
+          ALine = line;
+          return true;
+        }
+      return false;
+    });
+  };
+
+  std::vector<TRect> thumbs;  // each form's thumb after one page
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TSceneForm& form = forms[i];
+    // The unchecked box, on its mark at the left of the row.
+    const TRect box = form.Controls.at("Unchecked");
+    click(TPoint(box.Left + 6 * form.DPI / 96, (box.Top + box.Bottom) / 2));
+    ASSERT_TRUE(gallery.WaitForReport("checked " + std::to_string(i) + " 1")) << "the box was not checked";
+    // The horizontal bar's page area right of the thumb: one page.
+    const TRect bar = form.Controls.at("Horz");
+    const TRect thumb = form.Controls.at("Thumb");
+    click(TPoint(thumb.Right + (bar.Right - thumb.Right) / 3, (bar.Top + bar.Bottom) / 2));
+    std::string line;
+    ASSERT_TRUE(reported("scrolled " + std::to_string(i) + " ", line)) << "the bar did not scroll";
+    std::istringstream words(line);
+    std::string word;
+    int32_t index = 0, position = 0;
+    TRect moved;
+    words >> word >> index >> position >> moved.Left >> moved.Top >> moved.Right >> moved.Bottom;
+    EXPECT_EQ(position, BarPage);
+    EXPECT_EQ(moved.Width(), thumb.Width());
+    EXPECT_GT(moved.Left, thumb.Right - 2);  // a page of 20 of 100 moves it about its own length
+    thumbs.push_back(moved);
+  }
+
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TSceneForm& form = forms[i];
+    const TRect plain = form.Controls.at("Plain");
+    XTestFakeMotionEvent(FDisplay, -1, (plain.Left + plain.Right) / 2, (plain.Top + plain.Bottom) / 2, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(gallery.WaitForReport("hovered " + std::to_string(i))) << "no hover within 60 s";
+    const TScreenshot shot = Screenshot("buttons-" + std::to_string(i));
+    // The hovered face differs from the face it had; the button beside it kept its own.
+    const int32_t inset = 6 * form.DPI / 96;
+    const TPoint face(plain.Left + inset, plain.Top + inset);
+    EXPECT_NE(shot.Pixel(face.X, face.Y), before.Pixel(face.X, face.Y));
+    const TRect menu = form.Controls.at("Arrow");
+    EXPECT_EQ(shot.Pixel(menu.Left + inset, menu.Top + inset), before.Pixel(menu.Left + inset, menu.Top + inset));
+    // The clicked box's mark changed.
+    const TRect box = form.Controls.at("Unchecked");
+    const int32_t mark = 13 * form.DPI / 96;
+    bool changed = false;
+    for (int32_t y = box.Top; y < box.Bottom && !changed; ++y)
+      for (int32_t x = box.Left; x < box.Left + mark; ++x)
+        if (shot.Pixel(x, y) != before.Pixel(x, y)) changed = true;
+    EXPECT_TRUE(changed) << "the box's mark looks as before";
+    // The thumb's picture moved along the bar by what it moved.
+    const TRect thumb = form.Controls.at("Thumb");
+    const int32_t dx = thumbs[i].Left - thumb.Left;
+    std::string moved;
+    for (int32_t y = thumb.Top + 1; y < thumb.Bottom - 1 && moved.empty(); ++y)
+      for (int32_t x = thumb.Left; x < thumb.Right; ++x)
+        if (shot.Pixel(x + dx, y) != before.Pixel(x, y)) {
+          moved = "(" + std::to_string(x + dx) + "," + std::to_string(y) + ") differs from the thumb before";
+          break;
+        }
+    EXPECT_EQ(moved, "");
   }
 }
