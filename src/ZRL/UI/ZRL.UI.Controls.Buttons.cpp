@@ -945,9 +945,10 @@ void TZRLCheckBoxSubControlOptions::Changed() {
   TZRLSubControlOptions::Changed();
 }
 
-void TZRLCheckBoxSubControlOptions::WindowProc(TMessage& AMessage) {
-  TZRLSubControlOptions::WindowProc(AMessage);
-  // Code that enables or disables the sub-control is overruled by the box.
+void TZRLCheckBoxSubControlOptions::ControlMessage(TControl* AControl, TMessage& AMessage, bool& AHandled) {
+  TZRLSubControlOptions::ControlMessage(AControl, AMessage, AHandled);
+  // Code that enables or disables the sub-control is overruled by the box, before the sub-control
+  // hears of the change.
   if (AMessage.Msg == CM_ENABLEDCHANGED) Apply();
 }
 

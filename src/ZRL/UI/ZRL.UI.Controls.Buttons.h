@@ -533,7 +533,7 @@ class TZRLCheckBoxSubControlOptions : public TZRLSubControlOptions {
 
  protected:
   void Changed() override;
-  void WindowProc(TMessage& AMessage) override;
+  void ControlMessage(TControl* AControl, TMessage& AMessage, bool& AHandled) override;
 
  private:
   void Apply();

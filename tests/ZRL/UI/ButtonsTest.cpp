@@ -381,14 +381,16 @@ TEST_F(Buttons, AClickHandlerMayFreeItsButtonOrTheFocusedDefaultOne) {
   auto* gone = Make<TZRLSimpleButton>(FForm, TRect(10, 90, 110, 115), u"Gone");
   gone->SetModalResult(mrOk);
   gone->SetDefault(true);
-  zrDefaultButtonsController()->SetFocusedButton(gone);
+  gone->SetFocus();
+  Pump();
   ASSERT_EQ(zrDefaultButtonsController()->FocusedButton(), gone);
   ASSERT_FALSE(ok->ViewInfo()->IsDefault());
   OnClick = [](TControl* AControl) {
     static_cast<TZRLSimpleButton*>(AControl)->SetResourceCollection(nullptr);
     Free(AControl);
   };
-  // The click comes straight from its view info, outside any message to the button.
+  // The click comes straight from its view info, outside any message to the button: the handler
+  // frees it at once, the focused default button.
   TZRLButtonViewInfo* viewInfo = gone->ViewInfo();
   viewInfo->MouseDown(mbLeft, TPoint(5, 5));
   viewInfo->MouseUp(mbLeft, TPoint(5, 5));
@@ -398,6 +400,19 @@ TEST_F(Buttons, AClickHandlerMayFreeItsButtonOrTheFocusedDefaultOne) {
   EXPECT_TRUE(ok->ViewInfo()->IsDefault());  // no button has the focus now
   EXPECT_EQ(FForm->ModalResult(), mrNone);    // the gone button's result is not taken
   Pump();
+
+  // A click the loop delivers: the button handles the message, so the handler queues its free.
+  Log.clear();
+  OnClick = [](TControl* AControl) {
+    static_cast<TZRLSimpleButton*>(AControl)->SetResourceCollection(nullptr);
+    FreeLater(AControl);
+  };
+  other->SetModalResult(mrOk);
+  ClickAt(Centre(other));
+  EXPECT_EQ(Log, "click 0 ");
+  EXPECT_EQ(zrDefaultButtonsController()->Count(), 1);
+  EXPECT_EQ(FForm->ControlCount(), 1);      // gone after the dispatch
+  EXPECT_EQ(FForm->ModalResult(), mrOk);    // it was still there when its click ended
 }
 
 TEST_F(Buttons, AModalResultClosesTheModalFormAfterOnClick) {
