@@ -457,6 +457,10 @@ TEST_F(Buttons, APushButtonLaysOutItsArrowImageAndTextAndDrawsItsStatesFrame) {
   button->SetKind(sbkDropDownButton);  // the main part shows the split face, the drop-down part the arrow's
   EXPECT_EQ(PixelAt(TPoint(12, 12)), FrameColor(5 * abpDropDown + absNormal));
   EXPECT_EQ(PixelAt(TPoint(128, 12)), FrameColor(5 * abpDropDownArrow + absNormal));
+  // A pointing hand over a button, unless its cursor is set.
+  EXPECT_EQ(button->GetCursor(TPoint(5, 5)), crHandPoint);
+  button->SetCursor(crIBeam);
+  EXPECT_EQ(button->GetCursor(TPoint(5, 5)), crIBeam);
 }
 
 TEST_F(Buttons, AllowGrayedGoesRoundThreeStatesOnClicks) {
@@ -605,4 +609,22 @@ TEST_F(Buttons, TheInplaceCheckBoxTalksInTheBooleanWords) {
   EXPECT_TRUE(box->Checked());
   FocusSink()->SetFocus();
   box->SetResourceCollection(nullptr);
+}
+
+TEST_F(Buttons, ACheckBoxFollowsItsActionsCheckedWhileTheyAgree) {
+  auto* box = Make<TZRLCheckBox>(FForm, TRect(10, 10, 200, 30), u"Wrap");
+  auto* action = MakeOwned<TAction>(FForm).release();
+  box->SetAction(action);
+  action->SetChecked(true);  // they agreed: the box follows
+  EXPECT_TRUE(box->Checked());
+  box->SetChecked(false);
+  action->SetChecked(false);  // they did not: the box keeps its own
+  EXPECT_FALSE(box->Checked());
+  box->SetChecked(true);
+  action->SetChecked(true);
+  EXPECT_TRUE(box->Checked());
+  EXPECT_EQ(box->GetCursor(TPoint(5, 5)), crHandPoint);
+  box->SetShowCheckMark(false);  // a box without a mark is no button to point at
+  EXPECT_EQ(box->GetCursor(TPoint(5, 5)), crDefault);
+  EXPECT_FALSE(box->TabStop());
 }
