@@ -20,7 +20,6 @@ constexpr int32_t kThickness = 15;
 constexpr int32_t kButton = 15;
 constexpr int32_t kThumb = 10;
 constexpr TRect kVertical{10, 10, 10 + kThickness, 140};
-constexpr int32_t kTrackTop = kVertical.Top + kButton;  // in the form
 
 struct TStep {
   TScrollCode Code;
