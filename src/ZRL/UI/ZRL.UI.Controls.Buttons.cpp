@@ -521,8 +521,7 @@ void TZRLCheckBoxViewInfo::DrawContent(TCanvas* ACanvas) {
   if (!Caption().empty() && !FTextRect.IsEmpty())
     zrDrawText(dc, Caption(), FTextRect, AlignmentFlags(FAlignment) | TextFlags());
   if (FShowLine && !FLineRect.IsEmpty()) {
-    const int32_t gap = ScaleFactor()->Apply(kLineGap);
-    const TRect open = Caption().empty() ? TRect() : Inflated(FTextRect, gap, gap);
+    const TRect open = Caption().empty() ? TRect() : Inflated(FTextRect, kLineGap, kLineGap);
     DrawSeparatorLine(dc, FLineRect, open, Style()->ColorLine1()->GetValue(), Style()->ColorLine2()->GetValue());
   }
 }

@@ -296,8 +296,8 @@ class TZRLCheckBoxViewInfo : public TZRLCustomButtonViewInfo {
   ZRL_CLASS(TZRLCheckBoxViewInfo, TZRLCustomButtonViewInfo)
 
  public:
-  // The gap between the check mark and the text (less 2), and the line's opening beside the text:
-  // 96-DPI pixels.
+  // The gap between the check mark and the text (less 2), in 96-DPI pixels; the line's opening
+  // beside the text, in pixels at any DPI, as a label's.
   static constexpr int32_t kTextIndent = 5;
   static constexpr int32_t kLineGap = 4;
   // The width a caption is laid out in while the box sizes itself to it.
