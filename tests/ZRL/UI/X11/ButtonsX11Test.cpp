@@ -5,38 +5,23 @@
 // the window.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
-#include "Platform/Windows/X11/X11Backend.h"
-#include "Support/Environment.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.Controls.ScrollBar.h"
-#include "ZRL/UI/ZRL.UILibrary.h"
-// Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+// Last: its Xlib macros must not reach the headers above.
+#include "UIOnDisplayFixture.h"
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-class ButtonsOnX11 : public testing::Test {
+class ButtonsOnX11 : public ProgramOnDisplayFixture {
  protected:
   void SetUp() override {
-    FinalizeZRLUI();
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeZRLUI(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
-    FApplication = MakeOwned<TApplication>(nullptr);
+    ProgramOnDisplayFixture::SetUp();
     FForm = FApplication->CreateForm<TForm>();
     FForm->SetBounds(100, 100, 320, 200);
     FForm->SetCaption(u"Buttons");
@@ -44,91 +29,12 @@ class ButtonsOnX11 : public testing::Test {
     FForm->Show();
     ASSERT_TRUE(PumpUntil([this] { return Active(FForm); })) << "the form did not come up";
   }
-  void TearDown() override {
-    for (Window window : FOtherWindows) XDestroyWindow(FUser, window);
-    FApplication.reset();
-    FinalizeZRLUI();
-    FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
-    InitializeZRLUI();
-  }
 
-  bool UnderWindowManager() const { return std::getenv("SKINEDITOR_TEST_WM") != nullptr; }
-
-  // Serves the program's loop and the other client's events until ADone answers true; false after
-  // 60 s. The poll wakes for either connection.
-  bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = TClock::now() + std::chrono::seconds(60);
-    XFlush(FUser);
-    while (TClock::now() < deadline) {
-      FApplication->ProcessMessages();
-      while (XPending(FUser) > 0) {
-        XEvent event;
-        XNextEvent(FUser, &event);
-      }
-      if (ADone()) return true;
-      pollfd entries[] = {{FBackend->EventDescriptor(), POLLIN, 0}, {ConnectionNumber(FUser), POLLIN, 0}};
-      ::poll(entries, 2, 10);
-    }
-    return false;
-  }
-
-  // Another program's window, placed where asked.
-  Window OtherWindow(const TRect& R) {
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = 0x808080;
-    attributes.event_mask = StructureNotifyMask;
-    const Window window =
-        XCreateWindow(FUser, DefaultRootWindow(FUser), R.Left, R.Top, static_cast<unsigned>(R.Width()),
-                      static_cast<unsigned>(R.Height()), 0, CopyFromParent, InputOutput, nullptr,
-                      CWBackPixel | CWEventMask, &attributes);
-    XStoreName(FUser, window, "Another program");
-    XSizeHints hints{};
-    hints.flags = USPosition | PPosition;
-    hints.x = R.Left;
-    hints.y = R.Top;
-    XSetWMNormalHints(FUser, window, &hints);
-    XMapWindow(FUser, window);
-    FOtherWindows.push_back(window);
-    return window;
-  }
-  bool OtherViewable(Window AWindow) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(FUser, AWindow, &attributes) && attributes.map_state == IsViewable;
-  }
-  // Another program takes the activation: through the window manager where one runs.
-  void Activate(Window AWindow) {
-    if (UnderWindowManager()) {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = AWindow;
-      event.xclient.message_type = XInternAtom(FUser, "_NET_ACTIVE_WINDOW", Xlib::FalseValue);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = 2;
-      event.xclient.data.l[1] = CurrentTime;
-      XSendEvent(FUser, DefaultRootWindow(FUser), Xlib::FalseValue, SubstructureRedirectMask | SubstructureNotifyMask,
-                 &event);
-    } else {
-      XSetInputFocus(FUser, AWindow, RevertToParent, CurrentTime);
-    }
-    XFlush(FUser);
-  }
-
-  Window Native(TWinControl* AControl) { return FBackend->NativeWindow(AControl->Handle()); }
-  bool Active(TCustomForm* AForm) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(FUser, &focus, &revert);
-    return AForm->HandleAllocated() && OtherViewable(Native(AForm)) && focus == Native(AForm) &&
-           GetActiveWindow() == AForm->Handle();
-  }
   // A point of a control on the root.
   TPoint OnRoot(TControl* AControl, const TPoint& P) {
-    Window child = 0;
-    int x = 0, y = 0;
     const TPoint inForm = AControl->ClientToParent(P, FForm);
-    XTranslateCoordinates(FUser, Native(FForm), DefaultRootWindow(FUser), inForm.X, inForm.Y, &x, &y, &child);
-    return TPoint(x, y);
+    const TPoint origin = RootPosition(FForm);
+    return TPoint(origin.X + inForm.X, origin.Y + inForm.Y);
   }
   // The mouse moves over the form after whatever was sent before: once the form has seen it, the
   // program has read everything before it.
@@ -140,12 +46,7 @@ class ButtonsOnX11 : public testing::Test {
     return PumpUntil([&] { return FFormMoves > moves; });
   }
 
-  TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
-  std::unique_ptr<TX11Backend> FBackend;
-  Display* FUser = nullptr;
-  TOwned<TApplication> FApplication;
   TForm* FForm = nullptr;
-  std::vector<Window> FOtherWindows;
   int32_t FFormMoves = 0;
 };
 
@@ -201,7 +102,7 @@ TEST_F(ButtonsOnX11, AButtonHeldWithSpaceLetsGoWhenAnotherProgramTakesTheActivat
   ASSERT_TRUE(PumpUntil([&] { return OtherViewable(other); }));
   EXPECT_TRUE(PumpUntil([&] {
     // Until it is viewable and the window manager has taken it in, a request may go unheard.
-    Activate(other);
+    ActivateOther(other);
     return GetActiveWindow() != FForm->Handle();
   })) << "the program kept the activation";
   EXPECT_TRUE(PumpUntil([&] { return !button->ViewInfo()->IsPressed(); })) << "still pressed";

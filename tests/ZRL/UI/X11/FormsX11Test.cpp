@@ -6,10 +6,8 @@
 // DPI is automatic.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,80 +26,13 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-class FormsOnX11 : public UIOnDisplayFixture {
+class FormsOnX11 : public ProgramOnDisplayFixture {
  protected:
-  void SetUp() override {
-    UIOnDisplayFixture::SetUp();
-    FApplication = MakeOwned<TApplication>(nullptr);
-  }
   void TearDown() override {
-    for (Window window : FOtherWindows) XDestroyWindow(FUser, window);
-    FApplication.reset();
     TZRLApplication::SetTargetDPI(0);
-    UIOnDisplayFixture::TearDown();
+    ProgramOnDisplayFixture::TearDown();
   }
 
-  bool UnderWindowManager() const { return std::getenv("SKINEDITOR_TEST_WM") != nullptr; }
-
-  // Serves the program's loop and the other client's events until ADone answers true; false after
-  // 60 s. The poll wakes for either connection.
-  bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = TClock::now() + std::chrono::seconds(60);
-    XFlush(FUser);
-    while (TClock::now() < deadline) {
-      FApplication->ProcessMessages();
-      ServeOtherClient();
-      if (ADone()) return true;
-      pollfd entries[] = {{FBackend->EventDescriptor(), POLLIN, 0}, {ConnectionNumber(FUser), POLLIN, 0}};
-      ::poll(entries, 2, 10);
-    }
-    return false;
-  }
-
-  // Another program's window. Without a window manager it takes the focus itself when it is
-  // clicked, as a program does where nobody gives it; a window manager gives it the focus itself.
-  Window OtherWindow(const TRect& R) {
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = 0x808080;
-    attributes.event_mask = ButtonPressMask | StructureNotifyMask;
-    const Window window =
-        XCreateWindow(FUser, DefaultRootWindow(FUser), R.Left, R.Top, static_cast<unsigned>(R.Width()),
-                      static_cast<unsigned>(R.Height()), 0, CopyFromParent, InputOutput, nullptr,
-                      CWBackPixel | CWEventMask, &attributes);
-    XStoreName(FUser, window, "Another program");
-    // Placed where asked: window managers place windows that do not say so where they like.
-    XSizeHints hints{};
-    hints.flags = USPosition | PPosition;
-    hints.x = R.Left;
-    hints.y = R.Top;
-    XSetWMNormalHints(FUser, window, &hints);
-    XMapWindow(FUser, window);
-    FOtherWindows.push_back(window);
-    return window;
-  }
-  void ServeOtherClient() {
-    while (XPending(FUser) > 0) {
-      XEvent event;
-      XNextEvent(FUser, &event);
-      if (event.type == ButtonPress && !UnderWindowManager())
-        XSetInputFocus(FUser, event.xbutton.window, RevertToParent, CurrentTime);
-    }
-  }
-  bool OtherViewable(Window AWindow) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(FUser, AWindow, &attributes) && attributes.map_state == IsViewable;
-  }
-
-  Window Native(TWinControl* AControl) { return FBackend->NativeWindow(AControl->Handle()); }
-  bool Viewable(TWinControl* AControl) { return AControl->HandleAllocated() && OtherViewable(Native(AControl)); }
-  bool Active(TCustomForm* AForm) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(FUser, &focus, &revert);
-    return Viewable(AForm) && focus == Native(AForm) && GetActiveWindow() == AForm->Handle();
-  }
   std::vector<long> Longs(Window AWindow, const char* AProperty) {
     Atom type = 0;
     int format = 0;
@@ -122,19 +53,6 @@ class FormsOnX11 : public UIOnDisplayFixture {
     for (long state : Longs(Native(AControl), "_NET_WM_STATE"))
       if (state == above) return true;
     return false;
-  }
-  // The top-left corner of the window's client area on the root.
-  TPoint RootPosition(TWinControl* AControl) {
-    Window child = 0;
-    int x = 0, y = 0;
-    XTranslateCoordinates(FUser, Native(AControl), DefaultRootWindow(FUser), 0, 0, &x, &y, &child);
-    return TPoint(x, y);
-  }
-  void Click(const TPoint& AAt) {
-    XTestFakeMotionEvent(FUser, -1, AAt.X, AAt.Y, CurrentTime);
-    XTestFakeButtonEvent(FUser, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FUser, 1, Xlib::FalseValue, CurrentTime);
-    XFlush(FUser);
   }
   // The close a window manager asks of a window: WM_DELETE_WINDOW; under a window manager the
   // request goes through it (_NET_CLOSE_WINDOW).
@@ -168,8 +86,6 @@ class FormsOnX11 : public UIOnDisplayFixture {
     return form;
   }
 
-  TOwned<TApplication> FApplication;
-  std::vector<Window> FOtherWindows;
   int32_t FClosedPopups = 0;
 };
 
@@ -237,19 +153,7 @@ TEST_F(FormsOnX11, APopupFormClosesWhenAnotherProgramsWindowIsClickedOrTakesTheA
 
   openPopup();
   // Another program takes the activation without a click.
-  if (UnderWindowManager()) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = other;
-    event.xclient.message_type = XInternAtom(FUser, "_NET_ACTIVE_WINDOW", Xlib::FalseValue);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(FUser, DefaultRootWindow(FUser), Xlib::FalseValue, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-  } else {
-    XSetInputFocus(FUser, other, RevertToParent, CurrentTime);
-  }
+  ActivateOther(other);
   ASSERT_TRUE(PumpUntil([&] { return !popup->Popuped(); })) << "still open after the program lost the activation";
   EXPECT_EQ(closed, 2);
   main->OnMouseUp = {};
