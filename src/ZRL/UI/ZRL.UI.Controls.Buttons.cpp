@@ -10,8 +10,11 @@
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
+#include "ZRL/Base/ZRL.Geometry.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
+#include "ZRL/UI/ZRL.UI.Controls.Labels.h"
+#include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.Menus.h"
 
 ZRL_IMPLEMENT_ENUM(TZRLButtonState, u"absNormal", u"absHover", u"absPressed", u"absDisabled", u"absActive")
@@ -51,29 +54,6 @@ uint32_t AlignmentFlags(TAlignment AAlignment) {
     case taCenter: return DT_CENTER;
     default: return DT_LEFT;
   }
-}
-
-TRect Inflated(const TRect& R, int32_t DX, int32_t DY) {
-  return TRect(R.Left - DX, R.Top - DY, R.Right + DX, R.Bottom + DY);
-}
-
-// Picture AIndex of an image list into R: the one place a button draws from an image list.
-void DrawListImage(TCanvas* ACanvas, const TRect& R, TCustomImageList* AImages, int32_t AIndex, bool AEnabled) {
-  AImages->Draw(ACanvas, R.Left, R.Top, AIndex, AEnabled);
-}
-
-// The size an image list's pictures are drawn at for a button.
-TSize ListImageSize(TCustomImageList* AImages, const TZRLScaleFactor*) {
-  return AImages ? TSize(AImages->Width(), AImages->Height()) : TSize();
-}
-
-// A two-coloured separator line in the top two rows of ALine, left open over AGap.
-void DrawSeparatorLine(HDC DC, const TRect& ALine, const TRect& AGap, TAlphaColor AColor1, TAlphaColor AColor2) {
-  const TZRLClipGuard clip(DC);
-  ExcludeClipRect(DC, AGap.Left, AGap.Top, AGap.Right, AGap.Bottom);
-  const TRect upper(ALine.Left, ALine.Top, ALine.Right, ALine.Top + 1);
-  zrFillRect(DC, upper, AColor1);
-  zrFillRect(DC, TRect(upper.Left, upper.Top + 1, upper.Right, upper.Bottom + 1), AColor2);
 }
 
 }  // namespace
@@ -307,10 +287,9 @@ int32_t TZRLButtonViewInfo::Scaled(int32_t AValue) const { return ScaleFactor()-
 void TZRLButtonViewInfo::Calculate(const TRect& R) {
   FBounds = R;
   FButtonRect = R;
-  const TRect offsets = Style()->ContentOffsets();
-  TRect content(R.Left + offsets.Left, R.Top + offsets.Top, R.Right - offsets.Right, R.Bottom - offsets.Bottom);
+  TRect content = zrRectContent(R, Style()->ContentOffsets());
   FFocusRect = content;
-  content = Inflated(content, -1, -1);
+  content = zrRectInflate(content, -1, -1);
   FArrowRect = TRect();
   FImageRect = TRect();
   if (FHasArrow) CalculateArrowRect(content);
@@ -330,14 +309,9 @@ void TZRLButtonViewInfo::CalculateArrowRect(TRect& R) {
 
 void TZRLButtonViewInfo::CalculateImageRect(TRect& R) {
   const TSize size = ImageSize();
-  if (Caption().empty()) {
-    const int32_t left = R.Left + (R.Width() - size.cx) / 2;
-    const int32_t top = R.Top + (R.Height() - size.cy) / 2;
-    FImageRect = TRect(left, top, left + size.cx, top + size.cy);
-  } else {
-    const int32_t top = R.Top + (R.Height() - size.cy) / 2;
-    FImageRect = TRect(R.Left, top, R.Left + size.cx, top + size.cy);
-  }
+  FImageRect = zrRectCenter(R, size.cx, size.cy);
+  // Beside a caption the image keeps to the left.
+  if (!Caption().empty()) FImageRect = zrRectOffset(FImageRect, R.Left - FImageRect.Left, 0);
   R.Left = FImageRect.Right + Scaled(kGap);
 }
 
@@ -356,7 +330,7 @@ bool TZRLButtonViewInfo::HasImage() { return GetGlyph() || (GetImages() && FImag
 
 TSize TZRLButtonViewInfo::ImageSize() {
   if (TZRLGlyph* glyph = GetGlyph()) return glyph->FrameSize();
-  return ListImageSize(GetImages(), ScaleFactor());
+  return zrGetImageListSize(GetImages(), ScaleFactor());
 }
 
 void TZRLButtonViewInfo::SetHasArrow(bool AValue) {
@@ -397,7 +371,7 @@ void TZRLButtonViewInfo::DrawContent(TCanvas* ACanvas) {
   if (TZRLGlyph* glyph = GetGlyph())
     glyph->Draw(dc, FImageRect, IsEnabled(), 255);
   else if (TCustomImageList* images = GetImages())
-    DrawListImage(ACanvas, FImageRect, images, FImageIndex, IsEnabled());
+    zrDrawImage(ACanvas, FImageRect, images, FImageIndex, IsEnabled());
 }
 
 // ==== TZRLCheckBoxViewInfo ====
@@ -457,10 +431,10 @@ void TZRLCheckBoxViewInfo::CalculateTextRect(TRect& R) {
   const int32_t top = R.Top + (R.Height() - FTextSize.cy) / 2 - 1;
   FTextRect = TRect(left, top, left + width, top + FTextSize.cy);
   if (FTextRect.IsEmpty() || Caption().empty()) {
-    const TRect mark = Inflated(FButtonRect, -2, -2);
+    const TRect mark = zrRectInflate(FButtonRect, -2, -2);
     FFocusRect = mark.IsEmpty() ? FBounds : mark;
   } else if (FShowCheckMark) {
-    FFocusRect = Inflated(FTextRect, 2, 1);
+    FFocusRect = zrRectInflate(FTextRect, 2, 1);
   } else {
     FFocusRect = TRect();
   }
@@ -520,10 +494,8 @@ void TZRLCheckBoxViewInfo::DrawContent(TCanvas* ACanvas) {
   HDC dc = ACanvas->Handle();
   if (!Caption().empty() && !FTextRect.IsEmpty())
     zrDrawText(dc, Caption(), FTextRect, AlignmentFlags(FAlignment) | TextFlags());
-  if (FShowLine && !FLineRect.IsEmpty()) {
-    const TRect open = Caption().empty() ? TRect() : Inflated(FTextRect, kLineGap, kLineGap);
-    DrawSeparatorLine(dc, FLineRect, open, Style()->ColorLine1()->GetValue(), Style()->ColorLine2()->GetValue());
-  }
+  if (FShowLine && !FLineRect.IsEmpty())
+    zrDrawSeparatorLine(dc, FLineRect, FTextRect, Style()->ColorLine1()->GetValue(), Style()->ColorLine2()->GetValue());
 }
 
 // ==== TZRLCustomButton ====
@@ -765,17 +737,7 @@ void TZRLSimpleButton::SetImageIndex(int32_t AValue) {
 }
 
 void TZRLSimpleButton::SetImages(TCustomImageList* AValue) {
-  if (FImages == AValue) return;
-  if (FImages) {
-    FImages->RemoveFreeNotification(this);
-    FImages->UnRegisterChanges(FImageChangeLink.get());
-  }
-  FImages = AValue;
-  if (FImages) {
-    FImages->RegisterChanges(FImageChangeLink.get());
-    FImages->FreeNotification(this);
-  }
-  ImageListChange(nullptr);
+  zrSetImageList(AValue, FImages, FImageChangeLink.get(), this);
 }
 
 void TZRLSimpleButton::ImageListChange(TObject*) {

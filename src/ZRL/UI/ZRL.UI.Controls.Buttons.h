@@ -296,10 +296,8 @@ class TZRLCheckBoxViewInfo : public TZRLCustomButtonViewInfo {
   ZRL_CLASS(TZRLCheckBoxViewInfo, TZRLCustomButtonViewInfo)
 
  public:
-  // The gap between the check mark and the text (less 2), in 96-DPI pixels; the line's opening
-  // beside the text, in pixels at any DPI, as a label's.
+  // The gap between the check mark and the text (less 2), in 96-DPI pixels.
   static constexpr int32_t kTextIndent = 5;
-  static constexpr int32_t kLineGap = 4;
   // The width a caption is laid out in while the box sizes itself to it.
   static constexpr int32_t kAutoSizeWidth = 65535;
 

@@ -22,9 +22,6 @@ ZRL_IMPLEMENT_CLASS(TZRLLabel)
 
 namespace {
 
-// Room the line leaves on each side of the text.
-constexpr int32_t kLineGap = 4;
-
 int32_t FloorHalf(int32_t AValue) noexcept { return AValue >= 0 ? AValue / 2 : -((1 - AValue) / 2); }
 
 TRect Offset(const TRect& R, int32_t DX, int32_t DY) noexcept {
@@ -364,12 +361,17 @@ void TZRLLabel::DrawText(TCanvas* ACanvas, const TRect& R, TColor AColor) {
 }
 
 void TZRLLabel::DrawLine(TCanvas* ACanvas) {
-  const HDC dc = ACanvas->Handle();
-  const int32_t saved = SaveDC(dc);
-  TScopeExit restore([dc, saved] { RestoreDC(dc, saved); });
-  ExcludeClipRect(dc, FTextRect.Left - kLineGap, FTextRect.Top - kLineGap, FTextRect.Right + kLineGap,
-                  FTextRect.Bottom + kLineGap);
-  const TRect upper(FLineRect.Left, FLineRect.Top, FLineRect.Right, FLineRect.Top + 1);
-  zrFillRect(dc, upper, FStyle->ColorLine1()->GetValue());
-  zrFillRect(dc, Offset(upper, 0, 1), FStyle->ColorLine2()->GetValue());
+  zrDrawSeparatorLine(ACanvas->Handle(), FLineRect, FTextRect, FStyle->ColorLine1()->GetValue(),
+                      FStyle->ColorLine2()->GetValue());
+}
+
+void zrDrawSeparatorLine(HDC DC, const TRect& ALineRect, const TRect& ATextRect, TAlphaColor AColor1,
+                         TAlphaColor AColor2) {
+  const int32_t saved = SaveDC(DC);
+  TScopeExit restore([DC, saved] { RestoreDC(DC, saved); });
+  ExcludeClipRect(DC, ATextRect.Left - zrSeparatorLineGap, ATextRect.Top - zrSeparatorLineGap,
+                  ATextRect.Right + zrSeparatorLineGap, ATextRect.Bottom + zrSeparatorLineGap);
+  const TRect upper(ALineRect.Left, ALineRect.Top, ALineRect.Right, ALineRect.Top + 1);
+  zrFillRect(DC, upper, AColor1);
+  zrFillRect(DC, Offset(upper, 0, 1), AColor2);
 }

@@ -141,3 +141,10 @@ class TZRLLabel : public TZRLGraphicControl {
   TRect FTextRect;
   TRect FLineRect;
 };
+
+// The separator line of a label (and of a check box, which draws it the same way): ALineRect's top
+// row in AColor1 and the row below in AColor2, left open over ATextRect and zrSeparatorLineGap
+// pixels (at any DPI) around it.
+inline constexpr int32_t zrSeparatorLineGap = 4;
+void zrDrawSeparatorLine(HDC DC, const TRect& ALineRect, const TRect& ATextRect, TAlphaColor AColor1,
+                         TAlphaColor AColor2);

@@ -8,6 +8,7 @@
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/ShiftState.h"
+#include "ZRL/Base/ZRL.Geometry.h"
 #include "ZRL/Base/ZRL.ObjectLinks.h"
 
 ZRL_IMPLEMENT_ENUM(TZRLScrollBarPart, u"sbpNone", u"sbpLineUp", u"sbpLineDown", u"sbpThumbnail", u"sbpPageUp",
@@ -310,8 +311,7 @@ void TZRLScrollBarViewInfo::DragThumbnail(int32_t X, int32_t Y, TPoint& ASavedTh
   const TRect& thumb = FThumbnail->Bounds();
   if (thumb.IsEmpty()) return;
   const int32_t length = IsHorizontal() ? thumb.Width() : thumb.Height();
-  const TRect reach(FBounds.Left - kDragSnapDistance, FBounds.Top - kDragSnapDistance,
-                    FBounds.Right + kDragSnapDistance, FBounds.Bottom + kDragSnapDistance);
+  const TRect reach = zrRectInflate(FBounds, kDragSnapDistance, kDragSnapDistance);
   int32_t start = Along(ASavedThumbnailPos);
   if (reach.Contains(TPoint(X, Y))) {
     const int32_t delta = Along(TPoint(X, Y)) - Along(ADownMousePos);

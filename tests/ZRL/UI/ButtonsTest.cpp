@@ -15,7 +15,9 @@
 #include "SkinnedControlFixture.h"
 #include "ZRL/Base/ZRL.Threading.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
+#include "Platform/Graphics/Gdi.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.Menus.h"
 
 // A menu that opens below a control, as the library's popup menu does: it only counts.
@@ -461,6 +463,35 @@ TEST_F(Buttons, APushButtonLaysOutItsArrowImageAndTextAndDrawsItsStatesFrame) {
   EXPECT_EQ(button->GetCursor(TPoint(5, 5)), crHandPoint);
   button->SetCursor(crIBeam);
   EXPECT_EQ(button->GetCursor(TPoint(5, 5)), crIBeam);
+}
+
+TEST_F(Buttons, AnImageKeepsLeftOfTheCaptionOrTakesTheMiddleAndFollowsTheDPI) {
+  // A list of one red picture, 16 x 16 at 96 DPI.
+  auto* images = MakeOwned<TZRLImageList>(FForm).release();
+  images->SetSize(16);
+  TOwned<TBitmap> picture = MakeOwned<TBitmap>();
+  picture->SetPixelFormat(pf32bit);
+  picture->SetAlphaFormat(afDefined);
+  picture->SetSize(16, 16);
+  const std::vector<TRGBQuad> red(16 * 16, TRGBQuad{0, 0, 255, 255});
+  WriteBitmapPixels(picture->Handle(), 16, 16, red.data());
+  images->AddBitmap(picture.get());
+  auto* button = Make<TZRLSimpleButton>(FForm, TRect(10, 10, 130, 40), u"Go");
+  button->SetImages(images);
+  button->SetImageIndex(0);
+  TZRLButtonViewInfo* viewInfo = button->ViewInfo();
+  // The content is the bounds less 1 on each side: the image at its left, centred down it; the
+  // text 5 and 1 right of the image.
+  EXPECT_EQ(viewInfo->ImageRect(), TRect(1, 7, 17, 23));
+  EXPECT_EQ(viewInfo->TextRect().Left, 17 + 5 + 1);
+  EXPECT_EQ(PixelAt(TPoint(10 + 8, 10 + 15)), clRed);
+  button->SetCaption(u"");
+  EXPECT_EQ(viewInfo->ImageRect(), TRect(52, 7, 68, 23));
+  button->ScaleForPPI(144);
+  EXPECT_EQ(viewInfo->ImageRect().Width(), 24);
+  EXPECT_EQ(PixelAt(TPoint(button->Left() + button->Width() / 2, button->Top() + button->Height() / 2)), clRed);
+  images->SetSize(20);  // the list's change lays the button out again
+  EXPECT_EQ(viewInfo->ImageRect().Width(), 30);
 }
 
 TEST_F(Buttons, AllowGrayedGoesRoundThreeStatesOnClicks) {
