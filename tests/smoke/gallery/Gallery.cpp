@@ -1129,13 +1129,19 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       TSceneForm scene{form, nullptr, nullptr, false};
       for (const TControlPlace& place : Places) {
         const std::string name = place.Name;
-        const UnicodeString caption = name == "Arrow" ? u"Menu" : UTF8ToString(name);
-        TControl* control = nullptr;
+        // Each control of the form in the skin of its row, named after its place; its bounds come
+        // last, once its kind says how thick it is.
+        const auto make = [&]<class T>() {
+          auto* control = MakeOwned<T>(form).release();
+          control->SetName(UTF8ToString(name));
+          control->SetResourceCollection(skin.get());
+          control->SetParent(form);
+          control->SetCaption(name == "Arrow" ? u"Menu" : UTF8ToString(name));
+          return control;
+        };
         if (name == "Horz" || name == "Vert") {
-          auto* bar = MakeOwned<TZRLScrollBar>(form).release();
-          bar->SetResourceCollection(skin.get());
+          auto* bar = make.template operator()<TZRLScrollBar>();
           bar->SetKind(name == "Horz" ? sbHorizontal : sbVertical);
-          bar->SetParent(form);
           bar->SetBoundsRect(place.Bounds);
           bar->SetScrollParams(0, BarMax, 0, BarPage);
           if (name == "Horz") {
@@ -1146,12 +1152,8 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
                        screenRect(bar, bar->ViewInfo()->Thumbnail()->Bounds()));
             });
           }
-          control = bar;
         } else if (name == "Checked" || name == "Unchecked" || name == "Grayed") {
-          auto* box = MakeOwned<TZRLCheckBox>(form).release();
-          box->SetResourceCollection(skin.get());
-          box->SetParent(form);
-          box->SetCaption(caption);
+          auto* box = make.template operator()<TZRLCheckBox>();
           box->SetBoundsRect(place.Bounds);
           box->SetAllowGrayed(name == "Grayed");
           box->SetState(name == "Checked" ? cbChecked : name == "Grayed" ? cbGrayed : cbUnchecked);
@@ -1159,27 +1161,17 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
             box->OnClick = TNotifyEvent::FromCallable([&, box, index](TObject*) {
               report("checked " + std::to_string(index) + " " + std::to_string(static_cast<int32_t>(box->State())));
             });
-          control = box;
         } else if (name == "First" || name == "Second") {
-          auto* radio = MakeOwned<TZRLRadioBox>(form).release();
-          radio->SetResourceCollection(skin.get());
-          radio->SetParent(form);
-          radio->SetCaption(caption);
+          auto* radio = make.template operator()<TZRLRadioBox>();
           radio->SetBoundsRect(place.Bounds);
           radio->SetChecked(name == "First");
-          control = radio;
         } else {
-          auto* button = MakeOwned<TZRLButton>(form).release();
-          button->SetResourceCollection(skin.get());
-          button->SetParent(form);
-          button->SetCaption(caption);
+          auto* button = make.template operator()<TZRLButton>();
           button->SetBoundsRect(place.Bounds);
           button->SetKind(name == "Arrow" ? sbkDropDown : name == "Split" ? sbkDropDownButton : sbkNormal);
           button->SetDefault(name == "Default");
           if (name == "Plain") scene.Plain = button;
-          control = button;
         }
-        control->SetName(UTF8ToString(name));
       }
       if (dpi != 96) form->ScaleForPPI(dpi);
       const TPoint at = FormAt(dark, dpi);
