@@ -81,8 +81,9 @@ class ProgramOnDisplayFixture : public UIOnDisplayFixture {
 
   bool UnderWindowManager() const { return std::getenv("SKINEDITOR_TEST_WM") != nullptr; }
 
-  // Serves the program's loop and the other client's events until ADone answers true; false after
-  // 60 s. The poll wakes for either connection.
+  // In place of the plain loop's: serves the application's loop (keys pass its dialog stage) and
+  // the other client's events until ADone answers true; false after 60 s. The poll wakes for
+  // either connection.
   bool PumpUntil(const std::function<bool()>& ADone) {
     const auto deadline = TClock::now() + std::chrono::seconds(60);
     XFlush(FUser);
