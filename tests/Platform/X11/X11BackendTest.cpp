@@ -157,12 +157,15 @@ class X11Backend : public TX11BackendFixture {
     return found;
   }
   std::vector<long> Property(HWND AWnd, const char* AName, Atom AType) {
+    return Property(FBackend->NativeWindow(AWnd), AName, AType);
+  }
+  std::vector<long> Property(Window AWindow, const char* AName, Atom AType) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(FUser, FBackend->NativeWindow(AWnd), XInternAtom(FUser, AName, Xlib::FalseValue), 0, 64,
+    if (XGetWindowProperty(FUser, AWindow, XInternAtom(FUser, AName, Xlib::FalseValue), 0, 64,
                            Xlib::FalseValue, AType, &type, &format, &count, &after, &data) == Xlib::SuccessValue &&
         data && format == 32)
       values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
@@ -512,12 +515,19 @@ TEST_F(X11Backend, MonitorsOfXvfbAndTheWorkArea) {
   EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
   // A window manager's work area, clipped to the monitor.
   const HWND listener = CreateWindow(u"Probe", u"", true);
+  const Window root = DefaultRootWindow(FUser);
+  const Atom workArea = XInternAtom(FUser, "_NET_WORKAREA", Xlib::FalseValue);
+  // A window manager's own value goes back afterwards: the later tests on this display rely on it.
+  const std::vector<long> managers = Property(root, "_NET_WORKAREA", XA_CARDINAL);
   const long area[] = {0, 30, 1400, 900};
-  XChangeProperty(FUser, DefaultRootWindow(FUser), XInternAtom(FUser, "_NET_WORKAREA", Xlib::FalseValue), XA_CARDINAL,
-                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+  XChangeProperty(FUser, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
   const bool changed = PumpUntil([&] { return !Entries(WM_DISPLAYCHANGE).empty(); });
   GetMonitorInfo(EnumDisplayMonitors()[0], info);
-  XDeleteProperty(FUser, DefaultRootWindow(FUser), XInternAtom(FUser, "_NET_WORKAREA", Xlib::FalseValue));
+  if (managers.empty())
+    XDeleteProperty(FUser, root, workArea);
+  else
+    XChangeProperty(FUser, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(managers.data()), static_cast<int>(managers.size()));
   XSync(FUser, Xlib::FalseValue);
   ASSERT_TRUE(changed);
   EXPECT_EQ(Entries(WM_DISPLAYCHANGE)[0].Wnd, listener);
@@ -978,11 +988,24 @@ TEST_F(X11Backend, WindowStatesSettleOnWhatTheProgramLastAsked) {
   ShowWindow(form, SW_RESTORE);
   ShowWindow(form, SW_SHOWMAXIMIZED);
   const long vert = AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), horz = AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ");
+  // A window manager may say maximised before its last resize (metacity first sizes the window to the
+  // whole screen, then takes the title bar off): settled is when the program has seen the window fill
+  // the work area less the frame.
+  const auto fillsWorkArea = [&] {
+    if (!FWindowManager) return true;
+    std::vector<long> area = Property(root, "_NET_WORKAREA", XA_CARDINAL);
+    if (area.empty()) area = {0, 0, DisplayWidth(FUser, DefaultScreen(FUser)), DisplayHeight(FUser, DefaultScreen(FUser))};
+    const std::vector<long> frame = Property(form, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    TRect client;
+    GetClientRect(form, client);
+    return area.size() >= 4 && frame.size() == 4 && client.Width() == area[2] - frame[0] - frame[1] &&
+           client.Height() == area[3] - frame[2] - frame[3];
+  };
   const auto maximized = [&] {
     const std::vector<long> states = Property(form, "_NET_WM_STATE", XA_ATOM);
     return style() == WS_MAXIMIZE && Viewable(form) &&
            std::find(states.begin(), states.end(), vert) != states.end() &&
-           std::find(states.begin(), states.end(), horz) != states.end();
+           std::find(states.begin(), states.end(), horz) != states.end() && fillsWorkArea();
   };
   ASSERT_TRUE(PumpUntil(maximized));
   FLog.clear();
