@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "Platform/System/Guards.h"
 #include "Platform/Windows/ClipboardTargets.h"
 #include "Platform/Windows/WindowLayer.h"
 
@@ -233,3 +234,31 @@ namespace WindowLayer {
 void ResetClipboard() { Layer().Clipboard.reset(); }
 
 }  // namespace WindowLayer
+
+bool GetClipboardText(UnicodeString& AText) {
+  if (!OpenClipboard(nullptr)) return false;
+  const TScopeExit closed([] { CloseClipboard(); });
+  HGLOBAL block = GetClipboardData(CF_UNICODETEXT);
+  if (!block) return false;
+  const size_t units = GlobalSize(block) / sizeof(char16_t);
+  const auto* data = static_cast<const char16_t*>(GlobalLock(block));
+  if (!data) {
+    AText.clear();
+    return true;
+  }
+  const std::u16string_view all(data, units);
+  AText.assign(all.substr(0, std::min(all.find(u'\0'), all.size())));
+  GlobalUnlock(block);
+  return true;
+}
+
+bool SetClipboardText(std::u16string_view AText) {
+  if (!OpenClipboard(nullptr)) return false;
+  const TScopeExit closed([] { CloseClipboard(); });
+  EmptyClipboard();
+  UnicodeString terminated(AText);
+  terminated.push_back(u'\0');
+  HGLOBAL block = GlobalAllocCopy(reinterpret_cast<const uint8_t*>(terminated.data()), terminated.size() * sizeof(char16_t));
+  if (block && !SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+  return block != nullptr;
+}

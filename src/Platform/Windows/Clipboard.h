@@ -11,6 +11,7 @@
 //   }
 
 #include <cstdint>
+#include <string_view>
 
 #include "Platform/Graphics/ClipboardFormats.h"
 #include "Platform/Graphics/GlobalMemory.h"
@@ -32,3 +33,10 @@ bool IsClipboardFormatAvailable(uint16_t AFormat);
 uint16_t EnumClipboardFormats(uint16_t AFormat);
 // What was set since EmptyClipboard becomes the clipboard's content for every program.
 bool CloseClipboard();
+
+// The clipboard's text (CF_UNICODETEXT, or CF_TEXT converted) up to its first NUL, read within
+// the block; false when the clipboard cannot be opened or holds no text.
+bool GetClipboardText(UnicodeString& AText);
+// Puts AText (with its terminating NUL) as CF_UNICODETEXT in place of what the clipboard held;
+// false when it cannot be opened.
+bool SetClipboardText(std::u16string_view AText);
