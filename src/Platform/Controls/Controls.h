@@ -521,8 +521,8 @@ class TWinControl : public TControl {
   virtual bool Focused() const;
   virtual void SetFocus();
   // Every windowed descendant in tab order: each child (by TabOrder, then as they came) followed
-  // by its own.
-  void GetTabOrderList(std::vector<TWinControl*>& AList) const;
+  // by its own. A control that hands the keyboard to a child of its own may take itself out.
+  virtual void GetTabOrderList(std::vector<TWinControl*>& AList) const;
   // The next control after ACurControl (nullptr: from the start) that can take the focus, round
   // the list; with ACheckTabStop only tab stops, with ACheckParent only this control's children.
   TWinControl* FindNextControl(TWinControl* ACurControl, bool AGoForward, bool ACheckTabStop, bool ACheckParent) const;

@@ -323,6 +323,7 @@ inline constexpr uint16_t VK_DIVIDE = 0x6F;
 inline constexpr uint16_t VK_F1 = 0x70;  // to VK_F24 = 0x87
 inline constexpr uint16_t VK_F10 = 0x79;
 inline constexpr uint16_t VK_F12 = 0x7B;
+inline constexpr uint16_t VK_F20 = 0x83;
 inline constexpr uint16_t VK_NUMLOCK = 0x90;
 inline constexpr uint16_t VK_SCROLL = 0x91;
 inline constexpr uint16_t VK_LSHIFT = 0xA0;

@@ -659,9 +659,11 @@ void TZRLCustomControl::PaintWindow(HDC ADC) {
 }
 
 void TZRLCustomControl::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
-  if (FFocusOnClick) zrSafeSetFocus(this);
+  if (FFocusOnClick) DoFocusOnClick();
   TCustomControl::MouseDown(AButton, AShift, X, Y);
 }
+
+void TZRLCustomControl::DoFocusOnClick() { zrSafeSetFocus(this); }
 
 void TZRLCustomControl::PaddingChanged(TObject*) { ResourceChanged(); }
 

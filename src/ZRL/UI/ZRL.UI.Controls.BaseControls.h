@@ -411,6 +411,8 @@ class TZRLCustomControl : public TZRLControlBase<TCustomControl>,
   virtual void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R);
   virtual void DrawTransparentBackground(HDC DC);
   virtual void FocusChanged() {}
+  // What a press does with FocusOnClick: the control takes the focus.
+  virtual void DoFocusOnClick();
   void Loaded() override;
   void PaintWindow(HDC ADC) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;

@@ -236,19 +236,35 @@ TSize zrGetImageListSize(TCustomImageList* AImages, const TZRLScaleFactor* AScal
   return zrGetImageListSize(AImages, zrGetTargetDPI(AScaleFactor));
 }
 
-void zrSetImageList(TCustomImageList* AValue, TCustomImageList*& AField, TChangeLink* AChangeLink,
-                    TComponent* ANotifyComponent) {
-  if (AValue == AField) return;
-  if (AField) {
-    AField->RemoveFreeNotification(ANotifyComponent);
-    AField->UnRegisterChanges(AChangeLink);
+namespace {
+TCustomImageList* ListOf(TCustomImageList* AField) { return AField; }
+TCustomImageList* ListOf(const TZRLWeak<TCustomImageList>& AField) { return AField.get(); }
+
+template <class TField>
+void SetImageListField(TCustomImageList* AValue, TField& AField, TChangeLink* AChangeLink,
+                       TComponent* ANotifyComponent) {
+  if (AValue == ListOf(AField)) return;
+  if (TCustomImageList* old = ListOf(AField)) {
+    old->RemoveFreeNotification(ANotifyComponent);
+    old->UnRegisterChanges(AChangeLink);
   }
   AField = AValue;
-  if (AField) {
-    AField->RegisterChanges(AChangeLink);
-    AField->FreeNotification(ANotifyComponent);
+  if (AValue) {
+    AValue->RegisterChanges(AChangeLink);
+    AValue->FreeNotification(ANotifyComponent);
   }
   AChangeLink->Change();
+}
+}  // namespace
+
+void zrSetImageList(TCustomImageList* AValue, TCustomImageList*& AField, TChangeLink* AChangeLink,
+                    TComponent* ANotifyComponent) {
+  SetImageListField(AValue, AField, AChangeLink, ANotifyComponent);
+}
+
+void zrSetImageList(TCustomImageList* AValue, TZRLWeak<TCustomImageList>& AField, TChangeLink* AChangeLink,
+                    TComponent* ANotifyComponent) {
+  SetImageListField(AValue, AField, AChangeLink, ANotifyComponent);
 }
 
 void InitializeImageLists() { RegisterClass(TZRLImageList::StaticClass()); }

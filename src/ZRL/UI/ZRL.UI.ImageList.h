@@ -17,6 +17,7 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/Controls/ImageList.h"
 #include "Platform/System/Types.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 
 class TCanvas;
 class TZRLScaleFactor;
@@ -95,6 +96,9 @@ TSize zrGetImageListSize(TCustomImageList* AImages, int32_t ATargetDPI);
 // list loses the component's free notification and the change link, AField takes AValue, the new
 // list gets both, and the link fires.
 void zrSetImageList(TCustomImageList* AValue, TCustomImageList*& AField, TChangeLink* AChangeLink,
+                    TComponent* ANotifyComponent);
+// The same for a field that becomes nil by itself when the list goes.
+void zrSetImageList(TCustomImageList* AValue, TZRLWeak<TCustomImageList>& AField, TChangeLink* AChangeLink,
                     TComponent* ANotifyComponent);
 
 // The unit's start and end: TZRLImageList registered by name for component streams.
