@@ -1138,3 +1138,107 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
     EXPECT_EQ(moved, "");
   }
 }
+
+namespace {
+
+// How far apart two colours are: the largest difference of a channel.
+int32_t ColorDistance(uint32_t A, uint32_t B) {
+  int32_t most = 0;
+  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(static_cast<int32_t>((A >> shift) & 0xFF) - static_cast<int32_t>((B >> shift) & 0xFF)));
+  return most;
+}
+
+}  // namespace
+
+TEST_F(Smoke, EditsSceneShowsSelectionHintPasswordAndButtonsInBothSkinsAtTwoDPIs) {
+  using namespace EditsScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  struct TSceneForm {
+    int32_t DPI = 0;
+    std::map<std::string, TRect> Controls;
+    TRect Selection;
+    std::vector<TRect> Buttons;
+    uint32_t Content = 0, TextDisabled = 0, Highlight = 0;
+  };
+  std::vector<TSceneForm> forms;
+  std::ifstream cells(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+  for (std::string kind; cells >> kind;) {
+    size_t index = 0;
+    TRect r;
+    cells >> index;
+    if (kind == "form") {
+      int32_t dark = 0, dpi = 0;
+      cells >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      forms.push_back({dpi, {}, {}, {}});
+      continue;
+    }
+    ASSERT_LT(index, forms.size());
+    TSceneForm& form = forms[index];
+    if (kind == "colors") {
+      cells >> form.Content >> form.TextDisabled >> form.Highlight;
+      continue;
+    }
+    std::string name;
+    if (kind == "control") cells >> name;
+    cells >> r.Left >> r.Top >> r.Right >> r.Bottom;
+    if (kind == "control")
+      form.Controls[name] = r;
+    else if (kind == "selection")
+      form.Selection = r;
+    else if (kind == "button")
+      form.Buttons.push_back(r);
+  }
+  ASSERT_EQ(forms.size(), 4u);
+  const TScreenshot shot = Screenshot("edits");
+  const auto pixel = [&shot](int32_t X, int32_t Y) { return shot.Pixel(X, Y) & 0xFFFFFFu; };
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TSceneForm& form = forms[i];
+    // The selection: the highlight over the measured word, the word's glyphs drawn over it, and
+    // the text's own left of it.
+    const TRect selected = form.Selection;
+    ASSERT_GT(selected.Width(), 20);
+    int32_t lit = 0, glyphs = 0;
+    for (int32_t y = selected.Top; y < selected.Bottom; ++y)
+      for (int32_t x = selected.Left; x < selected.Right; ++x) (pixel(x, y) == form.Highlight ? lit : glyphs)++;
+    EXPECT_GT(lit, selected.Width() * selected.Height() / 2);
+    EXPECT_GT(glyphs, selected.Width());
+    for (int32_t y = selected.Top; y < selected.Bottom; ++y) {
+      EXPECT_NE(pixel(selected.Left - 1, y), form.Highlight) << "the highlight starts where the word does";
+      EXPECT_NE(pixel(selected.Right, y), form.Highlight) << "and ends where it ends";
+    }
+    // The hint: drawn, and in the disabled colour, never darker or brighter than it.
+    const TRect hint = form.Controls.at("Hint.Inner");
+    const int32_t disabled = ColorDistance(form.Content, form.TextDisabled);
+    int32_t farthest = 0;
+    for (int32_t y = hint.Top; y < hint.Bottom; ++y)
+      for (int32_t x = hint.Left; x < hint.Right; ++x) farthest = std::max(farthest, ColorDistance(pixel(x, y), form.Content));
+    EXPECT_GE(farthest, disabled / 2) << "no hint to be seen";
+    EXPECT_LE(farthest, disabled + 8) << "the hint is not in the disabled colour";
+    // The password: one glyph per character.
+    const TRect password = form.Controls.at("Password.Inner");
+    int32_t glyphRuns = 0;
+    bool inGlyph = false;
+    for (int32_t x = password.Left; x < password.Right; ++x) {
+      bool ink = false;
+      for (int32_t y = password.Top; y < password.Bottom && !ink; ++y) ink = ColorDistance(pixel(x, y), form.Content) > 64;
+      if (ink && !inGlyph) ++glyphRuns;
+      inGlyph = ink;
+    }
+    EXPECT_EQ(glyphRuns, static_cast<int32_t>(std::u16string_view(Password).size()));
+    // The buttons: side by side at the right edge, right of the editor, each drawn.
+    const TRect edit = form.Controls.at("Buttons");
+    ASSERT_EQ(form.Buttons.size(), 2u);
+    EXPECT_GE(form.Buttons[1].Right, edit.Right - 1 - 2 * form.DPI / 96);
+    EXPECT_LE(form.Buttons[1].Right, edit.Right - 2);
+    EXPECT_LT(form.Buttons[0].Right, form.Buttons[1].Left);
+    EXPECT_LE(form.Controls.at("Buttons.Inner").Right, form.Buttons[0].Left);
+    for (const TRect& button : form.Buttons) {
+      int32_t drawn = 0;
+      for (int32_t y = button.Top; y < button.Bottom; ++y)
+        for (int32_t x = button.Left; x < button.Right; ++x) drawn += pixel(x, y) != form.Content ? 1 : 0;
+      EXPECT_GT(drawn, button.Width()) << "the button's face is not drawn";
+    }
+  }
+}

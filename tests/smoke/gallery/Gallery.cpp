@@ -38,6 +38,7 @@
 #include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
+#include "ZRL/UI/Controls/SampleTextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Bevel.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPalette.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
@@ -1221,6 +1222,109 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   skins.clear();
 }
 
+// The edits scene: a form per skin and DPI, run by the application's loop.
+void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace EditsScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  std::vector<TOwned<TZRLResourceCollection>> skins;
+  std::vector<std::map<std::string, TSampleTextEdit*>> forms;
+  std::vector<TForm*> formsShown;
+  const auto screenRect = [](TControl* AControl, const TRect& R) {
+    const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
+    return std::to_string(R.Left + origin.X) + " " + std::to_string(R.Top + origin.Y) + " " +
+           std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
+  };
+  for (const bool dark : {false, true}) {
+    TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
+    skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
+    auto* background = static_cast<TZRLResourceColor*>(
+        skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+    for (const int32_t dpi : DPIs) {
+      TForm* form = application->CreateForm<TForm>();
+      form->SetBounds(0, 0, Form.cx, Form.cy);
+      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      form->SetCaption(u"Gallery: edits");
+      // The focus rests here, so that every edit shows itself unfocused.
+      auto* sink = MakeOwned<TCustomControl>(form).release();
+      sink->SetParent(form);
+      sink->SetBounds(0, 0, 1, 1);
+      sink->SetTabStop(true);
+      form->SetActiveControl(sink);
+      std::map<std::string, TSampleTextEdit*> edits;
+      for (const TEditPlace& place : Places) {
+        auto* edit = MakeOwned<TSampleTextEdit>(form).release();
+        edit->SetName(UTF8ToString(place.Name));
+        edit->SetResourceCollection(skin.get());
+        edit->SetParent(form);
+        edit->SetBoundsRect(place.Bounds);
+        edits[place.Name] = edit;
+      }
+      TZRLInnerEdit* text = edits["Text"]->Inner();
+      text->SetText(Text);
+      text->SetHideSelection(false);
+      text->SetSelStart(SelectionStart);
+      text->SetSelLength(SelectionLength);
+      edits["Hint"]->Inner()->SetTextHint(Hint);
+      edits["Password"]->Inner()->SetPasswordChar(PasswordChar);
+      edits["Password"]->Inner()->SetText(Password);
+      for (const char16_t* caption : ButtonCaptions) edits["Buttons"]->Buttons()->Add(caption);
+      edits["Buttons"]->Inner()->SetText(u"C:/Skins/Night.tvsk");
+      if (dpi != 96) form->ScaleForPPI(dpi);
+      const TPoint at = FormAt(dark, dpi);
+      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
+      form->Show();
+      forms.push_back(edits);
+      formsShown.push_back(form);
+    }
+    skins.push_back(std::move(skin));
+  }
+  const auto rgb = [](TColor AColor) {
+    const uint32_t c = static_cast<uint32_t>(ColorToRGB(AColor));
+    return std::to_string(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+  };
+  bool presented = false;
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (presented) return;
+    presented = true;
+    std::ofstream cells(AReadyFile + ".cells");
+    for (size_t i = 0; i < forms.size(); ++i) {
+      TForm* form = formsShown[i];
+      cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
+            << screenRect(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+      for (const auto& [name, edit] : forms[i]) {
+        cells << "control " << i << " " << name << " " << screenRect(edit, TRect(0, 0, edit->Width(), edit->Height()))
+              << "\n";
+        TZRLInnerEdit* inner = edit->Inner();
+        cells << "control " << i << " " << name << ".Inner "
+              << screenRect(inner, TRect(0, 0, inner->Width(), inner->Height())) << "\n";
+      }
+      TZRLInnerEdit* text = forms[i]["Text"]->Inner();
+      cells << "selection " << i << " "
+            << screenRect(text, TRect(text->PositionToX(SelectionStart), 0,
+                                      text->PositionToX(SelectionStart + SelectionLength), text->Height()))
+            << "\n";
+      TSampleTextEdit* buttons = forms[i]["Buttons"];
+      for (int32_t b = 0; b < buttons->Buttons()->Count(); ++b)
+        cells << "button " << i << " " << screenRect(buttons, buttons->Buttons()->GetItem(b)->ViewInfo()->Bounds())
+              << "\n";
+      TZRLStyleEdit* style = forms[i]["Hint"]->Style();
+      cells << "colors " << i << " " << rgb(style->GetContentColor(true)) << " " << rgb(style->GetTextColor(false))
+            << " " << rgb(clHighlight) << "\n";
+    }
+    cells.close();
+    ABackend.Sync();
+    std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+  });
+  // Ends with the smoke test, or after three minutes.
+  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
+      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
+  application->Run();
+  application->OnIdle = {};
+  lifetime.Free();
+  // The skins go first: the controls let them go.
+  skins.clear();
+}
+
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
 struct TSceneEntry {
   const char* Name;
@@ -1240,7 +1344,8 @@ constexpr TSceneEntry Scenes[] = {
 
 int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
-                       FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name;
+                       FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
+                       EditsScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1253,7 +1358,8 @@ int main(int argc, char** argv) {
     if (scene == candidate.Name) entry = &candidate;
   // These run the application's loop themselves.
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
-                       scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name;
+                       scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
+                       scene == EditsScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1263,7 +1369,7 @@ int main(int argc, char** argv) {
     // The program's whole start, on the display; the skins, pictures, forms, drop and buttons scenes
     // need the UI framework's (whose built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
-                        scene == DropScene::Name || scene == ButtonsScene::Name;
+                        scene == DropScene::Name || scene == ButtonsScene::Name || scene == EditsScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -1280,6 +1386,8 @@ int main(int argc, char** argv) {
         RunDropScene(backend, argv[2]);
       else if (scene == ButtonsScene::Name)
         RunButtonsScene(backend, argv[2]);
+      else if (scene == EditsScene::Name)
+        RunEditsScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       if (uiOnly)

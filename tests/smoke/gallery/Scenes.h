@@ -414,3 +414,49 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
 //                                                             ended, its thumb's place on the screen
 //   hovered <index>                      the plain button shows its hover face on the server
 }  // namespace ButtonsScene
+
+namespace EditsScene {
+inline constexpr const char* Name = "edits";
+// The library's editors on four forms: the day skin in the top row and the night skin below it, at
+// 96 DPI on the left and at 144 on the right, each form filled with its skin's background and run
+// by the application's loop. On each: an edit with a word of its text selected (shown without the
+// focus, which rests on a control of its own), an empty edit showing its hint, a password edit and
+// an edit with two buttons at its right edge. Places in a form's client area at 96 DPI.
+inline constexpr TSize Form{260, 140};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 12;
+inline constexpr int32_t DPIs[] = {96, 144};
+struct TEditPlace {
+  const char* Name;
+  TRect Bounds;
+};
+inline constexpr TEditPlace Places[] = {
+    {"Text", {10, 10, 250, 33}},
+    {"Hint", {10, 41, 250, 64}},
+    {"Password", {10, 72, 250, 95}},
+    {"Buttons", {10, 103, 250, 126}},
+};
+inline constexpr const char16_t* Text = u"Selection over the measured text";
+inline constexpr int32_t SelectionStart = 19;  // "measured"
+inline constexpr int32_t SelectionLength = 8;
+inline constexpr const char16_t* Hint = u"Type to search";
+inline constexpr const char16_t* Password = u"secret";
+inline constexpr char16_t PasswordChar = u'\u25CF';
+inline constexpr const char16_t* ButtonCaptions[] = {u"...", u"\u00D7"};
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
+  const int32_t x = ADpi == 96 ? FirstForm.X : FirstForm.X + Form.cx + FormGap;
+  const int32_t y = ADark ? FirstForm.Y + Form.cy * 144 / 96 + FormGap : FirstForm.Y;
+  return {x, y};
+}
+// The gallery writes, once the forms are on the server, every form's and edit's place on the screen
+// and what the test checks them against to "<ready file>.cells":
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   control <index> <name> <left> <top> <right> <bottom>       (the edits by place, and "Text.Inner",
+//                                                               "Hint.Inner", "Password.Inner": their
+//                                                               inner editors)
+//   selection <index> <left> <top> <right> <bottom>            (the selected word's highlight)
+//   button <index> <left> <top> <right> <bottom>               (each button of "Buttons")
+//   colors <index> <content> <text disabled> <highlight>       (0xRRGGBB, decimal)
+// forms numbered day 96, day 144, night 96, night 144.
+}  // namespace EditsScene
+
