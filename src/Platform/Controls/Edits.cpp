@@ -177,11 +177,12 @@ const TCustomEdit::TLayout& TCustomEdit::Layout() {
   if (FLayout.Valid) return FLayout;
   const UnicodeString& text = FModel.EditText();
   const auto length = static_cast<int32_t>(text.size());
-  FLayout.Boundaries = TextBreaks(text, TTextBreakKind::Character);
+  FLayout.BoundariesValid = false;
   // A password shows one character per character of the text: position i stands after as many
   // of them as characters begin before it.
   std::vector<int32_t> shownAt(static_cast<size_t>(length) + 1);
   if (FPasswordChar) {
+    Boundaries();
     FLayout.Shown.assign(FLayout.Boundaries.size() - 1, FPasswordChar);
     size_t started = 0;
     for (int32_t i = 0; i <= length; ++i) {
@@ -209,6 +210,14 @@ const TCustomEdit::TLayout& TCustomEdit::Layout() {
   return FLayout;
 }
 
+const std::vector<int32_t>& TCustomEdit::Boundaries() {
+  if (!FLayout.BoundariesValid) {
+    FLayout.Boundaries = TextBreaks(FModel.EditText(), TTextBreakKind::Character);
+    FLayout.BoundariesValid = true;
+  }
+  return FLayout.Boundaries;
+}
+
 int32_t TCustomEdit::TextHeight() { return Layout().Height; }
 
 int32_t TCustomEdit::CaretWidth() const { return std::max(1, CurrentPPI() / 96); }
@@ -230,12 +239,13 @@ int32_t TCustomEdit::PositionToX(int32_t APosition) {
 
 int32_t TCustomEdit::XToPosition(int32_t X) {
   const TLayout& layout = Layout();
+  const std::vector<int32_t>& boundaries = Boundaries();
   const int32_t x = X - TextOrigin();
   // Left of a character's middle is before it, right of it after it.
-  for (size_t i = 0; i + 1 < layout.Boundaries.size(); ++i) {
-    const int32_t left = layout.X[static_cast<size_t>(layout.Boundaries[i])];
-    const int32_t right = layout.X[static_cast<size_t>(layout.Boundaries[i + 1])];
-    if (2 * x < left + right) return layout.Boundaries[i];
+  for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
+    const int32_t left = layout.X[static_cast<size_t>(boundaries[i])];
+    const int32_t right = layout.X[static_cast<size_t>(boundaries[i + 1])];
+    if (2 * x < left + right) return boundaries[i];
   }
   return FModel.Length();
 }
@@ -458,11 +468,12 @@ void TCustomEdit::MousePressed(const TPoint& P, bool ADouble, TShiftState AShift
   if (ADouble) {
     // The character under the pointer, not the boundary nearest it.
     const TLayout& layout = Layout();
+    const std::vector<int32_t>& boundaries = Boundaries();
     const int32_t x = P.X - TextOrigin();
     int32_t at = FModel.Length();
-    for (size_t i = 0; i + 1 < layout.Boundaries.size(); ++i)
-      if (x < layout.X[static_cast<size_t>(layout.Boundaries[i + 1])]) {
-        at = layout.Boundaries[i];
+    for (size_t i = 0; i + 1 < boundaries.size(); ++i)
+      if (x < layout.X[static_cast<size_t>(boundaries[i + 1])]) {
+        at = boundaries[i];
         break;
       }
     const auto [start, end] = FModel.WordAt(at);

@@ -109,13 +109,17 @@ class TCustomEdit : public TCustomControl {
   struct TLayout {
     bool Valid = false;
     UnicodeString Shown;                   // the text, or the password characters
-    std::vector<int32_t> Boundaries;       // character boundaries of the text, 0 to its length
+    // Character boundaries of the text, 0 to its length: found when a click or a password needs
+    // them, not at every key (the breaks cost as much as the measuring).
+    std::vector<int32_t> Boundaries;
+    bool BoundariesValid = false;
     std::vector<int32_t> X;                // per position of the text, 0 to its length
     int32_t Width = 0;
     int32_t Height = 0;
   };
 
   const TLayout& Layout();
+  const std::vector<int32_t>& Boundaries();
   HDC MeasureDC();
   int32_t TextOrigin();
   int32_t CaretWidth() const;
