@@ -13,6 +13,7 @@
 #include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
+#include "Support/HeadlessTyping.h"
 
 class AppFixture : public testing::Test {
  protected:
@@ -55,9 +56,7 @@ class AppFixture : public testing::Test {
   }
   // Types a key such as "Del", "Ctrl+C" or "F2" (virtual key and modifiers) to the focused window.
   void Type(uint16_t AKey, std::initializer_list<uint16_t> AHeld = {}) {
-    for (uint16_t held : AHeld) FBackend->KeyDown(held);
-    FBackend->TypeKey(AKey);
-    for (uint16_t held : AHeld) FBackend->KeyUp(held);
+    TypeHeld(*FBackend, AKey, AHeld);
     Pump();
   }
 

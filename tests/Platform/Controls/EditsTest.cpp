@@ -12,6 +12,7 @@
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Windows/Clipboard.h"
+#include "Support/HeadlessTyping.h"
 
 namespace {
 
@@ -45,13 +46,8 @@ class Edits : public AppFixture {
   T* Place(int32_t ATop) {
     return Child<T>(FForm, FForm, {20, ATop, 220, ATop + 20});
   }
-  // Each code point as a key of its own that types it, as text without a virtual key comes.
   void TypeText(std::u16string_view AText) {
-    for (size_t i = 0; i < AText.size(); ++i) {
-      const size_t units = AText[i] >= 0xD800 && AText[i] <= 0xDBFF && i + 1 < AText.size() ? 2 : 1;
-      FBackend->TypeKey(VK_PACKET, AText.substr(i, units));
-      i += units - 1;
-    }
+    ::TypeText(*FBackend, AText);
     Pump();
   }
   // A point of the edit's client area on the screen, halfway down.

@@ -273,6 +273,33 @@ namespace {
 constexpr uint32_t LifetimeMilliseconds = 180'000;
 constexpr uintptr_t LifetimeTimer = 1;
 
+// A rectangle of a control's client area on the screen, as the scenes write them for their tests:
+// "left top right bottom".
+std::string ScreenRectText(TControl* AControl, const TRect& R) {
+  const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
+  return std::to_string(R.Left + origin.X) + " " + std::to_string(R.Top + origin.Y) + " " +
+         std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
+}
+
+// The built-in day or night skin, and the colour its forms are filled with.
+TOwned<TZRLResourceCollection> LoadBuiltInSkin(bool ADark, TColor& ABackground) {
+  TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
+  skin->LoadFromResource(HInstance(), ADark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
+  auto* background = static_cast<TZRLResourceColor*>(
+      skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+  ABackground = TAlphaColorHelper::ToColor(background->GetValue());
+  return skin;
+}
+
+// The application's loop until the smoke test ends the gallery, or for three minutes.
+void RunForLifetime(TApplication* AApplication) {
+  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
+      TNotifyEvent::FromCallable([AApplication](TObject*) { AApplication->Terminate(); }), LifetimeMilliseconds,
+      true, false);
+  AApplication->Run();
+  AApplication->OnIdle = {};
+}
+
 // How each window of a scene looks and which cursor it shows. Text goes in the caption's place, or
 // from the top-left when Lines.
 struct TLook {
@@ -1054,12 +1081,7 @@ void RunFormsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       report("link hovered");
     }
   });
-  // Ends with the smoke test, or after three minutes.
-  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
-      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
-  application->Run();
-  application->OnIdle = {};
-  lifetime.Free();
+  RunForLifetime(application.get());
   TZRLApplication::SetNightMode(nmFollowDesktop);
 }
 
@@ -1111,21 +1133,14 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     ABackend.Sync();
     std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
   };
-  const auto screenRect = [](TControl* AControl, const TRect& R) {
-    const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
-    return std::to_string(R.Left + origin.X) + " " + std::to_string(R.Top + origin.Y) + " " +
-           std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
-  };
   for (const bool dark : {false, true}) {
-    TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
-    skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
-    auto* background = static_cast<TZRLResourceColor*>(
-        skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+    TColor background;
+    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
     for (const int32_t dpi : DPIs) {
       const int32_t index = static_cast<int32_t>(forms.size());
       TForm* form = application->CreateForm<TForm>();
       form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      form->SetColor(background);
       form->SetCaption(u"Gallery: buttons");
       TSceneForm scene{form, nullptr, nullptr, false};
       for (const TControlPlace& place : Places) {
@@ -1150,7 +1165,7 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
             bar->OnScroll = TScrollEvent::FromCallable([&, bar, index](TObject*, TScrollCode ACode, int32_t& APosition) {
               if (ACode == scEndScroll)
                 report("scrolled " + std::to_string(index) + " " + std::to_string(APosition) + " " +
-                       screenRect(bar, bar->ViewInfo()->Thumbnail()->Bounds()));
+                       ScreenRectText(bar, bar->ViewInfo()->Thumbnail()->Bounds()));
             });
           }
         } else if (name == "Checked" || name == "Unchecked" || name == "Grayed") {
@@ -1190,14 +1205,14 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       for (size_t i = 0; i < forms.size(); ++i) {
         TForm* form = forms[i].Form;
         cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-              << screenRect(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+              << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
         for (int32_t c = 0; c < form->ControlCount(); ++c) {
           TControl* control = form->Controls(c);
           if (control->Name().empty()) continue;
           cells << "control " << i << " " << UTF8Encode(control->Name()) << " "
-                << screenRect(control, TRect(0, 0, control->Width(), control->Height())) << "\n";
+                << ScreenRectText(control, TRect(0, 0, control->Width(), control->Height())) << "\n";
         }
-        cells << "control " << i << " Thumb " << screenRect(forms[i].Horz, forms[i].Horz->ViewInfo()->Thumbnail()->Bounds())
+        cells << "control " << i << " Thumb " << ScreenRectText(forms[i].Horz, forms[i].Horz->ViewInfo()->Thumbnail()->Bounds())
               << "\n";
       }
       cells.close();
@@ -1212,12 +1227,7 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       report("hovered " + std::to_string(i));
     }
   });
-  // Ends with the smoke test, or after three minutes.
-  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
-      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
-  application->Run();
-  application->OnIdle = {};
-  lifetime.Free();
+  RunForLifetime(application.get());
   // The skins go first: the controls let them go.
   skins.clear();
 }
@@ -1229,20 +1239,13 @@ void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<std::map<std::string, TSampleTextEdit*>> forms;
   std::vector<TForm*> formsShown;
-  const auto screenRect = [](TControl* AControl, const TRect& R) {
-    const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
-    return std::to_string(R.Left + origin.X) + " " + std::to_string(R.Top + origin.Y) + " " +
-           std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
-  };
   for (const bool dark : {false, true}) {
-    TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
-    skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
-    auto* background = static_cast<TZRLResourceColor*>(
-        skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+    TColor background;
+    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
     for (const int32_t dpi : DPIs) {
       TForm* form = application->CreateForm<TForm>();
       form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      form->SetColor(background);
       form->SetCaption(u"Gallery: edits");
       // The focus rests here, so that every edit shows itself unfocused.
       auto* sink = MakeOwned<TCustomControl>(form).release();
@@ -1290,22 +1293,22 @@ void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     for (size_t i = 0; i < forms.size(); ++i) {
       TForm* form = formsShown[i];
       cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-            << screenRect(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+            << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
       for (const auto& [name, edit] : forms[i]) {
-        cells << "control " << i << " " << name << " " << screenRect(edit, TRect(0, 0, edit->Width(), edit->Height()))
+        cells << "control " << i << " " << name << " " << ScreenRectText(edit, TRect(0, 0, edit->Width(), edit->Height()))
               << "\n";
         TZRLInnerEdit* inner = edit->Inner();
         cells << "control " << i << " " << name << ".Inner "
-              << screenRect(inner, TRect(0, 0, inner->Width(), inner->Height())) << "\n";
+              << ScreenRectText(inner, TRect(0, 0, inner->Width(), inner->Height())) << "\n";
       }
       TZRLInnerEdit* text = forms[i]["Text"]->Inner();
       cells << "selection " << i << " "
-            << screenRect(text, TRect(text->PositionToX(SelectionStart), 0,
+            << ScreenRectText(text, TRect(text->PositionToX(SelectionStart), 0,
                                       text->PositionToX(SelectionStart + SelectionLength), text->Height()))
             << "\n";
       TSampleTextEdit* buttons = forms[i]["Buttons"];
       for (int32_t b = 0; b < buttons->Buttons()->Count(); ++b)
-        cells << "button " << i << " " << screenRect(buttons, buttons->Buttons()->GetItem(b)->ViewInfo()->Bounds())
+        cells << "button " << i << " " << ScreenRectText(buttons, buttons->Buttons()->GetItem(b)->ViewInfo()->Bounds())
               << "\n";
       TZRLStyleEdit* style = forms[i]["Hint"]->Style();
       cells << "colors " << i << " " << rgb(style->GetContentColor(true)) << " " << rgb(style->GetTextColor(false))
@@ -1315,12 +1318,7 @@ void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     ABackend.Sync();
     std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
   });
-  // Ends with the smoke test, or after three minutes.
-  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
-      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
-  application->Run();
-  application->OnIdle = {};
-  lifetime.Free();
+  RunForLifetime(application.get());
   // The skins go first: the controls let them go.
   skins.clear();
 }

@@ -15,6 +15,7 @@
 #include "Platform/System/FormatSettings.h"
 #include "Platform/Windows/Clipboard.h"
 #include "SampleTextEdit.h"
+#include "Support/HeadlessTyping.h"
 #include "Support/TempFolder.h"
 #include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
@@ -55,19 +56,12 @@ class Edit : public SkinnedControlFixture {
     edit->SetBoundsRect(R);
     return edit;
   }
-  // Each code point as a key of its own that types it, as text without a virtual key comes.
   void TypeText(std::u16string_view AText) {
-    for (size_t i = 0; i < AText.size(); ++i) {
-      const size_t units = AText[i] >= 0xD800 && AText[i] <= 0xDBFF && i + 1 < AText.size() ? 2 : 1;
-      FBackend->TypeKey(VK_PACKET, AText.substr(i, units));
-      i += units - 1;
-    }
+    ::TypeText(*FBackend, AText);
     Pump();
   }
   void Type(uint16_t AKey, std::initializer_list<uint16_t> AHeld = {}) {
-    for (uint16_t held : AHeld) FBackend->KeyDown(held);
-    FBackend->TypeKey(AKey);
-    for (uint16_t held : AHeld) FBackend->KeyUp(held);
+    TypeHeld(*FBackend, AKey, AHeld);
     Pump();
   }
   // The edit's pixel at a point of its client area.
