@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
@@ -416,40 +417,29 @@ bool TCustomEdit::KeyPressed(uint16_t AKey, TShiftState AShift) {
     ModelChanged(false);
   };
   switch (AKey) {
-    case VK_LEFT: move(ctrl ? ecmWordLeft : ecmCharLeft); break;
-    case VK_RIGHT: move(ctrl ? ecmWordRight : ecmCharRight); break;
-    case VK_HOME: move(ecmHome); break;
-    case VK_END: move(ecmEnd); break;
+    case VK_LEFT: move(ctrl ? ecmWordLeft : ecmCharLeft); return true;
+    case VK_RIGHT: move(ctrl ? ecmWordRight : ecmCharRight); return true;
+    case VK_HOME: move(ecmHome); return true;
+    case VK_END: move(ecmEnd); return true;
     case VK_DELETE:
       if (shift)
         CutToClipboard();
       else
         ModelChanged(FModel.DeleteForward());
-      break;
+      return true;
     case VK_INSERT:
-      if (ctrl)
-        CopyToClipboard();
-      else if (shift)
-        PasteFromClipboard();
-      break;
-    case 'A':
-      if (ctrl) SelectAll();
-      break;
-    case 'C':
-      if (ctrl) CopyToClipboard();
-      break;
-    case 'X':
-      if (ctrl) CutToClipboard();
-      break;
-    case 'V':
-      if (ctrl) PasteFromClipboard();
-      break;
-    case 'Z':
-      if (ctrl) Undo();
-      break;
-    default: return false;
+      if (ctrl || shift) ExecuteCommand(ctrl ? ecCopy : ecPaste);
+      return true;
+    default: break;
   }
-  return true;
+  static constexpr std::pair<uint16_t, TEditCommand> kCtrlKeys[] = {
+      {'A', ecSelectAll}, {'C', ecCopy}, {'X', ecCut}, {'V', ecPaste}, {'Z', ecUndo}};
+  for (const auto& [key, command] : kCtrlKeys)
+    if (ctrl && AKey == key) {
+      ExecuteCommand(command);
+      return true;
+    }
+  return false;
 }
 
 void TCustomEdit::CharTyped(char16_t AChar) {
