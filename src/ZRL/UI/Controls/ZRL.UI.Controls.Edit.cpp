@@ -21,6 +21,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
+#include "ZRL/UI/ZRL.UI.Menus.h"
 
 ZRL_IMPLEMENT_ENUM(TZRLEditInputMask, u"eimText", u"eimInteger", u"eimFloat", u"eimDateAndTime")
 ZRL_IMPLEMENT_ENUM(TZRLIncrementalSearchMode, u"ismSearch", u"ismFilter")
@@ -52,9 +53,9 @@ struct TContextRow {
 };
 constexpr uint8_t kSeparator = 0xFF;
 constexpr TContextRow kContextRows[] = {
-    {u"&Undo", ecUndo, 'Z', true},       {u"-", kSeparator, 0, false},       {u"Cu&t", ecCut, 'X', true},
+    {u"&Undo", ecUndo, 'Z', true},       {nullptr, kSeparator, 0, false},    {u"Cu&t", ecCut, 'X', true},
     {u"&Copy", ecCopy, 'C', true},       {u"&Paste", ecPaste, 'V', true},    {u"&Delete", ecDelete, VK_DELETE, false},
-    {u"-", kSeparator, 0, false},        {u"Select &All", ecSelectAll, 'A', true},
+    {nullptr, kSeparator, 0, false},     {u"Select &All", ecSelectAll, 'A', true},
 };
 
 }  // namespace
@@ -726,14 +727,12 @@ void TZRLInnerEdit::ShowContextMenu(LPARAM APoint) {
   if (!FContextMenu) {
     FContextMenu = MakeOwned<TZRLPopupMenu>(nullptr);
     for (const TContextRow& row : kContextRows) {
-      // The menu owns its items as their owner.
-      TMenuItem* item = FContextMenu->CreateMenuItem(FContextMenu.get()).release();
-      FContextMenu->Items()->Add(item);
-      item->SetCaption(row.Caption);
-      item->SetTag(row.Command);
-      if (row.Command == kSeparator) continue;
-      item->SetShortCut(ShortCut(row.Key, row.Ctrl ? TShiftState{ssCtrl} : TShiftState{}));
-      item->OnClick = MethodOf<&TZRLInnerEdit::ContextMenuClick>(this);
+      if (row.Command == kSeparator) {
+        zrMenuAddSeparator(FContextMenu->Items())->SetTag(kSeparator);
+        continue;
+      }
+      zrMenuAddItem(FContextMenu->Items(), row.Caption, ShortCut(row.Key, row.Ctrl ? TShiftState{ssCtrl} : TShiftState{}),
+                    MethodOf<&TZRLInnerEdit::ContextMenuClick>(this), row.Command);
     }
   }
   FContextMenu->Items()->WalkItems([this](TMenuItem* AItem) {
