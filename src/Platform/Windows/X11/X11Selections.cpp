@@ -514,6 +514,7 @@ struct TX11Selections::TState {
   // The selection's data in a format, as its owner sent it.
   bool FetchSelection(Atom ASelection, Time ATime, const std::vector<Atom>& AOffered, uint16_t AFormat,
                       TFetched& AFetched, size_t ALimit = ReadLimit) {
+    Oversized = false;
     AFetched.Target = TargetFor(AFormat, AOffered);
     return AFetched.Target && Convert(ASelection, AFetched.Target, ATime, AFetched.Data, nullptr, &AFetched.Type, ALimit);
   }
@@ -661,7 +662,8 @@ struct TX11Selections::TState {
     if (Xdnd->Receive->Status != TReceive::TStatus::Waiting) FormatFetched();
   }
   void CheckPatience() {
-    if (!Xdnd || !Xdnd->Receive) return;
+    // What the server sent meanwhile is served first, by the next pass.
+    if (!Xdnd || !Xdnd->Receive || XPending(Dpy) > 0) return;
     Xdnd->Receive->CheckPatience(TClock::now());
     if (Xdnd->Receive->Status != TReceive::TStatus::Waiting) FormatFetched();
   }
@@ -838,6 +840,8 @@ TX11Selections::TX11Selections(_XDisplay* ADisplay, unsigned long ARoot, std::fu
 }
 
 TX11Selections::~TX11Selections() {
+  // A drop still arriving is not taken: its source need not wait for it.
+  if (F->Xdnd && F->Xdnd->Dropping) F->FinishDrop(F->Xdnd->Serial, DROPEFFECT_NONE);
   // The program ends either way; a copy the manager could not take is reported, not swallowed.
   try {
     F->SaveToManager();
