@@ -120,10 +120,14 @@ void GetFiles(benchmark::State& AState) {
 
 void SplitLinesAndDecode(benchmark::State& AState) {
   const std::string& list = UriList(AState.range(0));
+  size_t count = 0;
   for (auto _ : AState) {
     std::vector<UnicodeString> names = SplitAndDecode(list);
     benchmark::DoNotOptimize(names.data());
+    count = names.size();
   }
+  // Every run names the same counters (the CSV reporter asks it).
+  AState.counters["names"] = static_cast<double>(count);
   AState.SetBytesProcessed(AState.iterations() * static_cast<int64_t>(list.size()));
 }
 
