@@ -535,7 +535,8 @@ void TZRLMenuPopupWindow::CalculateLayout() {
     TZRLMenuItemControl* row = FItems->GetItem(i);
     if (!row->Visible()) continue;
     const int32_t height = row->MeasureHeight(canvas);
-    row->SetBounds(r.Left, y, r.Width(), height);
+    // The row cut by the bottom keeps its place, cut off where the lower scroll button begins.
+    row->SetBounds(r.Left, y, r.Width(), std::min(height, std::max(r.Bottom - y, 0)));
     if (y + height > r.Bottom) break;
     ++FItemNumberInDisplayArea;
     y += height;
