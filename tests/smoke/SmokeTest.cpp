@@ -1138,3 +1138,54 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
     EXPECT_EQ(moved, "");
   }
 }
+
+TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
+  using namespace MenuScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  const auto reported = [&](const std::string& APrefix, TRect& ARect) {
+    return WaitFor([&] {
+      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
+      for (std::string line; std::getline(file, line);)
+        if (line.rfind(APrefix, 0) == 0) {
+          std::istringstream words(line.substr(APrefix.size()));
+          words >> ARect.Left >> ARect.Top >> ARect.Right >> ARect.Bottom;
+          return true;
+        }
+      return false;
+    });
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    const bool dark = i >= 2;
+    const int32_t dpi = DPIs[i % 2];
+    SCOPED_TRACE(std::string(dark ? "night " : "day ") + std::to_string(dpi) + " DPI");
+    const TPoint form = FormAt(dark, dpi);
+    const TPoint click(form.X + ClickAt.X * dpi / 96, form.Y + ClickAt.Y * dpi / 96);
+    XTestFakeMotionEvent(FDisplay, -1, click.X, click.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 3, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 3, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    TRect menu, row, submenu;
+    ASSERT_TRUE(reported("menu " + n + " ", menu)) << "no menu within 60 s";
+    ASSERT_TRUE(reported("row " + n + " ", row));
+    // Below and right of the click: at (x, y + 1) of the point the menu was asked for.
+    EXPECT_EQ(menu.TopLeft(), TPoint(click.X, click.Y + 1));
+    // Resting on "Recent" opens its submenu after the delay, beside the row.
+    XTestFakeMotionEvent(FDisplay, -1, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(reported("submenu " + n + " ", submenu)) << "no submenu within 60 s";
+    EXPECT_EQ(submenu.Left, row.Right);
+    EXPECT_GT(submenu.Bottom, row.Top);
+    EXPECT_LT(submenu.Top, row.Bottom);
+    const TScreenshot shot = Screenshot("menu-" + n);
+    // The border ring is drawn round the menu: its corner is not the form's background.
+    EXPECT_NE(shot.Pixel(menu.Left, menu.Top), shot.Pixel(click.X - 2, click.Y - 2));
+    // A press on the desktop closes both windows.
+    XTestFakeMotionEvent(FDisplay, -1, 1270, 1010, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(gallery.WaitForReport("closed " + n)) << "the menu stayed open";
+  }
+}

@@ -50,6 +50,8 @@
 #include "ZRL/UI/ZRL.UI.DropTarget.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Menus.h"
+#include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
 #include "ZRL/UI/ZRL.UI.Controls.ScrollBar.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
@@ -1221,6 +1223,93 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   skins.clear();
 }
 
+void RunMenuScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace MenuScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  std::vector<TOwned<TZRLResourceCollection>> skins;
+  std::vector<TZRLPopupMenu*> menus;
+  const auto report = [&](const std::string& ALine) {
+    ABackend.Sync();
+    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
+  };
+  const auto screenRect = [](TControl* AControl) {
+    TRect r;
+    if (auto* window = Cast<TWinControl>(AControl); window && window->HandleAllocated()) {
+      GetWindowRect(window->Handle(), r);
+    } else {
+      const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
+      r = TRect(origin.X, origin.Y, origin.X + AControl->Width(), origin.Y + AControl->Height());
+    }
+    return std::to_string(r.Left) + " " + std::to_string(r.Top) + " " + std::to_string(r.Right) + " " +
+           std::to_string(r.Bottom);
+  };
+  for (const bool dark : {false, true}) {
+    TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
+    skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
+    auto* background = static_cast<TZRLResourceColor*>(
+        skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+    for (const int32_t dpi : DPIs) {
+      TForm* form = application->CreateForm<TForm>();
+      form->SetBounds(0, 0, Form.cx * dpi / 96, Form.cy * dpi / 96);
+      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      form->SetCaption(u"Gallery: menu");
+      auto* menu = MakeOwned<TZRLPopupMenu>(form).release();
+      menu->Style()->SetCollection(skin.get());
+      menu->SetAutoScale(false);
+      menu->GetScaleFactor()->Assign(dpi, 96);
+      TMenuItem* open = zrMenuAddItem(menu->Items(), u"&Open", scCtrl | 'O', TNotifyEvent());
+      open->SetDefault(true);
+      zrMenuAddItem(menu->Items(), u"&Word wrap", 0, TNotifyEvent())->SetChecked(true);
+      zrMenuAddItem(menu->Items(), u"&Paste", scCtrl | 'V', TNotifyEvent())->SetEnabled(false);
+      zrMenuAddSeparator(menu->Items());
+      TMenuItem* recent = zrMenuAddItem(menu->Items(), u"&Recent", 0, TNotifyEvent());
+      zrMenuAddItem(recent, u"Phone.tvsk", 0, TNotifyEvent());
+      zrMenuAddItem(recent, u"Car unit.tvsk", 0, TNotifyEvent());
+      form->SetPopupMenu(menu);
+      const TPoint at = FormAt(dark, dpi);
+      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
+      form->Show();
+      menus.push_back(menu);
+    }
+    skins.push_back(std::move(skin));
+  }
+  bool presented = false;
+  std::vector<int32_t> stage(menus.size(), 0);  // 0 closed, 1 menu reported, 2 submenu reported
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (!presented) {
+      presented = true;
+      ABackend.Sync();
+      std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+      return;
+    }
+    TZRLMenuPopupWindow* loop = TZRLMenuController::LoopWindow();
+    for (size_t i = 0; i < menus.size(); ++i) {
+      const std::string n = std::to_string(i);
+      if (loop && loop->PopupMenu() == menus[i]) {
+        if (stage[i] == 0 && loop->HandleAllocated() && IsWindowVisible(loop->Handle())) {
+          stage[i] = 1;
+          report("menu " + n + " " + screenRect(loop));
+          report("row " + n + " " + screenRect(loop->Items(loop->ItemCount() - 1)));
+        } else if (stage[i] == 1 && loop->ChildMenu() && loop->ChildMenu()->HandleAllocated() &&
+                   IsWindowVisible(loop->ChildMenu()->Handle())) {
+          stage[i] = 2;
+          report("submenu " + n + " " + screenRect(loop->ChildMenu()));
+        }
+      } else if (stage[i] != 0) {
+        stage[i] = 0;
+        report("closed " + n);
+      }
+    }
+  });
+  // Ends with the smoke test, or after three minutes.
+  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
+      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
+  application->Run();
+  application->OnIdle = {};
+  lifetime.Free();
+  skins.clear();
+}
+
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
 struct TSceneEntry {
   const char* Name;
@@ -1240,7 +1329,8 @@ constexpr TSceneEntry Scenes[] = {
 
 int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
-                       FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name;
+                       FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
+                       MenuScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1253,7 +1343,8 @@ int main(int argc, char** argv) {
     if (scene == candidate.Name) entry = &candidate;
   // These run the application's loop themselves.
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
-                       scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name;
+                       scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
+                       scene == MenuScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1263,7 +1354,7 @@ int main(int argc, char** argv) {
     // The program's whole start, on the display; the skins, pictures, forms, drop and buttons scenes
     // need the UI framework's (whose built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
-                        scene == DropScene::Name || scene == ButtonsScene::Name;
+                        scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -1280,6 +1371,8 @@ int main(int argc, char** argv) {
         RunDropScene(backend, argv[2]);
       else if (scene == ButtonsScene::Name)
         RunButtonsScene(backend, argv[2]);
+      else if (scene == MenuScene::Name)
+        RunMenuScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       if (uiOnly)

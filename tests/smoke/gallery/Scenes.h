@@ -414,3 +414,20 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
 //                                                             ended, its thumb's place on the screen
 //   hovered <index>                      the plain button shows its hover face on the server
 }  // namespace ButtonsScene
+
+namespace MenuScene {
+inline constexpr const char* Name = "menu";
+// The skinned popup menu over four forms as the buttons scene places them: the day skin above the
+// night skin, 96 DPI on the left and 144 on the right. A right click in a form opens its menu: "Open"
+// (the default item, bold), "Word wrap" (checked), "Paste" (disabled), a separator and "Recent", a
+// submenu of two files. The gallery writes into the ready file, after "presented":
+//   menu <index> <left> <top> <right> <bottom>     the form's menu is on the screen there
+//   row <index> <left> <top> <right> <bottom>      its "Recent" row
+//   submenu <index> <left> <top> <right> <bottom>  the submenu is on the screen there
+//   closed <index>                                 the menu's popup call returned
+inline constexpr TSize Form{300, 230};
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return ButtonsScene::FormAt(ADark, ADpi); }
+// Where the smoke test right-clicks, in a form's client area at 96 DPI.
+inline constexpr TPoint ClickAt{20, 20};
+}  // namespace MenuScene
