@@ -460,6 +460,8 @@ void TZRLMenuPopupWindow::VisibleChanging() {
   if (first && first->Separator()) first->SetVisible(false);
   if (last && last->Separator()) last->SetVisible(false);
   FItems->UpdateActionLinks();
+  // The border ring is the window's frame, drawn by the style in WM_NCPAINT.
+  SetBorderInsets(ScaledBorders());
   DisableAlign();
   {
     const TScopeExit enable([this] { EnableAlign(); });
