@@ -291,6 +291,8 @@ class TCustomPopupWindow : public TCustomControl {
   void SetBorderInsets(const TRect& AValue);
   TColor BorderColor() const noexcept { return FBorderColor; }
   void SetBorderColor(TColor AValue);
+  // Inside the insets also before the window exists, so that a layout made before it shows fits.
+  TRect ClientRect() const override;
 
  protected:
   void CreateParams(TCreateParams& AParams) override;

@@ -234,6 +234,29 @@ TEST_F(MenuWindows, OpensBelowThePointAndCountsItselfOpen) {
   EXPECT_FALSE(FBackend->Grabbed());
 }
 
+TEST_F(MenuWindows, RowsFillTheClientAreaInsideTheBorderRing) {
+  FillSample();
+  PopupWith(300, 200, {Check([] {
+              TZRLMenuPopupWindow* window = Loop();
+              TRect client;
+              GetClientRect(window->Handle(), client);
+              const TRect borders = window->BorderInsets();
+              ASSERT_GT(borders.Left + borders.Right, 0);
+              EXPECT_EQ(client.Width(), window->Width() - borders.Left - borders.Right);
+              // Each row ends where the client area does: its right padding is not cut off by the ring.
+              int32_t bottom = 0;
+              for (int32_t i = 0; i < window->ItemCount(); ++i) {
+                TZRLMenuItemControl* row = window->Items(i);
+                if (!row->Visible()) continue;
+                EXPECT_EQ(row->Left(), 0);
+                EXPECT_EQ(row->Width(), client.Width()) << i;
+                bottom = std::max(bottom, row->Top() + row->Height());
+              }
+              EXPECT_EQ(bottom, client.Height());
+              window->CloseMenu();
+            })});
+}
+
 TEST_F(MenuWindows, PlacementOnTheMonitor) {
   FillSample();
   struct TCase {
