@@ -1166,9 +1166,11 @@ TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
     XTestFakeButtonEvent(FDisplay, 3, Xlib::TrueValue, CurrentTime);
     XTestFakeButtonEvent(FDisplay, 3, Xlib::FalseValue, CurrentTime);
     XSync(FDisplay, Xlib::FalseValue);
-    TRect menu, row, submenu;
+    TRect menu, row, first, checked, submenu;
     ASSERT_TRUE(reported("menu " + n + " ", menu)) << "no menu within 60 s";
     ASSERT_TRUE(reported("row " + n + " ", row));
+    ASSERT_TRUE(reported("first " + n + " ", first));
+    ASSERT_TRUE(reported("checked " + n + " ", checked));
     // Below and right of the click: at (x, y + 1) of the point the menu was asked for.
     EXPECT_EQ(menu.TopLeft(), TPoint(click.X, click.Y + 1));
     // Resting on "Recent" opens its submenu after the delay, beside the row.
@@ -1181,6 +1183,25 @@ TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
     const TScreenshot shot = Screenshot("menu-" + n);
     // The border ring is drawn round the menu: its corner is not the form's background.
     EXPECT_NE(shot.Pixel(menu.Left, menu.Top), shot.Pixel(click.X - 2, click.Y - 2));
+    // The gutter is one strip down the rows ("Open" to "Word wrap"), up to its rule.
+    // Pixels of R that are not AColor.
+    const auto differing = [&shot](const TRect& R, uint32_t AColor) {
+      int count = 0;
+      for (int32_t y = R.Top; y < R.Bottom; ++y)
+        for (int32_t x = R.Left; x < R.Right; ++x) count += shot.Pixel(x, y) != AColor ? 1 : 0;
+      return count;
+    };
+    const uint32_t strip = shot.Pixel(first.Left + 1, first.Top);
+    EXPECT_EQ(differing(TRect(first.Left + 1, first.Top, first.Left + 2, checked.Bottom), strip), 0);
+    int32_t rule = first.Left + 1;
+    while (rule < first.Right && shot.Pixel(rule, first.Top) == strip) ++rule;
+    ASSERT_LT(rule, first.Left + first.Width() / 2) << "no gutter";
+    // The checked row has its mark in the gutter; the plain row has none.
+    EXPECT_EQ(differing(TRect(first.Left, first.Top, rule, first.Bottom), strip), 0);
+    EXPECT_GT(differing(TRect(checked.Left, checked.Top, rule, checked.Bottom), strip), 0);
+    // The shortcut keeps the row's right padding: the last columns of "Open  Ctrl+O" are bare.
+    const TRect padding(first.Right - 3 * dpi / 96, first.Top, first.Right, first.Bottom);
+    EXPECT_EQ(differing(padding, shot.Pixel(first.Right - 1, first.Top)), 0);
     // A press on the desktop closes both windows.
     XTestFakeMotionEvent(FDisplay, -1, 1270, 1010, CurrentTime);
     XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);

@@ -1290,6 +1290,8 @@ void RunMenuScene(TX11Backend& ABackend, const std::string& AReadyFile) {
           stage[i] = 1;
           report("menu " + n + " " + screenRect(loop));
           report("row " + n + " " + screenRect(loop->Items(loop->ItemCount() - 1)));
+          report("first " + n + " " + screenRect(loop->Items(0)));
+          report("checked " + n + " " + screenRect(loop->Items(1)));
         } else if (stage[i] == 1 && loop->ChildMenu() && loop->ChildMenu()->HandleAllocated() &&
                    IsWindowVisible(loop->ChildMenu()->Handle())) {
           stage[i] = 2;

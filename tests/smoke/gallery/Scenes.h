@@ -423,6 +423,8 @@ inline constexpr const char* Name = "menu";
 // submenu of two files. The gallery writes into the ready file, after "presented":
 //   menu <index> <left> <top> <right> <bottom>     the form's menu is on the screen there
 //   row <index> <left> <top> <right> <bottom>      its "Recent" row
+//   first <index> <left> <top> <right> <bottom>    its "Open" row
+//   checked <index> <left> <top> <right> <bottom>  its "Word wrap" row
 //   submenu <index> <left> <top> <right> <bottom>  the submenu is on the screen there
 //   closed <index>                                 the menu's popup call returned
 inline constexpr TSize Form{300, 230};
