@@ -7,9 +7,7 @@
 
 #include <chrono>
 #include <functional>
-#include <cstdlib>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
@@ -103,6 +101,19 @@ class PopupMenuOnX11 : public ProgramOnDisplayFixture {
     XSync(FUser, Xlib::FalseValue);
     return result != GrabSuccess;
   }
+  bool KeyboardFree() {
+    const int result = XGrabKeyboard(FUser, DefaultRootWindow(FUser), Xlib::FalseValue, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime);
+    if (result == GrabSuccess) XUngrabKeyboard(FUser, CurrentTime);
+    XSync(FUser, Xlib::FalseValue);
+    return result == GrabSuccess;
+  }
+  bool FocusOn(Window AWindow) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    return focus == AWindow;
+  }
   void Key(KeySym ASym, bool ADown) {
     XTestFakeKeyEvent(FUser, XKeysymToKeycode(FUser, ASym), ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
     XFlush(FUser);
@@ -174,10 +185,6 @@ TEST_F(PopupMenuOnX11, AnExceptionInTheLoopLeavesNoGrab) {
 
 TEST_F(PopupMenuOnX11, AltTabTakenByTheWindowManagerClosesTheMenuAndLeavesNoAltHeld) {
   if (!UnderWindowManager()) GTEST_SKIP() << "only a window manager takes Alt+Tab";
-  // Openbox finishes its cycle when it sees Alt come up, after the program has asked for its form
-  // again, and leaves the focus on the other window: the order cannot be waited for from outside.
-  if (std::string(std::getenv("SKINEDITOR_TEST_WM")) != "metacity")
-    GTEST_SKIP() << "openbox's Alt+Tab cycle ends at a time the test cannot wait for";
   const Window other = OtherWindow(TRect(700, 100, 900, 300));
   ASSERT_TRUE(PumpUntil([&] { return OtherViewable(other); }));
   FForm->SetFocus();
@@ -186,10 +193,15 @@ TEST_F(PopupMenuOnX11, AltTabTakenByTheWindowManagerClosesTheMenuAndLeavesNoAltH
   // Alt closes the menu as it goes down; the Tab that follows is the window manager's.
   PopupWith(TPoint(40, 40), {MenuShown(), Do([this] { Key(XK_Alt_L, true); }), UntilClosed()});
   EXPECT_FALSE(FMenu->IsShown());
+  // Alt comes up while Tab is still down: the Tab's grab hands the release to the window manager
+  // whenever it gets round to taking the keyboard for its cycle, and the program never sees it.
   Key(XK_Tab, true);
-  Key(XK_Tab, false);
   Key(XK_Alt_L, false);
-  ASSERT_TRUE(PumpUntil([this] { return !FApplication->Active(); })) << "the window manager kept the focus here";
+  Key(XK_Tab, false);
+  // The cycle is over once the other window has the focus and the window manager let go of the
+  // keyboard; asking for the form before that would be undone by the cycle's end.
+  ASSERT_TRUE(PumpUntil([&] { return FocusOn(other) && KeyboardFree() && !FApplication->Active(); }))
+      << "the window manager's Alt+Tab did not move the focus to the other window";
   // Back to the form: the next key is a plain one.
   ActivateOther(Native(FForm));
   ASSERT_TRUE(PumpUntil([this] { return Active(FForm); }));
