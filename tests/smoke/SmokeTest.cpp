@@ -452,6 +452,7 @@ TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
     int32_t DPI;
     TRect Bounds;
     std::vector<TRect> Cells;
+    std::vector<int32_t> Own;  // of each cell's frame's pixels, those in the background's colour
   };
   std::vector<TWindow> windows;
   std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
@@ -460,12 +461,14 @@ TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
     if (kind == "window") {
       int32_t dark = 0, dpi = 0;
       file >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
-      windows.push_back({dark != 0, dpi, r, {}});
+      windows.push_back({dark != 0, dpi, r, {}, {}});
     } else {
       ASSERT_EQ(kind, "cell");
       ASSERT_FALSE(windows.empty());
-      file >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      int32_t own = 0;
+      file >> r.Left >> r.Top >> r.Right >> r.Bottom >> own;
       windows.back().Cells.push_back(r);
+      windows.back().Own.push_back(own);
     }
   }
   // Day and night, each at both DPIs, with the same frames.
@@ -479,14 +482,17 @@ TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
                                     window.Bounds.Top + Border),
                         background),
               "");
-    for (const TRect& cell : window.Cells) {
+    for (size_t i = 0; i < window.Cells.size(); ++i) {
+      const TRect& cell = window.Cells[i];
       ASSERT_TRUE(window.Bounds.Contains(cell.TopLeft()));
-      // The frame fills its cell: no background inside, background in the gap around it.
+      // The frame fills its cell: no background inside but where the frame has that colour itself,
+      // background in the gap around it.
       int32_t uncovered = 0;
       for (int32_t y = cell.Top; y < cell.Bottom; ++y)
         for (int32_t x = cell.Left; x < cell.Right; ++x)
           if (shot.Pixel(x, y) == background) ++uncovered;
-      EXPECT_EQ(uncovered, 0) << cell.Left << "," << cell.Top;
+      EXPECT_LT(window.Own[i], cell.Width() * cell.Height()) << "nothing of the frame differs from the background";
+      EXPECT_EQ(uncovered, window.Own[i]) << cell.Left << "," << cell.Top;
       EXPECT_EQ(NotFilled(shot, TRect(cell.Left - 1, cell.Top, cell.Left, cell.Bottom), background), "");
       EXPECT_EQ(NotFilled(shot, TRect(cell.Right, cell.Top, cell.Right + 1, cell.Bottom), background), "");
       EXPECT_EQ(NotFilled(shot, TRect(cell.Left, cell.Bottom, cell.Right, cell.Bottom + 1), background), "");

@@ -462,9 +462,21 @@ class TGallery {
         any = Make(WS_POPUP | WS_VISIBLE, bounds, nullptr, {color, u"", nullptr, false, paint});
         cells << "window " << dark << " " << dpi << " " << bounds.Left << " " << bounds.Top << " " << bounds.Right
               << " " << bounds.Bottom << "\n";
-        for (const auto& [texture, r] : frames)
+        // A frame may hold the background's colour itself (a menu separator is the rows' colour, and
+        // by day rows and windows are both white): count those of its pixels, drawn over another
+        // colour, so that only they may show the background inside the cell.
+        std::map<TZRLResourceTexture*, int32_t> index;
+        for (const auto& [texture, r] : frames) {
+          TZRLBitmapLayer layer(r.Width(), r.Height());
+          zrFillRect(layer.Handle(), layer.ClientRect(), color == clFuchsia ? clLime : clFuchsia);
+          texture->Draw(layer.Handle(), layer.ClientRect(), index[texture]++);
+          const TRGBQuad* pixels = layer.Colors();
+          const int32_t own = static_cast<int32_t>(std::count_if(pixels, pixels + layer.ColorCount(), [color](const TRGBQuad& Q) {
+            return RGB(Q.rgbRed, Q.rgbGreen, Q.rgbBlue) == ColorToRGB(color);
+          }));
           cells << "cell " << r.Left + at.X << " " << r.Top + at.Y << " " << r.Right + at.X << " " << r.Bottom + at.Y
-                << "\n";
+                << " " << own << "\n";
+        }
         at.X = bounds.Right + WindowGap;
         rowBottom = std::max(rowBottom, bounds.Bottom);
       }

@@ -261,7 +261,8 @@ inline constexpr const char* Name = "skins";
 // textures one below the other in columns. The gallery writes where it put every window and frame
 // to the ready file's ".cells" companion:
 //   window <dark 0|1> <dpi> <left> <top> <right> <bottom>
-//   cell <left> <top> <right> <bottom>        (screen coordinates, of the window above)
+//   cell <left> <top> <right> <bottom> <own>  (screen coordinates, of the window above; own: how
+//                                             many of the frame's pixels are the background's colour)
 inline constexpr int32_t DPIs[] = {96, 144};
 inline constexpr uint32_t DayBackground = 0xFFFFFF;
 inline constexpr uint32_t NightBackground = 0x2A2A2A;
