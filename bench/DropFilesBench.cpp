@@ -1,19 +1,22 @@
 // A file list dropped by another program, from its text/uri-list to the names a drop target's
 // GetFiles hands out: the list converted to the drop's file block (percent escapes decoded, UTF-8 to
 // UTF-16), the block copied into the memory block the data object gives, and its names read into a
-// string list. Beside it, in the same run, the floor: the same bytes split into lines with
-// std::string_view and each line's percent escapes decoded into a string of its own. Lists of 1, 4
-// and 16 MB of local file URIs (about 200 bytes a name, some with escaped spaces and accented
-// letters, as a file manager writes them).
+// string list. Beside it, in the same run, the floor: the same function written plainly, the bytes
+// split into lines with std::string_view and each file URI's percent escapes decoded into its path,
+// a UTF-16 string of its own (as the string list holds each name). Both give the same names (the
+// run checks it first). Lists of 1, 4 and 16 MB of local file URIs (about 150 bytes a name, some
+// with escaped spaces and accented letters, as a file manager writes them).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Platform/Graphics/GlobalMemory.h"
+#include "Platform/System/Unicode.h"
 #include "Platform/Windows/ClipboardTargets.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Graphics/ZRL.Utils.Clipboard.h"
@@ -48,53 +51,83 @@ int HexDigit(char C) {
   return -1;
 }
 
-// The floor: lines by std::string_view, each decoded into a string of its own.
-std::vector<std::string> SplitAndDecode(std::string_view AText) {
-  std::vector<std::string> lines;
+// The floor: lines by std::string_view, comments and blank lines skipped, a file URI's path
+// percent-decoded, each name converted into a UTF-16 string of its own.
+std::vector<UnicodeString> SplitAndDecode(std::string_view AText) {
+  std::vector<UnicodeString> names;
+  std::string path;
   while (!AText.empty()) {
     const size_t end = AText.find('\n');
     std::string_view line = AText.substr(0, end);
     AText.remove_prefix(end == std::string_view::npos ? AText.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
-    std::string decoded;
-    decoded.reserve(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
-      int high = 0, low = 0;
-      if (line[i] == '%' && i + 2 < line.size() && (high = HexDigit(line[i + 1])) >= 0 &&
-          (low = HexDigit(line[i + 2])) >= 0) {
-        decoded.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-      } else {
-        decoded.push_back(line[i]);
+    std::string_view bytes = line;
+    if (line.starts_with("file://")) {
+      std::string_view rest = line.substr(7);
+      rest.remove_prefix(std::min(rest.find('/'), rest.size()));  // past the host (none here)
+      path.clear();
+      for (size_t i = 0; i < rest.size(); ++i) {
+        int high = 0, low = 0;
+        if (rest[i] == '%' && i + 2 < rest.size() && (high = HexDigit(rest[i + 1])) >= 0 &&
+            (low = HexDigit(rest[i + 2])) >= 0) {
+          path.push_back(static_cast<char>(high * 16 + low));
+          i += 2;
+        } else {
+          path.push_back(rest[i]);
+        }
       }
+      bytes = path;
     }
-    lines.push_back(std::move(decoded));
+    UnicodeString name(bytes.size(), u'\0');
+    name.resize(static_cast<size_t>(UTF8ToUnits(bytes, name.data()) - name.data()));
+    names.push_back(std::move(name));
   }
-  return lines;
+  return names;
+}
+
+// What GetFiles measures: the names a drop target reads from the list.
+TOwned<TZRLStringList> DroppedNames(const std::string& AList) {
+  const TBytes block = UriListToDropFiles(BytesOf(AList));
+  HGLOBAL memory = GlobalAllocCopy(block.data(), block.size());  // as the drop's data object hands it out
+  TOwned<TZRLStringList> files = MakeOwned<TZRLStringList>();
+  zrDropFilesToStrings(memory, files.get());
+  GlobalFree(memory);
+  return files;
+}
+
+// The two compute one function: the floor's names are GetFiles' names.
+bool SameNames(const std::string& AList) {
+  const TOwned<TZRLStringList> files = DroppedNames(AList);
+  const std::vector<UnicodeString> floor = SplitAndDecode(AList);
+  if (floor.size() != static_cast<size_t>(files->Count())) return false;
+  for (size_t i = 0; i < floor.size(); ++i)
+    if (floor[i] != files->GetString(static_cast<int32_t>(i))) return false;
+  return true;
 }
 
 void GetFiles(benchmark::State& AState) {
   const std::string& list = UriList(AState.range(0));
-  size_t names = 0;
-  for (auto _ : AState) {
-    const TBytes block = UriListToDropFiles(BytesOf(list));
-    HGLOBAL memory = GlobalAllocCopy(block.data(), block.size());  // as the drop's data object hands it out
-    TOwned<TZRLStringList> files = MakeOwned<TZRLStringList>();
-    zrDropFilesToStrings(memory, files.get());
-    names = static_cast<size_t>(files->Count());
-    GlobalFree(memory);
+  if (!SameNames(list)) {
+    AState.SkipWithError("the floor's names are not GetFiles' names");
+    return;
   }
+  size_t names = 0;
+  for (auto _ : AState) names = static_cast<size_t>(DroppedNames(list)->Count());
   AState.counters["names"] = static_cast<double>(names);
   AState.SetBytesProcessed(AState.iterations() * static_cast<int64_t>(list.size()));
 }
 
 void SplitLinesAndDecode(benchmark::State& AState) {
   const std::string& list = UriList(AState.range(0));
+  size_t count = 0;
   for (auto _ : AState) {
-    std::vector<std::string> lines = SplitAndDecode(list);
-    benchmark::DoNotOptimize(lines.data());
+    std::vector<UnicodeString> names = SplitAndDecode(list);
+    benchmark::DoNotOptimize(names.data());
+    count = names.size();
   }
+  // Every run names the same counters (the CSV reporter asks it).
+  AState.counters["names"] = static_cast<double>(count);
   AState.SetBytesProcessed(AState.iterations() * static_cast<int64_t>(list.size()));
 }
 

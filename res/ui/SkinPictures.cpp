@@ -21,12 +21,16 @@ struct TSkinPalette {
   TAlphaColor Border;
   std::array<TAlphaColor, 5> States;  // normal, hover, pressed, disabled, active
   TAlphaColor Mark;
+  TAlphaColor Content;  // the rows of a menu: the table's "Common.Colors.Content"
+  TAlphaColor Rule;     // a menu's hairlines: the gutter's edge and the separator
 };
 
 constexpr TSkinPalette kLightPalette{
-    ARGB(0xFF8A8A8A), {ARGB(0xFFF4F4F4), ARGB(0xFFE3EEFB), ARGB(0xFFC5DAF3), ARGB(0xFFE0E0E0), ARGB(0xFFFFE2C6)}, ARGB(0xFF303030)};
+    ARGB(0xFF8A8A8A), {ARGB(0xFFF4F4F4), ARGB(0xFFE3EEFB), ARGB(0xFFC5DAF3), ARGB(0xFFE0E0E0), ARGB(0xFFFFE2C6)},
+    ARGB(0xFF303030), ARGB(0xFFFFFFFF), ARGB(0xFFD4D4D4)};
 constexpr TSkinPalette kDarkPalette{
-    ARGB(0xFF7A7A7A), {ARGB(0xFF3C3C3C), ARGB(0xFF4A5566), ARGB(0xFF2F4A6A), ARGB(0xFF303030), ARGB(0xFF6A4424)}, ARGB(0xFFE0E0E0)};
+    ARGB(0xFF7A7A7A), {ARGB(0xFF3C3C3C), ARGB(0xFF4A5566), ARGB(0xFF2F4A6A), ARGB(0xFF303030), ARGB(0xFF6A4424)},
+    ARGB(0xFFE0E0E0), ARGB(0xFF363636), ARGB(0xFF5A5A5A)};
 
 constexpr TAlphaColor kMagenta = ARGB(0xFFFF00FF);
 
@@ -78,6 +82,67 @@ TRectF DrawPlate(TGpGraphics* ACanvas, const TRect& AFrame, TAlphaColor AFill, f
   return RectF(frame.Left + ALine, frame.Top + ALine, frame.Right - ALine, frame.Bottom - ALine);
 }
 
+// A tick in R from its left third down to the bottom and up to the top right.
+void DrawTick(TGpGraphics* ACanvas, const TRectF& R, TAlphaColor AColor) {
+  const float w = R.Width(), h = R.Height();
+  const std::vector<TPointF> tick{{R.Left + w * 0.18f, R.Top + h * 0.5f},
+                                  {R.Left + w * 0.42f, R.Top + h * 0.75f},
+                                  {R.Left + w * 0.82f, R.Top + h * 0.22f}};
+  const bool smooth = ACanvas->SmoothingMode() == smAntiAlias;
+  ACanvas->SetSmoothingMode(smAntiAlias);
+  ACanvas->DrawLines(TGpPen(AColor, std::max(1.5f, w / 6)), tick);
+  ACanvas->SetSmoothingMode(smooth ? smAntiAlias : smNone);
+}
+
+// A ring just inside R, with a dot in its middle when ADot.
+void DrawRing(TGpGraphics* ACanvas, const TRectF& R, float ALine, bool ADot, const TSkinPalette& APalette) {
+  const bool smooth = ACanvas->SmoothingMode() == smAntiAlias;
+  ACanvas->SetSmoothingMode(smAntiAlias);
+  const float inset = ALine / 2 + 0.5f;
+  ACanvas->DrawEllipse(TGpPen(APalette.Border, ALine), RectF(R.Left + inset, R.Top + inset, R.Right - inset, R.Bottom - inset));
+  if (ADot) {
+    const float dot = R.Width() * 0.28f;
+    ACanvas->FillEllipse(TGpSolidBrush(APalette.Mark), RectF(R.Left + dot, R.Top + dot, R.Right - dot, R.Bottom - dot));
+  }
+  ACanvas->SetSmoothingMode(smooth ? smAntiAlias : smNone);
+}
+
+// A menu's gutter: a strip beside the rows, open above and below so that the cells of the rows join
+// into one, with a rule along its right edge; the odd frames are a selected row's. The frames after
+// the first two are the check marks over the strip: a box with a tick, a ring with a dot, an empty
+// box and an empty ring (a checked, a checked radio, an unchecked and an unchecked radio item).
+void DrawMenuGutter(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_t ALine,
+                    const TSkinPalette& APalette) {
+  const TAlphaColor strip = APalette.States[AIndex % 2 == 1 ? 4 : 0];
+  ACanvas->FillRectangle(TGpSolidBrush(strip), RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom));
+  ACanvas->FillRectangle(TGpSolidBrush(APalette.Rule),
+                         RectF(AFrame.Right - ALine, AFrame.Top, AFrame.Right, AFrame.Bottom));
+  const int32_t mark = AIndex / 2;
+  if (mark == 0) return;
+  // A square a line short of the frame's height at either end, centred in the strip left of the rule.
+  const int32_t room = AFrame.Width() - ALine;
+  const int32_t side = std::max(3, std::min(AFrame.Height(), room) - 2 * ALine);
+  const int32_t left = AFrame.Left + (room - side) / 2;
+  const int32_t top = AFrame.Top + (AFrame.Height() - side) / 2;
+  const TRect box(left, top, left + side, top + side);
+  if (mark == 2 || mark == 4) {
+    DrawRing(ACanvas, RectF(box.Left, box.Top, box.Right, box.Bottom), static_cast<float>(ALine), mark == 2, APalette);
+    return;
+  }
+  const TRectF inside = DrawPlate(ACanvas, box, strip, static_cast<float>(ALine), APalette);
+  if (mark == 1) DrawTick(ACanvas, inside, APalette.Mark);
+}
+
+// A menu's separator: a hairline across the middle of the rows' fill, between the margins that
+// keep its ends.
+void DrawMenuSeparator(TGpGraphics* ACanvas, const TRect& AFrame, const TRect& AMargins, int32_t ALine,
+                       const TSkinPalette& APalette) {
+  ACanvas->FillRectangle(TGpSolidBrush(APalette.Content), RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom));
+  const int32_t top = AFrame.Top + (AFrame.Height() - ALine) / 2;
+  ACanvas->FillRectangle(TGpSolidBrush(APalette.Rule),
+                         RectF(AFrame.Left + AMargins.Left, top, AFrame.Right - AMargins.Right, top + ALine));
+}
+
 // A triangle in the middle of R pointing up, down, left or right (0 to 3).
 void DrawArrow(TGpGraphics* ACanvas, const TRectF& R, int32_t ADirection, TAlphaColor AColor) {
   const float cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
@@ -95,11 +160,12 @@ void DrawArrow(TGpGraphics* ACanvas, const TRectF& R, int32_t ADirection, TAlpha
   ACanvas->FillPath(TGpSolidBrush(AColor), path);
 }
 
-void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_t ADPI, const TTextureMarks AMarks,
+void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_t ADPI, const TTextureShape& AShape,
                const TSkinPalette& APalette) {
   // The outline only where the frame has room inside it.
-  const float line = static_cast<float>(std::max(1, ADPI / 96));
-  switch (AMarks) {
+  const int32_t lineWidth = std::max(1, ADPI / 96);
+  const float line = static_cast<float>(lineWidth);
+  switch (AShape.Marks) {
     case TTextureMarks::Button: {
       // A split button's face is open on its right, where the drop-down part's doubled left edge
       // closes it.
@@ -114,15 +180,7 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
       const TRectF inside = DrawPlate(ACanvas, AFrame, APalette.States[AIndex % 5], line, APalette);
       const int32_t check = AIndex / 5;
       if (check == 1) {
-        // A tick from the left third down to the bottom and up to the top right.
-        const float w = inside.Width(), h = inside.Height();
-        const std::vector<TPointF> tick{{inside.Left + w * 0.18f, inside.Top + h * 0.5f},
-                                        {inside.Left + w * 0.42f, inside.Top + h * 0.75f},
-                                        {inside.Left + w * 0.82f, inside.Top + h * 0.22f}};
-        const bool smooth = ACanvas->SmoothingMode() == smAntiAlias;
-        ACanvas->SetSmoothingMode(smAntiAlias);
-        ACanvas->DrawLines(TGpPen(APalette.Mark, std::max(1.5f, w / 6)), tick);
-        ACanvas->SetSmoothingMode(smooth ? smAntiAlias : smNone);
+        DrawTick(ACanvas, inside, APalette.Mark);
       } else if (check == 2) {
         DrawPartMark(ACanvas, inside, 2, APalette.Mark);  // a bar across: neither checked nor not
       }
@@ -132,17 +190,7 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
       // A ring on the state's fill, the checked one with a dot.
       const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
       ACanvas->FillRectangle(TGpSolidBrush(APalette.States[AIndex % 5]), frame);
-      const bool smooth = ACanvas->SmoothingMode() == smAntiAlias;
-      ACanvas->SetSmoothingMode(smAntiAlias);
-      const float inset = line / 2 + 0.5f;
-      ACanvas->DrawEllipse(TGpPen(APalette.Border, line),
-                           RectF(frame.Left + inset, frame.Top + inset, frame.Right - inset, frame.Bottom - inset));
-      if (AIndex / 5 == 1) {
-        const float dot = frame.Width() * 0.28f;
-        ACanvas->FillEllipse(TGpSolidBrush(APalette.Mark),
-                             RectF(frame.Left + dot, frame.Top + dot, frame.Right - dot, frame.Bottom - dot));
-      }
-      ACanvas->SetSmoothingMode(smooth ? smAntiAlias : smNone);
+      DrawRing(ACanvas, frame, line, AIndex / 5 == 1, APalette);
       return;
     }
     case TTextureMarks::VerticalArrows:
@@ -150,13 +198,19 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
       // Four states a button: the line-up (or left) button, then the line-down (or right) one.
       const TRectF inside = DrawPlate(ACanvas, AFrame, APalette.States[AIndex % 4], line, APalette);
       const bool down = AIndex / 4 == 1;
-      DrawArrow(ACanvas, inside, (AMarks == TTextureMarks::VerticalArrows ? 0 : 2) + (down ? 1 : 0), APalette.Mark);
+      DrawArrow(ACanvas, inside, (AShape.Marks == TTextureMarks::VerticalArrows ? 0 : 2) + (down ? 1 : 0), APalette.Mark);
       return;
     }
     case TTextureMarks::Track:
       // Recessed: the disabled fill without a frame, so that a framed thumb stands out on it.
       ACanvas->FillRectangle(TGpSolidBrush(APalette.States[3 + AIndex % 2]),
                              RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom));
+      return;
+    case TTextureMarks::MenuGutter:
+      DrawMenuGutter(ACanvas, AFrame, AIndex, lineWidth, APalette);
+      return;
+    case TTextureMarks::MenuSeparator:
+      DrawMenuSeparator(ACanvas, AFrame, AShape.MarginsAt(ADPI), lineWidth, APalette);
       return;
     case TTextureMarks::Parts:
       break;
@@ -173,8 +227,7 @@ TOwned<TZRLSkinImageSetItem> DrawPicture(const TTextureShape& AShape, int32_t AD
     TOwned<TGpGraphics> canvas = CanvasOn(image);
     for (int32_t i = 0; i < AShape.Frames; ++i) {
       const TPoint origin = AShape.Layout == ilVertical ? TPoint(0, i * frame.cy) : TPoint(i * frame.cx, 0);
-      DrawFrame(canvas.get(), TRect(origin.X, origin.Y, origin.X + frame.cx, origin.Y + frame.cy), i, ADPI, AShape.Marks,
-                APalette);
+      DrawFrame(canvas.get(), TRect(origin.X, origin.Y, origin.X + frame.cx, origin.Y + frame.cy), i, ADPI, AShape, APalette);
     }
   }
   TOwned<TZRLSkinImageSetItem> item = MakeOwned<TZRLSkinImageSetItem>(ADPI);

@@ -32,8 +32,18 @@ std::vector<TSkinTableRow> ReadSkinTable(const UnicodeString& AFileName);
 // DPIs it is drawn at.
 // What tells a texture's frames apart beyond their state's fill: a mark per part, or the picture
 // the control that draws the texture needs (button faces that join at a split, check marks, radio
-// dots, scroll arrows, a scroll bar's recessed track).
-enum class TTextureMarks : uint8_t { Parts, Button, Check, Radio, VerticalArrows, HorizontalArrows, Track };
+// dots, scroll arrows, a scroll bar's recessed track, a menu's gutter and separator).
+enum class TTextureMarks : uint8_t {
+  Parts,
+  Button,
+  Check,
+  Radio,
+  VerticalArrows,
+  HorizontalArrows,
+  Track,
+  MenuGutter,
+  MenuSeparator
+};
 
 struct TTextureShape {
   bool Empty = false;

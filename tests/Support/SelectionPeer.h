@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -48,6 +49,7 @@ class TPeer {
         if (Serve(AEvent)) continue;
         if (APredicate(AEvent)) return true;
       }
+      SendDuePiece();
       pollfd entry{ConnectionNumber(FDpy), POLLIN, 0};
       ::poll(&entry, 1, 50);
     }
@@ -71,6 +73,7 @@ class TPeer {
         XNextEvent(FDpy, &event);
         Serve(event);
       }
+      SendDuePiece();
       pollfd entry{ConnectionNumber(FDpy), POLLIN, 0};
       ::poll(&entry, 1, 20);
     }
@@ -106,6 +109,10 @@ class TPeer {
   }
 
   int32_t Pieces = 0;  // of the transfers in pieces, received and sent
+  // A slow owner: each piece of a transfer in pieces goes only once Gate (when set) lets it, asked
+  // with the pieces sent so far; Holding tells another thread that a piece waits for it.
+  std::function<bool(int32_t ASent)> Gate;
+  std::atomic<bool> Holding{false};
   std::vector<Time> RequestTimes;  // of the requests served as owner, in order
 
   // The window that takes drops at a screen point: the first one down the tree there that is
@@ -132,6 +139,7 @@ class TPeer {
   // A drag of ATypes (the first one's data is APayload) to a screen point, dropped there.
   struct TDrop {
     bool Accepted = false;  // the status answer to the position
+    bool Answered = false;  // XdndFinished came
     bool Finished = false;  // the target took the drop
     std::string Action;     // of the finish
   };
@@ -170,15 +178,18 @@ class TPeer {
   // Drops where the drag last moved (Accepted tells nothing here).
   TDrop DragDrop() {
     TDrop result;
-    SendXdnd("XdndDrop", 0, CurrentTime, 0, 0);
+    SendDrop();
     XEvent event;
     if (XdndReply("XdndFinished", event)) {
+      result.Answered = true;
       result.Finished = (event.xclient.data.l[1] & 1) != 0;
       if (event.xclient.data.l[2]) result.Action = NameOf(static_cast<Atom>(event.xclient.data.l[2]));
     }
     FDragTarget = 0;
     return result;
   }
+  // Only drops, where the drag last moved: the data's requests are served by ServeUntil or Next.
+  void SendDrop() { SendXdnd("XdndDrop", 0, CurrentTime, 0, 0); }
   // Ends the connection at once, as a program that dies: the server destroys its window, and no
   // XdndLeave goes out. Nothing of the peer may be used afterwards.
   void Vanish() {
@@ -275,7 +286,7 @@ class TPeer {
           const long size = static_cast<long>(bytes.size());
           XChangeProperty(FDpy, request.requestor, request.property, AtomOf("INCR"), 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(&size), 1);
-          FSending = {request.requestor, request.property, request.target, &bytes, 0, false};
+          FSending = {request.requestor, request.property, request.target, &bytes, 0, false, false};
         } else {
           XChangeProperty(FDpy, request.requestor, request.property, request.target, 8, PropModeReplace, bytes.data(),
                           static_cast<int>(bytes.size()));
@@ -292,16 +303,29 @@ class TPeer {
         FSending = {};
         return true;
       }
-      const size_t piece = std::min(PieceSize, FSending.Data->size() - FSending.Sent);
-      XChangeProperty(FDpy, FSending.Requestor, FSending.Property, FSending.Type, 8, PropModeReplace,
-                      FSending.Data->data() + FSending.Sent, static_cast<int>(piece));
-      FSending.Sent += piece;
-      FSending.Ended = piece == 0;
-      if (piece) ++Pieces;
-      XFlush(FDpy);
+      FSending.Due = true;
+      SendDuePiece();
       return true;
     }
     return false;
+  }
+
+  // The piece the requestor asked for by deleting the last one, when the gate lets it go.
+  void SendDuePiece() {
+    if (!FSending.Data || !FSending.Due) return;
+    if (Gate && !Gate(Pieces)) {
+      Holding = true;
+      return;
+    }
+    Holding = false;
+    FSending.Due = false;
+    const size_t piece = std::min(PieceSize, FSending.Data->size() - FSending.Sent);
+    XChangeProperty(FDpy, FSending.Requestor, FSending.Property, FSending.Type, 8, PropModeReplace,
+                    FSending.Data->data() + FSending.Sent, static_cast<int>(piece));
+    FSending.Sent += piece;
+    FSending.Ended = piece == 0;
+    if (piece) ++Pieces;
+    XFlush(FDpy);
   }
 
   static constexpr size_t PieceSize = 64 * 1024;
@@ -316,5 +340,6 @@ class TPeer {
     const TBytes* Data = nullptr;
     size_t Sent = 0;
     bool Ended = false;
+    bool Due = false;  // the requestor took the last piece: the next may go
   } FSending;
 };

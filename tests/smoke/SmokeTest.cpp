@@ -452,6 +452,7 @@ TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
     int32_t DPI;
     TRect Bounds;
     std::vector<TRect> Cells;
+    std::vector<int32_t> Own;  // of each cell's frame's pixels, those in the background's colour
   };
   std::vector<TWindow> windows;
   std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
@@ -460,12 +461,14 @@ TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
     if (kind == "window") {
       int32_t dark = 0, dpi = 0;
       file >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
-      windows.push_back({dark != 0, dpi, r, {}});
+      windows.push_back({dark != 0, dpi, r, {}, {}});
     } else {
       ASSERT_EQ(kind, "cell");
       ASSERT_FALSE(windows.empty());
-      file >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      int32_t own = 0;
+      file >> r.Left >> r.Top >> r.Right >> r.Bottom >> own;
       windows.back().Cells.push_back(r);
+      windows.back().Own.push_back(own);
     }
   }
   // Day and night, each at both DPIs, with the same frames.
@@ -479,14 +482,17 @@ TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
                                     window.Bounds.Top + Border),
                         background),
               "");
-    for (const TRect& cell : window.Cells) {
+    for (size_t i = 0; i < window.Cells.size(); ++i) {
+      const TRect& cell = window.Cells[i];
       ASSERT_TRUE(window.Bounds.Contains(cell.TopLeft()));
-      // The frame fills its cell: no background inside, background in the gap around it.
+      // The frame fills its cell: no background inside but where the frame has that colour itself,
+      // background in the gap around it.
       int32_t uncovered = 0;
       for (int32_t y = cell.Top; y < cell.Bottom; ++y)
         for (int32_t x = cell.Left; x < cell.Right; ++x)
           if (shot.Pixel(x, y) == background) ++uncovered;
-      EXPECT_EQ(uncovered, 0) << cell.Left << "," << cell.Top;
+      EXPECT_LT(window.Own[i], cell.Width() * cell.Height()) << "nothing of the frame differs from the background";
+      EXPECT_EQ(uncovered, window.Own[i]) << cell.Left << "," << cell.Top;
       EXPECT_EQ(NotFilled(shot, TRect(cell.Left - 1, cell.Top, cell.Left, cell.Bottom), background), "");
       EXPECT_EQ(NotFilled(shot, TRect(cell.Right, cell.Top, cell.Right + 1, cell.Bottom), background), "");
       EXPECT_EQ(NotFilled(shot, TRect(cell.Left, cell.Bottom, cell.Right, cell.Bottom + 1), background), "");
@@ -1240,5 +1246,74 @@ TEST_F(Smoke, EditsSceneShowsSelectionHintPasswordAndButtonsInBothSkinsAtTwoDPIs
         for (int32_t x = button.Left; x < button.Right; ++x) drawn += pixel(x, y) != form.Content ? 1 : 0;
       EXPECT_GT(drawn, button.Width()) << "the button's face is not drawn";
     }
+TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
+  using namespace MenuScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  const auto reported = [&](const std::string& APrefix, TRect& ARect) {
+    return WaitFor([&] {
+      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
+      for (std::string line; std::getline(file, line);)
+        if (line.rfind(APrefix, 0) == 0) {
+          std::istringstream words(line.substr(APrefix.size()));
+          words >> ARect.Left >> ARect.Top >> ARect.Right >> ARect.Bottom;
+          return true;
+        }
+      return false;
+    });
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    const bool dark = i >= 2;
+    const int32_t dpi = DPIs[i % 2];
+    SCOPED_TRACE(std::string(dark ? "night " : "day ") + std::to_string(dpi) + " DPI");
+    const TPoint form = FormAt(dark, dpi);
+    const TPoint click(form.X + ClickAt.X * dpi / 96, form.Y + ClickAt.Y * dpi / 96);
+    XTestFakeMotionEvent(FDisplay, -1, click.X, click.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 3, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 3, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    TRect menu, row, first, checked, submenu;
+    ASSERT_TRUE(reported("menu " + n + " ", menu)) << "no menu within 60 s";
+    ASSERT_TRUE(reported("row " + n + " ", row));
+    ASSERT_TRUE(reported("first " + n + " ", first));
+    ASSERT_TRUE(reported("checked " + n + " ", checked));
+    // Below and right of the click: at (x, y + 1) of the point the menu was asked for.
+    EXPECT_EQ(menu.TopLeft(), TPoint(click.X, click.Y + 1));
+    // Resting on "Recent" opens its submenu after the delay, beside the row.
+    XTestFakeMotionEvent(FDisplay, -1, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(reported("submenu " + n + " ", submenu)) << "no submenu within 60 s";
+    EXPECT_EQ(submenu.Left, row.Right);
+    EXPECT_GT(submenu.Bottom, row.Top);
+    EXPECT_LT(submenu.Top, row.Bottom);
+    const TScreenshot shot = Screenshot("menu-" + n);
+    // The border ring is drawn round the menu: its corner is not the form's background.
+    EXPECT_NE(shot.Pixel(menu.Left, menu.Top), shot.Pixel(click.X - 2, click.Y - 2));
+    // The gutter is one strip down the rows ("Open" to "Word wrap"), up to its rule.
+    // Pixels of R that are not AColor.
+    const auto differing = [&shot](const TRect& R, uint32_t AColor) {
+      int count = 0;
+      for (int32_t y = R.Top; y < R.Bottom; ++y)
+        for (int32_t x = R.Left; x < R.Right; ++x) count += shot.Pixel(x, y) != AColor ? 1 : 0;
+      return count;
+    };
+    const uint32_t strip = shot.Pixel(first.Left + 1, first.Top);
+    EXPECT_EQ(differing(TRect(first.Left + 1, first.Top, first.Left + 2, checked.Bottom), strip), 0);
+    int32_t rule = first.Left + 1;
+    while (rule < first.Right && shot.Pixel(rule, first.Top) == strip) ++rule;
+    ASSERT_LT(rule, first.Left + first.Width() / 2) << "no gutter";
+    // The checked row has its mark in the gutter; the plain row has none.
+    EXPECT_EQ(differing(TRect(first.Left, first.Top, rule, first.Bottom), strip), 0);
+    EXPECT_GT(differing(TRect(checked.Left, checked.Top, rule, checked.Bottom), strip), 0);
+    // The shortcut keeps the row's right padding: the last columns of "Open  Ctrl+O" are bare.
+    const TRect padding(first.Right - 3 * dpi / 96, first.Top, first.Right, first.Bottom);
+    EXPECT_EQ(differing(padding, shot.Pixel(first.Right - 1, first.Top)), 0);
+    // A press on the desktop closes both windows.
+    XTestFakeMotionEvent(FDisplay, -1, 1270, 1010, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(gallery.WaitForReport("closed " + n)) << "the menu stayed open";
   }
 }

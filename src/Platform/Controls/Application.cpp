@@ -223,15 +223,23 @@ bool TApplication::ProcessMessage(TMsg& AMsg) {
   // inside it too.
   try {
     if (!PeekMessage(AMsg, nullptr, PM_REMOVE)) return false;
-    if (AMsg.message == WM_QUIT) return true;
+  } catch (...) {
+    HandleException(this);
+    return true;
+  }
+  if (AMsg.message != WM_QUIT) HandleNestedMessage(AMsg);
+  return true;
+}
+
+void TApplication::HandleNestedMessage(const TMsg& AMsg) {
+  try {
     HintMouseMessage(AMsg);
-    if (IsKeyMsg(AMsg)) return true;
+    if (IsKeyMsg(AMsg)) return;
     TranslateMessage(AMsg);
     DispatchMessage(AMsg);
   } catch (...) {
     HandleException(this);
   }
-  return true;
 }
 
 bool TApplication::ProcessMessage() {

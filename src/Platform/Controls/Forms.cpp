@@ -744,6 +744,13 @@ void TCustomPopupWindow::SetBorderInsets(const TRect& AValue) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+TRect TCustomPopupWindow::ClientRect() const {
+  if (HandleAllocated()) return inherited::ClientRect();
+  const TRect whole = inherited::ClientRect();
+  return {0, 0, std::max(0, whole.Width() - FBorderInsets.Left - FBorderInsets.Right),
+          std::max(0, whole.Height() - FBorderInsets.Top - FBorderInsets.Bottom)};
+}
+
 void TCustomPopupWindow::SetBorderColor(TColor AValue) {
   if (FBorderColor == AValue) return;
   FBorderColor = AValue;

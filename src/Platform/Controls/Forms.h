@@ -291,6 +291,8 @@ class TCustomPopupWindow : public TCustomControl {
   void SetBorderInsets(const TRect& AValue);
   TColor BorderColor() const noexcept { return FBorderColor; }
   void SetBorderColor(TColor AValue);
+  // Inside the insets also before the window exists, so that a layout made before it shows fits.
+  TRect ClientRect() const override;
 
  protected:
   void CreateParams(TCreateParams& AParams) override;
@@ -428,6 +430,9 @@ class TApplication : public TComponent {
   // goes to HandleException. WM_QUIT is taken and not handled: the step answers false with its
   // exit code, and the nested loop ends and posts it again for the loop outside.
   bool ProcessNestedMessage(int32_t& AExitCode);
+  // The same stages for a message a nested loop took itself and passes on (the menu's loop looks
+  // at each message first); WM_QUIT is the loop's to handle.
+  void HandleNestedMessage(const TMsg& AMsg);
   // Sends CM_ACTIONUPDATE to every form that has a window and is visible and enabled.
   void DoActionIdle();
   int32_t ActionUpdateDelay() const noexcept { return FActionUpdateDelay; }

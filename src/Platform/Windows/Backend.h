@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/System/Clock.h"
 #include "Platform/System/Types.h"
 
 struct TCursor;
@@ -138,6 +139,9 @@ class TWindowBackend {
   // drawing to complete, read them): the loop serves them before it sleeps on the descriptor,
   // which would not wake for them.
   virtual bool EventsWaiting() { return false; }
+  // How long the loop may sleep before the pass must run though nothing woke it (ms; INFINITE: until
+  // woken): a backend waiting on another program gives up in time.
+  virtual uint32_t PassDueIn() { return INFINITE; }
 
   // ---- The clipboard and drags ----
   // The program's copy becomes the clipboard's content (nullptr: the program gives it up); false

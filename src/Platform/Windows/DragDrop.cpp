@@ -492,7 +492,7 @@ HRESULT RunDrag(const std::shared_ptr<TDragSession>& ASession, IDataObject* ADat
     if (state.Session == ASession) state.Session.reset();
     if (TWindowBackend* backend = Layer().Backend) {
       backend->GrabKeyboard(false);
-      backend->GrabPointer(GetCapture() != nullptr);
+      backend->GrabPointer(GetCapture() != nullptr || GetOutsidePressWindow() != nullptr);
     }
     SetCursor(state.CursorBefore);
   };

@@ -142,6 +142,9 @@ THit HitTest(const TPoint& APoint) {
   return {};
 }
 
+// The program holds the pointer: for a capture, or for presses outside its windows.
+bool PointerHeld() { return Input().Capture != nullptr || Input().OutsidePressWnd != nullptr; }
+
 HWND RootOf(HWND AWnd) {
   TWindow* window = Find(AWnd);
   window = window ? TopLevelOf(window) : nullptr;
@@ -403,10 +406,11 @@ void InputWindowGone(HWND AWnd) {
   DropTargetWindowGone(AWnd);
   TInputState& in = Input();
   if (in.Caret.Wnd == AWnd) DestroyCaret();
-  if (in.Capture == AWnd) {
-    in.Capture = nullptr;
-    if (TWindowBackend* backend = Backend()) backend->GrabPointer(false);
-  }
+  const bool held = in.Capture == AWnd || in.OutsidePressWnd == AWnd;
+  if (in.OutsidePressWnd == AWnd) in.OutsidePressWnd = nullptr;
+  if (in.Capture == AWnd) in.Capture = nullptr;
+  if (held)
+    if (TWindowBackend* backend = Backend()) backend->GrabPointer(PointerHeld());
   if (in.Focus == AWnd) in.Focus = nullptr;
   if (in.ClickWnd == AWnd) in.ClickWnd = nullptr;
   if (in.PressWnd == AWnd) in.PressWnd = nullptr;
@@ -656,7 +660,7 @@ HWND SetCapture(HWND AWnd) {
   if (old == AWnd) return old;
   in.Capture = AWnd;
   TWindowBackend* backend = Backend();
-  const bool grabbed = !backend || backend->GrabPointer(AWnd != nullptr);
+  const bool grabbed = !backend || backend->GrabPointer(PointerHeld());
   if (old && Find(old)) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(AWnd));
   // A grab the window system refused is a capture lost at once: the window hears of it as of any
   // other loss, rather than waiting for input that will never come.
@@ -674,6 +678,19 @@ bool ReleaseCapture() {
 }
 
 HWND GetCapture() { return MAIN_THREAD_ENTRY() ? Input().Capture : nullptr; }
+
+bool SetOutsidePressWindow(HWND AWnd) {
+  if (!MAIN_THREAD_ENTRY()) return false;
+  TInputState& in = Input();
+  if (AWnd && !Find(AWnd)) return false;
+  in.OutsidePressWnd = AWnd;
+  TWindowBackend* backend = Backend();
+  const bool grabbed = !backend || backend->GrabPointer(PointerHeld());
+  if (AWnd && !grabbed) in.OutsidePressWnd = nullptr;
+  return grabbed || !AWnd;
+}
+
+HWND GetOutsidePressWindow() { return MAIN_THREAD_ENTRY() ? Input().OutsidePressWnd : nullptr; }
 
 // ---- The pointer, the bell, fixed settings ----
 
@@ -962,7 +979,12 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
   }
   // A button no message carries (nobody takes it, or the press is eaten) still counts as held.
   const auto untold = [&] { SetKey(in.SyncKeys, messages.Key, ADown); };
-  if (!hit.Wnd) return untold();
+  if (!hit.Wnd) {
+    // Outside every window of the program: only a window holding the pointer for it hears of it.
+    if (ADown && in.OutsidePressWnd && Find(in.OutsidePressWnd))
+      PostInput(in.OutsidePressWnd, messages.NCDown, HTNOWHERE, MAKELPARAM(AScreen.X, AScreen.Y));
+    return untold();
+  }
   if (!ADown) {
     PostMouse(hit, AScreen, messages.Up, messages.NCUp, MouseKeys(in.Keys));
     return;

@@ -61,6 +61,14 @@ HWND SetCapture(HWND AWnd);
 bool ReleaseCapture();
 HWND GetCapture();
 
+// While AWnd holds the pointer (a menu's loop), a press where no window of the program is (the
+// desktop, another program's window, a window frame) comes to AWnd as WM_NCLBUTTONDOWN,
+// WM_NCRBUTTONDOWN or WM_NCMBUTTONDOWN with HTNOWHERE and the screen point. nullptr lets go. False
+// when the window system refused the grab: such presses then never reach the program, and AWnd
+// hears nothing of them. The window going lets go too.
+bool SetOutsidePressWindow(HWND AWnd);
+HWND GetOutsidePressWindow();
+
 // ---- The pointer, the bell, fixed settings ----
 bool GetCursorPos(TPoint& APoint);
 // The window the pointer is over as mouse input sees it (nullptr: none of ours).

@@ -124,6 +124,7 @@ struct TInputState {
   uint8_t SyncKeys[256] = {};  // as of the last input message taken from the queue
   TPoint Pointer;
   HWND Capture = nullptr;
+  HWND OutsidePressWnd = nullptr;  // hears presses outside the program's windows (a menu's loop)
   HWND Focus = nullptr;
   HWND Active = nullptr;
   bool AppActive = false;

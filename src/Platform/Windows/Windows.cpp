@@ -494,6 +494,7 @@ void WaitMessage() {
         timeout = static_cast<uint32_t>(std::min<uint64_t>(timeout, timer.Due - now));
       }
     }
+    if (layer.Backend) timeout = std::min(timeout, layer.Backend->PassDueIn());
     // Drawing since the pass above (the caret, a settings change) may have waited on the display
     // and read events the descriptor will not announce again.
     if (layer.Backend && layer.Backend->EventsWaiting()) continue;

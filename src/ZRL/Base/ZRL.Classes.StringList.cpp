@@ -76,9 +76,9 @@ void TZRLStringList::Append(const TZRLStringList* ASource) {
 
 // ---- Adding and removing ----
 
-int32_t TZRLStringList::Add(const UnicodeString& S, TObject* AObject, const IRef<IInterface>& AInterface) {
+int32_t TZRLStringList::Add(UnicodeString S, TObject* AObject, const IRef<IInterface>& AInterface) {
   const int32_t index = FCount;
-  Insert(index, S, AObject, AInterface);
+  Insert(index, std::move(S), AObject, AInterface);
   return index;
 }
 
@@ -86,12 +86,10 @@ int32_t TZRLStringList::Add(const UnicodeString& S, intptr_t AObject) {
   return Add(S, reinterpret_cast<TObject*>(AObject));
 }
 
-void TZRLStringList::Insert(int32_t Index, const UnicodeString& S, TObject* AObject,
-                            const IRef<IInterface>& AInterface) {
+void TZRLStringList::Insert(int32_t Index, UnicodeString S, TObject* AObject, const IRef<IInterface>& AInterface) {
   if (Index < 0 || Index > FCount) return;
   Locked(*this, [&] {
-    // The new item is made before the list grows: S may be one of this list's own strings.
-    TZRLStringListItem item{AInterface, AObject, S};
+    TZRLStringListItem item{AInterface, AObject, std::move(S)};
     if (FCount == FCapacity) SetCapacity(GrowListCapacity(FCapacity));
     FList.insert(FList.begin() + Index, std::move(item));
     ++FCount;

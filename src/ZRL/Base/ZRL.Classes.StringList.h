@@ -50,12 +50,13 @@ class TZRLStringList : public TZRLUnknownPersistent, public virtual IStringRecei
   void Append(const TZRLStringList* ASource);
 
   // ---- Adding and removing ----
-  int32_t Add(const UnicodeString& S, TObject* AObject = nullptr, const IRef<IInterface>& AInterface = nullptr);
+  // S is taken: a string handed over as a temporary is moved into the list, not copied.
+  int32_t Add(UnicodeString S, TObject* AObject = nullptr, const IRef<IInterface>& AInterface = nullptr);
   // The integer is kept in the object slot.
   int32_t Add(const UnicodeString& S, intptr_t AObject);
   void AddEx(const UnicodeString& S) { Add(S); }
   // Nothing when Index is outside 0 .. Count.
-  virtual void Insert(int32_t Index, const UnicodeString& S, TObject* AObject = nullptr,
+  virtual void Insert(int32_t Index, UnicodeString S, TObject* AObject = nullptr,
                       const IRef<IInterface>& AInterface = nullptr);
   bool Delete(int32_t AIndex) { return DeleteRange(AIndex, 1); }
   bool DeleteAll() { return DeleteRange(0, FCount); }

@@ -36,6 +36,21 @@ class TLockedBlock {
   std::span<const uint8_t> FBytes;
 };
 
+// How many UTF-16 units come before the first zero one in AUnits units at AData (all of them
+// without one). Names in a block need not be aligned: four units are read at a time as one word,
+// and only a word holding a zero unit is looked at unit by unit.
+size_t UnitsBeforeZero(const uint8_t* AData, size_t AUnits) noexcept {
+  constexpr uint64_t ones = 0x0001000100010001u, highs = 0x8000800080008000u;
+  size_t i = 0;
+  for (; i + 4 <= AUnits; i += 4) {
+    uint64_t word = 0;
+    std::memcpy(&word, AData + i * 2, sizeof(word));
+    if ((word - ones) & ~word & highs) break;  // a zero unit among the four
+  }
+  while (i < AUnits && (AData[i * 2] | AData[i * 2 + 1]) != 0) ++i;
+  return i;
+}
+
 // The text at the start of ABytes up to its zero character or, without one, to the end of ABytes.
 // AUsed becomes the bytes taken, the terminator included.
 UnicodeString ReadTerminatedText(std::span<const uint8_t> ABytes, bool AIsUnicode, size_t& AUsed) {
@@ -43,9 +58,7 @@ UnicodeString ReadTerminatedText(std::span<const uint8_t> ABytes, bool AIsUnicod
   if (ABytes.empty()) return {};
   if (AIsUnicode) {
     const size_t units = ABytes.size() / 2;
-    size_t i = 0;
-    // Names in a block need not be aligned: the units are read bytewise, then copied in one go.
-    while (i < units && (ABytes[i * 2] | ABytes[i * 2 + 1]) != 0) ++i;
+    const size_t i = UnitsBeforeZero(ABytes.data(), units);
     UnicodeString text(i, u'\0');
     std::memcpy(text.data(), ABytes.data(), i * 2);
     AUsed = (i < units ? i + 1 : i) * 2;
@@ -128,18 +141,19 @@ bool zrDropFilesToStrings(HGLOBAL AData, TZRLStringList* AList) {
   // Room for every name at once: a dropped list may hold a hundred thousand.
   if (head.fWide) {
     int64_t names = 0;
-    for (size_t i = 0; i + 1 < rest.size(); i += 2) {
-      if ((rest[i] | rest[i + 1]) != 0) continue;
-      if (i == 0 || (rest[i - 2] | rest[i - 1]) == 0) break;  // the empty name that ends the list
+    for (size_t i = 0, units = rest.size() / 2; i < units;) {
+      const size_t length = UnitsBeforeZero(rest.data() + i * 2, units - i);
+      if (length == 0 || i + length == units) break;  // the empty name that ends the list, or no end
       ++names;
+      i += length + 1;
     }
     if (names > 0) AList->SetCapacity(static_cast<int32_t>(std::min<int64_t>(AList->Count() + names, INT32_MAX)));
   }
   while (!rest.empty()) {
     size_t used = 0;
-    const UnicodeString name = ReadTerminatedText(rest, head.fWide != 0, used);
+    UnicodeString name = ReadTerminatedText(rest, head.fWide != 0, used);
     if (name.empty()) break;
-    AList->Add(name);
+    AList->Add(std::move(name));
     added = true;
     rest = rest.subspan(used);
   }

@@ -279,7 +279,8 @@ void TZRLHintController::Hide() {
 }
 
 void TZRLHintController::PauseTimerHandler(TObject* /*ASender*/) {
-  if (FPauseMode != hpmBeforeShow) {
+  // A menu that opened while the hint waited covers its owner: the hint does not show over it.
+  if (FPauseMode != hpmBeforeShow || zrMenuLoopIsActive()) {
     Hide();
     return;
   }

@@ -11,6 +11,7 @@
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.h"
+#include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
@@ -29,10 +30,12 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeResourceItems();
   InitializeResourceCollections();
   InitializePopupMenus();
+  InitializePopupMenuWindows();
 }
 
 void FinalizeZRLUI() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizePopupMenuWindows(); });
   errors.Run([] { FinalizePopupMenus(); });
   errors.Run([] { FinalizeForms(); });
   errors.Run([] { FinalizeButtons(); });

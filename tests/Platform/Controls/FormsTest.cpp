@@ -742,6 +742,9 @@ TEST_F(FormsTest, PopupInsetsShapeClientAreaBorderAndHitTest) {
   popup->SetBorderColor(clRed);
   popup->SetColor(clLime);
   popup->SetBounds(50, 60, 100, 80);
+  // A layout made before the window exists already fits inside the border.
+  ASSERT_FALSE(popup->HandleAllocated());
+  EXPECT_EQ(popup->ClientRect(), TRect(0, 0, 96, 76));
   popup->Show();
   popup->UpdateControlState();
   Pump();
@@ -749,6 +752,7 @@ TEST_F(FormsTest, PopupInsetsShapeClientAreaBorderAndHitTest) {
   TRect client;
   GetClientRect(wnd, client);
   EXPECT_EQ(client, TRect(0, 0, 96, 76));
+  EXPECT_EQ(popup->ClientRect(), client);
   EXPECT_EQ(popup->ClientToScreen({0, 0}), TPoint(52, 62));
   EXPECT_EQ(FBackend->ScreenPixel(50, 60) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(FBackend->ScreenPixel(51, 100) & 0xFFFFFF, 0xFF0000u);

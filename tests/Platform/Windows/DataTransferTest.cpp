@@ -103,6 +103,16 @@ TEST(ClipboardTargets, OutsideBytesAreReadWithinTheirLengthAndBadTextIsMarked) {
   // A CR alone ends a line too; blanks around a name go, a name with a zero byte is dropped whole.
   EXPECT_EQ(DropFilesNames(UriListToDropFiles(Bytes(std::string_view("file:///a\r \tfile:///b%20c \r\rx\0y\nfile:///%", 41)))),
             (std::vector<std::u16string>{u"/a", u"/b c", u"/%"}));
+  // A file URI's path: escapes decoded (a bad or cut one stays as it stands), a query or fragment
+  // cut off; one that decodes to a zero byte is no path, and its URI stands.
+  for (const auto& [uri, name] : std::vector<std::pair<std::string, std::u16string>>{
+           {"file:///a%41%4a%4", u"/aAJ%4"},
+           {"file:///%G1%%20%", u"/%G1% %"},
+           {"file:///d/e?q=%20#f", u"/d/e"},
+           {"file:///d#f?g", u"/d"},
+           {"file:///x%00y", u"file:///x%00y"},
+           {"file:///a%20long%20name%2C%20past%20eight%20bytes%20%C3%A9t%C3%A9", u"/a long name, past eight bytes été"}})
+    EXPECT_EQ(DropFilesNames(UriListToDropFiles(Bytes(uri))), std::vector<std::u16string>{name}) << uri;
 
   // File lists whose head points outside the block, or whose last name runs off its end.
   TBytes broken = WideFileList({u"/a"});

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/System/Exceptions.h"
 #include "Platform/System/Threads.h"
 #include "Platform/Windows/Clipboard.h"
 #include "Platform/Windows/ClipboardTargets.h"
@@ -46,11 +47,13 @@ class X11DataTransfer : public TX11BackendFixture {
                     if (AMsg == WM_PAINT) ++FPaints;
                     if (AMsg == WM_TIMER && AWParam == 77 && FTick) FTick();
                     if (AMsg == WM_KEYDOWN && FOnKey) FOnKey();
+                    if (FOnMessage) FOnMessage(AMsg);
                     return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
                   }));
   }
   void TearDown() override {
     FOnKey = {};
+    FOnMessage = {};
     FTargets.clear();
     if (FOther && FUser) XDestroyWindow(FUser, FOther);
     TX11BackendFixture::TearDown();
@@ -65,6 +68,22 @@ class X11DataTransfer : public TX11BackendFixture {
       return XGetWindowAttributes(FUser, native, &attributes) && attributes.map_state == IsViewable;
     }));
     return wnd;
+  }
+  // The window takes the keyboard, the server's focus and the layer's alike.
+  void FocusOn(HWND AWnd) {
+    SetFocus(AWnd);
+    ASSERT_TRUE(PumpUntil([&] {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(FUser, &focus, &revert);
+      return focus == FBackend->NativeWindow(AWnd) && GetForegroundWindow() == AWnd;
+    }));
+  }
+  void TypeKey(KeySym AKey) {
+    const KeyCode key = XKeysymToKeycode(FUser, AKey);
+    XTestFakeKeyEvent(FUser, key, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FUser, key, Xlib::FalseValue, CurrentTime);
+    XFlush(FUser);
   }
   // The window's centre on the screen, as the server has it (a window manager may have moved it).
   TPoint Centre(HWND AWnd) {
@@ -139,6 +158,7 @@ class X11DataTransfer : public TX11BackendFixture {
   int32_t FPaints = 0;
   std::function<void()> FTick;
   std::function<void()> FOnKey;  // on every key press
+  std::function<void(uint32_t AMsg)> FOnMessage;  // on every message of a plain window
   std::vector<TStep> FSteps;
   size_t FStep = 0;
 };
@@ -154,6 +174,49 @@ void SetClipboard(const std::vector<std::pair<uint16_t, TBytes>>& AItems) {
 
 // A file list with the names given.
 TBytes FileList(const std::string& AUriList) { return UriListToDropFiles(Bytes(AUriList)); }
+
+// A uri-list of at least ASize bytes; ACount: how many files it names.
+std::string UriList(size_t ASize, size_t& ACount) {
+  std::string list;
+  for (ACount = 0; list.size() < ASize; ++ACount)
+    list += "file:///home/user/Skins/dropped%20skin%20" + std::to_string(ACount) + ".tvsk\r\n";
+  return list;
+}
+
+// Another client, on a thread of its own, drags a uri-list onto a point and drops it, sending the
+// first two pieces of its data at once and the rest only once Go is set (Source.Holding tells that
+// it waits): a large drop still arriving. One that vanishes ends its connection while it waits.
+class TSlowDrop {
+ public:
+  TSlowDrop(const TPoint& APoint, const std::string& AList, bool AVanish = false) {
+    Source.Gate = [this](int32_t ASent) { return ASent < 2 || Go.load(); };
+    FThread = std::thread([this, APoint, &AList, AVanish] {
+      if (AVanish) {
+        Source.DragEnter(APoint, {"text/uri-list"}, AList);
+        Source.SendDrop();
+        Source.ServeUntil([this] { return Source.Holding.load(); });
+        Source.Vanish();
+      } else {
+        Result = Source.DragAndDrop(APoint, {"text/uri-list"}, AList);
+      }
+      Done = true;
+    });
+  }
+  ~TSlowDrop() {
+    Go = true;
+    FThread.join();
+  }
+  TSlowDrop(const TSlowDrop&) = delete;
+  TSlowDrop& operator=(const TSlowDrop&) = delete;
+
+  TPeer Source;
+  std::atomic<bool> Go{false};
+  std::atomic<bool> Done{false};
+  TPeer::TDrop Result;
+
+ private:
+  std::thread FThread;
+};
 
 }  // namespace
 
@@ -550,13 +613,8 @@ TEST_F(X11DataTransfer, ACopyMadeWhileAnotherClientsTakingIsStillUnreadStaysTheP
 // refuse that, and two racing copies are told apart by it.
 TEST_F(X11DataTransfer, APasteAsksWithTheTimeOfTheKeyThatCausedIt) {
   const HWND form = ShownWindow(TRect(100, 100, 300, 250));
-  SetFocus(form);
-  ASSERT_TRUE(PumpUntil([&] {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(FUser, &focus, &revert);
-    return focus == FBackend->NativeWindow(form) && GetForegroundWindow() == form;
-  }));
+  FocusOn(form);
+  if (HasFatalFailure()) return;
   TPeer owner;
   owner.Own("CLIPBOARD", {{"UTF8_STRING", Bytes("pasted")}});
   std::atomic<bool> stop{false};
@@ -653,4 +711,117 @@ TEST_F(X11DataTransfer, ADropOverSixtyFourMebibytesIsRefusedWhole) {
   // The next drop, of an ordinary size, is taken.
   EXPECT_TRUE(DragFromAnotherClient(Centre(form), {"text/uri-list"}, "file:///tmp/a\r\n").Finished);
   EXPECT_EQ(target->Files, std::vector<std::u16string>{u"/tmp/a"});
+}
+
+// A large drop arrives in pieces while the program goes on: a key, a click and a paint meanwhile are
+// handled before the drop reaches its target, which then gets every name.
+TEST_F(X11DataTransfer, TheUserIsAnsweredWhileALargeDropIsStillArriving) {
+  const HWND form = ShownWindow(TRect(100, 100, 400, 300));
+  FocusOn(form);
+  if (HasFatalFailure()) return;
+  const IRef<TLoggingTarget> target = Register(form, "form", DROPEFFECT_COPY);
+  std::vector<std::string> handled;
+  const auto has = [&](const std::string& AWhat) { return std::find(handled.begin(), handled.end(), AWhat) != handled.end(); };
+  FOnMessage = [&](uint32_t AMsg) {
+    if (AMsg == WM_KEYDOWN) handled.push_back("key");
+    if (AMsg == WM_LBUTTONUP) handled.push_back("click");
+    if (AMsg == WM_PAINT) handled.push_back("paint");
+  };
+  target->OnDrop = [&] { handled.push_back("drop"); };
+  size_t names = 0;
+  const std::string list = UriList(size_t{16} << 20, names);
+  TSlowDrop drop(Centre(form), list);
+  ASSERT_TRUE(PumpUntil([&] { return drop.Source.Holding.load(); }));
+  TypeKey(XK_a);
+  Move(Centre(form));
+  Button(1, true);
+  Button(1, false);
+  InvalidateRect(form, nullptr, false);
+  EXPECT_TRUE(PumpUntil([&] { return has("key") && has("click") && has("paint"); }));
+  EXPECT_FALSE(has("drop")) << "the drop reached its target before its data was in";
+  drop.Go = true;
+  ASSERT_TRUE(PumpUntil([&] { return drop.Done.load(); }));
+  EXPECT_TRUE(drop.Result.Finished);
+  EXPECT_TRUE(has("drop"));
+  ASSERT_EQ(target->Files.size(), names);
+  EXPECT_EQ(target->Files.front(), u"/home/user/Skins/dropped skin 0.tvsk");
+  EXPECT_EQ(target->Files.back(), u"/home/user/Skins/dropped skin " + UTF8ToString(std::to_string(names - 1)) + u".tvsk");
+}
+
+// A source that stops sending its drop's data, or goes, mid-transfer: the drop never reaches its
+// target, which is left; the loop wakes for that by itself, with no input to wake it.
+TEST_F(X11DataTransfer, ADropWhoseSourceStallsOrVanishesMidTransferOnlyLeavesItsTarget) {
+  const HWND form = ShownWindow(TRect(100, 100, 400, 300));
+  const IRef<TLoggingTarget> target = Register(form, "form", DROPEFFECT_COPY);
+  size_t names = 0;
+  const std::string list = UriList(size_t{1} << 20, names);
+  for (const bool vanish : {false, true}) {
+    SCOPED_TRACE(vanish ? "vanishes" : "stalls");
+    FLog.Clear();
+    testing::internal::CaptureStderr();
+    {
+      TSlowDrop drop(Centre(form), list, vanish);
+      // A wait that nothing ends is ended by a timer a minute on.
+      bool woken = false;
+      FTick = [&] { woken = true; };
+      SetTimer(form, 77, 60000);
+      RunMessageLoop([&] { return FLog.Has("form:leave") || woken; });
+      KillTimer(form, 77);
+      EXPECT_FALSE(woken) << "the loop slept through the drop's end";
+      EXPECT_TRUE(PumpUntil([&] { return drop.Done.load(); }));
+      if (!vanish) {
+        EXPECT_TRUE(drop.Result.Answered);
+        EXPECT_FALSE(drop.Result.Finished);
+      }
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(FLog.Has("form:drop"));
+    if (!vanish) {
+      EXPECT_NE(said.find("A drop was given up: its source stopped sending its data."), std::string::npos) << said;
+    }
+  }
+  // The next drop is taken.
+  EXPECT_TRUE(DragFromAnotherClient(Centre(form), {"text/uri-list"}, "file:///tmp/a\r\n").Finished);
+  EXPECT_EQ(target->Files, std::vector<std::u16string>{u"/tmp/a"});
+}
+
+// While a drop arrives the user may close the window it was meant for, and its target may raise
+// once it has it: either way the source hears that the drop was not taken.
+TEST_F(X11DataTransfer, ADropWhoseWindowClosesMeanwhileOrWhoseTargetRaisesIsNotTaken) {
+  size_t names = 0;
+  const std::string list = UriList(size_t{1} << 20, names);
+  for (const bool raise : {false, true}) {
+    SCOPED_TRACE(raise ? "the target raises" : "a key closes the window");
+    const HWND form = ShownWindow(TRect(100, 100, 400, 300));
+    FocusOn(form);
+    if (HasFatalFailure()) return;
+    const IRef<TLoggingTarget> target = Register(form, "form", DROPEFFECT_COPY);
+    if (raise) {
+      target->OnDrop = [] { throw EInvalidOperation(u"This drop cannot be taken"); };
+    } else {
+      FOnMessage = [form](uint32_t AMsg) {
+        if (AMsg == WM_KEYDOWN) DestroyWindow(form);
+      };
+    }
+    TSlowDrop drop(Centre(form), list);
+    ASSERT_TRUE(PumpUntil([&] { return drop.Source.Holding.load(); }));
+    if (!raise) {
+      TypeKey(XK_Escape);
+      ASSERT_TRUE(PumpUntil([&] { return !IsWindow(form); }));
+    }
+    drop.Go = true;
+    bool raised = false;
+    try {
+      PumpUntil([&] { return drop.Done.load(); });
+    } catch (const EInvalidOperation&) {
+      raised = true;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return drop.Done.load(); }));
+    EXPECT_EQ(raised, raise);
+    EXPECT_TRUE(drop.Result.Answered);
+    EXPECT_FALSE(drop.Result.Finished);
+    EXPECT_TRUE(target->Files.empty());
+    FOnMessage = {};
+    if (IsWindow(form)) DestroyWindow(form);
+  }
 }

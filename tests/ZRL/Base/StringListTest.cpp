@@ -56,9 +56,9 @@ class TLockWatchingList : public TZRLStringList {
     ++FLocks;
   }
   void EndUpdate() override { --FDepth; }
-  void Insert(int32_t Index, const UnicodeString& S, TObject* AObject, const IRef<IInterface>& AInterface) override {
+  void Insert(int32_t Index, UnicodeString S, TObject* AObject, const IRef<IInterface>& AInterface) override {
     if (S == u"boom") throw Exception(u"refused");
-    TZRLStringList::Insert(Index, S, AObject, AInterface);
+    TZRLStringList::Insert(Index, std::move(S), AObject, AInterface);
   }
   int32_t FDepth = 0;
   int32_t FLocks = 0;

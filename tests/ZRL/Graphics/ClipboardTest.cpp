@@ -146,6 +146,15 @@ TEST(ClipboardHelpers, DropFilesStayWithinTheBlock) {
       {"no closing empty name", DropFiles(true, u"/a\0/b\0"sv), true, {u"/a", u"/b"}},
       {"last name cut by the end", DropFiles(false, u"/a\0/bc"sv), true, {u"/a", u"/bc"}},
       {"odd byte after a wide name", [] { auto b = DropFiles(true, u"/a\0"sv); b.push_back('x'); return b; }(), true, {u"/a"}},
+      // Names are read four units at a time: each length puts the end in another of the four.
+      {"wide names at an odd offset",
+       [] {
+         auto b = DropFiles(true, u"/\0/ab\0/abc\0/abcd\0/abcdefgh\0\0"sv, sizeof(DROPFILES) + 1);
+         b.insert(b.begin() + sizeof(DROPFILES), 0xFF);
+         return b;
+       }(),
+       true, {u"/", u"/ab", u"/abc", u"/abcd", u"/abcdefgh"}},
+      {"long wide name cut by the end", DropFiles(true, u"/a\0/tmp/skins/night"sv), true, {u"/a", u"/tmp/skins/night"}},
       {"pFiles at the end", DropFiles(true, u"/a\0\0"sv, 26), false, {}},
       {"pFiles far past the end", DropFiles(true, u"/a\0\0"sv, 0xFFFFFFF0u), false, {}},
       {"head cut short", {20, 0, 0, 0, 0}, false, {}},

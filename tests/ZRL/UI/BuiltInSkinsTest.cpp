@@ -257,3 +257,69 @@ TEST(BuiltInSkins, TheSeparatorIsNotScalableAndTheScrollBarButtonsAreEmpty) {
     EXPECT_TRUE(buttons->ImageSet()->IsEmpty());
   }
 }
+
+namespace {
+
+uint32_t PixelOf(TZRLSkinImageSetItem* AImage, int32_t X, int32_t Y) {
+  TRGBQuad q{};
+  EXPECT_TRUE(AImage->GetPixel(X, Y, q));
+  return uint32_t{q.rgbReserved} << 24 | uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue;
+}
+
+std::vector<uint32_t> RowOf(TZRLSkinImageSetItem* AImage, const TRect& AFrame, int32_t Y) {
+  std::vector<uint32_t> row;
+  for (int32_t x = AFrame.Left; x < AFrame.Right; ++x) row.push_back(PixelOf(AImage, x, AFrame.Top + Y));
+  return row;
+}
+
+}  // namespace
+
+// The menu draws a row's gutter cell stretched to the row's height and a check mark's frame at its
+// own size in the middle of the cell: the cells only join into one strip, and a mark only sits on it
+// without a seam, when the frames are open above and below.
+TEST(BuiltInSkins, TheMenuGutterIsOneStripUnderItsMarksAndTheSeparatorOneHairline) {
+  for (bool dark : {false, true}) {
+    TOwned<TZRLResourceCollection> skin = LoadSkin(dark);
+    TZRLSkinImageSet* gutter = Resource<TZRLResourceTexture>(skin.get(), u"Popup.Textures.Gutter")->ImageSet();
+    for (int32_t i = 0; i < gutter->Count(); ++i) {
+      TZRLSkinImageSetItem* image = gutter->Items(i);
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::to_string(image->DPI()));
+      for (int32_t f = 0; f < image->FrameCount(); ++f) {
+        SCOPED_TRACE(f);
+        const TRect frame = image->GetFrameRect(f);
+        // The plain cell of the row's state: a normal row's, or in the odd frames a selected one's.
+        const TRect cell = image->GetFrameRect(f % 2);
+        const std::vector<uint32_t> strip = RowOf(image, cell, 0);
+        EXPECT_EQ(RowOf(image, frame, 0), strip);
+        EXPECT_EQ(RowOf(image, frame, frame.Height() - 1), strip);
+        if (f < 2) {
+          for (int32_t y = 1; y < frame.Height() - 1; ++y) EXPECT_EQ(RowOf(image, frame, y), strip) << y;
+          EXPECT_NE(strip.front(), strip.back()) << "the rule on the right edge";
+        } else {
+          // The mark is drawn left of the rule.
+          int32_t marked = 0;
+          for (int32_t y = 0; y < frame.Height(); ++y) {
+            const std::vector<uint32_t> row = RowOf(image, frame, y);
+            EXPECT_EQ(row.back(), strip.back());
+            marked += row != strip ? 1 : 0;
+          }
+          EXPECT_GT(marked, 0);
+        }
+      }
+    }
+    SCOPED_TRACE(dark ? "dark separator" : "light separator");
+    TZRLSkinImageSetItem* separator =
+        Resource<TZRLResourceTexture>(skin.get(), u"Popup.Textures.Separator")->ImageSet()->Items(0);
+    const TRect frame = separator->GetFrameRect(0);
+    const std::vector<uint32_t> fill = RowOf(separator, frame, 0);
+    std::vector<int32_t> lines;
+    for (int32_t y = 0; y < frame.Height(); ++y) {
+      const std::vector<uint32_t> row = RowOf(separator, frame, y);
+      EXPECT_EQ(std::set<uint32_t>(row.begin() + separator->Margins().Left, row.end() - separator->Margins().Right).size(),
+                1u)
+          << "even between the margins, which stretch";
+      if (row != fill) lines.push_back(y);
+    }
+    EXPECT_EQ(lines, std::vector<int32_t>{frame.Height() / 2});
+  }
+}

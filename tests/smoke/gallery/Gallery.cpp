@@ -51,6 +51,8 @@
 #include "ZRL/UI/ZRL.UI.DropTarget.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Menus.h"
+#include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
 #include "ZRL/UI/ZRL.UI.Controls.ScrollBar.h"
 #include "ZRL/UI/ZRL.UI.Hints.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
@@ -488,9 +490,21 @@ class TGallery {
         any = Make(WS_POPUP | WS_VISIBLE, bounds, nullptr, {color, u"", nullptr, false, paint});
         cells << "window " << dark << " " << dpi << " " << bounds.Left << " " << bounds.Top << " " << bounds.Right
               << " " << bounds.Bottom << "\n";
-        for (const auto& [texture, r] : frames)
+        // A frame may hold the background's colour itself (a menu separator is the rows' colour, and
+        // by day rows and windows are both white): count those of its pixels, drawn over another
+        // colour, so that only they may show the background inside the cell.
+        std::map<TZRLResourceTexture*, int32_t> index;
+        for (const auto& [texture, r] : frames) {
+          TZRLBitmapLayer layer(r.Width(), r.Height());
+          zrFillRect(layer.Handle(), layer.ClientRect(), color == clFuchsia ? clLime : clFuchsia);
+          texture->Draw(layer.Handle(), layer.ClientRect(), index[texture]++);
+          const TRGBQuad* pixels = layer.Colors();
+          const int32_t own = static_cast<int32_t>(std::count_if(pixels, pixels + layer.ColorCount(), [color](const TRGBQuad& Q) {
+            return RGB(Q.rgbRed, Q.rgbGreen, Q.rgbBlue) == ColorToRGB(color);
+          }));
           cells << "cell " << r.Left + at.X << " " << r.Top + at.Y << " " << r.Right + at.X << " " << r.Bottom + at.Y
-                << "\n";
+                << " " << own << "\n";
+        }
         at.X = bounds.Right + WindowGap;
         rowBottom = std::max(rowBottom, bounds.Bottom);
       }
@@ -1323,6 +1337,95 @@ void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   skins.clear();
 }
 
+void RunMenuScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace MenuScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  std::vector<TOwned<TZRLResourceCollection>> skins;
+  std::vector<TZRLPopupMenu*> menus;
+  const auto report = [&](const std::string& ALine) {
+    ABackend.Sync();
+    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
+  };
+  const auto screenRect = [](TControl* AControl) {
+    TRect r;
+    if (auto* window = Cast<TWinControl>(AControl); window && window->HandleAllocated()) {
+      GetWindowRect(window->Handle(), r);
+    } else {
+      const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
+      r = TRect(origin.X, origin.Y, origin.X + AControl->Width(), origin.Y + AControl->Height());
+    }
+    return std::to_string(r.Left) + " " + std::to_string(r.Top) + " " + std::to_string(r.Right) + " " +
+           std::to_string(r.Bottom);
+  };
+  for (const bool dark : {false, true}) {
+    TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
+    skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
+    auto* background = static_cast<TZRLResourceColor*>(
+        skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+    for (const int32_t dpi : DPIs) {
+      TForm* form = application->CreateForm<TForm>();
+      form->SetBounds(0, 0, Form.cx * dpi / 96, Form.cy * dpi / 96);
+      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      form->SetCaption(u"Gallery: menu");
+      auto* menu = MakeOwned<TZRLPopupMenu>(form).release();
+      menu->Style()->SetCollection(skin.get());
+      menu->SetAutoScale(false);
+      menu->GetScaleFactor()->Assign(dpi, 96);
+      TMenuItem* open = zrMenuAddItem(menu->Items(), u"&Open", scCtrl | 'O', TNotifyEvent());
+      open->SetDefault(true);
+      zrMenuAddItem(menu->Items(), u"&Word wrap", 0, TNotifyEvent())->SetChecked(true);
+      zrMenuAddItem(menu->Items(), u"&Paste", scCtrl | 'V', TNotifyEvent())->SetEnabled(false);
+      zrMenuAddSeparator(menu->Items());
+      TMenuItem* recent = zrMenuAddItem(menu->Items(), u"&Recent", 0, TNotifyEvent());
+      zrMenuAddItem(recent, u"Phone.tvsk", 0, TNotifyEvent());
+      zrMenuAddItem(recent, u"Car unit.tvsk", 0, TNotifyEvent());
+      form->SetPopupMenu(menu);
+      const TPoint at = FormAt(dark, dpi);
+      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
+      form->Show();
+      menus.push_back(menu);
+    }
+    skins.push_back(std::move(skin));
+  }
+  bool presented = false;
+  std::vector<int32_t> stage(menus.size(), 0);  // 0 closed, 1 menu reported, 2 submenu reported
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (!presented) {
+      presented = true;
+      ABackend.Sync();
+      std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+      return;
+    }
+    TZRLMenuPopupWindow* loop = TZRLMenuController::LoopWindow();
+    for (size_t i = 0; i < menus.size(); ++i) {
+      const std::string n = std::to_string(i);
+      if (loop && loop->PopupMenu() == menus[i]) {
+        if (stage[i] == 0 && loop->HandleAllocated() && IsWindowVisible(loop->Handle())) {
+          stage[i] = 1;
+          report("menu " + n + " " + screenRect(loop));
+          report("row " + n + " " + screenRect(loop->Items(loop->ItemCount() - 1)));
+          report("first " + n + " " + screenRect(loop->Items(0)));
+          report("checked " + n + " " + screenRect(loop->Items(1)));
+        } else if (stage[i] == 1 && loop->ChildMenu() && loop->ChildMenu()->HandleAllocated() &&
+                   IsWindowVisible(loop->ChildMenu()->Handle())) {
+          stage[i] = 2;
+          report("submenu " + n + " " + screenRect(loop->ChildMenu()));
+        }
+      } else if (stage[i] != 0) {
+        stage[i] = 0;
+        report("closed " + n);
+      }
+    }
+  });
+  // Ends with the smoke test, or after three minutes.
+  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
+      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
+  application->Run();
+  application->OnIdle = {};
+  lifetime.Free();
+  skins.clear();
+}
+
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
 struct TSceneEntry {
   const char* Name;
@@ -1343,7 +1446,7 @@ constexpr TSceneEntry Scenes[] = {
 int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
-                       EditsScene::Name;
+                       MenuScene::Name + ", " + EditsScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1357,7 +1460,7 @@ int main(int argc, char** argv) {
   // These run the application's loop themselves.
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
                        scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
-                       scene == EditsScene::Name;
+                       scene == MenuScene::Name || scene == EditsScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1367,7 +1470,8 @@ int main(int argc, char** argv) {
     // The program's whole start, on the display; the skins, pictures, forms, drop and buttons scenes
     // need the UI framework's (whose built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
-                        scene == DropScene::Name || scene == ButtonsScene::Name || scene == EditsScene::Name;
+                        scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
+                        scene == EditsScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -1384,6 +1488,8 @@ int main(int argc, char** argv) {
         RunDropScene(backend, argv[2]);
       else if (scene == ButtonsScene::Name)
         RunButtonsScene(backend, argv[2]);
+      else if (scene == MenuScene::Name)
+        RunMenuScene(backend, argv[2]);
       else if (scene == EditsScene::Name)
         RunEditsScene(backend, argv[2]);
       else

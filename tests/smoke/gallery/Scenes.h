@@ -261,7 +261,8 @@ inline constexpr const char* Name = "skins";
 // textures one below the other in columns. The gallery writes where it put every window and frame
 // to the ready file's ".cells" companion:
 //   window <dark 0|1> <dpi> <left> <top> <right> <bottom>
-//   cell <left> <top> <right> <bottom>        (screen coordinates, of the window above)
+//   cell <left> <top> <right> <bottom> <own>  (screen coordinates, of the window above; own: how
+//                                             many of the frame's pixels are the background's colour)
 inline constexpr int32_t DPIs[] = {96, 144};
 inline constexpr uint32_t DayBackground = 0xFFFFFF;
 inline constexpr uint32_t NightBackground = 0x2A2A2A;
@@ -460,3 +461,21 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
 // forms numbered day 96, day 144, night 96, night 144.
 }  // namespace EditsScene
 
+namespace MenuScene {
+inline constexpr const char* Name = "menu";
+// The skinned popup menu over four forms as the buttons scene places them: the day skin above the
+// night skin, 96 DPI on the left and 144 on the right. A right click in a form opens its menu: "Open"
+// (the default item, bold), "Word wrap" (checked), "Paste" (disabled), a separator and "Recent", a
+// submenu of two files. The gallery writes into the ready file, after "presented":
+//   menu <index> <left> <top> <right> <bottom>     the form's menu is on the screen there
+//   row <index> <left> <top> <right> <bottom>      its "Recent" row
+//   first <index> <left> <top> <right> <bottom>    its "Open" row
+//   checked <index> <left> <top> <right> <bottom>  its "Word wrap" row
+//   submenu <index> <left> <top> <right> <bottom>  the submenu is on the screen there
+//   closed <index>                                 the menu's popup call returned
+inline constexpr TSize Form{300, 230};
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return ButtonsScene::FormAt(ADark, ADpi); }
+// Where the smoke test right-clicks, in a form's client area at 96 DPI.
+inline constexpr TPoint ClickAt{20, 20};
+}  // namespace MenuScene

@@ -1179,9 +1179,12 @@ void TX11Backend::ServeEvents() {
     F->ReadEvent(event);
   }
   if (focusChanged) QueueBackendEvent([State = F.get()] { State->SettleFocus(); });
+  F->Selections->CheckPatience();
 }
 
 bool TX11Backend::EventsWaiting() { return XEventsQueued(F->Dpy, QueuedAlready) > 0; }
+
+uint32_t TX11Backend::PassDueIn() { return F->Selections->PatienceLeft(); }
 
 void TX11Backend::TState::SettleFocus() {
   if (!std::exchange(FocusLost, false)) return;

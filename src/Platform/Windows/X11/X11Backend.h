@@ -66,6 +66,7 @@ class TX11Backend final : public TWindowBackend {
   int EventDescriptor() override;
   void ServeEvents() override;
   bool EventsWaiting() override;
+  uint32_t PassDueIn() override;
   bool OfferClipboard(std::shared_ptr<const TClipboardContent> AContent) override;
   bool HoldsClipboard() override;
   std::vector<uint16_t> ClipboardFormats() override;

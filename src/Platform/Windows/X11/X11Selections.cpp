@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Guards.h"
 #include "Platform/Windows/ClipboardTargets.h"
 #include "Platform/Windows/DragDrop.h"
 #include "Platform/Windows/Messages.h"
@@ -66,8 +68,115 @@ struct TX11Selections::TState {
     bool Finished = false;  // the empty piece that ends it went out
     TClock::time_point Last;
   };
+  // How taking a property went.
+  enum class TTaken : uint8_t { Taken, Failed, Oversized };
+
+  // One conversion of a selection as its requestor: asked when made, then advanced by its events
+  // (the owner's answer, then in a transfer in pieces each piece) until it ends. A read that waits
+  // for it and a drop that goes on with the loop share it.
+  class TReceive {
+   public:
+    enum class TStatus : uint8_t { Waiting, Done, Failed, Oversized };
+
+    TReceive(TState& AState, Atom ASelection, Atom ATarget, Atom AProperty, Time ATime, size_t ALimit)
+        : FState(AState), FSelection(ASelection), FTarget(ATarget), FProperty(AProperty), FLimit(ALimit) {
+      XDeleteProperty(FState.Dpy, FState.Own, FProperty);
+      XConvertSelection(FState.Dpy, FSelection, FTarget, FProperty, FState.Own, ATime);
+      XFlush(FState.Dpy);
+      Deadline = TClock::now() + AnswerPatience;
+    }
+    // Whether the event is this conversion's next step.
+    bool Awaits(const XEvent& AEvent) const {
+      if (Status != TStatus::Waiting) return false;
+      if (!FPieces)
+        return AEvent.type == SelectionNotify && AEvent.xselection.requestor == FState.Own &&
+               AEvent.xselection.selection == FSelection && AEvent.xselection.target == FTarget;
+      return AEvent.type == PropertyNotify && AEvent.xproperty.window == FState.Own && AEvent.xproperty.atom == FProperty &&
+             AEvent.xproperty.state == PropertyNewValue;
+    }
+    void Take(const XEvent& AEvent) {
+      if (FPieces) TakePiece();
+      else TakeAnswer(AEvent.xselection.property);
+    }
+    // Given up when the owner let the patience pass without a step.
+    void CheckPatience(TClock::time_point ANow) {
+      if (Status != TStatus::Waiting || ANow < Deadline) return;
+      Status = TStatus::Failed;
+      TimedOut = true;
+    }
+
+    TStatus Status = TStatus::Waiting;
+    bool TimedOut = false;
+    TBytes Data;        // once done
+    Atom Type = 0;      // the type the owner answered with
+    int Format = 0;
+    TClock::time_point Deadline;  // of the next step
+
+   private:
+    void TakeAnswer(Atom AAnswered) {
+      if (AAnswered == NoneValue) {
+        Status = TStatus::Failed;  // refused
+        return;
+      }
+      if (!Took(FState.TakeProperty(AAnswered, Data, Type, Format, FLimit))) return;
+      if (Type != FState.AtomOf("INCR")) {
+        Status = TStatus::Done;
+        return;
+      }
+      // In pieces: each comes as a new value of the property, until an empty one.
+      long announced = 0;
+      if (Data.size() >= sizeof(long)) std::memcpy(&announced, Data.data(), sizeof(long));
+      // An announced size is at least what comes: one above the limit is refused before a piece.
+      if (announced > 0 && static_cast<unsigned long>(announced) > FLimit) {
+        Status = TStatus::Oversized;
+        return;
+      }
+      FPieces.emplace(FLimit, announced > 0 ? static_cast<size_t>(announced) : 0);
+      Deadline = TClock::now() + AnswerPatience;
+    }
+    void TakePiece() {
+      TBytes piece;
+      Atom type = 0;
+      int format = 0;
+      if (!Took(FState.TakeProperty(FProperty, piece, type, format, FLimit))) return;
+      // A notice older than the piece read last (the INCR value's own, or one whose piece we took
+      // on an earlier notice) finds no property: the end is an empty property, not a missing one.
+      if (type == NoneValue) return;
+      if (!FPieces->Add(piece)) {
+        Status = TStatus::Oversized;
+        return;
+      }
+      Type = type;
+      Format = format;
+      Deadline = TClock::now() + AnswerPatience;
+      if (!FPieces->Done()) return;
+      Data = FPieces->Take();
+      Status = TStatus::Done;
+    }
+    bool Took(TTaken ATaken) {
+      if (ATaken == TTaken::Failed) Status = TStatus::Failed;
+      if (ATaken == TTaken::Oversized) Status = TStatus::Oversized;
+      return ATaken == TTaken::Taken;
+    }
+
+    TState& FState;
+    Atom FSelection;
+    Atom FTarget;
+    Atom FProperty;
+    size_t FLimit;
+    std::optional<TIncrementalTransfer> FPieces;
+  };
+
+  // What a drag's data gave in a format, as another program sent it.
+  struct TFetched {
+    Atom Target = 0;
+    Atom Type = 0;
+    TBytes Data;
+  };
+
   // The XDND drag over one of our windows.
   struct TXdnd {
+    uint64_t Serial = 0;  // tells this drag from those before and after it
     Window Source = 0;
     Window Target = 0;
     long Version = 0;
@@ -79,6 +188,15 @@ struct TX11Selections::TState {
     bool Watched = false;  // the source's window, for its going
     long SourceMask = 0;   // what we watched of it before
     bool Oversized = false;  // data was refused for its size: the drop is not taken
+    // The drop: its data read one format after another while the loop goes on, then the target.
+    bool Dropping = false;
+    uint32_t DropKeys = 0;
+    std::vector<uint16_t> ToFetch;       // the formats still to read, the next first
+    uint16_t Fetching = 0;               // the format Receive reads
+    Atom FetchTarget = 0;                // as this target
+    std::unique_ptr<TReceive> Receive;
+    bool GaveUp = false;                 // its source stopped answering
+    std::map<uint16_t, TFetched> Fetched;  // what was read, before the drop too
   };
 
   Display* Dpy;
@@ -92,6 +210,7 @@ struct TX11Selections::TState {
   std::vector<std::pair<Atom, uint16_t>> Offered;  // target -> format, in the order offered
   std::vector<TTransfer> Transfers;
   std::unique_ptr<TXdnd> Xdnd;
+  uint64_t DragsSeen = 0;
   size_t PieceSize = 0;
   bool Oversized = false;  // the last conversion stopped at its limit
 
@@ -322,7 +441,7 @@ struct TX11Selections::TState {
   // Reads our window's property: its bytes (format 8, or the items of 16 and 32 as Xlib hands them
   // over), deleting it with the read that takes its end (at once: an owner sending in pieces sends
   // the next on the deletion, so a separate delete could drop a piece written after the read).
-  bool TakeProperty(Atom AProperty, TBytes& AData, Atom& AType, int& AFormat, size_t ALimit) {
+  TTaken TakeProperty(Atom AProperty, TBytes& AData, Atom& AType, int& AFormat, size_t ALimit) {
     AData.clear();
     long offset = 0;
     for (;;) {
@@ -330,75 +449,36 @@ struct TX11Selections::TState {
       unsigned char* data = nullptr;
       if (XGetWindowProperty(Dpy, Own, AProperty, offset, 1 << 20, TrueValue, AnyPropertyType, &AType, &AFormat,
                              &count, &after, &data) != Xlib::SuccessValue)
-        return false;
+        return TTaken::Failed;
       const size_t unit = AFormat == 8 ? 1 : AFormat == 16 ? sizeof(short) : AFormat == 32 ? sizeof(long) : 0;
       if (data && unit) AData.insert(AData.end(), data, data + count * unit);
       if (data) XFree(data);
       if (AData.size() > ALimit) {
-        Oversized = true;
         XDeleteProperty(Dpy, Own, AProperty);
-        return false;
+        return TTaken::Oversized;
       }
       // Offsets count 32-bit units of the server's data.
       offset += static_cast<long>(count * static_cast<unsigned long>(AFormat) / 32);
       if (after == 0 || count == 0) break;
     }
     XFlush(Dpy);
-    return true;
+    return TTaken::Taken;
   }
 
-  // The selection's data as ATarget, at most ALimit bytes (more sets Oversized); AType (when given)
-  // the type the owner answered with.
+  // The selection's data as ATarget, at most ALimit bytes (more sets Oversized), waiting for each
+  // step; AType (when given) the type the owner answered with.
   bool Convert(Atom ASelection, Atom ATarget, Time ATime, TBytes& AData, int* AFormat = nullptr, Atom* AType = nullptr,
                size_t ALimit = ReadLimit) {
-    Oversized = false;
-    const Atom property = AtomOf("SKINEDITOR_SELECTION");
-    XDeleteProperty(Dpy, Own, property);
-    XConvertSelection(Dpy, ASelection, ATarget, property, Own, ATime);
+    TReceive receive(*this, ASelection, ATarget, AtomOf("SKINEDITOR_SELECTION"), ATime, ALimit);
     XEvent event;
-    if (!WaitFor([&](const XEvent& AEvent) {
-          return AEvent.type == SelectionNotify && AEvent.xselection.requestor == Own &&
-                 AEvent.xselection.selection == ASelection && AEvent.xselection.target == ATarget;
-        },
-                 TClock::now() + AnswerPatience, event))
-      return false;
-    if (event.xselection.property == NoneValue) return false;
-    Atom type = 0;
-    int format = 0;
-    if (!TakeProperty(event.xselection.property, AData, type, format, ALimit)) return false;
-    if (AFormat) *AFormat = format;
-    if (AType) *AType = type;
-    if (type != AtomOf("INCR")) return true;
-    // In pieces: each comes as a new value of the property, until an empty one.
-    long announced = 0;
-    if (AData.size() >= sizeof(long)) std::memcpy(&announced, AData.data(), sizeof(long));
-    // An announced size is at least what comes: one above the limit is refused before a piece.
-    if (announced > 0 && static_cast<unsigned long>(announced) > ALimit) {
-      Oversized = true;
-      return false;
-    }
-    TIncrementalTransfer transfer(ALimit, announced > 0 ? static_cast<size_t>(announced) : 0);
-    for (;;) {
-      if (!WaitFor([&](const XEvent& AEvent) {
-            return AEvent.type == PropertyNotify && AEvent.xproperty.window == Own &&
-                   AEvent.xproperty.atom == property && AEvent.xproperty.state == PropertyNewValue;
-          },
-                   TClock::now() + AnswerPatience, event))
-        return false;
-      TBytes piece;
-      if (!TakeProperty(property, piece, type, format, ALimit)) return false;
-      // A notice older than the piece read last (the INCR value's own, or one whose piece we took
-      // on an earlier notice) finds no property: the end is an empty property, not a missing one.
-      if (type == NoneValue) continue;
-      if (!transfer.Add(piece)) {
-        Oversized = true;
-        return false;
-      }
-      if (AFormat) *AFormat = format;
-      if (AType) *AType = type;
-      if (transfer.Done()) break;
-    }
-    AData = transfer.Take();
+    while (receive.Status == TReceive::TStatus::Waiting &&
+           WaitFor([&](const XEvent& AEvent) { return receive.Awaits(AEvent); }, receive.Deadline, event))
+      receive.Take(event);
+    Oversized = receive.Status == TReceive::TStatus::Oversized;
+    if (receive.Status != TReceive::TStatus::Done) return false;
+    AData = std::move(receive.Data);
+    if (AFormat) *AFormat = receive.Format;
+    if (AType) *AType = receive.Type;
     return true;
   }
 
@@ -431,19 +511,20 @@ struct TX11Selections::TState {
     return NoneValue;
   }
 
-  bool ReadSelection(Atom ASelection, Time ATime, const std::vector<Atom>& AOffered, uint16_t AFormat, TBytes& ABlock,
-                     size_t ALimit = ReadLimit) {
-    const Atom target = TargetFor(AFormat, AOffered);
-    TBytes data;
-    Atom type = NoneValue;
-    if (!target || !Convert(ASelection, target, ATime, data, nullptr, &type, ALimit)) return false;
+  // The selection's data in a format, as its owner sent it.
+  bool FetchSelection(Atom ASelection, Time ATime, const std::vector<Atom>& AOffered, uint16_t AFormat,
+                      TFetched& AFetched, size_t ALimit = ReadLimit) {
+    Oversized = false;
+    AFetched.Target = TargetFor(AFormat, AOffered);
+    return AFetched.Target && Convert(ASelection, AFetched.Target, ATime, AFetched.Data, nullptr, &AFetched.Type, ALimit);
+  }
+
+  // What an owner sent, as the block of a format.
+  TBytes BlockOf(uint16_t AFormat, const TFetched& AFetched) {
     // An owner may answer TEXT as compound text: Xlib reads it into UTF-8.
-    if (type == AtomOf("COMPOUND_TEXT")) {
-      data = CompoundTextToUTF8(data);
-      type = AtomOf("UTF8_STRING");
-    }
-    ABlock = TargetToBlock(AFormat, NameOf(type ? type : target), data);
-    return true;
+    if (AFetched.Type == AtomOf("COMPOUND_TEXT"))
+      return TargetToBlock(AFormat, "UTF8_STRING", CompoundTextToUTF8(AFetched.Data));
+    return TargetToBlock(AFormat, NameOf(AFetched.Type ? AFetched.Type : AFetched.Target), AFetched.Data);
   }
 
   TBytes CompoundTextToUTF8(const TBytes& AData) {
@@ -535,7 +616,111 @@ struct TX11Selections::TState {
   }
   void SourceGone(Window ASource) {
     if (!Xdnd || Xdnd->Source != ASource) return;
-    Xdnd.reset();
+    Xdnd.reset();  // with a transfer of its drop under way
+    BackendDragLeft();
+  }
+  TXdnd* DragOf(uint64_t ASerial) const { return Xdnd && Xdnd->Serial == ASerial ? Xdnd.get() : nullptr; }
+
+  // ---- The drop: its data comes while the loop goes on ----
+  // Each format the drag offers is read in turn from XdndSelection, the pass advancing the transfer
+  // by its events (ServesDrop, AdvanceDrop) and ending it when the source lets the patience pass
+  // (CheckPatience). Once the last format is in, a record hands the drop to its target and answers
+  // the source. Meanwhile the loop serves the user's input, paints and timers as ever.
+
+  void StartDrop(uint32_t AKeyState) {
+    TXdnd& drop = *Xdnd;
+    drop.Dropping = true;
+    drop.DropKeys = AKeyState;
+    for (const auto& [format, target] : FormatsOf(drop.Types)) drop.ToFetch.push_back(format);
+    if (drop.Oversized) EndFetching();  // a read during the drag found it too large already
+    else FetchNext();
+  }
+  // Asks for the next format not read yet; once none is left, queues the drop's delivery.
+  void FetchNext() {
+    TXdnd& drop = *Xdnd;
+    while (!drop.ToFetch.empty()) {
+      const uint16_t format = drop.ToFetch.front();
+      drop.ToFetch.erase(drop.ToFetch.begin());
+      const Atom target = TargetFor(format, drop.Types);
+      if (drop.Fetched.contains(format) || !target) continue;
+      drop.Fetching = format;
+      drop.FetchTarget = target;
+      drop.Receive = std::make_unique<TReceive>(*this, AtomOf("XdndSelection"), target, AtomOf("SKINEDITOR_DROP"),
+                                                drop.DropTime ? drop.DropTime : CurrentTime, DropLimit);
+      return;
+    }
+    EndFetching();
+  }
+  void EndFetching() {
+    Xdnd->ToFetch.clear();
+    QueueBackendEvent([this, serial = Xdnd->Serial] { DeliverDrop(serial); });
+  }
+  bool ServesDrop(const XEvent& AEvent) const { return Xdnd && Xdnd->Receive && Xdnd->Receive->Awaits(AEvent); }
+  // In the pass: a step of the drop's transfer.
+  void AdvanceDrop(const XEvent& AEvent) {
+    Xdnd->Receive->Take(AEvent);
+    if (Xdnd->Receive->Status != TReceive::TStatus::Waiting) FormatFetched();
+  }
+  void CheckPatience() {
+    // What the server sent meanwhile is served first, by the next pass.
+    if (!Xdnd || !Xdnd->Receive || XPending(Dpy) > 0) return;
+    Xdnd->Receive->CheckPatience(TClock::now());
+    if (Xdnd->Receive->Status != TReceive::TStatus::Waiting) FormatFetched();
+  }
+  void FormatFetched() {
+    TXdnd& drop = *Xdnd;
+    const std::unique_ptr<TReceive> receive = std::move(drop.Receive);
+    switch (receive->Status) {
+      case TReceive::TStatus::Done:
+        drop.Fetched[drop.Fetching] = TFetched{drop.FetchTarget, receive->Type, std::move(receive->Data)};
+        FetchNext();
+        return;
+      case TReceive::TStatus::Oversized:
+        drop.Oversized = true;
+        EndFetching();
+        return;
+      default:
+        // A format the source refuses is not there; one it stopped sending ends the drop.
+        if (receive->TimedOut) {
+          drop.GaveUp = true;
+          EndFetching();
+        } else {
+          FetchNext();
+        }
+        return;
+    }
+  }
+  // A record: the data is in (or the drop failed), the target takes the drop and the source hears
+  // the effect, also when the target raises.
+  void DeliverDrop(uint64_t ASerial) {
+    if (!DragOf(ASerial)) return;  // its source left or went meanwhile
+    uint32_t effect = DROPEFFECT_NONE;
+    const TScopeExit answer([&] { FinishDrop(ASerial, effect); });
+    if (Xdnd->Oversized || Xdnd->GaveUp) {
+      // Nothing of it reaches the target.
+      if (Xdnd->Oversized)
+        std::fprintf(stderr, "A drop was refused: its data is larger than the %zu MiB a drop may hold.\n", DropLimit >> 20);
+      else
+        std::fprintf(stderr, "A drop was given up: its source stopped sending its data.\n");
+      BackendDragLeft();
+      return;
+    }
+    effect = BackendDropped(Xdnd->Point, Xdnd->DropKeys, Xdnd->Allowed);
+  }
+  // Answers the drop's source and ends its drag, unless a loop the target ran ended it already.
+  void FinishDrop(uint64_t ASerial, uint32_t AEffect) {
+    const TXdnd* drop = DragOf(ASerial);
+    if (!drop) return;
+    if (drop->Oversized || drop->GaveUp) AEffect = DROPEFFECT_NONE;
+    SendXdnd(drop->Source, "XdndFinished", AEffect != DROPEFFECT_NONE ? 1 : 0, static_cast<long>(ActionOfEffect(AEffect)),
+             0, 0);
+    EndXdnd();
+  }
+  // A new drag comes while one is over us: the old one ends, its source told that a drop under way
+  // was not taken.
+  void LeaveXdnd() {
+    if (Xdnd->Dropping) FinishDrop(Xdnd->Serial, DROPEFFECT_NONE);
+    else EndXdnd();
     BackendDragLeft();
   }
 
@@ -543,32 +728,37 @@ struct TX11Selections::TState {
   class TXdndData;
 };
 
-// Another client's drag data, converted from XdndSelection when a target asks for it.
+// Another client's drag data: what was read of it, converted when a target asks for it. Read during
+// the drag, a format is converted from XdndSelection there and then; the drop reads every format
+// first (above) and the target takes them from here.
 class TX11Selections::TState::TXdndData final : public TForeignDragData {
  public:
-  TXdndData(TX11Selections::TState& AState, std::vector<std::pair<uint16_t, Atom>> AFormats, std::vector<Atom> ATypes)
-      : FState(AState), FFormats(std::move(AFormats)), FTypes(std::move(ATypes)) {}
-  std::vector<uint16_t> Formats() override {
-    std::vector<uint16_t> formats;
-    for (const auto& entry : FFormats) formats.push_back(entry.first);
-    return formats;
-  }
+  TXdndData(TX11Selections::TState& AState, uint64_t ASerial, std::vector<uint16_t> AFormats)
+      : FState(AState), FSerial(ASerial), FFormats(std::move(AFormats)) {}
+  std::vector<uint16_t> Formats() override { return FFormats; }
   bool Read(uint16_t AFormat, TBytes& ABlock) override {
-    const Time time = FState.Xdnd && FState.Xdnd->DropTime ? FState.Xdnd->DropTime : CurrentTime;
-    if (FState.Xdnd && FState.Xdnd->Oversized) return false;
-    if (FState.ReadSelection(FState.AtomOf("XdndSelection"), time, FTypes, AFormat, ABlock, DropLimit)) return true;
-    if (FState.Oversized && FState.Xdnd) {
-      // Nothing of it reaches the target, and the drop as a whole is refused.
-      FState.Xdnd->Oversized = true;
-      std::fprintf(stderr, "A drop was refused: its data is larger than the %zu MiB a drop may hold.\n", DropLimit >> 20);
+    TXdnd* drag = FState.DragOf(FSerial);
+    if (!drag || drag->Oversized) return false;
+    auto fetched = drag->Fetched.find(AFormat);
+    if (fetched == drag->Fetched.end()) {
+      if (drag->Dropping) return false;  // the drop read what its source gives
+      TFetched read;
+      if (!FState.FetchSelection(FState.AtomOf("XdndSelection"), drag->DropTime ? drag->DropTime : CurrentTime,
+                                 drag->Types, AFormat, read, DropLimit)) {
+        // Too large: nothing of it reaches the target, and the drop as a whole is refused.
+        if (FState.Oversized) drag->Oversized = true;
+        return false;
+      }
+      fetched = drag->Fetched.emplace(AFormat, std::move(read)).first;
     }
-    return false;
+    ABlock = FState.BlockOf(AFormat, fetched->second);
+    return true;
   }
 
  private:
   TX11Selections::TState& FState;
-  std::vector<std::pair<uint16_t, Atom>> FFormats;
-  std::vector<Atom> FTypes;
+  uint64_t FSerial;  // of its drag
+  std::vector<uint16_t> FFormats;
 };
 
 void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
@@ -577,11 +767,9 @@ void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
   if (type == AtomOf("XdndEnter")) {
     const long version = (AEvent.data.l[1] >> 24) & 0xFF;
     if (version < 3) return;  // older sources' position messages carry no action
-    if (Xdnd) {
-      EndXdnd();
-      BackendDragLeft();
-    }
+    if (Xdnd) LeaveXdnd();
     auto drag = std::make_unique<TXdnd>();
+    drag->Serial = ++DragsSeen;
     drag->Source = source;
     if (!WatchSource(*drag)) return;  // it went before its drag could begin
     Xdnd = std::move(drag);
@@ -606,11 +794,14 @@ void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
       for (int i = 2; i <= 4; ++i)
         if (AEvent.data.l[i]) Xdnd->Types.push_back(static_cast<Atom>(AEvent.data.l[i]));
     }
-    BackendDragEntered(std::make_shared<TXdndData>(*this, FormatsOf(Xdnd->Types), Xdnd->Types));
+    std::vector<uint16_t> formats;
+    for (const auto& [format, target] : FormatsOf(Xdnd->Types)) formats.push_back(format);
+    BackendDragEntered(std::make_shared<TXdndData>(*this, Xdnd->Serial, std::move(formats)));
     return;
   }
   if (!Xdnd || source != Xdnd->Source) return;
   if (type == AtomOf("XdndPosition")) {
+    if (Xdnd->Dropping) return;  // dropped already: nothing moves any more
     Xdnd->Point = TPoint(static_cast<int32_t>((AEvent.data.l[2] >> 16) & 0xFFFF), static_cast<int32_t>(AEvent.data.l[2] & 0xFFFF));
     Xdnd->Allowed = EffectOfAction(static_cast<Atom>(AEvent.data.l[4]));
     Xdnd->Effect = BackendDragMoved(Xdnd->Point, KeyState(), Xdnd->Allowed);
@@ -618,18 +809,18 @@ void TX11Selections::TState::HandleXdnd(const XClientMessageEvent& AEvent) {
     SendXdnd(source, "XdndStatus", Xdnd->Effect != DROPEFFECT_NONE ? 3 : 2, 0, 0,
              static_cast<long>(ActionOfEffect(Xdnd->Effect)));
   } else if (type == AtomOf("XdndLeave")) {
-    EndXdnd();
+    EndXdnd();  // with a transfer of its drop under way
     BackendDragLeft();
   } else if (type == AtomOf("XdndDrop")) {
+    if (Xdnd->Dropping) return;
     Xdnd->DropTime = static_cast<Time>(AEvent.data.l[2]);
-    uint32_t effect =
-        Xdnd->Effect == DROPEFFECT_NONE ? DROPEFFECT_NONE : BackendDropped(Xdnd->Point, KeyState(), Xdnd->Allowed);
-    if (Xdnd && Xdnd->Oversized) effect = DROPEFFECT_NONE;
-    if (Xdnd->Effect == DROPEFFECT_NONE) BackendDragLeft();
-    if (Xdnd && Xdnd->Source == source) {
-      SendXdnd(source, "XdndFinished", effect != DROPEFFECT_NONE ? 1 : 0, static_cast<long>(ActionOfEffect(effect)), 0, 0);
-      EndXdnd();
+    if (Xdnd->Effect != DROPEFFECT_NONE) {
+      StartDrop(KeyState());
+      return;
     }
+    const uint64_t serial = Xdnd->Serial;
+    BackendDragLeft();
+    FinishDrop(serial, DROPEFFECT_NONE);
   }
 }
 
@@ -649,6 +840,8 @@ TX11Selections::TX11Selections(_XDisplay* ADisplay, unsigned long ARoot, std::fu
 }
 
 TX11Selections::~TX11Selections() {
+  // A drop still arriving is not taken: its source need not wait for it.
+  if (F->Xdnd && F->Xdnd->Dropping) F->FinishDrop(F->Xdnd->Serial, DROPEFFECT_NONE);
   // The program ends either way; a copy the manager could not take is reported, not swallowed.
   try {
     F->SaveToManager();
@@ -659,6 +852,10 @@ TX11Selections::~TX11Selections() {
 }
 
 bool TX11Selections::HandleEvent(_XEvent& AEvent) {
+  if (F->ServesDrop(AEvent)) {
+    F->AdvanceDrop(AEvent);
+    return true;
+  }
   if (F->ServiceEvent(AEvent)) return F->Serve(AEvent);
   if (AEvent.type == PropertyNotify && AEvent.xproperty.window == F->Own) return true;
   if (AEvent.type == SelectionNotify && AEvent.xselection.requestor == F->Own) return true;  // an answer that came late
@@ -730,7 +927,19 @@ bool TX11Selections::Read(uint16_t AFormat, TBytes& ABlock) {
   const Window owner = XGetSelectionOwner(F->Dpy, clipboard);
   if (owner == NoneValue || owner == F->Own) return false;
   const Time time = F->PasteTime();
-  return F->ReadSelection(clipboard, time, F->TargetsOffered(clipboard, time), AFormat, ABlock);
+  TState::TFetched fetched;
+  if (!F->FetchSelection(clipboard, time, F->TargetsOffered(clipboard, time), AFormat, fetched)) return false;
+  ABlock = F->BlockOf(AFormat, fetched);
+  return true;
+}
+
+void TX11Selections::CheckPatience() { F->CheckPatience(); }
+
+uint32_t TX11Selections::PatienceLeft() const {
+  if (!F->Xdnd || !F->Xdnd->Receive) return INFINITE;
+  const auto left = F->Xdnd->Receive->Deadline - TClock::now();
+  // Rounded up: the pass that wakes then finds the time passed.
+  return static_cast<uint32_t>(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
 }
 
 void TX11Selections::SetDropTarget(unsigned long AWindow, bool AAccepts) {

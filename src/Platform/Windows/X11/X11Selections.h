@@ -10,8 +10,9 @@
 //
 // As XDND target every top-level that takes drops is XdndAware; XdndPosition becomes a move of the
 // layer's drag, answered by XdndStatus with an empty rectangle (so every move is reported), and
-// XdndDrop a drop, its data converted on demand from XdndSelection, then XdndFinished. The source's
-// window is watched: a source that goes without XdndLeave leaves the drag.
+// XdndDrop a drop: its data is read from XdndSelection while the loop goes on (the backend's pass
+// advances each transfer by its events), then the target takes it and XdndFinished answers. The
+// source's window is watched: a source that goes without XdndLeave leaves the drag.
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,11 @@ class TX11Selections {
   // lost clipboard, an XDND message) is queued for the loop, XdndStatus and XdndFinished going back
   // once the target ran.
   bool HandleEvent(_XEvent& AEvent);
+  // At the end of the backend's pass: a drop whose source let the patience pass without sending
+  // is given up. PatienceLeft: how long the loop may sleep before that pass (ms; INFINITE: no
+  // transfer under way).
+  void CheckPatience();
+  uint32_t PatienceLeft() const;
 
   bool Offer(std::shared_ptr<const TClipboardContent> AContent);
   // Whether the server still has us as the clipboard's owner.
