@@ -1246,6 +1246,9 @@ TEST_F(Smoke, EditsSceneShowsSelectionHintPasswordAndButtonsInBothSkinsAtTwoDPIs
         for (int32_t x = button.Left; x < button.Right; ++x) drawn += pixel(x, y) != form.Content ? 1 : 0;
       EXPECT_GT(drawn, button.Width()) << "the button's face is not drawn";
     }
+  }
+}
+
 TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
   using namespace MenuScene;
   TGalleryRun gallery(Name);

@@ -1358,14 +1358,12 @@ void RunMenuScene(TX11Backend& ABackend, const std::string& AReadyFile) {
            std::to_string(r.Bottom);
   };
   for (const bool dark : {false, true}) {
-    TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
-    skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
-    auto* background = static_cast<TZRLResourceColor*>(
-        skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+    TColor background;
+    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
     for (const int32_t dpi : DPIs) {
       TForm* form = application->CreateForm<TForm>();
       form->SetBounds(0, 0, Form.cx * dpi / 96, Form.cy * dpi / 96);
-      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      form->SetColor(background);
       form->SetCaption(u"Gallery: menu");
       auto* menu = MakeOwned<TZRLPopupMenu>(form).release();
       menu->Style()->SetCollection(skin.get());
@@ -1417,12 +1415,8 @@ void RunMenuScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       }
     }
   });
-  // Ends with the smoke test, or after three minutes.
-  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
-      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), LifetimeMilliseconds, true, false);
-  application->Run();
-  application->OnIdle = {};
-  lifetime.Free();
+  RunForLifetime(application.get());
+  // The skins go first: the controls let them go.
   skins.clear();
 }
 

@@ -21,6 +21,7 @@
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/UI/SkinnedControlFixture.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
+#include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
 
 namespace {
 
@@ -552,6 +553,38 @@ TEST_F(Edit, TheContextMenuOffersTheEditsCommandsAsTheyStand) {
   EXPECT_EQ(TMenuRecorder::Shown[0].first, u"Own");
   edit->SetPopupMenu(nullptr);
   TZRLPopupMenu::SetPopupWindowFactory(before);
+}
+
+TEST_F(Edit, TheContextMenuShowsInTheLibrarysMenuAndRunsTheChosenCommandAfterItCloses) {
+  TSampleTextEdit* edit = Make(TRect(10, 10, 131, 33));
+  edit->Inner()->SetText(u"word");
+  Pump();
+  FocusSink()->SetFocus();
+  Pump();
+  std::vector<std::pair<UnicodeString, bool>> shown;
+  // A right click opens the menu; in its loop the test reads the rows and clicks Delete.
+  FBackend->Click(edit->Inner()->ClientToScreen(TPoint(3, 3)), TPointerButton::Right);
+  FBackend->AfterInput([&] {
+    TZRLMenuPopupWindow* window = TZRLMenuController::LoopWindow();
+    ASSERT_NE(window, nullptr) << "no menu opened";
+    TZRLMenuItemControl* remove = nullptr;
+    for (int32_t i = 0; i < window->ItemCount(); ++i) {
+      TZRLMenuItemControl* row = window->Items(i);
+      shown.emplace_back(row->MenuItem()->Caption(), row->MenuItem()->Enabled());
+      if (row->MenuItem()->Caption() == u"&Delete") remove = row;
+    }
+    ASSERT_NE(remove, nullptr);
+    FBackend->Click(remove->ClientToScreen(TPoint(remove->Width() / 2, remove->Height() / 2)));
+  });
+  Pump();
+  const std::vector<std::pair<UnicodeString, bool>> want = {
+      {u"&Undo", false}, {u"-", true},      {u"Cu&t", true},        {u"&Copy", true},
+      {u"&Paste", IsClipboardFormatAvailable(CF_UNICODETEXT)}, {u"&Delete", true}, {u"-", true}, {u"Select &All", false},
+  };
+  EXPECT_EQ(shown, want);
+  EXPECT_EQ(TZRLMenuController::LoopWindow(), nullptr);
+  EXPECT_EQ(edit->Inner()->Text(), u"");
+  EXPECT_TRUE(edit->Inner()->Focused());
 }
 
 // ---- Tab in a popup's own loop ----
