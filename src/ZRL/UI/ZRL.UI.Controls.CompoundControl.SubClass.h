@@ -771,6 +771,8 @@ class TZRLCompoundControlSubClassHintControllerWindow : public TZRLHintWindow {
 
  public:
   explicit TZRLCompoundControlSubClassHintControllerWindow(TZRLCompoundControlSubClassHintController* AController);
+  // A cancel it asked for and that has not run yet is dropped.
+  void BeforeDestruction() override;
 
   TZRLCompoundControlSubClassHintController* Controller() const noexcept { return FController; }
 

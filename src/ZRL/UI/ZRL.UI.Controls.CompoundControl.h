@@ -72,6 +72,8 @@ class TZRLCompoundControl : public TZRLCustomControl, public virtual IZRLCompoun
   using TZRLCustomControl::ResourceChanged;
   // Inside the sub-class's update: the sub-class's, then the control's own.
   void ResourceChanged() override;
+  // The sub-class's first (no hover, no hint), then the control's own.
+  void MouseLeave() override;
 
  protected:
   // The content: a sub-class owned by this control.
@@ -91,7 +93,6 @@ class TZRLCompoundControl : public TZRLCustomControl, public virtual IZRLCompoun
   void KeyUp(uint16_t& AKey, TShiftState AShift) override;
   void Loaded() override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
-  void MouseLeave() override;
   void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void Paint() override;
