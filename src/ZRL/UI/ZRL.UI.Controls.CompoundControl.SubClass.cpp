@@ -246,7 +246,11 @@ void TZRLCompoundControlSubClassController::MouseMove(TShiftState AShift, const 
   TActionScope scope(this, ccatMouse);
   UpdateHitTest(P);
   FDragAndDropController->MouseMove(AShift, P.X, P.Y);
-  if (IsDragActive()) return;
+  if (IsDragActive()) {
+    // A press that became a drag clicks nothing, even when the drag is cancelled before the release.
+    FSkipClick = true;
+    return;
+  }
   ProcessMouseMove(AShift, P.X, P.Y);
   if (!SubClass()->MouseCapture()) FHintController->Update(FHitTest.get());
 }
@@ -486,15 +490,17 @@ void TZRLCompoundControlSubClass::Changed(TZRLCompoundControlChanges AChanges) {
   if (IsDestroying()) return;
   FChanges += AChanges;
   if (IsUpdateLocked() || FChanges.IsEmpty()) return;
-  const TZRLCompoundControlChanges processing = std::exchange(FChanges, TZRLCompoundControlChanges());
-  {
-    // Changes raised while processing wait for this lock's release, which processes them.
+  // Changes raised while a set is processed wait behind the processing's own lock, which tells
+  // nobody, and are processed after it, until nothing is left.
+  TZRLCompoundControlChanges processed;
+  while (!FChanges.IsEmpty()) {
+    const TZRLCompoundControlChanges processing = std::exchange(FChanges, TZRLCompoundControlChanges());
+    processed += processing;
     ++FLockCount;
-    TScopeExit unlock([this] { EndUpdate(); });
+    TScopeExit unlock([this] { --FLockCount; });
     ProcessChanges(processing);
   }
-  if (!FChanges.IsEmpty()) return;
-  if (!processing.Contains(cckLayout) && !processing.Contains(cckStructure)) return;
+  if (!processed.Contains(cckLayout) && !processed.Contains(cckStructure)) return;
   if (Owner() && Owner()->ComponentState().Contains(csReading)) return;
   zrCallNotifyEvent(this, OnCalculated);
 }
