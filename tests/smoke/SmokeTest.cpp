@@ -1320,3 +1320,111 @@ TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
     ASSERT_TRUE(gallery.WaitForReport("closed " + n)) << "the menu stayed open";
   }
 }
+
+TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterTheDrop) {
+  using namespace CompoundScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  struct TSceneForm {
+    bool Dark = false;
+    int32_t DPI = 0;
+    TRect Bounds;
+    std::vector<TRect> Cells;
+  };
+  std::vector<TSceneForm> forms;
+  std::ifstream cells(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+  for (std::string kind; cells >> kind;) {
+    size_t index = 0;
+    TRect r;
+    if (kind == "form") {
+      int32_t dark = 0, dpi = 0;
+      cells >> index >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      forms.push_back({dark != 0, dpi, r, {}});
+    } else {
+      ASSERT_EQ(kind, "cell");
+      size_t position = 0;
+      cells >> index >> position >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      ASSERT_LT(index, forms.size());
+      forms[index].Cells.push_back(r);
+    }
+  }
+  ASSERT_EQ(forms.size(), 4u);
+  const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+  const auto moveTo = [this](const TPoint& AAt) {
+    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  // Magenta at any strength: the marker's key colour must never reach the screen.
+  const auto magentaIn = [](const TScreenshot& AShot, const TRect& R) {
+    for (int32_t y = R.Top; y < R.Bottom; ++y)
+      for (int32_t x = R.Left; x < R.Right; ++x) {
+        const uint32_t p = AShot.Pixel(x, y);
+        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r > 0xC0 && b > 0xC0 && g < 0x60) return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+      }
+    return std::string();
+  };
+  const int32_t target = 2;  // the marker before the third cell
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TSceneForm& form = forms[i];
+    ASSERT_EQ(forms[i].Cells.size(), static_cast<size_t>(Columns * Rows));
+    const TRect dragged = form.Cells[DraggableIndex];
+    const TPoint from = centre(dragged), to = centre(form.Cells[target]);
+    moveTo(from);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    for (int32_t step = 1; step <= 4; ++step)
+      moveTo(TPoint(from.X + (to.X - from.X) * step / 4, from.Y + (to.Y - from.Y) * step / 4));
+    std::string line;
+    ASSERT_TRUE(WaitFor([&] {
+      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
+      for (std::string l; std::getline(file, l);)
+        if (l.rfind("dragging " + std::to_string(i) + " " + std::to_string(target) + " ", 0) == 0) line = l;
+      return !line.empty();
+    })) << "no marker within 60 s";
+    std::istringstream words(line);
+    std::string word;
+    int32_t index = 0, position = 0;
+    TRect marker;
+    words >> word >> index >> position >> marker.Left >> marker.Top >> marker.Right >> marker.Bottom;
+    const TScreenshot during = Screenshot("compound-" + std::to_string(i) + "-drag");
+
+    // The drag picture: the cell's orange face, moved with the pointer.
+    const TPoint shift(to.X - from.X, to.Y - from.Y);
+    const TPoint face(dragged.Left + shift.X + 4, dragged.Top + shift.Y + 4);
+    const uint32_t picture = during.Pixel(face.X, face.Y);
+    EXPECT_GT((picture >> 16) & 0xFF, 0xC0u) << std::hex << picture;
+    EXPECT_LT(picture & 0xFF, 0x40u) << std::hex << picture;
+    // The marker: centred on the gap left of the target cell, as high as the cell and its arrows,
+    // black arrows at both ends, nothing magenta.
+    const TRect cell = form.Cells[target];
+    const int32_t gap = Gap * form.DPI / 96;
+    EXPECT_NEAR((marker.Left + marker.Right) / 2, cell.Left - gap / 2, 2);
+    EXPECT_EQ(marker.Height(), cell.Height() + 12);
+    const auto darkPixels = [&](int32_t ATop, int32_t ABottom) {
+      int32_t count = 0;
+      for (int32_t y = ATop; y < ABottom; ++y)
+        for (int32_t x = marker.Left; x < marker.Right; ++x)
+          if ((during.Pixel(x, y) & 0xFFFFFF) == 0) ++count;
+      return count;
+    };
+    EXPECT_GT(darkPixels(marker.Top, marker.Top + 6), 10) << "no arrow at the top";
+    EXPECT_GT(darkPixels(marker.Bottom - 6, marker.Bottom), 10) << "no arrow at the bottom";
+    EXPECT_EQ(magentaIn(during, marker), "");
+    EXPECT_EQ(magentaIn(during, form.Bounds), "");
+
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(gallery.WaitForReport("dropped " + std::to_string(i) + " " + std::to_string(target)));
+    // After the drop the hover follows the pointer again.
+    const int32_t other = Columns + 1;
+    moveTo(centre(form.Cells[other]));
+    ASSERT_TRUE(gallery.WaitForReport("hovered " + std::to_string(i) + " " + std::to_string(other)))
+        << "no hover after the drop";
+    const TScreenshot after = Screenshot("compound-" + std::to_string(i) + "-hover");
+    const uint32_t hot = form.Dark ? 0x4A4A4Au : 0xB2B2B2u;
+    const TRect hovered = form.Cells[other];
+    EXPECT_EQ(after.Pixel(hovered.Left + 3, hovered.Top + 3) & 0xFFFFFF, hot);
+    EXPECT_EQ(magentaIn(after, form.Bounds), "");
+  }
+}

@@ -7,6 +7,7 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Guards.h"
+#include "Platform/System/Properties.h"
 #include "Platform/System/StringUtils.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
@@ -430,6 +431,12 @@ IZRLCompoundControlSubClassContainer* ContainerOf(TComponent* AOwner) {
 }
 
 }  // namespace
+
+void TZRLCompoundControlSubClass::PublishProperties(TClassPublisher<TZRLCompoundControlSubClass>& P) {
+  using S = TZRLCompoundControlSubClass;
+  P.Property(u"StyleHint", &S::StyleHint, &S::SetStyleHint);
+  P.Property(u"StyleScrollBox", &S::StyleScrollBox, &S::SetStyleScrollBox);
+}
 
 TZRLCompoundControlSubClass::TZRLCompoundControlSubClass(TComponent* AOwner)
     : TComponent(AOwner), FContainer(ContainerOf(AOwner)) {

@@ -414,6 +414,8 @@ class TZRLCompoundControlSubClass : public TComponent,
                                     public virtual IZRLResourceCollection,
                                     public virtual IZRLScaleFactor {
   ZRL_CLASS(TZRLCompoundControlSubClass, TComponent)
+  // Its styles, so that the host's change of resource collection makes them resolve again.
+  ZRL_PUBLISHED(TZRLCompoundControlSubClass)
 
  public:
   // Raises Exception "IZRLCompoundControlSubClassContainer is not supported by specified owner"

@@ -187,6 +187,11 @@ void TZRLCompoundControl::Paint() {
   FSubClass->Draw(Canvas());
 }
 
+void TZRLCompoundControl::ResourceCollectionChanged() {
+  TZRLCustomControl::ResourceCollectionChanged();
+  if (FSubClass) TZRLStyle::Refresh(FSubClass.get());
+}
+
 void TZRLCompoundControl::SetDefaultSize() { SetBounds(Left(), Top(), 320, 240); }
 
 void TZRLCompoundControl::SetTargetDPI(int32_t AValue) {

@@ -96,6 +96,8 @@ class TZRLCompoundControl : public TZRLCustomControl, public virtual IZRLCompoun
   void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void Paint() override;
+  // The control's styles, then the sub-class's, resolve in the new collection.
+  void ResourceCollectionChanged() override;
   // 320 x 240.
   void SetDefaultSize() override;
   void SetTargetDPI(int32_t AValue) override;

@@ -820,6 +820,14 @@ TEST_F(CompoundControls, TheSubClassAnswersTheHostsInterfacesAndFollowsItsFontAn
             static_cast<IZRLFocusableControl*>(control));  // asked of the host
   EXPECT_EQ(control->Probe()->ScaleFactor(), control->GetScaleFactor());
   EXPECT_EQ(control->Probe()->ResourceCollection(), FCollection.get());
+  // A collection set on the host reaches the sub-class's styles, and so does letting it go.
+  const TColor before = control->StyleHint()->ColorBorder()->AsColor();
+  TOwned<TTestCollection> other = MakeOwned<TTestCollection>(nullptr);
+  other->Add<TZRLResourceColor>(u"Hint.Colors.Border")->SetAsColor(clBlue);
+  control->SetResourceCollection(other.get());
+  EXPECT_EQ(control->StyleHint()->ColorBorder()->AsColor(), clBlue);
+  control->SetResourceCollection(FCollection.get());
+  EXPECT_EQ(control->StyleHint()->ColorBorder()->AsColor(), before);
   const int32_t calculations = control->Root()->Calculations;
   control->ScaleForPPI(144);
   EXPECT_EQ(control->Probe()->StyleHint()->TargetDPI(), 144);

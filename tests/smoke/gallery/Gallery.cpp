@@ -31,6 +31,7 @@
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
+#include "CompoundScene.h"
 #include "Scenes.h"
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
@@ -1440,7 +1441,7 @@ constexpr TSceneEntry Scenes[] = {
 int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
-                       MenuScene::Name + ", " + EditsScene::Name;
+                       MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1454,18 +1455,19 @@ int main(int argc, char** argv) {
   // These run the application's loop themselves.
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
                        scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
-                       scene == MenuScene::Name || scene == EditsScene::Name;
+                       scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
   }
   try {
     TX11Backend backend;
-    // The program's whole start, on the display; the skins, pictures, forms, drop and buttons scenes
-    // need the UI framework's (whose built-in skins give the drop scene its day and night looks).
+    // The program's whole start, on the display; the skins, pictures, forms, drop, buttons, menu,
+    // edits and compound scenes need the UI framework's (whose built-in skins give the drop scene its
+    // day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
-                        scene == EditsScene::Name;
+                        scene == EditsScene::Name || scene == CompoundScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -1486,6 +1488,8 @@ int main(int argc, char** argv) {
         RunMenuScene(backend, argv[2]);
       else if (scene == EditsScene::Name)
         RunEditsScene(backend, argv[2]);
+      else if (scene == CompoundScene::Name)
+        RunCompoundScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       if (uiOnly)

@@ -479,3 +479,39 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return ButtonsScene::
 // Where the smoke test right-clicks, in a form's client area at 96 DPI.
 inline constexpr TPoint ClickAt{20, 20};
 }  // namespace MenuScene
+
+namespace CompoundScene {
+inline constexpr const char* Name = "compound";
+// A compound control on four forms: the day skin in the top row and the night skin below it, at
+// 96 DPI on the left and at 144 on the right, each form filled with its skin's background. The
+// control is a grid of Columns x Rows numbered cells (the skin's content colour framed in its
+// border colour, the hovered cell in its first activity colour); the cell at DraggableIndex (in its
+// second activity colour) can be dragged: its picture follows the pointer and the drop-zone marker
+// stands in the gap before the cell under the pointer; a drop moves the cell there. Places in a
+// form's client area at 96 DPI.
+inline constexpr TSize Form{300, 170};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 12;
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TRect Grid{10, 10, 290, 160};
+inline constexpr int32_t Columns = 4;
+inline constexpr int32_t Rows = 2;
+inline constexpr TSize Cell{52, 50};
+inline constexpr int32_t Gap = 12;  // between cells and around them
+inline constexpr int32_t DraggableIndex = 0;
+// The form's top-left on the screen, its size following the DPI.
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
+  const int32_t x = ADpi == 96 ? FirstForm.X : FirstForm.X + Form.cx + FormGap;
+  const int32_t y = ADark ? FirstForm.Y + Form.cy * 144 / 96 + FormGap : FirstForm.Y;
+  return {x, y};
+}
+// The gallery writes every form's and cell's place on the screen to "<ready file>.cells",
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   cell <index> <position> <left> <top> <right> <bottom>   (positions row by row from 0)
+// forms numbered day 96, day 144, night 96, night 144. Into the ready file, after "presented":
+//   dragging <index> <position> <left> <top> <right> <bottom>   a drag of the form's draggable
+//       cell shows its picture and the marker before the cell at <position> on the server, the
+//       marker's window at the rectangle given
+//   dropped <index> <position>          the draggable cell was dropped before that position
+//   hovered <index> <position>          the cell at <position> shows its hover on the server
+}  // namespace CompoundScene
