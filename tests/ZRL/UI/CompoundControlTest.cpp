@@ -377,6 +377,16 @@ TEST_F(CompoundControls, APressedObjectFreedBeforeTheReleaseGivesNoClick) {
   Release(On(control, 10, 10));
   EXPECT_EQ(Only(control->Log(), {"down", "up", "click"}), Log{});
   EXPECT_EQ(control->Probe()->Controller()->PressedObject(), nullptr);
+  // The hovered cell goes the same way: it hears no Leave, and the new one under the pointer is
+  // entered at the next move.
+  Move(On(control, 120, 10));
+  ASSERT_EQ(control->Probe()->Controller()->HoveredObject(), control->Root()->Cell("B"));
+  control->Root()->ClearChildren();
+  control->Probe()->Changed({cckStructure});
+  EXPECT_EQ(control->Probe()->Controller()->HoveredObject(), nullptr);
+  control->Log().Clear();
+  Move(On(control, 122, 12));
+  EXPECT_EQ(Only(control->Log(), {"enter", "leave"}), (Log{"enter:B"}));
 }
 
 TEST_F(CompoundControls, WithoutEnabledContentClicksAndKeysAreIgnoredButTheWheelArrives) {
@@ -694,7 +704,8 @@ TEST_F(CompoundControls, TheDropSourceBridgeAsksTheOwnerThenHearsBeginAndEndOnTh
   Move(On(control, 20 + Threshold(96), 10));
   ASSERT_TRUE(drags->IsDropSourceOperation());
   EXPECT_EQ(drags->DropSourceObject(), control->Root()->Cell("A"));
-  ASSERT_TRUE(PumpWhileWorking([&] { return probe->Log.Has("op:begin") && FBackend->Grabbed(); }));
+  // The drag's loop holds the keyboard once it reads input (the pointer is held from the press on).
+  ASSERT_TRUE(PumpWhileWorking([&] { return probe->Log.Has("op:begin") && FBackend->KeyboardGrabbed(); }));
   EXPECT_EQ(probe->Controller()->HitTest()->HitPoint(), drags->LastPoint());  // begin made a hit test there
   FBackend->MovePointer(TPoint(900, 700));
   FBackend->Release(TPointerButton::Left, TPoint(900, 700));
