@@ -84,12 +84,48 @@ class TGalleryRun {
   }
   // The gallery wrote the line into its ready file (what it reports after the scene is shown).
   bool WaitForReport(const std::string& ALine) const {
+    std::string line;
+    return WaitForReportStartingWith(ALine, line, true);
+  }
+  // The same for the last line that begins with APrefix (the whole line when AWhole), into ALine.
+  bool WaitForReportStartingWith(const std::string& APrefix, std::string& ALine, bool AWhole = false) const {
     return WaitFor([&] {
       std::ifstream file(FReady);
       for (std::string line; std::getline(file, line);)
-        if (line == ALine) return true;
-      return false;
+        if (AWhole ? line == APrefix : line.rfind(APrefix, 0) == 0) ALine = line;
+      return !ALine.empty();
     });
+  }
+  // The forms of a scene on four forms and the places on them, from "<ready file>.cells": lines
+  // "form <index> <dark> <dpi> <left> <top> <right> <bottom>", and lines "<APlaceKind> <index>
+  // <name> <left> <top> <right> <bottom>" for what stands on form <index>.
+  struct TSceneForm {
+    bool Dark = false;
+    int32_t DPI = 0;
+    TRect Bounds;
+    std::map<std::string, TRect> Places;
+  };
+  std::vector<TSceneForm> SceneForms(const std::string& APlaceKind) const {
+    std::vector<TSceneForm> forms;
+    std::ifstream cells(fs::path(FReady).concat(".cells"));
+    for (std::string kind; cells >> kind;) {
+      size_t index = 0;
+      TRect r;
+      if (kind == "form") {
+        int32_t dark = 0, dpi = 0;
+        cells >> index >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
+        forms.push_back({dark != 0, dpi, r, {}});
+        continue;
+      }
+      std::string name;
+      cells >> index >> name >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      if (kind != APlaceKind || index >= forms.size()) {
+        ADD_FAILURE() << "unexpected line in the places: " << kind << " " << index;
+        return {};
+      }
+      forms[index].Places[name] = r;
+    }
+    return forms;
   }
 
  private:
@@ -1040,29 +1076,7 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
   using namespace ButtonsScene;
   TGalleryRun gallery(Name);
   ASSERT_TRUE(gallery.Shown());
-  struct TSceneForm {
-    bool Dark = false;
-    int32_t DPI = 0;
-    TRect Bounds;
-    std::map<std::string, TRect> Controls;
-  };
-  std::vector<TSceneForm> forms;
-  std::ifstream cells(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
-  for (std::string kind; cells >> kind;) {
-    size_t index = 0;
-    TRect r;
-    if (kind == "form") {
-      int32_t dark = 0, dpi = 0;
-      cells >> index >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
-      forms.push_back({dark != 0, dpi, r, {}});
-    } else {
-      ASSERT_EQ(kind, "control");
-      std::string name;
-      cells >> index >> name >> r.Left >> r.Top >> r.Right >> r.Bottom;
-      ASSERT_LT(index, forms.size());
-      forms[index].Controls[name] = r;
-    }
-  }
+  const auto forms = gallery.SceneForms("control");
   ASSERT_EQ(forms.size(), 4u);
   const TScreenshot before = Screenshot("buttons");
   const auto click = [this](const TPoint& AAt) {
@@ -1071,33 +1085,22 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
     XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
     XSync(FDisplay, Xlib::FalseValue);
   };
-  // The ready file's line that begins with APrefix, once the gallery wrote it.
-  const auto reported = [&](const std::string& APrefix, std::string& ALine) {
-    return WaitFor([&] {
-      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
-      for (std::string line; std::getline(file, line);)
-        if (line.rfind(APrefix, 0) == 0) {
-          ALine = line;
-          return true;
-        }
-      return false;
-    });
-  };
 
   std::vector<TRect> thumbs;  // each form's thumb after one page
   for (size_t i = 0; i < forms.size(); ++i) {
     SCOPED_TRACE("form " + std::to_string(i));
-    const TSceneForm& form = forms[i];
+    const auto& form = forms[i];
     // The unchecked box, on its mark at the left of the row.
-    const TRect box = form.Controls.at("Unchecked");
+    const TRect box = form.Places.at("Unchecked");
     click(TPoint(box.Left + 6 * form.DPI / 96, (box.Top + box.Bottom) / 2));
     ASSERT_TRUE(gallery.WaitForReport("checked " + std::to_string(i) + " 1")) << "the box was not checked";
     // The horizontal bar's page area right of the thumb: one page.
-    const TRect bar = form.Controls.at("Horz");
-    const TRect thumb = form.Controls.at("Thumb");
+    const TRect bar = form.Places.at("Horz");
+    const TRect thumb = form.Places.at("Thumb");
     click(TPoint(thumb.Right + (bar.Right - thumb.Right) / 3, (bar.Top + bar.Bottom) / 2));
     std::string line;
-    ASSERT_TRUE(reported("scrolled " + std::to_string(i) + " ", line)) << "the bar did not scroll";
+    ASSERT_TRUE(gallery.WaitForReportStartingWith("scrolled " + std::to_string(i) + " ", line))
+        << "the bar did not scroll";
     std::istringstream words(line);
     std::string word;
     int32_t index = 0, position = 0;
@@ -1111,8 +1114,8 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
 
   for (size_t i = 0; i < forms.size(); ++i) {
     SCOPED_TRACE("form " + std::to_string(i));
-    const TSceneForm& form = forms[i];
-    const TRect plain = form.Controls.at("Plain");
+    const auto& form = forms[i];
+    const TRect plain = form.Places.at("Plain");
     XTestFakeMotionEvent(FDisplay, -1, (plain.Left + plain.Right) / 2, (plain.Top + plain.Bottom) / 2, CurrentTime);
     XSync(FDisplay, Xlib::FalseValue);
     ASSERT_TRUE(gallery.WaitForReport("hovered " + std::to_string(i))) << "no hover within 60 s";
@@ -1121,10 +1124,10 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
     const int32_t inset = 6 * form.DPI / 96;
     const TPoint face(plain.Left + inset, plain.Top + inset);
     EXPECT_NE(shot.Pixel(face.X, face.Y), before.Pixel(face.X, face.Y));
-    const TRect menu = form.Controls.at("Arrow");
+    const TRect menu = form.Places.at("Arrow");
     EXPECT_EQ(shot.Pixel(menu.Left + inset, menu.Top + inset), before.Pixel(menu.Left + inset, menu.Top + inset));
     // The clicked box's mark changed.
-    const TRect box = form.Controls.at("Unchecked");
+    const TRect box = form.Places.at("Unchecked");
     const int32_t mark = 13 * form.DPI / 96;
     bool changed = false;
     for (int32_t y = box.Top; y < box.Bottom && !changed; ++y)
@@ -1132,7 +1135,7 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
         if (shot.Pixel(x, y) != before.Pixel(x, y)) changed = true;
     EXPECT_TRUE(changed) << "the box's mark looks as before";
     // The thumb's picture moved along the bar by what it moved.
-    const TRect thumb = form.Controls.at("Thumb");
+    const TRect thumb = form.Places.at("Thumb");
     const int32_t dx = thumbs[i].Left - thumb.Left;
     std::string moved;
     for (int32_t y = thumb.Top + 1; y < thumb.Bottom - 1 && moved.empty(); ++y)
@@ -1325,30 +1328,9 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
   using namespace CompoundScene;
   TGalleryRun gallery(Name);
   ASSERT_TRUE(gallery.Shown());
-  struct TSceneForm {
-    bool Dark = false;
-    int32_t DPI = 0;
-    TRect Bounds;
-    std::vector<TRect> Cells;
-  };
-  std::vector<TSceneForm> forms;
-  std::ifstream cells(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
-  for (std::string kind; cells >> kind;) {
-    size_t index = 0;
-    TRect r;
-    if (kind == "form") {
-      int32_t dark = 0, dpi = 0;
-      cells >> index >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
-      forms.push_back({dark != 0, dpi, r, {}});
-    } else {
-      ASSERT_EQ(kind, "cell");
-      size_t position = 0;
-      cells >> index >> position >> r.Left >> r.Top >> r.Right >> r.Bottom;
-      ASSERT_LT(index, forms.size());
-      forms[index].Cells.push_back(r);
-    }
-  }
+  const auto forms = gallery.SceneForms("cell");
   ASSERT_EQ(forms.size(), 4u);
+  const auto cell = [](const auto& AForm, int32_t APosition) { return AForm.Places.at(std::to_string(APosition)); };
   const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
   const auto moveTo = [this](const TPoint& AAt) {
     XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
@@ -1367,21 +1349,17 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
   const int32_t target = 2;  // the marker before the third cell
   for (size_t i = 0; i < forms.size(); ++i) {
     SCOPED_TRACE("form " + std::to_string(i));
-    const TSceneForm& form = forms[i];
-    ASSERT_EQ(forms[i].Cells.size(), static_cast<size_t>(Columns * Rows));
-    const TRect dragged = form.Cells[DraggableIndex];
-    const TPoint from = centre(dragged), to = centre(form.Cells[target]);
+    const auto& form = forms[i];
+    ASSERT_EQ(form.Places.size(), static_cast<size_t>(Columns * Rows));
+    const TRect dragged = cell(form, DraggableIndex);
+    const TPoint from = centre(dragged), to = centre(cell(form, target));
     moveTo(from);
     XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
     for (int32_t step = 1; step <= 4; ++step)
       moveTo(TPoint(from.X + (to.X - from.X) * step / 4, from.Y + (to.Y - from.Y) * step / 4));
     std::string line;
-    ASSERT_TRUE(WaitFor([&] {
-      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
-      for (std::string l; std::getline(file, l);)
-        if (l.rfind("dragging " + std::to_string(i) + " " + std::to_string(target) + " ", 0) == 0) line = l;
-      return !line.empty();
-    })) << "no marker within 60 s";
+    ASSERT_TRUE(gallery.WaitForReportStartingWith("dragging " + std::to_string(i) + " " + std::to_string(target) + " ", line))
+        << "no marker within 60 s";
     std::istringstream words(line);
     std::string word;
     int32_t index = 0, position = 0;
@@ -1397,10 +1375,10 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
     EXPECT_LT(picture & 0xFF, 0x40u) << std::hex << picture;
     // The marker: centred on the gap left of the target cell, as high as the cell and its arrows,
     // black arrows at both ends, nothing magenta.
-    const TRect cell = form.Cells[target];
+    const TRect zone = cell(form, target);
     const int32_t gap = Gap * form.DPI / 96;
-    EXPECT_NEAR((marker.Left + marker.Right) / 2, cell.Left - gap / 2, 2);
-    EXPECT_EQ(marker.Height(), cell.Height() + 12);
+    EXPECT_NEAR((marker.Left + marker.Right) / 2, zone.Left - gap / 2, 2);
+    EXPECT_EQ(marker.Height(), zone.Height() + 12);
     const auto darkPixels = [&](int32_t ATop, int32_t ABottom) {
       int32_t count = 0;
       for (int32_t y = ATop; y < ABottom; ++y)
@@ -1418,12 +1396,12 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
     ASSERT_TRUE(gallery.WaitForReport("dropped " + std::to_string(i) + " " + std::to_string(target)));
     // After the drop the hover follows the pointer again.
     const int32_t other = Columns + 1;
-    moveTo(centre(form.Cells[other]));
+    moveTo(centre(cell(form, other)));
     ASSERT_TRUE(gallery.WaitForReport("hovered " + std::to_string(i) + " " + std::to_string(other)))
         << "no hover after the drop";
     const TScreenshot after = Screenshot("compound-" + std::to_string(i) + "-hover");
     const uint32_t hot = form.Dark ? 0x4A4A4Au : 0xB2B2B2u;
-    const TRect hovered = form.Cells[other];
+    const TRect hovered = cell(form, other);
     EXPECT_EQ(after.Pixel(hovered.Left + 3, hovered.Top + 3) & 0xFFFFFF, hot);
     EXPECT_EQ(magentaIn(after, form.Bounds), "");
   }

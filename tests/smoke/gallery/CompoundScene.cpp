@@ -3,6 +3,7 @@
 
 #include "CompoundScene.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Platform/Graphics/Text.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/Unicode.h"
+#include "SceneLoop.h"
 #include "Scenes.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Base/ZRL.Geometry.h"
@@ -243,25 +245,19 @@ ZRL_IMPLEMENT_CLASS(TGalleryGrid)
 
 void RunCompoundScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   auto application = MakeOwned<TApplication>(nullptr);
-  std::vector<TOwned<TZRLResourceCollection>> skins;
-  std::vector<TGalleryGrid*> grids;
   const auto report = [&](const std::string& ALine) {
     ABackend.Sync();
     std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
   };
-  const auto screenRect = [](const TRect& R) {
-    return std::to_string(R.Left) + " " + std::to_string(R.Top) + " " + std::to_string(R.Right) + " " +
-           std::to_string(R.Bottom);
-  };
+  std::vector<TOwned<TZRLResourceCollection>> skins;
+  std::vector<TGalleryGrid*> grids;
   for (const bool dark : {false, true}) {
-    TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
-    skin->LoadFromResource(HInstance(), dark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
-    auto* background = static_cast<TZRLResourceColor*>(
-        skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+    TColor background = clWhite;
+    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
     for (const int32_t dpi : DPIs) {
       TForm* form = application->CreateForm<TForm>();
       form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(TAlphaColorHelper::ToColor(background->GetValue()));
+      form->SetColor(background);
       form->SetCaption(u"Gallery: compound");
       auto* grid = MakeOwned<TGalleryGrid>(form).release();
       grid->SetResourceCollection(skin.get());
@@ -276,6 +272,7 @@ void RunCompoundScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     }
     skins.push_back(std::move(skin));
   }
+  // What was reported of each grid.
   struct TSeen {
     int32_t Dragging = -2;  // the drop position reported last
     bool Dropped = false;
@@ -290,14 +287,11 @@ void RunCompoundScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       for (size_t i = 0; i < grids.size(); ++i) {
         TGalleryGrid* grid = grids[i];
         TCustomForm* form = GetParentForm(grid);
-        const TPoint origin = form->ClientToScreen(TPoint(0, 0));
         cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-              << screenRect(TRect(origin.X, origin.Y, origin.X + form->ClientWidth(), origin.Y + form->ClientHeight()))
-              << "\n";
+              << ScreenRectText(form, form->ClientRect()) << "\n";
         TGalleryGridViewInfo* root = grid->Grid()->Root();
         for (int32_t c = 0; c < root->ChildCount(); ++c)
-          cells << "cell " << i << " " << c << " " << screenRect(grid->SubClass()->ClientToScreen(root->Cell(c)->Bounds()))
-                << "\n";
+          cells << "cell " << i << " " << c << " " << ScreenRectText(grid, root->Cell(c)->Bounds()) << "\n";
       }
       cells.close();
       ABackend.Sync();
@@ -309,11 +303,11 @@ void RunCompoundScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       TSeen& state = seen[i];
       TZRLCompoundControlSubClassDragAndDropController* drags = grid->Controller()->DragAndDropController();
       TZRLCompoundControlSubClassDragObject* drag = drags->DragObject();
-      if (drag && drag->DragTargetZoneWindow() && IsWindowVisible(drag->DragTargetZoneWindow()->Handle()) &&
-          grid->DropPosition != state.Dragging) {
+      TZRLCompoundControlSubClassDragWindow* marker = drag ? drag->DragTargetZoneWindow() : nullptr;
+      if (marker && IsWindowVisible(marker->Handle()) && grid->DropPosition != state.Dragging) {
         state.Dragging = grid->DropPosition;
         report("dragging " + std::to_string(i) + " " + std::to_string(grid->DropPosition) + " " +
-               screenRect(drag->DragTargetZoneWindow()->BoundsRect()));
+               ScreenRectText(marker, marker->ClientRect()));
       }
       if (!drags->IsActive() && state.Dragging >= 0 && !state.Dropped) {
         state.Dropped = true;
@@ -327,12 +321,7 @@ void RunCompoundScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       }
     }
   });
-  // Ends with the smoke test, or after three minutes.
-  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
-      TNotifyEvent::FromCallable([&](TObject*) { application->Terminate(); }), 180'000, true, false);
-  application->Run();
-  application->OnIdle = {};
-  lifetime.Free();
+  RunForLifetime(application.get());
   // The controls let their skins go before the skins go.
   for (TGalleryGrid* grid : grids) grid->SetResourceCollection(nullptr);
   skins.clear();

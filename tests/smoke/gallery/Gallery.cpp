@@ -32,6 +32,7 @@
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
 #include "CompoundScene.h"
+#include "SceneLoop.h"
 #include "Scenes.h"
 #include "ScreensShow.h"
 #include "ThemeEditor/KVX.SkinModel.h"
@@ -273,35 +274,7 @@ ZRL_IMPLEMENT_CLASS(TGalleryStripCursor)
 
 namespace {
 
-constexpr uint32_t LifetimeMilliseconds = 180'000;
 constexpr uintptr_t LifetimeTimer = 1;
-
-// A rectangle of a control's client area on the screen, as the scenes write them for their tests:
-// "left top right bottom".
-std::string ScreenRectText(TControl* AControl, const TRect& R) {
-  const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
-  return std::to_string(R.Left + origin.X) + " " + std::to_string(R.Top + origin.Y) + " " +
-         std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
-}
-
-// The built-in day or night skin, and the colour its forms are filled with.
-TOwned<TZRLResourceCollection> LoadBuiltInSkin(bool ADark, TColor& ABackground) {
-  TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
-  skin->LoadFromResource(HInstance(), ADark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
-  auto* background = static_cast<TZRLResourceColor*>(
-      skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
-  ABackground = TAlphaColorHelper::ToColor(background->GetValue());
-  return skin;
-}
-
-// The application's loop until the smoke test ends the gallery, or for three minutes.
-void RunForLifetime(TApplication* AApplication) {
-  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
-      TNotifyEvent::FromCallable([AApplication](TObject*) { AApplication->Terminate(); }), LifetimeMilliseconds,
-      true, false);
-  AApplication->Run();
-  AApplication->OnIdle = {};
-}
 
 // How each window of a scene looks and which cursor it shows. Text goes in the caption's place, or
 // from the top-left when Lines.

@@ -375,6 +375,14 @@ inline constexpr TSkinColors Day{0xFFFFFF, 0x000000, 0xBCBCBC, 0xFFFFFF, 0xD9630
 inline constexpr TSkinColors Night{0x2A2A2A, 0xFFFFFF, 0x686868, 0x363636, 0xDE8C33};
 }  // namespace FormsScene
 
+// Where a scene on four forms puts each: the day skin in the top row and the night skin below it,
+// 96 DPI on the left and 144 on the right, AForm being the size at 96 DPI.
+inline constexpr TPoint FourFormsAt(TPoint AFirst, TSize AForm, int32_t AGap, bool ADark, int32_t ADpi) {
+  const int32_t x = ADpi == 96 ? AFirst.X : AFirst.X + AForm.cx + AGap;
+  const int32_t y = ADark ? AFirst.Y + AForm.cy * 144 / 96 + AGap : AFirst.Y;
+  return {x, y};
+}
+
 namespace ButtonsScene {
 inline constexpr const char* Name = "buttons";
 // The library's buttons and scroll bars on four forms: the day skin in the top row and the night
@@ -400,11 +408,7 @@ inline constexpr TControlPlace Places[] = {
 inline constexpr int32_t BarMax = 99;
 inline constexpr int32_t BarPage = 20;
 // The form's top-left on the screen, its size following the DPI.
-inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
-  const int32_t x = ADpi == 96 ? FirstForm.X : FirstForm.X + Form.cx + FormGap;
-  const int32_t y = ADark ? FirstForm.Y + Form.cy * 144 / 96 + FormGap : FirstForm.Y;
-  return {x, y};
-}
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return FourFormsAt(FirstForm, Form, FormGap, ADark, ADpi); }
 // The gallery writes every form's and control's place on the screen to "<ready file>.cells",
 //   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
 //   control <index> <name> <left> <top> <right> <bottom>    (a form's controls, and "Thumb": the
@@ -500,11 +504,7 @@ inline constexpr TSize Cell{52, 50};
 inline constexpr int32_t Gap = 12;  // between cells and around them
 inline constexpr int32_t DraggableIndex = 0;
 // The form's top-left on the screen, its size following the DPI.
-inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
-  const int32_t x = ADpi == 96 ? FirstForm.X : FirstForm.X + Form.cx + FormGap;
-  const int32_t y = ADark ? FirstForm.Y + Form.cy * 144 / 96 + FormGap : FirstForm.Y;
-  return {x, y};
-}
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return FourFormsAt(FirstForm, Form, FormGap, ADark, ADpi); }
 // The gallery writes every form's and cell's place on the screen to "<ready file>.cells",
 //   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
 //   cell <index> <position> <left> <top> <right> <bottom>   (positions row by row from 0)

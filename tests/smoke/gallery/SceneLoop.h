@@ -1,0 +1,43 @@
+#pragma once
+// What the gallery's scenes that run the application's loop share: the built-in skins, how they
+// write places for their smoke tests, and their lifetime.
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/Classes/Resources.h"
+#include "Platform/Controls/Controls.h"
+#include "Platform/Controls/Forms.h"
+#include "ZRL/Base/ZRL.Classes.Timer.h"
+#include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/UI/ZRL.UI.ResourceCollections.h"
+
+// How long a gallery shows its scene when no smoke test ends it.
+inline constexpr uint32_t LifetimeMilliseconds = 180'000;
+
+// A rectangle of a control's client area on the screen, as the scenes write them for their tests:
+// "left top right bottom".
+inline std::string ScreenRectText(TControl* AControl, const TRect& R) {
+  const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
+  return std::to_string(R.Left + origin.X) + " " + std::to_string(R.Top + origin.Y) + " " +
+         std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
+}
+
+// The built-in day or night skin, and the colour its forms are filled with.
+inline TOwned<TZRLResourceCollection> LoadBuiltInSkin(bool ADark, TColor& ABackground) {
+  TOwned<TZRLResourceCollection> skin = MakeOwned<TZRLResourceCollection>(nullptr);
+  skin->LoadFromResource(HInstance(), ADark ? u"ZRLDEFAULTSKIN_DARK" : u"ZRLDEFAULTSKIN");
+  auto* background = static_cast<TZRLResourceColor*>(
+      skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
+  ABackground = TAlphaColorHelper::ToColor(background->GetValue());
+  return skin;
+}
+
+// The application's loop until the smoke test ends the gallery, or for three minutes.
+inline void RunForLifetime(TApplication* AApplication) {
+  TOwned<TZRLTimer> lifetime = TZRLTimer::CreateEx(
+      TNotifyEvent::FromCallable([AApplication](TObject*) { AApplication->Terminate(); }), LifetimeMilliseconds,
+      true, false);
+  AApplication->Run();
+  AApplication->OnIdle = {};
+}
