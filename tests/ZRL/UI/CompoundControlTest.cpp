@@ -71,11 +71,11 @@ using Log = std::vector<std::string>;
 
 constexpr TRect kControl{10, 10, 310, 210};  // in the form's client area
 // Three cells side by side and a fourth lying over the right half of the second.
-const std::vector<TCellSpec> kCells{
-    TCellSpec("A", {0, 0, 100, 50}).Drag().WithHint(u"Cell A"),
-    TCellSpec("B", {100, 0, 200, 50}).Drag(),
-    TCellSpec("C", {200, 0, 300, 50}),
-    TCellSpec("Top", {150, 0, 200, 25}),
+const std::vector<TCellPlan> kCells{
+    TCellPlan("A", {0, 0, 100, 50}).Drag().WithHint(u"Cell A"),
+    TCellPlan("B", {100, 0, 200, 50}).Drag(),
+    TCellPlan("C", {200, 0, 300, 50}),
+    TCellPlan("Top", {150, 0, 200, 25}),
 };
 
 class CompoundControls : public SkinnedControlFixture {
@@ -91,7 +91,7 @@ class CompoundControls : public SkinnedControlFixture {
     FControls.clear();
     SkinnedControlFixture::TearDown();
   }
-  TCompoundProbe* MakeControl(std::vector<TCellSpec> ACells = kCells, TWinControl* AParent = nullptr) {
+  TCompoundProbe* MakeControl(std::vector<TCellPlan> ACells = kCells, TWinControl* AParent = nullptr) {
     TWinControl* parent = AParent ? AParent : FForm;
     auto* control = MakeOwned<TCompoundProbe>(parent).release();
     control->SetResourceCollection(FCollection.get());
@@ -217,8 +217,8 @@ TEST_F(CompoundControls, AContentChangeOnlyRepaintsAndNeverMovesTheHover) {
   const int32_t calculations = control->Root()->Calculations;
   const int32_t paintings = control->Root()->Paintings;
   // The cells move under the still pointer; a content change does not notice.
-  control->Probe()->Specs[0].Place = TRect(0, 100, 100, 150);
-  control->Root()->Cell("A")->Spec.Place = TRect(0, 100, 100, 150);
+  control->Probe()->Plans[0].Place = TRect(0, 100, 100, 150);
+  control->Root()->Cell("A")->Plan.Place = TRect(0, 100, 100, 150);
   control->Probe()->Changed({cckContent});
   Pump();
   EXPECT_EQ(control->Root()->Calculations, calculations);
@@ -261,7 +261,7 @@ TEST_F(CompoundControls, AnOwnerWithoutTheContainerInterfaceIsRefused) {
 }
 
 TEST_F(CompoundControls, ALongOperationShowsTheHourglassUntilItsLastEnd) {
-  TCompoundProbe* control = MakeControl({TCellSpec("A", {0, 0, 100, 50}).WithCursor(crHandPoint)});
+  TCompoundProbe* control = MakeControl({TCellPlan("A", {0, 0, 100, 50}).WithCursor(crHandPoint)});
   EXPECT_EQ(control->GetCursor(TPoint(10, 10)), crHandPoint);
   control->BeginLongOperation();
   control->BeginLongOperation();
@@ -350,7 +350,7 @@ TEST_F(CompoundControls, AClickNeedsThePressAndTheReleaseOnOneObjectAndNoDragBet
 }
 
 TEST_F(CompoundControls, ADoubleClickIsHandledOnceAndSuppressesTheClickOfItsRelease) {
-  std::vector<TCellSpec> cells = kCells;
+  std::vector<TCellPlan> cells = kCells;
   cells[0].Expandable = true;
   cells[0].Checkable = true;
   TCompoundProbe* control = MakeControl(cells);
@@ -371,7 +371,7 @@ TEST_F(CompoundControls, APressedObjectFreedBeforeTheReleaseGivesNoClick) {
   // The cells are made again without a structure change: the pressed cell is gone.
   control->Root()->ClearChildren();
   control->Probe()->Changed({cckLayout});  // the root lays out nothing
-  control->Probe()->Specs = kCells;
+  control->Probe()->Plans = kCells;
   control->Probe()->Changed({cckStructure});  // a new A lies where the old one was
   control->Log().Clear();
   Release(On(control, 10, 10));
@@ -390,7 +390,7 @@ TEST_F(CompoundControls, APressedObjectFreedBeforeTheReleaseGivesNoClick) {
 }
 
 TEST_F(CompoundControls, WithoutEnabledContentClicksAndKeysAreIgnoredButTheWheelArrives) {
-  TCompoundProbe* control = MakeControl({TCellSpec("A", {0, 0, 100, 50}).WithCursor(crHandPoint)});
+  TCompoundProbe* control = MakeControl({TCellPlan("A", {0, 0, 100, 50}).WithCursor(crHandPoint)});
   FBackend->Activate(FForm->Handle());
   control->SetTabStop(true);
   control->SetFocus();
@@ -448,8 +448,8 @@ TEST_F(CompoundControls, NoDragStartsWithTheRightOrMiddleButtonOrForAnotherObjec
   }
   // The press was on A; before the threshold B comes to lie under the press point.
   Press(On(control, 20, 10));
-  control->Root()->Cell("B")->Spec.Place = TRect(0, 0, 100, 50);
-  control->Root()->Cell("A")->Spec.Place = TRect(0, 60, 100, 110);
+  control->Root()->Cell("B")->Plan.Place = TRect(0, 0, 100, 50);
+  control->Root()->Cell("A")->Plan.Place = TRect(0, 60, 100, 110);
   control->Probe()->Changed({cckLayout});
   Move(On(control, 20 + far, 10));
   Release(On(control, 20 + far, 10));
@@ -778,7 +778,7 @@ TEST_F(CompoundControls, ConversionsBeforeTheWindowExistsReturnThePoint) {
 }
 
 TEST_F(CompoundControls, ARightClickOnAScrollBarAreaShowsNoMenu) {
-  std::vector<TCellSpec> cells = kCells;
+  std::vector<TCellPlan> cells = kCells;
   cells[2].ScrollBarArea = true;
   TCompoundProbe* control = MakeControl(cells);
   int32_t menus = 0;

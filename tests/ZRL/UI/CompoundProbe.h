@@ -29,14 +29,14 @@ struct TCompoundLog {
 };
 
 // A cell's place (in the root's coordinates) and what it can do.
-struct TCellSpec {
-  TCellSpec(std::string AName, const TRect& APlace) : Name(std::move(AName)), Place(APlace) {}
-  TCellSpec& Drag() { Draggable = true; return *this; }
-  TCellSpec& Check() { Checkable = true; return *this; }
-  TCellSpec& Expand() { Expandable = true; return *this; }
-  TCellSpec& ScrollBar() { ScrollBarArea = true; return *this; }
-  TCellSpec& WithCursor(TControlCursor AValue) { Cursor = AValue; return *this; }
-  TCellSpec& WithHint(const UnicodeString& AValue) { Hint = AValue; return *this; }
+struct TCellPlan {
+  TCellPlan(std::string AName, const TRect& APlace) : Name(std::move(AName)), Place(APlace) {}
+  TCellPlan& Drag() { Draggable = true; return *this; }
+  TCellPlan& Check() { Checkable = true; return *this; }
+  TCellPlan& Expand() { Expandable = true; return *this; }
+  TCellPlan& ScrollBar() { ScrollBarArea = true; return *this; }
+  TCellPlan& WithCursor(TControlCursor AValue) { Cursor = AValue; return *this; }
+  TCellPlan& WithHint(const UnicodeString& AValue) { Hint = AValue; return *this; }
 
   std::string Name;
   TRect Place;
@@ -60,45 +60,45 @@ class TCompoundProbeCell : public TZRLCompoundControlSubClassCustomViewInfo,
   ZRL_CLASS(TCompoundProbeCell, TZRLCompoundControlSubClassCustomViewInfo)
 
  public:
-  TCompoundProbeCell(TZRLCompoundControlSubClass* ASubClass, TCellSpec ASpec)
-      : TZRLCompoundControlSubClassCustomViewInfo(ASubClass), Spec(std::move(ASpec)) {}
+  TCompoundProbeCell(TZRLCompoundControlSubClass* ASubClass, TCellPlan APlan)
+      : TZRLCompoundControlSubClassCustomViewInfo(ASubClass), Plan(std::move(APlan)) {}
 
   TCompoundLog& Log() const;
-  void Enter() override { Log().Add("enter:" + Spec.Name); }
-  void Leave() override { Log().Add("leave:" + Spec.Name); }
+  void Enter() override { Log().Add("enter:" + Plan.Name); }
+  void Leave() override { Log().Add("leave:" + Plan.Name); }
   void MouseDown(TMouseButton AButton, TShiftState, TZRLHitTestInfo*) override {
-    Log().Add("down:" + Spec.Name + ":" + std::to_string(static_cast<int>(AButton)));
+    Log().Add("down:" + Plan.Name + ":" + std::to_string(static_cast<int>(AButton)));
   }
   void MouseUp(TMouseButton AButton, TShiftState, TZRLHitTestInfo*) override {
-    Log().Add("up:" + Spec.Name + ":" + std::to_string(static_cast<int>(AButton)));
+    Log().Add("up:" + Plan.Name + ":" + std::to_string(static_cast<int>(AButton)));
   }
-  void Click(TZRLHitTestInfo*) override { Log().Add("click:" + Spec.Name); }
+  void Click(TZRLHitTestInfo*) override { Log().Add("click:" + Plan.Name); }
   TOwned<TZRLCompoundControlSubClassDragObject> CreateDragObject(TZRLHitTestInfo*) override;
   bool CanCheck() override { return true; }
   bool GetChecked() override { return Checked; }
   void SetChecked(bool AValue) override {
     Checked = AValue;
-    Log().Add("checked:" + Spec.Name + "=" + std::to_string(AValue));
+    Log().Add("checked:" + Plan.Name + "=" + std::to_string(AValue));
   }
   bool CanExpand() override { return true; }
   bool GetExpanded() override { return Expanded; }
   void SetExpanded(bool AValue) override {
     Expanded = AValue;
-    Log().Add("expanded:" + Spec.Name + "=" + std::to_string(AValue));
+    Log().Add("expanded:" + Plan.Name + "=" + std::to_string(AValue));
   }
 
-  TCellSpec Spec;
+  TCellPlan Plan;
   bool Checked = false;
   bool Expanded = false;
 
  protected:
   void DoCalculateHitTest(TZRLHitTestInfo* AInfo) override {
     inherited::DoCalculateHitTest(AInfo);
-    AInfo->SetIsCheckable(Spec.Checkable);
-    AInfo->SetIsExpandable(Spec.Expandable);
-    AInfo->SetIsScrollBarArea(Spec.ScrollBarArea);
-    AInfo->SetCursor(Spec.Cursor);
-    AInfo->HintData().Text = Spec.Hint;
+    AInfo->SetIsCheckable(Plan.Checkable);
+    AInfo->SetIsExpandable(Plan.Expandable);
+    AInfo->SetIsScrollBarArea(Plan.ScrollBarArea);
+    AInfo->SetCursor(Plan.Cursor);
+    AInfo->HintData().Text = Plan.Hint;
     AInfo->SetHitData(u"ViewInfo", this);
   }
   void DoDraw(TCanvas* ACanvas) override {
@@ -116,7 +116,7 @@ class TCompoundProbeRoot : public TZRLCompoundControlSubClassContainerViewInfo {
   TCompoundProbeSubClass* Probe() const;
   TCompoundProbeCell* Cell(const std::string& AName) const {
     for (int32_t i = 0; i < ChildCount(); ++i)
-      if (auto* cell = static_cast<TCompoundProbeCell*>(GetChild(i)); cell->Spec.Name == AName) return cell;
+      if (auto* cell = static_cast<TCompoundProbeCell*>(GetChild(i)); cell->Plan.Name == AName) return cell;
     return nullptr;
   }
 
@@ -130,7 +130,7 @@ class TCompoundProbeRoot : public TZRLCompoundControlSubClassContainerViewInfo {
     ++Calculations;
     for (int32_t i = 0; i < ChildCount(); ++i) {
       auto* cell = static_cast<TCompoundProbeCell*>(GetChild(i));
-      cell->Calculate(zrRectOffset(cell->Spec.Place, FBounds.Left, FBounds.Top), AChanges);
+      cell->Calculate(zrRectOffset(cell->Plan.Place, FBounds.Left, FBounds.Top), AChanges);
     }
   }
   void DoDraw(TCanvas* ACanvas) override;
@@ -166,8 +166,8 @@ class TCompoundProbeSubClass : public TZRLCompoundControlSubClass {
 
   TCompoundProbeRoot* Root() const { return static_cast<TCompoundProbeRoot*>(ViewInfo()); }
   // Replaces the cells and makes them again.
-  void SetCells(std::vector<TCellSpec> ASpecs) {
-    Specs = std::move(ASpecs);
+  void SetCells(std::vector<TCellPlan> APlans) {
+    Plans = std::move(APlans);
     Changed({cckStructure});
   }
   bool CalculateAutoSize(int32_t& AWidth, int32_t& AHeight) override {
@@ -190,7 +190,7 @@ class TCompoundProbeSubClass : public TZRLCompoundControlSubClass {
     OnDragMove = nullptr;
   }
 
-  std::vector<TCellSpec> Specs;
+  std::vector<TCellPlan> Plans;
   TCompoundLog Log;
   TSize AutoSize;
   // Runs inside every processing, after it was logged.
@@ -215,7 +215,7 @@ class TCompoundProbeDrag : public TZRLCompoundControlSubClassDragObject {
   ZRL_CLASS(TCompoundProbeDrag, TZRLCompoundControlSubClassDragObject)
 
  public:
-  explicit TCompoundProbeDrag(TCompoundProbeCell* ACell) : FCell(ACell), FName(ACell->Spec.Name) {}
+  explicit TCompoundProbeDrag(TCompoundProbeCell* ACell) : FCell(ACell), FName(ACell->Plan.Name) {}
 
   bool DragStart() override {
     Log().Add("start:" + FName);
@@ -261,12 +261,12 @@ inline TCompoundLog& TCompoundProbeController::Log() const { return static_cast<
 inline TCompoundProbeSubClass* TCompoundProbeRoot::Probe() const { return static_cast<TCompoundProbeSubClass*>(SubClass()); }
 
 inline TOwned<TZRLCompoundControlSubClassDragObject> TCompoundProbeCell::CreateDragObject(TZRLHitTestInfo*) {
-  if (!Spec.Draggable) return {};
+  if (!Plan.Draggable) return {};
   return MakeOwned<TCompoundProbeDrag>(this);
 }
 
 inline void TCompoundProbeRoot::RecreateSubCells() {
-  for (const TCellSpec& spec : Probe()->Specs) AddChild(MakeOwned<TCompoundProbeCell>(SubClass(), spec));
+  for (const TCellPlan& plan : Probe()->Plans) AddChild(MakeOwned<TCompoundProbeCell>(SubClass(), plan));
 }
 
 inline void TCompoundProbeRoot::DoDraw(TCanvas* ACanvas) {

@@ -29,8 +29,8 @@ class CompoundOnX11 : public ProgramOnDisplayFixture {
     FControl->SetParent(FForm);
     FControl->SetBounds(10, 10, 300, 100);
     FControl->SetTabStop(true);
-    FControl->Probe()->SetCells({TCellSpec("A", {0, 0, 100, 50}).Drag(), TCellSpec("B", {100, 0, 200, 50}).Drag(),
-                                 TCellSpec("C", {200, 0, 300, 50})});
+    FControl->Probe()->SetCells({TCellPlan("A", {0, 0, 100, 50}).Drag(), TCellPlan("B", {100, 0, 200, 50}).Drag(),
+                                 TCellPlan("C", {200, 0, 300, 50})});
     FForm->SetActiveControl(FControl);
     FForm->Show();
     ASSERT_TRUE(PumpUntil([this] { return Active(FForm) && Viewable(FForm); })) << "the form did not come up";
