@@ -157,11 +157,6 @@ void TZRLCompoundControl::KeyUp(uint16_t& AKey, TShiftState AShift) {
   if (AKey != 0) FSubClass->KeyUp(AKey, AShift);
 }
 
-void TZRLCompoundControl::Loaded() {
-  TZRLCustomControl::Loaded();
-  FullRefresh();
-}
-
 void TZRLCompoundControl::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
   FSubClass->MouseDown(AButton, AShift, X, Y);
   TZRLCustomControl::MouseDown(AButton, AShift, X, Y);

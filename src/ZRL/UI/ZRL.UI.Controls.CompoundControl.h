@@ -91,7 +91,6 @@ class TZRLCompoundControl : public TZRLCustomControl, public virtual IZRLCompoun
   void KeyDown(uint16_t& AKey, TShiftState AShift) override;
   void KeyPress(char16_t& AKey) override;
   void KeyUp(uint16_t& AKey, TShiftState AShift) override;
-  void Loaded() override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
