@@ -311,15 +311,24 @@ TDecodedImage DrawCursor(TCursorMark AMark) {
 }
 
 TDecodedImage DrawDropMarker(bool AUp) {
-  constexpr int32_t width = 11, height = 6;
-  TDecodedImage image(width, height, TAlphaRepresentation::Premultiplied, MimeTypePNG);
+  // A black arrow in a white rim, so that it shows on a light and on a dark skin alike.
+  constexpr float width = 13, height = 8;
+  TDecodedImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), TAlphaRepresentation::Premultiplied,
+                      MimeTypePNG);
   TOwned<TGpGraphics> canvas = CanvasOn(image);
   canvas->FillRectangle(TGpSolidBrush(kMagenta), RectF(0, 0, width, height));
-  // Aliased, so that no pixel mixes with the magenta ground.
-  const std::vector<TPointF> down{{0, 0}, {width, 0}, {width / 2.0f, height}};
-  const std::vector<TPointF> up{{0, height}, {width, height}, {width / 2.0f, 0}};
-  TGpPath path;
-  path.AddLines(AUp ? up : down);
-  canvas->FillPath(TGpSolidBrush(ARGB(0xFF000000)), path);
+  // Aliased, so that no pixel mixes with the magenta ground. The arrow points down (or up) with its
+  // base along the picture's far edge; the black one sits a pixel inside the white one.
+  const auto arrow = [AUp](float ALeft, float ABase, float ARight, float ATip) {
+    TGpPath path;
+    const float middle = (ALeft + ARight) / 2;
+    if (AUp)
+      path.AddLines(std::vector<TPointF>{{ALeft, height - ABase}, {ARight, height - ABase}, {middle, height - ATip}});
+    else
+      path.AddLines(std::vector<TPointF>{{ALeft, ABase}, {ARight, ABase}, {middle, ATip}});
+    return path;
+  };
+  canvas->FillPath(TGpSolidBrush(ARGB(0xFFFFFFFF)), arrow(0, 0, width, height));
+  canvas->FillPath(TGpSolidBrush(ARGB(0xFF000000)), arrow(2, 1, width - 2, height - 2));
   return image;
 }

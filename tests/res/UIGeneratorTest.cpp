@@ -47,6 +47,7 @@ std::vector<uint8_t> Pixel(const TDecodedImage& AImage, int32_t X, int32_t Y) {
 
 const std::vector<uint8_t> kMagenta{0xFF, 0x00, 0xFF, 0xFF};
 const std::vector<uint8_t> kBlack{0x00, 0x00, 0x00, 0xFF};
+const std::vector<uint8_t> kWhite{0xFF, 0xFF, 0xFF, 0xFF};
 
 }  // namespace
 
@@ -89,7 +90,7 @@ TEST(UIGenerator, CursorsAreCursorFilesWithTheHotSpotAtTheArrowsTip) {
   EXPECT_NE(pictures[1], pictures[2]);
 }
 
-TEST(UIGenerator, DropMarkersAreArrowsOnMagentaIn24Bits) {
+TEST(UIGenerator, DropMarkersAreRimmedArrowsOnMagentaIn24Bits) {
   TTempFolder temp;
   ASSERT_EQ(RunGenerator(temp.File(u"out")), 0);
   const std::string down = FileContent(temp.Path() / "out/BITMAP/CCDW_DOWN.bmp");
@@ -103,18 +104,22 @@ TEST(UIGenerator, DropMarkersAreArrowsOnMagentaIn24Bits) {
   ASSERT_EQ(d.Width(), u.Width());
   ASSERT_EQ(d.Height(), u.Height());
   const int32_t w = d.Width(), h = d.Height(), mid = w / 2;
-  // Down: wide at the top, its point at the bottom; up the other way round.
-  EXPECT_EQ(Pixel(d, mid, 0), kBlack);
+  // Down: wide at the top, its point at the bottom; up the other way round. A white rim round the
+  // black, so that the arrow shows on a dark skin too.
+  EXPECT_EQ(Pixel(d, mid, 0), kWhite);
+  EXPECT_EQ(Pixel(d, mid, 1), kBlack);
+  EXPECT_EQ(Pixel(d, 0, 0), kWhite);
   EXPECT_EQ(Pixel(d, 0, h - 1), kMagenta);
   EXPECT_EQ(Pixel(d, w - 1, h - 1), kMagenta);
-  EXPECT_EQ(Pixel(u, mid, h - 1), kBlack);
+  EXPECT_EQ(Pixel(u, mid, h - 1), kWhite);
+  EXPECT_EQ(Pixel(u, mid, h - 2), kBlack);
   EXPECT_EQ(Pixel(u, 0, 0), kMagenta);
   EXPECT_EQ(Pixel(u, w - 1, 0), kMagenta);
-  // Only the two colours: no edge pixel mixes into the magenta the marker window leaves out.
+  // Only the three colours: no edge pixel mixes into the magenta the marker window leaves out.
   for (const TDecodedImage* image : {&d, &u})
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
         const auto p = Pixel(*image, x, y);
-        EXPECT_TRUE(p == kMagenta || p == kBlack) << x << "," << y;
+        EXPECT_TRUE(p == kMagenta || p == kBlack || p == kWhite) << x << "," << y;
       }
 }

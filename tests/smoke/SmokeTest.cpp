@@ -1374,20 +1374,23 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
     EXPECT_GT((picture >> 16) & 0xFF, 0xC0u) << std::hex << picture;
     EXPECT_LT(picture & 0xFF, 0x40u) << std::hex << picture;
     // The marker: centred on the gap left of the target cell, as high as the cell and its arrows,
-    // black arrows at both ends, nothing magenta.
+    // black arrows in white rims at both ends (seen on either skin), nothing magenta.
     const TRect zone = cell(form, target);
     const int32_t gap = Gap * form.DPI / 96;
     EXPECT_NEAR((marker.Left + marker.Right) / 2, zone.Left - gap / 2, 2);
-    EXPECT_EQ(marker.Height(), zone.Height() + 12);
-    const auto darkPixels = [&](int32_t ATop, int32_t ABottom) {
+    const int32_t arrow = 8;
+    EXPECT_EQ(marker.Height(), zone.Height() + 2 * arrow);
+    const auto pixelsOf = [&](uint32_t AColor, int32_t ATop, int32_t ABottom) {
       int32_t count = 0;
       for (int32_t y = ATop; y < ABottom; ++y)
         for (int32_t x = marker.Left; x < marker.Right; ++x)
-          if ((during.Pixel(x, y) & 0xFFFFFF) == 0) ++count;
+          if ((during.Pixel(x, y) & 0xFFFFFF) == AColor) ++count;
       return count;
     };
-    EXPECT_GT(darkPixels(marker.Top, marker.Top + 6), 10) << "no arrow at the top";
-    EXPECT_GT(darkPixels(marker.Bottom - 6, marker.Bottom), 10) << "no arrow at the bottom";
+    for (const auto& [top, where] : {std::pair(marker.Top, "top"), std::pair(marker.Bottom - arrow, "bottom")}) {
+      EXPECT_GT(pixelsOf(0x000000, top, top + arrow), 10) << "no arrow at the " << where;
+      EXPECT_GT(pixelsOf(0xFFFFFF, top, top + arrow), 10) << "no rim at the " << where;
+    }
     EXPECT_EQ(magentaIn(during, marker), "");
     EXPECT_EQ(magentaIn(during, form.Bounds), "");
 
