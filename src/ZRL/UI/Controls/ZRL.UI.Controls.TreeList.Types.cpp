@@ -277,6 +277,9 @@ int32_t TZRLTreeListNode::AddValue(std::u16string_view S) {
 
 int32_t TZRLTreeListNode::AddValues(std::initializer_list<std::u16string_view> AValues) {
   const auto update = UpdateGuard(*FTreeList);
+  // Room for all of them at once: a node's values are mostly added together, when it is made.
+  const auto count = static_cast<int32_t>(AValues.size());
+  if (count > 0 && GetValuesCapacity() < GetValuesCount() + count) SetValuesCapacity(GetValuesCount() + count);
   int32_t index = -1;
   for (std::u16string_view value : AValues) index = AddValue(value);
   return index;
@@ -562,30 +565,26 @@ TObject* TZRLTreeListNode::GetParent() {
 // ==== TZRLTreeListStringNode ====
 
 const UnicodeString& TZRLTreeListStringNode::GetValue(int32_t AIndex) const {
-  if (!FValues || AIndex < 0 || AIndex >= FValues->Count()) return EmptyValue();
-  return FValues->List()[static_cast<size_t>(AIndex)];
+  if (AIndex < 0 || AIndex >= GetValuesCount()) return EmptyValue();
+  return FValues[static_cast<size_t>(AIndex)];
 }
 
 void TZRLTreeListStringNode::SetValue(int32_t AIndex, std::u16string_view S) {
   if (AIndex < 0) return;
-  if (FValues && AIndex < FValues->Count() && FValues->GetItem(AIndex) == S) return;
-  if (!FValues) FValues = MakeOwned<TZRLList<UnicodeString>>();
-  while (FValues->Count() < AIndex) FValues->Add(UnicodeString());
-  if (AIndex == FValues->Count())
-    FValues->Add(UnicodeString(S));
-  else
-    FValues->SetItem(AIndex, UnicodeString(S));
+  const auto index = static_cast<size_t>(AIndex);
+  if (index < FValues.size() && FValues[index] == S) return;
+  if (index >= FValues.size()) FValues.resize(index + 1);  // the values between stay empty
+  FValues[index] = S;
   TreeList()->NodeValuesChanged(AIndex);
 }
 
 void TZRLTreeListStringNode::SetValuesCapacity(int32_t AValue) {
-  if (!FValues) FValues = MakeOwned<TZRLList<UnicodeString>>();
-  FValues->SetCapacity(std::max(AValue, FValues->Count()));
+  if (AValue > GetValuesCapacity()) FValues.reserve(static_cast<size_t>(AValue));
 }
 
 void TZRLTreeListStringNode::DeleteValues() {
-  if (!FValues) return;
-  FValues.reset();
+  if (FValues.capacity() == 0) return;
+  std::vector<UnicodeString>().swap(FValues);
   TreeList()->NodeValuesChanged(-1);
 }
 

@@ -342,22 +342,23 @@ class TZRLTreeListNode : public TZRLUnknownObject,
   // The children list the node is listed in as its parent's child now; nullptr outside it.
   TZRLTreeListNodeList* ParentChildren() const noexcept;
 
-  bool FCheckMarkEnabled = true;
+  // The flags side by side: a tree holds one node a row.
   void* FData = nullptr;
   TZRLTreeListGroup* FGroup = nullptr;
-  bool FHasChildren = false;
-  int32_t FImageIndex = -1;
   TZRLTreeListNode* FParent = nullptr;
-  bool FSelected = false;
   intptr_t FTag = 0;
   IZRLTreeList* FTreeList;
-  bool FChecked = false;
-  bool FExpanded = false;
-  int32_t FSortData = -1;
   TOwned<TZRLTreeListNodeList> FSubNodes;
   // The list that holds the node among its siblings: its parent's children, or the list its parent
   // is deleting.
   TZRLTreeListNodeList* FSiblings = nullptr;
+  int32_t FImageIndex = -1;
+  int32_t FSortData = -1;
+  bool FCheckMarkEnabled = true;
+  bool FHasChildren = false;
+  bool FSelected = false;
+  bool FChecked = false;
+  bool FExpanded = false;
 };
 
 // The default node: its values are strings it keeps.
@@ -368,16 +369,19 @@ class TZRLTreeListStringNode : public TZRLTreeListNode {
   using TZRLTreeListNode::TZRLTreeListNode;
 
   const UnicodeString& GetValue(int32_t AIndex) const override;
-  int32_t GetValuesCount() const override { return FValues ? FValues->Count() : 0; }
+  int32_t GetValuesCount() const override { return static_cast<int32_t>(FValues.size()); }
   // A negative index and a value equal to the stored one (compared case-sensitively) are ignored;
   // otherwise the values are padded with empty ones up to AIndex, S stored and the engine told.
   void SetValue(int32_t AIndex, std::u16string_view S) override;
-  int32_t GetValuesCapacity() const override { return FValues ? FValues->Capacity() : 0; }
+  int32_t GetValuesCapacity() const override { return static_cast<int32_t>(FValues.capacity()); }
   void SetValuesCapacity(int32_t AValue) override;
+  // Tells the engine (-1) when the node had room for values.
   void DeleteValues() override;
 
  private:
-  TOwned<TZRLList<UnicodeString>> FValues;
+  // Kept in the node itself rather than in a list object of its own: a tree holds one node a row, so
+  // a list object a node would double what making a row allocates. Empty until the first value.
+  std::vector<UnicodeString> FValues;
 };
 
 // ---- Columns ---------------------------------------------------------------------------------------
