@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
-
 #include <malloc.h>
 
 #include <array>
@@ -94,8 +93,8 @@ void GtkTreeStoreNodes(benchmark::State& AState) {
     InThreeLevels(count, [&](int ALevel, int64_t K) {
       const auto& values = texts.Bytes[static_cast<size_t>(K)];
       GtkTreeIter* parent = ALevel > 0 ? &iters[static_cast<size_t>(ALevel) - 1] : nullptr;
-      gtk_tree_store_insert_with_values(store, &iters[static_cast<size_t>(ALevel)], parent, -1, 0, values[0].c_str(),
-                                        1, values[1].c_str(), 2, values[2].c_str(), -1);
+      gtk_tree_store_insert_with_values(store, &iters[static_cast<size_t>(ALevel)], parent, -1, 0, values[0].c_str(), 1,
+                                        values[1].c_str(), 2, values[2].c_str(), -1);
     });
     AState.PauseTiming();
     g_object_unref(store);

@@ -117,31 +117,28 @@ void TZRLTreeListOptionsBehavior::PublishProperties(TClassPublisher<TZRLTreeList
   P.Property(u"IncSearchMode", &C::IncSearchMode, &C::SetIncSearchMode).Default(ismSearch);
   P.Property(u"MouseWheelScrollLines", &C::MouseWheelScrollLines, &C::SetMouseWheelScrollLines).Default(0);
   P.Property(u"SortingMode", &C::SortingMode, &C::SetSortingMode).Default(tlsmMulti);
-  P.Property(u"SortingUseMultithreading", &C::SortingUseMultithreading, &C::SetSortingUseMultithreading)
-      .Default(true);
+  P.Property(u"SortingUseMultithreading", &C::SortingUseMultithreading, &C::SetSortingUseMultithreading).Default(true);
 }
 
-void TZRLTreeListOptionsBehavior::SetAndNotify(bool& AField, bool AValue, TZRLCompoundControlChanges AChanges) {
-  if (AField == AValue) return;
-  AField = AValue;
-  NotifyTreeList(AChanges);
+void TZRLTreeListOptionsBehavior::SetAutoBestFit(bool AValue) {
+  if (zrTreeListStore(FAutoBestFit, AValue)) NotifyTreeList({cckLayout});
 }
-
-void TZRLTreeListOptionsBehavior::SetAutoBestFit(bool AValue) { SetAndNotify(FAutoBestFit, AValue, {cckLayout}); }
 
 void TZRLTreeListOptionsBehavior::SetAutoCheckParents(bool AValue) {
-  SetAndNotify(FAutoCheckParents, AValue, {cckContent});
+  if (zrTreeListStore(FAutoCheckParents, AValue)) NotifyTreeList({cckContent});
 }
 
 void TZRLTreeListOptionsBehavior::SetAutoCheckChildren(bool AValue) {
-  SetAndNotify(FAutoCheckChildren, AValue, {cckContent});
+  if (zrTreeListStore(FAutoCheckChildren, AValue)) NotifyTreeList({cckContent});
 }
 
 void TZRLTreeListOptionsBehavior::SetDropTarget(bool AValue) {
-  SetAndNotify(FDropTarget, AValue, {tlcDropTargetSettings});
+  if (zrTreeListStore(FDropTarget, AValue)) NotifyTreeList({tlcDropTargetSettings});
 }
 
-void TZRLTreeListOptionsBehavior::SetGroups(bool AValue) { SetAndNotify(FGroups, AValue, {tlcGrouping}); }
+void TZRLTreeListOptionsBehavior::SetGroups(bool AValue) {
+  if (zrTreeListStore(FGroups, AValue)) NotifyTreeList({tlcGrouping});
+}
 
 void TZRLTreeListOptionsBehavior::SetGroupsAllowCollapse(bool AValue) {
   if (FGroupsAllowCollapse == AValue) return;
@@ -150,14 +147,16 @@ void TZRLTreeListOptionsBehavior::SetGroupsAllowCollapse(bool AValue) {
 }
 
 void TZRLTreeListOptionsBehavior::SetGroupsFocus(bool AValue) {
-  SetAndNotify(FGroupsFocus, AValue, {tlcGroupsFocusSettings});
+  if (zrTreeListStore(FGroupsFocus, AValue)) NotifyTreeList({tlcGroupsFocusSettings});
 }
 
 void TZRLTreeListOptionsBehavior::SetGroupsFocusOnClick(bool AValue) {
-  SetAndNotify(FGroupsFocusOnClick, AValue, {tlcGroupsFocusSettings});
+  if (zrTreeListStore(FGroupsFocusOnClick, AValue)) NotifyTreeList({tlcGroupsFocusSettings});
 }
 
-void TZRLTreeListOptionsBehavior::SetHotTrack(bool AValue) { SetAndNotify(FHotTrack, AValue, {cckContent}); }
+void TZRLTreeListOptionsBehavior::SetHotTrack(bool AValue) {
+  if (zrTreeListStore(FHotTrack, AValue)) NotifyTreeList({cckContent});
+}
 
 void TZRLTreeListOptionsBehavior::SetIncSearchColumnIndex(int32_t AValue) {
   AValue = std::max(AValue, -1);
@@ -167,15 +166,11 @@ void TZRLTreeListOptionsBehavior::SetIncSearchColumnIndex(int32_t AValue) {
 }
 
 void TZRLTreeListOptionsBehavior::SetIncSearchMode(TZRLIncrementalSearchMode AValue) {
-  if (FIncSearchMode == AValue) return;
-  FIncSearchMode = AValue;
-  NotifyTreeList({tlcIncSearchSettings});
+  if (zrTreeListStore(FIncSearchMode, AValue)) NotifyTreeList({tlcIncSearchSettings});
 }
 
 void TZRLTreeListOptionsBehavior::SetSortingMode(TZRLTreeListSortingMode AValue) {
-  if (FSortingMode == AValue) return;
-  FSortingMode = AValue;
-  NotifyTreeList({tlcSortingMode});
+  if (zrTreeListStore(FSortingMode, AValue)) NotifyTreeList({tlcSortingMode});
 }
 
 void TZRLTreeListOptionsBehavior::DoAssign(TPersistent* ASource) {
@@ -264,7 +259,9 @@ void TZRLTreeListOptionsViewColumns::PublishProperties(TClassPublisher<TZRLTreeL
   P.Property(u"Visible", &C::Visible, &C::SetVisible).Default(true);
 }
 
-void TZRLTreeListOptionsViewColumns::SetAutoWidth(bool AValue) { SetBooleanFieldValue(FAutoWidth, AValue, {apcLayout}); }
+void TZRLTreeListOptionsViewColumns::SetAutoWidth(bool AValue) {
+  SetBooleanFieldValue(FAutoWidth, AValue, {apcLayout});
+}
 
 void TZRLTreeListOptionsViewColumns::SetHeight(int32_t AValue) {
   SetIntegerFieldValue(FHeight, std::max(AValue, 5), {apcLayout});
@@ -292,9 +289,7 @@ void TZRLTreeListOptionsViewNodes::PublishProperties(TClassPublisher<TZRLTreeLis
 }
 
 void TZRLTreeListOptionsViewNodes::SetGridLines(TZRLTreeListGridLines AValue) {
-  if (FGridLines == AValue) return;
-  FGridLines = AValue;
-  Changed({apcLayout});
+  if (zrTreeListStore(FGridLines, AValue)) Changed({apcLayout});
 }
 
 void TZRLTreeListOptionsViewNodes::SetHeight(int32_t AValue) {
@@ -302,9 +297,7 @@ void TZRLTreeListOptionsViewNodes::SetHeight(int32_t AValue) {
 }
 
 void TZRLTreeListOptionsViewNodes::SetImageAlignment(TAlignment AValue) {
-  if (FImageAlignment == AValue) return;
-  FImageAlignment = AValue;
-  Changed({apcLayout});
+  if (zrTreeListStore(FImageAlignment, AValue)) Changed({apcLayout});
 }
 
 void TZRLTreeListOptionsViewNodes::DoAssign(TPersistent* ASource) {
@@ -342,9 +335,7 @@ TOwned<TZRLTreeListOptionsViewNodes> TZRLTreeListOptionsView::CreateNodes() {
 }
 
 void TZRLTreeListOptionsView::SetBorders(TZRLBorders AValue) {
-  if (FBorders == AValue) return;
-  FBorders = AValue;
-  Changed({apcLayout});
+  if (zrTreeListStore(FBorders, AValue)) Changed({apcLayout});
 }
 
 void TZRLTreeListOptionsView::SetCheckBoxes(bool AValue) { SetBooleanFieldValue(FCheckBoxes, AValue, {apcLayout}); }

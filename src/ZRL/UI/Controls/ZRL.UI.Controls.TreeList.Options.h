@@ -154,9 +154,6 @@ class TZRLTreeListOptionsBehavior : public TZRLTreeListCustomOptions {
   void DoAssign(TPersistent* ASource) override;
 
  private:
-  // Stores AValue and tells the listener AChanges when it differs.
-  void SetAndNotify(bool& AField, bool AValue, TZRLCompoundControlChanges AChanges);
-
   bool FAutoBestFit = false;
   bool FAutoCheckParents = false;
   bool FAutoCheckChildren = false;

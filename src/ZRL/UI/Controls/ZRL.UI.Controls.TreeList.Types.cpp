@@ -36,8 +36,7 @@ ZRL_IMPLEMENT_CLASS(TZRLTreeListGroups)
 // node that went; a list that goes ends its walks.
 class TZRLTreeListNodeList::TWalk {
  public:
-  explicit TWalk(TZRLTreeListNodeList& AList)
-      : FList(&AList), FOuter(AList.FWalks) {
+  explicit TWalk(TZRLTreeListNodeList& AList) : FList(&AList), FOuter(AList.FWalks) {
     FNodes.reserve(static_cast<size_t>(AList.Count()));
     for (int32_t i = 0; i < AList.Count(); ++i) FNodes.push_back(AList.GetItem(i));
     AList.FWalks = this;
@@ -175,13 +174,9 @@ bool TZRLTreeListNodeList::IsChild(TZRLTreeListNode* ANode) const {
 
 void TZRLTreeListNodeList::Walk(const TZRLTreeListNodeForEachFunc& ACall) { TWalk(*this).Each(ACall); }
 
-void TZRLTreeListNodeList::WalkBackward(const TZRLTreeListNodeForEachFunc& ACall) {
-  TWalk(*this).EachBackward(ACall);
-}
+void TZRLTreeListNodeList::WalkBackward(const TZRLTreeListNodeForEachFunc& ACall) { TWalk(*this).EachBackward(ACall); }
 
-bool TZRLTreeListNodeList::WalkWhile(const TZRLTreeListNodeFilterFunc& ACall) {
-  return TWalk(*this).EachWhile(ACall);
-}
+bool TZRLTreeListNodeList::WalkWhile(const TZRLTreeListNodeFilterFunc& ACall) { return TWalk(*this).EachWhile(ACall); }
 
 // ==== TZRLTreeListNode ====
 
@@ -304,7 +299,9 @@ void TZRLTreeListNode::DoAssign(TZRLTreeListNode* ANode) {
   for (int32_t i = 0; i < count; ++i) AddValue(ANode->GetValue(i));
   ANode->ChildrenNeeded();
   if (ANode->FSubNodes)
-    TZRLTreeListNodeList::TWalk(*ANode->FSubNodes).Each([this](TZRLTreeListNode* AChild) { AddChild()->Assign(AChild); });
+    TZRLTreeListNodeList::TWalk(*ANode->FSubNodes).Each([this](TZRLTreeListNode* AChild) {
+      AddChild()->Assign(AChild);
+    });
 }
 
 void TZRLTreeListNode::ChildrenNeeded() {
@@ -379,16 +376,17 @@ bool TZRLTreeListNode::Find(TZRLTreeListNode*& ANode, const TZRLTreeListNodeFilt
 bool TZRLTreeListNode::Find(TZRLTreeListNode*& ANode, std::u16string_view AValue, int32_t AColumnIndex,
                             bool ARecursive) {
   return Find(
-      ANode, [&](TZRLTreeListNode* AChild) { return zrSameText(AChild->GetValue(AColumnIndex), AValue); },
-      ARecursive);
+      ANode, [&](TZRLTreeListNode* AChild) { return zrSameText(AChild->GetValue(AColumnIndex), AValue); }, ARecursive);
 }
 
 bool TZRLTreeListNode::Find(TZRLTreeListNode*& ANode, intptr_t ATag, bool ARecursive) {
-  return Find(ANode, [ATag](TZRLTreeListNode* AChild) { return AChild->FTag == ATag; }, ARecursive);
+  return Find(
+      ANode, [ATag](TZRLTreeListNode* AChild) { return AChild->FTag == ATag; }, ARecursive);
 }
 
 bool TZRLTreeListNode::Find(TZRLTreeListNode*& ANode, const void* AData, bool ARecursive) {
-  return Find(ANode, [AData](TZRLTreeListNode* AChild) { return AChild->FData == AData; }, ARecursive);
+  return Find(
+      ANode, [AData](TZRLTreeListNode* AChild) { return AChild->FData == AData; }, ARecursive);
 }
 
 TZRLTreeListNode* TZRLTreeListNode::Find(const void* AData, bool ARecursive) {
@@ -455,9 +453,7 @@ void TZRLTreeListNode::SetChecked(bool AValue) {
 }
 
 void TZRLTreeListNode::SetCheckMarkEnabled(bool AValue) {
-  if (FCheckMarkEnabled == AValue) return;
-  FCheckMarkEnabled = AValue;
-  FTreeList->Changed({cckContent});
+  if (zrTreeListStore(FCheckMarkEnabled, AValue)) FTreeList->Changed({cckContent});
 }
 
 void TZRLTreeListNode::SetExpanded(bool AValue) {
@@ -474,9 +470,7 @@ void TZRLTreeListNode::SetExpanded(bool AValue) {
 }
 
 void TZRLTreeListNode::SetImageIndex(int32_t AValue) {
-  if (FImageIndex == AValue) return;
-  FImageIndex = AValue;
-  FTreeList->Changed({cckContent});
+  if (zrTreeListStore(FImageIndex, AValue)) FTreeList->Changed({cckContent});
 }
 
 int32_t TZRLTreeListNode::Index() const {
@@ -490,7 +484,8 @@ void TZRLTreeListNode::SetIndex(int32_t AValue) {
   const int32_t current = siblings->IndexOf(this);
   if (AValue == current) return;
   if (!siblings->ChangePlace(current, AValue))
-    throw EZRLTreeListException(Format(u"Index out of range (%d).  Must be >= 0 and < %d", {AValue, siblings->Count()}));
+    throw EZRLTreeListException(
+        Format(u"Index out of range (%d).  Must be >= 0 and < %d", {AValue, siblings->Count()}));
   FTreeList->Changed(zrTreeListStructureChanges);
 }
 
@@ -666,15 +661,11 @@ void TZRLTreeListColumn::SetCanResize(bool AValue) {
 }
 
 void TZRLTreeListColumn::SetCaption(const UnicodeString& AValue) {
-  if (FCaption == AValue) return;
-  FCaption = AValue;
-  Changed({cckContent});
+  if (zrTreeListStore(FCaption, AValue)) Changed({cckContent});
 }
 
 void TZRLTreeListColumn::SetCompareMode(TZRLTreeListCompareMode AValue) {
-  if (FCompareMode == AValue) return;
-  FCompareMode = AValue;
-  Changed({tlcSorting});
+  if (zrTreeListStore(FCompareMode, AValue)) Changed({tlcSorting});
 }
 
 int32_t TZRLTreeListColumn::DrawIndex() const {
@@ -693,21 +684,15 @@ void TZRLTreeListColumn::SetDrawIndex(int32_t AValue) {
 }
 
 void TZRLTreeListColumn::SetImageIndex(int32_t AValue) {
-  if (FImageIndex == AValue) return;
-  FImageIndex = AValue;
-  Changed({cckContent});
+  if (zrTreeListStore(FImageIndex, AValue)) Changed({cckContent});
 }
 
 void TZRLTreeListColumn::SetTextAlign(TAlignment AValue) {
-  if (FTextAlign == AValue) return;
-  FTextAlign = AValue;
-  Changed({cckContent});
+  if (zrTreeListStore(FTextAlign, AValue)) Changed({cckContent});
 }
 
 void TZRLTreeListColumn::SetTextVisible(bool AValue) {
-  if (FTextVisible == AValue) return;
-  FTextVisible = AValue;
-  Changed({cckContent});
+  if (zrTreeListStore(FTextVisible, AValue)) Changed({cckContent});
 }
 
 void TZRLTreeListColumn::SetVisible(bool AValue) {
@@ -782,18 +767,17 @@ void TZRLTreeListColumn::Localize(std::u16string_view ASection) {
 // ==== TZRLTreeListColumns ====
 
 namespace {
-TPersistent* NamePathOwner(IZRLTreeList* ATreeList) { return ATreeList ? Cast<TPersistent>(ATreeList->GetObject()) : nullptr; }
+TPersistent* NamePathOwner(IZRLTreeList* ATreeList) {
+  return ATreeList ? Cast<TPersistent>(ATreeList->GetObject()) : nullptr;
+}
 
 // What a layout record's direction byte stands for. Bytes no layout writes read as ascending, so a
 // damaged file never yields a direction outside the three.
 TZRLSortDirection SortDirectionFromByte(uint8_t AByte) {
   switch (AByte) {
-    case 255:
-      return sdDefault;
-    case 1:
-      return sdDescending;
-    default:
-      return sdAscending;
+    case 255: return sdDefault;
+    case 1: return sdDescending;
+    default: return sdAscending;
   }
 }
 }  // namespace
@@ -978,9 +962,7 @@ void TZRLTreeListGroup::SetExpanded(bool AValue) {
   if (IZRLTreeList* treeList = TreeList()) treeList->Changed({cckStructure});
 }
 
-int32_t TZRLTreeListGroup::Index() const {
-  return FOwner ? FOwner->IndexOf(const_cast<TZRLTreeListGroup*>(this)) : -1;
-}
+int32_t TZRLTreeListGroup::Index() const { return FOwner ? FOwner->IndexOf(const_cast<TZRLTreeListGroup*>(this)) : -1; }
 
 namespace {
 // The node and, through expanded nodes, the loaded descendants, all selected.
@@ -1037,7 +1019,9 @@ int32_t TZRLTreeListGroupSortDataComparer::Compare(TZRLTreeListGroup* const& ALe
 // ==== TZRLTreeListGroups ====
 
 TZRLTreeListGroups::TZRLTreeListGroups(IZRLTreeList* ATreeList)
-    : TZRLObjectList(true), FTreeList(ATreeList), FIndex(MakeOwned<TZRLDictionary<UnicodeString, TZRLTreeListGroup*>>()) {}
+    : TZRLObjectList(true),
+      FTreeList(ATreeList),
+      FIndex(MakeOwned<TZRLDictionary<UnicodeString, TZRLTreeListGroup*>>()) {}
 
 TZRLTreeListGroup* TZRLTreeListGroups::Add(const UnicodeString& ACaption) {
   if (TZRLTreeListGroup* group = Find(ACaption)) return group;

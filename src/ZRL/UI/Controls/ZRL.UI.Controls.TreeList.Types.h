@@ -23,6 +23,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Classes/Alignment.h"
@@ -51,13 +52,13 @@ class TZRLTreeListNodeList;
 
 // ---- The tree list's change kinds -----------------------------------------------------------------
 // The engine's change set is the compound control's; the tree list adds these kinds to it.
-inline constexpr auto tlcCheckState = TZRLCompoundControlChange(4);       // a node's check mark
-inline constexpr auto tlcColumns = TZRLCompoundControlChange(5);          // a node value (best fit)
-inline constexpr auto tlcSorting = TZRLCompoundControlChange(6);          // sort again
-inline constexpr auto tlcGrouping = TZRLCompoundControlChange(7);         // group again (and sort)
-inline constexpr auto tlcSelection = TZRLCompoundControlChange(8);        // the selection list
-inline constexpr auto tlcFocusedObject = TZRLCompoundControlChange(9);    // the focused node or group
-inline constexpr auto tlcFocusedColumn = TZRLCompoundControlChange(10);   // the focused column
+inline constexpr auto tlcCheckState = TZRLCompoundControlChange(4);      // a node's check mark
+inline constexpr auto tlcColumns = TZRLCompoundControlChange(5);         // a node value (best fit)
+inline constexpr auto tlcSorting = TZRLCompoundControlChange(6);         // sort again
+inline constexpr auto tlcGrouping = TZRLCompoundControlChange(7);        // group again (and sort)
+inline constexpr auto tlcSelection = TZRLCompoundControlChange(8);       // the selection list
+inline constexpr auto tlcFocusedObject = TZRLCompoundControlChange(9);   // the focused node or group
+inline constexpr auto tlcFocusedColumn = TZRLCompoundControlChange(10);  // the focused column
 inline constexpr auto tlcMakeFocusedVisible = TZRLCompoundControlChange(11);
 inline constexpr auto tlcGroupsDragSorted = TZRLCompoundControlChange(12);
 inline constexpr auto tlcNodesDragSorted = TZRLCompoundControlChange(13);
@@ -77,6 +78,14 @@ enum TZRLTreeListCompareMode : uint8_t { tlcmUndefined, tlcmString, tlcmInteger,
 ZRL_DECLARE_TYPE_INFO(TZRLTreeListCompareMode);
 
 ZRL_EXCEPTION_CLASS(EZRLTreeListException, Exception);
+
+// Stores AValue in AField; true when that changed the field. The model's setters signal only then.
+template <class T, class V>
+bool zrTreeListStore(T& AField, V&& AValue) {
+  if (AField == AValue) return false;
+  AField = std::forward<V>(AValue);
+  return true;
+}
 
 using TZRLTreeListNodeFilterFunc = std::function<bool(TZRLTreeListNode* ANode)>;
 using TZRLTreeListNodeForEachFunc = std::function<void(TZRLTreeListNode* ANode)>;
