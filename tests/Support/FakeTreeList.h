@@ -45,6 +45,8 @@ class TFakeTreeList : public TZRLUnknownObject, public virtual IZRLTreeList {
   std::function<void(TZRLTreeListNode*)> OnPopulate;
   std::function<void(TZRLTreeListNode*)> OnRemoving;
   std::function<void(TZRLTreeListNode*, bool&)> OnSetSelected;
+  // The content cell that shows a node or group: what answers the interfaces they do not.
+  std::function<IInterface*(TObject*)> OnCellOf;
 
   // What was recorded.
   std::vector<uint64_t> Changes;  // each Changed call's set as its ordinal
@@ -115,7 +117,10 @@ class TFakeTreeList : public TZRLUnknownObject, public virtual IZRLTreeList {
   TObject* GetObject() override { return this; }
   TZRLTreeListNode* GetRootNode() override { return FRoot.get(); }
   TZRLTreeListColumnList* GetSortByList() override { return FSortBy.get(); }
-  HRESULT QueryChildInterface(TObject*, const TGUID&, void**) override { return E_NOINTERFACE; }
+  HRESULT QueryChildInterface(TObject* AChild, const TGUID& AIID, void** AObj) override {
+    IInterface* cell = OnCellOf ? OnCellOf(AChild) : nullptr;
+    return cell ? cell->QueryInterface(AIID, AObj) : E_NOINTERFACE;
+  }
   void GroupRemoving(TZRLTreeListGroup* AGroup) override {
     if (Recording) RemovedGroups.push_back(AGroup);
   }

@@ -29,6 +29,16 @@ class TValuelessNode : public TZRLTreeListNode {
   UnicodeString FNothing;
 };
 
+// A content cell: what the engine shows a node in.
+class THotCell : public TZRLUnknownObject, public virtual IZRLHotTrackObject {
+  ZRL_CLASS(THotCell, TZRLUnknownObject)
+
+ public:
+  int32_t Entered = 0;
+  void Enter() override { ++Entered; }
+  void Leave() override {}
+};
+
 constexpr uint64_t kStructure = 8;
 constexpr uint64_t kFullStructure = 200;  // structure, sorting and grouping
 
@@ -551,7 +561,13 @@ TEST_F(TreeListNodes, ANodeAnswersItsCapabilitiesAndItsGroupAsParent) {
   node->SetCheckMarkEnabled(false);
   EXPECT_FALSE(checkable->CanCheck());
   checkable.reset();
-  EXPECT_EQ(Supports<IZRLHotTrackObject>(node), nullptr) << "the fake engine shows no cells";
+  EXPECT_EQ(Supports<IZRLHotTrackObject>(node), nullptr) << "no cell shows the node";
+  TOwned<THotCell> cell = MakeOwned<THotCell>();
+  FTree->OnCellOf = [&](TObject* AChild) -> IInterface* { return AChild == node ? cell.get() : nullptr; };
+  Supports<IZRLHotTrackObject>(node)->Enter();
+  EXPECT_EQ(cell->Entered, 1) << "the cell answers what the node does not";
+  EXPECT_NE(Supports<IZRLExpandableObject>(node), nullptr);
+  FTree->OnCellOf = nullptr;
   FTree->Rows()->Add(parent);
   FTree->Rows()->Add(node);
   EXPECT_EQ(node->AbsoluteVisibleIndex(), 1);
@@ -561,3 +577,4 @@ TEST_F(TreeListNodes, ANodeAnswersItsCapabilitiesAndItsGroupAsParent) {
 }  // namespace
 
 ZRL_IMPLEMENT_CLASS(TValuelessNode)
+ZRL_IMPLEMENT_CLASS(THotCell, IZRLHotTrackObject)
