@@ -72,12 +72,19 @@ class EditOnX11 : public ProgramOnDisplayFixture {
     return printed;
   }
   // Another client takes the clipboard with the text and keeps it (xclip stays behind to serve it
-  // until someone else takes the clipboard).
+  // until someone else takes the clipboard). xclip's first process may end before the one it leaves
+  // behind owns the clipboard: the wait is for the server to name another owner.
   void OwnClipboardAsAnotherClient(const std::string& AText) {
+    const Atom clipboard = XInternAtom(FUser, "CLIPBOARD", Xlib::FalseValue);
+    const Window before = XGetSelectionOwner(FUser, clipboard);
     FILE* pipe = ::popen("xclip -i -selection clipboard", "w");
     ASSERT_NE(pipe, nullptr);
     std::fwrite(AText.data(), 1, AText.size(), pipe);
     ASSERT_EQ(::pclose(pipe), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      const Window owner = XGetSelectionOwner(FUser, clipboard);
+      return owner != 0 && owner != before;  // 0: no owner
+    })) << "xclip did not take the clipboard";
   }
 
   TForm* FForm = nullptr;
