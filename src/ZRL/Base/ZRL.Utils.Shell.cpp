@@ -26,6 +26,10 @@ TZRLShellLauncher& Launcher() {
   return launcher;
 }
 
+// xdg-open reads an argument that begins with "-" as one of its options, whatever follows: such a
+// text (a link from a project file, say) is never passed to it.
+bool LooksLikeOption(std::u16string_view AText) noexcept { return AText.starts_with(u'-'); }
+
 bool Launch(const std::vector<UnicodeString>& AArguments) {
   const TZRLShellLauncher& launcher = Launcher();
   return launcher ? launcher(AArguments) : StartProcess(AArguments);
@@ -85,7 +89,7 @@ TZRLShellLauncher zrSetShellLauncher(TZRLShellLauncher ALauncher) { return std::
 bool zrShellExecute(std::u16string_view AFileName, std::u16string_view AParameters) {
   if (AFileName.empty()) return false;
   try {
-    if (AParameters.empty()) return Launch({u"xdg-open", UnicodeString(AFileName)});
+    if (AParameters.empty()) return !LooksLikeOption(AFileName) && Launch({u"xdg-open", UnicodeString(AFileName)});
     // A document opener takes no parameters: with them, the file is a program to start. The first
     // word only stands in for the program name, whose splitting rule differs from the arguments'.
     std::vector<UnicodeString> arguments = SplitCommandLine(UnicodeString(u"program ").append(AParameters));
@@ -100,7 +104,7 @@ bool zrShellExecute(std::u16string_view AFileName, std::u16string_view AParamete
 bool zrShellOpen(std::u16string_view AFileName) { return zrShellExecute(AFileName, {}); }
 
 bool zrShellOpenWebAddress(std::u16string_view AAddress) {
-  if (AAddress.empty()) return false;
+  if (AAddress.empty() || LooksLikeOption(AAddress)) return false;
   if (AAddress.find(u"//") != std::u16string_view::npos || zrDirectoryExists(AAddress)) return zrShellOpen(AAddress);
   return zrShellOpen(UnicodeString(u"http://").append(AAddress));
 }

@@ -28,10 +28,12 @@ TZRLShellLauncher zrSetShellLauncher(TZRLShellLauncher ALauncher);
 
 // False for an empty file name; otherwise AFileName is opened with its desktop handler (or, with
 // AParameters, started as a program with them, split by the Windows quoting rules). True when the
-// opener started.
+// opener started. A document or address beginning with "-" would reach the opener as an option:
+// zrShellOpen, zrShellOpenWebAddress and zrShellExecute without parameters answer False for it
+// and start nothing.
 bool zrShellExecute(std::u16string_view AFileName, std::u16string_view AParameters);
 bool zrShellOpen(std::u16string_view AFileName);
-// False for an empty text. A text containing "//" or naming an existing folder opens as it is;
+// False for an empty text or one beginning with "-". A text containing "//" or naming an existing folder opens as it is;
 // any other gets "http://" in front (a bare host name).
 bool zrShellOpenWebAddress(std::u16string_view AAddress);
 

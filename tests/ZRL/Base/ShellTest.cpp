@@ -173,3 +173,27 @@ TEST(Shell, ALauncherPutInPlaceStartsNothingAndIsPutBack) {
   EXPECT_EQ(launched[0], (std::vector<UnicodeString>{u"xdg-open", u"http://example.com"}));
   EXPECT_EQ(launched[1], (std::vector<UnicodeString>{u"/bin/tool", u"-x", u"a b"}));
 }
+
+TEST(Shell, TextsThatTheOpenerWouldReadAsOptionsStartNothing) {
+  std::vector<std::vector<UnicodeString>> launched;
+  TZRLShellLauncher before = zrSetShellLauncher([&](const std::vector<UnicodeString>& AArguments) {
+    launched.push_back(AArguments);
+    return true;
+  });
+  for (const UnicodeString& text : {UnicodeString(u"-"), UnicodeString(u"--manual"), UnicodeString(u"-x//host/page"),
+                                    UnicodeString(u"--help=https://example.com")}) {
+    EXPECT_FALSE(zrShellOpen(text)) << UTF8Encode(text);
+    EXPECT_FALSE(zrShellOpenWebAddress(text)) << UTF8Encode(text);
+    EXPECT_FALSE(zrShellExecute(text, u"")) << UTF8Encode(text);
+  }
+  EXPECT_TRUE(launched.empty());
+  // A "-" further on is part of an ordinary name, and a program may well take options.
+  EXPECT_TRUE(zrShellOpenWebAddress(u"my-site.example"));
+  EXPECT_TRUE(zrShellOpen(u"/music/a-side.mp3"));
+  EXPECT_TRUE(zrShellExecute(u"/bin/tool", u"--verbose"));
+  zrSetShellLauncher(std::move(before));
+  ASSERT_EQ(launched.size(), 3u);
+  EXPECT_EQ(launched[0], (std::vector<UnicodeString>{u"xdg-open", u"http://my-site.example"}));
+  EXPECT_EQ(launched[1], (std::vector<UnicodeString>{u"xdg-open", u"/music/a-side.mp3"}));
+  EXPECT_EQ(launched[2], (std::vector<UnicodeString>{u"/bin/tool", u"--verbose"}));
+}
