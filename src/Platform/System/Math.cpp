@@ -21,6 +21,18 @@ int32_t MulDiv(int32_t ANumber, int32_t ANumerator, int32_t ADenominator) noexce
   return static_cast<int32_t>(quotient);
 }
 
+int32_t MulDivClamped(int64_t ANumber, int64_t ANumerator, int64_t ADenominator) noexcept {
+  if (ADenominator == 0) return 0;
+  // Two 64-bit operands give a product of up to 126 bits; the quotient is held in 128 bits too.
+  const __int128 product = static_cast<__int128>(ANumber) * ANumerator;
+  const bool negative = (product < 0) != (ADenominator < 0);
+  const __int128 magnitude = product < 0 ? -product : product;
+  const __int128 divisor = ADenominator < 0 ? -static_cast<__int128>(ADenominator) : ADenominator;
+  const __int128 quotient = (magnitude + divisor / 2) / divisor;
+  if (negative) return quotient > (__int128{1} << 31) ? INT32_MIN : static_cast<int32_t>(-quotient);
+  return quotient > INT32_MAX ? INT32_MAX : static_cast<int32_t>(quotient);
+}
+
 namespace {
 [[noreturn]] void RaiseInvalidOp() { throw EInvalidOp(u"Invalid floating point operation"); }
 

@@ -1,10 +1,10 @@
 #include "ZRL/UI/ZRL.UI.Controls.ScrollBar.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "Platform/Graphics/Gdi.h"
+#include "Platform/System/Math.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/ShiftState.h"
@@ -20,15 +20,6 @@ ZRL_IMPLEMENT_CLASS(TZRLScrollBarController)
 ZRL_IMPLEMENT_CLASS(TZRLScrollBar, IZRLScrollBar)
 
 namespace {
-
-// A x B / C rounded as MulDiv rounds, over the whole 32-bit range: a range of Max - Min + 1 may
-// pass 32 bits. C is never 0 here.
-int32_t ScaleBy(int64_t A, int64_t B, int64_t C) {
-  const long double exact = static_cast<long double>(A) * static_cast<long double>(B) / static_cast<long double>(C);
-  const long double rounded = exact < 0 ? -std::floor(-exact + 0.5L) : std::floor(exact + 0.5L);
-  return static_cast<int32_t>(std::clamp<long double>(rounded, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
-}
 
 int32_t Narrow(int64_t AValue) {
   return static_cast<int32_t>(
@@ -206,17 +197,17 @@ void TZRLScrollBarViewInfo::CalculateThumbnail(TRect& R) {
   int32_t offset = 0;
   if (info.Page != 0) {
     const int64_t range = int64_t{info.Max} - info.Min + 1;
-    length = std::min(ScaleBy(info.Page, track, range), track);
+    length = std::min(MulDivClamped(info.Page, track, range), track);
     if (track < FThumbnailSize || info.Max == info.Min) return;
     length = std::max(length, FThumbnailSize);
     const int64_t free = range - info.Page;  // the positions the thumb's start can take
-    offset = ScaleBy(track - length, std::min<int64_t>(int64_t{info.Position} - info.Min, free), free);
+    offset = MulDivClamped(track - length, std::min<int64_t>(int64_t{info.Position} - info.Min, free), free);
   } else {
     length = FThumbnailSize;
     if (track < length) return;
     const int32_t room = track - length;
     if (info.Max != info.Min && room > 0)
-      offset = ScaleBy(room, int64_t{info.Position} - info.Min, int64_t{info.Max} - info.Min);
+      offset = MulDivClamped(room, int64_t{info.Position} - info.Min, int64_t{info.Max} - info.Min);
     // The position may stand one past Max: the thumb still ends at the line-down button.
     offset = std::clamp(offset, 0, std::max(room, 0));
   }
@@ -297,7 +288,7 @@ int32_t TZRLScrollBarViewInfo::ThumbnailOffsetToValue(int32_t ARange) {
   const int32_t room = TrackLength() - length;
   // A thumb as long as the track cannot move: it stands at the start of the range.
   if (room <= 0) return 0;
-  return ScaleBy(ARange, Along(thumb.TopLeft()) - TrackStart(), room);
+  return MulDivClamped(ARange, Along(thumb.TopLeft()) - TrackStart(), room);
 }
 
 int32_t TZRLScrollBarViewInfo::PositionFromThumbnail() {
