@@ -40,10 +40,10 @@ TEST(Math, MulDivClampedRoundsLikeMulDivOverWideOperandsAndHoldsTheResult) {
       {5, 1, 4, 1},
       {-6, 1, 4, -2},
       {2, 3, -4, -2},
-      {1, 1, 0, 0},                                    // no denominator: nothing
-      {int64_t{1} << 40, 3, int64_t{1} << 40, 3},      // beyond 32 bits on the way
-      {INT64_MAX, INT64_MAX, INT64_MAX, INT32_MAX},    // held at the top
-      {INT64_MIN, INT64_MAX, 1, INT32_MIN},            // and at the bottom
+      {1, 1, 0, 0},                                  // no denominator: nothing
+      {int64_t{1} << 40, 3, int64_t{1} << 40, 3},    // beyond 32 bits on the way
+      {INT64_MAX, INT64_MAX, INT64_MAX, INT32_MAX},  // held at the top
+      {INT64_MIN, INT64_MAX, 1, INT32_MIN},          // and at the bottom
       {int64_t{INT32_MAX} + 1, 1, 1, INT32_MAX},
   };
   for (const Case& c : cases)

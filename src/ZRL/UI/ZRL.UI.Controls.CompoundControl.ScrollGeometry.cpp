@@ -1,4 +1,4 @@
-#include "ZRL/UI/ZRL.UI.ScrollContainer.Geometry.h"
+#include "ZRL/UI/ZRL.UI.Controls.CompoundControl.ScrollGeometry.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,7 +20,9 @@ TRect AlongBar(const TRect& ABounds, TScrollBarKind AKind, int32_t AStart, int32
   return TRect(ABounds.Left, AStart, ABounds.Right, AEnd);
 }
 
-int32_t TrailingEdge(TScrollBarKind AKind, const TRect& R) noexcept { return AKind == sbHorizontal ? R.Right : R.Bottom; }
+int32_t TrailingEdge(TScrollBarKind AKind, const TRect& R) noexcept {
+  return AKind == sbHorizontal ? R.Right : R.Bottom;
+}
 
 }  // namespace
 
@@ -49,7 +51,8 @@ TZRLScrollBarLayout zrCalculateScrollBarLayout(const TRect& ABounds, TScrollBarK
   TZRLScrollBarLayout layout;
   const bool horizontal = AKind == sbHorizontal;
   const TRect& offsets = AMetrics.ThumbContentOffsets;
-  layout.ThumbExtends = horizontal ? TRect(offsets.Left, 0, offsets.Right, 0) : TRect(0, offsets.Top, 0, offsets.Bottom);
+  layout.ThumbExtends =
+      horizontal ? TRect(offsets.Left, 0, offsets.Right, 0) : TRect(0, offsets.Top, 0, offsets.Bottom);
   const int32_t extendsAlong = horizontal ? offsets.Left + offsets.Right : offsets.Top + offsets.Bottom;
 
   const int32_t nearEnd = zrLeadingEdge(AKind, ABounds);
@@ -71,16 +74,18 @@ TZRLScrollBarLayout zrCalculateScrollBarLayout(const TRect& ABounds, TScrollBarK
 
   const int64_t scrollable = AInfo.Scrollable();
   const int32_t offset =
-      scrollable > 0 ? MulDivClamped(room, std::clamp<int64_t>(int64_t{AInfo.Position} - AInfo.Min, 0, scrollable), scrollable)
-                     : 0;
+      scrollable > 0
+          ? MulDivClamped(room, std::clamp<int64_t>(int64_t{AInfo.Position} - AInfo.Min, 0, scrollable), scrollable)
+          : 0;
   layout.Thumb = AlongBar(ABounds, AKind, trackStart + offset, trackStart + offset + thumbLength);
   const TRect& e = layout.ThumbExtends;
-  layout.ThumbBounds =
-      TRect(layout.Thumb.Left - e.Left, layout.Thumb.Top - e.Top, layout.Thumb.Right + e.Right, layout.Thumb.Bottom + e.Bottom);
+  layout.ThumbBounds = TRect(layout.Thumb.Left - e.Left, layout.Thumb.Top - e.Top, layout.Thumb.Right + e.Right,
+                             layout.Thumb.Bottom + e.Bottom);
   return layout;
 }
 
-int32_t zrLimitThumbDelta(TScrollBarKind AKind, const TRect& ATrackArea, int32_t ALeadingEdge, int32_t ADelta) noexcept {
+int32_t zrLimitThumbDelta(TScrollBarKind AKind, const TRect& ATrackArea, int32_t ALeadingEdge,
+                          int32_t ADelta) noexcept {
   const int32_t first = zrLeadingEdge(AKind, ATrackArea);
   const int32_t last = std::max(TrailingEdge(AKind, ATrackArea), first);
   return Narrow(std::clamp<int64_t>(int64_t{ALeadingEdge} + ADelta, first, last) - ALeadingEdge);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "ZRL/UI/ZRL.UI.ScrollContainer.Geometry.h"
+#include "ZRL/UI/ZRL.UI.Controls.CompoundControl.ScrollGeometry.h"
 
 using ZRLScrollContainer::TZRLScrollInfo;
 
@@ -75,17 +75,42 @@ TEST(ScrollContainerGeometry, TheThumbShowsThePagesShareAndTravelsTheTrackArea) 
   for (const Case& c : std::vector<Case>{
            // 100 x 100 / 300 = 33 of the 100-pixel track; the leading edge has 67 pixels of room.
            {"at the top", Info(299, 100, 0), kPlain, {0, 15, 15, 48}, {0, 15, 15, 48}, {0, 15, 15, 82}, 33},
-           {"half way, rounded as MulDiv", Info(299, 100, 100), kPlain, {0, 49, 15, 82}, {0, 49, 15, 82},
-            {0, 15, 15, 82}, 33},
-           {"at the end it touches the line-down button", Info(299, 100, 200), kPlain, {0, 82, 15, 115},
-            {0, 82, 15, 115}, {0, 15, 15, 82}, 33},
-           {"a position past the end stays at the end", Info(299, 100, 900), kPlain, {0, 82, 15, 115},
-            {0, 82, 15, 115}, {0, 15, 15, 82}, 33},
-           {"a very long content keeps the picture's length", Info(999'999'999, 100, 0), kPlain, {0, 15, 15, 25},
-            {0, 15, 15, 25}, {0, 15, 15, 105}, 1},
+           {"half way, rounded as MulDiv",
+            Info(299, 100, 100),
+            kPlain,
+            {0, 49, 15, 82},
+            {0, 49, 15, 82},
+            {0, 15, 15, 82},
+            33},
+           {"at the end it touches the line-down button",
+            Info(299, 100, 200),
+            kPlain,
+            {0, 82, 15, 115},
+            {0, 82, 15, 115},
+            {0, 15, 15, 82},
+            33},
+           {"a position past the end stays at the end",
+            Info(299, 100, 900),
+            kPlain,
+            {0, 82, 15, 115},
+            {0, 82, 15, 115},
+            {0, 15, 15, 82},
+            33},
+           {"a very long content keeps the picture's length",
+            Info(999'999'999, 100, 0),
+            kPlain,
+            {0, 15, 15, 25},
+            {0, 15, 15, 25},
+            {0, 15, 15, 105},
+            1},
            // A 20-pixel picture reaching 4 pixels beyond the thumb at each end: at least 12 long.
-           {"the picture's reach is no part of the thumb", Info(9999, 100, 0), {15, 20, TRect(3, 4, 3, 4)},
-            {0, 15, 15, 27}, {0, 11, 15, 31}, {0, 15, 15, 103}, 1},
+           {"the picture's reach is no part of the thumb",
+            Info(9999, 100, 0),
+            {15, 20, TRect(3, 4, 3, 4)},
+            {0, 15, 15, 27},
+            {0, 11, 15, 31},
+            {0, 15, 15, 103},
+            1},
        }) {
     SCOPED_TRACE(c.Name);
     const TZRLScrollBarLayout layout = zrCalculateScrollBarLayout(kVertical, sbVertical, c.Info, c.Metrics);
@@ -100,8 +125,8 @@ TEST(ScrollContainerGeometry, TheThumbShowsThePagesShareAndTravelsTheTrackArea) 
 }
 
 TEST(ScrollContainerGeometry, AHorizontalBarLaysOutAlongX) {
-  const TZRLScrollBarLayout layout = zrCalculateScrollBarLayout(
-      TRect(10, 200, 140, 215), sbHorizontal, Info(299, 100, 200), {15, 20, TRect(3, 4, 3, 4)});
+  const TZRLScrollBarLayout layout = zrCalculateScrollBarLayout(TRect(10, 200, 140, 215), sbHorizontal,
+                                                                Info(299, 100, 200), {15, 20, TRect(3, 4, 3, 4)});
   EXPECT_EQ(layout.LineUp, TRect(10, 200, 25, 215));
   EXPECT_EQ(layout.LineDown, TRect(125, 200, 140, 215));
   EXPECT_EQ(layout.ThumbExtends, TRect(3, 0, 3, 0));  // across the bar the picture fills it
@@ -111,12 +136,13 @@ TEST(ScrollContainerGeometry, AHorizontalBarLaysOutAlongX) {
 
 TEST(ScrollContainerGeometry, ABarTooShortForItsPartsHasAnEmptyTrackArea) {
   // A 20-pixel track and a picture of 30: the thumb fills the track and cannot move.
-  const TZRLScrollBarLayout full = zrCalculateScrollBarLayout(TRect(0, 0, 15, 50), sbVertical, Info(299, 100, 150),
-                                                              {15, 30, TRect()});
+  const TZRLScrollBarLayout full =
+      zrCalculateScrollBarLayout(TRect(0, 0, 15, 50), sbVertical, Info(299, 100, 150), {15, 30, TRect()});
   EXPECT_EQ(full.Thumb, TRect(0, 15, 15, 35));
   EXPECT_TRUE(full.TrackArea.IsEmpty());
   // Shorter than its two buttons: no track at all, and nothing drawn as a thumb.
-  const TZRLScrollBarLayout none = zrCalculateScrollBarLayout(TRect(0, 0, 15, 20), sbVertical, Info(299, 100, 0), kPlain);
+  const TZRLScrollBarLayout none =
+      zrCalculateScrollBarLayout(TRect(0, 0, 15, 20), sbVertical, Info(299, 100, 0), kPlain);
   EXPECT_EQ(none.Track.Height(), 0);
   EXPECT_TRUE(none.Thumb.IsEmpty());
 }
@@ -158,8 +184,8 @@ TEST(ScrollContainerGeometry, LinePageTopAndBottomMoveTheViewportAndOtherCodesLe
   const TZRLScrollInfo info = Info(299, 100, 40);
   struct Case {
     TScrollCode Code;
-    std::optional<int32_t> Position;     // with a range
-    std::optional<int32_t> WithoutRange; // when the content does not scroll
+    std::optional<int32_t> Position;      // with a range
+    std::optional<int32_t> WithoutRange;  // when the content does not scroll
   };
   for (const Case& c : std::vector<Case>{
            {scLineUp, 35, 0},

@@ -52,9 +52,9 @@ bool zrScrollBarVisible(const ZRLScrollContainer::TZRLScrollInfo& AInfo) noexcep
 
 // What a bar's pictures measure, in pixels at the control's DPI.
 struct TZRLScrollBarMetrics {
-  int32_t ButtonLength = 0;     // each line button, along the bar
-  int32_t ThumbLength = 0;      // the thumb picture's frame, along the bar
-  TRect ThumbContentOffsets;    // how far the thumb's picture reaches beyond the thumb
+  int32_t ButtonLength = 0;   // each line button, along the bar
+  int32_t ThumbLength = 0;    // the thumb picture's frame, along the bar
+  TRect ThumbContentOffsets;  // how far the thumb's picture reaches beyond the thumb
 };
 
 struct TZRLScrollBarLayout {
