@@ -8,6 +8,7 @@
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Controls.FormattedLabel.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.h"
@@ -27,6 +28,7 @@ void InitializeZRLUI(TWindowBackend* ABackend) {
   InitializeBaseControls();
   InitializeImageLists();
   InitializeButtons();
+  InitializeFormattedLabels();
   InitializeResourceItems();
   InitializeResourceCollections();
   InitializePopupMenus();
@@ -38,6 +40,7 @@ void FinalizeZRLUI() {
   errors.Run([] { FinalizePopupMenuWindows(); });
   errors.Run([] { FinalizePopupMenus(); });
   errors.Run([] { FinalizeForms(); });
+  errors.Run([] { FinalizeFormattedLabels(); });
   errors.Run([] { FinalizeButtons(); });
   errors.Run([] { FinalizeImageLists(); });
   errors.Run([] { FinalizeBaseControls(); });
