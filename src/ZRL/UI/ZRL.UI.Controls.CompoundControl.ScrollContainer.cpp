@@ -43,12 +43,8 @@ TZRLCompoundControlSubClassScrollBarPartViewInfo::TZRLCompoundControlSubClassScr
     TZRLCompoundControlSubClassScrollBarViewInfo* AOwner, TZRLScrollBarPart APart)
     : TZRLCompoundControlSubClassCustomViewInfo(AOwner->SubClass()), FOwner(AOwner), FPart(APart) {}
 
-void TZRLCompoundControlSubClassScrollBarPartViewInfo::BeforeDestruction() {
-  TReleaseErrors errors;
-  errors.Run([this] {
-    if (AnimationManagerExists()) AnimationManager()->RemoveOwner(this);
-  });
-  errors.Finish([this] { inherited::BeforeDestruction(); });
+void TZRLCompoundControlSubClassScrollBarPartViewInfo::EndAnimations() {
+  if (AnimationManagerExists()) AnimationManager()->RemoveOwner(this);
 }
 
 void TZRLCompoundControlSubClassScrollBarPartViewInfo::Scroll(int32_t APosition) {
@@ -215,6 +211,9 @@ void TZRLCompoundControlSubClassScrollBarViewInfo::AfterConstruction() {
 void TZRLCompoundControlSubClassScrollBarViewInfo::BeforeDestruction() {
   TReleaseErrors errors;
   errors.Run([this] { FRepeatTimer.Free(); });
+  for (int32_t i = 0; i < ChildCount(); ++i)
+    if (auto* part = Cast<TZRLCompoundControlSubClassScrollBarPartViewInfo>(GetChild(i)))
+      errors.Run([part] { part->EndAnimations(); });
   errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 

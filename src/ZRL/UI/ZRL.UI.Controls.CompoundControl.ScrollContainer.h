@@ -40,8 +40,8 @@ class TZRLCompoundControlSubClassScrollBarPartViewInfo : public TZRLCompoundCont
  public:
   TZRLCompoundControlSubClassScrollBarPartViewInfo(TZRLCompoundControlSubClassScrollBarViewInfo* AOwner,
                                                    TZRLScrollBarPart APart);
-  // A running fade holds the part: it ends first.
-  void BeforeDestruction() override;
+  // A running fade holds the part: the bar ends it before the part goes.
+  void EndAnimations();
 
   // The bar's owner hears that the bar should stand at APosition.
   void Scroll(int32_t APosition);
@@ -152,7 +152,7 @@ class TZRLCompoundControlSubClassScrollBarViewInfo : public TZRLCompoundControlS
   ~TZRLCompoundControlSubClassScrollBarViewInfo() override;
   // The parts.
   void AfterConstruction() override;
-  // The repeat stops before the parts go.
+  // The repeat stops and the parts' fades end before the parts go.
   void BeforeDestruction() override;
 
   // The style's answer for the bar's kind.
