@@ -69,11 +69,18 @@ void TZRLFormattedLabelSubClassViewInfo::CalculateContentLayout() {
   if (owner->AutoScroll()) {
     // As tall as the text needs: the bar shows when that is more than the client area.
     text->SetOption(tloEndEllipsis, false);
+    text->SetOption(tloEditControl, false);
     text->SetBounds(TRect(0, 0, client.Width(), INT_MAX));
     SetContentSize(text->MeasureSize());
   } else {
+    // Wrapped rows past the height would be dropped without a mark: the row that does not fit
+    // whole goes, and the ellipsis ends the row before it. A label lower than one row still shows
+    // that row, cut.
     text->SetOption(tloEndEllipsis, true);
+    text->SetOption(tloEditControl, true);
     text->SetBounds(TRect(0, 0, client.Width(), client.Height()));
+    text->Calculate();
+    if (text->Rows()->Count() == 0 && text->Blocks()->Count() > 0) text->SetOption(tloEditControl, false);
     SetContentSize(client.Size());
   }
 }
@@ -206,6 +213,7 @@ void TZRLFormattedLabelSubClass::RefreshFormattedText() { FFormattedText->Refres
 void TZRLFormattedLabelSubClass::MakeVisible(int32_t ARow) {
   // Whatever waits is laid out first (nothing while locked: the rows are those of the last layout).
   Changed({});
+  FFormattedText->Calculate();
   TZRLTextLayoutBlockList* rows = FFormattedText->Rows();
   if (ARow < 0 || ARow >= rows->Count()) return;
   TZRLFormattedLabelSubClassViewInfo* viewInfo = ViewInfo();
@@ -268,6 +276,17 @@ void TZRLFormattedLabel::GetContentOffset(TRect& R) const {
   const int32_t size = const_cast<TZRLFormattedLabel*>(this)->GetScaleFactor()->Apply(kBorderSize);
   R = TRect(FBorders.Contains(mLeft) ? size : 0, FBorders.Contains(mTop) ? size : 0,
             FBorders.Contains(mRight) ? size : 0, FBorders.Contains(mBottom) ? size : 0);
+}
+
+TZRLBackgroundStyle TZRLFormattedLabel::GetBackgroundStyle() {
+  if (Transparent()) return bsTransparent;
+  if (!SubClass()) return bsOpaque;
+  // A content colour of None paints nothing (the built-in skins' labels have none): the parent
+  // shows there rather than what the window held before.
+  TZRLStyleFormattedLabel* style = Style();
+  const bool seeThrough =
+      style->IsTransparentBackground() || style->ColorContent1()->IsEmpty() || style->ColorContent2()->IsEmpty();
+  return seeThrough ? bsSemiTransparent : bsOpaque;
 }
 
 void TZRLFormattedLabel::DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) {

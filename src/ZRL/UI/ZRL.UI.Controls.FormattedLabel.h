@@ -186,6 +186,9 @@ class TZRLFormattedLabel : public TZRLCompoundControl {
     return static_cast<TZRLFormattedLabelSubClass*>(TZRLCompoundControl::SubClass());
   }
 
+  // As a container's: the parent shows through a translucent content colour, or where the content
+  // has no colour.
+  TZRLBackgroundStyle GetBackgroundStyle() override;
   using TZRLCompoundControl::ResourceChanged;
   // The text's measurements and colours are taken again first.
   void ResourceChanged() override;

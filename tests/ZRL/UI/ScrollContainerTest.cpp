@@ -99,13 +99,7 @@ class ScrollContainers : public SkinnedControlFixture {
  protected:
   void SetUp() override {
     SkinnedControlFixture::SetUp();
-    AddTexture(u"ScrollBox.Textures.Vert.Background", kThickness, kThickness, 1);
-    AddTexture(u"ScrollBox.Textures.Vert.Buttons", kThickness, kThickness, 8);
-    AddTexture(u"ScrollBox.Textures.Vert.Thumb", kThickness, kThumb, 4);
-    AddTexture(u"ScrollBox.Textures.Horz.Background", kThickness, kThickness, 1);
-    AddTexture(u"ScrollBox.Textures.Horz.Buttons", kThickness, kThickness, 8);
-    AddTexture(u"ScrollBox.Textures.Horz.Thumb", kThumb, kThickness, 4);
-    AddTexture(u"ScrollBox.Textures.SizeGrip", kThickness, kThickness, 1);
+    AddScrollBoxTextures(kThickness, kThumb);
     FSavedLines = TZRLMouseWheel::ScrollLines;
   }
   void TearDown() override {

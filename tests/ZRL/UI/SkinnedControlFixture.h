@@ -56,8 +56,8 @@ class SkinnedControlFixture : public UIFixture {
 
   // A texture under AID of AFrames frames of AFrameWidth x AFrameHeight, stacked vertically, frame
   // i painted in FrameColor(i).
-  TZRLResourceTexture* AddTexture(const UnicodeString& AID, int32_t AFrameWidth, int32_t AFrameHeight,
-                                  int32_t AFrames, TZRLStretchMode AStretchMode = isStretch) {
+  TZRLResourceTexture* AddTexture(const UnicodeString& AID, int32_t AFrameWidth, int32_t AFrameHeight, int32_t AFrames,
+                                  TZRLStretchMode AStretchMode = isStretch) {
     TOwned<TZRLSkinImageSetItem> item = MakeOwned<TZRLSkinImageSetItem>(96);
     std::vector<TRGBQuad> pixels(static_cast<size_t>(AFrameWidth) * AFrameHeight * AFrames);
     for (int32_t frame = 0; frame < AFrames; ++frame) {
@@ -73,6 +73,18 @@ class SkinnedControlFixture : public UIFixture {
     auto* texture = FCollection->Add<TZRLResourceTexture>(AID);
     texture->ImageSet()->Add(std::move(item));
     return texture;
+  }
+
+  // The scroll-box textures of the compound controls' bars: backgrounds and buttons AThickness
+  // square, thumbs AThumbLength along their bar, the size grip a square.
+  void AddScrollBoxTextures(int32_t AThickness, int32_t AThumbLength) {
+    AddTexture(u"ScrollBox.Textures.Vert.Background", AThickness, AThickness, 1);
+    AddTexture(u"ScrollBox.Textures.Vert.Buttons", AThickness, AThickness, 8);
+    AddTexture(u"ScrollBox.Textures.Vert.Thumb", AThickness, AThumbLength, 4);
+    AddTexture(u"ScrollBox.Textures.Horz.Background", AThickness, AThickness, 1);
+    AddTexture(u"ScrollBox.Textures.Horz.Buttons", AThickness, AThickness, 8);
+    AddTexture(u"ScrollBox.Textures.Horz.Thumb", AThumbLength, AThickness, 4);
+    AddTexture(u"ScrollBox.Textures.SizeGrip", AThickness, AThickness, 1);
   }
 
   // Moves the manual clock on and lets the loop serve what came due.
