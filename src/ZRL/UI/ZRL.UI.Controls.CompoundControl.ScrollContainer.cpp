@@ -404,7 +404,8 @@ void TZRLCompoundControlSubClassScrollContainerViewInfo::CalculateSubCells(TZRLC
   const TRect& horz = FScrollBarHorz->Bounds();
   const TRect& vert = FScrollBarVert->Bounds();
   FSizeGripArea = TRect(vert.Left, horz.Top, vert.Right, horz.Bottom);
-  FClientBounds = TRect(r.Left, r.Top, r.Right - v, r.Bottom - h);
+  // Bars wider than the control leave it an empty client area, never a reversed one.
+  FClientBounds = TRect(r.Left, r.Top, std::max(r.Left, r.Right - v), std::max(r.Top, r.Bottom - h));
 }
 
 bool TZRLCompoundControlSubClassScrollContainerViewInfo::CalculateHitTest(TZRLHitTestInfo* AInfo) {
@@ -434,10 +435,20 @@ void TZRLCompoundControlSubClassScrollContainerViewInfo::UpdateScrollBars() {
     SetViewportY(FViewportY);
   } catch (...) {
     // Not a teardown: the bars that did change still get their room, then the failure goes on.
-    if (VisibleScrollBars() != before) Calculate(FBounds, {cckLayout});
+    if (VisibleScrollBars() != before) CalculateAgain();
     throw;
   }
-  if (VisibleScrollBars() != before) Calculate(FBounds, {cckLayout});
+  if (VisibleScrollBars() != before) CalculateAgain();
+}
+
+void TZRLCompoundControlSubClassScrollContainerViewInfo::CalculateAgain() {
+  // A content that grows as its client area shrinks settles once each bar has appeared; one whose
+  // size swings with the client area (text wrapped at a width below a word's) could make the bars
+  // come and go for ever: past that many passes they stay as they are.
+  if (FCalculatingAgain >= kMaxPassesAgain) return;
+  ++FCalculatingAgain;
+  TScopeExit done([this] { --FCalculatingAgain; });
+  Calculate(FBounds, {cckLayout});
 }
 
 void TZRLCompoundControlSubClassScrollContainerViewInfo::SetViewportX(int32_t AValue) {

@@ -7,7 +7,8 @@
 // ZRL.UI.Controls.CompoundControl.ScrollGeometry.h.
 //
 // A bar that appears or vanishes changes the client area, so the container lays itself out once
-// more whenever the set of visible bars changes.
+// more whenever the set of visible bars changes (at most twice more for one change: a content whose
+// size swings with the client area could otherwise make the bars come and go for ever).
 //
 // Threads: the main thread only; the bars' repeat timers and fades tick on it.
 
@@ -278,6 +279,11 @@ class TZRLCompoundControlSubClassScrollContainerViewInfo : public TZRLCompoundCo
   void SetContentSize(const TSize& AValue) noexcept { FContentSize = AValue; }
 
  private:
+  // Both bars may appear one after the other.
+  static constexpr int32_t kMaxPassesAgain = 2;
+
+  // One more layout pass for a changed set of visible bars.
+  void CalculateAgain();
   void HorzScroll(TObject* /*Sender*/, int32_t APosition) { SetViewportX(APosition); }
   void VertScroll(TObject* /*Sender*/, int32_t APosition) { SetViewportY(APosition); }
 
@@ -288,4 +294,5 @@ class TZRLCompoundControlSubClassScrollContainerViewInfo : public TZRLCompoundCo
   int32_t FViewportY = 0;
   TRect FClientBounds;
   TSize FContentSize;
+  int32_t FCalculatingAgain = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "Platform/System/Properties.h"
@@ -23,12 +24,14 @@ class TTestScrollViewInfo : public TZRLCompoundControlSubClassScrollContainerVie
   using TZRLCompoundControlSubClassScrollContainerViewInfo::TZRLCompoundControlSubClassScrollContainerViewInfo;
 
   TSize Content;
+  // When set, the content's size follows the client area.
+  std::function<TSize(const TRect& AClient)> ContentFor;
   std::vector<TRect> Layouts;
 
  protected:
   void CalculateContentLayout() override {
     Layouts.push_back(ClientBounds());
-    SetContentSize(Content);
+    SetContentSize(ContentFor ? ContentFor(ClientBounds()) : Content);
   }
 };
 
@@ -184,6 +187,21 @@ TEST_F(ScrollContainers, ABarThatAppearsOrVanishesCostsExactlyOneMoreLayoutPass)
   // A change that keeps the bars as they are is one pass.
   SetContent(host, TSize(320, 500));
   EXPECT_EQ(view->Layouts.size(), 1u);
+}
+
+TEST_F(ScrollContainers, AContentThatSwingsWithTheClientAreaStopsAfterTwoMorePasses) {
+  TTestScrollHost* host = MakeHost(TSize(100, 100));
+  TTestScrollViewInfo* view = host->ViewInfo();
+  // Too tall beside no bar, short beside one: the bar would come and go for ever.
+  view->ContentFor = [](const TRect& AClient) { return AClient.Width() < 200 ? TSize(100, 100) : TSize(100, 400); };
+  SetContent(host, TSize());
+  EXPECT_EQ(view->Layouts.size(), 3u);
+  // A bar wider than the control leaves an empty client area.
+  view->ContentFor = nullptr;
+  SetContent(host, TSize(100, 400));
+  host->SetBounds(10, 10, 10, 150);
+  Pump();
+  EXPECT_EQ(view->ClientBounds(), TRect(0, 0, 0, 135));  // and the content, wider than none, brings the other bar
 }
 
 TEST_F(ScrollContainers, TheViewportIsHeldWithinTheContentAtBothEnds) {
