@@ -14,6 +14,7 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/Windows/Headless/HeadlessBackend.h"
+#include "ZRL/UI/ZRL.UI.Animation.h"
 #include "ZRL/UI/ZRL.UI.Controls.FormattedLabel.h"
 
 // fontconfig loses a few blocks parsing its configuration once per process; not ours.
@@ -96,6 +97,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // skins' pictures) are statics that must outlive the handler that frees them.
   Label()->SetCaption(u"[B]warm[/B] [URL=example.com]up[/URL]");
   Exercise(Label(), 100, 1);
+  // The animations' slot too: the bars' fades start only while fuzzing.
+  AnimationManagerExists();
   std::atexit([] {
     try {
       Free(Label());
