@@ -128,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   label->SetEnabled((options & 0x10) == 0);
   label->SetBorders((options & 0x20) ? zrAllBorders : TZRLBorders());
   label->SetCaption(text);
-  for (const int32_t width : {1 + widths % 16, 40 + widths % 64, 300})
-    try {
+  for (const int32_t width : {1 + widths % 16, 40 + widths % 64, 300}) try {
       Exercise(label, width, points);
     } catch (...) {
       __builtin_trap();  // painting, hit tests and scrolling never raise

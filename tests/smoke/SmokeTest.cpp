@@ -1409,3 +1409,94 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
     EXPECT_EQ(magentaIn(after, form.Bounds), "");
   }
 }
+
+TEST_F(Smoke, FormattedSceneScrollsByTheWheelsLinesAndShowsTheHandOverALinkInBothSkinsAtTwoDPIs) {
+  using namespace FormattedScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  const auto forms = gallery.SceneForms("place");
+  ASSERT_EQ(forms.size(), 4u);
+  std::string line;
+  ASSERT_TRUE(gallery.WaitForReportStartingWith("lines ", line));
+  const int32_t lines = std::stoi(line.substr(6));
+  ASSERT_GT(lines, 0);
+  const TScreenshot before = Screenshot("formatted");
+
+  // A notch down over each label: it scrolls by the wheel's lines of 5 pixels, and its thumb moves.
+  std::vector<int32_t> shifts;
+  std::vector<TRect> thumbs;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TRect client = forms[i].Places.at("Client");
+    const TRect link = forms[i].Places.at("Link");
+    const TRect thumb = forms[i].Places.at("Thumb");
+    // The link in the skin's link colour.
+    line.clear();  // the wait answers the line it finds
+    ASSERT_TRUE(gallery.WaitForReportStartingWith("linkcolor " + std::to_string(i) + " ", line));
+    const uint32_t linkColor =
+        Rgb(TColor(static_cast<int32_t>(std::stoul(line.substr(line.rfind(' ') + 1), nullptr, 16))));
+    bool linkColored = false;
+    for (int32_t y = link.Top; y < link.Bottom && !linkColored; ++y)
+      for (int32_t x = link.Left; x < link.Right; ++x) linkColored |= before.Pixel(x, y) == linkColor;
+    EXPECT_TRUE(linkColored) << "no pixel of the link in its colour";
+
+    const TPoint middle = Center(client);
+    XTestFakeMotionEvent(FDisplay, -1, middle.X, middle.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 5, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 5, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    line.clear();
+    ASSERT_TRUE(gallery.WaitForReportStartingWith("scrolled " + std::to_string(i) + " ", line))
+        << "the wheel did not scroll the label";
+    std::istringstream words(line);
+    std::string word;
+    int32_t index = 0, viewport = 0;
+    TRect moved;
+    words >> word >> index >> viewport >> moved.Left >> moved.Top >> moved.Right >> moved.Bottom;
+    EXPECT_EQ(viewport, lines * 5);
+    EXPECT_GT(moved.Top, thumb.Top);
+    EXPECT_EQ(moved.Size(), thumb.Size());
+    shifts.push_back(viewport);
+    thumbs.push_back(moved);
+  }
+  const TScreenshot after = Screenshot("formatted-scrolled");
+
+  XcursorImage* hand = XcursorLibraryLoadImage("hand2", "DMZ-White", 32);
+  ASSERT_NE(hand, nullptr) << "the DMZ cursor theme is missing (dmz-cursor-theme)";
+  const auto isHand = [hand](const XFixesCursorImage& AShown) {
+    return SameImage(AShown, static_cast<int32_t>(hand->width), static_cast<int32_t>(hand->height),
+                     TPoint(static_cast<int32_t>(hand->xhot), static_cast<int32_t>(hand->yhot)), hand->pixels);
+  };
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TRect client = forms[i].Places.at("Client");
+    const TRect thumb = forms[i].Places.at("Thumb");
+    const int32_t shift = shifts[i];
+    // The rows moved up by the scroll, pixel for pixel.
+    std::string rows;
+    for (int32_t y = client.Top; y + shift < client.Bottom && rows.empty(); ++y)
+      for (int32_t x = client.Left; x < client.Right; ++x)
+        if (after.Pixel(x, y) != before.Pixel(x, y + shift)) {
+          rows = "(" + std::to_string(x) + "," + std::to_string(y) + ") is not the row " + std::to_string(shift) +
+                 " pixels below it before";
+          break;
+        }
+    EXPECT_EQ(rows, "");
+    // The thumb's picture is the same, where it went.
+    std::string picture;
+    for (int32_t y = thumb.Top; y < thumb.Bottom && picture.empty(); ++y)
+      for (int32_t x = thumb.Left; x < thumb.Right; ++x)
+        if (after.Pixel(x, thumbs[i].Top + y - thumb.Top) != before.Pixel(x, y)) {
+          picture = "(" + std::to_string(x) + "," + std::to_string(y) + ") of the thumb differs";
+          break;
+        }
+    EXPECT_EQ(picture, "");
+    // The hand over the link, where the scroll took it; the plain cursor beside the text.
+    const TRect link = forms[i].Places.at("Link");
+    const TPoint on(Center(link).X, Center(link).Y - shift);
+    EXPECT_TRUE(PointerShows(on, isHand));
+    EXPECT_TRUE(PointerShows(TPoint(client.Right - 3, on.Y),
+                             [&isHand](const XFixesCursorImage& AShown) { return !isHand(AShown); }));
+  }
+  XcursorImageDestroy(hand);
+}

@@ -53,6 +53,7 @@
 #include "ZRL/UI/ZRL.UI.DropTarget.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Controls.FormattedLabel.h"
 #include "ZRL/UI/ZRL.UI.Menus.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
 #include "ZRL/UI/ZRL.UI.Controls.ScrollBar.h"
@@ -1394,6 +1395,94 @@ void RunMenuScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   skins.clear();
 }
 
+// The formatted scene: a form per skin and DPI with a formatted label, run by the application's
+// loop, reporting where the smoke test's wheel took each label.
+void RunFormattedScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace FormattedScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  std::vector<TOwned<TZRLResourceCollection>> skins;
+  struct TSceneForm {
+    TForm* Form;
+    TZRLFormattedLabel* Label;
+    int32_t Viewport;
+  };
+  std::vector<TSceneForm> forms;
+  const auto report = [&](const std::string& ALine) {
+    ABackend.Sync();
+    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
+  };
+  const auto thumbOf = [](TZRLFormattedLabel* ALabel) {
+    return ScreenRectText(ALabel, ALabel->SubClass()->ViewInfo()->ScrollBarVert()->Thumbnail()->Bounds());
+  };
+  for (const bool dark : {false, true}) {
+    TColor background;
+    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
+    for (const int32_t dpi : DPIs) {
+      TForm* form = application->CreateForm<TForm>();
+      form->SetBounds(0, 0, Form.cx, Form.cy);
+      form->SetColor(background);
+      form->SetCaption(u"Gallery: formatted label");
+      auto* label = MakeOwned<TZRLFormattedLabel>(form).release();
+      label->SetResourceCollection(skin.get());
+      label->SetParent(form);
+      label->SetBoundsRect(Label);
+      label->SetBorders(zrAllBorders);
+      label->SetCaption(Text);
+      if (dpi != 96) form->ScaleForPPI(dpi);
+      const TPoint at = FormAt(dark, dpi);
+      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
+      form->Show();
+      forms.push_back({form, label, 0});
+    }
+    skins.push_back(std::move(skin));
+  }
+  bool presented = false;
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (!presented) {
+      presented = true;
+      std::ofstream cells(AReadyFile + ".cells");
+      for (size_t i = 0; i < forms.size(); ++i) {
+        TForm* form = forms[i].Form;
+        TZRLFormattedLabel* label = forms[i].Label;
+        TZRLFormattedLabelSubClassViewInfo* view = label->SubClass()->ViewInfo();
+        cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
+              << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+        cells << "place " << i << " Client " << ScreenRectText(label, view->ClientBounds()) << "\n";
+        cells << "place " << i << " Thumb " << thumbOf(label) << "\n";
+        const TPoint origin = view->TextOrigin();
+        for (TZRLTextLayoutBlock* block : *label->SubClass()->FormattedText()->Blocks())
+          if (Is<TZRLTextLayoutBlockText>(block) && block->ToString() == LinkWord) {
+            cells << "place " << i << " Link "
+                  << ScreenRectText(label, zrRectOffset(block->Bounds(), origin.X, origin.Y)) << "\n";
+            break;
+          }
+      }
+      cells.close();
+      ABackend.Sync();
+      std::ofstream ready(AReadyFile);
+      ready << "presented " << ABackend.Presents() << "\n";
+      ready << "lines " << TZRLMouseWheel::GetScrollLines({}) << "\n";
+      for (size_t i = 0; i < forms.size(); ++i) {
+        char color[16];
+        std::snprintf(color, sizeof color, "%06X",
+                      static_cast<unsigned>(ColorToRGB(forms[i].Label->Style()->ColorTextHyperlink()->AsColor())));
+        ready << "linkcolor " << i << " " << color << "\n";
+      }
+      return;
+    }
+    for (size_t i = 0; i < forms.size(); ++i) {
+      TSceneForm& scene = forms[i];
+      const int32_t viewport = scene.Label->SubClass()->ViewInfo()->ViewportY();
+      if (viewport == scene.Viewport) continue;
+      scene.Viewport = viewport;
+      report("scrolled " + std::to_string(i) + " " + std::to_string(viewport) + " " + thumbOf(scene.Label));
+    }
+  });
+  RunForLifetime(application.get());
+  // The skins go first: the controls let them go.
+  skins.clear();
+}
+
 // The scenes shown by a gallery's windows, by name; the modal scene runs its own loops.
 struct TSceneEntry {
   const char* Name;
@@ -1414,7 +1503,8 @@ constexpr TSceneEntry Scenes[] = {
 int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
-                       MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name;
+                       MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
+                       FormattedScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1428,7 +1518,8 @@ int main(int argc, char** argv) {
   // These run the application's loop themselves.
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
                        scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
-                       scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name;
+                       scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name ||
+                       scene == FormattedScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1436,11 +1527,11 @@ int main(int argc, char** argv) {
   try {
     TX11Backend backend;
     // The program's whole start, on the display; the skins, pictures, forms, drop, buttons, menu,
-    // edits and compound scenes need the UI framework's (whose built-in skins give the drop scene its
+    // edits, compound and formatted scenes need the UI framework's (whose built-in skins give the drop scene its
     // day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
-                        scene == EditsScene::Name || scene == CompoundScene::Name;
+                        scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -1457,6 +1548,8 @@ int main(int argc, char** argv) {
         RunDropScene(backend, argv[2]);
       else if (scene == ButtonsScene::Name)
         RunButtonsScene(backend, argv[2]);
+      else if (scene == FormattedScene::Name)
+        RunFormattedScene(backend, argv[2]);
       else if (scene == MenuScene::Name)
         RunMenuScene(backend, argv[2]);
       else if (scene == EditsScene::Name)

@@ -420,6 +420,44 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return FourFormsAt(Fi
 //   hovered <index>                      the plain button shows its hover face on the server
 }  // namespace ButtonsScene
 
+namespace FormattedScene {
+inline constexpr const char* Name = "formatted";
+// A formatted label on each of four forms, the day skin in the top row and the night skin below
+// it, at 96 DPI on the left and at 144 on the right, each form filled with its skin's background:
+// more marked-up text than fits (bold, italic, a colour, links), so its vertical bar shows. Places
+// in a form's client area at 96 DPI.
+inline constexpr TSize Form{300, 200};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 12;
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TRect Label{10, 10, 290, 190};
+// The word of a link the test moves the pointer onto, near the top so that it shows after a notch.
+inline constexpr const char16_t* LinkWord = u"website";
+inline constexpr const char16_t* Text =
+    u"[B]Tavu Skin Editor[/B]\n"
+    u"Visit our [URL=https://example.com/tavu]website[/URL] for the manual, or write to the "
+    u"[URL=https://example.com/forum]forum[/URL].\n"
+    u"A formatted label shows [I]marked-up[/I] text: [B]bold[/B], [I]italic[/I], "
+    u"[COLOR=Red]coloured[/COLOR] and [U]underlined[/U] words, wraps long lines at the label's width "
+    u"and scrolls when the text is taller than the label.\n"
+    u"The wheel scrolls it by the wheel's lines, the bar's buttons by one line, its track by a page.\n"
+    u"Skins, themes and the shared colours come from the project; the editor draws every screen of "
+    u"the player on the device you choose, at the size and density that device has.\n"
+    u"Night mode turns every window dark at once; the labels take the night skin's colours.\n"
+    u"This is the last paragraph of a text long enough to need the bar.";
+// The form's top-left on the screen, its size following the DPI.
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return FourFormsAt(FirstForm, Form, FormGap, ADark, ADpi); }
+// The gallery writes every form's place and these of each label to "<ready file>.cells",
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   place <index> <name> <left> <top> <right> <bottom>   Client: the text area (without the bar),
+//                                                        Thumb: the bar's thumb, Link: LinkWord
+// forms numbered day 96, day 144, night 96, night 144. Into the ready file, after "presented":
+//   lines <count>                        the lines a wheel notch scrolls
+//   linkcolor <index> <TColor in hex>    the skin's link colour on that form
+// and then, for what the smoke test does:
+//   scrolled <index> <viewport> <left> <top> <right> <bottom>    the label scrolled; its thumb now
+}  // namespace FormattedScene
+
 namespace EditsScene {
 inline constexpr const char* Name = "edits";
 // The library's editors on four forms: the day skin in the top row and the night skin below it, at

@@ -23,8 +23,8 @@ class FormattedLabelOnX11 : public ProgramOnDisplayFixture {
     FForm = FApplication->CreateForm<TForm>();
     FForm->SetBounds(100, 100, 320, 220);
     FForm->SetCaption(u"Formatted label");
-    FForm->OnMouseWheel = TMouseWheelEvent::FromCallable(
-        [this](TObject*, TShiftState, int32_t, TPoint, bool&) { ++FFormWheels; });
+    FForm->OnMouseWheel =
+        TMouseWheelEvent::FromCallable([this](TObject*, TShiftState, int32_t, TPoint, bool&) { ++FFormWheels; });
     FForm->OnMouseMove =
         TMouseMoveEvent::FromCallable([this](TObject*, TShiftState, int32_t, int32_t) { ++FFormMoves; });
     FLabel = MakeOwned<TZRLFormattedLabel>(FForm).release();
