@@ -145,6 +145,10 @@ void TZRLFormattedLabelSubClassController::ScrollVertically(TScrollCode AScrollC
 
 // ==== TZRLFormattedLabelSubClass ====
 
+void TZRLFormattedLabelSubClass::PublishProperties(TClassPublisher<TZRLFormattedLabelSubClass>& P) {
+  P.Property(u"Style", &TZRLFormattedLabelSubClass::Style);
+}
+
 TZRLFormattedLabelSubClass::TZRLFormattedLabelSubClass(TComponent* AOwner) : TZRLCompoundControlSubClass(AOwner) {}
 
 TZRLFormattedLabelSubClass::~TZRLFormattedLabelSubClass() = default;

@@ -105,8 +105,10 @@ class TZRLFormattedLabelSubClassController : public TZRLCompoundControlSubClassC
   const TObject* FPressedLink = nullptr;
 };
 
+// Publishes its style beside the framework's, so that a new collection on the host reaches it.
 class TZRLFormattedLabelSubClass : public TZRLCompoundControlSubClass {
   ZRL_CLASS(TZRLFormattedLabelSubClass, TZRLCompoundControlSubClass)
+  ZRL_PUBLISHED(TZRLFormattedLabelSubClass)
 
  public:
   explicit TZRLFormattedLabelSubClass(TComponent* AOwner);

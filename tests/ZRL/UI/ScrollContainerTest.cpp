@@ -9,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-#include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "SkinnedControlFixture.h"
@@ -68,10 +67,8 @@ class TTestScrollSubClass : public TZRLCompoundControlSubClass {
   }
 };
 
-// Publishes its scroll-box style, as every host does, so that the style follows the collection.
 class TTestScrollHost : public TZRLCompoundControl {
   ZRL_CLASS(TTestScrollHost, TZRLCompoundControl)
-  ZRL_PUBLISHED(TTestScrollHost)
 
  public:
   using TZRLCompoundControl::TZRLCompoundControl;
@@ -85,10 +82,6 @@ ZRL_IMPLEMENT_CLASS(TTestScrollViewInfo)
 ZRL_IMPLEMENT_CLASS(TTestScrollController)
 ZRL_IMPLEMENT_CLASS(TTestScrollSubClass)
 ZRL_IMPLEMENT_CLASS(TTestScrollHost)
-
-void TTestScrollHost::PublishProperties(TClassPublisher<TTestScrollHost>& P) {
-  P.Property(u"StyleScrollBox", &TTestScrollHost::StyleScrollBox, &TTestScrollHost::SetStyleScrollBox);
-}
 
 namespace {
 
