@@ -27,6 +27,21 @@ UnicodeString SingleLineText(std::u16string_view AText) {
   return WholeText(AText.substr(0, std::min(AText.find_first_of(std::u16string_view(u"\r\n\0", 3)), AText.size())));
 }
 
+UnicodeString MultiLineText(std::u16string_view AText) {
+  UnicodeString result;
+  result.reserve(AText.size());
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i];
+    if (c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029) {
+      if (c == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') ++i;
+      result.append(u"\r\n");
+    } else if (c == u'\t' || !IsControl(c)) {
+      result.push_back(c);
+    }
+  }
+  return WholeText(result);
+}
+
 // ==== TEditMask ====
 
 TEditMask::TEditMask(std::u16string_view AMask) : FSource(AMask) {
@@ -85,14 +100,25 @@ UnicodeString TEditMask::Unformat(std::u16string_view AEditText) const {
 
 UnicodeString TEditModel::Text() const { return FMask.Empty() ? FText : FMask.Unformat(FText); }
 
+UnicodeString TEditModel::Normalized(std::u16string_view AText) const {
+  return FMultiLine ? MultiLineText(AText) : WholeText(AText);
+}
+
 bool TEditModel::SetText(std::u16string_view AText) {
-  const UnicodeString text = FMask.Empty() ? WholeText(AText) : FMask.Format(AText);
+  UnicodeString text = FMask.Empty() ? Normalized(AText) : FMask.Format(AText);
   const bool changed = text != FText;
-  FText = text;
+  Changed(0, Length(), static_cast<int32_t>(text.size()));
+  FText = std::move(text);
   FAnchor = FCaret = 0;
   FPendingHigh = 0;
   ClearUndo();
   return changed;
+}
+
+void TEditModel::SetMultiLine(bool AValue) {
+  if (FMultiLine == AValue) return;
+  FMultiLine = AValue;
+  SetText(UnicodeString(FText));
 }
 
 void TEditModel::SetMask(std::u16string_view AMask) {
@@ -105,6 +131,10 @@ int32_t TEditModel::Snap(int32_t APosition) const noexcept {
   const int32_t at = std::clamp(APosition, 0, Length());
   if (at > 0 && at < Length() && IsLowSurrogate(FText[static_cast<size_t>(at)]) &&
       IsHighSurrogate(FText[static_cast<size_t>(at - 1)]))
+    return at - 1;
+  // A line break is one character: never between its CR and its LF.
+  if (FMultiLine && at > 0 && at < Length() && FText[static_cast<size_t>(at)] == u'\n' &&
+      FText[static_cast<size_t>(at - 1)] == u'\r')
     return at - 1;
   return at;
 }
@@ -160,6 +190,8 @@ bool TEditModel::TypeCharacter(char16_t AChar) {
       FPendingHigh = AChar;
     else if (IsLowSurrogate(AChar))
       text.push_back(kReplacement);
+    else if (FMultiLine && (AChar == u'\r' || AChar == u'\n'))
+      text.append(u"\r\n");
     else if (!IsControl(AChar))
       text.push_back(AChar);
   }
@@ -170,14 +202,28 @@ bool TEditModel::TypeCharacter(char16_t AChar) {
 bool TEditModel::Paste(std::u16string_view AText) {
   FPendingHigh = 0;
   if (FReadOnly) return false;
-  const UnicodeString text = SingleLineText(AText);
+  const UnicodeString text = FMultiLine ? MultiLineText(AText) : SingleLineText(AText);
   return FMask.Empty() ? Replace(text, false) : ReplaceMasked(text, false);
 }
 
 bool TEditModel::ReplaceSelection(std::u16string_view AText) {
   FPendingHigh = 0;
   if (FReadOnly) return false;
-  return FMask.Empty() ? Replace(WholeText(AText), false) : ReplaceMasked(AText, false);
+  return FMask.Empty() ? Replace(Normalized(AText), false) : ReplaceMasked(AText, false);
+}
+
+bool TEditModel::ReplaceRange(int32_t AStart, int32_t ALength, std::u16string_view AText) {
+  FPendingHigh = 0;
+  const int32_t start = Snap(AStart);
+  const int32_t end =
+      Snap(static_cast<int32_t>(std::min<int64_t>(int64_t{std::max(AStart, 0)} + std::max(ALength, 0), Length())));
+  const UnicodeString text = Normalized(AText);
+  ClearUndo();
+  FAnchor = FCaret = start + static_cast<int32_t>(text.size());
+  if (end == start && text.empty()) return false;
+  Changed(start, end - start, static_cast<int32_t>(text.size()));
+  FText.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+  return true;
 }
 
 bool TEditModel::DeleteSelection() {
@@ -198,12 +244,14 @@ bool TEditModel::DeleteBackward() {
     const UnicodeString before = FText;
     FText[static_cast<size_t>(place)] = FMask.Blank();
     FAnchor = FCaret = place;
+    Changed(place, 1, 1);
     return FText != before;
   }
   // One code point: a pair goes whole, a mark goes before its base.
   const int32_t from = Snap(FCaret - 1);
   BeginEdit(false);
   FText.erase(static_cast<size_t>(from), static_cast<size_t>(FCaret - from));
+  Changed(from, FCaret - from, 0);
   FAnchor = FCaret = from;
   return true;
 }
@@ -218,12 +266,14 @@ bool TEditModel::DeleteForward() {
     BeginEdit(false);
     const UnicodeString before = FText;
     FText[static_cast<size_t>(place)] = FMask.Blank();
+    Changed(place, 1, 1);
     return FText != before;
   }
   if (FCaret == Length()) return false;
   const int32_t to = NextCharacterBoundary(FText, FCaret);
   BeginEdit(false);
   FText.erase(static_cast<size_t>(FCaret), static_cast<size_t>(to - FCaret));
+  Changed(FCaret, to - FCaret, 0);
   FAnchor = FCaret;
   return true;
 }
@@ -234,6 +284,14 @@ bool TEditModel::Undo() {
   TState back = std::move(*FUndo);
   FUndo = TState{FText, FAnchor, FCaret};
   const bool changed = back.Text != FText;
+  // What differs lies between the start and the end the two texts share.
+  const size_t shorter = std::min(back.Text.size(), FText.size());
+  size_t head = 0;
+  while (head < shorter && back.Text[head] == FText[head]) ++head;
+  size_t tail = 0;
+  while (tail < shorter - head && back.Text[back.Text.size() - 1 - tail] == FText[FText.size() - 1 - tail]) ++tail;
+  Changed(static_cast<int32_t>(head), static_cast<int32_t>(FText.size() - head - tail),
+          static_cast<int32_t>(back.Text.size() - head - tail));
   FText = std::move(back.Text);
   FAnchor = Snap(back.Anchor);
   FCaret = Snap(back.Caret);
@@ -270,6 +328,7 @@ bool TEditModel::Replace(std::u16string_view AText, bool ATyping) {
   if (fitted.empty() && (!AText.empty() || !HasSelection())) return false;
   const int32_t start = SelStart();
   BeginEdit(ATyping);
+  Changed(start, SelLength(), static_cast<int32_t>(fitted.size()));
   FText.replace(static_cast<size_t>(start), static_cast<size_t>(SelLength()), fitted);
   FAnchor = FCaret = start + static_cast<int32_t>(fitted.size());
   FTyping = ATyping;
@@ -307,6 +366,7 @@ bool TEditModel::ReplaceMasked(std::u16string_view AText, bool ATyping) {
     while (at < Length() && !FMask.IsInput(at)) ++at;
   BeginEdit(ATyping);
   const bool changed = next != FText;
+  Changed(0, Length(), static_cast<int32_t>(next.size()));
   FText = std::move(next);
   FAnchor = FCaret = at;
   FTyping = ATyping;

@@ -1,13 +1,16 @@
 #pragma once
-// What a single-line edit holds, as plain data: the text, the caret and the anchor of the
-// selection, the length limit, one level of undo and an optional input mask. Nothing here knows of
-// windows, fonts or the clipboard: the edit control measures, draws and feeds it keys, and the memo
-// keeps one per line.
+// What an edit holds, as plain data: the text, the caret and the anchor of the selection, the
+// length limit, one level of undo and an optional input mask. Nothing here knows of windows, fonts
+// or the clipboard: the edit and the memo controls measure, draw and feed it keys.
 //
 // Positions count UTF-16 units from 0 and never fall inside a surrogate pair. Text comes in whole:
 // a lone surrogate (typed, pasted or assigned) becomes U+FFFD; pasted text ends at its first line
 // break or NUL and is cut to the room MaxLength leaves, at a character boundary; a position past the
 // text is clamped, one inside a pair moves to the pair's start.
+//
+// A multi-line model (the memo's) keeps its line breaks, each as CR LF: every kind of break that is
+// pasted or assigned becomes one, Enter types one, NULs and the other control characters but Tab
+// go, and no position falls between a CR and its LF. A break counts 2 against MaxLength.
 
 #include <algorithm>
 #include <cstdint>
@@ -57,6 +60,13 @@ class TEditMask {
 
 enum TEditCaretMove : uint8_t { ecmCharLeft, ecmCharRight, ecmWordLeft, ecmWordRight, ecmHome, ecmEnd };
 
+// What a change of the text replaced: ARemoved units from Start by AInserted ones.
+struct TEditChange {
+  int32_t Start = 0;
+  int32_t Removed = 0;
+  int32_t Inserted = 0;
+};
+
 class TEditModel {
  public:
   // ---- Text ----
@@ -74,6 +84,12 @@ class TEditModel {
   void SetMaxLength(int32_t AValue) noexcept { FMaxLength = AValue; }
   bool ReadOnly() const noexcept { return FReadOnly; }
   void SetReadOnly(bool AValue) noexcept { FReadOnly = AValue; }
+  // Keeps line breaks as CR LF (see above). Switching takes the text again.
+  bool MultiLine() const noexcept { return FMultiLine; }
+  void SetMultiLine(bool AValue);
+  // The part of the text the last change replaced (everything for SetText), for a view that
+  // lays out only what changed.
+  const TEditChange& LastChange() const noexcept { return FLastChange; }
   const TEditMask& Mask() const noexcept { return FMask; }
   // The text is kept (formatted to the new mask); nothing is left to undo.
   void SetMask(std::u16string_view AMask);
@@ -101,13 +117,19 @@ class TEditModel {
 
   // ---- Editing: each answers whether the text changed; nothing changes while read-only ----
   // A typed UTF-16 unit: a high surrogate waits for its low one and goes in with it; a lone one
-  // becomes U+FFFD. Control characters type nothing. Consecutive typing is one undo step.
+  // becomes U+FFFD. Control characters type nothing, but CR or LF types a line break into a
+  // multi-line model. Consecutive typing is one undo step.
   bool TypeCharacter(char16_t AChar);
-  // Pasted text in place of the selection: up to its first line break or NUL, lone surrogates as
-  // U+FFFD, cut to the room MaxLength leaves. With a mask each character is typed in turn.
+  // Pasted text in place of the selection: up to its first line break or NUL (multi-line: every
+  // line, breaks as CR LF), lone surrogates as U+FFFD, cut to the room MaxLength leaves. With a
+  // mask each character is typed in turn.
   bool Paste(std::u16string_view AText);
   // Replaces the selection with AText as it is (made whole, within MaxLength): SelText's setter.
   bool ReplaceSelection(std::u16string_view AText);
+  // The program's edit of part of the text (a memo's line): AText as SetText takes it in place of
+  // ALength units from AStart (both kept in the text and out of pairs), read-only or not and past
+  // MaxLength; the caret goes after it and nothing is left to undo.
+  bool ReplaceRange(int32_t AStart, int32_t ALength, std::u16string_view AText);
   // The selection, else the character before the caret (a pair as one; a base keeps its marks
   // after the last of them goes).
   bool DeleteBackward();
@@ -135,12 +157,17 @@ class TEditModel {
   UnicodeString FitRoom(std::u16string_view AText) const;
   // The character a pending high surrogate leaves when nothing completes it.
   UnicodeString TakePending();
+  // AText as this model keeps assigned text: made whole, and multi-line with its breaks as CR LF.
+  UnicodeString Normalized(std::u16string_view AText) const;
+  void Changed(int32_t AStart, int32_t ARemoved, int32_t AInserted) noexcept { FLastChange = {AStart, ARemoved, AInserted}; }
 
   UnicodeString FText;
   int32_t FAnchor = 0;
   int32_t FCaret = 0;
   int32_t FMaxLength = 0;
   bool FReadOnly = false;
+  bool FMultiLine = false;
+  TEditChange FLastChange;
   TEditMask FMask;
   std::optional<TState> FUndo;
   bool FTyping = false;     // the last edit typed at FTypingEnd: more typing joins its undo step
@@ -152,3 +179,6 @@ class TEditModel {
 UnicodeString WholeText(std::u16string_view AText);
 // AText up to its first CR, LF or NUL, made whole.
 UnicodeString SingleLineText(std::u16string_view AText);
+// AText made whole, with every line break (CR LF, CR, LF, NEL, VT, FF, U+2028, U+2029) as CR LF and
+// without NULs or the other control characters but Tab.
+UnicodeString MultiLineText(std::u16string_view AText);

@@ -642,9 +642,10 @@ bool IsTrailingSpace(char16_t C) { return C == u' ' || C == u'\t'; }
 
 // Where Pango's line breaking wraps a paragraph in AWidth pixels (trailing spaces of a wrapped line
 // dropped, as they take no room at a line's end).
-void WrapParagraph(const TRealizedFont& AFont, const TTextLine& AParagraph, int32_t AWidth, int32_t ATabWidth,
-                   std::vector<TTextLine>& ALines) {
-  const TUtf8Text text(AParagraph.Text);
+// The units each line of the wrapped paragraph runs over, from its start to the next line's.
+std::vector<std::pair<int32_t, int32_t>> WrapRanges(const TRealizedFont& AFont, std::u16string_view AParagraph,
+                                                    int32_t AWidth, int32_t ATabWidth) {
+  const TUtf8Text text(AParagraph);
   PangoLayout* layout = TextThread().Layout(AFont, text.Bytes, std::max(AWidth, 0), ATabWidth);
   std::vector<std::pair<int32_t, int32_t>> ranges;
   for (GSList* item = pango_layout_get_lines_readonly(layout); item; item = item->next) {
@@ -652,10 +653,22 @@ void WrapParagraph(const TRealizedFont& AFont, const TTextLine& AParagraph, int3
     ranges.emplace_back(text.UnitAt(line->start_index), text.UnitAt(line->start_index + line->length));
   }
   if (ranges.empty()) ranges.emplace_back(0, 0);
+  return ranges;
+}
+
+// The end of a wrapped line's text without the spaces it wrapped after (the last line keeps its own).
+int32_t TrimmedEnd(std::u16string_view AParagraph, int32_t AStart, int32_t AEnd, bool ALast) {
+  if (!ALast)
+    while (AEnd > AStart && IsTrailingSpace(AParagraph[static_cast<size_t>(AEnd - 1)])) --AEnd;
+  return AEnd;
+}
+
+void WrapParagraph(const TRealizedFont& AFont, const TTextLine& AParagraph, int32_t AWidth, int32_t ATabWidth,
+                   std::vector<TTextLine>& ALines) {
+  const std::vector<std::pair<int32_t, int32_t>> ranges = WrapRanges(AFont, AParagraph.Text, AWidth, ATabWidth);
   for (size_t i = 0; i < ranges.size(); ++i) {
-    auto [start, end] = ranges[i];
-    if (i + 1 < ranges.size())
-      while (end > start && IsTrailingSpace(AParagraph.Text[end - 1])) --end;
+    const int32_t start = ranges[i].first;
+    const int32_t end = TrimmedEnd(AParagraph.Text, start, ranges[i].second, i + 1 == ranges.size());
     TTextLine line;
     line.Text = AParagraph.Text.substr(start, end - start);
     if (AParagraph.Underline >= start && AParagraph.Underline < end) line.Underline = AParagraph.Underline - start;
@@ -859,6 +872,54 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
       },
       true);
   return height;
+}
+
+bool WrapText(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText& AWrapped) {
+  AWrapped = TWrappedText();
+  if (!ADC) return false;
+  const TRealizedFont& font = FontOf(ADC);
+  const auto length = static_cast<int32_t>(AText.size());
+  AWrapped.X.assign(static_cast<size_t>(length) + 1, 0);
+  if (AText.empty()) {
+    AWrapped.Starts.push_back(0);
+    AWrapped.EndX.push_back(0);
+    return true;
+  }
+  // DrawText shows the lines from the layout that wrapped them where it can, else each on its own:
+  // the positions come from whichever shows them.
+  std::vector<TLaidOutLine> laidOut;
+  if (LaidOutLines(font, AText, AWidth, 0, laidOut)) {
+    const TUtf8Text text(AText);
+    for (const TLaidOutLine& line : laidOut) {
+      const int32_t start = text.UnitAt(line.Line->start_index);
+      const int32_t end = text.UnitAt(line.Line->start_index + line.Line->length);
+      for (int32_t i = start; i <= end; ++i) {
+        int x = 0;
+        pango_layout_line_index_to_x(line.Line, text.Offsets[static_cast<size_t>(i)], FALSE, &x);
+        AWrapped.X[static_cast<size_t>(i)] = ToPixels(x);
+      }
+      AWrapped.Starts.push_back(start);
+      AWrapped.EndX.push_back(AWrapped.X[static_cast<size_t>(end)]);
+    }
+    return true;
+  }
+  const std::vector<std::pair<int32_t, int32_t>> ranges = WrapRanges(font, AText, AWidth, 0);
+  TTextThread& thread = TextThread();
+  for (size_t r = 0; r < ranges.size(); ++r) {
+    const auto [start, end] = ranges[r];
+    const int32_t shown = TrimmedEnd(AText, start, end, r + 1 == ranges.size());
+    const std::u16string_view line = AText.substr(static_cast<size_t>(start), static_cast<size_t>(shown - start));
+    const TUtf8Text text(line);
+    const std::vector<int32_t> extents = line.empty() ? std::vector<int32_t>() : UnitExtents(thread.Layout(font, text.Bytes), text);
+    // The spaces a line wrapped after take no room: they stand at its end.
+    for (int32_t i = start + 1; i <= end; ++i)
+      AWrapped.X[static_cast<size_t>(i)] = extents.empty() ? 0 : extents[static_cast<size_t>(std::min(i, shown) - start - 1)];
+    // A line's start is also the end of the line before: it is this line's, at 0.
+    AWrapped.X[static_cast<size_t>(start)] = 0;
+    AWrapped.Starts.push_back(start);
+    AWrapped.EndX.push_back(AWrapped.X[static_cast<size_t>(end)]);
+  }
+  return true;
 }
 
 // ---- Text on the vector canvas ----

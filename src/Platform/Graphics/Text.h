@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Types.h"
@@ -74,3 +75,19 @@ enum : uint32_t {
 // nothing: R's right and bottom become those of the text. Answers the text's height (0 for a DC
 // that is nullptr).
 int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat);
+
+// How DrawText with DT_WORDBREAK | DT_NOPREFIX shows one paragraph (text without line breaks)
+// AWidth pixels wide in the DC's font, read off the same shaping that draws it: where its lines
+// start and where each position stands along its line.
+struct TWrappedText {
+  // The unit each line starts at: the first is 0; a line runs to the next one's start, the spaces
+  // it wrapped after included.
+  std::vector<int32_t> Starts;
+  // Per position, 0 to the text's length: its distance from its line's left edge. A position that
+  // starts a line is that line's, at 0.
+  std::vector<int32_t> X;
+  // Per line: where its end stands, after the spaces it wrapped after (may exceed AWidth).
+  std::vector<int32_t> EndX;
+};
+// False for a DC that is nullptr. An empty text is one empty line.
+bool WrapText(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText& AWrapped);

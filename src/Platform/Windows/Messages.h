@@ -242,6 +242,29 @@ inline constexpr LPARAM PRF_ERASEBKGND = 0x08;
 inline constexpr LPARAM PRF_CHILDREN = 0x10;
 inline constexpr LPARAM PRF_OWNED = 0x20;
 
+// What WM_HSCROLL and WM_VSCROLL ask of a window (the low word of WParam; the thumb's codes carry
+// the position in the high word). Left and right are up and down.
+inline constexpr uint32_t SB_LINEUP = 0;
+inline constexpr uint32_t SB_LINELEFT = 0;
+inline constexpr uint32_t SB_LINEDOWN = 1;
+inline constexpr uint32_t SB_LINERIGHT = 1;
+inline constexpr uint32_t SB_PAGEUP = 2;
+inline constexpr uint32_t SB_PAGELEFT = 2;
+inline constexpr uint32_t SB_PAGEDOWN = 3;
+inline constexpr uint32_t SB_PAGERIGHT = 3;
+inline constexpr uint32_t SB_THUMBPOSITION = 4;
+inline constexpr uint32_t SB_THUMBTRACK = 5;
+inline constexpr uint32_t SB_TOP = 6;
+inline constexpr uint32_t SB_LEFT = 6;
+inline constexpr uint32_t SB_BOTTOM = 7;
+inline constexpr uint32_t SB_RIGHT = 7;
+inline constexpr uint32_t SB_ENDSCROLL = 8;
+
+// What an edit tells its parent through WM_COMMAND (the high word of WParam; LParam its window).
+inline constexpr uint32_t EN_CHANGE = 0x0300;
+inline constexpr uint32_t EN_HSCROLL = 0x0601;
+inline constexpr uint32_t EN_VSCROLL = 0x0602;
+
 // WM_NCHITTEST's answers.
 inline constexpr LRESULT HTTRANSPARENT = -1;
 inline constexpr LRESULT HTNOWHERE = 0;

@@ -327,9 +327,6 @@ inline constexpr int32_t SB_HORZ = 0;
 inline constexpr int32_t SB_VERT = 1;
 inline constexpr int32_t SB_CTL = 2;
 inline constexpr int32_t SB_BOTH = 3;
-// What WM_VSCROLL asks of a window (the low word of WParam).
-inline constexpr uint32_t SB_LINEUP = 0;
-inline constexpr uint32_t SB_LINEDOWN = 1;
 inline constexpr uint32_t SIF_RANGE = 0x0001;
 inline constexpr uint32_t SIF_PAGE = 0x0002;
 inline constexpr uint32_t SIF_POS = 0x0004;
