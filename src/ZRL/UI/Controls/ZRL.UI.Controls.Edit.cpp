@@ -489,13 +489,14 @@ void TZRLCustomEdit::Calculate(TRect R) {
   if (!FEditor) return;
   TRect bounds;
   GetEditorBounds(bounds);
+  // A single-line edit is a line high; any other editor (a memo) fills its rectangle.
   auto* edit = Cast<TCustomEdit>(FEditor.get());
-  const int32_t height = edit ? edit->TextHeight() : FEditor->Height();
+  const int32_t height = edit ? edit->TextHeight() : bounds.Height();
   if (bounds.Height() < height) {
     // Centred on the rectangle and clipped to it.
     const int32_t top = bounds.Top + (bounds.Height() - height) / 2;
     FEditor->SetBounds(bounds.Left, top, bounds.Width(), height);
-    if (HandleAllocated())
+    if (FEditor->HandleAllocated())
       SetWindowRgn(FEditor->Handle(),
                    CreateRectRgn(0, bounds.Top - top, bounds.Width(), bounds.Top - top + bounds.Height()), true);
   } else {
