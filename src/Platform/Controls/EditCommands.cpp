@@ -12,7 +12,7 @@ bool EditCommandOfKey(uint16_t AKey, TShiftState AShift, TEditCommand& ACommand)
     ACommand = ctrl ? ecCopy : ecPaste;
     return true;
   }
-  if (AKey == VK_DELETE && shift && !ctrl) {
+  if (AKey == VK_DELETE && shift) {
     ACommand = ecCut;
     return true;
   }

@@ -5,10 +5,13 @@
 #include <cstdint>
 
 #include "Platform/Controls/EditModel.h"
-#include "Platform/Controls/Edits.h"
+#include "Platform/Windows/ShiftState.h"
+
+// What an edit's context menu offers.
+enum TEditCommand : uint8_t { ecUndo, ecCut, ecCopy, ecPaste, ecDelete, ecSelectAll };
 
 // The command a key runs: Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+Z, Ctrl+Insert (copy),
-// Shift+Insert (paste) and Shift+Delete (cut). Ctrl means Ctrl without Alt: AltGr, which comes as
+// Shift+Insert (paste) and Shift+Delete (cut, with or without Ctrl). Ctrl means Ctrl without Alt: AltGr, which comes as
 // Ctrl+Alt, types its character. False for any other key.
 bool EditCommandOfKey(uint16_t AKey, TShiftState AShift, TEditCommand& ACommand);
 // Whether the command applies now: Undo after an edit, Cut and Delete with a selection of a

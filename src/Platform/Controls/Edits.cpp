@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
@@ -12,7 +11,6 @@
 #include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
 #include "Platform/System/TextBreaks.h"
-#include "Platform/Windows/Clipboard.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 
@@ -116,48 +114,23 @@ void TCustomEdit::SelectAll() {
   ModelChanged(false);
 }
 
-void TCustomEdit::ClearSelection() { ModelChanged(FModel.DeleteSelection()); }
+void TCustomEdit::ClearSelection() { ExecuteCommand(ecDelete); }
 
-void TCustomEdit::CopyToClipboard() {
-  if (FPasswordChar || !FModel.HasSelection()) return;
-  SetClipboardText(FModel.SelText());
-}
+void TCustomEdit::CopyToClipboard() { ExecuteCommand(ecCopy); }
 
-void TCustomEdit::CutToClipboard() {
-  if (FPasswordChar || ReadOnly() || !FModel.HasSelection()) return;
-  if (SetClipboardText(FModel.SelText())) ClearSelection();
-}
+void TCustomEdit::CutToClipboard() { ExecuteCommand(ecCut); }
 
-void TCustomEdit::PasteFromClipboard() {
-  if (ReadOnly()) return;
-  UnicodeString text;
-  if (GetClipboardText(text)) ModelChanged(FModel.Paste(text));
-}
+void TCustomEdit::PasteFromClipboard() { ExecuteCommand(ecPaste); }
 
-void TCustomEdit::Undo() { ModelChanged(FModel.Undo()); }
+void TCustomEdit::Undo() { ExecuteCommand(ecUndo); }
 
+// A password's text can be neither copied nor cut.
 bool TCustomEdit::CommandEnabled(TEditCommand ACommand) const {
-  const bool selected = FModel.HasSelection();
-  switch (ACommand) {
-    case ecUndo: return CanUndo() && !ReadOnly();
-    case ecCut: return selected && !ReadOnly() && !FPasswordChar;
-    case ecCopy: return selected && !FPasswordChar;
-    case ecPaste: return !ReadOnly() && IsClipboardFormatAvailable(CF_UNICODETEXT);
-    case ecDelete: return selected && !ReadOnly();
-    case ecSelectAll: return FModel.SelLength() < FModel.Length();
-  }
-  return false;
+  return EditCommandEnabled(FModel, ACommand, FPasswordChar == 0);
 }
 
 void TCustomEdit::ExecuteCommand(TEditCommand ACommand) {
-  switch (ACommand) {
-    case ecUndo: Undo(); break;
-    case ecCut: CutToClipboard(); break;
-    case ecCopy: CopyToClipboard(); break;
-    case ecPaste: PasteFromClipboard(); break;
-    case ecDelete: ClearSelection(); break;
-    case ecSelectAll: SelectAll(); break;
-  }
+  ModelChanged(RunEditCommand(FModel, ACommand, FPasswordChar == 0));
 }
 
 void TCustomEdit::Change() {
@@ -416,30 +389,20 @@ bool TCustomEdit::KeyPressed(uint16_t AKey, TShiftState AShift) {
     FModel.MoveCaret(AMove, shift);
     ModelChanged(false);
   };
+  TEditCommand command;
+  if (EditCommandOfKey(AKey, AShift, command)) {
+    ExecuteCommand(command);
+    return true;
+  }
   switch (AKey) {
     case VK_LEFT: move(ctrl ? ecmWordLeft : ecmCharLeft); return true;
     case VK_RIGHT: move(ctrl ? ecmWordRight : ecmCharRight); return true;
     case VK_HOME: move(ecmHome); return true;
     case VK_END: move(ecmEnd); return true;
-    case VK_DELETE:
-      if (shift)
-        CutToClipboard();
-      else
-        ModelChanged(FModel.DeleteForward());
-      return true;
-    case VK_INSERT:
-      if (ctrl || shift) ExecuteCommand(ctrl ? ecCopy : ecPaste);
-      return true;
-    default: break;
+    case VK_DELETE: ModelChanged(FModel.DeleteForward()); return true;
+    case VK_INSERT: return true;
+    default: return false;
   }
-  static constexpr std::pair<uint16_t, TEditCommand> kCtrlKeys[] = {
-      {'A', ecSelectAll}, {'C', ecCopy}, {'X', ecCut}, {'V', ecPaste}, {'Z', ecUndo}};
-  for (const auto& [key, command] : kCtrlKeys)
-    if (ctrl && AKey == key) {
-      ExecuteCommand(command);
-      return true;
-    }
-  return false;
 }
 
 void TCustomEdit::CharTyped(char16_t AChar) {

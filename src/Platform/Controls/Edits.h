@@ -19,11 +19,9 @@
 
 #include "Platform/Classes/Alignment.h"
 #include "Platform/Controls/Controls.h"
+#include "Platform/Controls/EditCommands.h"
 #include "Platform/Controls/EditModel.h"
 #include "Platform/System/Delegates.h"
-
-// What an edit's context menu offers.
-enum TEditCommand : uint8_t { ecUndo, ecCut, ecCopy, ecPaste, ecDelete, ecSelectAll };
 
 class TCustomEdit : public TCustomControl {
   ZRL_CLASS(TCustomEdit, TCustomControl)

@@ -119,6 +119,28 @@ std::pair<int32_t, int32_t> zrWordDeletionRange(std::u16string_view AText, int32
   return {std::clamp(std::min(caret, c), 0, length), std::clamp(std::max(caret, c), 0, length)};
 }
 
+// ==== The edits' context menu ====
+
+void zrPopupEditCommands(TOwned<TZRLPopupMenu>& AMenu, TComponent* AEdit, const TNotifyEvent& AOnClick,
+                         const std::function<bool(TEditCommand)>& AEnabled, const TPoint& AAt) {
+  if (!AMenu) {
+    AMenu = MakeOwned<TZRLPopupMenu>(nullptr);
+    for (const TContextRow& row : kContextRows) {
+      if (row.Command == kSeparator) {
+        zrMenuAddSeparator(AMenu->Items())->SetTag(kSeparator);
+        continue;
+      }
+      zrMenuAddItem(AMenu->Items(), row.Caption, ShortCut(row.Key, row.Ctrl ? TShiftState{ssCtrl} : TShiftState{}),
+                    AOnClick, row.Command);
+    }
+  }
+  AMenu->Items()->WalkItems([&AEnabled](TMenuItem* AItem) {
+    if (AItem->Tag() != kSeparator) AItem->SetEnabled(AEnabled(static_cast<TEditCommand>(AItem->Tag())));
+  });
+  AMenu->SetPopupComponent(AEdit);
+  AMenu->Popup(AAt.X, AAt.Y);
+}
+
 // ==== TZRLStyleEdit ====
 
 void TZRLStyleEdit::PublishProperties(TClassPublisher<TZRLStyleEdit>& P) {
@@ -725,26 +747,12 @@ void TZRLInnerEdit::DeleteWord(int32_t ADirection) {
 }
 
 void TZRLInnerEdit::ShowContextMenu(LPARAM APoint) {
-  if (!FContextMenu) {
-    FContextMenu = MakeOwned<TZRLPopupMenu>(nullptr);
-    for (const TContextRow& row : kContextRows) {
-      if (row.Command == kSeparator) {
-        zrMenuAddSeparator(FContextMenu->Items())->SetTag(kSeparator);
-        continue;
-      }
-      zrMenuAddItem(FContextMenu->Items(), row.Caption, ShortCut(row.Key, row.Ctrl ? TShiftState{ssCtrl} : TShiftState{}),
-                    MethodOf<&TZRLInnerEdit::ContextMenuClick>(this), row.Command);
-    }
-  }
-  FContextMenu->Items()->WalkItems([this](TMenuItem* AItem) {
-    if (AItem->Tag() != kSeparator) AItem->SetEnabled(CommandEnabled(static_cast<TEditCommand>(AItem->Tag())));
-  });
   // From the keyboard the menu opens below the caret.
   const TPoint at = GET_X_LPARAM(APoint) == -1 && GET_Y_LPARAM(APoint) == -1
                         ? ClientToScreen(TPoint(PositionToX(Model().Caret()), Height()))
                         : TPoint(GET_X_LPARAM(APoint), GET_Y_LPARAM(APoint));
-  FContextMenu->SetPopupComponent(this);
-  FContextMenu->Popup(at.X, at.Y);
+  zrPopupEditCommands(FContextMenu, this, MethodOf<&TZRLInnerEdit::ContextMenuClick>(this),
+                      [this](TEditCommand ACommand) { return CommandEnabled(ACommand); }, at);
 }
 
 void TZRLInnerEdit::ContextMenuClick(TObject* Sender) {

@@ -12,6 +12,7 @@
 // Ctrl+Backspace; its context menu offers the edit's commands in the library's popup menu.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -56,6 +57,15 @@ bool zrIsWordDelimiter(char16_t AChar) noexcept;
 // (Ctrl+Backspace) the character before the caret, the delimiters before it and the word before
 // them. The caret goes to the start.
 std::pair<int32_t, int32_t> zrWordDeletionRange(std::u16string_view AText, int32_t ACaret, int32_t ADirection);
+
+// ---- The edits' context menu ------------------------------------------------------------------------
+
+// The context menu of a platform edit or memo inside the library's editors: the edit commands
+// (Undo, Cut, Copy, Paste, Delete, Select All) in the library's popup menu, made into AMenu the
+// first time with AOnClick on every command (an item's Tag is its TEditCommand), each enabled as
+// AEnabled answers now, shown at AAt on the screen with AEdit as the menu's component.
+void zrPopupEditCommands(TOwned<TZRLPopupMenu>& AMenu, TComponent* AEdit, const TNotifyEvent& AOnClick,
+                         const std::function<bool(TEditCommand)>& AEnabled, const TPoint& AAt);
 
 // ---- Styles ---------------------------------------------------------------------------------------
 

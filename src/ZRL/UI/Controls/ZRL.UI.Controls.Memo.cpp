@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Controls/Menus.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Windows.h"
@@ -217,6 +218,25 @@ void TZRLInnerMemo::MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X,
   const TZRLWeak<TZRLCustomEditContainer> container = Container();
   TMemo::MouseUp(AButton, AShift, X, Y);
   if (container) container->MouseUp(AButton, AShift, X + Left(), Y + Top());
+}
+
+void TZRLInnerMemo::DefaultHandler(TMessage& AMessage) {
+  if (AMessage.Msg != WM_CONTEXTMENU) {
+    TMemo::DefaultHandler(AMessage);
+    return;
+  }
+  // From the keyboard the menu opens below the caret.
+  const bool fromKeyboard = GET_X_LPARAM(AMessage.LParam) == -1 && GET_Y_LPARAM(AMessage.LParam) == -1;
+  const TPoint caret = PositionToPoint(SelStart());
+  const TPoint at = fromKeyboard ? ClientToScreen(TPoint(caret.X, caret.Y + LineHeight()))
+                                 : TPoint(GET_X_LPARAM(AMessage.LParam), GET_Y_LPARAM(AMessage.LParam));
+  zrPopupEditCommands(FContextMenu, this, MethodOf<&TZRLInnerMemo::ContextMenuClick>(this),
+                      [this](TEditCommand ACommand) { return CommandEnabled(ACommand); }, at);
+  AMessage.Result = 1;
+}
+
+void TZRLInnerMemo::ContextMenuClick(TObject* Sender) {
+  if (auto* item = Cast<TMenuItem>(Sender)) ExecuteCommand(static_cast<TEditCommand>(item->Tag()));
 }
 
 // ==== TZRLMemo ====

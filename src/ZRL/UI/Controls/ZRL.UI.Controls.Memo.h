@@ -92,6 +92,8 @@ class TZRLInnerMemo : public TMemo, public virtual IZRLInnerControl {
   // The container it sits in.
   TWinControl* GetOwnerControl() override;
   void WndProc(TMessage& AMessage) override;
+  // The context menu while it shows (nil before the first).
+  TZRLPopupMenu* ContextMenu() const noexcept { return FContextMenu.get(); }
 
  protected:
   // The container's Changed (OnChange), then the bars follow.
@@ -105,9 +107,14 @@ class TZRLInnerMemo : public TMemo, public virtual IZRLInnerControl {
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  // The memo's own context menu, for what the container leaves: the edit commands.
+  void DefaultHandler(TMessage& AMessage) override;
 
  private:
   TZRLCustomEditContainer* Container() const;
+  void ContextMenuClick(TObject* Sender);
+
+  TOwned<TZRLPopupMenu> FContextMenu;
 };
 
 class TZRLMemo : public TZRLCustomEditContainer {

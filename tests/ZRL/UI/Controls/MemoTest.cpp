@@ -240,10 +240,23 @@ TEST_F(ZRLMemo, TheInnerMemosKeysMouseAndChangesReachTheContainersEvents) {
   FreeControl(memo);
 }
 
-TEST_F(ZRLMemo, ARightClickFocusesTheMemoAndShowsTheContainersMenu) {
+TEST_F(ZRLMemo, ARightClickFocusesTheMemoAndShowsTheContainersMenuElseTheEditCommands) {
   const TZRLMenuPopupWindowFactory before = TZRLPopupMenu::SetPopupWindowFactory(
       [](TZRLPopupMenu*) -> TOwned<TObject> { return MakeOwned<TMemoMenuRecorder>(); });
   TZRLMemo* memo = Make(ssVertical);
+  memo->SetText(u"one\r\ntwo");
+  // Without a menu of the container's own, the memo's commands, as they stand.
+  memo->InnerMemo()->SetFocus();
+  memo->SetSelStart(5);
+  memo->SetSelLength(3);
+  Type(VK_F10, {VK_SHIFT});
+  EXPECT_EQ(TMemoMenuRecorder::Shown, (std::vector<UnicodeString>{u"&Undo", u"-", u"Cu&t", u"&Copy", u"&Paste",
+                                                                  u"&Delete", u"-", u"Select &All"}));
+  TZRLPopupMenu* commands = memo->InnerMemo()->ContextMenu();
+  ASSERT_NE(commands, nullptr);
+  EXPECT_FALSE(commands->Items()->Items(0)->Enabled()) << "nothing to undo";
+  commands->Items()->Items(5)->Click();  // Delete
+  EXPECT_EQ(memo->Text(), u"one\r\n");
   TOwned<TZRLPopupMenu> own = MakeOwned<TZRLPopupMenu>(nullptr);
   own->Items()->Add(own->CreateMenuItem(own.get()).release());
   own->Items()->Items(0)->SetCaption(u"Own");
