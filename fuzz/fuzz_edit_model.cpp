@@ -7,67 +7,27 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
+#include "FuzzEditScript.h"
 #include "FuzzInput.h"
 #include "Platform/Controls/EditModel.h"
 
 namespace {
 
-bool IsHigh(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLow(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
-
-bool Whole(const UnicodeString& AText) {
-  for (size_t i = 0; i < AText.size(); ++i) {
-    if (IsHigh(AText[i]) && i + 1 < AText.size() && IsLow(AText[i + 1]))
-      ++i;
-    else if (IsHigh(AText[i]) || IsLow(AText[i]))
-      return false;
-  }
-  return true;
-}
-
-bool OnBoundary(const UnicodeString& AText, int32_t APosition) {
-  if (APosition < 0 || APosition > static_cast<int32_t>(AText.size())) return false;
-  return APosition == 0 || APosition == static_cast<int32_t>(AText.size()) ||
-         !(IsLow(AText[static_cast<size_t>(APosition)]) && IsHigh(AText[static_cast<size_t>(APosition - 1)]));
-}
-
 size_t Breaks(const UnicodeString& AText) {
   return static_cast<size_t>(std::count_if(AText.begin(), AText.end(), [](char16_t C) { return C == u'\r' || C == u'\n' || C == 0; }));
 }
 
-class TScript {
- public:
-  TScript(const uint8_t* AData, size_t ASize) : FData(AData), FSize(ASize) {}
-  bool More() const { return FAt < FSize; }
-  uint8_t Byte() { return FAt < FSize ? FData[FAt++] : 0; }
-  char16_t Unit() {
-    const uint8_t low = Byte();
-    return static_cast<char16_t>(low | Byte() << 8);
-  }
-  // A few units, from a table of the troublesome ones or as they come.
-  UnicodeString Text() {
-    static constexpr char16_t kUnits[] = {u'a', u'1', u' ', u'.', u'\r', u'\n', 0, 0xD83D, 0xDE00, 0x0301, u'9', u'-'};
-    const size_t length = Byte() % 12;
-    UnicodeString text;
-    for (size_t i = 0; i < length; ++i) {
-      const uint8_t pick = Byte();
-      text.push_back(pick < 200 ? kUnits[pick % std::size(kUnits)] : Unit());
-    }
-    return text;
-  }
-
- private:
-  const uint8_t* FData;
-  size_t FSize;
-  size_t FAt = 0;
-};
+constexpr char16_t kUnits[] = {u'a', u'1', u' ', u'.', u'\r', u'\n', 0, 0xD83D, 0xDE00, 0x0301, u'9', u'-'};
+constexpr std::u16string_view kTroublesome(kUnits, std::size(kUnits));
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   TEditModel model;
-  TScript script(AData, ASize);
+  TEditScript script(AData, ASize);
   for (int steps = 0; script.More() && steps < 400; ++steps) {
     const UnicodeString before = model.EditText();
     bool input = false;  // typed or pasted: bound by MaxLength and single-line
@@ -77,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         input = true;
         break;
       case 1:
-        model.Paste(script.Text());
+        model.Paste(script.Text(kTroublesome));
         input = true;
         break;
       case 2: {
@@ -96,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
       }
       case 8: model.SetMaxLength(script.Byte() % 24 - 4); break;
       case 9: model.SetMask(script.Byte() % 2 ? u"0000.00.00 00:00:00;1;_" : u""); break;
-      case 10: model.ReplaceSelection(script.Text()); break;
-      case 11: model.SetText(script.Text()); break;
+      case 10: model.ReplaceSelection(script.Text(kTroublesome)); break;
+      case 11: model.SetText(script.Text(kTroublesome)); break;
       case 12: model.SetReadOnly(script.Byte() % 4 == 0); break;
       case 13: {
         const auto [start, end] = model.WordAt(static_cast<int8_t>(script.Byte()));

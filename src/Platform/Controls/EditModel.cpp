@@ -9,6 +9,11 @@ constexpr char16_t kReplacement = 0xFFFD;
 bool IsHighSurrogate(char16_t AChar) noexcept { return AChar >= 0xD800 && AChar <= 0xDBFF; }
 bool IsLowSurrogate(char16_t AChar) noexcept { return AChar >= 0xDC00 && AChar <= 0xDFFF; }
 bool IsControl(char16_t AChar) noexcept { return AChar < 0x20 || AChar == 0x7F; }
+// CR, LF, VT, FF, NEL and the Unicode line and paragraph separators.
+bool IsLineBreak(char16_t AChar) noexcept {
+  return AChar == u'\r' || AChar == u'\n' || AChar == 0x0B || AChar == 0x0C || AChar == 0x85 || AChar == 0x2028 ||
+         AChar == 0x2029;
+}
 
 }  // namespace
 
@@ -32,7 +37,7 @@ UnicodeString MultiLineText(std::u16string_view AText) {
   result.reserve(AText.size());
   for (size_t i = 0; i < AText.size(); ++i) {
     const char16_t c = AText[i];
-    if (c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029) {
+    if (IsLineBreak(c)) {
       if (c == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') ++i;
       result.append(u"\r\n");
     } else if (c == u'\t' || !IsControl(c)) {
@@ -190,7 +195,7 @@ bool TEditModel::TypeCharacter(char16_t AChar) {
       FPendingHigh = AChar;
     else if (IsLowSurrogate(AChar))
       text.push_back(kReplacement);
-    else if (FMultiLine && (AChar == u'\r' || AChar == u'\n'))
+    else if (FMultiLine && IsLineBreak(AChar))
       text.append(u"\r\n");
     else if (!IsControl(AChar))
       text.push_back(AChar);

@@ -117,7 +117,7 @@ class TEditModel {
 
   // ---- Editing: each answers whether the text changed; nothing changes while read-only ----
   // A typed UTF-16 unit: a high surrogate waits for its low one and goes in with it; a lone one
-  // becomes U+FFFD. Control characters type nothing, but CR or LF types a line break into a
+  // becomes U+FFFD. Control characters type nothing, but any line break types one into a
   // multi-line model. Consecutive typing is one undo step.
   bool TypeCharacter(char16_t AChar);
   // Pasted text in place of the selection: up to its first line break or NUL (multi-line: every
