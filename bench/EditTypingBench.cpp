@@ -1,13 +1,17 @@
-// Typing into a single-line edit, the cost of every key a user types into the editor: one
-// character typed into the middle of a 600-pixel edit holding a line of text (WM_KEYDOWN and
-// WM_CHAR sent to the edit's window on the headless backend), then the edit repainted whole and
-// its picture presented; the character is taken back with Backspace the same way, so the text keeps
-// its length. Against it, in the same run, GtkEntry of the same size and font (DejaVu Sans, 11
-// pixels) inserting and deleting the same character (gtk_editable_insert_text, then
-// gtk_editable_delete_text) and drawing itself whole into an image surface (gtk_widget_draw) in an
-// offscreen window, on the display scripts/bench starts. Lines of 20, 200 and 2,000 characters.
-// Times are per edit (a typed character or a Backspace, each with its repaint). Targets: at most 0.8
-// of GtkEntry's time at 200 characters, and a cost at most linear in the length.
+// Typing into a single-line edit and into a memo, the cost of every key a user types into the
+// editor: one character typed (WM_KEYDOWN and WM_CHAR sent to the control's window on the headless
+// backend), then the control repainted whole and its picture presented; the character is taken back
+// with Backspace the same way, so the text keeps its length. The edit is 600 pixels wide and holds
+// a line of 20, 200 or 2,000 characters, typed into in its middle; the memo is 600 x 800 pixels and
+// holds 100, 1,000 or 10,000 lines of 150 characters (each wraps into two), typed into in the middle
+// of its middle line, shown on the page. Against them, in the same run, GtkEntry and GtkTextView
+// (word wrap) of the same sizes, font (DejaVu Sans, 11 pixels) and text, inserting and deleting the
+// same character at the same place (GtkTextView's layout brought up to date after each, as its idle
+// step does) and drawing themselves whole into an image surface (gtk_widget_draw) in an offscreen
+// window, on the display scripts/bench starts. Times are per edit (a typed character or a
+// Backspace, each with its repaint). Targets: at most 0.8 of GtkEntry's time at 200 characters and
+// a cost at most linear in the length; at most 0.8 of GtkTextView's time at 1,000 lines, and a key
+// at 10,000 lines within 1.5 of one at 100 (only the changed paragraph wraps again).
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -18,6 +22,7 @@
 
 #include "Platform/Controls/ControlsLibrary.h"
 #include "Platform/Controls/Edits.h"
+#include "Platform/Controls/Memo.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/System/Unicode.h"
@@ -27,6 +32,8 @@
 namespace {
 
 constexpr int32_t kWidth = 600;
+constexpr int32_t kMemoHeight = 800;
+constexpr int64_t kParagraph = 150;
 
 // A line of ordinary words, ALength characters long.
 std::string Line(int64_t ALength) {
@@ -52,6 +59,16 @@ class TBenchForm : public TCustomControl {
   }
 };
 ZRL_IMPLEMENT_CLASS(TBenchForm)
+
+// ALines lines of kParagraph characters, joined by ABreak.
+std::string Lines(int64_t ALines, const char* ABreak) {
+  std::string text;
+  for (int64_t i = 0; i < ALines; ++i) {
+    if (i) text += ABreak;
+    text += Line(kParagraph + i % 7);
+  }
+  return text;
+}
 
 // The platform's edit on the headless screen, focused, with the caret in the middle of the line.
 class TOurEdit {
@@ -98,16 +115,79 @@ class TOurEdit {
   TEdit* FEdit = nullptr;
 };
 
+// The platform's memo on the headless screen, focused, with the caret in the middle of its middle
+// line and that line on the page.
+class TOurMemo {
+ public:
+  explicit TOurMemo(int64_t ALines) {
+    InitializeControls(&FBackend);
+    FForm = MakeOwned<TBenchForm>(nullptr);
+    FForm->SetBounds(10, 10, kWidth + 20, kMemoHeight + 20);
+    FForm->SetColor(clWhite);
+    FMemo = MakeOwned<TMemo>(FForm.get()).release();
+    FMemo->SetParent(FForm.get());
+    FMemo->Font()->SetName(u"DejaVu Sans");
+    FMemo->Font()->SetHeight(-11);
+    FMemo->SetBounds(10, 10, kWidth, kMemoHeight);
+    FMemo->SetScrollBars(ssVertical);
+    FMemo->SetText(UTF8ToString(Lines(ALines, "\r\n")));
+    FForm->UpdateControlState();
+    FMemo->SetFocus();
+    FMemo->SetCaretPos(TPoint(static_cast<int32_t>(kParagraph / 2), static_cast<int32_t>(ALines / 2)));
+    Pump();
+    FLength = Length();
+  }
+  ~TOurMemo() {
+    FForm.reset();
+    FinalizeControls();
+  }
+
+  // A key typed as the loop delivers it, then the whole memo painted and presented.
+  void Type(uint16_t AKey, char16_t AChar) {
+    const HWND memo = FMemo->Handle();
+    SendMessage(memo, WM_KEYDOWN, AKey, 0);
+    SendMessage(memo, WM_CHAR, AChar, 0);
+    InvalidateRect(memo, nullptr, false);
+    UpdateWindow(memo);
+  }
+  int32_t Length() const { return static_cast<int32_t>(FMemo->Text().size()); }
+  bool Kept() const { return Length() == FLength; }
+
+ private:
+  void Pump() {
+    TMsg msg;
+    while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+  }
+
+  THeadlessBackend FBackend{TSize(1024, 1024)};
+  TOwned<TBenchForm> FForm;
+  TMemo* FMemo = nullptr;
+  int32_t FLength = 0;
+};
+
+// GTK on the display, with DejaVu Sans at 11 pixels for its entries and text views.
+void InitializeGtk() {
+  static bool done = false;
+  if (done) return;
+  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("GTK found no display");
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css, "entry, textview, textview text { font-family: 'DejaVu Sans'; font-size: 11px; }", -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  done = true;
+}
+
+void RunPendingGtk() {
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
 // GtkEntry in an offscreen window, drawing itself into an image surface of its size.
 class TGtkEntry {
  public:
   explicit TGtkEntry(int64_t ALength) {
-    if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("GTK found no display");
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "entry { font-family: 'DejaVu Sans'; font-size: 11px; }", -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+    InitializeGtk();
     FWindow = gtk_offscreen_window_new();
     FEntry = gtk_entry_new();
     gtk_widget_set_size_request(FEntry, kWidth, -1);
@@ -116,7 +196,7 @@ class TGtkEntry {
     gtk_widget_show_all(FWindow);
     gtk_widget_grab_focus(FEntry);
     gtk_editable_set_position(GTK_EDITABLE(FEntry), static_cast<gint>(ALength / 2));
-    while (gtk_events_pending()) gtk_main_iteration();
+    RunPendingGtk();
     FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(FEntry),
                                           gtk_widget_get_allocated_height(FEntry));
     FCairo = cairo_create(FSurface);
@@ -146,6 +226,73 @@ class TGtkEntry {
   cairo_t* FCairo = nullptr;
 };
 
+// GtkTextView (word wrap) in an offscreen window, drawing itself into an image surface of its size.
+class TGtkTextView {
+ public:
+  explicit TGtkTextView(int64_t ALines) {
+    InitializeGtk();
+    FWindow = gtk_offscreen_window_new();
+    FView = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(FView), GTK_WRAP_WORD);
+    gtk_widget_set_size_request(FView, kWidth, kMemoHeight);
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_size_request(scrolled, kWidth, kMemoHeight);
+    gtk_container_add(GTK_CONTAINER(scrolled), FView);
+    gtk_container_add(GTK_CONTAINER(FWindow), scrolled);
+    FBuffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FView));
+    const std::string text = Lines(ALines, "\n");
+    gtk_text_buffer_set_text(FBuffer, text.c_str(), static_cast<gint>(text.size()));
+    gtk_widget_show_all(FWindow);
+    gtk_widget_grab_focus(FView);
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_line_offset(FBuffer, &at, static_cast<gint>(ALines / 2), static_cast<gint>(kParagraph / 2));
+    gtk_text_buffer_place_cursor(FBuffer, &at);
+    RunPendingGtk();
+    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(FView), gtk_text_buffer_get_insert(FBuffer), 0, FALSE, 0, 0);
+    RunPendingGtk();
+    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(FView),
+                                          gtk_widget_get_allocated_height(FView));
+    FCairo = cairo_create(FSurface);
+    FLength = gtk_text_buffer_get_char_count(FBuffer);
+  }
+  ~TGtkTextView() {
+    cairo_destroy(FCairo);
+    cairo_surface_destroy(FSurface);
+    gtk_widget_destroy(FWindow);
+  }
+
+  void Insert() {
+    gtk_text_buffer_insert_at_cursor(FBuffer, "a", 1);
+    Draw();
+  }
+  void Delete() {
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_mark(FBuffer, &at, gtk_text_buffer_get_insert(FBuffer));
+    gtk_text_buffer_backspace(FBuffer, &at, TRUE, TRUE);
+    Draw();
+  }
+  bool Kept() const { return gtk_text_buffer_get_char_count(FBuffer) == FLength; }
+
+ private:
+  // The idle steps (the layout brought up to date), the size allocated as the frame clock's
+  // layout step would (an offscreen window's clock may not have come round yet), then the view.
+  void Draw() {
+    RunPendingGtk();
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(FWindow, &allocation);
+    gtk_widget_size_allocate(FWindow, &allocation);
+    gtk_widget_draw(FView, FCairo);
+  }
+
+  GtkWidget* FWindow = nullptr;
+  GtkWidget* FView = nullptr;
+  GtkTextBuffer* FBuffer = nullptr;
+  cairo_surface_t* FSurface = nullptr;
+  cairo_t* FCairo = nullptr;
+  gint FLength = 0;
+};
+
 void Ours(benchmark::State& AState) {
   TOurEdit edit(AState.range(0));
   for (auto _ : AState) {
@@ -171,7 +318,35 @@ void Gtk(benchmark::State& AState) {
   AState.SetItemsProcessed(AState.iterations() * 2);
 }
 
+void OurMemo(benchmark::State& AState) {
+  TOurMemo memo(AState.range(0));
+  for (auto _ : AState) {
+    memo.Type('A', u'a');
+    memo.Type(VK_BACK, 8);
+  }
+  if (!memo.Kept()) AState.SkipWithError("the text did not keep its length");
+  AState.SetItemsProcessed(AState.iterations() * 2);
+}
+
+void GtkMemo(benchmark::State& AState) {
+  std::unique_ptr<TGtkTextView> view;
+  try {
+    view = std::make_unique<TGtkTextView>(AState.range(0));
+  } catch (const std::exception& E) {
+    AState.SkipWithError(E.what());
+    return;
+  }
+  for (auto _ : AState) {
+    view->Insert();
+    view->Delete();
+  }
+  if (!view->Kept()) AState.SkipWithError("the text did not keep its length");
+  AState.SetItemsProcessed(AState.iterations() * 2);
+}
+
 }  // namespace
 
 BENCHMARK(Ours)->Arg(20)->Arg(200)->Arg(2000);
 BENCHMARK(Gtk)->Name("GtkEntry")->Arg(20)->Arg(200)->Arg(2000);
+BENCHMARK(OurMemo)->Name("Memo")->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(GtkMemo)->Name("GtkTextView")->Arg(100)->Arg(1000)->Arg(10000);

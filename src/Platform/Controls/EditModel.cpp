@@ -245,18 +245,14 @@ bool TEditModel::DeleteBackward() {
     int32_t place = FCaret - 1;
     while (place >= 0 && !FMask.IsInput(place)) --place;
     if (place < 0) return false;
-    BeginEdit(false);
-    const UnicodeString before = FText;
-    FText[static_cast<size_t>(place)] = FMask.Blank();
+    const bool changed = FText[static_cast<size_t>(place)] != FMask.Blank();
+    Edit(place, 1, UnicodeString(1, FMask.Blank()), false);
     FAnchor = FCaret = place;
-    Changed(place, 1, 1);
-    return FText != before;
+    return changed;
   }
   // One code point: a pair goes whole, a mark goes before its base.
   const int32_t from = Snap(FCaret - 1);
-  BeginEdit(false);
-  FText.erase(static_cast<size_t>(from), static_cast<size_t>(FCaret - from));
-  Changed(from, FCaret - from, 0);
+  Edit(from, FCaret - from, {}, false);
   FAnchor = FCaret = from;
   return true;
 }
@@ -268,17 +264,13 @@ bool TEditModel::DeleteForward() {
     int32_t place = FCaret;
     while (place < Length() && !FMask.IsInput(place)) ++place;
     if (place >= Length()) return false;
-    BeginEdit(false);
-    const UnicodeString before = FText;
-    FText[static_cast<size_t>(place)] = FMask.Blank();
-    Changed(place, 1, 1);
-    return FText != before;
+    const bool changed = FText[static_cast<size_t>(place)] != FMask.Blank();
+    Edit(place, 1, UnicodeString(1, FMask.Blank()), false);
+    return changed;
   }
   if (FCaret == Length()) return false;
   const int32_t to = NextCharacterBoundary(FText, FCaret);
-  BeginEdit(false);
-  FText.erase(static_cast<size_t>(FCaret), static_cast<size_t>(to - FCaret));
-  Changed(FCaret, to - FCaret, 0);
+  Edit(FCaret, to - FCaret, {}, false);
   FAnchor = FCaret;
   return true;
 }
@@ -286,18 +278,13 @@ bool TEditModel::DeleteForward() {
 bool TEditModel::Undo() {
   FPendingHigh = 0;
   if (!FUndo || FReadOnly) return false;
-  TState back = std::move(*FUndo);
-  FUndo = TState{FText, FAnchor, FCaret};
-  const bool changed = back.Text != FText;
-  // What differs lies between the start and the end the two texts share.
-  const size_t shorter = std::min(back.Text.size(), FText.size());
-  size_t head = 0;
-  while (head < shorter && back.Text[head] == FText[head]) ++head;
-  size_t tail = 0;
-  while (tail < shorter - head && back.Text[back.Text.size() - 1 - tail] == FText[FText.size() - 1 - tail]) ++tail;
-  Changed(static_cast<int32_t>(head), static_cast<int32_t>(FText.size() - head - tail),
-          static_cast<int32_t>(back.Text.size() - head - tail));
-  FText = std::move(back.Text);
+  TUndo back = std::move(*FUndo);
+  UnicodeString now = FText.substr(static_cast<size_t>(back.Start), static_cast<size_t>(back.Length));
+  const bool changed = now != back.Replaced;
+  FText.replace(static_cast<size_t>(back.Start), static_cast<size_t>(back.Length), back.Replaced);
+  Changed(back.Start, back.Length, static_cast<int32_t>(back.Replaced.size()));
+  // A second undo brings the edit back.
+  FUndo = TUndo{back.Start, static_cast<int32_t>(back.Replaced.size()), std::move(now), FAnchor, FCaret};
   FAnchor = Snap(back.Anchor);
   FCaret = Snap(back.Caret);
   FTyping = false;
@@ -309,9 +296,20 @@ void TEditModel::ClearUndo() noexcept {
   FTyping = false;
 }
 
-void TEditModel::BeginEdit(bool ATyping) {
-  const bool continues = ATyping && FTyping && FCaret == FTypingEnd && !HasSelection();
-  if (!continues) FUndo = TState{FText, FAnchor, FCaret};
+void TEditModel::Edit(int32_t AStart, int32_t ARemoved, std::u16string_view AInserted, bool ATyping) {
+  const auto inserted = static_cast<int32_t>(AInserted.size());
+  // Typing goes on where it ended: right after the step's text, or (a mask's) over the same part.
+  const bool continues = ATyping && FTyping && FCaret == FTypingEnd && !HasSelection() && FUndo &&
+                         ((ARemoved == 0 && AStart == FUndo->Start + FUndo->Length) ||
+                          (AStart == FUndo->Start && ARemoved == FUndo->Length));
+  if (!continues)
+    FUndo = TUndo{AStart, inserted, FText.substr(static_cast<size_t>(AStart), static_cast<size_t>(ARemoved)), FAnchor, FCaret};
+  else if (ARemoved == 0)
+    FUndo->Length += inserted;
+  else
+    FUndo->Length = inserted;
+  FText.replace(static_cast<size_t>(AStart), static_cast<size_t>(ARemoved), AInserted);
+  Changed(AStart, ARemoved, inserted);
   FTyping = false;
 }
 
@@ -332,9 +330,7 @@ bool TEditModel::Replace(std::u16string_view AText, bool ATyping) {
   // Text that does not fit at all changes nothing, not even the selection it would replace.
   if (fitted.empty() && (!AText.empty() || !HasSelection())) return false;
   const int32_t start = SelStart();
-  BeginEdit(ATyping);
-  Changed(start, SelLength(), static_cast<int32_t>(fitted.size()));
-  FText.replace(static_cast<size_t>(start), static_cast<size_t>(SelLength()), fitted);
+  Edit(start, SelLength(), fitted, ATyping);
   FAnchor = FCaret = start + static_cast<int32_t>(fitted.size());
   FTyping = ATyping;
   FTypingEnd = FCaret;
@@ -369,10 +365,9 @@ bool TEditModel::ReplaceMasked(std::u16string_view AText, bool ATyping) {
   if (!AText.empty() && !taken) return false;
   if (placed)
     while (at < Length() && !FMask.IsInput(at)) ++at;
-  BeginEdit(ATyping);
   const bool changed = next != FText;
-  Changed(0, Length(), static_cast<int32_t>(next.size()));
-  FText = std::move(next);
+  // A mask's text keeps its length: the step is the whole of it.
+  Edit(0, Length(), next, ATyping);
   FAnchor = FCaret = at;
   FTyping = ATyping;
   FTypingEnd = FCaret;

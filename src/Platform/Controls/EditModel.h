@@ -142,14 +142,20 @@ class TEditModel {
   void ClearUndo() noexcept;
 
  private:
-  struct TState {
-    UnicodeString Text;
+  // What undoing the last edit puts back: the text it replaced, in place of the Length units from
+  // Start that stand there now, and the selection before it. Only the changed part is kept, so a
+  // long text costs an edit no copy of itself.
+  struct TUndo {
+    int32_t Start = 0;
+    int32_t Length = 0;
+    UnicodeString Replaced;
     int32_t Anchor = 0;
     int32_t Caret = 0;
   };
 
-  // Takes the state before an edit as the one to undo to (typing continues the step it began).
-  void BeginEdit(bool ATyping);
+  // ARemoved units from AStart replaced by AInserted, with what they were kept to undo; typing that
+  // goes on where the last typing ended joins its undo step. Reported as the last change.
+  void Edit(int32_t AStart, int32_t ARemoved, std::u16string_view AInserted, bool ATyping);
   // The selection replaced by AText, already whole; answers whether the text changed.
   bool Replace(std::u16string_view AText, bool ATyping);
   bool ReplaceMasked(std::u16string_view AText, bool ATyping);
@@ -169,7 +175,7 @@ class TEditModel {
   bool FMultiLine = false;
   TEditChange FLastChange;
   TEditMask FMask;
-  std::optional<TState> FUndo;
+  std::optional<TUndo> FUndo;
   bool FTyping = false;     // the last edit typed at FTypingEnd: more typing joins its undo step
   int32_t FTypingEnd = 0;
   char16_t FPendingHigh = 0;

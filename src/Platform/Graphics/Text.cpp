@@ -889,18 +889,56 @@ bool WrapText(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText& 
   // the positions come from whichever shows them.
   std::vector<TLaidOutLine> laidOut;
   if (LaidOutLines(font, AText, AWidth, 0, laidOut)) {
+    // One walk over the clusters: each stands at its distance from its line's start, and the
+    // units inside one (a ligature) share its width evenly.
     const TUtf8Text text(AText);
-    for (const TLaidOutLine& line : laidOut) {
-      const int32_t start = text.UnitAt(line.Line->start_index);
-      const int32_t end = text.UnitAt(line.Line->start_index + line.Line->length);
-      for (int32_t i = start; i <= end; ++i) {
-        int x = 0;
-        pango_layout_line_index_to_x(line.Line, text.Offsets[static_cast<size_t>(i)], FALSE, &x);
-        AWrapped.X[static_cast<size_t>(i)] = ToPixels(x);
+    PangoLayoutIter* iter = pango_layout_get_iter(TextThread().Layout(font, text.Bytes, std::max(AWidth, 0), 0));
+    PangoLayoutLine* current = nullptr;
+    int lineX = 0;
+    int lineEnd = 0;
+    // The cluster waiting for the next one to say where it ends.
+    int32_t pendingUnit = -1;
+    int pendingX = 0;
+    int pendingWidth = 0;
+    const auto flush = [&](int32_t AEnd) {
+      if (pendingUnit < 0) return;
+      const int32_t units = std::max(1, AEnd - pendingUnit);
+      for (int32_t i = pendingUnit; i < AEnd && i < length; ++i)
+        AWrapped.X[static_cast<size_t>(i)] =
+            ToPixels(pendingX + static_cast<int>(int64_t{pendingWidth} * (i - pendingUnit) / units));
+      pendingUnit = -1;
+    };
+    const auto endLine = [&] {
+      if (!current) return;
+      flush(text.UnitAt(current->start_index + current->length));
+      AWrapped.EndX.push_back(ToPixels(lineEnd));
+    };
+    do {
+      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+      if (line != current) {
+        endLine();
+        current = line;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        lineX = logical.x;
+        lineEnd = 0;
+        AWrapped.Starts.push_back(text.UnitAt(line->start_index));
       }
-      AWrapped.Starts.push_back(start);
-      AWrapped.EndX.push_back(AWrapped.X[static_cast<size_t>(end)]);
-    }
+      if (!pango_layout_iter_get_run_readonly(iter)) continue;
+      PangoRectangle cluster;
+      pango_layout_iter_get_cluster_extents(iter, nullptr, &cluster);
+      const int32_t unit = text.UnitAt(pango_layout_iter_get_index(iter));
+      flush(unit);
+      pendingUnit = unit;
+      pendingX = cluster.x - lineX;
+      pendingWidth = cluster.width;
+      lineEnd = std::max(lineEnd, pendingX + cluster.width);
+    } while (pango_layout_iter_next_cluster(iter));
+    endLine();
+    pango_layout_iter_free(iter);
+    AWrapped.X[static_cast<size_t>(length)] = AWrapped.EndX.empty() ? 0 : AWrapped.EndX.back();
+    // A line's start is the end of the line before too: it is this line's, at 0.
+    for (const int32_t start : AWrapped.Starts) AWrapped.X[static_cast<size_t>(start)] = 0;
     return true;
   }
   const std::vector<std::pair<int32_t, int32_t>> ranges = WrapRanges(font, AText, AWidth, 0);

@@ -368,6 +368,59 @@ TEST(TextDrawText, WrappedParagraphsShowAsWhenEachLineIsLaidOutAlone) {
   }
 }
 
+TEST(TextWrapText, LinesAndPositionsAreThoseDrawTextShows) {
+  // Paragraphs of words with runs of spaces, a tab in a quarter, now and then a word wider than the
+  // width (broken where it does not fit): the lines are as many as DrawText wraps the paragraph into,
+  // and each position stands where the line's text up to it ends.
+  const char16_t* const words[] = {u"skin", u"layer", u"of", u"Volume", u"playlist,", u"W", u"caption", u"a",
+                                   u"Supercalifragilisticexpialidocious", u"\t"};
+  TTextSurface s(4, 4);
+  TSelectedFont font(s.DC(), u"Tahoma", -13);
+  const int32_t height = Metrics(s.DC()).tmHeight;
+  std::mt19937 random(7);
+  for (int n = 0; n < 60; ++n) {
+    UnicodeString text = u"x";
+    for (int w = 0, count = random() % 30; w < count; ++w) {
+      text += random() % 5 == 0 ? u"  " : u" ";
+      text += words[random() % (n % 4 == 0 ? std::size(words) : std::size(words) - 1)];
+    }
+    const int32_t width = 40 + static_cast<int32_t>(random() % 200);
+    SCOPED_TRACE(UTF8Encode(text) + " in " + std::to_string(width));
+    TWrappedText wrapped;
+    ASSERT_TRUE(WrapText(s.DC(), text, width, wrapped));
+    TRect r(0, 0, width, 2);
+    EXPECT_EQ(DrawText(s.DC(), text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX),
+              static_cast<int32_t>(wrapped.Starts.size()) * height);
+    ASSERT_EQ(wrapped.X.size(), text.size() + 1);
+    ASSERT_EQ(wrapped.EndX.size(), wrapped.Starts.size());
+    EXPECT_EQ(wrapped.Starts[0], 0);
+    for (size_t line = 0; line < wrapped.Starts.size(); ++line) {
+      const int32_t start = wrapped.Starts[line];
+      const int32_t end = line + 1 < wrapped.Starts.size() ? wrapped.Starts[line + 1] : static_cast<int32_t>(text.size());
+      ASSERT_LT(start, end);
+      EXPECT_EQ(wrapped.X[static_cast<size_t>(start)], 0);
+      // The spaces a wrapped line ends in take no room there: they only never go back.
+      int32_t shown = end;
+      if (line + 1 < wrapped.Starts.size())
+        while (shown > start && (text[static_cast<size_t>(shown) - 1] == u' ' || text[static_cast<size_t>(shown) - 1] == u'\t'))
+          --shown;
+      for (int32_t i = start + 1; i < end; ++i) {
+        if (i <= shown)
+          EXPECT_NEAR(wrapped.X[static_cast<size_t>(i)], Extent(s.DC(), std::u16string_view(text).substr(start, i - start)), 1)
+              << "position " << i;
+        else
+          EXPECT_GE(wrapped.X[static_cast<size_t>(i)], wrapped.X[static_cast<size_t>(i) - 1]) << "position " << i;
+      }
+      EXPECT_GE(wrapped.EndX[line], wrapped.X[static_cast<size_t>(end) - 1]);
+    }
+  }
+  TWrappedText empty;
+  ASSERT_TRUE(WrapText(s.DC(), u"", 100, empty));
+  EXPECT_EQ(empty.Starts, std::vector<int32_t>{0});
+  EXPECT_EQ(empty.X, std::vector<int32_t>{0});
+  EXPECT_FALSE(WrapText(nullptr, u"a", 100, empty));
+}
+
 TEST(TextDrawText, AlignmentPlacesTheText) {
   TTextSurface s(200, 60);
   TSelectedFont font(s.DC(), u"Tahoma", -13);
