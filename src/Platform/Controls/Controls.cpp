@@ -462,7 +462,7 @@ void TControl::ParentColorChanged() {
 }
 
 void TControl::SetText(const UnicodeString& AValue) {
-  if (FText == AValue) return;
+  if (Text() == AValue) return;
   FText = AValue;
   if (auto* windowed = Cast<TWinControl>(this); windowed && windowed->FHandle)
     ::SetWindowText(windowed->FHandle, FText);

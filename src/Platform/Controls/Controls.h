@@ -256,9 +256,11 @@ class TControl : public TComponent {
   void SetColor(TColor AValue);
   bool ParentColor() const noexcept { return FParentColor; }
   void SetParentColor(bool AValue);
-  const UnicodeString& Caption() const noexcept { return FText; }
+  const UnicodeString& Caption() const noexcept { return Text(); }
   void SetCaption(const UnicodeString& AValue) { SetText(AValue); }
-  const UnicodeString& Text() const noexcept { return FText; }
+  // A control whose text lives elsewhere (the memo's model) answers it from there.
+  virtual const UnicodeString& Text() const noexcept { return FText; }
+  // Nothing for the text it has; else stored, given to the window, and CM_TEXTCHANGED follows.
   void SetText(const UnicodeString& AValue);
   const UnicodeString& Hint() const;
   void SetHint(const UnicodeString& AValue);

@@ -85,6 +85,9 @@ namespace {
 constexpr uintptr_t kDragScrollTimer = 1;
 constexpr uint32_t kDragScrollInterval = 100;
 constexpr uint32_t kWrapFormat = DT_WORDBREAK | DT_NOPREFIX;
+// An edit that leaves no more paragraphs than this (typing, Enter, joining two lines) keeps their
+// shaping for the repaint that follows; a paste of many lines does not hold them all.
+constexpr size_t kKeptShaped = 4;
 
 TPoint PointOf(LPARAM ALParam) { return TPoint(GET_X_LPARAM(ALParam), GET_Y_LPARAM(ALParam)); }
 
@@ -234,6 +237,7 @@ void TCustomMemo::Relayout() {
   const UnicodeString& text = FModel.EditText();
   int32_t line = 0;
   for (TParagraph& paragraph : FParagraphs) {
+    paragraph.Shaped.reset();
     WrapText(dc, std::u16string_view(text).substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length)),
              FLayoutWidth, paragraph.Wrap);
     paragraph.FirstLine = line;
@@ -250,12 +254,19 @@ void TCustomMemo::WrapParagraphs(int32_t AFirst, int32_t ALast, int32_t AStart, 
     TParagraph& paragraph = made.emplace_back();
     paragraph.Start = start;
     paragraph.Length = end - start;
-    if (FLayoutValid)
-      WrapText(MeasureDC(), text.substr(static_cast<size_t>(start), static_cast<size_t>(paragraph.Length)), FLayoutWidth,
-               paragraph.Wrap);
     if (end == AEnd) break;
     start = end + 2;
   }
+  if (FLayoutValid)
+    for (TParagraph& paragraph : made) {
+      const std::u16string_view part = text.substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length));
+      if (made.size() <= kKeptShaped) {
+        paragraph.Shaped = std::make_unique<TTextParagraph>();
+        paragraph.Shaped->Layout(MeasureDC(), part, FLayoutWidth, &paragraph.Wrap);
+      } else {
+        WrapText(MeasureDC(), part, FLayoutWidth, paragraph.Wrap);
+      }
+    }
   FParagraphs.erase(FParagraphs.begin() + AFirst, FParagraphs.begin() + ALast + 1);
   FParagraphs.insert(FParagraphs.begin() + AFirst, std::make_move_iterator(made.begin()),
                      std::make_move_iterator(made.end()));
@@ -401,9 +412,6 @@ void TCustomMemo::ModelChanged(bool AChanged) {
     const int32_t end = lastParagraph.Start + lastParagraph.Length + delta;
     for (size_t i = static_cast<size_t>(last) + 1; i < FParagraphs.size(); ++i) FParagraphs[i].Start += delta;
     WrapParagraphs(first, last, FParagraphs[static_cast<size_t>(first)].Start, end);
-    FSyncingText = true;
-    TScopeExit synced([this] { FSyncingText = false; });
-    SetText(FModel.EditText());
   }
   if (FTopLine > MaxTopLine()) ScrollTo(MaxTopLine());
   ScrollToCaret();
@@ -512,15 +520,24 @@ void TCustomMemo::Paint() {
   size_t lastShown = firstShown;
   const auto top = [&](const TParagraph& P) { return (P.FirstLine - FTopLine) * height; };
   const auto draw = [&](HDC ADC, size_t AIndex) {
-    const TParagraph& paragraph = FParagraphs[AIndex];
+    TParagraph& paragraph = FParagraphs[AIndex];
     TRect R(0, top(paragraph), FLayoutWidth, top(paragraph) + paragraph.LineCount() * height);
-    DrawText(ADC, text.substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length)), R, kWrapFormat);
+    const std::u16string_view part = text.substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length));
+    if (!paragraph.Shaped) {
+      paragraph.Shaped = std::make_unique<TTextParagraph>();
+      paragraph.Shaped->Layout(MeasureDC(), part, FLayoutWidth);
+    }
+    if (!paragraph.Shaped->Draw(ADC, R)) DrawText(ADC, part, R, kWrapFormat);
   };
   HDC dc = canvas->Handle();
   for (size_t i = firstShown; i < FParagraphs.size() && top(FParagraphs[i]) < client.Bottom; ++i) {
     draw(dc, i);
     lastShown = i;
   }
+  // The shaping is kept for the paragraphs shown and a page of them on either side.
+  const size_t margin = lastShown - firstShown + 1;
+  for (size_t i = 0; i < FParagraphs.size(); ++i)
+    if (i + margin < firstShown || i > lastShown + margin) FParagraphs[i].Shaped.reset();
   if (!SelectionShown()) return;
   // The selected part of each line over the highlight, drawn again clipped to it, so that its
   // glyphs stand where the others do. A selected line break shows as a small block.
@@ -586,20 +603,14 @@ void TCustomMemo::CreateWnd() {
 
 void TCustomMemo::CMTextChanged(TMessage& AMessage) {
   TCustomControl::CMTextChanged(AMessage);
-  if (FSyncingText) return;
-  // The model takes the text as it keeps it (breaks as CR LF), the caret at its start and the
-  // first line shown; the control's text follows the model's.
-  const bool changed = FModel.SetText(Text());
+  // The model takes the text assigned (breaks as CR LF), the caret at its start and the first line
+  // shown.
+  const bool changed = FModel.SetText(TControl::Text());
   FGoalX = -1;
   FCaretAtLineEnd = false;
   const int32_t top = FTopLine;
   FTopLine = 0;
   ModelChanged(changed);
-  if (FModel.EditText() != Text()) {
-    FSyncingText = true;
-    TScopeExit synced([this] { FSyncingText = false; });
-    SetText(FModel.EditText());
-  }
   if (top != 0) Notify(EN_VSCROLL);
 }
 
@@ -639,6 +650,17 @@ bool TCustomMemo::DoMouseWheelUp(TShiftState AShift, TPoint AMousePos) {
 void TCustomMemo::DefaultHandler(TMessage& AMessage) {
   switch (AMessage.Msg) {
     case WM_GETDLGCODE: AMessage.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    case WM_GETTEXTLENGTH: AMessage.Result = FModel.Length(); return;
+    case WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<char16_t*>(AMessage.LParam);
+      AMessage.Result = 0;
+      if (!buffer || AMessage.WParam == 0) return;
+      const size_t count = std::min<size_t>(FModel.EditText().size(), AMessage.WParam - 1);
+      std::copy_n(FModel.EditText().data(), count, buffer);
+      buffer[count] = 0;
+      AMessage.Result = static_cast<LRESULT>(count);
+      return;
+    }
     case CM_WANTSPECIALKEY:
       // Enter types a line break; a read-only memo leaves it to the form's default button.
       AMessage.Result = AMessage.WParam == VK_RETURN && !ReadOnly() ? 1 : 0;

@@ -23,6 +23,7 @@
 // drawn here: whoever shows them reads the scroll information.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,9 @@ class TCustomMemo : public TCustomControl {
   ~TCustomMemo() override;
 
   // ---- Properties ----
+  // The lines joined by CR LF, as the model keeps them: typing costs no copy of the text.
+  // SetText (TControl's) assigns it; any kind of line break is read.
+  const UnicodeString& Text() const noexcept override { return FModel.EditText(); }
   // The text's lines, each without its break; a break at the text's very end starts no line.
   // Setting a line to text that holds breaks makes as many lines.
   TStrings* Lines() const noexcept;
@@ -124,7 +128,7 @@ class TCustomMemo : public TCustomControl {
   bool DoMouseWheelDown(TShiftState AShift, TPoint AMousePos) override;
   bool DoMouseWheelUp(TShiftState AShift, TPoint AMousePos) override;
   // The window's own handling: focus and caret, keys, characters, the mouse, the cursor, the
-  // scroll messages.
+  // scroll messages, the window's text (WM_GETTEXT and WM_GETTEXTLENGTH answer the memo's).
   void DefaultHandler(TMessage& AMessage) override;
   void CMTextChanged(TMessage& AMessage) override;
   void CMFontChanged(TMessage& AMessage) override;
@@ -137,6 +141,8 @@ class TCustomMemo : public TCustomControl {
     int32_t Length = 0;     // without its break
     int32_t FirstLine = 0;  // the first of its lines among all the lines shown
     TWrappedText Wrap;
+    // Its shaping, kept while it shows (or just changed) so that a repaint does not shape it again.
+    std::unique_ptr<TTextParagraph> Shaped;
     int32_t LineCount() const noexcept { return static_cast<int32_t>(Wrap.Starts.size()); }
   };
   // Where a position shows: its paragraph, the line of the paragraph and its distance from the
@@ -209,7 +215,6 @@ class TCustomMemo : public TCustomControl {
   int32_t FGoalX = -1;         // the column Up and Down keep, -1 for none
   bool FCaretAtLineEnd = false;  // the caret shows at the end of the line before where a line wraps
   bool FHideSelection = true;
-  bool FSyncingText = false;  // the control's text follows the model: no CM_TEXTCHANGED of ours
   bool FDragging = false;
   bool FHasCaret = false;
 };

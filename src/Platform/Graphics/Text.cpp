@@ -216,6 +216,19 @@ class TTextThread {
     return layout;
   }
 
+  // A layout of its own, set up as the shared ones are, holding AText AWidth pixels wide (no tab
+  // stops of its own): what a paragraph kept shaped holds.
+  TGObjectPtr<PangoLayout> NewLayout(const TRealizedFont& AFont, std::string_view AText, int32_t AWidth) {
+    TGObjectPtr<PangoLayout> layout(pango_layout_new(FSlots[AFont.Quality].Context.get()));
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    pango_layout_set_font_description(layout.get(), AFont.Description);
+    pango_layout_set_attributes(layout.get(), AFont.Attributes);
+    pango_layout_set_width(layout.get(), AWidth < 0 ? -1 : std::min(AWidth, INT32_MAX / PANGO_SCALE) * PANGO_SCALE);
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+    pango_layout_set_text(layout.get(), AText.data(), static_cast<int>(AText.size()));
+    return layout;
+  }
+
   const TRealizedFont& Realize(const LOGFONT& AFont);
   // Never reused, so a font handle's note of its realisation names the thread that made it.
   uint64_t Id() const noexcept { return FId; }
@@ -688,12 +701,12 @@ struct TLaidOutLine {
 // as WrapParagraph leaves it, where a line's own layout could show or measure otherwise: a run
 // right to left, or a wrapped line that does not end in a space (a word broken where it would not
 // fit, where Pango may add a hyphen), or a tab (whose stop a wrapped line need not keep).
-bool LaidOutLines(const TRealizedFont& AFont, std::u16string_view AParagraph, int32_t AWidth, int32_t ATabWidth,
-                  std::vector<TLaidOutLine>& ALines) {
+// The same for the paragraph ALayout holds (AText, its UTF-8 AUtf8), already wrapped.
+bool LaidOutLinesOf(PangoLayout* ALayout, const TUtf8Text& AUtf8, std::u16string_view AParagraph,
+                    std::vector<TLaidOutLine>& ALines) {
   ALines.clear();
-  if (AParagraph.find(u'\t') != std::u16string_view::npos) return false;
-  const TUtf8Text text(AParagraph);
-  PangoLayout* layout = TextThread().Layout(AFont, text.Bytes, std::max(AWidth, 0), ATabWidth);
+  const TUtf8Text& text = AUtf8;
+  PangoLayout* layout = ALayout;
   for (GSList* item = pango_layout_get_lines_readonly(layout); item; item = item->next) {
     auto* line = static_cast<PangoLayoutLine*>(item->data);
     for (GSList* run = line->runs; run; run = run->next)
@@ -709,6 +722,14 @@ bool LaidOutLines(const TRealizedFont& AFont, std::u16string_view AParagraph, in
     ALines.push_back({line, ToPixels(x)});
   }
   return !ALines.empty();
+}
+
+bool LaidOutLines(const TRealizedFont& AFont, std::u16string_view AParagraph, int32_t AWidth, int32_t ATabWidth,
+                  std::vector<TLaidOutLine>& ALines) {
+  ALines.clear();
+  if (AParagraph.find(u'\t') != std::u16string_view::npos) return false;
+  const TUtf8Text text(AParagraph);
+  return LaidOutLinesOf(TextThread().Layout(AFont, text.Bytes, std::max(AWidth, 0), ATabWidth), text, AParagraph, ALines);
 }
 
 // Shows a laid-out line with its cell's top-left at (X, Y), in the DC's colours: the baseline lands
@@ -874,6 +895,68 @@ int32_t DrawText(HDC ADC, std::u16string_view AText, TRect& R, uint32_t AFormat)
   return height;
 }
 
+namespace {
+
+// Where each position of the paragraph ALayout holds (its UTF-8 AUtf8) stands along its line,
+// read in one walk over the clusters: each cluster at its distance from its line's start, the units
+// inside one (a ligature) sharing its width evenly.
+void PositionsOf(PangoLayout* ALayout, const TUtf8Text& AUtf8, TWrappedText& AWrapped) {
+  const TUtf8Text& text = AUtf8;
+  const auto length = static_cast<int32_t>(text.Offsets.size()) - 1;
+  AWrapped.Starts.clear();
+  AWrapped.EndX.clear();
+  AWrapped.X.assign(static_cast<size_t>(length) + 1, 0);
+  PangoLayoutIter* iter = pango_layout_get_iter(ALayout);
+  PangoLayoutLine* current = nullptr;
+  int lineX = 0;
+  int lineEnd = 0;
+  // The cluster waiting for the next one to say where it ends.
+  int32_t pendingUnit = -1;
+  int pendingX = 0;
+  int pendingWidth = 0;
+  const auto flush = [&](int32_t AEnd) {
+    if (pendingUnit < 0) return;
+    const int32_t units = std::max(1, AEnd - pendingUnit);
+    for (int32_t i = pendingUnit; i < AEnd && i < length; ++i)
+      AWrapped.X[static_cast<size_t>(i)] =
+          ToPixels(pendingX + static_cast<int>(int64_t{pendingWidth} * (i - pendingUnit) / units));
+    pendingUnit = -1;
+  };
+  const auto endLine = [&] {
+    if (!current) return;
+    flush(text.UnitAt(current->start_index + current->length));
+    AWrapped.EndX.push_back(ToPixels(lineEnd));
+  };
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+    if (line != current) {
+      endLine();
+      current = line;
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      lineX = logical.x;
+      lineEnd = 0;
+      AWrapped.Starts.push_back(text.UnitAt(line->start_index));
+    }
+    if (!pango_layout_iter_get_run_readonly(iter)) continue;
+    PangoRectangle cluster;
+    pango_layout_iter_get_cluster_extents(iter, nullptr, &cluster);
+    const int32_t unit = text.UnitAt(pango_layout_iter_get_index(iter));
+    flush(unit);
+    pendingUnit = unit;
+    pendingX = cluster.x - lineX;
+    pendingWidth = cluster.width;
+    lineEnd = std::max(lineEnd, pendingX + cluster.width);
+  } while (pango_layout_iter_next_cluster(iter));
+  endLine();
+  pango_layout_iter_free(iter);
+  AWrapped.X[static_cast<size_t>(length)] = AWrapped.EndX.empty() ? 0 : AWrapped.EndX.back();
+  // A line's start is the end of the line before too: it is this line's, at 0.
+  for (const int32_t start : AWrapped.Starts) AWrapped.X[static_cast<size_t>(start)] = 0;
+}
+
+}  // namespace
+
 bool WrapText(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText& AWrapped) {
   AWrapped = TWrappedText();
   if (!ADC) return false;
@@ -889,56 +972,8 @@ bool WrapText(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText& 
   // the positions come from whichever shows them.
   std::vector<TLaidOutLine> laidOut;
   if (LaidOutLines(font, AText, AWidth, 0, laidOut)) {
-    // One walk over the clusters: each stands at its distance from its line's start, and the
-    // units inside one (a ligature) share its width evenly.
     const TUtf8Text text(AText);
-    PangoLayoutIter* iter = pango_layout_get_iter(TextThread().Layout(font, text.Bytes, std::max(AWidth, 0), 0));
-    PangoLayoutLine* current = nullptr;
-    int lineX = 0;
-    int lineEnd = 0;
-    // The cluster waiting for the next one to say where it ends.
-    int32_t pendingUnit = -1;
-    int pendingX = 0;
-    int pendingWidth = 0;
-    const auto flush = [&](int32_t AEnd) {
-      if (pendingUnit < 0) return;
-      const int32_t units = std::max(1, AEnd - pendingUnit);
-      for (int32_t i = pendingUnit; i < AEnd && i < length; ++i)
-        AWrapped.X[static_cast<size_t>(i)] =
-            ToPixels(pendingX + static_cast<int>(int64_t{pendingWidth} * (i - pendingUnit) / units));
-      pendingUnit = -1;
-    };
-    const auto endLine = [&] {
-      if (!current) return;
-      flush(text.UnitAt(current->start_index + current->length));
-      AWrapped.EndX.push_back(ToPixels(lineEnd));
-    };
-    do {
-      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-      if (line != current) {
-        endLine();
-        current = line;
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        lineX = logical.x;
-        lineEnd = 0;
-        AWrapped.Starts.push_back(text.UnitAt(line->start_index));
-      }
-      if (!pango_layout_iter_get_run_readonly(iter)) continue;
-      PangoRectangle cluster;
-      pango_layout_iter_get_cluster_extents(iter, nullptr, &cluster);
-      const int32_t unit = text.UnitAt(pango_layout_iter_get_index(iter));
-      flush(unit);
-      pendingUnit = unit;
-      pendingX = cluster.x - lineX;
-      pendingWidth = cluster.width;
-      lineEnd = std::max(lineEnd, pendingX + cluster.width);
-    } while (pango_layout_iter_next_cluster(iter));
-    endLine();
-    pango_layout_iter_free(iter);
-    AWrapped.X[static_cast<size_t>(length)] = AWrapped.EndX.empty() ? 0 : AWrapped.EndX.back();
-    // A line's start is the end of the line before too: it is this line's, at 0.
-    for (const int32_t start : AWrapped.Starts) AWrapped.X[static_cast<size_t>(start)] = 0;
+    PositionsOf(TextThread().Layout(font, text.Bytes, std::max(AWidth, 0), 0), text, AWrapped);
     return true;
   }
   const std::vector<std::pair<int32_t, int32_t>> ranges = WrapRanges(font, AText, AWidth, 0);
@@ -958,6 +993,65 @@ bool WrapText(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText& 
     AWrapped.EndX.push_back(AWrapped.X[static_cast<size_t>(end)]);
   }
   return true;
+}
+
+// ---- A paragraph kept shaped ----
+
+struct TTextParagraph::TImpl {
+  TGObjectPtr<PangoLayout> Layout;
+  std::vector<TLaidOutLine> Lines;  // of Layout, valid while it lives
+  const TRealizedFont* Font = nullptr;
+  uint64_t Thread = 0;
+};
+
+TTextParagraph::TTextParagraph() = default;
+TTextParagraph::~TTextParagraph() = default;
+
+bool TTextParagraph::Layout(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText* AWrapped) {
+  FImpl.reset();
+  if (!ADC) return false;
+  const TRealizedFont& font = FontOf(ADC);
+  // Kept only where DrawText would show the paragraph from the layout that wrapped it (see
+  // LaidOutLines).
+  if (!AText.empty() && AText.find(u'\t') == std::u16string_view::npos) {
+    TTextThread& thread = TextThread();
+    const TUtf8Text text(AText);
+    auto impl = std::make_unique<TImpl>();
+    impl->Layout = thread.NewLayout(font, text.Bytes, std::max(AWidth, 0));
+    if (LaidOutLinesOf(impl->Layout.get(), text, AText, impl->Lines)) {
+      impl->Font = &font;
+      impl->Thread = thread.Id();
+      if (AWrapped) PositionsOf(impl->Layout.get(), text, *AWrapped);
+      FImpl = std::move(impl);
+      return true;
+    }
+  }
+  return !AWrapped || WrapText(ADC, AText, AWidth, *AWrapped);
+}
+
+bool TTextParagraph::Draw(HDC ADC, const TRect& R) {
+  if (!ADC || !FImpl) return false;
+  const TRealizedFont& font = FontOf(ADC);
+  if (&font != FImpl->Font || TextThread().Id() != FImpl->Thread) return false;
+  const TColor textColor = GetTextColor(ADC), bkColor = GetBkColor(ADC);
+  const int32_t bkMode = GetBkMode(ADC);
+  const int32_t height = font.Metrics.tmHeight;
+  return DrawWithCairo(
+      ADC,
+      [&](void* ACairo) {
+        auto* cr = static_cast<cairo_t*>(ACairo);
+        cairo_rectangle(cr, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
+        cairo_clip(cr);
+        double clipTop = 0, clipBottom = 0, ignored = 0;
+        cairo_clip_extents(cr, &ignored, &clipTop, &ignored, &clipBottom);
+        int32_t y = R.Top;
+        for (const TLaidOutLine& line : FImpl->Lines) {
+          // Lines out of the clip cost nothing to leave out.
+          if (y + height > clipTop && y < clipBottom) ShowLaidOutLine(cr, font, line, R.Left, y, bkMode, bkColor, textColor);
+          y += height;
+        }
+      },
+      true);
 }
 
 // ---- Text on the vector canvas ----

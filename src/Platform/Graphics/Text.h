@@ -6,6 +6,7 @@
 // for the main thread (Pango's font maps belong to one thread). See docs/drawing.md.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -91,3 +92,27 @@ struct TWrappedText {
 };
 // False for a DC that is nullptr. An empty text is one empty line.
 bool WrapText(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText& AWrapped);
+
+// A paragraph shaped and wrapped once and kept, to be drawn again and again as DrawText with
+// DT_WORDBREAK | DT_NOPREFIX draws it (a memo keeps the paragraphs it shows): what each repaint
+// would shape anew is shaped once. It keeps the shaping only where DrawText shows the paragraph
+// from the layout that wrapped it; elsewhere Draw answers false and the caller draws with DrawText.
+// Main thread only, as all text is.
+class TTextParagraph {
+ public:
+  TTextParagraph();
+  ~TTextParagraph();
+  TTextParagraph(const TTextParagraph&) = delete;
+  TTextParagraph& operator=(const TTextParagraph&) = delete;
+
+  // Shapes and wraps AText (without line breaks) in the DC's font AWidth pixels wide, and answers
+  // its lines and positions as WrapText does when AWrapped is given. False for a DC that is nullptr.
+  bool Layout(HDC ADC, std::u16string_view AText, int32_t AWidth, TWrappedText* AWrapped = nullptr);
+  // Draws it with its first line's cell at R's top-left, in the DC's colours and background mode,
+  // clipped to R; false, drawing nothing, when it keeps no shaping or the DC's font is another.
+  bool Draw(HDC ADC, const TRect& R);
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};

@@ -198,6 +198,27 @@ TEST_F(Memo, LinesAndTextStayInStep) {
   EXPECT_EQ(lines->Count(), 2);
 }
 
+TEST_F(Memo, TheTextIsTheModelsForTheControlAndTheWindowAlike) {
+  FMemo->SetText(u"ab");
+  FMemo->SetSelStart(2);
+  TypeText(u"c");
+  Type(VK_RETURN);
+  const TControl* control = FMemo;
+  EXPECT_EQ(control->Text(), u"abc\r\n");
+  EXPECT_EQ(control->Caption(), u"abc\r\n");
+  EXPECT_EQ(SendMessage(FMemo->Handle(), WM_GETTEXTLENGTH, 0, 0), 5);
+  char16_t buffer[4] = {};
+  EXPECT_EQ(SendMessage(FMemo->Handle(), WM_GETTEXT, 4, reinterpret_cast<LPARAM>(buffer)), 3);
+  EXPECT_EQ(std::u16string(buffer), u"abc");
+  // Assigning what it holds changes nothing; anything else is taken whole.
+  FChanges = 0;
+  FMemo->SetText(u"abc\r\n");
+  EXPECT_EQ(FChanges, 0);
+  FMemo->SetCaption(u"");
+  EXPECT_EQ(FMemo->Text(), u"");
+  EXPECT_EQ(FChanges, 1);
+}
+
 TEST_F(Memo, CaretPosAndSelLineCountTheLinesOfTheText) {
   FMemo->SetText(u"ab\r\ncde\r\nf");
   FMemo->SetSelStart(6);

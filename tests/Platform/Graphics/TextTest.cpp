@@ -421,6 +421,51 @@ TEST(TextWrapText, LinesAndPositionsAreThoseDrawTextShows) {
   EXPECT_FALSE(WrapText(nullptr, u"a", 100, empty));
 }
 
+TEST(TextParagraph, AKeptParagraphDrawsAsDrawTextDoesAndAnswersWrapTextsPositions) {
+  const char16_t* const words[] = {u"skin", u"layer", u"of", u"Volume", u"playlist,", u"W", u"caption", u"a",
+                                   u"Supercalifragilisticexpialidocious", u"\t"};
+  std::mt19937 random(11);
+  int32_t kept = 0;
+  for (int n = 0; n < 40; ++n) {
+    UnicodeString text = u"x";
+    for (int w = 0, count = random() % 30; w < count; ++w) {
+      text += random() % 5 == 0 ? u"  " : u" ";
+      text += words[random() % (n % 4 == 0 ? std::size(words) : std::size(words) - 2)];
+    }
+    const int32_t width = 40 + static_cast<int32_t>(random() % 160);
+    SCOPED_TRACE(UTF8Encode(text) + " in " + std::to_string(width));
+    TTextSurface viaDrawText(220, 240), viaParagraph(220, 240);
+    TSelectedFont font1(viaDrawText.DC(), u"Tahoma", -13), font2(viaParagraph.DC(), u"Tahoma", -13);
+    TTextParagraph paragraph;
+    TWrappedText wrapped, expected;
+    ASSERT_TRUE(paragraph.Layout(viaParagraph.DC(), text, width, &wrapped));
+    ASSERT_TRUE(WrapText(viaDrawText.DC(), text, width, expected));
+    EXPECT_EQ(wrapped.Starts, expected.Starts);
+    EXPECT_EQ(wrapped.X, expected.X);
+    EXPECT_EQ(wrapped.EndX, expected.EndX);
+    // Clipped to a band, as a memo draws a paragraph half scrolled away.
+    TRect drawn(3, 2, 3 + width, 240), band(0, 20, 220, 90);
+    IntersectClipRect(viaDrawText.DC(), band.Left, band.Top, band.Right, band.Bottom);
+    IntersectClipRect(viaParagraph.DC(), band.Left, band.Top, band.Right, band.Bottom);
+    DrawText(viaDrawText.DC(), text, drawn, DT_WORDBREAK | DT_NOPREFIX);
+    if (!paragraph.Draw(viaParagraph.DC(), drawn)) {
+      EXPECT_NE(text.find(u'\t'), UnicodeString::npos) << "only a paragraph DrawText lays out line by line is not kept";
+      continue;
+    }
+    ++kept;
+    for (int32_t y = 0; y < 240; ++y)
+      for (int32_t x = 0; x < 220; ++x) ASSERT_EQ(viaDrawText.At(x, y), viaParagraph.At(x, y)) << x << ", " << y;
+  }
+  EXPECT_GT(kept, 20);
+  // Drawn with another font it draws nothing: the caller draws with DrawText.
+  TTextSurface other(50, 50);
+  TSelectedFont font(other.DC(), u"Tahoma", -20);
+  TTextParagraph paragraph;
+  ASSERT_TRUE(paragraph.Layout(other.DC(), u"words", 40));
+  TSelectedFont smaller(other.DC(), u"Tahoma", -13);
+  EXPECT_FALSE(paragraph.Draw(other.DC(), TRect(0, 0, 50, 50)));
+}
+
 TEST(TextDrawText, AlignmentPlacesTheText) {
   TTextSurface s(200, 60);
   TSelectedFont font(s.DC(), u"Tahoma", -13);

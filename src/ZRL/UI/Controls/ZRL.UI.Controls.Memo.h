@@ -141,8 +141,8 @@ class TZRLMemo : public TZRLCustomEditContainer {
   TScrollStyle GetScrollBars() const override { return FInnerMemo->ScrollBars(); }
   void SetScrollBars(TScrollStyle AValue) override;
   TScrollStyle ScrollBars() const { return GetScrollBars(); }
-  // The lines as one text (the container's caption is another thing).
-  const UnicodeString& Text() const noexcept { return FInnerMemo->Text(); }
+  // The lines as one text.
+  const UnicodeString& Text() const noexcept override { return FInnerMemo->Text(); }
   void SetText(const UnicodeString& AValue) { FInnerMemo->SetText(AValue); }
   int32_t SelStart() const noexcept { return FInnerMemo->SelStart(); }
   void SetSelStart(int32_t AValue) { FInnerMemo->SetSelStart(AValue); }
