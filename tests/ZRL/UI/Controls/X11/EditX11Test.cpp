@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdio>
 #include <string>
-#include <thread>
 
 #include "Platform/Controls/Forms.h"
 #include "Platform/System/Unicode.h"
@@ -16,15 +13,14 @@
 #include "Platform/Windows/Input.h"
 #include "ZRL/UI/Controls/SampleTextEdit.h"
 // Last: their Xlib macros must not reach the headers above.
-#include "ZRL/UI/X11/UIOnDisplayFixture.h"
-#include "Platform/X11/SpareKeys.h"
+#include "EditorsOnDisplay.h"
 
 namespace {
 
-class EditOnX11 : public ProgramOnDisplayFixture {
+class EditOnX11 : public EditorsOnDisplayFixture {
  protected:
   void SetUp() override {
-    ProgramOnDisplayFixture::SetUp();
+    EditorsOnDisplayFixture::SetUp();
     FForm = FApplication->CreateForm<TForm>();
     FForm->SetBounds(100, 100, 320, 120);
     FForm->SetCaption(u"Edits");
@@ -37,55 +33,10 @@ class EditOnX11 : public ProgramOnDisplayFixture {
     ASSERT_TRUE(PumpUntil([this] { return FEdit->Inner()->Focused(); }));
   }
 
-  // Pressed and released; AHeld go down around it.
-  void Type(KeyCode AKey, std::initializer_list<KeyCode> AHeld = {}) {
-    for (KeyCode held : AHeld) XTestFakeKeyEvent(FUser, held, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FUser, AKey, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FUser, AKey, Xlib::FalseValue, CurrentTime);
-    for (KeyCode held : AHeld) XTestFakeKeyEvent(FUser, held, Xlib::FalseValue, CurrentTime);
-    XFlush(FUser);
-  }
-  KeyCode Key(KeySym AKeysym) { return XKeysymToKeycode(FUser, AKeysym); }
   bool TextIs(const UnicodeString& AText) {
     return PumpUntil([&] { return FEdit->Inner()->Text() == AText; });
   }
-  TPoint OnRoot(TControl* AControl, const TPoint& P) {
-    const TPoint inForm = AControl->ClientToParent(P, FForm);
-    const TPoint origin = RootPosition(FForm);
-    return TPoint(origin.X + inForm.X, origin.Y + inForm.Y);
-  }
-  // What another client reads from the clipboard, served by the program meanwhile.
-  std::string ReadClipboardAsAnotherClient() {
-    std::string printed;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-      if (FILE* pipe = ::popen("xclip -o -selection clipboard 2>&1", "r")) {
-        char buffer[256];
-        while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) printed.append(buffer, got);
-        ::pclose(pipe);
-      }
-      done = true;
-    });
-    const bool served = PumpUntil([&] { return done.load(); });
-    reader.join();
-    EXPECT_TRUE(served);
-    return printed;
-  }
-  // Another client takes the clipboard with the text and keeps it (xclip stays behind to serve it
-  // until someone else takes the clipboard). xclip's first process may end before the one it leaves
-  // behind owns the clipboard: the wait is for the server to name another owner.
-  void OwnClipboardAsAnotherClient(const std::string& AText) {
-    const Atom clipboard = XInternAtom(FUser, "CLIPBOARD", Xlib::FalseValue);
-    const Window before = XGetSelectionOwner(FUser, clipboard);
-    FILE* pipe = ::popen("xclip -i -selection clipboard", "w");
-    ASSERT_NE(pipe, nullptr);
-    std::fwrite(AText.data(), 1, AText.size(), pipe);
-    ASSERT_EQ(::pclose(pipe), 0);
-    ASSERT_TRUE(PumpUntil([&] {
-      const Window owner = XGetSelectionOwner(FUser, clipboard);
-      return owner != 0 && owner != before;  // 0: no owner
-    })) << "xclip did not take the clipboard";
-  }
+  TPoint OnRoot(TControl* AControl, const TPoint& P) { return EditorsOnDisplayFixture::OnRoot(AControl, FForm, P); }
 
   TForm* FForm = nullptr;
   TSampleTextEdit* FEdit = nullptr;
@@ -96,11 +47,7 @@ class EditOnX11 : public ProgramOnDisplayFixture {
 TEST_F(EditOnX11, TextComesInFromOtherLayoutsDeadKeysComposeAndAltGr) {
   const TSpareKeys keys(FUser, {XK_eacute, 0x101F600, XK_dead_acute, XK_Multi_key, XK_ISO_Level3_Shift, XK_at});
   ASSERT_EQ(keys.Size(), 6u);
-  // The backend hears of the new mapping before the keys come: the server has sent the notice
-  // once its connection is in step, and the program's loop reads it.
-  XSync(FUser, Xlib::FalseValue);
-  FBackend->Sync();
-  FApplication->ProcessMessages();
+  TakeKeyboardMapping();
   SetClipboardText(u"not pasted");
   Type(keys[0]);
   Type(keys[1]);
