@@ -25,6 +25,7 @@
 #include "gallery/Scenes.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Support/SelectionPeer.h"
+#include "Platform/X11/SpareKeys.h"
 
 namespace {
 
@@ -1249,6 +1250,130 @@ TEST_F(Smoke, EditsSceneShowsSelectionHintPasswordAndButtonsInBothSkinsAtTwoDPIs
         for (int32_t x = button.Left; x < button.Right; ++x) drawn += pixel(x, y) != form.Content ? 1 : 0;
       EXPECT_GT(drawn, button.Width()) << "the button's face is not drawn";
     }
+  }
+}
+
+TEST_F(Smoke, MemoSceneTakesATypedLineAndTheWheelInBothSkinsAtTwoDPIs) {
+  using namespace MemoScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  struct TSceneForm {
+    int32_t DPI = 0;
+    std::map<std::string, TRect> Controls;
+    TPoint Click;
+    uint32_t Content = 0, Text = 0;
+  };
+  std::vector<TSceneForm> forms;
+  std::ifstream cells(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+  for (std::string kind; cells >> kind;) {
+    size_t index = 0;
+    TRect r;
+    cells >> index;
+    if (kind == "form") {
+      int32_t dark = 0, dpi = 0;
+      cells >> dark >> dpi >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      forms.push_back({dpi, {}, {}, 0, 0});
+      continue;
+    }
+    ASSERT_LT(index, forms.size());
+    TSceneForm& form = forms[index];
+    if (kind == "click") {
+      cells >> form.Click.X >> form.Click.Y;
+    } else if (kind == "colors") {
+      cells >> form.Content >> form.Text;
+    } else {
+      ASSERT_EQ(kind, "control");
+      std::string name;
+      cells >> name >> r.Left >> r.Top >> r.Right >> r.Bottom;
+      form.Controls[name] = r;
+    }
+  }
+  ASSERT_EQ(forms.size(), 4u);
+  const TScreenshot before = Screenshot("memo-before");
+  // "é" and "😀" on keys of their own, as on a keyboard of another layout.
+  const TSpareKeys keys(FDisplay, {XK_eacute, 0x101F600});
+  ASSERT_EQ(keys.Size(), 2u);
+  const auto type = [this](KeyCode AKey) {
+    XTestFakeKeyEvent(FDisplay, AKey, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, AKey, Xlib::FalseValue, CurrentTime);
+  };
+  const auto key = [this](KeySym ASym) { return XKeysymToKeycode(FDisplay, ASym); };
+  struct TScrolled {
+    TRect Thumb, Line;
+    std::string Text;
+  };
+  std::vector<TScrolled> scrolled(forms.size());
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TSceneForm& form = forms[i];
+    XTestFakeMotionEvent(FDisplay, -1, form.Click.X, form.Click.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    // "Café 😀 typed", Enter.
+    XTestFakeKeyEvent(FDisplay, key(XK_Shift_L), Xlib::TrueValue, CurrentTime);
+    type(key(XK_c));
+    XTestFakeKeyEvent(FDisplay, key(XK_Shift_L), Xlib::FalseValue, CurrentTime);
+    for (const KeyCode code : {key(XK_a), key(XK_f), keys[0], key(XK_space), keys[1], key(XK_space), key(XK_t),
+                               key(XK_y), key(XK_p), key(XK_e), key(XK_d), key(XK_Return)})
+      type(code);
+    // A notch of the wheel over the text.
+    const TRect inner = form.Controls.at("Inner");
+    XTestFakeMotionEvent(FDisplay, -1, Center(inner).X, Center(inner).Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 5, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 5, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    const std::string prefix = "scrolled " + std::to_string(i) + " " + std::to_string(WheelLines) + " ";
+    std::string line;
+    ASSERT_TRUE(WaitFor([&] {
+      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
+      for (std::string candidate; std::getline(file, candidate);)
+        if (candidate.rfind(prefix, 0) == 0) {
+          line = candidate;
+          return true;
+        }
+      return false;
+    })) << "the wheel did not scroll the memo";
+    std::istringstream words(line.substr(prefix.size()));
+    TScrolled& result = scrolled[i];
+    words >> result.Thumb.Left >> result.Thumb.Top >> result.Thumb.Right >> result.Thumb.Bottom >> result.Line.Left >>
+        result.Line.Top >> result.Line.Right >> result.Line.Bottom;
+    std::getline(words >> std::ws, result.Text);
+    EXPECT_EQ(result.Text, UTF8Encode(Typed));
+  }
+  const TScreenshot shot = Screenshot("memo");
+  const auto pixel = [&shot](int32_t X, int32_t Y) { return shot.Pixel(X, Y) & 0xFFFFFFu; };
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TSceneForm& form = forms[i];
+    const TScrolled& result = scrolled[i];
+    // The typed line shows on the row the wheel brought it to, its glyphs in the text's colour.
+    const TRect inner = form.Controls.at("Inner");
+    const int32_t height = result.Line.Height();
+    ASSERT_GT(height, 0);
+    EXPECT_EQ(result.Line.Top - inner.Top, ((form.Click.Y - inner.Top) / height - WheelLines) * height);
+    const int32_t contrast = ColorDistance(form.Text, form.Content);
+    int32_t ink = 0, right = 0;
+    for (int32_t y = result.Line.Top; y < result.Line.Bottom; ++y)
+      for (int32_t x = result.Line.Left; x < result.Line.Right; ++x)
+        if (2 * ColorDistance(pixel(x, y), form.Content) > contrast) {
+          ++ink;
+          right = std::max(right, x);
+        }
+    EXPECT_GT(ink, 60 * form.DPI / 96) << "no text to be seen on the typed line";
+    EXPECT_GT(right - result.Line.Left, 40 * form.DPI / 96) << "the typed line is shorter than what was typed";
+    // The thumb moved down with the text, its picture whole at its new place.
+    const TRect thumb = form.Controls.at("Thumb");
+    EXPECT_GT(result.Thumb.Top, thumb.Top);
+    EXPECT_EQ(result.Thumb.Height(), thumb.Height());
+    const int32_t dy = result.Thumb.Top - thumb.Top;
+    std::string moved;
+    for (int32_t y = thumb.Top; y < thumb.Bottom && moved.empty(); ++y)
+      for (int32_t x = thumb.Left; x < thumb.Right; ++x)
+        if (shot.Pixel(x, y + dy) != before.Pixel(x, y)) {
+          moved = "(" + std::to_string(x) + "," + std::to_string(y + dy) + ") differs from the thumb before";
+          break;
+        }
+    EXPECT_EQ(moved, "");
   }
 }
 

@@ -45,6 +45,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPalette.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.MagnifierGlass.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Memo.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
@@ -1221,6 +1222,105 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   skins.clear();
 }
 
+// The memo scene: a form per skin and DPI, run by the application's loop; what the smoke test's
+// typing and wheel do is reported as it happens.
+void RunMemoScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+  using namespace MemoScene;
+  auto application = MakeOwned<TApplication>(nullptr);
+  std::vector<TOwned<TZRLResourceCollection>> skins;
+  std::vector<TZRLMemo*> memos;
+  std::vector<TForm*> forms;
+  static constexpr const char16_t* kNotes[] = {
+      u"The view \"main\" was given the new layout names.",
+      u"A colour of the palette now refers to the theme's accent.",
+      u"The texture atlas was packed again; nothing of it was lost.",
+      u"Two bindings that named the old track fields were renamed.",
+  };
+  UnicodeString text;
+  for (int32_t i = 0; i < LineCount; ++i)
+    text += (i ? u"\r\n" : u"") + UTF8ToString(std::to_string(i + 1) + ". ") + kNotes[i % std::size(kNotes)];
+  for (const bool dark : {false, true}) {
+    TColor background;
+    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
+    for (const int32_t dpi : DPIs) {
+      TForm* form = application->CreateForm<TForm>();
+      form->SetBounds(0, 0, Form.cx, Form.cy);
+      form->SetColor(background);
+      form->SetCaption(u"Gallery: memo");
+      auto* memo = MakeOwned<TZRLMemo>(form).release();
+      memo->SetResourceCollection(skin.get());
+      memo->SetParent(form);
+      memo->SetBoundsRect(Bounds);
+      memo->SetScrollBars(ssVertical);
+      memo->SetText(text);
+      form->SetActiveControl(memo);
+      if (dpi != 96) form->ScaleForPPI(dpi);
+      const TPoint at = FormAt(dark, dpi);
+      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
+      form->Show();
+      memos.push_back(memo);
+      forms.push_back(form);
+    }
+    skins.push_back(std::move(skin));
+  }
+  const auto rgb = [](TColor AColor) {
+    const uint32_t c = static_cast<uint32_t>(ColorToRGB(AColor));
+    return std::to_string(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+  };
+  const auto thumbOf = [](TZRLMemo* AMemo) {
+    TZRLScrollBar* bar = AMemo->ScrollBarVert();
+    return ScreenRectText(bar, bar->ViewInfo()->Thumbnail()->Bounds());
+  };
+  bool presented = false;
+  std::vector<int32_t> tops(memos.size(), 0);
+  application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (!presented) {
+      presented = true;
+      std::ofstream cells(AReadyFile + ".cells");
+      for (size_t i = 0; i < memos.size(); ++i) {
+        TForm* form = forms[i];
+        TZRLMemo* memo = memos[i];
+        TZRLInnerMemo* inner = memo->InnerMemo();
+        cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
+              << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+        cells << "control " << i << " Memo " << ScreenRectText(memo, TRect(0, 0, memo->Width(), memo->Height())) << "\n";
+        cells << "control " << i << " Inner " << ScreenRectText(inner, TRect(0, 0, inner->Width(), inner->Height()))
+              << "\n";
+        cells << "control " << i << " Thumb " << thumbOf(memo) << "\n";
+        // The start of the line of text on the row ClickRow, or of the one it continues.
+        const int32_t height = inner->LineHeight();
+        inner->SetSelStart(inner->PointToPosition(TPoint(0, ClickRow * height + height / 2)));
+        const TPoint start = inner->PositionToPoint(inner->SelStart() - inner->CaretPos().X);
+        inner->SetSelStart(0);
+        const TPoint click = inner->ClientToScreen(TPoint(start.X + 1, start.Y + height / 2));
+        cells << "click " << i << " " << click.X << " " << click.Y << "\n";
+        cells << "colors " << i << " " << rgb(memo->Style()->GetContentColor(true)) << " "
+              << rgb(memo->Style()->GetTextColor(true)) << "\n";
+      }
+      cells.close();
+      ABackend.Sync();
+      std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+      return;
+    }
+    for (size_t i = 0; i < memos.size(); ++i) {
+      TZRLInnerMemo* inner = memos[i]->InnerMemo();
+      if (inner->TopLine() == tops[i]) continue;
+      tops[i] = inner->TopLine();
+      // The line typed: the one above the caret's after Enter (short: it shows on one line).
+      const int32_t typed = std::max(0, inner->CaretPos().Y - 1);
+      const int32_t top = (inner->VisualLineOf(inner->SelStart()) - 1 - inner->TopLine()) * inner->LineHeight();
+      ABackend.Sync();
+      std::ofstream(AReadyFile, std::ios::app)
+          << "scrolled " << i << " " << tops[i] << " " << thumbOf(memos[i]) << " "
+          << ScreenRectText(inner, TRect(0, top, inner->Width(), top + inner->LineHeight())) << " "
+          << UTF8Encode(inner->Lines()->Get(typed)) << "\n";
+    }
+  });
+  RunForLifetime(application.get());
+  // The skins go first: the controls let them go.
+  skins.clear();
+}
+
 // The edits scene: a form per skin and DPI, run by the application's loop.
 void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   using namespace EditsScene;
@@ -1504,7 +1604,7 @@ int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
-                       FormattedScene::Name;
+                       FormattedScene::Name + ", " + MemoScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1519,7 +1619,7 @@ int main(int argc, char** argv) {
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
                        scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
                        scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name ||
-                       scene == FormattedScene::Name;
+                       scene == FormattedScene::Name || scene == MemoScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1527,11 +1627,12 @@ int main(int argc, char** argv) {
   try {
     TX11Backend backend;
     // The program's whole start, on the display; the skins, pictures, forms, drop, buttons, menu,
-    // edits, compound and formatted scenes need the UI framework's (whose built-in skins give the drop scene its
-    // day and night looks).
+    // edits, compound, formatted and memo scenes need the UI framework's (whose built-in skins give
+    // the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
-                        scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name;
+                        scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
+                        scene == MemoScene::Name;
     if (uiOnly)
       InitializeZRLUI(&backend);
     else
@@ -1556,6 +1657,8 @@ int main(int argc, char** argv) {
         RunEditsScene(backend, argv[2]);
       else if (scene == CompoundScene::Name)
         RunCompoundScene(backend, argv[2]);
+      else if (scene == MemoScene::Name)
+        RunMemoScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       if (uiOnly)

@@ -503,6 +503,41 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
 // forms numbered day 96, day 144, night 96, night 144.
 }  // namespace EditsScene
 
+namespace MemoScene {
+inline constexpr const char* Name = "memo";
+// The library's memo on four forms: the day skin in the top row and the night skin below it, at
+// 96 DPI on the left and at 144 on the right, each form filled with its skin's background and run
+// by the application's loop. On each: a memo holding a long text, its vertical bar shown. The smoke
+// test clicks into each memo at the start of the line of text shown on row ClickRow (or of the one
+// it continues), types Typed and Enter, and turns the wheel down a notch (the system's three
+// lines). Places in a form's client area at 96 DPI.
+inline constexpr TSize Form{300, 200};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 12;
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TRect Bounds{10, 10, 290, 190};
+inline constexpr int32_t LineCount = 60;
+inline constexpr int32_t ClickRow = 6;
+inline constexpr int32_t WheelLines = 3;
+inline constexpr const char16_t* Typed = u"Caf\u00E9 \U0001F600 typed";
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) {
+  const int32_t x = ADpi == 96 ? FirstForm.X : FirstForm.X + Form.cx + FormGap;
+  const int32_t y = ADark ? FirstForm.Y + Form.cy * 144 / 96 + FormGap : FirstForm.Y;
+  return {x, y};
+}
+// The gallery writes, once the forms are on the server, to "<ready file>.cells" (screen
+// coordinates):
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   control <index> <name> <left> <top> <right> <bottom>       ("Memo", its "Inner" memo, the
+//                                                               vertical bar's "Thumb")
+//   click <index> <x> <y>                                       (where the test clicks)
+//   colors <index> <content> <text>                             (0xRRGGBB, decimal)
+// and appends to the ready file, whenever the first line shown changes:
+//   scrolled <index> <top line> <thumb l t r b> <line l t r b> <text>
+// where the line is the one above the caret's, as it shows, and its text is UTF-8 to the line's end.
+// Forms numbered day 96, day 144, night 96, night 144.
+}  // namespace MemoScene
+
 namespace MenuScene {
 inline constexpr const char* Name = "menu";
 // The skinned popup menu over four forms as the buttons scene places them: the day skin above the
