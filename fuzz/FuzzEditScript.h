@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzInput.h"
+#include "Platform/Controls/EditModel.h"
 #include "Platform/System/Types.h"
 
 inline bool IsHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
@@ -55,3 +57,33 @@ class TEditScript {
   size_t FSize;
   size_t FAt = 0;
 };
+
+// The steps both models take alike: AStep 0 a caret move, 1 to 3 Backspace, Delete and deleting
+// the selection, 4 undo, 5 a selection (past the text too), 6 read-only or not, 7 the word at a
+// position (in the text). Nothing for another step.
+inline void CommonEditStep(TEditModel& AModel, TEditScript& AScript, uint8_t AStep) {
+  switch (AStep) {
+    case 0: {
+      const uint8_t b = AScript.Byte();
+      AModel.MoveCaret(static_cast<TEditCaretMove>(b % 6), (b & 8) != 0);
+      break;
+    }
+    case 1: AModel.DeleteBackward(); break;
+    case 2: AModel.DeleteForward(); break;
+    case 3: AModel.DeleteSelection(); break;
+    case 4: AModel.Undo(); break;
+    case 5: {
+      const auto anchor = static_cast<int8_t>(AScript.Byte());
+      AModel.SetSelection(anchor, static_cast<int8_t>(AScript.Byte()));
+      break;
+    }
+    case 6: AModel.SetReadOnly(AScript.Byte() % 4 == 0); break;
+    case 7: {
+      const auto [start, end] = AModel.WordAt(static_cast<int8_t>(AScript.Byte()));
+      Check(0 <= start && start <= end && end <= AModel.Length());
+      break;
+    }
+    default: break;
+  }
+}
+inline constexpr uint8_t kCommonEditSteps = 8;

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   for (int steps = 0; script.More() && steps < 400; ++steps) {
     const UnicodeString before = model.EditText();
     bool input = false;  // typed or pasted: bound by MaxLength and single-line
-    switch (script.Byte() % 14) {
+    const uint8_t step = script.Byte() % (kCommonEditSteps + 6);
+    switch (step) {
       case 0:
         model.TypeCharacter(script.Unit());
         input = true;
@@ -40,30 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         model.Paste(script.Text(kTroublesome));
         input = true;
         break;
-      case 2: {
-        const uint8_t b = script.Byte();
-        model.MoveCaret(static_cast<TEditCaretMove>(b % 6), (b & 8) != 0);
-        break;
-      }
-      case 3: model.DeleteBackward(); break;
-      case 4: model.DeleteForward(); break;
-      case 5: model.DeleteSelection(); break;
-      case 6: model.Undo(); break;
-      case 7: {
-        const auto anchor = static_cast<int8_t>(script.Byte());
-        model.SetSelection(anchor, static_cast<int8_t>(script.Byte()));
-        break;
-      }
-      case 8: model.SetMaxLength(script.Byte() % 24 - 4); break;
-      case 9: model.SetMask(script.Byte() % 2 ? u"0000.00.00 00:00:00;1;_" : u""); break;
-      case 10: model.ReplaceSelection(script.Text(kTroublesome)); break;
-      case 11: model.SetText(script.Text(kTroublesome)); break;
-      case 12: model.SetReadOnly(script.Byte() % 4 == 0); break;
-      case 13: {
-        const auto [start, end] = model.WordAt(static_cast<int8_t>(script.Byte()));
-        Check(0 <= start && start <= end && end <= model.Length());
-        break;
-      }
+      case 2: model.SetMaxLength(script.Byte() % 24 - 4); break;
+      case 3: model.SetMask(script.Byte() % 2 ? u"0000.00.00 00:00:00;1;_" : u""); break;
+      case 4: model.ReplaceSelection(script.Text(kTroublesome)); break;
+      case 5: model.SetText(script.Text(kTroublesome)); break;
+      default: CommonEditStep(model, script, step - 6);
     }
     const UnicodeString& text = model.EditText();
     Check(Whole(text));

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   for (int steps = 0; script.More() && steps < 400; ++steps) {
     const UnicodeString before = model.EditText();
     bool input = false;  // typed or pasted: bound by MaxLength
-    switch (script.Byte() % 15) {
+    const uint8_t step = script.Byte() % (kCommonEditSteps + 7);
+    switch (step) {
       case 0:
         model.TypeCharacter(script.Byte() % 2 ? kTroublesome[script.Byte() % kTroublesome.size()] : script.Unit());
         input = true;
@@ -61,39 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         model.Paste(script.Text(kTroublesome, 40));
         input = true;
         break;
-      case 2: {
-        const uint8_t b = script.Byte();
-        model.MoveCaret(static_cast<TEditCaretMove>(b % 6), (b & 8) != 0);
-        break;
-      }
-      case 3: model.DeleteBackward(); break;
-      case 4: model.DeleteForward(); break;
-      case 5: model.DeleteSelection(); break;
-      case 6: model.Undo(); break;
-      case 7: {
-        const auto anchor = static_cast<int8_t>(script.Byte());
-        model.SetSelection(anchor, static_cast<int8_t>(script.Byte()));
-        break;
-      }
-      case 8: model.SetMaxLength(script.Byte() % 40 - 4); break;
-      case 9:
+      case 2: model.SetMaxLength(script.Byte() % 40 - 4); break;
+      case 3:
         model.ReplaceSelection(script.Text(kTroublesome));
         input = true;
         break;
-      case 10: model.SetText(script.Text(kTroublesome, 40)); break;
-      case 11: model.SetReadOnly(script.Byte() % 4 == 0); break;
-      case 12: {
+      case 4: model.SetText(script.Text(kTroublesome, 40)); break;
+      case 5: {
         const auto start = static_cast<int8_t>(script.Byte());
         const auto length = static_cast<int8_t>(script.Byte());
         model.ReplaceRange(start, length, script.Text(kTroublesome));
         break;
       }
-      case 13: {
-        const auto [start, end] = model.WordAt(static_cast<int8_t>(script.Byte()));
-        Check(0 <= start && start <= end && end <= model.Length());
-        break;
-      }
-      case 14: model.ClearUndo(); break;
+      case 6: model.ClearUndo(); break;
+      default: CommonEditStep(model, script, step - 7);
     }
     const UnicodeString& text = model.EditText();
     Check(Whole(text) && Clean(text));

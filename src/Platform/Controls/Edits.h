@@ -1,30 +1,23 @@
 #pragma once
-// The single-line edit: TCustomEdit draws an edit model (EditModel.h) in its font and takes the
-// keyboard, the mouse and the clipboard for it; TCustomMaskEdit adds the input mask; TEdit
-// publishes the plain edit's properties. It has no border and paints every pixel of its client area.
+// The single-line edit: TCustomEdit draws an edit model (EditModel.h) in its font on one line and
+// takes the keyboard, the mouse and the clipboard for it as every edit control does
+// (EditControl.h); TCustomMaskEdit adds the input mask; TEdit publishes the plain edit's
+// properties. It has no border and paints every pixel of its client area.
 //
-// Keys (WM_KEYDOWN, after KeyDown): Left and Right by characters (a surrogate pair or a base with
-// its marks as one), with Ctrl by words; Home and End; Shift extends the selection; Delete;
-// Ctrl+A selects all; Ctrl+C and Ctrl+Insert copy, Ctrl+X and Shift+Delete cut, Ctrl+V and
-// Shift+Insert paste (CF_UNICODETEXT); Ctrl+Z undoes (AltGr, which is Ctrl+Alt, is none of them).
-// Characters (WM_CHAR, after KeyPress): Backspace deletes, other control characters type nothing,
-// a surrogate pair goes in whole. The mouse: a press puts the caret at the nearest character
-// boundary (Shift extends), a drag selects and scrolls the text past the edges, a double click
-// selects a word. The edit claims the arrows and characters (WM_GETDLGCODE): Tab, Enter and Escape
-// are the form's.
+// Its own keys: Home and End to the text's ends. The mouse: a press puts the caret at the
+// character boundary nearest the pointer, and a drag past the left or right edge scrolls the text
+// a character every 100 ms. Characters other than Backspace that are control characters type
+// nothing; a surrogate pair goes in whole.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "Platform/Classes/Alignment.h"
-#include "Platform/Controls/Controls.h"
-#include "Platform/Controls/EditCommands.h"
-#include "Platform/Controls/EditModel.h"
-#include "Platform/System/Delegates.h"
+#include "Platform/Controls/EditControl.h"
 
-class TCustomEdit : public TCustomControl {
-  ZRL_CLASS(TCustomEdit, TCustomControl)
+class TCustomEdit : public TCustomEditControl {
+  ZRL_CLASS(TCustomEdit, TCustomEditControl)
 
  public:
   explicit TCustomEdit(TComponent* AOwner);
@@ -37,42 +30,12 @@ class TCustomEdit : public TCustomControl {
   // Focus that comes from the keyboard (or the program) selects the whole text; a click does not.
   bool AutoSelect() const noexcept { return FAutoSelect; }
   void SetAutoSelect(bool AValue) noexcept { FAutoSelect = AValue; }
-  // The selection shows only while the edit has the focus.
-  bool HideSelection() const noexcept { return FHideSelection; }
-  void SetHideSelection(bool AValue);
-  // UTF-16 units; 0: no limit.
-  int32_t MaxLength() const noexcept { return FModel.MaxLength(); }
-  void SetMaxLength(int32_t AValue) noexcept { FModel.SetMaxLength(AValue); }
   // 0: none; else shown once per character, and the text can be neither copied nor cut.
   char16_t PasswordChar() const noexcept { return FPasswordChar; }
   void SetPasswordChar(char16_t AValue);
-  bool ReadOnly() const noexcept { return FModel.ReadOnly(); }
-  void SetReadOnly(bool AValue) noexcept { FModel.SetReadOnly(AValue); }
   // Shown in the gray text colour while the edit is empty and has no focus.
   const UnicodeString& TextHint() const noexcept { return FTextHint; }
   void SetTextHint(const UnicodeString& AValue);
-
-  // ---- Selection and editing ----
-  int32_t SelStart() const noexcept { return FModel.SelStart(); }
-  // Past the text clamps; the selection collapses there.
-  void SetSelStart(int32_t AValue);
-  int32_t SelLength() const noexcept { return FModel.SelLength(); }
-  void SetSelLength(int32_t AValue);
-  UnicodeString SelText() const { return UnicodeString(FModel.SelText()); }
-  // Replaces the selection (EM_REPLACESEL: read-only or not, within MaxLength).
-  void SetSelText(std::u16string_view AValue);
-  void SelectAll();
-  void ClearSelection();
-  void CopyToClipboard();
-  void CutToClipboard();
-  void PasteFromClipboard();
-  bool CanUndo() const noexcept { return FModel.CanUndo(); }
-  void Undo();
-  void ClearUndo() noexcept { FModel.ClearUndo(); }
-  // Whether the context menu offers a command now, and running it.
-  bool CommandEnabled(TEditCommand ACommand) const;
-  void ExecuteCommand(TEditCommand ACommand);
-  const TEditModel& Model() const noexcept { return FModel; }
 
   // ---- Geometry, in client coordinates ----
   // Where the caret stands before the unit APosition.
@@ -82,25 +45,31 @@ class TCustomEdit : public TCustomControl {
   // The height of a line of the font.
   int32_t TextHeight();
 
-  // Every change of the text, the program's included, once; none for the same text.
-  TNotifyEvent OnChange;
-
  protected:
-  virtual void Change();
-  // The colour of TextHint, and of the text while disabled.
-  virtual TColor GrayTextColor();
   // The mask the model keeps; what TCustomMaskEdit sets.
   void SetModelMask(std::u16string_view AMask);
+
+  bool CanCopy() const override { return FPasswordChar == 0; }
+  // The control's text follows the model; the caret is kept in view and shown, the edit
+  // repaints, and a new text is announced.
+  void ModelChanged(bool ATextChanged) override;
+  // Home and End.
+  bool KeyPressed(uint16_t AKey, TShiftState AShift) override;
+  void CaretToPoint(const TPoint& P, bool AExtend) override;
+  int32_t CharacterAtPoint(const TPoint& P) override;
+  bool BeyondEdge(const TPoint& P) override;
+  void DragScroll(const TPoint& P) override;
+  int32_t CaretHeight() override;
+  void UpdateCaret() override;
+  // With AutoSelect, focus from the keyboard or the program selects all.
+  void FocusGained(bool AByMouse) override;
 
   // With AutoSize the height is the font's line.
   bool CanAutoSize(int32_t& ANewWidth, int32_t& ANewHeight) override;
   void Paint() override;
   void Resize() override;
-  // The window's own handling: focus and caret, keys, characters, the mouse, the cursor.
-  void DefaultHandler(TMessage& AMessage) override;
   void CMTextChanged(TMessage& AMessage) override;
   void CMFontChanged(TMessage& AMessage) override;
-  void CMEnabledChanged(TMessage& AMessage) override;
 
  private:
   // Where each position of the text is drawn, relative to the text's start.
@@ -118,38 +87,16 @@ class TCustomEdit : public TCustomControl {
 
   const TLayout& Layout();
   const std::vector<int32_t>& Boundaries();
-  HDC MeasureDC();
   int32_t TextOrigin();
-  int32_t CaretWidth() const;
-  bool SelectionShown();
-  // After the model changed: the control's text follows, the caret is kept in view and shown,
-  // the edit repaints, and a new text is announced.
-  void ModelChanged(bool ATextChanged);
   void ScrollToCaret();
-  void UpdateCaret();
-  // False for a key the edit leaves to the window's default.
-  bool KeyPressed(uint16_t AKey, TShiftState AShift);
-  void CharTyped(char16_t AChar);
-  void MousePressed(const TPoint& P, bool ADouble, TShiftState AShift);
-  void MouseDragged(const TPoint& P);
-  void EndDrag();
-  void DragScrollTick();
-  void FocusGained();
-  void FocusLost();
 
-  TEditModel FModel;
   TLayout FLayout;
-  HDC FMeasureDC = nullptr;
   UnicodeString FTextHint;
   TAlignment FAlignment = taLeftJustify;
   char16_t FPasswordChar = 0;
   int32_t FScrollX = 0;
   bool FAutoSelect = true;
-  bool FHideSelection = true;
   bool FSyncingText = false;  // the control's text follows the model: no CM_TEXTCHANGED of ours
-  bool FFocusByMouse = false;
-  bool FDragging = false;
-  bool FHasCaret = false;
 };
 
 class TCustomMaskEdit : public TCustomEdit {

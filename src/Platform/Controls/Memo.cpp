@@ -1,10 +1,8 @@
 #include "Platform/Controls/Memo.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "Platform/Classes/List.h"
-#include "Platform/Controls/EditCommands.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Gdi.h"
@@ -31,7 +29,7 @@ class TMemoStrings : public TStrings {
   UnicodeString Get(int32_t AIndex) const override {
     Check(AIndex, Count() - 1);
     const TCustomMemo::TParagraph& paragraph = FMemo->FParagraphs[static_cast<size_t>(AIndex)];
-    return FMemo->FModel.EditText().substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length));
+    return FMemo->Model().EditText().substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length));
   }
   void Put(int32_t AIndex, std::u16string_view S) override {
     Check(AIndex, Count() - 1);
@@ -45,7 +43,7 @@ class TMemoStrings : public TStrings {
     if (AIndex < static_cast<int32_t>(paragraphs.size()))
       Replace(paragraphs[static_cast<size_t>(AIndex)].Start, 0, UnicodeString(S) + u"\r\n");
     else
-      Replace(FMemo->FModel.Length(), 0, u"\r\n" + UnicodeString(S));
+      Replace(FMemo->Model().Length(), 0, u"\r\n" + UnicodeString(S));
   }
   // The line with the break after it.
   void Delete(int32_t AIndex) override {
@@ -54,12 +52,12 @@ class TMemoStrings : public TStrings {
     const int32_t start = paragraphs[static_cast<size_t>(AIndex)].Start;
     const int32_t end = static_cast<size_t>(AIndex) + 1 < paragraphs.size()
                             ? paragraphs[static_cast<size_t>(AIndex) + 1].Start
-                            : FMemo->FModel.Length();
+                            : FMemo->Model().Length();
     Replace(start, end - start, u"");
   }
   void Clear() override { FMemo->Clear(); }
   // The memo's text as it stands.
-  UnicodeString Text() const override { return FMemo->FModel.EditText(); }
+  UnicodeString Text() const override { return FMemo->Model().EditText(); }
   void SetText(std::u16string_view AText) override { FMemo->SetText(UnicodeString(AText)); }
 
  private:
@@ -67,9 +65,7 @@ class TMemoStrings : public TStrings {
     if (AIndex < 0 || AIndex > ALast) ListIndexError(AIndex);
   }
   void Replace(int32_t AStart, int32_t ALength, std::u16string_view S) {
-    FMemo->FGoalX = -1;
-    FMemo->FCaretAtLineEnd = false;
-    FMemo->ModelChanged(FMemo->FModel.ReplaceRange(AStart, ALength, S));
+    FMemo->ModelChanged(FMemo->EditModel().ReplaceRange(AStart, ALength, S));
   }
 
   TCustomMemo* FMemo;
@@ -81,15 +77,10 @@ ZRL_IMPLEMENT_CLASS(TMemo)
 
 namespace {
 
-// The timer that goes on scrolling while a drag holds the pointer above or below the memo.
-constexpr uintptr_t kDragScrollTimer = 1;
-constexpr uint32_t kDragScrollInterval = 100;
 constexpr uint32_t kWrapFormat = DT_WORDBREAK | DT_NOPREFIX;
 // An edit that leaves no more paragraphs than this (typing, Enter, joining two lines) keeps their
 // shaping for the repaint that follows; a paste of many lines does not hold them all.
 constexpr size_t kKeptShaped = 4;
-
-TPoint PointOf(LPARAM ALParam) { return TPoint(GET_X_LPARAM(ALParam), GET_Y_LPARAM(ALParam)); }
 
 // Rounds toward minus infinity, so that the rows above the memo count from -1.
 int32_t FloorDiv(int32_t A, int32_t B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
@@ -112,32 +103,20 @@ void TMemo::PublishProperties(TClassPublisher<TMemo>& P) {
 
 // ==== TCustomMemo ====
 
-TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomControl(AOwner) {
-  FModel.SetMultiLine(true);
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEditControl(AOwner) {
+  EditModel().SetMultiLine(true);
   FParagraphs.emplace_back();
   FLines = MakeOwned<TMemoStrings>(this);
-  SetControlStyle(ControlStyle() + csOpaque);
-  SetTabStop(true);
-  SetColor(clWindow);
-  SetParentColor(false);
   SetBounds(Left(), Top(), 185, 89);
 }
 
-TCustomMemo::~TCustomMemo() {
-  if (FMeasureDC) DeleteDC(FMeasureDC);
-}
+TCustomMemo::~TCustomMemo() = default;
 
 // ---- Properties ----
 
 TStrings* TCustomMemo::Lines() const noexcept { return FLines.get(); }
 
 void TCustomMemo::SetLines(TStrings* AValue) { FLines->Assign(AValue); }
-
-void TCustomMemo::SetHideSelection(bool AValue) {
-  if (FHideSelection == AValue) return;
-  FHideSelection = AValue;
-  Invalidate();
-}
 
 void TCustomMemo::SetScrollBars(TScrollStyle AValue) {
   if (FScrollBars == AValue) return;
@@ -148,27 +127,11 @@ void TCustomMemo::SetScrollBars(TScrollStyle AValue) {
   UpdateScrollInfo();
 }
 
-// ---- Selection and editing ----
-
-void TCustomMemo::SetSelStart(int32_t AValue) { MoveCaretTo(AValue, false); }
-
-void TCustomMemo::SetSelLength(int32_t AValue) {
-  const int32_t start = FModel.SelStart();
-  FModel.SetSelection(start, start + std::clamp(AValue, 0, FModel.Length() - start));
-  FGoalX = -1;
-  FCaretAtLineEnd = false;
-  ModelChanged(false);
-}
-
-void TCustomMemo::SetSelText(std::u16string_view AValue) {
-  FGoalX = -1;
-  FCaretAtLineEnd = false;
-  ModelChanged(FModel.ReplaceSelection(AValue));
-}
+// ---- The caret by lines ----
 
 TPoint TCustomMemo::CaretPos() {
-  const int32_t index = ParagraphOf(FModel.Caret());
-  return TPoint(FModel.Caret() - FParagraphs[static_cast<size_t>(index)].Start, index);
+  const int32_t index = ParagraphOf(Model().Caret());
+  return TPoint(Model().Caret() - FParagraphs[static_cast<size_t>(index)].Start, index);
 }
 
 void TCustomMemo::SetCaretPos(const TPoint& AValue) {
@@ -177,48 +140,9 @@ void TCustomMemo::SetCaretPos(const TPoint& AValue) {
   MoveCaretTo(paragraph.Start + std::clamp(AValue.X, 0, paragraph.Length), false);
 }
 
-void TCustomMemo::SelectAll() {
-  FModel.SelectAll();
-  FGoalX = -1;
-  FCaretAtLineEnd = false;
-  ModelChanged(false);
-}
-
-void TCustomMemo::ClearSelection() { ExecuteCommand(ecDelete); }
-
 void TCustomMemo::Clear() { SetText(UnicodeString()); }
 
-void TCustomMemo::CopyToClipboard() { ExecuteCommand(ecCopy); }
-
-void TCustomMemo::CutToClipboard() { ExecuteCommand(ecCut); }
-
-void TCustomMemo::PasteFromClipboard() { ExecuteCommand(ecPaste); }
-
-void TCustomMemo::Undo() { ExecuteCommand(ecUndo); }
-
-bool TCustomMemo::CommandEnabled(TEditCommand ACommand) const { return EditCommandEnabled(FModel, ACommand, true); }
-
-void TCustomMemo::ExecuteCommand(TEditCommand ACommand) {
-  FGoalX = -1;
-  FCaretAtLineEnd = false;
-  ModelChanged(RunEditCommand(FModel, ACommand, true));
-}
-
-void TCustomMemo::Change() {
-  if (OnChange.Assigned()) OnChange(this);
-}
-
-TColor TCustomMemo::GrayTextColor() { return clGrayText; }
-
 // ---- The paragraphs and their lines ----
-
-HDC TCustomMemo::MeasureDC() {
-  if (!FMeasureDC) FMeasureDC = CreateCompatibleDC(nullptr);
-  SelectObject(FMeasureDC, Font()->Handle());
-  return FMeasureDC;
-}
-
-int32_t TCustomMemo::CaretWidth() const { return std::max(1, CurrentPPI() / 96); }
 
 // The caret at a line's end stays inside the memo.
 int32_t TCustomMemo::WrapWidth() const { return std::max(1, ClientWidth() - CaretWidth()); }
@@ -234,19 +158,19 @@ void TCustomMemo::Relayout() {
   FLineHeight = std::max(1, metrics.tmHeight);
   FLayoutWidth = WrapWidth();
   FLayoutValid = true;
-  const UnicodeString& text = FModel.EditText();
+  const std::u16string_view text = Model().EditText();
   int32_t line = 0;
   for (TParagraph& paragraph : FParagraphs) {
     paragraph.Shaped.reset();
-    WrapText(dc, std::u16string_view(text).substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length)),
-             FLayoutWidth, paragraph.Wrap);
+    WrapText(dc, text.substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length)), FLayoutWidth,
+             paragraph.Wrap);
     paragraph.FirstLine = line;
     line += paragraph.LineCount();
   }
 }
 
 void TCustomMemo::WrapParagraphs(int32_t AFirst, int32_t ALast, int32_t AStart, int32_t AEnd) {
-  const std::u16string_view text = FModel.EditText();
+  const std::u16string_view text = Model().EditText();
   std::vector<TParagraph> made;
   for (int32_t start = AStart;;) {
     const size_t found = text.substr(0, static_cast<size_t>(AEnd)).find(u"\r\n", static_cast<size_t>(start));
@@ -292,6 +216,29 @@ int32_t TCustomMemo::ParagraphOfLine(int32_t ALine) const {
   return std::max<int32_t>(0, static_cast<int32_t>(after - FParagraphs.begin()) - 1);
 }
 
+std::vector<int32_t> TCustomMemo::Boundaries(const TParagraph& AParagraph) const {
+  return TextBreaks(
+      std::u16string_view(Model().EditText()).substr(static_cast<size_t>(AParagraph.Start), static_cast<size_t>(AParagraph.Length)),
+      TTextBreakKind::Character);
+}
+
+TCustomMemo::TShownLine TCustomMemo::ShownLine(int32_t ALine) {
+  EnsureLayout();
+  const int32_t line = std::clamp(ALine, 0, VisualLineCount() - 1);
+  TShownLine shown;
+  shown.Paragraph = &FParagraphs[static_cast<size_t>(ParagraphOfLine(line))];
+  shown.Index = line - shown.Paragraph->FirstLine;
+  shown.Wrapped = shown.Index + 1 < shown.Paragraph->LineCount();
+  shown.First = shown.Paragraph->Wrap.Starts[static_cast<size_t>(shown.Index)];
+  shown.Last = shown.Wrapped ? shown.Paragraph->Wrap.Starts[static_cast<size_t>(shown.Index) + 1] : shown.Paragraph->Length;
+  return shown;
+}
+
+int32_t TCustomMemo::TShownLine::XOf(int32_t AOffset) const {
+  return AOffset == Last && Wrapped ? Paragraph->Wrap.EndX[static_cast<size_t>(Index)]
+                                    : Paragraph->Wrap.X[static_cast<size_t>(AOffset)];
+}
+
 TCustomMemo::TPlace TCustomMemo::PlaceOf(int32_t APosition, bool AAtLineEnd) {
   EnsureLayout();
   TPlace place;
@@ -310,54 +257,23 @@ TCustomMemo::TPlace TCustomMemo::PlaceOf(int32_t APosition, bool AAtLineEnd) {
 }
 
 int32_t TCustomMemo::PositionInLine(int32_t ALine, int32_t X, bool& AAtLineEnd) {
-  EnsureLayout();
-  const int32_t line = std::clamp(ALine, 0, VisualLineCount() - 1);
-  const TParagraph& paragraph = FParagraphs[static_cast<size_t>(ParagraphOfLine(line))];
-  const int32_t index = line - paragraph.FirstLine;
-  const bool wrapped = index + 1 < paragraph.LineCount();
-  const int32_t first = paragraph.Wrap.Starts[static_cast<size_t>(index)];
-  const int32_t last = wrapped ? paragraph.Wrap.Starts[static_cast<size_t>(index) + 1] : paragraph.Length;
-  // Where a position stands on this line: the line's end where the next line starts.
-  const auto xOf = [&](int32_t AOffset) {
-    return AOffset == last && wrapped ? paragraph.Wrap.EndX[static_cast<size_t>(index)]
-                                      : paragraph.Wrap.X[static_cast<size_t>(AOffset)];
-  };
-  const std::vector<int32_t> boundaries = TextBreaks(
-      std::u16string_view(FModel.EditText()).substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length)),
-      TTextBreakKind::Character);
-  int32_t result = last;
+  const TShownLine line = ShownLine(ALine);
+  const std::vector<int32_t> boundaries = Boundaries(*line.Paragraph);
+  int32_t result = line.Last;
   // Left of a character's middle is before it, right of it after it.
   for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
-    if (boundaries[i] < first || boundaries[i + 1] > last) continue;
-    if (2 * X < xOf(boundaries[i]) + xOf(boundaries[i + 1])) {
+    if (boundaries[i] < line.First || boundaries[i + 1] > line.Last) continue;
+    if (2 * X < line.XOf(boundaries[i]) + line.XOf(boundaries[i + 1])) {
       result = boundaries[i];
       break;
     }
   }
-  AAtLineEnd = wrapped && result == last;
-  return paragraph.Start + result;
+  AAtLineEnd = line.Wrapped && result == line.Last;
+  return line.Paragraph->Start + result;
 }
 
-int32_t TCustomMemo::CharacterAt(int32_t ALine, int32_t X) {
-  EnsureLayout();
-  const int32_t line = std::clamp(ALine, 0, VisualLineCount() - 1);
-  const TParagraph& paragraph = FParagraphs[static_cast<size_t>(ParagraphOfLine(line))];
-  const int32_t index = line - paragraph.FirstLine;
-  const bool wrapped = index + 1 < paragraph.LineCount();
-  const int32_t first = paragraph.Wrap.Starts[static_cast<size_t>(index)];
-  const int32_t last = wrapped ? paragraph.Wrap.Starts[static_cast<size_t>(index) + 1] : paragraph.Length;
-  const std::vector<int32_t> boundaries = TextBreaks(
-      std::u16string_view(FModel.EditText()).substr(static_cast<size_t>(paragraph.Start), static_cast<size_t>(paragraph.Length)),
-      TTextBreakKind::Character);
-  int32_t result = first;
-  for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
-    if (boundaries[i] < first || boundaries[i + 1] > last) continue;
-    result = boundaries[i];
-    const int32_t right = boundaries[i + 1] == last && wrapped ? paragraph.Wrap.EndX[static_cast<size_t>(index)]
-                                                               : paragraph.Wrap.X[static_cast<size_t>(boundaries[i + 1])];
-    if (X < right) break;
-  }
-  return paragraph.Start + result;
+int32_t TCustomMemo::LineAt(int32_t Y) {
+  return std::clamp(FTopLine + FloorDiv(Y, LineHeight()), FTopLine, FTopLine + VisibleLineCount() - 1);
 }
 
 // ---- The lines as they show ----
@@ -389,22 +305,16 @@ TPoint TCustomMemo::PositionToPoint(int32_t APosition) {
   return TPoint(place.X, (FParagraphs[static_cast<size_t>(place.Paragraph)].FirstLine + place.Line - FTopLine) * FLineHeight);
 }
 
-int32_t TCustomMemo::LineAt(int32_t Y) {
-  return std::clamp(FTopLine + FloorDiv(Y, LineHeight()), FTopLine, FTopLine + VisibleLineCount() - 1);
-}
-
 int32_t TCustomMemo::PointToPosition(const TPoint& P) {
   bool atLineEnd = false;
   return PositionInLine(LineAt(P.Y), P.X, atLineEnd);
 }
 
-bool TCustomMemo::SelectionShown() { return FModel.HasSelection() && (!FHideSelection || Focused()); }
-
 // ---- Changes, the caret and scrolling ----
 
 void TCustomMemo::ModelChanged(bool AChanged) {
   if (AChanged) {
-    const TEditChange& change = FModel.LastChange();
+    const TEditChange& change = Model().LastChange();
     const int32_t first = ParagraphOf(change.Start);
     const int32_t last = ParagraphOf(change.Start + change.Removed);
     const int32_t delta = change.Inserted - change.Removed;
@@ -412,6 +322,11 @@ void TCustomMemo::ModelChanged(bool AChanged) {
     const int32_t end = lastParagraph.Start + lastParagraph.Length + delta;
     for (size_t i = static_cast<size_t>(last) + 1; i < FParagraphs.size(); ++i) FParagraphs[i].Start += delta;
     WrapParagraphs(first, last, FParagraphs[static_cast<size_t>(first)].Start, end);
+  }
+  // The line end and the column hold while the caret stays where they were set.
+  if (AChanged || Model().Caret() != FPlacedCaret) {
+    FCaretAtLineEnd = false;
+    FGoalX = -1;
   }
   if (FTopLine > MaxTopLine()) ScrollTo(MaxTopLine());
   ScrollToCaret();
@@ -424,14 +339,15 @@ void TCustomMemo::ModelChanged(bool AChanged) {
 }
 
 void TCustomMemo::MoveCaretTo(int32_t APosition, bool AExtend, bool AAtLineEnd, bool AKeepColumn) {
-  FModel.SetCaret(APosition, AExtend);
+  EditModel().SetCaret(APosition, AExtend);
+  FPlacedCaret = Model().Caret();
   FCaretAtLineEnd = AAtLineEnd;
   if (!AKeepColumn) FGoalX = -1;
   ModelChanged(false);
 }
 
 void TCustomMemo::ScrollToCaret() {
-  const TPlace place = PlaceOf(FModel.Caret(), FCaretAtLineEnd);
+  const TPlace place = PlaceOf(Model().Caret(), FCaretAtLineEnd);
   const int32_t line = FParagraphs[static_cast<size_t>(place.Paragraph)].FirstLine + place.Line;
   if (line < FTopLine)
     ScrollTo(line);
@@ -468,9 +384,15 @@ void TCustomMemo::UpdateScrollInfo() {
   }
 }
 
+void TCustomMemo::ScrollByWheel(int32_t ADirection) {
+  uint32_t lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  ScrollTo(FTopLine + ADirection * static_cast<int32_t>(lines));
+}
+
 void TCustomMemo::UpdateCaret() {
-  if (!FHasCaret) return;
-  const TPlace place = PlaceOf(FModel.Caret(), FCaretAtLineEnd);
+  if (!HasCaret()) return;
+  const TPlace place = PlaceOf(Model().Caret(), FCaretAtLineEnd);
   const int32_t line = FParagraphs[static_cast<size_t>(place.Paragraph)].FirstLine + place.Line;
   ::SetCaretPos(std::min(place.X, ClientWidth() - CaretWidth()), (line - FTopLine) * FLineHeight);
 }
@@ -513,7 +435,7 @@ void TCustomMemo::Paint() {
   canvas->Font()->Assign(Font());
   if (!Enabled()) canvas->Font()->SetColor(GrayTextColor());
   canvas->Brush()->SetStyle(bsClear);
-  const std::u16string_view text = FModel.EditText();
+  const std::u16string_view text = Model().EditText();
   const int32_t height = FLineHeight;
   // The paragraphs on the screen, each drawn whole (DrawText shapes it once) and clipped.
   const size_t firstShown = static_cast<size_t>(ParagraphOfLine(FTopLine));
@@ -550,8 +472,8 @@ void TCustomMemo::Paint() {
   canvas->Brush()->SetColor(clHighlight);
   for (size_t i = firstShown; i <= lastShown; ++i) {
     const TParagraph& paragraph = FParagraphs[i];
-    const int32_t from = FModel.SelStart() - paragraph.Start;
-    const int32_t to = FModel.SelEnd() - paragraph.Start;
+    const int32_t from = Model().SelStart() - paragraph.Start;
+    const int32_t to = Model().SelEnd() - paragraph.Start;
     if (to <= 0 || from > paragraph.Length) continue;
     for (int32_t line = 0; line < paragraph.LineCount(); ++line) {
       const bool wrapped = line + 1 < paragraph.LineCount();
@@ -587,25 +509,25 @@ void TCustomMemo::Resize() {
   if (FTopLine > MaxTopLine()) ScrollTo(MaxTopLine());
   UpdateCaret();
   UpdateScrollInfo();
-  TCustomControl::Resize();
+  TCustomEditControl::Resize();
 }
 
 void TCustomMemo::CreateParams(TCreateParams& AParams) {
-  TCustomControl::CreateParams(AParams);
+  TCustomEditControl::CreateParams(AParams);
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) AParams.Style |= WS_VSCROLL;
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) AParams.Style |= WS_HSCROLL;
 }
 
 void TCustomMemo::CreateWnd() {
-  TCustomControl::CreateWnd();
+  TCustomEditControl::CreateWnd();
   UpdateScrollInfo();
 }
 
 void TCustomMemo::CMTextChanged(TMessage& AMessage) {
-  TCustomControl::CMTextChanged(AMessage);
+  TCustomEditControl::CMTextChanged(AMessage);
   // The model takes the text assigned (breaks as CR LF), the caret at its start and the first line
   // shown.
-  const bool changed = FModel.SetText(TControl::Text());
+  const bool changed = EditModel().SetText(TControl::Text());
   FGoalX = -1;
   FCaretAtLineEnd = false;
   const int32_t top = FTopLine;
@@ -615,33 +537,24 @@ void TCustomMemo::CMTextChanged(TMessage& AMessage) {
 }
 
 void TCustomMemo::CMFontChanged(TMessage& AMessage) {
-  TCustomControl::CMFontChanged(AMessage);
+  TCustomEditControl::CMFontChanged(AMessage);
   FLayoutValid = false;
-  if (FHasCaret) {
+  if (HasCaret()) {
+    // A caret of the new font's height.
     FocusLost();
-    FocusGained();
+    FocusGained(true);
   }
   ModelChanged(false);
 }
 
-void TCustomMemo::CMEnabledChanged(TMessage& AMessage) {
-  TCustomControl::CMEnabledChanged(AMessage);
-  Invalidate();
-}
 
 bool TCustomMemo::DoMouseWheelDown(TShiftState AShift, TPoint AMousePos) {
-  if (TCustomControl::DoMouseWheelDown(AShift, AMousePos)) return true;
-  uint32_t lines = 3;
-  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  ScrollTo(FTopLine + static_cast<int32_t>(lines));
+  if (!TCustomEditControl::DoMouseWheelDown(AShift, AMousePos)) ScrollByWheel(1);
   return true;
 }
 
 bool TCustomMemo::DoMouseWheelUp(TShiftState AShift, TPoint AMousePos) {
-  if (TCustomControl::DoMouseWheelUp(AShift, AMousePos)) return true;
-  uint32_t lines = 3;
-  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  ScrollTo(FTopLine - static_cast<int32_t>(lines));
+  if (!TCustomEditControl::DoMouseWheelUp(AShift, AMousePos)) ScrollByWheel(-1);
   return true;
 }
 
@@ -649,82 +562,34 @@ bool TCustomMemo::DoMouseWheelUp(TShiftState AShift, TPoint AMousePos) {
 
 void TCustomMemo::DefaultHandler(TMessage& AMessage) {
   switch (AMessage.Msg) {
-    case WM_GETDLGCODE: AMessage.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-    case WM_GETTEXTLENGTH: AMessage.Result = FModel.Length(); return;
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<char16_t*>(AMessage.LParam);
-      AMessage.Result = 0;
-      if (!buffer || AMessage.WParam == 0) return;
-      const size_t count = std::min<size_t>(FModel.EditText().size(), AMessage.WParam - 1);
-      std::copy_n(FModel.EditText().data(), count, buffer);
-      buffer[count] = 0;
-      AMessage.Result = static_cast<LRESULT>(count);
-      return;
-    }
     case CM_WANTSPECIALKEY:
       // Enter types a line break; a read-only memo leaves it to the form's default button.
       AMessage.Result = AMessage.WParam == VK_RETURN && !ReadOnly() ? 1 : 0;
       return;
-    case WM_SETCURSOR:
-      if ((AMessage.LParam & 0xFFFF) == HTCLIENT && reinterpret_cast<HWND>(AMessage.WParam) == Handle()) {
-        ::SetCursor(LoadCursor(IDC_IBEAM));
-        AMessage.Result = 1;
-        return;
-      }
-      break;
-    case WM_KEYDOWN:
-      if (KeyPressed(static_cast<uint16_t>(AMessage.WParam), KeyDataToShiftState(AMessage.LParam))) return;
-      break;
-    case WM_CHAR: CharTyped(static_cast<char16_t>(AMessage.WParam)); return;
-    case WM_SETFOCUS:
-      TCustomControl::DefaultHandler(AMessage);
-      FocusGained();
+    case WM_GETTEXTLENGTH: AMessage.Result = Model().Length(); return;
+    case WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<char16_t*>(AMessage.LParam);
+      AMessage.Result = 0;
+      if (!buffer || AMessage.WParam == 0) return;
+      const size_t count = std::min<size_t>(Model().EditText().size(), AMessage.WParam - 1);
+      std::copy_n(Model().EditText().data(), count, buffer);
+      buffer[count] = 0;
+      AMessage.Result = static_cast<LRESULT>(count);
       return;
-    case WM_KILLFOCUS:
-      TCustomControl::DefaultHandler(AMessage);
-      FocusLost();
-      return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      MousePressed(PointOf(AMessage.LParam), AMessage.Msg == WM_LBUTTONDBLCLK, KeysToShiftState(AMessage.WParam));
-      return;
-    case WM_MOUSEMOVE:
-      if (FDragging) MouseDragged(PointOf(AMessage.LParam));
-      return;
-    case WM_LBUTTONUP: EndDrag(); return;
-    case WM_CAPTURECHANGED: EndDrag(); break;
-    case WM_TIMER:
-      if (AMessage.WParam == kDragScrollTimer) {
-        DragScrollTick();
-        return;
-      }
-      break;
+    }
     case WM_VSCROLL:
     case WM_HSCROLL:
       ScrollMessage(AMessage.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, AMessage.WParam & 0xFFFF,
                     static_cast<int32_t>((AMessage.WParam >> 16) & 0xFFFF));
       return;
-    default: break;
+    default: TCustomEditControl::DefaultHandler(AMessage);
   }
-  TCustomControl::DefaultHandler(AMessage);
 }
 
 bool TCustomMemo::KeyPressed(uint16_t AKey, TShiftState AShift) {
   const bool shift = AShift.Contains(ssShift);
-  // Ctrl alone: AltGr comes as Ctrl+Alt and is a character, not a command.
   const bool ctrl = AShift.Contains(ssCtrl) && !AShift.Contains(ssAlt);
-  TEditCommand command;
-  if (EditCommandOfKey(AKey, AShift, command)) {
-    ExecuteCommand(command);
-    return true;
-  }
-  const auto move = [&](TEditCaretMove AMove) {
-    FModel.MoveCaret(AMove, shift);
-    MoveCaretTo(FModel.Caret(), shift);
-  };
   switch (AKey) {
-    case VK_LEFT: move(ctrl ? ecmWordLeft : ecmCharLeft); return true;
-    case VK_RIGHT: move(ctrl ? ecmWordRight : ecmCharRight); return true;
     case VK_UP: MoveVertically(-1, shift); return true;
     case VK_DOWN: MoveVertically(1, shift); return true;
     case VK_PRIOR:
@@ -738,31 +603,23 @@ bool TCustomMemo::KeyPressed(uint16_t AKey, TShiftState AShift) {
     case VK_HOME:
     case VK_END: {
       if (ctrl) {
-        MoveCaretTo(AKey == VK_HOME ? 0 : FModel.Length(), shift);
+        MoveCaretTo(AKey == VK_HOME ? 0 : Model().Length(), shift);
         return true;
       }
-      const TPlace place = PlaceOf(FModel.Caret(), FCaretAtLineEnd);
-      const TParagraph& paragraph = FParagraphs[static_cast<size_t>(place.Paragraph)];
-      const bool wrapped = place.Line + 1 < paragraph.LineCount();
+      const TPlace place = PlaceOf(Model().Caret(), FCaretAtLineEnd);
+      const TShownLine line = ShownLine(FParagraphs[static_cast<size_t>(place.Paragraph)].FirstLine + place.Line);
       if (AKey == VK_HOME)
-        MoveCaretTo(paragraph.Start + paragraph.Wrap.Starts[static_cast<size_t>(place.Line)], shift);
-      else if (wrapped)
-        MoveCaretTo(paragraph.Start + paragraph.Wrap.Starts[static_cast<size_t>(place.Line) + 1], shift, true);
+        MoveCaretTo(line.Paragraph->Start + line.First, shift);
       else
-        MoveCaretTo(paragraph.Start + paragraph.Length, shift);
+        MoveCaretTo(line.Paragraph->Start + line.Last, shift, line.Wrapped);
       return true;
     }
-    case VK_DELETE:
-      FGoalX = -1;
-      FCaretAtLineEnd = false;
-      ModelChanged(FModel.DeleteForward());
-      return true;
     default: return false;
   }
 }
 
 void TCustomMemo::MoveVertically(int32_t ALines, bool AExtend) {
-  const TPlace place = PlaceOf(FModel.Caret(), FCaretAtLineEnd);
+  const TPlace place = PlaceOf(Model().Caret(), FCaretAtLineEnd);
   const int32_t line = FParagraphs[static_cast<size_t>(place.Paragraph)].FirstLine + place.Line;
   const int32_t target = std::clamp(line + ALines, 0, VisualLineCount() - 1);
   if (FGoalX < 0) FGoalX = place.X;
@@ -772,71 +629,30 @@ void TCustomMemo::MoveVertically(int32_t ALines, bool AExtend) {
   MoveCaretTo(position, AExtend, atLineEnd, true);
 }
 
-void TCustomMemo::CharTyped(char16_t AChar) {
-  FGoalX = -1;
-  FCaretAtLineEnd = false;
-  if (AChar == 8)
-    ModelChanged(FModel.DeleteBackward());
-  else
-    ModelChanged(FModel.TypeCharacter(AChar));
-}
-
-void TCustomMemo::MousePressed(const TPoint& P, bool ADouble, TShiftState AShift) {
-  if (!Focused() && CanFocus()) SetFocus();
-  const int32_t line = FTopLine + FloorDiv(P.Y, LineHeight());
-  if (ADouble) {
-    const auto [start, end] = FModel.WordAt(CharacterAt(line, P.X));
-    FModel.SetSelection(start, end);
-    MoveCaretTo(end, true);
-    return;
-  }
+void TCustomMemo::CaretToPoint(const TPoint& P, bool AExtend) {
   bool atLineEnd = false;
-  const int32_t position = PositionInLine(line, P.X, atLineEnd);
-  MoveCaretTo(position, AShift.Contains(ssShift), atLineEnd);
-  FDragging = MouseCapture();
+  MoveCaretTo(PositionInLine(LineAt(P.Y), P.X, atLineEnd), AExtend, atLineEnd);
 }
 
-void TCustomMemo::MouseDragged(const TPoint& P) {
-  bool atLineEnd = false;
-  MoveCaretTo(PositionInLine(LineAt(P.Y), P.X, atLineEnd), true, atLineEnd);
-  if (P.Y < 0 || P.Y >= ClientHeight())
-    SetTimer(Handle(), kDragScrollTimer, kDragScrollInterval);
-  else
-    KillTimer(Handle(), kDragScrollTimer);
-}
-
-void TCustomMemo::DragScrollTick() {
-  TPoint p;
-  if (!FDragging || !GetCursorPos(p)) {
-    KillTimer(Handle(), kDragScrollTimer);
-    return;
+int32_t TCustomMemo::CharacterAtPoint(const TPoint& P) {
+  const TShownLine line = ShownLine(FTopLine + FloorDiv(P.Y, LineHeight()));
+  const std::vector<int32_t> boundaries = Boundaries(*line.Paragraph);
+  // The character whose right edge is the first right of X; right of the line's end, its last.
+  int32_t result = line.First;
+  for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
+    if (boundaries[i] < line.First || boundaries[i + 1] > line.Last) continue;
+    result = boundaries[i];
+    if (P.X < line.XOf(boundaries[i + 1])) break;
   }
-  p = ScreenToClient(p);
-  if (p.Y < 0)
+  return line.Paragraph->Start + result;
+}
+
+bool TCustomMemo::BeyondEdge(const TPoint& P) { return P.Y < 0 || P.Y >= ClientHeight(); }
+
+void TCustomMemo::DragScroll(const TPoint& P) {
+  if (P.Y < 0)
     ScrollTo(FTopLine - 1);
-  else if (p.Y >= ClientHeight())
+  else if (P.Y >= ClientHeight())
     ScrollTo(FTopLine + 1);
-  MouseDragged(p);
-}
-
-void TCustomMemo::EndDrag() {
-  if (!FDragging) return;
-  FDragging = false;
-  if (HandleAllocated()) KillTimer(Handle(), kDragScrollTimer);
-}
-
-void TCustomMemo::FocusGained() {
-  FHasCaret = CreateCaret(Handle(), nullptr, CaretWidth(), LineHeight());
-  UpdateCaret();
-  Invalidate();
-  if (FHasCaret) ShowCaret(Handle());
-}
-
-void TCustomMemo::FocusLost() {
-  EndDrag();
-  if (FHasCaret) {
-    FHasCaret = false;
-    DestroyCaret();
-  }
-  Invalidate();
+  CaretToPoint(P, true);
 }

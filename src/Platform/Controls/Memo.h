@@ -6,7 +6,8 @@
 // paragraphs it touched. It has no border and paints every pixel of its client area.
 //
 // Keys (WM_KEYDOWN, after KeyDown): Left, Right, Ctrl+Left, Ctrl+Right, Delete and the commands
-// (Ctrl+A, C, X, V, Z, Ctrl+Insert, Shift+Insert, Shift+Delete) as the edit takes them; Up, Down,
+// (Ctrl+A, C, X, V, Z, Ctrl+Insert, Shift+Insert, Shift+Delete) as every edit control takes them
+// (EditControl.h); Up, Down,
 // Page Up, Page Down, Home and End by the lines as they show; Ctrl+Home and Ctrl+End to the text's
 // ends; Shift extends the selection. Characters (WM_CHAR, after KeyPress) as the edit types them;
 // Enter types a line break, Backspace at a line's start and Delete at its end join two lines. The
@@ -28,17 +29,14 @@
 #include <vector>
 
 #include "Platform/Classes/Strings.h"
-#include "Platform/Controls/Controls.h"
-#include "Platform/Controls/EditModel.h"
-#include "Platform/Controls/Edits.h"
+#include "Platform/Controls/EditControl.h"
 #include "Platform/Controls/StdCtrls.h"
 #include "Platform/Graphics/Text.h"
-#include "Platform/System/Delegates.h"
 
 class TMemoStrings;
 
-class TCustomMemo : public TCustomControl {
-  ZRL_CLASS(TCustomMemo, TCustomControl)
+class TCustomMemo : public TCustomEditControl {
+  ZRL_CLASS(TCustomMemo, TCustomEditControl)
 
  public:
   explicit TCustomMemo(TComponent* AOwner);
@@ -47,52 +45,23 @@ class TCustomMemo : public TCustomControl {
   // ---- Properties ----
   // The lines joined by CR LF, as the model keeps them: typing costs no copy of the text.
   // SetText (TControl's) assigns it; any kind of line break is read.
-  const UnicodeString& Text() const noexcept override { return FModel.EditText(); }
+  const UnicodeString& Text() const noexcept override { return Model().EditText(); }
   // The text's lines, each without its break; a break at the text's very end starts no line.
   // Setting a line to text that holds breaks makes as many lines.
   TStrings* Lines() const noexcept;
   void SetLines(TStrings* AValue);
-  // The selection shows only while the memo has the focus.
-  bool HideSelection() const noexcept { return FHideSelection; }
-  void SetHideSelection(bool AValue);
-  // UTF-16 units, a line break 2; 0: no limit.
-  int32_t MaxLength() const noexcept { return FModel.MaxLength(); }
-  void SetMaxLength(int32_t AValue) noexcept { FModel.SetMaxLength(AValue); }
-  // Still moves, selects and copies.
-  bool ReadOnly() const noexcept { return FModel.ReadOnly(); }
-  void SetReadOnly(bool AValue) noexcept { FModel.SetReadOnly(AValue); }
   // The bars whose scroll information the window keeps.
   TScrollStyle ScrollBars() const noexcept { return FScrollBars; }
   void SetScrollBars(TScrollStyle AValue);
+  // (MaxLength counts a line break 2; SetSelText and pasted text keep their breaks as CR LF.)
 
-  // ---- Selection and editing ----
-  int32_t SelStart() const noexcept { return FModel.SelStart(); }
-  // Past the text clamps; the selection collapses there.
-  void SetSelStart(int32_t AValue);
-  int32_t SelLength() const noexcept { return FModel.SelLength(); }
-  void SetSelLength(int32_t AValue);
-  UnicodeString SelText() const { return UnicodeString(FModel.SelText()); }
-  // Replaces the selection, breaks made CR LF, within MaxLength; nothing while read-only.
-  void SetSelText(std::u16string_view AValue);
+  // ---- The caret by lines ----
   // The caret's line of Lines (Y) and its place in that line (X), in UTF-16 units.
   TPoint CaretPos();
   // Clamped to the lines and to the line's length.
   void SetCaretPos(const TPoint& AValue);
-  void SelectAll();
-  void ClearSelection();
   // Empties the memo (the program's change: read-only or not).
   void Clear();
-  void CopyToClipboard();
-  void CutToClipboard();
-  // The clipboard's text, every line of it, breaks made CR LF, cut at MaxLength.
-  void PasteFromClipboard();
-  bool CanUndo() const noexcept { return FModel.CanUndo(); }
-  void Undo();
-  void ClearUndo() noexcept { FModel.ClearUndo(); }
-  // Whether the context menu offers a command now, and running it.
-  bool CommandEnabled(TEditCommand ACommand) const;
-  void ExecuteCommand(TEditCommand ACommand);
-  const TEditModel& Model() const noexcept { return FModel; }
 
   // ---- The lines as they show, in client coordinates ----
   // The height of a line of the font.
@@ -111,15 +80,21 @@ class TCustomMemo : public TCustomControl {
   // whole, below it the last).
   int32_t PointToPosition(const TPoint& P);
 
-  // Every change of the text, the program's included, once; none for the same text.
-  TNotifyEvent OnChange;
-
  protected:
   friend class TMemoStrings;
 
-  virtual void Change();
-  // The colour of the text while disabled.
-  virtual TColor GrayTextColor();
+  // The paragraphs the change touched wrap again; the caret is kept in view, the scroll
+  // information follows, the memo repaints, and a new text is announced (EN_CHANGE too).
+  void ModelChanged(bool AChanged) override;
+  // Up, Down, Page Up, Page Down, Home and End by the lines as they show; Ctrl+Home, Ctrl+End.
+  bool KeyPressed(uint16_t AKey, TShiftState AShift) override;
+  void CaretToPoint(const TPoint& P, bool AExtend) override;
+  int32_t CharacterAtPoint(const TPoint& P) override;
+  bool BeyondEdge(const TPoint& P) override;
+  // A line up or down, the caret following the pointer.
+  void DragScroll(const TPoint& P) override;
+  int32_t CaretHeight() override { return LineHeight(); }
+  void UpdateCaret() override;
 
   void CreateParams(TCreateParams& AParams) override;
   void CreateWnd() override;
@@ -127,12 +102,11 @@ class TCustomMemo : public TCustomControl {
   void Resize() override;
   bool DoMouseWheelDown(TShiftState AShift, TPoint AMousePos) override;
   bool DoMouseWheelUp(TShiftState AShift, TPoint AMousePos) override;
-  // The window's own handling: focus and caret, keys, characters, the mouse, the cursor, the
-  // scroll messages, the window's text (WM_GETTEXT and WM_GETTEXTLENGTH answer the memo's).
+  // Enter (unless read-only), the scroll messages, the window's text (WM_GETTEXT and
+  // WM_GETTEXTLENGTH answer the memo's), then the edit controls' own handling.
   void DefaultHandler(TMessage& AMessage) override;
   void CMTextChanged(TMessage& AMessage) override;
   void CMFontChanged(TMessage& AMessage) override;
-  void CMEnabledChanged(TMessage& AMessage) override;
 
  private:
   // A line of the text and the lines it wraps into.
@@ -152,8 +126,18 @@ class TCustomMemo : public TCustomControl {
     int32_t Line = 0;
     int32_t X = 0;
   };
+  // A line as it shows: its paragraph, its index there, the positions it runs over (a wrapped
+  // line's last is the next line's first) and whether it wraps.
+  struct TShownLine {
+    const TParagraph* Paragraph = nullptr;
+    int32_t Index = 0;
+    int32_t First = 0;
+    int32_t Last = 0;
+    bool Wrapped = false;
+    // Where the position AOffset (of the paragraph) stands on this line.
+    int32_t XOf(int32_t AOffset) const;
+  };
 
-  HDC MeasureDC();
   int32_t WrapWidth() const;
   // The paragraphs, wrapped at the width, made anew when the font or the width changed.
   void EnsureLayout();
@@ -164,6 +148,10 @@ class TCustomMemo : public TCustomControl {
   int32_t ParagraphOf(int32_t APosition) const;
   // The paragraph holding the line shown ALine.
   int32_t ParagraphOfLine(int32_t ALine) const;
+  // The line shown ALine (clamped to the lines).
+  TShownLine ShownLine(int32_t ALine);
+  // The character boundaries of a paragraph's text.
+  std::vector<int32_t> Boundaries(const TParagraph& AParagraph) const;
   // Where APosition shows; AAtLineEnd puts a position where a line wraps at the end of the line
   // before.
   TPlace PlaceOf(int32_t APosition, bool AAtLineEnd);
@@ -173,50 +161,30 @@ class TCustomMemo : public TCustomControl {
   // The line shown at Y, held to the lines that show whole (the first above the memo, the last
   // below it).
   int32_t LineAt(int32_t Y);
-  // The character under X on the line shown ALine (its last one right of its end).
-  int32_t CharacterAt(int32_t ALine, int32_t X);
-  int32_t CaretWidth() const;
   int32_t MaxTopLine();
-  bool SelectionShown();
 
-  // After the model changed: the text follows (AChanged), the caret is kept in view and shown,
-  // the memo repaints, and a new text is announced.
-  void ModelChanged(bool AChanged);
   // The caret to APosition (Shift extends), shown at a line's end with AAtLineEnd; the column kept
-  // for Up and Down goes unless AKeepColumn.
+  // for Up and Down goes unless AKeepColumn. Both hold while the caret stays there.
   void MoveCaretTo(int32_t APosition, bool AExtend, bool AAtLineEnd = false, bool AKeepColumn = false);
   void ScrollToCaret();
   // Scrolls so that ALine is the first line shown (clamped); the parent hears of it.
   void ScrollTo(int32_t ALine);
+  void ScrollByWheel(int32_t ADirection);
   void UpdateScrollInfo();
-  void UpdateCaret();
   void Notify(uint32_t ACode);
   void ScrollMessage(int32_t ABar, uint32_t ACode, int32_t AThumb);
-
-  bool KeyPressed(uint16_t AKey, TShiftState AShift);
   void MoveVertically(int32_t ALines, bool AExtend);
-  void CharTyped(char16_t AChar);
-  void MousePressed(const TPoint& P, bool ADouble, TShiftState AShift);
-  void MouseDragged(const TPoint& P);
-  void EndDrag();
-  void DragScrollTick();
-  void FocusGained();
-  void FocusLost();
 
-  TEditModel FModel;
   TOwned<TMemoStrings> FLines;
   std::vector<TParagraph> FParagraphs;
   bool FLayoutValid = false;
   int32_t FLayoutWidth = -1;
   int32_t FLineHeight = 0;
-  HDC FMeasureDC = nullptr;
   int32_t FTopLine = 0;
   TScrollStyle FScrollBars = ssNone;
-  int32_t FGoalX = -1;         // the column Up and Down keep, -1 for none
+  int32_t FGoalX = -1;           // the column Up and Down keep, -1 for none
   bool FCaretAtLineEnd = false;  // the caret shows at the end of the line before where a line wraps
-  bool FHideSelection = true;
-  bool FDragging = false;
-  bool FHasCaret = false;
+  int32_t FPlacedCaret = 0;      // where the caret was when those two were set
 };
 
 class TMemo : public TCustomMemo {

@@ -1179,10 +1179,7 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
           if (name == "Plain") scene.Plain = button;
         }
       }
-      if (dpi != 96) form->ScaleForPPI(dpi);
-      const TPoint at = FormAt(dark, dpi);
-      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
-      form->Show();
+      ShowScaled(form, dpi, FormAt(dark, dpi));
       forms.push_back(scene);
     }
     skins.push_back(std::move(skin));
@@ -1254,19 +1251,12 @@ void RunMemoScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       memo->SetScrollBars(ssVertical);
       memo->SetText(text);
       form->SetActiveControl(memo);
-      if (dpi != 96) form->ScaleForPPI(dpi);
-      const TPoint at = FormAt(dark, dpi);
-      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
-      form->Show();
+      ShowScaled(form, dpi, FormAt(dark, dpi));
       memos.push_back(memo);
       forms.push_back(form);
     }
     skins.push_back(std::move(skin));
   }
-  const auto rgb = [](TColor AColor) {
-    const uint32_t c = static_cast<uint32_t>(ColorToRGB(AColor));
-    return std::to_string(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-  };
   const auto thumbOf = [](TZRLMemo* AMemo) {
     TZRLScrollBar* bar = AMemo->ScrollBarVert();
     return ScreenRectText(bar, bar->ViewInfo()->Thumbnail()->Bounds());
@@ -1294,8 +1284,8 @@ void RunMemoScene(TX11Backend& ABackend, const std::string& AReadyFile) {
         inner->SetSelStart(0);
         const TPoint click = inner->ClientToScreen(TPoint(start.X + 1, start.Y + height / 2));
         cells << "click " << i << " " << click.X << " " << click.Y << "\n";
-        cells << "colors " << i << " " << rgb(memo->Style()->GetContentColor(true)) << " "
-              << rgb(memo->Style()->GetTextColor(true)) << "\n";
+        cells << "colors " << i << " " << RgbText(memo->Style()->GetContentColor(true)) << " "
+              << RgbText(memo->Style()->GetTextColor(true)) << "\n";
       }
       cells.close();
       ABackend.Sync();
@@ -1361,19 +1351,12 @@ void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       edits["Password"]->Inner()->SetText(Password);
       for (const char16_t* caption : ButtonCaptions) edits["Buttons"]->Buttons()->Add(caption);
       edits["Buttons"]->Inner()->SetText(u"C:/Skins/Night.tvsk");
-      if (dpi != 96) form->ScaleForPPI(dpi);
-      const TPoint at = FormAt(dark, dpi);
-      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
-      form->Show();
+      ShowScaled(form, dpi, FormAt(dark, dpi));
       forms.push_back(edits);
       formsShown.push_back(form);
     }
     skins.push_back(std::move(skin));
   }
-  const auto rgb = [](TColor AColor) {
-    const uint32_t c = static_cast<uint32_t>(ColorToRGB(AColor));
-    return std::to_string(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-  };
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
     if (presented) return;
@@ -1400,8 +1383,8 @@ void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
         cells << "button " << i << " " << ScreenRectText(buttons, buttons->Buttons()->GetItem(b)->ViewInfo()->Bounds())
               << "\n";
       TZRLStyleEdit* style = forms[i]["Hint"]->Style();
-      cells << "colors " << i << " " << rgb(style->GetContentColor(true)) << " " << rgb(style->GetTextColor(false))
-            << " " << rgb(clHighlight) << "\n";
+      cells << "colors " << i << " " << RgbText(style->GetContentColor(true)) << " " << RgbText(style->GetTextColor(false))
+            << " " << RgbText(clHighlight) << "\n";
     }
     cells.close();
     ABackend.Sync();

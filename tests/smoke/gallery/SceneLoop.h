@@ -1,6 +1,6 @@
 #pragma once
-// What the gallery's scenes that run the application's loop share: the built-in skins, how they
-// write places for their smoke tests, and their lifetime.
+// What the gallery's scenes that run the application's loop share: the built-in skins, forms scaled
+// to a DPI, how they write places and colours for their smoke tests, and their lifetime.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Controls/Forms.h"
+#include "Platform/Graphics/Colors.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
@@ -21,6 +22,19 @@ inline std::string ScreenRectText(TControl* AControl, const TRect& R) {
   const TPoint origin = AControl->ClientToScreen(TPoint(0, 0));
   return std::to_string(R.Left + origin.X) + " " + std::to_string(R.Top + origin.Y) + " " +
          std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
+}
+
+// A colour as the scenes' cells give it: 0xRRGGBB, in decimal.
+inline std::string RgbText(TColor AColor) {
+  const uint32_t c = static_cast<uint32_t>(ColorToRGB(AColor));
+  return std::to_string(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+}
+
+// A form made at 96 DPI scaled to ADpi, placed at AAt on the screen and shown.
+inline void ShowScaled(TForm* AForm, int32_t ADpi, const TPoint& AAt) {
+  if (ADpi != 96) AForm->ScaleForPPI(ADpi);
+  AForm->SetBounds(AAt.X, AAt.Y, AForm->Width(), AForm->Height());
+  AForm->Show();
 }
 
 // The built-in day or night skin, and the colour its forms are filled with.
