@@ -128,6 +128,9 @@ struct TX11Window {
   TBackendWindowHints Hints;
   bool Visible = false;
   bool Mapped = false;
+  // Mapped by us and not withdrawn since: from then on the window manager owns its states, also
+  // before it has read the map request and said so in WM_STATE.
+  bool MapAsked = false;
   int32_t PendingConfigures = 0;  // our own moves the server has still to confirm
   XIC InputContext = nullptr;
   const uint8_t* Shown = nullptr;  // the shared buffer last put into the window
@@ -261,9 +264,12 @@ struct TX11Backend::TState {
     WindowManagerCheck = running ? candidate : 0;
     return running;
   }
-  // A window the window manager has taken on (mapped, or iconified by it); never a popup.
+  // A window the window manager has taken on (mapped, or iconified by it) or is about to: once the
+  // map request has gone, a state written on the window could come after the manager read them
+  // and be lost, so it is asked of the manager, whose queue has the map request first. Never a popup.
   bool Managed(const TX11Window& AWindow) {
     if (AWindow.Hints.Popup || !WindowManagerRunning()) return false;
+    if (AWindow.MapAsked) return true;
     const std::vector<long> state = ReadLongs(AWindow.XWindow, AtomOf("WM_STATE"), AtomOf("WM_STATE"));
     return !state.empty() && state.front() != WithdrawnState;
   }
@@ -530,6 +536,7 @@ void TX11Backend::ShowWindow(HWND AWnd, bool AVisible) {
   } else {
     // Without a window manager nothing would iconify it: it leaves the screen.
     XWithdrawWindow(F->Dpy, window->XWindow, F->Screen);
+    window->MapAsked = false;
   }
   XFlush(F->Dpy);
 }
@@ -555,8 +562,10 @@ void TX11Backend::MoveWindow(HWND AWnd, const TRect& AScreenRect) {
   if (window->Visible && wasEmpty != AScreenRect.IsEmpty()) {
     if (wasEmpty)
       F->Map(*window);
-    else
+    else {
       XWithdrawWindow(F->Dpy, window->XWindow, F->Screen);
+      window->MapAsked = false;
+    }
   }
   XFlush(F->Dpy);
 }
@@ -1035,6 +1044,7 @@ void TX11Backend::TState::Map(TX11Window& AWindow) {
   else
     XDeleteProperty(Dpy, AWindow.XWindow, userTime);
   XMapWindow(Dpy, AWindow.XWindow);
+  AWindow.MapAsked = true;
 }
 
 void TX11Backend::TState::GiveFocus(const TX11Window& AWindow) {
