@@ -55,6 +55,8 @@ TWindow* Find(HWND AWnd) {
 
 }  // namespace WindowLayer
 
+bool CheckMainThreadEntry(const char* AEntry) { return WindowLayer::MainThreadEntry(AEntry); }
+
 namespace {
 // Under Lock.
 TWindow* FindLocked(TWindowLayer& ALayer, HWND AWnd) {

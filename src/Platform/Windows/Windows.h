@@ -32,6 +32,12 @@ void InitializeWindows(TWindowBackend* ABackend = nullptr);
 // sends answer 0). Sends and posts are refused from here on.
 void FinalizeWindows();
 
+// The first question of an entry point outside the layer that belongs to the main thread (a
+// control's engine, say): true on the main thread. Elsewhere false, except in the test build, where
+// the call raises EInvalidOperation "<AEntry> called from another thread than the main thread", so
+// that the slip shows where it is made.
+bool CheckMainThreadEntry(const char* AEntry);
+
 // Window classes by name. A class's procedure serves its windows unless a window gets its own; an
 // unassigned one means DefWindowProc. AStyle holds the class styles (CS_DBLCLKS).
 bool RegisterClass(std::u16string_view AClassName, const TWindowProc& AProc, uint32_t AStyle = 0);

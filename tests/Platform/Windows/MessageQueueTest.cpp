@@ -224,6 +224,8 @@ TEST_F(MessageQueue, TheMainThreadsEntryPointsRaiseOnAnotherThread) {
       {"BeginPaint", [this] { PAINTSTRUCT ps; BeginPaint(FWnd, ps); }},
       {"SetScrollPos", [this] { SetScrollPos(FWnd, SB_HORZ, 1, false); }},
       {"PeekMessage", [] { TMsg msg; PeekMessage(msg, nullptr, PM_REMOVE); }},
+      // The public form, for entry points outside the layer.
+      {"TZRLTreeListSubClass::Changed", [] { CheckMainThreadEntry("TZRLTreeListSubClass::Changed"); }},
   };
   for (const auto& [entry, call] : calls) {
     SCOPED_TRACE(entry);
@@ -239,6 +241,7 @@ TEST_F(MessageQueue, TheMainThreadsEntryPointsRaiseOnAnotherThread) {
   }
   EXPECT_TRUE(IsWindow(FWnd));
   EXPECT_TRUE(FLog.empty());
+  EXPECT_TRUE(CheckMainThreadEntry("here"));
   // What any thread may do still works there.
   std::thread([this] {
     EXPECT_TRUE(IsWindow(FWnd));
