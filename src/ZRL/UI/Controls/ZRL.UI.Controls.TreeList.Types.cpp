@@ -232,13 +232,9 @@ HRESULT TZRLTreeListNode::QueryInterface(const TGUID& AIID, void** AObj) {
 }
 
 void TZRLTreeListNode::LeaveSiblings() {
-  if (TZRLTreeListNodeList* siblings = std::exchange(FSiblings, nullptr)) {
-    for (int32_t i = 0; i < siblings->Count(); ++i)
-      if (siblings->Get(i) == this) {
-        siblings->ExtractAt(i);
-        break;
-      }
-  }
+  // From the end: children are deleted from the last to the first, so a long list is never scanned
+  // from its start once for every child.
+  if (TZRLTreeListNodeList* siblings = std::exchange(FSiblings, nullptr)) siblings->ExtractFromEnd(this);
 }
 
 TZRLTreeListNodeList* TZRLTreeListNode::ParentChildren() const noexcept {

@@ -1,0 +1,209 @@
+#pragma once
+// The tree list's controllers: the controller that owns the navigation controller, the navigation
+// controller (the focused object and column, the Shift anchor, the incremental search, selection of
+// objects and ranges of rows, scrolling rows into view, and what a change set does to the focus),
+// the editing controller (one in-place editor at a time) and the drag-and-drop controller (the drop
+// target object).
+//
+// Every link to a node or group kept here is weak (the focused object, the anchor, the drop target,
+// the focused column): a node that goes clears them, and the engine moves the focus off a node before
+// it goes (ZRL.UI.Controls.TreeList.SubClass.h).
+
+#include <cstdint>
+
+#include "Platform/Windows/ShiftState.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Edit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Types.h"
+#include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.Controls.CompoundControl.SubClass.h"
+
+class TZRLTreeListSubClass;
+class TZRLTreeListSubClassContentCell;
+class TZRLTreeListSubClassContentViewInfo;
+class TZRLTreeListSubClassController;
+class TZRLTreeListOptionsBehavior;
+class TZRLTreeListOptionsSelection;
+
+// Where a drop goes relative to the target row.
+enum TZRLTreeListDropTargetInsertMode : uint8_t { dtimBefore, dtimAfter, dtimInto, dtimOver };
+
+// ---- Navigation -------------------------------------------------------------------------------------
+
+class TZRLTreeListSubClassNavigationController : public TZRLCompoundControlSubClassPersistent {
+  ZRL_CLASS(TZRLTreeListSubClassNavigationController, TZRLCompoundControlSubClassPersistent)
+
+ public:
+  explicit TZRLTreeListSubClassNavigationController(TZRLTreeListSubClassController* AController);
+  ~TZRLTreeListSubClassNavigationController() override;
+  void BeforeDestruction() override;
+
+  // ---- Focus ----
+  // Ignored for the root, for a node outside the tree and while another focus change runs. In one
+  // update: the search is cancelled (unless it filters), the selection dropped (ADropSelection), the
+  // ancestors expanded, the object selected, the focused column cleared and the object focused;
+  // then the content changes, with the focused object and column changes when they changed and the
+  // make-visible change when AMakeVisible and the object is not nil.
+  void SetFocusedObject(TObject* AObject, bool ADropSelection, bool AMakeVisible);
+  // A hidden column counts as nil. A change, in one update: content and focused column, and the
+  // make-visible change for a column.
+  void SetFocusedColumn(TZRLTreeListColumn* AColumn);
+  // After a structure change: a focused object without a row gives the focus to its nearest ancestor
+  // (parent links) that has one, or to nil, keeping the selection and the scroll position; a focused
+  // column that left the drawing order or is hidden is cleared.
+  void ValidateFocusedObject();
+
+  // ---- Scrolling ----
+  // The ancestors expanded (parent links: the group, else the parent node), from the top down.
+  void ExpandTo(TObject* AObject);
+  // The row that shows AObject.
+  bool GetContentCellForObject(TObject* AObject, TZRLTreeListSubClassContentCell*& ACell);
+  // How far to scroll so that the row (and the column, when one is shown) lies in the rows' area.
+  TPoint CalculateMakeVisibleDelta(TZRLTreeListSubClassContentCell* ACell, TZRLTreeListColumn* AColumn = nullptr);
+  // The ancestors expanded, then scrolled so that its row lies in the rows' area.
+  void MakeVisible(TObject* AObject, TZRLTreeListColumn* AColumn = nullptr);
+  // The ancestors expanded, then scrolled so that its row is the top one.
+  virtual void MakeTop(TObject* AObject);
+  // It has a row and that row lies in the rows' area.
+  bool IsVisible(TObject* AObject);
+  // The viewport moves by the deltas (held in the content).
+  void ScrollBy(int32_t ADeltaX, int32_t ADeltaY);
+  void ScrollByLines(int32_t ALines, TZRLMouseWheelDirection ADirection);
+
+  // ---- Selection ----
+  // A selectable object (not a group when AIsMedium) is unselected, selected or toggled.
+  virtual void SelectObject(TObject* AObject, TZRLSelectionMode AMode, bool AIsMedium);
+  // With rows: all node rows selected, the selection kept, the focused object (else the first node
+  // row) focused and made visible.
+  virtual void SelectAll();
+  // With MultiSelect and rows: every row toggles (the focus goes), then the first selected node is
+  // focused and made visible.
+  virtual void SelectInvert();
+  // The last selected node is unselected until none is left.
+  virtual void SelectNone();
+  // From AFirst (the anchor) to ALast as the keyboard and the mouse select with Shift: unselects when
+  // Ctrl is held and the anchor is not selected, else selects; drops the selection unless Ctrl is
+  // held; ALast is focused and made visible.
+  void SelectRange(TObject* AFirst, TObject* ALast, TShiftState AShift);
+  // Only when both have rows: in one update, the selection dropped (ADropSelection), every row
+  // between them (both included, either way round) given AMode, groups strictly inside the range
+  // left out; then AFocusObject focused without dropping the selection.
+  void SelectRange(TObject* AFirst, TObject* ALast, TZRLSelectionMode AMode, bool ADropSelection, bool AMakeVisible,
+                   TObject* AFocusObject);
+  // The same by row indexes (clamped to the rows).
+  void SelectRange(int32_t AFirstIndex, int32_t ALastIndex, TZRLSelectionMode AMode, bool ADropSelection,
+                   bool AMakeVisible, TObject* AFocusObject);
+
+  // What the engine's change set does here: the groups' focus settings clear the focus, the search
+  // settings cancel the search and take its mode, a structure change validates the focus, the
+  // make-visible change scrolls the focused object and column into view.
+  void ProcessChanges(TZRLCompoundControlChanges AChanges);
+
+  // ---- Incremental search ----
+  // The value index searched: OptionsBehavior.IncSearchColumnIndex is a place among the shown
+  // columns, mapped to that column's collection index (0 past them); -1 switches the search off.
+  int32_t IncSearchColumnIndex() const;
+  // For the searched value index only: where the search text stands in AText.
+  bool GetHighlightBounds(std::u16string_view AText, int32_t AColumnIndex, int32_t& AStart, int32_t& AFinish) const;
+
+  // ---- Properties ----
+  TZRLTreeListColumn* FocusedColumn() const noexcept { return FFocusedColumn.get(); }
+  TObject* FocusedObject() const noexcept { return FFocusedObject.get(); }
+  TZRLIncrementalSearch* IncSearch() const noexcept { return FIncSearch.get(); }
+  // The anchor of a Shift selection.
+  TObject* StartObject() const noexcept { return FStartObject.get(); }
+  void SetStartObject(TObject* AValue) { FStartObject = AValue; }
+  bool MultiSelect() const;
+  TZRLTreeListNodeList* VisibleNodes() const;
+  TZRLTreeListSubClassController* Controller() const noexcept { return FController; }
+  TZRLTreeListOptionsBehavior* OptionsBehavior() const;
+  TZRLTreeListOptionsSelection* OptionsSelection() const;
+  TZRLTreeListSubClass* TreeList() const;
+  TZRLTreeListSubClassContentViewInfo* ContentViewInfo() const;
+
+ private:
+  // The search's events.
+  void IncSearchChanged(TObject* Sender);
+  void IncSearchLookup(TObject* Sender, bool& AFound);
+  // AObject lies in the tree under the engine's root (a group always does).
+  bool IsInTree(TObject* AObject) const;
+
+  TZRLTreeListSubClassController* FController;
+  TZRLWeak<TZRLTreeListColumn> FFocusedColumn;
+  TZRLWeak<TObject> FFocusedObject;
+  bool FFocusing = false;
+  TOwned<TZRLIncrementalSearch> FIncSearch;
+  TZRLWeak<TObject> FStartObject;
+  TPoint FTapLocation;
+  bool FWasSelected = false;
+};
+
+// ---- The controller ---------------------------------------------------------------------------------
+
+// The compound control's controller of a tree list: it owns the navigation controller. The handling
+// of keys, the mouse and the column customization menu comes with the tree list's interaction.
+class TZRLTreeListSubClassController : public TZRLCompoundControlSubClassController {
+  ZRL_CLASS(TZRLTreeListSubClassController, TZRLCompoundControlSubClassController)
+
+ public:
+  explicit TZRLTreeListSubClassController(TZRLTreeListSubClass* ASubClass);
+  ~TZRLTreeListSubClassController() override;
+  // The base's parts, then the navigation controller (CreateNavigationController).
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TZRLTreeListSubClassNavigationController* NavigationController() const noexcept {
+    return FNavigationController.get();
+  }
+  TZRLTreeListSubClass* TreeList() const;
+
+ protected:
+  TOwned<TZRLCompoundControlSubClassDragAndDropController> CreateDragAndDropController() override;
+  virtual TOwned<TZRLTreeListSubClassNavigationController> CreateNavigationController();
+
+ private:
+  TOwned<TZRLTreeListSubClassNavigationController> FNavigationController;
+};
+
+// ---- Editing ----------------------------------------------------------------------------------------
+
+// One in-place editor at a time. Its body (starting, applying, cancelling an editor) comes with the
+// tree list's interaction: until then no editor opens, IsEditing is False and Apply and Cancel do
+// nothing.
+class TZRLTreeListSubClassEditingController : public TZRLCompoundControlSubClassPersistent {
+  ZRL_CLASS(TZRLTreeListSubClassEditingController, TZRLCompoundControlSubClassPersistent)
+
+ public:
+  explicit TZRLTreeListSubClassEditingController(TZRLTreeListSubClass* ASubClass);
+
+  bool IsEditing() const noexcept { return FEdit != nullptr; }
+  void StartEditing(TZRLTreeListNode* /*ANode*/, TZRLTreeListColumn* /*AColumn*/) {}
+  void Apply() {}
+  void Cancel() {}
+  // A change set with more than content closes an open editor.
+  void ProcessChanges(TZRLCompoundControlChanges /*AChanges*/) {}
+
+  TComponent* Edit() const noexcept { return FEdit; }
+
+ private:
+  TComponent* FEdit = nullptr;
+};
+
+// ---- Drag and drop ----------------------------------------------------------------------------------
+
+class TZRLTreeListSubClassDragAndDropController : public TZRLCompoundControlSubClassDragAndDropController {
+  ZRL_CLASS(TZRLTreeListSubClassDragAndDropController, TZRLCompoundControlSubClassDragAndDropController)
+
+ public:
+  using TZRLCompoundControlSubClassDragAndDropController::TZRLCompoundControlSubClassDragAndDropController;
+
+  // Stores both when either differs; True when something changed.
+  bool UpdateDropInfo(TObject* AObject, TZRLTreeListDropTargetInsertMode AMode);
+
+  TObject* DropTargetObject() const noexcept { return FDropTargetObject.get(); }
+  TZRLTreeListDropTargetInsertMode DropTargetObjectInsertMode() const noexcept { return FDropTargetObjectInsertMode; }
+
+ private:
+  TZRLWeak<TObject> FDropTargetObject;
+  TZRLTreeListDropTargetInsertMode FDropTargetObjectInsertMode = dtimBefore;
+};
