@@ -6,6 +6,17 @@
 // and freeing is not timed. Between builds, off the clock, freed memory stays with the heap and the
 // heap merges its free blocks, so that no build pays for page faults or for what the other library's
 // builds left cut up.
+//
+// Then the rows of that tree, every node with children expanded, built again after a structure
+// change: the tree list's engine on a control of the headless screen (600 x 400, three columns)
+// processes one structure change, which lists the expanded nodes in pre-order with one content cell
+// a row and gives each row its top and height (RecreateSubCells and CalculateContentLayout). Beside
+// it GtkTreeView in fixed-height mode with the same three text columns, realized in an offscreen
+// window on the display scripts/bench starts, over a GtkTreeStore of the same tree: it builds its rows
+// for the tree with gtk_tree_view_expand_all (collapsed again off the clock). Same function: which
+// nodes are rows and where they lie. Each side's tree of a size is made once, in a tidied heap, and
+// kept for the run. Last, the rows' places alone (one layout change, the rows kept), for where the
+// cost lies.
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -14,12 +25,18 @@
 #include <array>
 #include <climits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Controls/Controls.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "Support/FakeTreeList.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Types.h"
+#include "ZRL/UI/ZRL.UI.Controls.CompoundControl.h"
+#include "ZRL/UI/ZRL.UILibrary.h"
 
 namespace {
 
@@ -64,16 +81,32 @@ void InThreeLevels(int64_t ACount, F&& AAdd) {
   }
 }
 
-TOwned<TFakeTreeList> BuildTreeList(const TTexts& ATexts, int64_t ACount) {
-  TOwned<TFakeTreeList> tree = MakeOwned<TFakeTreeList>();
-  tree->Recording = false;
-  std::array<TZRLTreeListNode*, 3> parents = {tree->Root(), nullptr, nullptr};
-  tree->BeginUpdate();
+// The nodes in three levels under ARoot, with their three texts.
+void AddNodes(TZRLTreeListNode* ARoot, const TTexts& ATexts, int64_t ACount) {
+  std::array<TZRLTreeListNode*, 3> parents = {ARoot, nullptr, nullptr};
   InThreeLevels(ACount, [&](int ALevel, int64_t K) {
     const auto& values = ATexts.Units[static_cast<size_t>(K)];
     TZRLTreeListNode* node = parents[static_cast<size_t>(ALevel)]->AddChild({values[0], values[1], values[2]});
     if (ALevel < 2) parents[static_cast<size_t>(ALevel) + 1] = node;
   });
+}
+
+// The same rows in GTK's store.
+void AddRows(GtkTreeStore* AStore, const TTexts& ATexts, int64_t ACount) {
+  std::array<GtkTreeIter, 3> iters{};
+  InThreeLevels(ACount, [&](int ALevel, int64_t K) {
+    const auto& values = ATexts.Bytes[static_cast<size_t>(K)];
+    GtkTreeIter* parent = ALevel > 0 ? &iters[static_cast<size_t>(ALevel) - 1] : nullptr;
+    gtk_tree_store_insert_with_values(AStore, &iters[static_cast<size_t>(ALevel)], parent, -1, 0, values[0].c_str(), 1,
+                                      values[1].c_str(), 2, values[2].c_str(), -1);
+  });
+}
+
+TOwned<TFakeTreeList> BuildTreeList(const TTexts& ATexts, int64_t ACount) {
+  TOwned<TFakeTreeList> tree = MakeOwned<TFakeTreeList>();
+  tree->Recording = false;
+  tree->BeginUpdate();
+  AddNodes(tree->Root(), ATexts, ACount);
   tree->EndUpdate();
   return tree;
 }
@@ -98,13 +131,7 @@ void GtkTreeStoreNodes(benchmark::State& AState) {
   const TTexts& texts = Texts(count);
   for (auto _ : AState) {
     GtkTreeStore* store = gtk_tree_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
-    std::array<GtkTreeIter, 3> iters{};
-    InThreeLevels(count, [&](int ALevel, int64_t K) {
-      const auto& values = texts.Bytes[static_cast<size_t>(K)];
-      GtkTreeIter* parent = ALevel > 0 ? &iters[static_cast<size_t>(ALevel) - 1] : nullptr;
-      gtk_tree_store_insert_with_values(store, &iters[static_cast<size_t>(ALevel)], parent, -1, 0, values[0].c_str(), 1,
-                                        values[1].c_str(), 2, values[2].c_str(), -1);
-    });
+    AddRows(store, texts, count);
     AState.PauseTiming();
     g_object_unref(store);
     KeepFreedMemory();
@@ -113,7 +140,206 @@ void GtkTreeStoreNodes(benchmark::State& AState) {
   AState.SetItemsProcessed(AState.iterations() * count);
 }
 
+// ---- Rows ----
+
+// A top-level of ours that holds the tree list.
+class TBenchForm : public TCustomControl {
+  ZRL_CLASS(TBenchForm, TCustomControl)
+
+ public:
+  using TCustomControl::TCustomControl;
+
+ protected:
+  void CreateParams(TCreateParams& AParams) override {
+    TCustomControl::CreateParams(AParams);
+    AParams.Style = WS_POPUP | WS_CLIPCHILDREN;
+    AParams.WndParent = nullptr;
+  }
+};
+
+class TBenchTreeList : public TZRLCompoundControl {
+  ZRL_CLASS(TBenchTreeList, TZRLCompoundControl)
+
+ public:
+  using TZRLCompoundControl::TZRLCompoundControl;
+  TZRLTreeListSubClass* Engine() const { return static_cast<TZRLTreeListSubClass*>(SubClass()); }
+
+ protected:
+  TOwned<TZRLCompoundControlSubClass> CreateSubClass() override { return MakeOwned<TZRLTreeListSubClass>(this); }
+};
+
+// The engine on the headless screen, holding the tree with every node that has children expanded.
+class TOurRows {
+ public:
+  TOurRows(const TTexts& ATexts, int64_t ACount) {
+    FForm = MakeOwned<TBenchForm>(nullptr);
+    FForm->SetBounds(10, 10, 620, 420);
+    FTreeList = MakeOwned<TBenchTreeList>(FForm.get()).release();
+    FTreeList->SetParent(FForm.get());
+    FTreeList->SetBounds(10, 10, 600, 400);
+    FForm->UpdateControlState();
+    TZRLTreeListSubClass* engine = FTreeList->Engine();
+    engine->BeginUpdate();
+    for (const char16_t* caption : {u"Name", u"Size", u"Texture"}) engine->Columns()->Add(caption);
+    AddNodes(engine->RootNode(), ATexts, ACount);
+    engine->RootNode()->ExpandCollapseChildren(true, true);
+    engine->EndUpdate();
+  }
+
+  // One structure change, processed at once: the rows built and placed.
+  void Rebuild() { FTreeList->Engine()->Changed({cckStructure}); }
+  // One layout change: the rows kept, placed again.
+  void Place() { FTreeList->Engine()->Changed({cckLayout}); }
+  int32_t Rows() const { return FTreeList->Engine()->AbsoluteVisibleNodes()->Count(); }
+
+ private:
+  TOwned<TBenchForm> FForm;
+  TBenchTreeList* FTreeList = nullptr;
+};
+
+// GtkTreeView in fixed-height mode with three text columns over a store of the tree, realized in an
+// offscreen window.
+class TGtkRows {
+ public:
+  TGtkRows(const TTexts& ATexts, int64_t ACount) {
+    FStore = gtk_tree_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+    AddRows(FStore, ATexts, ACount);
+    FWindow = gtk_offscreen_window_new();
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_widget_set_size_request(scrolled, 600, 400);
+    FView = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(FStore)));
+    for (int column = 0; column < 3; ++column) {
+      GtkTreeViewColumn* viewColumn =
+          gtk_tree_view_column_new_with_attributes("column", gtk_cell_renderer_text_new(), "text", column, nullptr);
+      gtk_tree_view_column_set_sizing(viewColumn, GTK_TREE_VIEW_COLUMN_FIXED);
+      gtk_tree_view_column_set_fixed_width(viewColumn, 100);
+      gtk_tree_view_append_column(FView, viewColumn);
+    }
+    gtk_tree_view_set_fixed_height_mode(FView, true);
+    gtk_container_add(GTK_CONTAINER(scrolled), GTK_WIDGET(FView));
+    gtk_container_add(GTK_CONTAINER(FWindow), scrolled);
+    gtk_widget_show_all(FWindow);
+    while (gtk_events_pending()) gtk_main_iteration();
+    gtk_tree_view_expand_all(FView);  // the rows as the loop leaves them
+  }
+  ~TGtkRows() {
+    gtk_widget_destroy(FWindow);
+    g_object_unref(FStore);
+  }
+
+  GtkTreeView* View() const noexcept { return FView; }
+
+ private:
+  GtkTreeStore* FStore;
+  GtkWidget* FWindow;
+  GtkTreeView* FView;
+};
+
+// The rows of each size, ours and GTK's, are made once, in a tidied heap, and kept for the run, so
+// that the repetitions do not make and free whole trees between the other benchmarks' builds. main
+// lets them go before the program ends, while every library they use is still there.
+class TRowsFixtures {
+ public:
+  TRowsFixtures() { InitializeZRLUI(&FBackend); }
+  ~TRowsFixtures() {
+    FGtk.clear();
+    FOurs.clear();
+    FinalizeZRLUI();
+  }
+
+  TOurRows& Ours(int64_t ACount) {
+    std::unique_ptr<TOurRows>& rows = FOurs[ACount];
+    if (!rows) {
+      const TTexts& texts = Texts(ACount);
+      KeepFreedMemory();
+      rows = std::make_unique<TOurRows>(texts, ACount);
+      rows->Rebuild();  // the cells as the loops leave them
+    }
+    return *rows;
+  }
+  // nullptr without a display (GTK needs one: scripts/bench starts it).
+  TGtkRows* Gtk(int64_t ACount) {
+    static const bool ready = gtk_init_check(nullptr, nullptr);
+    if (!ready) return nullptr;
+    std::unique_ptr<TGtkRows>& rows = FGtk[ACount];
+    if (!rows) {
+      const TTexts& texts = Texts(ACount);
+      KeepFreedMemory();
+      rows = std::make_unique<TGtkRows>(texts, ACount);
+    }
+    return rows.get();
+  }
+
+  static std::unique_ptr<TRowsFixtures>& Instance() {
+    static std::unique_ptr<TRowsFixtures> fixtures;
+    return fixtures;
+  }
+  static TRowsFixtures& Get() {
+    std::unique_ptr<TRowsFixtures>& fixtures = Instance();
+    if (!fixtures) fixtures = std::make_unique<TRowsFixtures>();
+    return *fixtures;
+  }
+
+ private:
+  THeadlessBackend FBackend{TSize(1024, 768)};
+  std::map<int64_t, std::unique_ptr<TOurRows>> FOurs;
+  std::map<int64_t, std::unique_ptr<TGtkRows>> FGtk;
+};
+
+void TreeListRows(benchmark::State& AState) {
+  const int64_t count = AState.range(0);
+  TOurRows& rows = TRowsFixtures::Get().Ours(count);
+  if (rows.Rows() != count) {
+    AState.SkipWithError("not every node became a row");
+    return;
+  }
+  KeepFreedMemory();
+  for (auto _ : AState) rows.Rebuild();
+  AState.SetItemsProcessed(AState.iterations() * count);
+}
+
+// The rows' places alone, for where the cost of a rebuild lies: the nodes it reads, or the cells.
+void TreeListRowsPlaced(benchmark::State& AState) {
+  const int64_t count = AState.range(0);
+  TOurRows& rows = TRowsFixtures::Get().Ours(count);
+  KeepFreedMemory();
+  for (auto _ : AState) rows.Place();
+  AState.SetItemsProcessed(AState.iterations() * count);
+}
+
+void GtkTreeViewRows(benchmark::State& AState) {
+  const int64_t count = AState.range(0);
+  TGtkRows* rows = TRowsFixtures::Get().Gtk(count);
+  if (!rows) {
+    AState.SkipWithError("GTK found no display (scripts/bench starts one)");
+    return;
+  }
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    gtk_tree_view_collapse_all(rows->View());
+    KeepFreedMemory();
+    AState.ResumeTiming();
+    gtk_tree_view_expand_all(rows->View());
+  }
+  AState.SetItemsProcessed(AState.iterations() * count);
+}
+
 }  // namespace
 
 BENCHMARK(TreeListNodes)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(GtkTreeStoreNodes)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(TreeListRows)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(GtkTreeViewRows)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(TreeListRowsPlaced)->Arg(1000)->Arg(10000)->Arg(100000);
+
+ZRL_IMPLEMENT_CLASS(TBenchForm)
+ZRL_IMPLEMENT_CLASS(TBenchTreeList)
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  TRowsFixtures::Instance().reset();
+  return 0;
+}

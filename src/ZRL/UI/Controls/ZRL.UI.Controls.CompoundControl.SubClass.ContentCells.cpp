@@ -142,10 +142,10 @@ void TZRLContentCellList::BeginRebuild() {
   // The cells are taken back in reverse, so that the rows get them in their old order.
   FKept.reserve(FKept.size() + static_cast<size_t>(Count()));
   for (int32_t i = Count() - 1; i >= 0; --i) FKept.push_back(GetItem(i));
-  // Emptied without freeing what FKept holds now.
+  // Emptied without freeing what FKept holds now, keeping the room for the rows to come.
   SetOwnsObjects(false);
   TScopeExit owning([this] { SetOwnsObjects(true); });
-  inherited::Clear();
+  SetCount(0);
 }
 
 void TZRLContentCellList::EndRebuild() { UpdateVisibleBounds(); }

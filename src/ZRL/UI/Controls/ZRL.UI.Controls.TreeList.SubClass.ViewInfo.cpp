@@ -384,11 +384,11 @@ void TZRLTreeListSubClassContentViewInfo::ClearViewItems() {
 
 void TZRLTreeListSubClassContentViewInfo::RecreateSubCells() {
   FViewItemsOutdated = false;
-  // The list keeps the room the last build took.
-  const int32_t capacity = std::max(kRowsCapacity, FAbsoluteVisibleNodes->Count());
-  FAbsoluteVisibleNodes->Clear();
-  FAbsoluteVisibleNodes->SetCapacity(capacity);
+  // Both lists keep the room the last build took.
+  FAbsoluteVisibleNodes->SetCount(0);
+  FAbsoluteVisibleNodes->EnsureCapacity(kRowsCapacity);
   FViewItems->BeginRebuild();
+  FViewItems->EnsureCapacity(kRowsCapacity);
   TScopeExit rebuilt([this] { FViewItems->EndRebuild(); });
   PopulateViewItems(TreeList()->RootNode());
   CalculateHasSubLevels();
@@ -412,9 +412,13 @@ void TZRLTreeListSubClassContentViewInfo::PopulateViewItems(TZRLTreeListNode* AN
   const int32_t searched = filtering ? navigation->IncSearchColumnIndex() : -1;
   const bool collapsible = behavior->GroupsAllowCollapse();
   TZRLTreeListGroup* previousGroup = nullptr;
-  // The count is read again at every step: loading a child's children may run any handler.
-  for (int32_t i = 0; i < ANode->ChildrenCount(); ++i) {
-    TZRLTreeListNode* child = ANode->SubNodes()->GetItem(i);
+  ANode->ChildrenNeeded();
+  // The list and its count are read again at every step: loading a child's children may run any
+  // handler, which may change this list too.
+  for (int32_t i = 0;; ++i) {
+    const TZRLTreeListNodeList* children = ANode->SubNodes();
+    if (!children || i >= children->Count()) break;
+    auto* child = static_cast<TZRLTreeListNode*>(children->List()[i]);
     if (filtering && !MatchesFilter(child, std::max(searched, 0))) continue;
     TZRLTreeListGroup* group = child->Group();
     if (group != previousGroup) {
@@ -424,7 +428,7 @@ void TZRLTreeListSubClassContentViewInfo::PopulateViewItems(TZRLTreeListNode* AN
     if (group && group->Expanded() == false && collapsible) continue;
     FAbsoluteVisibleNodes->Add(child);
     FViewItems->Add(child, FNodeViewInfo.get());
-    if (child->Expanded()) PopulateViewItems(child);
+    if (child->Expanded() && child->HasChildren()) PopulateViewItems(child);
   }
 }
 
