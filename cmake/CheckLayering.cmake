@@ -16,8 +16,8 @@ cmake_minimum_required(VERSION 3.25)
 # the window layer but not its backends' folders), any other entry its subfolders too.
 # The core, graphics and skin-model libraries are headless: of the platform they see the system,
 # classes, drawing and the window layer, never a backend nor the control framework. The skin model
-# is the KVX.Skin..., KVX.Project... and KVX.Strings units of ThemeEditor/ (the editor's own units
-# will sit beside them); the WQB units are built into the core library and the skin model.
+# is ThemeEditor/ (the WQB units are built into the core library and the skin model); it sees
+# neither the UI libraries nor the editor. The editor, Editor/, is the top floor and sees everything.
 set(headless_platform "Platform/System,Platform/Classes,Platform/Graphics,Platform/Windows/")
 set(skin_model "${headless_platform},ZRL/Base,ZRL/Graphics,WQB,ThemeEditor")
 set(layers
@@ -32,12 +32,10 @@ set(layers
   "ZRL/UI/|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI/"
   "Pack/|Platform,ZRL,Pack"
   "WQB/|${headless_platform},ZRL/Base,WQB"
-  "ThemeEditor/KVX\\.Skin|${skin_model}"
-  "ThemeEditor/KVX\\.Project|${skin_model}"
-  "ThemeEditor/KVX\\.Strings|${skin_model}"
-  "ThemeEditor/|Platform,ZRL,Pack,WQB,ThemeEditor"
+  "ThemeEditor/|${skin_model}"
+  "Editor/|Platform,ZRL,Pack,WQB,ThemeEditor,Editor"
 )
-set(project_roots "Platform/" "ZRL/" "Pack/" "WQB/" "ThemeEditor/")
+set(project_roots "Platform/" "ZRL/" "Pack/" "WQB/" "ThemeEditor/" "Editor/")
 set(x11_wrapper "Platform/Windows/X11/XlibWrapper.h")
 set(forward_header_pattern "(^|/|\\.)Forward\\.h$")
 set(base_header_pattern "^ZRL/Base/[^/]+\\.h$")

@@ -10,6 +10,16 @@
 
 ZRL_IMPLEMENT_CLASS(TGeneratedPicture)
 
+TOwned<TGpGraphics> VectorCanvasOn(TDecodedImage& AImage) {
+  TGpImage target;
+  TOwned<TGpGraphics> canvas;
+  if (TGpImage::Create(AImage.Width(), AImage.Height(), AImage.Stride(), AImage.Bits(),
+                       TAlphaRepresentation::Premultiplied, target) != TGpStatus::Ok ||
+      GpCreateFromImage(target, canvas) != TGpStatus::Ok)
+    throw EInvalidGraphic(u"The vector canvas cannot draw on the picture.");
+  return canvas;
+}
+
 namespace {
 
 // Points of an arc, clockwise on the screen, one for every few degrees so that circles stay round

@@ -8,6 +8,7 @@
 
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/Graphics/VectorCanvas.h"
 #include "Platform/System/Object.h"
 #include "Platform/System/Types.h"
 
@@ -41,6 +42,10 @@ class TGeneratedPicture : public TObject {
   HDC FDC = nullptr;
   HGDIOBJ FOldBitmap = nullptr;
 };
+
+// The vector canvas over a picture's premultiplied pixels; it draws straight into them. A canvas the
+// picture cannot take raises EInvalidGraphic.
+TOwned<TGpGraphics> VectorCanvasOn(TDecodedImage& AImage);
 
 // Shapes for the generators' drawings, as polygons in pixels.
 

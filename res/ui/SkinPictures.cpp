@@ -7,6 +7,7 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/VectorCanvas.h"
 #include "Platform/System/Exceptions.h"
+#include "gen/GeneratedPicture.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ constexpr TSkinPalette kDarkPalette{
     ARGB(0xFFE0E0E0), ARGB(0xFF363636), ARGB(0xFF5A5A5A)};
 
 constexpr TAlphaColor kMagenta = ARGB(0xFFFF00FF);
-
-TOwned<TGpGraphics> CanvasOn(TDecodedImage& AImage) {
-  TGpImage target;
-  TOwned<TGpGraphics> canvas;
-  if (TGpImage::Create(AImage.Width(), AImage.Height(), AImage.Stride(), AImage.Bits(),
-                       TAlphaRepresentation::Premultiplied, target) != TGpStatus::Ok ||
-      GpCreateFromImage(target, canvas) != TGpStatus::Ok)
-    throw EInvalidGraphic(u"The vector canvas cannot draw on the picture.");
-  return canvas;
-}
 
 // The mark of a part: none for the first, then shapes that tell the parts apart at any size.
 void DrawPartMark(TGpGraphics* ACanvas, const TRectF& R, int32_t APart, TAlphaColor AColor) {
@@ -224,7 +215,7 @@ TOwned<TZRLSkinImageSetItem> DrawPicture(const TTextureShape& AShape, int32_t AD
   const TSize frame = AShape.FrameSizeAt(ADPI);
   TDecodedImage image(size.cx, size.cy, TAlphaRepresentation::Premultiplied, MimeTypePNG);
   {
-    TOwned<TGpGraphics> canvas = CanvasOn(image);
+    TOwned<TGpGraphics> canvas = VectorCanvasOn(image);
     for (int32_t i = 0; i < AShape.Frames; ++i) {
       const TPoint origin = AShape.Layout == ilVertical ? TPoint(0, i * frame.cy) : TPoint(i * frame.cx, 0);
       DrawFrame(canvas.get(), TRect(origin.X, origin.Y, origin.X + frame.cx, origin.Y + frame.cy), i, ADPI, AShape, APalette);
@@ -278,7 +269,7 @@ TBytes EncodeCursor(const TDecodedImage& AImage, TPoint AHotSpot) {
 TDecodedImage DrawCursor(TCursorMark AMark) {
   constexpr int32_t side = 32;
   TDecodedImage image(side, side, TAlphaRepresentation::Premultiplied, MimeTypePNG);
-  TOwned<TGpGraphics> canvas = CanvasOn(image);
+  TOwned<TGpGraphics> canvas = VectorCanvasOn(image);
   canvas->SetSmoothingMode(smAntiAlias);
   // The arrow, black with a white edge, its tip at the hot spot.
   const std::vector<TPointF> arrow{{1, 1}, {1, 17}, {5, 13}, {8, 20}, {10, 19}, {7, 12}, {12, 12}};
@@ -315,7 +306,7 @@ TDecodedImage DrawDropMarker(bool AUp) {
   constexpr float width = 13, height = 8;
   TDecodedImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), TAlphaRepresentation::Premultiplied,
                       MimeTypePNG);
-  TOwned<TGpGraphics> canvas = CanvasOn(image);
+  TOwned<TGpGraphics> canvas = VectorCanvasOn(image);
   canvas->FillRectangle(TGpSolidBrush(kMagenta), RectF(0, 0, width, height));
   // Aliased, so that no pixel mixes with the magenta ground. The arrow points down (or up) with its
   // base along the picture's far edge; the black one sits a pixel inside the white one.

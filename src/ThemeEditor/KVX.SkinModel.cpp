@@ -64,6 +64,17 @@ std::span<const TClass> SkinModelClasses() {
 
 void InitializeSkinModel(TWindowBackend* ABackend) {
   InitializeZRLGraphics(ABackend);
+  InitializeSkinModelUnits();
+}
+
+void FinalizeSkinModel() {
+  TReleaseErrors errors;
+  errors.Run([] { FinalizeSkinModelUnits(); });
+  errors.Run([] { FinalizeZRLGraphics(); });
+  errors.Raise();
+}
+
+void InitializeSkinModelUnits() {
   // The pictures the skin model's generator drew at build time (the built-in logo among them).
   RegisterResourceModule(SkinModelResources());
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
@@ -80,7 +91,7 @@ void InitializeSkinModel(TWindowBackend* ABackend) {
   TWQBCustomFileInfo::SetFileDateProvider(&TWQBCustomFileInfo::ReadFileDatesFromDisk);
 }
 
-void FinalizeSkinModel() {
+void FinalizeSkinModelUnits() {
   TReleaseErrors errors;
   errors.Run([] { FinalizeProjectWindows(); });
   errors.Run([] { TKVXSkinConverter::UnregisterSteps(); });
@@ -95,6 +106,5 @@ void FinalizeSkinModel() {
   errors.Run([] { TKVXDeviceSkinManager::Clear(); });
   for (TClass Class : SkinModelClasses()) errors.Run([Class] { UnRegisterClass(Class); });
   errors.Run([] { UnregisterResourceModule(SkinModelResources()); });
-  errors.Run([] { FinalizeZRLGraphics(); });
   errors.Raise();
 }

@@ -9,3 +9,9 @@ class TWindowBackend;
 void InitializeSkinModel(TWindowBackend* ABackend = nullptr);
 // Runs every step to the end and raises the first error after.
 void FinalizeSkinModel();
+
+// The skin model's own steps alone, for a library above it that has started the graphics library
+// itself (through the UI framework): the registrations, the default theme and the services.
+void InitializeSkinModelUnits();
+// Their end, without the graphics library's.
+void FinalizeSkinModelUnits();

@@ -42,10 +42,10 @@ class SkinnedControlFixture : public UIFixture {
     // The collection goes first: the controls let it go, and nothing holds them after.
     FCollection.Free();
     FApplication.Free();
-    FinalizeZRLUI();
+    EndLibrary();
     FBackend.reset();
     SetTickClock(nullptr);
-    InitializeZRLUI();
+    StartLibrary(nullptr);
   }
   std::unique_ptr<THeadlessBackend> MakeBackend() override {
     return std::make_unique<THeadlessBackend>(TSize(1024, 768), &FClock);

@@ -17,15 +17,20 @@
 class UIFixture : public testing::Test {
  protected:
   void SetUp() override {
-    FinalizeZRLUI();
+    EndLibrary();
     FBackend = MakeBackend();
-    InitializeZRLUI(FBackend.get());
+    StartLibrary(FBackend.get());
   }
   void TearDown() override {
-    FinalizeZRLUI();
+    EndLibrary();
     FBackend.reset();
-    InitializeZRLUI();
+    StartLibrary(nullptr);
   }
+
+  // The library the tests stand on, started again over each test's screen: the UI framework here,
+  // a library above it in its own tests.
+  virtual void StartLibrary(TWindowBackend* ABackend) { InitializeZRLUI(ABackend); }
+  virtual void EndLibrary() { FinalizeZRLUI(); }
 
   virtual std::unique_ptr<THeadlessBackend> MakeBackend() {
     return std::make_unique<THeadlessBackend>(TSize(1024, 768));

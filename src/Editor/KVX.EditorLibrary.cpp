@@ -1,0 +1,23 @@
+#include "Editor/KVX.EditorLibrary.h"
+
+#include "Platform/Classes/Resources.h"
+#include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/UI/ZRL.UILibrary.h"
+
+// The palette bar's pictures and the views' glyphs (res/editor).
+HINST EditorResources() noexcept;
+
+void InitializeEditor(TWindowBackend* ABackend) {
+  InitializeZRLUI(ABackend);
+  InitializeSkinModelUnits();
+  RegisterResourceModule(EditorResources());
+}
+
+void FinalizeEditor() {
+  TReleaseErrors errors;
+  errors.Run([] { UnregisterResourceModule(EditorResources()); });
+  errors.Run([] { FinalizeSkinModelUnits(); });
+  errors.Run([] { FinalizeZRLUI(); });
+  errors.Raise();
+}

@@ -1,0 +1,2 @@
+// A skin-model unit reaching up into the editor.
+#include "Editor/KVX.Designer.Palette.h"
