@@ -9,6 +9,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 #include "ZRL/UI/ZRL.UI.Animation.h"
+#include "ManualCounter.h"
 
 namespace {
 class TAnimatedControl : public TZRLUnknownObject, public virtual IZRLAnimateControl {
@@ -32,20 +33,6 @@ class TWatchedFade : public TZRLBitmapFadingAnimation {
   bool& FGone;
 };
 
-// The animations' counter reads the loop's manual clock, which may move on by itself at every
-// query (as real time does while RunImmediate computes its frames).
-class TManualCounter : public TZRLTimerClock {
- public:
-  explicit TManualCounter(TManualClock& AClock) : FClock(AClock) {}
-  int64_t QueryCounter() noexcept override {
-    if (StepPerQuery > 0) FClock.Advance(StepPerQuery);
-    return zrMillisecondsToTicks(static_cast<int64_t>(FClock.Now()));
-  }
-  uint32_t StepPerQuery = 0;
-
- private:
-  TManualClock& FClock;
-};
 }  // namespace
 
 ZRL_IMPLEMENT_CLASS(TAnimatedControl, IZRLAnimateControl)
