@@ -75,12 +75,10 @@ class TTestContentViewInfo : public TDesignDesktopContentViewInfo {
  public:
   explicit TTestContentViewInfo(TTestDesktop* ADesktop) : FDesktop(ADesktop) {}
 
+  // The canvas is in desktop units: the content with its offsets round it from (0, 0).
   void DrawBackground(TGpGraphics* ACanvas) override {
     ++FDesktop->Log.BackgroundDrawn;
-    const TSize size = MeasureContentSize();
-    const TRect& off = FDesktop->Offsets;
-    ACanvas->FillRectangle(TGpSolidBrush(kBackground),
-                           RectF(TRect(-off.Left, -off.Top, size.cx + off.Right, size.cy + off.Bottom)));
+    ACanvas->FillRectangle(TGpSolidBrush(kBackground), RectF(Whole()));
   }
   void DrawContent(TGpGraphics* ACanvas) override {
     ++FDesktop->Log.ContentDrawn;
@@ -91,17 +89,23 @@ class TTestContentViewInfo : public TDesignDesktopContentViewInfo {
   // A ring in the offsets round the content.
   void DrawDeviceFrame(TGpGraphics* ACanvas) override {
     ++FDesktop->Log.FrameDrawn;
-    const TSize size = MeasureContentSize();
+    const TRect whole = Whole();
     const TRect& off = FDesktop->Offsets;
     const TGpSolidBrush device(kDevice);
-    ACanvas->FillRectangle(device, RectF(TRect(-off.Left, -off.Top, size.cx + off.Right, 0)));
-    ACanvas->FillRectangle(device, RectF(TRect(-off.Left, size.cy, size.cx + off.Right, size.cy + off.Bottom)));
-    ACanvas->FillRectangle(device, RectF(TRect(-off.Left, 0, 0, size.cy)));
-    ACanvas->FillRectangle(device, RectF(TRect(size.cx, 0, size.cx + off.Right, size.cy)));
+    ACanvas->FillRectangle(device, RectF(TRect(0, 0, whole.Right, off.Top)));
+    ACanvas->FillRectangle(device, RectF(TRect(0, whole.Bottom - off.Bottom, whole.Right, whole.Bottom)));
+    ACanvas->FillRectangle(device, RectF(TRect(0, off.Top, off.Left, whole.Bottom - off.Bottom)));
+    ACanvas->FillRectangle(device, RectF(TRect(whole.Right - off.Right, off.Top, whole.Right, whole.Bottom - off.Bottom)));
   }
   TSize MeasureContentSize() override {
     return TSize(static_cast<int32_t>(Round(FDesktop->ContentSize.cx * FDesktop->Scaling)),
                  static_cast<int32_t>(Round(FDesktop->ContentSize.cy * FDesktop->Scaling)));
+  }
+  // The content and its offsets, desktop units.
+  TRect Whole() {
+    const TSize size = MeasureContentSize();
+    const TRect& off = FDesktop->Offsets;
+    return TRect(0, 0, off.Left + size.cx + off.Right, off.Top + size.cy + off.Bottom);
   }
 
  protected:

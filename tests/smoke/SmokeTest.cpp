@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -148,6 +150,15 @@ class Smoke : public testing::Test {
   }
   void TearDown() override {
     if (FDisplay) XCloseDisplay(FDisplay);
+  }
+
+  // One pixel of the screen as the server has it now (0xFFRRGGBB; 0 when it cannot be read).
+  uint32_t ServerPixel(const TPoint& P) {
+    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), P.X, P.Y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0u;
+    const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixel;
   }
 
   // The whole screen through xwd, also written as <name>.png beside the test's output.
@@ -952,15 +963,7 @@ TEST_F(Smoke, PicturesSceneSelectorPalettesBevelAndMagnifierInDayAndNightAt96And
   // The frame's new bottom-right corner, inverted over the picture's yellow, reaches the server.
   const TRect& f = windows[0].Frame;
   const TPoint corner(f.Right + Drag.X - 2, f.Bottom + Drag.Y - 2);
-  const auto serverPixel = [this](const TPoint& P) {
-    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), P.X, P.Y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0u;
-    const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu);
-    XDestroyImage(image);
-    return pixel;
-  };
-  EXPECT_TRUE(WaitFor([&] { return serverPixel(corner) == Rgb(clBlue); }))
-      << std::hex << serverPixel(corner);
+  EXPECT_TRUE(WaitFor([&] { return ServerPixel(corner) == Rgb(clBlue); })) << std::hex << ServerPixel(corner);
   const TScreenshot dragged = Screenshot("pictures-dragged");
   EXPECT_EQ(dragged.Pixel(f.Right - 2, f.Bottom - 2), Rgb(clYellow));  // inside the crop now
 }
@@ -1624,4 +1627,152 @@ TEST_F(Smoke, FormattedSceneScrollsByTheWheelsLinesAndShowsTheHandOverALinkInBot
                              [&isHand](const XFixesCursorImage& AShown) { return !isHand(AShown); }));
   }
   XcursorImageDestroy(hand);
+}
+
+TEST_F(Smoke, DesktopSceneKeepsTheFrameOnTheMovedRectangleThroughADragAndAZoomAndShowsThePaletteByNight) {
+  using namespace DesktopScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  // The colours the palettes' pictures give the cursor button's face and the bar's ground.
+  std::vector<std::pair<uint32_t, uint32_t>> colours;
+  for (int32_t i = 0; i < 2; ++i) {
+    std::string line;
+    ASSERT_TRUE(gallery.WaitForReportStartingWith("colours " + std::to_string(i) + " ", line));
+    std::istringstream words(line);
+    std::string word, face, ground;
+    words >> word >> word >> face >> ground;
+    colours.emplace_back(0xFF000000u | std::stoul(face, nullptr, 16), 0xFF000000u | std::stoul(ground, nullptr, 16));
+  }
+  // A window manager places the forms after they show, and the gallery writes the places again:
+  // they hold once the cursor buttons' faces show where they say.
+  std::vector<TGalleryRun::TSceneForm> forms;
+  const auto cursorFace = [](const TRect& ACursor) { return TPoint(ACursor.Left + 2, (ACursor.Top + ACursor.Bottom) / 2); };
+  ASSERT_TRUE(WaitFor([&] {
+    forms = gallery.SceneForms("place");
+    if (forms.size() != 2) return false;
+    for (size_t i = 0; i < forms.size(); ++i)
+      if (!forms[i].Places.contains("cursor") || ServerPixel(cursorFace(forms[i].Places.at("cursor"))) != colours[i].first)
+        return false;
+    return true;
+  })) << "the places never matched the screen";
+  const auto moveTo = [this](const TPoint& AAt) {
+    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  const auto near = [](uint32_t APixel, uint32_t AColor) {
+    for (int32_t shift : {0, 8, 16})
+      if (std::abs(static_cast<int32_t>((APixel >> shift) & 0xFF) - static_cast<int32_t>((AColor >> shift) & 0xFF)) > 48)
+        return false;
+    return true;
+  };
+  const auto rgb = [](TColor AColor) {
+    return static_cast<uint32_t>(GetRValue(AColor)) << 16 | static_cast<uint32_t>(GetGValue(AColor)) << 8 | GetBValue(AColor);
+  };
+  const uint32_t container = rgb(ContainerColor), selected = rgb(SelectedColor);
+  // The state line a desktop reported last; it waits for one that AAccept takes.
+  struct TState {
+    int32_t Zoom = 0;
+    TPoint Viewport;
+    TRect Bounds;
+    int32_t Hot = -1;
+  };
+  const auto waitForState = [&](size_t AIndex, const std::function<bool(const TState&)>& AAccept, TState& AState) {
+    return WaitFor([&] {
+      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
+      TState last;
+      bool any = false;
+      for (std::string line; std::getline(file, line);) {
+        std::istringstream words(line);
+        std::string word;
+        size_t index = 0;
+        TState state;
+        words >> word >> index;
+        if (word != "state" || index != AIndex) continue;
+        words >> state.Zoom >> state.Viewport.X >> state.Viewport.Y >> state.Bounds.Left >> state.Bounds.Top >>
+            state.Bounds.Right >> state.Bounds.Bottom >> state.Hot;
+        last = state;
+        any = true;
+      }
+      if (!any || !AAccept(last)) return false;
+      AState = last;
+      return true;
+    });
+  };
+  // The frame's handles at the corners of the rectangle as the maps put it: just outside each corner
+  // the container's colour inverted, a little further out the container, a little inside the
+  // rectangle.
+  const auto checkFrame = [&](const TScreenshot& AShot, const TRect& AClient, const TState& AState) {
+    const double zoom = AState.Zoom / 100.0;
+    const auto map = [&](int32_t AContent, int32_t AOrigin, int32_t AViewport) {
+      return AOrigin + static_cast<int32_t>(std::nearbyint((AContent + FrameWidth) * zoom)) - AViewport;
+    };
+    const int32_t left = map(AState.Bounds.Left, AClient.Left, AState.Viewport.X);
+    const int32_t top = map(AState.Bounds.Top, AClient.Top, AState.Viewport.Y);
+    const int32_t right = map(AState.Bounds.Right, AClient.Left, AState.Viewport.X);
+    const int32_t bottom = map(AState.Bounds.Bottom, AClient.Top, AState.Viewport.Y);
+    // Per corner: the pixel just outside it, and the way outward.
+    const struct {
+      TPoint Outside;
+      TPoint Out;
+    } corners[] = {{{left - 1, top - 1}, {-1, -1}},
+                   {{right, top - 1}, {1, -1}},
+                   {{left - 1, bottom}, {-1, 1}},
+                   {{right, bottom}, {1, 1}}};
+    for (const auto& c : corners) {
+      SCOPED_TRACE(testing::Message() << "corner at " << c.Outside.X << ", " << c.Outside.Y);
+      EXPECT_TRUE(near(AShot.Pixel(c.Outside.X, c.Outside.Y), container ^ 0xFFFFFFu))
+          << std::hex << AShot.Pixel(c.Outside.X, c.Outside.Y);
+      EXPECT_TRUE(near(AShot.Pixel(c.Outside.X + 3 * c.Out.X, c.Outside.Y + 3 * c.Out.Y), container))
+          << std::hex << AShot.Pixel(c.Outside.X + 3 * c.Out.X, c.Outside.Y + 3 * c.Out.Y);
+      EXPECT_TRUE(near(AShot.Pixel(c.Outside.X - 5 * c.Out.X, c.Outside.Y - 5 * c.Out.Y), selected))
+          << std::hex << AShot.Pixel(c.Outside.X - 5 * c.Out.X, c.Outside.Y - 5 * c.Out.Y);
+    }
+  };
+  const KeyCode control = XKeysymToKeycode(FDisplay, XK_Control_L);
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const auto& form = forms[i];
+    const TRect client = form.Places.at("client");
+    const TRect corner = form.Places.at("corner");
+    const TPoint rest(client.Left + 4, client.Bottom - 4);  // on the device frame: nothing there
+    TState state;
+    ASSERT_TRUE(waitForState(i, [](const TState&) { return true; }, state));
+    EXPECT_EQ(state.Zoom, Zoom);
+    EXPECT_EQ(state.Bounds, Selected);
+
+    // The palette: nothing chosen, so the cursor button is down (the night face by night), on the
+    // bar's ground of the skin.
+    const TScreenshot before = Screenshot("desktop-" + std::to_string(i));
+    const TPoint face = cursorFace(form.Places.at("cursor"));
+    const TRect bar = form.Places.at("bar");
+    EXPECT_EQ(before.Pixel(face.X, face.Y), colours[i].first);
+    EXPECT_EQ(before.Pixel(bar.Right - 40, (bar.Top + bar.Bottom) / 2), colours[i].second);
+    checkFrame(before, client, state);
+
+    // A drag of the bottom-right handle by (30, 24) pixels: 20 and 16 content units at 150 %.
+    const TPoint from((corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2);
+    moveTo(from);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    for (int32_t step = 1; step <= 6; ++step) moveTo(TPoint(from.X + 5 * step, from.Y + 4 * step));
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    moveTo(rest);
+    ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Bounds.Right != Selected.Right && AState.Hot == 0; },
+                             state))
+        << "the drag moved nothing within 60 s";
+    EXPECT_EQ(state.Bounds.TopLeft(), Selected.TopLeft());
+    EXPECT_NEAR(state.Bounds.Right - Selected.Right, 20, 1);
+    EXPECT_NEAR(state.Bounds.Bottom - Selected.Bottom, 16, 1);
+    checkFrame(Screenshot("desktop-" + std::to_string(i) + "-dragged"), client, state);
+
+    // Ctrl and the wheel up over the rectangle: 155 %, around the pointer.
+    moveTo(TPoint((client.Left + client.Right) / 2, (client.Top + client.Bottom) / 2));
+    XTestFakeKeyEvent(FDisplay, control, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 4, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 4, Xlib::FalseValue, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, control, Xlib::FalseValue, CurrentTime);
+    moveTo(rest);
+    ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Zoom == Zoom + 5 && AState.Hot == 0; }, state))
+        << "no zoom within 60 s";
+    checkFrame(Screenshot("desktop-" + std::to_string(i) + "-zoomed"), client, state);
+  }
 }

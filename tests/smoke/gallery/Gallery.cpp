@@ -32,6 +32,8 @@
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
 #include "CompoundScene.h"
+#include "DesktopScene.h"
+#include "Editor/KVX.EditorLibrary.h"
 #include "SceneLoop.h"
 #include "Scenes.h"
 #include "ScreensShow.h"
@@ -1587,7 +1589,7 @@ int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
-                       FormattedScene::Name + ", " + MemoScene::Name;
+                       FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1602,7 +1604,7 @@ int main(int argc, char** argv) {
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
                        scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
                        scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name ||
-                       scene == FormattedScene::Name || scene == MemoScene::Name;
+                       scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1616,7 +1618,19 @@ int main(int argc, char** argv) {
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
                         scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
                         scene == MemoScene::Name;
-    if (uiOnly)
+    // The desktop scene needs the editor's (the UI framework's, the skin model's and its pictures).
+    const bool editor = scene == DesktopScene::Name;
+    const auto finalize = [uiOnly, editor] {
+      if (editor)
+        FinalizeEditor();
+      else if (uiOnly)
+        FinalizeZRLUI();
+      else
+        FinalizeSkinModel();
+    };
+    if (editor)
+      InitializeEditor(&backend);
+    else if (uiOnly)
       InitializeZRLUI(&backend);
     else
       InitializeSkinModel(&backend);
@@ -1642,12 +1656,11 @@ int main(int argc, char** argv) {
         RunCompoundScene(backend, argv[2]);
       else if (scene == MemoScene::Name)
         RunMemoScene(backend, argv[2]);
+      else if (scene == DesktopScene::Name)
+        RunDesktopScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
-      if (uiOnly)
-        FinalizeZRLUI();
-      else
-        FinalizeSkinModel();
+      finalize();
       return 0;
     }
     {
@@ -1661,10 +1674,7 @@ int main(int argc, char** argv) {
       std::ofstream(argv[2]) << "presented " << backend.Presents() << "\n";
       RunMessageLoop();
     }
-    if (uiOnly)
-      FinalizeZRLUI();
-    else
-      FinalizeSkinModel();
+    finalize();
     return 0;
   } catch (const Exception& error) {
     std::fprintf(stderr, "gallery: %s\n", UTF8Encode(error.Message()).c_str());

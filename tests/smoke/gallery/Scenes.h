@@ -588,3 +588,38 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return FourFormsAt(Fi
 //   dropped <index> <position>          the draggable cell was dropped before that position
 //   hovered <index> <position>          the cell at <position> shows its hover on the server
 }  // namespace CompoundScene
+
+namespace DesktopScene {
+inline constexpr const char* Name = "desktop";
+// The design desktop and the component palette on two forms at 96 DPI, the day skin on the left and
+// the night skin on the right (its palette in night mode). On each: the palette bar with the twelve
+// entries along the top, and below it a desktop over the tests' content (tests/Editor): a white
+// page of PageSize content units in a device frame FrameWidth wide, a blue container on it and a
+// red rectangle inside that, selected, at zoom Zoom. Places in a form's client area.
+inline constexpr TSize Form{600, 470};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 12;
+inline constexpr TRect Palette{10, 10, 590, 50};
+inline constexpr TRect Desktop{10, 60, 590, 460};
+inline constexpr int32_t Zoom = 150;
+inline constexpr TSize PageSize{330, 230};
+inline constexpr int32_t FrameWidth = 16;
+inline constexpr TRect Container{20, 20, 300, 210};  // content units
+inline constexpr TRect Selected{60, 50, 180, 130};   // content units
+inline constexpr TColor ContainerColor = RGB(0x40, 0x60, 0xD0);
+inline constexpr TColor SelectedColor = RGB(0xD0, 0x40, 0x40);
+// The form's top-left on the screen.
+inline constexpr TPoint FormAt(bool ADark) { return TPoint(ADark ? FirstForm.X + Form.cx + FormGap : FirstForm.X, FirstForm.Y); }
+// The gallery writes each form's places on the screen to "<ready file>.cells",
+//   form <index> <dark 0|1> 96 <left> <top> <right> <bottom>
+//   place <index> <name> <left> <top> <right> <bottom>
+// with the names "cursor" (the palette's cursor button), "bar" (the palette), "client" (the
+// desktop's client area: content point P shows at client's top-left + round(round(P) + FrameWidth) x
+// zoom - viewport) and "corner" (the selection frame's bottom-right handle); forms numbered day,
+// night. Into the ready file, after "presented", whenever a desktop shows a new state:
+//   state <index> <zoom> <viewport x> <viewport y> <left> <top> <right> <bottom> <hot>
+// with the selected rectangle's content bounds and the frame's element under the pointer (0 for
+// none); and once per form the colours its palette's
+// pictures give the cursor button's face and the bar's ground (RRGGBB in hexadecimal):
+//   colours <index> <face> <ground>
+}  // namespace DesktopScene
