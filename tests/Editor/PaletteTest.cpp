@@ -8,6 +8,7 @@
 
 #include "Editor/KVX.Designer.Palette.h"
 #include "EditorFixture.h"
+#include "PaletteEntries.h"
 #include "Platform/Classes/Resources.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/System/Unicode.h"
@@ -21,24 +22,6 @@
 #include "ZRL/UI/ManualCounter.h"
 
 namespace {
-
-// The twelve entries in the order the main window offers them.
-const std::vector<TKVXComponentInfoClass>& Entries() {
-  static const std::vector<TKVXComponentInfoClass> entries{
-      TKVXComponentInfoSkinnedButton::Class(),
-      TKVXComponentInfoSkinnedContainer::Class(),
-      TKVXComponentInfoSkinnedScrollView::Class(),
-      TKVXComponentInfoSkinnedHorizontalScrollView::Class(),
-      TKVXComponentInfoSkinnedPaginatedContainer::Class(),
-      TKVXComponentInfoSkinnedControl::Class(),
-      TKVXComponentInfoSkinnedImageDisplay::Class(),
-      TKVXComponentInfoSkinnedEqualizerDisplay::Class(),
-      TKVXComponentInfoSkinnedLabel::Class(),
-      TKVXComponentInfoSkinnedSlider::Class(),
-      TKVXComponentInfoSkinnedWaveformSlider::Class(),
-      TKVXComponentInfoSkinnedEdit::Class()};
-  return entries;
-}
 
 constexpr TAlphaColor ARGB(uint32_t AValue) { return static_cast<TAlphaColor>(AValue); }
 
@@ -63,7 +46,7 @@ class TRecordingInfo : public TKVXComponentInfoSkinnedLabel {
 
 // ---- Entries ----
 
-TEST(PaletteEntries, NameTheirGlyphAndHintAfterTheViewClass) {
+TEST(PaletteEntry, NameTheirGlyphAndHintAfterTheViewClass) {
   const struct {
     TKVXComponentInfoClass Info;
     const char16_t* Hint;
@@ -81,8 +64,8 @@ TEST(PaletteEntries, NameTheirGlyphAndHintAfterTheViewClass) {
   }
 }
 
-TEST(PaletteEntries, EveryGlyphIsA22PixelPictureOfTheProgram) {
-  for (TKVXComponentInfoClass info : Entries()) {
+TEST(PaletteEntry, EveryGlyphIsA22PixelPictureOfTheProgram) {
+  for (TKVXComponentInfoClass info : PaletteEntries()) {
     SCOPED_TRACE(UTF8Encode(info->GetHint()));
     TOwned<TZRLSkinImage> glyph = MakeOwned<TZRLSkinImage>();
     info->AssignGlyph(glyph.get());
@@ -98,7 +81,7 @@ TEST(PaletteEntries, EveryGlyphIsA22PixelPictureOfTheProgram) {
   }
 }
 
-TEST(PaletteEntries, TheBarsPicturesCarryTheirFramesAndMargins) {
+TEST(PaletteEntry, TheBarsPicturesCarryTheirFramesAndMargins) {
   const struct {
     const char16_t* Name;
     int32_t Frames;
@@ -132,7 +115,7 @@ TEST(PaletteEntries, TheBarsPicturesCarryTheirFramesAndMargins) {
   }
 }
 
-TEST(PaletteEntries, CreateControlPlacesAnEightyPixelViewAtThePositionInItsParent) {
+TEST(PaletteEntry, CreateControlPlacesAnEightyPixelViewAtThePositionInItsParent) {
   TOwned<TKVXBaseControl> root = Root();
   TKVXBaseControl* first = TKVXComponentInfoSkinnedContainer::Class()->CreateControl(root.get(), TPoint(0, 0));
   const TRecordingInfo recording;
@@ -150,7 +133,7 @@ TEST(PaletteEntries, CreateControlPlacesAnEightyPixelViewAtThePositionInItsParen
   EXPECT_EQ(label->PlaceInfo()->CalculatePosition(TRect(100, 100, 500, 500)).TopLeft(), TPoint(110, 120));
 }
 
-TEST(PaletteEntries, InitializeControlSetsUpEachKindOfView) {
+TEST(PaletteEntry, InitializeControlSetsUpEachKindOfView) {
   TActivePaletteScope palette;
   palette->Put(u"accent", u"255 255 128 0");
   const auto twoStates = [](TKVXBaseControl* AView) {
@@ -217,7 +200,7 @@ TEST(PaletteEntries, InitializeControlSetsUpEachKindOfView) {
   }
 }
 
-TEST(PaletteEntries, AnEditMadeWithoutAnOpenProjectHasNoSelectionColour) {
+TEST(PaletteEntry, AnEditMadeWithoutAnOpenProjectHasNoSelectionColour) {
   ASSERT_EQ(ActiveColorPalette(), nullptr);
   TOwned<TKVXBaseControl> root = Root();
   auto* edit = As<TKVXSkinnedEdit>(TKVXComponentInfoSkinnedEdit::Class()->CreateControl(root.get(), TPoint()));
@@ -243,7 +226,7 @@ class PaletteBar : public EditorFixture {
     auto* bar = MakeOwned<TKVXComponentBar>(FForm).release();
     bar->SetParent(FForm);
     bar->SetBounds(kBarOrigin.X, kBarOrigin.Y, AWidth, 40);
-    for (size_t i = 0; i < AGroups.size(); ++i) bar->AddComponent(Entries()[i % Entries().size()], AGroups[i]);
+    for (size_t i = 0; i < AGroups.size(); ++i) bar->AddComponent(PaletteEntries()[i % PaletteEntries().size()], AGroups[i]);
     Pump();
     return bar;
   }
@@ -417,7 +400,7 @@ TEST_F(PaletteBar, GlyphsTakeTheNightFrameOrAreDimmedWhenTheyHaveNone) {
   for (int32_t i = 0; i < bar->ComponentItemCount(); ++i)
     EXPECT_EQ(bar->GlyphAlpha(bar->GetComponentItem(i)->Glyph()), 255);
   bar->SetNightMode(true);
-  for (TKVXComponentInfoClass info : Entries()) {
+  for (TKVXComponentInfoClass info : PaletteEntries()) {
     TOwned<TZRLSkinImage> glyph = MakeOwned<TZRLSkinImage>();
     info->AssignGlyph(glyph.get());
     EXPECT_EQ(bar->GlyphAlpha(glyph.get()), 160) << UTF8Encode(info->GetHint());

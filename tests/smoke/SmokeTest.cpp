@@ -33,6 +33,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where screenshots and the gallery's files go: a folder of each window manager's own under a
+// window manager's run, so that runs side by side never share a file.
+fs::path OutputDir() {
+  const char* wm = std::getenv("SKINEDITOR_TEST_WM");
+  return wm != nullptr && *wm != 0 ? fs::path(SMOKE_OUTPUT_DIR) / wm : fs::path(SMOKE_OUTPUT_DIR);
+}
+
 // Polls ADone every 20 ms until it answers true, for at most 60 s (a loaded machine is slow).
 bool WaitFor(const std::function<bool()>& ADone) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -48,8 +55,8 @@ class TGalleryRun {
  public:
   // AOption: the gallery's third argument ("night"), if any.
   explicit TGalleryRun(const std::string& AScene, const std::string& AOption = {})
-      : FReady(fs::path(SMOKE_OUTPUT_DIR) / (AScene + ".ready")) {
-    fs::create_directories(SMOKE_OUTPUT_DIR);
+      : FReady(OutputDir() / (AScene + ".ready")) {
+    fs::create_directories(OutputDir());
     fs::remove(FReady);
     fs::remove(FReady.string() + ".result");
     fs::remove(FReady.string() + ".area");
@@ -163,7 +170,7 @@ class Smoke : public testing::Test {
 
   // The whole screen through xwd, also written as <name>.png beside the test's output.
   TScreenshot Screenshot(const std::string& AName) {
-    const fs::path xwd = fs::path(SMOKE_OUTPUT_DIR) / (AName + ".xwd");
+    const fs::path xwd = OutputDir() / (AName + ".xwd");
     TProcessOptions options;
     options.TimeoutMilliseconds = 60'000;
     const TProcessResult result =
@@ -172,7 +179,7 @@ class Smoke : public testing::Test {
     std::ifstream file(xwd, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     TScreenshot shot = ReadXwd(bytes);
-    WritePng(shot, (fs::path(SMOKE_OUTPUT_DIR) / (AName + ".png")).string());
+    WritePng(shot, (OutputDir() / (AName + ".png")).string());
     fs::remove(xwd);
     return shot;
   }
@@ -416,7 +423,7 @@ TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
   XTestFakeKeyEvent(FDisplay, enter, Xlib::TrueValue, CurrentTime);
   XTestFakeKeyEvent(FDisplay, enter, Xlib::FalseValue, CurrentTime);
   XSync(FDisplay, Xlib::FalseValue);
-  const fs::path resultFile = fs::path(SMOKE_OUTPUT_DIR) / "modal.ready.result";
+  const fs::path resultFile = OutputDir() / "modal.ready.result";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(resultFile) && fs::file_size(resultFile) > 0; }))
       << "the dialog did not close within 60 s";
   std::ifstream file(resultFile);
@@ -503,7 +510,7 @@ TEST_F(Smoke, SkinsSceneShowsEveryBuiltInTextureFrameByFrameOnItsBackground) {
     std::vector<int32_t> Own;  // of each cell's frame's pixels, those in the background's colour
   };
   std::vector<TWindow> windows;
-  std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+  std::ifstream file(OutputDir() / (std::string(Name) + ".ready.cells"));
   for (std::string kind; file >> kind;) {
     TRect r;
     if (kind == "window") {
@@ -834,7 +841,7 @@ TEST_F(Smoke, PicturesSceneSelectorPalettesBevelAndMagnifierInDayAndNightAt96And
   std::vector<TWindowPlaces> windows;
   TPoint handle;
   {
-    std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.pictures"));
+    std::ifstream file(OutputDir() / (std::string(Name) + ".ready.pictures"));
     const auto read = [&file] {
       TRect r;
       file >> r.Left >> r.Top >> r.Right >> r.Bottom;
@@ -974,7 +981,7 @@ TEST_F(Smoke, FormsSceneLabelsReplacedImageListsAndAPopupAboveItsControlDayAndNi
   ASSERT_TRUE(gallery.Shown());
   std::map<std::string, TRect> at;
   {
-    std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+    std::ifstream file(OutputDir() / (std::string(Name) + ".ready.cells"));
     std::string what;
     TRect r;
     while (file >> what >> r.Left >> r.Top >> r.Right >> r.Bottom) at[what] = r;
@@ -1175,7 +1182,7 @@ TEST_F(Smoke, EditsSceneShowsSelectionHintPasswordAndButtonsInBothSkinsAtTwoDPIs
     uint32_t Content = 0, TextDisabled = 0, Highlight = 0;
   };
   std::vector<TSceneForm> forms;
-  std::ifstream cells(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.cells"));
+  std::ifstream cells(OutputDir() / (std::string(Name) + ".ready.cells"));
   for (std::string kind; cells >> kind;) {
     size_t index = 0;
     TRect r;
@@ -1386,7 +1393,7 @@ TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
   ASSERT_TRUE(gallery.Shown());
   const auto reported = [&](const std::string& APrefix, TRect& ARect) {
     return WaitFor([&] {
-      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
+      std::ifstream file(OutputDir() / (std::string(Name) + ".ready"));
       for (std::string line; std::getline(file, line);)
         if (line.rfind(APrefix, 0) == 0) {
           std::istringstream words(line.substr(APrefix.size()));
@@ -1678,7 +1685,7 @@ TEST_F(Smoke, DesktopSceneKeepsTheFrameOnTheMovedRectangleThroughADragAndAZoomAn
   };
   const auto waitForState = [&](size_t AIndex, const std::function<bool(const TState&)>& AAccept, TState& AState) {
     return WaitFor([&] {
-      std::ifstream file(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready"));
+      std::ifstream file(OutputDir() / (std::string(Name) + ".ready"));
       TState last;
       bool any = false;
       for (std::string line; std::getline(file, line);) {

@@ -282,6 +282,8 @@ TEST_F(FormattedLabels, TheSameCaptionAgainChangesNothing) {
   EXPECT_EQ((*label->SubClass()->FormattedText()->Blocks())[0], first);  // not read again
   label->SetCaption(text + u"More");
   EXPECT_EQ(calculated, 1);
+  // The counter goes with the test; the label lays itself out again as the fixture lets its skin go.
+  label->SetOnCalculated({});
 }
 
 TEST_F(FormattedLabels, AStreamsTextIsReadIntoTheCaptionAndNeverWritten) {

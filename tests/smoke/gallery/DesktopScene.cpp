@@ -12,6 +12,7 @@
 
 #include "Editor/DesktopTestContent.h"
 #include "Editor/KVX.Designer.Palette.h"
+#include "Editor/PaletteEntries.h"
 #include "Platform/Controls/Forms.h"
 #include "SceneLoop.h"
 #include "Scenes.h"
@@ -52,18 +53,6 @@ void RunDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     ABackend.Sync();
     std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
   };
-  const TKVXComponentInfoClass entries[] = {TKVXComponentInfoSkinnedButton::Class(),
-                                            TKVXComponentInfoSkinnedContainer::Class(),
-                                            TKVXComponentInfoSkinnedScrollView::Class(),
-                                            TKVXComponentInfoSkinnedHorizontalScrollView::Class(),
-                                            TKVXComponentInfoSkinnedPaginatedContainer::Class(),
-                                            TKVXComponentInfoSkinnedControl::Class(),
-                                            TKVXComponentInfoSkinnedImageDisplay::Class(),
-                                            TKVXComponentInfoSkinnedEqualizerDisplay::Class(),
-                                            TKVXComponentInfoSkinnedLabel::Class(),
-                                            TKVXComponentInfoSkinnedSlider::Class(),
-                                            TKVXComponentInfoSkinnedWaveformSlider::Class(),
-                                            TKVXComponentInfoSkinnedEdit::Class()};
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<TSceneForm> forms;
   for (const bool dark : {false, true}) {
@@ -77,7 +66,7 @@ void RunDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     bar->SetParent(form);
     bar->SetBoundsRect(Palette);
     bar->SetNightMode(dark);
-    for (TKVXComponentInfoClass entry : entries) bar->AddComponent(entry, 0);
+    for (TKVXComponentInfoClass entry : PaletteEntries()) bar->AddComponent(entry, 0);
     auto* desktop = MakeOwned<TTestDesktop>(form).release();
     desktop->SetResourceCollection(skin.get());
     desktop->SetParent(form);
