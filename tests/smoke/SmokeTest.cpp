@@ -1756,16 +1756,23 @@ TEST_F(Smoke, DesktopSceneKeepsTheFrameOnTheMovedRectangleThroughADragAndAZoomAn
     EXPECT_EQ(before.Pixel(bar.Right - 40, (bar.Top + bar.Bottom) / 2), colours[i].second);
     checkFrame(before, client, state);
 
-    // A drag of the bottom-right handle by (30, 24) pixels: 20 and 16 content units at 150 %.
+    // A drag of the bottom-right handle by (30, 24) pixels: 20 and 16 content units at 150 %. The
+    // handle turns hot first (the desktop has the pointer); the pointer leaves the handle only once
+    // the drag has ended (a window manager may hold the first press into an inactive window back
+    // for a moment).
     const TPoint from((corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2);
     moveTo(from);
+    ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Hot == HotCorner; }, state))
+        << "the handle never turned hot";
     XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
     for (int32_t step = 1; step <= 6; ++step) moveTo(TPoint(from.X + 5 * step, from.Y + 4 * step));
     XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    moveTo(rest);
-    ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Bounds.Right != Selected.Right && AState.Hot == 0; },
-                             state))
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Bounds.Right != Selected.Right; }, state))
         << "the drag moved nothing within 60 s";
+    moveTo(rest);
+    ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Hot == 0; }, state))
+        << "the handle stayed hot";
     EXPECT_EQ(state.Bounds.TopLeft(), Selected.TopLeft());
     EXPECT_NEAR(state.Bounds.Right - Selected.Right, 20, 1);
     EXPECT_NEAR(state.Bounds.Bottom - Selected.Bottom, 16, 1);

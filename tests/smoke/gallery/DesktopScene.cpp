@@ -24,6 +24,8 @@ namespace {
 
 using namespace DesktopScene;
 
+static_assert(HotCorner == sfeCornerRightBottom);
+
 TAlphaColor Opaque(TColor AColor) {
   return static_cast<TAlphaColor>(0xFF000000u | (GetRValue(AColor) << 16) | (GetGValue(AColor) << 8) | GetBValue(AColor));
 }

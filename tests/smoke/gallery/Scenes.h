@@ -608,6 +608,7 @@ inline constexpr TRect Container{20, 20, 300, 210};  // content units
 inline constexpr TRect Selected{60, 50, 180, 130};   // content units
 inline constexpr TColor ContainerColor = RGB(0x40, 0x60, 0xD0);
 inline constexpr TColor SelectedColor = RGB(0xD0, 0x40, 0x40);
+inline constexpr int32_t HotCorner = 10;
 // The form's top-left on the screen.
 inline constexpr TPoint FormAt(bool ADark) { return TPoint(ADark ? FirstForm.X + Form.cx + FormGap : FirstForm.X, FirstForm.Y); }
 // The gallery writes each form's places on the screen to "<ready file>.cells",
@@ -618,8 +619,8 @@ inline constexpr TPoint FormAt(bool ADark) { return TPoint(ADark ? FirstForm.X +
 // zoom - viewport) and "corner" (the selection frame's bottom-right handle); forms numbered day,
 // night. Into the ready file, after "presented", whenever a desktop shows a new state:
 //   state <index> <zoom> <viewport x> <viewport y> <left> <top> <right> <bottom> <hot>
-// with the selected rectangle's content bounds and the frame's element under the pointer (0 for
-// none); and once per form the colours its palette's
+// with the selected rectangle's content bounds and the frame's element under the pointer (the
+// ordinal of its hit-test code: 0 for none, HotCorner for the bottom-right handle); and once per form the colours its palette's
 // pictures give the cursor button's face and the bar's ground (RRGGBB in hexadecimal):
 //   colours <index> <face> <ground>
 }  // namespace DesktopScene
