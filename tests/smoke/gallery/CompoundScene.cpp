@@ -245,10 +245,7 @@ ZRL_IMPLEMENT_CLASS(TGalleryGrid)
 
 void RunCompoundScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   auto application = MakeOwned<TApplication>(nullptr);
-  const auto report = [&](const std::string& ALine) {
-    ABackend.Sync();
-    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
-  };
+  const auto report = SceneReporter(ABackend, AReadyFile);
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<TGalleryGrid*> grids;
   for (const bool dark : {false, true}) {

@@ -51,10 +51,7 @@ struct TSceneForm {
 
 void RunDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   auto application = MakeOwned<TApplication>(nullptr);
-  const auto report = [&](const std::string& ALine) {
-    ABackend.Sync();
-    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
-  };
+  const auto report = SceneReporter(ABackend, AReadyFile);
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<TSceneForm> forms;
   for (const bool dark : {false, true}) {

@@ -1055,10 +1055,7 @@ void RunFormsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
 
   bool presented = false, nightReported = false, hoverReported = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
-    const auto report = [&](const char* ALine) {
-      ABackend.Sync();
-      std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
-    };
+    const auto report = SceneReporter(ABackend, AReadyFile);
     if (!presented) {
       presented = true;
       ABackend.Sync();
@@ -1121,10 +1118,7 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     bool Hovered;
   };
   std::vector<TSceneForm> forms;
-  const auto report = [&](const std::string& ALine) {
-    ABackend.Sync();
-    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
-  };
+  const auto report = SceneReporter(ABackend, AReadyFile);
   for (const bool dark : {false, true}) {
     TColor background;
     TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
@@ -1402,10 +1396,7 @@ void RunMenuScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   auto application = MakeOwned<TApplication>(nullptr);
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<TZRLPopupMenu*> menus;
-  const auto report = [&](const std::string& ALine) {
-    ABackend.Sync();
-    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
-  };
+  const auto report = SceneReporter(ABackend, AReadyFile);
   const auto screenRect = [](TControl* AControl) {
     TRect r;
     if (auto* window = Cast<TWinControl>(AControl); window && window->HandleAllocated()) {
@@ -1492,10 +1483,7 @@ void RunFormattedScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     int32_t Viewport;
   };
   std::vector<TSceneForm> forms;
-  const auto report = [&](const std::string& ALine) {
-    ABackend.Sync();
-    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
-  };
+  const auto report = SceneReporter(ABackend, AReadyFile);
   const auto thumbOf = [](TZRLFormattedLabel* ALabel) {
     return ScreenRectText(ALabel, ALabel->SubClass()->ViewInfo()->ScrollBarVert()->Thumbnail()->Bounds());
   };

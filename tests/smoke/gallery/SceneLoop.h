@@ -3,6 +3,7 @@
 // to a DPI, how they write places and colours for their smoke tests, and their lifetime.
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "Platform/Classes/Resources.h"
@@ -45,6 +46,17 @@ inline TOwned<TZRLResourceCollection> LoadBuiltInSkin(bool ADark, TColor& ABackg
       skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
   ABackground = TAlphaColorHelper::ToColor(background->GetValue());
   return skin;
+}
+
+// What a scene reports to its smoke test: a line appended to its ready file once the display
+// server has everything drawn so far, so that the test may read the screen as soon as it sees the
+// line. (A template, so that this header needs no Xlib.)
+template <typename TBackend>
+auto SceneReporter(TBackend& ABackend, std::string AReadyFile) {
+  return [&ABackend, AReadyFile = std::move(AReadyFile)](const std::string& ALine) {
+    ABackend.Sync();
+    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
+  };
 }
 
 // The application's loop until the smoke test ends the gallery, or for three minutes.
