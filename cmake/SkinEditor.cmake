@@ -28,7 +28,7 @@ endfunction()
 # skineditor_tests(<target> START <library> LIBS <libraries>... [RUN_WITH <command>...])
 # One GoogleTest executable from every .cpp of the calling folder, registered with ctest. Its main
 # (tests/Support/TestMain.cpp) starts <library> (platform, controls, zrl_base, zrl_graphics, zrl_ui,
-# skin_model or editor, the highest library the tests use) before the tests and ends it after, as the
+# zrl_ui_controls, skin_model or editor, the highest library the tests use) before the tests and ends it after, as the
 # program does, and makes an error nobody could raise fail the running test. RUN_WITH runs it
 # through a command that starts it (tests/smoke/with-xvfb for the tests that need a display).
 set(SKINEDITOR_START_platform "Platform/Windows/PlatformLibrary.h;Platform" CACHE INTERNAL "")
@@ -36,6 +36,7 @@ set(SKINEDITOR_START_controls "Platform/Controls/ControlsLibrary.h;Controls" CAC
 set(SKINEDITOR_START_zrl_base "ZRL/Base/ZRL.Base.h;ZRLBase" CACHE INTERNAL "")
 set(SKINEDITOR_START_zrl_graphics "ZRL/Graphics/ZRL.GraphicsLibrary.h;ZRLGraphics" CACHE INTERNAL "")
 set(SKINEDITOR_START_zrl_ui "ZRL/UI/ZRL.UILibrary.h;ZRLUI" CACHE INTERNAL "")
+set(SKINEDITOR_START_zrl_ui_controls "ZRL/UI/Controls/ZRL.UIControlsLibrary.h;ZRLUIControls" CACHE INTERNAL "")
 set(SKINEDITOR_START_skin_model "ThemeEditor/KVX.SkinModel.h;SkinModel" CACHE INTERNAL "")
 set(SKINEDITOR_START_editor "Editor/KVX.EditorLibrary.h;Editor" CACHE INTERNAL "")
 function(skineditor_tests target)

@@ -1,0 +1,39 @@
+#include "ZRL/UI/Controls/ZRL.UIControlsLibrary.h"
+
+#include <array>
+
+#include "Platform/System/ClassRegistry.h"
+#include "Platform/System/Object.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.DropDown.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.SearchBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Insight.h"
+#include "ZRL/UI/ZRL.UILibrary.h"
+
+namespace {
+
+// What streams may name.
+std::array<TClass, 5> UIControlsClasses() {
+  return {TZRLEdit::StaticClass(), TZRLDropDown::StaticClass(), TZRLPanel::StaticClass(),
+          TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass()};
+}
+
+}  // namespace
+
+void InitializeZRLUIControls(TWindowBackend* ABackend) {
+  InitializeZRLUI(ABackend);
+  for (TClass c : UIControlsClasses()) RegisterClass(c);
+  InitializeUIInsight();
+  TZRLUIInsight::Register(TZRLDropDown::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterDropDown>());
+  TZRLUIInsight::Register(TZRLGroupBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterGroupBox>());
+}
+
+void FinalizeZRLUIControls() {
+  TReleaseErrors errors;
+  errors.Run([] { FinalizeUIInsight(); });
+  for (TClass c : UIControlsClasses()) errors.Run([c] { UnRegisterClass(c); });
+  errors.Run([] { FinalizeZRLUI(); });
+  errors.Raise();
+}
