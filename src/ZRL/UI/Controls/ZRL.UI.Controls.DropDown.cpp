@@ -121,6 +121,8 @@ bool TZRLCustomDropDownEdit::CanDropDownAt(int32_t X, int32_t Y) { return TextRe
 
 void TZRLCustomDropDownEdit::CalculateButtons(TRect& R) {
   TZRLCustomTextEdit::CalculateButtons(R);
+  // Laid out while it is being made, before its button is there.
+  if (!FButtonViewInfo) return;
   const int32_t inset = GetScaleFactor()->Apply(1);
   const TRect area(R.Left + inset, R.Top + inset, R.Right - inset, R.Bottom - inset);
   const int32_t size = std::max(0, area.Height());
@@ -139,7 +141,7 @@ void TZRLCustomDropDownEdit::DrawContent(TCanvas* ACanvas) {
 
 void TZRLCustomDropDownEdit::FocusChanged() {
   TZRLCustomTextEdit::FocusChanged();
-  FButtonViewInfo->SetIsFocused(Focused());
+  if (FButtonViewInfo) FButtonViewInfo->SetIsFocused(Focused());
 }
 
 TControlCursor TZRLCustomDropDownEdit::GetCursor(const TPoint& P) {
@@ -243,10 +245,11 @@ TOwned<TZRLButtonViewInfo> TZRLCustomDropDown::CreateButtonViewInfo() {
 TOwned<TZRLStyleButton> TZRLCustomDropDown::CreateStyleButton() { return MakeOwned<TZRLStyleButton>(this); }
 
 void TZRLCustomDropDown::CalculateButtons(TRect& R) {
+  R.Right = R.Left;
+  if (!ButtonViewInfo()) return;
   ButtonViewInfo()->SetIsEnabled(Enabled());
   ButtonViewInfo()->SetIsDown(DropDownWindow() != nullptr);
   ButtonViewInfo()->Calculate(ClientRect());
-  R.Right = R.Left;
 }
 
 void TZRLCustomDropDown::SetDefaultSize() { SetBounds(Left(), Top(), kDefaultWidth, kDefaultHeight); }

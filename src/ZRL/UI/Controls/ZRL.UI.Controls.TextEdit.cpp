@@ -110,28 +110,28 @@ void TZRLCustomTextEdit::GetDisplayText(std::u16string_view AText, UnicodeString
 
 void TZRLCustomTextEdit::SetInputMask(TZRLEditInputMask AValue) {
   FInputMask = AValue;
-  UpdateEditorParams();
+  PushEditorParams();
 }
 
 void TZRLCustomTextEdit::SetMaxLength(int32_t AValue) {
   FMaxLength = AValue;
-  UpdateEditorParams();
+  PushEditorParams();
 }
 
 void TZRLCustomTextEdit::SetPasswordChar(bool AValue) {
   FPasswordChar = AValue;
-  UpdateEditorParams();
+  PushEditorParams();
   Invalidate();
 }
 
 void TZRLCustomTextEdit::SetReadOnly(bool AValue) {
   FReadOnly = AValue;
-  UpdateEditorParams();
+  PushEditorParams();
 }
 
 void TZRLCustomTextEdit::SetTextHint(const UnicodeString& AValue) {
   FTextHint = AValue;
-  UpdateEditorParams();
+  PushEditorParams();
   Invalidate();
 }
 
@@ -210,6 +210,10 @@ void TZRLCustomTextEdit::InitializeEditor() {
 
 void TZRLCustomTextEdit::UpdateEditorParams() {
   TZRLCustomInplaceEdit::UpdateEditorParams();
+  PushEditorParams();
+}
+
+void TZRLCustomTextEdit::PushEditorParams() {
   TZRLInnerEdit* edit = InnerEdit();
   if (!edit) return;
   ++FTextChangeLockCount;
@@ -236,7 +240,7 @@ void TZRLCustomTextEdit::EditorChange(TObject*) {
   if (!edit) return;
   // Typed text is taken as it stands: normalising it would fight the typing.
   SetTextCore(edit->Text());
-  UpdateEditorParams();
+  PushEditorParams();
   Changed();
 }
 

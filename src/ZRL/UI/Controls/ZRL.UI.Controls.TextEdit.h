@@ -92,8 +92,7 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
   TOwned<TWinControl> CreateEditor() override;
   // The inner edit's changes become the control's.
   void InitializeEditor() override;
-  // Colours and font, then (under the text lock) the password, mask, length, read-only flag, the
-  // text and the hint.
+  // Colours and font, then PushEditorParams.
   void UpdateEditorParams() override;
   // A non-empty selection stays when the focus comes.
   void FocusEditor() override;
@@ -109,6 +108,9 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
 
  private:
   void EditorChange(TObject* Sender);
+  // The password, mask, length, read-only flag, text and hint, under the text lock (the colours
+  // and the font are the base's: assigning them again would reset the editor's caret).
+  void PushEditorParams();
   // Text into the inner edit under the lock, so that its change is not taken back.
   void PushTextToEditor();
 
