@@ -204,6 +204,19 @@ TEST_F(TextEdit, SelTextReplacesTheSelectionAndTheResultIsNormalised) {
   EXPECT_EQ(number->InnerEdit()->Text(), u"0");
 }
 
+TEST_F(TextEdit, AFontChangeWhileTypingKeepsTheSelection) {
+  TZRLEdit* edit = MakeEdit();
+  edit->SetFocus();
+  Pump();
+  TypeText(u"ab");
+  // Night mode, a DPI change or a skin change refresh the edit's font in the middle of typing.
+  edit->Font()->SetHeight(-20);
+  Pump();
+  EXPECT_EQ(edit->SelLength(), 0);
+  TypeText(u"c");
+  EXPECT_EQ(edit->Text(), u"abc");
+}
+
 TEST_F(TextEdit, LocalizeTakesTheHintFromKeyTh) {
   TTempFolder folder;
   const UnicodeString before = zrLanguageFolder();
