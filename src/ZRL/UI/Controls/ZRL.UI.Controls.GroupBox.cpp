@@ -101,6 +101,8 @@ void TZRLCustomGroupBox::SetCaption(const UnicodeString& AValue) {
 }
 
 void TZRLCustomGroupBox::Calculate(const TRect& R) {
+  // Laid out while it is being made, before its caption is there.
+  if (!FCaptionViewInfo) return;
   const bool checkable = FCaptionViewInfo->ShowCheckMark();
   SetTabStop(checkable);
   SetFocusOnClick(checkable);
@@ -167,7 +169,7 @@ void TZRLCustomGroupBox::DoFullRefresh() {
 
 void TZRLCustomGroupBox::FocusChanged() {
   TZRLContainer::FocusChanged();
-  FCaptionViewInfo->SetIsFocused(Focused());
+  if (FCaptionViewInfo) FCaptionViewInfo->SetIsFocused(Focused());
   Invalidate();
 }
 
