@@ -40,13 +40,20 @@ TZRLCustomTextEdit::TZRLCustomTextEdit(TComponent* AOwner) : TZRLCustomInplaceEd
 TZRLCustomTextEdit::~TZRLCustomTextEdit() = default;
 
 void TZRLCustomTextEdit::SetText(const UnicodeString& AValue) {
-  if (AValue == FText) return;
+  if (AValue != FText) StoreText(Normalised(AValue));
+}
+
+UnicodeString TZRLCustomTextEdit::Normalised(std::u16string_view AText) {
   Variant value;
-  TextToValue(AValue, value);
-  UnicodeString normalised;
-  ValueToText(value, normalised);
-  if (normalised == FText) return;
-  SetTextCore(normalised);
+  TextToValue(AText, value);
+  UnicodeString text;
+  ValueToText(value, text);
+  return text;
+}
+
+void TZRLCustomTextEdit::StoreText(const UnicodeString& AText) {
+  if (AText == FText) return;
+  SetTextCore(AText);
   PushTextToEditor();
   Changed();
 }
@@ -109,8 +116,12 @@ void TZRLCustomTextEdit::GetDisplayText(std::u16string_view AText, UnicodeString
 }
 
 void TZRLCustomTextEdit::SetInputMask(TZRLEditInputMask AValue) {
+  if (FInputMask == AValue) return;
   FInputMask = AValue;
   PushEditorParams();
+  // The text held becomes the new type's (a text read before its mask included); an empty one
+  // stays empty.
+  if (!FText.empty()) StoreText(Normalised(FText));
 }
 
 void TZRLCustomTextEdit::SetMaxLength(int32_t AValue) {

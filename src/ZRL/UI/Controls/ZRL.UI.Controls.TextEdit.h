@@ -39,6 +39,7 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
   Variant Value();
   void SetValue(const Variant& AValue);
 
+  // A text held already (not an empty one) is normalised to the new type.
   TZRLEditInputMask InputMask() const noexcept { return FInputMask; }
   void SetInputMask(TZRLEditInputMask AValue);
   // UTF-16 units; 0 for no limit.
@@ -107,6 +108,10 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
   const TRect& TextRect() const noexcept { return FTextRect; }
 
  private:
+  // AText through the input mask: TextToValue, then ValueToText.
+  UnicodeString Normalised(std::u16string_view AText);
+  // Stored, copied into the inner edit and Changed, when it differs from Text.
+  void StoreText(const UnicodeString& AText);
   void EditorChange(TObject* Sender);
   // The password, mask, length, read-only flag, text and hint, under the text lock (the colours
   // and the font are the base's: assigning them again would reset the editor's caret).

@@ -132,6 +132,16 @@ TEST_F(TextEdit, AssignedTextIsNormalisedThroughTheInputMaskWithOneChangeEach) {
   EXPECT_EQ(edit->Text(), u"0");
   edit->SetValue(7);
   EXPECT_EQ(edit->Value().AsInteger(), 7);
+  // A text held before the mask came (a stream may name them in any order) becomes the mask's.
+  TZRLEdit* late = MakeEdit();
+  late->SetInputMask(eimDateAndTime);
+  EXPECT_EQ(late->Text(), u"") << "an empty text stays empty";
+  late->SetInputMask(eimText);
+  late->SetText(u"12abc");
+  FChanges = 0;
+  late->SetInputMask(eimInteger);
+  EXPECT_EQ(late->Text(), u"0");
+  EXPECT_EQ(FChanges, 1);
 }
 
 TEST_F(TextEdit, TheDateAndTimeKeepsItsOwnFormatUnderAnyLocale) {
