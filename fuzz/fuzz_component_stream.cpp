@@ -1,5 +1,7 @@
-// Component streams over arbitrary bytes, read into a component with a property of every kind and
-// into a popup menu, whose items are child components made from their class names. A read may stop
+// Component streams over arbitrary bytes, read into a component with a property of every kind, into
+// a popup menu, whose items are child components made from their class names, into a group box
+// (with the check box's settings of older streams) and into a text edit (its text normalised by
+// its input mask). A read may stop
 // with EReadError, never crash; whatever the component holds afterwards writes a stream that reads
 // back into the same stream. Damaged pixels of an item's glyph raise zlib's or the picture format's
 // error when first inflated, as every skin image's do, and are blank from then on: a write may fail
@@ -13,7 +15,13 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/Classes/ZLib.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.h"
+
+// The controls measure their text: fontconfig loses a few blocks parsing its configuration once
+// per process; not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 std::string StreamOf(TComponent* AComponent) {
@@ -33,8 +41,9 @@ std::string FirstStreamOf(TComponent* AComponent) {
   }
 }
 
+// A read of AData into a new T; a failed one leaves it loading no more.
 template <class T>
-void ReadAndWriteBack(const uint8_t* AData, size_t ASize) {
+TOwned<T> ReadInto(const uint8_t* AData, size_t ASize) {
   TOwned<T> component = MakeOwned<T>(nullptr);
   try {
     TReadOnlyMemoryStream stream(AData, static_cast<int64_t>(ASize));
@@ -42,8 +51,20 @@ void ReadAndWriteBack(const uint8_t* AData, size_t ASize) {
   } catch (const EReadError&) {
   }
   Check(!component->ComponentState().Contains(csLoading));
+  return component;
+}
 
-  const std::string first = FirstStreamOf(component.get());
+// What the component holds writes a stream that reads back into the same stream. A control that
+// lays itself out once loaded (a failed read never ends its loading, so it holds the sizes the
+// stream gave) does so from the stream of its first whole load on.
+template <class T, bool ALaysOutWhenLoaded = false>
+void ReadAndWriteBack(const uint8_t* AData, size_t ASize) {
+  TOwned<T> component = ReadInto<T>(AData, ASize);
+  std::string first = FirstStreamOf(component.get());
+  if (ALaysOutWhenLoaded) {
+    TOwned<T> loaded = ReadInto<T>(reinterpret_cast<const uint8_t*>(first.data()), first.size());
+    first = FirstStreamOf(loaded.get());
+  }
   TOwned<T> back = MakeOwned<T>(nullptr);
   TReadOnlyMemoryStream image(first.data(), static_cast<int64_t>(first.size()));
   TReader(&image).ReadComponent(back.get());
@@ -59,5 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   ReadAndWriteBack<TSampleComponent>(AData, ASize);
   ReadAndWriteBack<TZRLPopupMenu>(AData, ASize);
+  ReadAndWriteBack<TZRLGroupBox, true>(AData, ASize);
+  ReadAndWriteBack<TZRLEdit, true>(AData, ASize);
   return 0;
 }
