@@ -151,6 +151,21 @@ void DrawArrow(TGpGraphics* ACanvas, const TRectF& R, int32_t ADirection, TAlpha
   ACanvas->FillPath(TGpSolidBrush(AColor), path);
 }
 
+// A clear button's cross on the state's fill, without a frame.
+void DrawCross(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, float ALine, const TSkinPalette& APalette) {
+  const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
+  ACanvas->FillRectangle(TGpSolidBrush(APalette.States[AIndex % 5]), frame);
+  const float inset = frame.Width() * 0.3f;
+  const float left = frame.Left + inset, right = frame.Right - inset;
+  const float top = frame.Top + inset, bottom = frame.Bottom - inset;
+  const bool smooth = ACanvas->SmoothingMode() == smAntiAlias;
+  ACanvas->SetSmoothingMode(smAntiAlias);
+  const TGpPen pen(APalette.Mark, std::max(1.5f, ALine * 1.5f));
+  ACanvas->DrawLines(pen, std::vector<TPointF>{{left, top}, {right, bottom}});
+  ACanvas->DrawLines(pen, std::vector<TPointF>{{right, top}, {left, bottom}});
+  ACanvas->SetSmoothingMode(smooth ? smAntiAlias : smNone);
+}
+
 void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_t ADPI, const TTextureShape& AShape,
                const TSkinPalette& APalette) {
   // The outline only where the frame has room inside it.
@@ -202,6 +217,15 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
       return;
     case TTextureMarks::MenuSeparator:
       DrawMenuSeparator(ACanvas, AFrame, AShape.MarginsAt(ADPI), lineWidth, APalette);
+      return;
+    case TTextureMarks::EditButton: {
+      // An edit's own button, then its drop-down button with a down arrow.
+      const TRectF inside = DrawPlate(ACanvas, AFrame, APalette.States[AIndex % 5], line, APalette);
+      if (AIndex / 5 == 1) DrawArrow(ACanvas, inside, 1, APalette.Mark);
+      return;
+    }
+    case TTextureMarks::Cross:
+      DrawCross(ACanvas, AFrame, AIndex, line, APalette);
       return;
     case TTextureMarks::Parts:
       break;

@@ -42,7 +42,9 @@ enum class TTextureMarks : uint8_t {
   HorizontalArrows,
   Track,
   MenuGutter,
-  MenuSeparator
+  MenuSeparator,
+  EditButton,
+  Cross
 };
 
 struct TTextureShape {

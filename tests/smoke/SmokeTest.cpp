@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -1788,5 +1789,81 @@ TEST_F(Smoke, DesktopSceneKeepsTheFrameOnTheMovedRectangleThroughADragAndAZoomAn
     ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Zoom == Zoom + 5 && AState.Hot == 0; }, state))
         << "no zoom within 60 s";
     checkFrame(Screenshot("desktop-" + std::to_string(i) + "-zoomed"), client, state);
+  }
+}
+
+TEST_F(Smoke, DropDownsSceneOpensAboveClearsAndDisablesInBothSkinsAtTwoDPIs) {
+  using namespace DropDownsScene;
+  const int32_t screenWidth = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
+  const int32_t screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
+  const auto click = [this](const TRect& R) {
+    XTestFakeMotionEvent(FDisplay, -1, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  for (const bool night : {false, true}) {
+    const std::string skin = night ? "night" : "day";
+    SCOPED_TRACE(skin);
+    TGalleryRun gallery(Name, night ? "night" : "");
+    ASSERT_TRUE(gallery.Shown());
+    const auto forms = gallery.SceneForms("control");
+    ASSERT_EQ(forms.size(), 2u);
+    std::map<size_t, std::array<uint32_t, 3>> colors;  // content, content disabled, focused border
+    std::ifstream colorLines(fs::path(SMOKE_OUTPUT_DIR) / (std::string(Name) + ".ready.colors"));
+    for (std::string word; colorLines >> word;) {
+      size_t index = 0;
+      std::array<uint32_t, 3> c{};
+      colorLines >> index >> c[0] >> c[1] >> c[2];
+      colors[index] = c;
+    }
+    ASSERT_EQ(colors.size(), 2u);
+    for (size_t i = 0; i < forms.size(); ++i) {
+      const auto& form = forms[i];
+      const std::string index = std::to_string(i);
+      const std::string shotName = "drop-downs-" + skin + "-" + std::to_string(form.DPI);
+      SCOPED_TRACE(shotName);
+      const auto [content, contentDisabled, borderFocused] = colors[i];
+      const TRect edit = form.Places.at("Edit");
+
+      // The drop-down edit's button: its popup opens above it, inside the screen, and the form
+      // stays drawn active with the edit's frame in the focused colour.
+      click(form.Places.at("EditButton"));
+      std::string line;
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("dropped " + index + " ", line)) << "the popup did not open";
+      std::istringstream words(line);
+      std::string word;
+      size_t reported = 0;
+      TRect popup;
+      int32_t drawnActive = 0;
+      words >> word >> reported >> popup.Left >> popup.Top >> popup.Right >> popup.Bottom >> drawnActive;
+      EXPECT_EQ(popup.Bottom, edit.Top - 2) << "above the edit";
+      EXPECT_EQ(popup.Left, edit.Left);
+      EXPECT_EQ(popup.Width(), edit.Width());
+      EXPECT_EQ(popup.Height(), PopupHeight * form.DPI / 96);
+      EXPECT_GE(popup.Top, 0);
+      EXPECT_LE(popup.Right, screenWidth);
+      EXPECT_LE(edit.Bottom, screenHeight);
+      EXPECT_EQ(drawnActive, 1);
+      const TScreenshot open = Screenshot(shotName + "-open");
+      const auto rgb = [](const TScreenshot& AShot, int32_t X, int32_t Y) { return AShot.Pixel(X, Y) & 0xFFFFFFu; };
+      EXPECT_EQ(rgb(open, (edit.Left + edit.Right) / 2, edit.Top), borderFocused) << "the edit shows itself focused";
+      int32_t drawn = 0;
+      for (int32_t y = popup.Top; y < popup.Bottom; ++y)
+        for (int32_t x = popup.Left; x < popup.Right; ++x) drawn += rgb(open, x, y) != 0 ? 1 : 0;
+      EXPECT_GT(drawn, popup.Width() * popup.Height() * 9 / 10) << "the popup is not drawn";
+
+      // The clear button empties the search box and goes (the click closes the popup too); the
+      // group's check box disables the group's children.
+      click(form.Places.at("Clear"));
+      ASSERT_TRUE(gallery.WaitForReport("cleared " + index)) << "the search box was not cleared";
+      click(form.Places.at("CheckMark"));
+      ASSERT_TRUE(gallery.WaitForReport("toggled " + index + " 0")) << "the group's check box did not toggle";
+      const TScreenshot after = Screenshot(shotName + "-after");
+      EXPECT_EQ(NotFilled(after, form.Places.at("Clear"), 0xFF000000u | content), "") << "the clear button is still drawn";
+      const TRect child = form.Places.at("GroupEdit");
+      EXPECT_EQ(rgb(after, child.Right - 4, child.Top + 3), contentDisabled) << "the group's edit is not drawn disabled";
+      EXPECT_EQ(rgb(open, child.Right - 4, child.Top + 3), content);
+    }
   }
 }

@@ -33,6 +33,7 @@
 #include "Platform/Windows/X11/X11Backend.h"
 #include "CompoundScene.h"
 #include "DesktopScene.h"
+#include "DropDownsScene.h"
 #include "Editor/KVX.EditorLibrary.h"
 #include "SceneLoop.h"
 #include "Scenes.h"
@@ -48,6 +49,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.MagnifierGlass.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Memo.h"
+#include "ZRL/UI/Controls/ZRL.UIControlsLibrary.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
@@ -64,7 +66,6 @@
 #include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
-#include "ZRL/UI/ZRL.UILibrary.h"
 
 // A top-level window of controls, and a graphic control filled with its colour.
 class TGalleryForm : public TCustomControl {
@@ -1577,7 +1578,8 @@ int main(int argc, char** argv) {
   std::string scenes = std::string(ModalScene::Name) + ", " + HintsScene::Name + ", " + BaseScene::Name + ", " +
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
-                       FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name;
+                       FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name + ", " +
+                       DropDownsScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1592,7 +1594,8 @@ int main(int argc, char** argv) {
   const bool ownLoop = scene == ModalScene::Name || scene == HintsScene::Name || scene == BaseScene::Name ||
                        scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
                        scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name ||
-                       scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name;
+                       scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name ||
+                       scene == DropDownsScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1600,26 +1603,26 @@ int main(int argc, char** argv) {
   try {
     TX11Backend backend;
     // The program's whole start, on the display; the skins, pictures, forms, drop, buttons, menu,
-    // edits, compound, formatted and memo scenes need the UI framework's (whose built-in skins give
-    // the drop scene its day and night looks).
+    // edits, compound, formatted, memo and drop-downs scenes need the UI controls' (whose framework's
+    // built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
                         scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
-                        scene == MemoScene::Name;
-    // The desktop scene needs the editor's (the UI framework's, the skin model's and its pictures).
+                        scene == MemoScene::Name || scene == DropDownsScene::Name;
+    // The desktop scene needs the editor's (the UI controls', the skin model's and its pictures).
     const bool editor = scene == DesktopScene::Name;
     const auto finalize = [uiOnly, editor] {
       if (editor)
         FinalizeEditor();
       else if (uiOnly)
-        FinalizeZRLUI();
+        FinalizeZRLUIControls();
       else
         FinalizeSkinModel();
     };
     if (editor)
       InitializeEditor(&backend);
     else if (uiOnly)
-      InitializeZRLUI(&backend);
+      InitializeZRLUIControls(&backend);
     else
       InitializeSkinModel(&backend);
     if (night) TZRLApplication::SetNightMode(nmAlwaysDark);
@@ -1646,6 +1649,8 @@ int main(int argc, char** argv) {
         RunMemoScene(backend, argv[2]);
       else if (scene == DesktopScene::Name)
         RunDesktopScene(backend, argv[2]);
+      else if (scene == DropDownsScene::Name)
+        RunDropDownsScene(backend, argv[2], night);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

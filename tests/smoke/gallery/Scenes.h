@@ -557,6 +557,52 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return ButtonsScene::
 inline constexpr TPoint ClickAt{20, 20};
 }  // namespace MenuScene
 
+namespace DropDownsScene {
+inline constexpr const char* Name = "drop-downs";
+// The library's drop-downs, search box and group box on two forms side by side along the bottom of
+// the screen, at 96 DPI on the left and at 144 on the right, in the day skin (or the night skin with
+// the gallery's "night"), each run by the application's loop. On each: a group box with its check
+// box, whose children are an edit and a check box; a search box holding text; a TZRLDropDown whose
+// popup shows a panel; and a drop-down edit at the form's bottom, so near the screen's bottom that
+// its popup (PopupHeight high at 96 DPI) opens above it. Places in a form's client area at 96 DPI.
+inline constexpr TSize Form{320, 260};
+inline constexpr int32_t FormGap = 12;
+inline constexpr int32_t BottomGap = 6;  // between a form and the screen's bottom
+inline constexpr int32_t DPIs[] = {96, 144};
+struct TControlPlace {
+  const char* Name;
+  TRect Bounds;
+};
+inline constexpr TControlPlace Places[] = {
+    {"Group", {10, 8, 310, 92}},   {"Search", {10, 100, 200, 123}}, {"Drop", {210, 100, 310, 125}},
+    {"Edit", {10, 228, 310, 251}},
+};
+// In the group's client coordinates at 96 DPI.
+inline constexpr TRect GroupEdit{12, 20, 200, 43};
+inline constexpr TRect GroupCheck{12, 50, 200, 68};
+// Above the edit the popup covers nothing of the form's other controls.
+inline constexpr int32_t PopupHeight = 90;
+inline constexpr const char16_t* SearchText = u"query";
+// The form's top-left on a screen AScreenHeight high, its size following the DPI.
+inline constexpr TPoint FormAt(int32_t ADpi, int32_t AScreenHeight) {
+  const int32_t x = ADpi == 96 ? 10 : 10 + Form.cx + FormGap;
+  return {x, AScreenHeight - BottomGap - Form.cy * ADpi / 96};
+}
+// The gallery writes every form's and control's place on the screen to "<ready file>.cells",
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   control <index> <name> <left> <top> <right> <bottom>   (the places above; "GroupEdit" and
+//       "GroupCheck", the group's children; "CheckMark", the group's check mark; "Clear", the search
+//       box's clear button; "EditButton", the drop-down edit's button)
+// and each form's colours (0xRRGGBB) to "<ready file>.colors":
+//   colors <index> <edit content> <edit content disabled> <edit focused border>
+// forms numbered 96 DPI, 144 DPI. Into the ready file, after "presented", each once the server
+// shows it:
+//   dropped <index> <left> <top> <right> <bottom> <drawn active 0|1>   the drop-down edit's popup
+//       is open at that place, and whether its form was last told to draw itself active
+//   cleared <index>                     the search box is empty and its clear button gone
+//   toggled <index> <checked 0|1>       the group's check box changed
+}  // namespace DropDownsScene
+
 namespace CompoundScene {
 inline constexpr const char* Name = "compound";
 // A compound control on four forms: the day skin in the top row and the night skin below it, at
