@@ -9,65 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "EditorsFixture.h"
 #include "Platform/Controls/ImageList.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/System/FormatSettings.h"
 #include "Platform/Windows/Clipboard.h"
 #include "SampleTextEdit.h"
-#include "Support/HeadlessTyping.h"
 #include "Support/TempFolder.h"
 #include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
-#include "ZRL/UI/SkinnedControlFixture.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
 
 namespace {
 
-constexpr TColor kBorder = TColor(0x0000C0);         // red
-constexpr TColor kBorderFocused = TColor(0xC00000);  // blue
-constexpr TColor kContent = TColor(0xF0F0F0);
-constexpr TColor kContentDisabled = TColor(0xA0A0A0);
-constexpr TColor kText = TColor(0x000000);
-constexpr TColor kTextDisabled = TColor(0x00A000);
-
-class Edit : public SkinnedControlFixture {
+class Edit : public EditorsFixture {
  protected:
-  void SetUp() override {
-    SkinnedControlFixture::SetUp();
-    const std::pair<const char16_t*, TColor> colors[] = {
-        {u"EditBox.Colors.Border", kBorder},   {u"EditBox.Colors.BorderFocused", kBorderFocused},
-        {u"EditBox.Colors.Content", kContent}, {u"EditBox.Colors.ContentDisabled", kContentDisabled},
-        {u"EditBox.Colors.Text", kText},       {u"EditBox.Colors.TextDisabled", kTextDisabled},
-    };
-    for (const auto& [id, color] : colors) FCollection->Add<TZRLResourceColor>(id)->SetAsColor(color);
-    AddTexture(u"EditBox.Textures.Button", 18, 18, 10);
-  }
   void TearDown() override {
     TZRLWindowsVersion::Current().IsWin11OrLater = false;
-    SkinnedControlFixture::TearDown();
+    EditorsFixture::TearDown();
   }
 
   TSampleTextEdit* Make(const TRect& R, TWinControl* AParent = nullptr) {
-    TWinControl* parent = AParent ? AParent : FForm;
-    auto* edit = MakeOwned<TSampleTextEdit>(parent).release();
-    edit->SetResourceCollection(FCollection.get());
-    edit->SetParent(parent);
-    edit->SetBoundsRect(R);
-    return edit;
-  }
-  void TypeText(std::u16string_view AText) {
-    ::TypeText(*FBackend, AText);
-    Pump();
-  }
-  void Type(uint16_t AKey, std::initializer_list<uint16_t> AHeld = {}) {
-    TypeHeld(*FBackend, AKey, AHeld);
-    Pump();
-  }
-  // The edit's pixel at a point of its client area.
-  TColor PixelOf(TControl* AControl, int32_t X, int32_t Y) {
-    return PixelAt(FForm->ScreenToClient(AControl->ClientToScreen(TPoint(X, Y))));
+    return EditorsFixture::Make<TSampleTextEdit>(R, AParent);
   }
 };
 
