@@ -19,6 +19,8 @@ void TZRLSearchEdit::PublishProperties(TClassPublisher<TZRLSearchEdit>& P) {
   using C = TZRLSearchEdit;
   P.Property(u"AutoHeight", &C::AutoHeight, &C::SetAutoHeight).Default(true);
   P.Property(u"Borders", &C::Borders, &C::SetBorders).Default(true);
+  // The caption is the text, which "Text" stores.
+  P.Property(u"Caption", &C::Caption, &C::SetCaption).Stored(false);
   P.Property(u"ChangeDelay", &C::ChangeDelay, &C::SetChangeDelay).Default(kDefaultChangeDelay);
   P.Property(u"FocusControl", &C::FocusControl, &C::SetFocusControl);
   P.Property(u"MaxLength", &C::MaxLength, &C::SetMaxLength).Default(0);

@@ -318,6 +318,8 @@ void TZRLEdit::PublishProperties(TClassPublisher<TZRLEdit>& P) {
   P.Property(u"AutoHeight", &C::AutoHeight, &C::SetAutoHeight).Default(true);
   P.Property(u"Borders", &C::Borders, &C::SetBorders).Default(true);
   P.Property(u"Buttons", &C::Buttons, &C::SetButtons);
+  // The caption is the text, which "Text" stores.
+  P.Property(u"Caption", &C::Caption, &C::SetCaption).Stored(false);
   P.Property(u"ButtonsImages", &C::ButtonsImages, &C::SetButtonsImages);
   P.Property(u"InputMask", &C::InputMask, &C::SetInputMask).Default(eimText);
   P.Property(u"MaxLength", &C::MaxLength, &C::SetMaxLength).Default(0);

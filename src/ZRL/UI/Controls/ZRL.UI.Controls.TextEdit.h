@@ -33,7 +33,8 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
 
   // Nothing when equal; otherwise normalised through the input mask (TextToValue, then
   // ValueToText), and stored, copied into the inner edit and Changed when it still differs.
-  const UnicodeString& Text() const noexcept { return FText; }
+  // Also the control's Caption: the text lives here, not in the control's own.
+  const UnicodeString& Text() const noexcept override { return FText; }
   void SetText(const UnicodeString& AValue);
   // TextToValue(Text); the setter sets Text to ValueToText(AValue).
   Variant Value();
