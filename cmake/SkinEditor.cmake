@@ -28,9 +28,10 @@ endfunction()
 # skineditor_tests(<target> START <library> LIBS <libraries>... [RUN_WITH <command>...])
 # One GoogleTest executable from every .cpp of the calling folder, registered with ctest. Its main
 # (tests/Support/TestMain.cpp) starts <library> (platform, controls, zrl_base, zrl_graphics, zrl_ui,
-# zrl_ui_controls, skin_model or editor, the highest library the tests use) before the tests and ends it after, as the
-# program does, and makes an error nobody could raise fail the running test. RUN_WITH runs it
-# through a command that starts it (tests/smoke/with-xvfb for the tests that need a display).
+# zrl_ui_controls, skin_model or editor, the highest library the tests use) before the tests and
+# ends it after, as the program does, and makes an error nobody could raise fail the running test.
+# RUN_WITH runs it through a command that starts it (tests/smoke/with-xvfb for the tests that need a
+# display).
 set(SKINEDITOR_START_platform "Platform/Windows/PlatformLibrary.h;Platform" CACHE INTERNAL "")
 set(SKINEDITOR_START_controls "Platform/Controls/ControlsLibrary.h;Controls" CACHE INTERNAL "")
 set(SKINEDITOR_START_zrl_base "ZRL/Base/ZRL.Base.h;ZRLBase" CACHE INTERNAL "")

@@ -3,13 +3,13 @@
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.SkinModel.h"
-#include "ZRL/UI/ZRL.UILibrary.h"
+#include "ZRL/UI/Controls/ZRL.UIControlsLibrary.h"
 
 // The palette bar's pictures and the views' glyphs (res/editor).
 HINST EditorResources() noexcept;
 
 void InitializeEditor(TWindowBackend* ABackend) {
-  InitializeZRLUI(ABackend);
+  InitializeZRLUIControls(ABackend);
   InitializeSkinModelUnits();
   RegisterResourceModule(EditorResources());
 }
@@ -18,6 +18,6 @@ void FinalizeEditor() {
   TReleaseErrors errors;
   errors.Run([] { UnregisterResourceModule(EditorResources()); });
   errors.Run([] { FinalizeSkinModelUnits(); });
-  errors.Run([] { FinalizeZRLUI(); });
+  errors.Run([] { FinalizeZRLUIControls(); });
   errors.Raise();
 }

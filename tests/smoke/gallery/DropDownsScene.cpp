@@ -153,10 +153,7 @@ void RunDropDownsScene(TX11Backend& ABackend, const std::string& AReadyFile, boo
     forms.push_back(scene);
   }
 
-  const auto report = [&](const std::string& ALine) {
-    ABackend.Sync();
-    std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
-  };
+  const auto report = SceneReporter(ABackend, AReadyFile);
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
     if (!presented) {
