@@ -286,7 +286,7 @@ void TKVXDesignDesktopContentViewInfo::DrawNavigationBar(TGpGraphics* ACanvas) {
 
 // ---- TKVXDesignDesktop ---------------------------------------------------------------------------
 
-ZRL_IMPLEMENT_CLASS(TKVXDesignDesktop)
+ZRL_IMPLEMENT_CLASS(TKVXDesignDesktop, IKVXDesigner, IWQBHistoryUndoRedoListener)
 
 void TKVXDesignDesktop::PublishProperties(TClassPublisher<TKVXDesignDesktop>& P) {
   using D = TKVXDesignDesktop;
@@ -314,6 +314,8 @@ void TKVXDesignDesktop::AfterConstruction() {
 }
 
 void TKVXDesignDesktop::BeforeDestruction() {
+  // From here on nothing is told: the listeners may be gone before the desktop.
+  Destroying();
   TReleaseErrors errors;
   errors.Run([this] { UnloadView(); });
   errors.Run([this] { SetProject(nullptr); });
@@ -513,6 +515,9 @@ void TKVXDesignDesktop::DoSelectionChanged() {
 
 void TKVXDesignDesktop::StructureChanged() {
   if (FWindowInfo != nullptr && FView) {
+    // Preparing makes and frees sample views, whose reports would bring it back here.
+    ++FChangeLock;
+    TScopeExit unlock([&] { --FChangeLock; });
     TKVXSkinFiler filer(Skin(), FViewLayout);
     FWindowInfo->PrepareView(&filer, FView.get(), FController.get());
   }
