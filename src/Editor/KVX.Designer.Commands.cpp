@@ -153,7 +153,10 @@ TObject* TKVXModifyViewPropertyCommand::ResolveProperty(PPropInfo& APropInfo) co
     throw EInvalidArgument(FPropPath);
   }
   APropInfo = TRTTI::GetPropInfo(owner, name, {mvPublished});
-  if (APropInfo == nullptr) throw EInvalidArgument(FPropPath);
+  // Objects and events have no value this command could hold.
+  if (APropInfo == nullptr || APropInfo->PropType == nullptr || APropInfo->PropType->Kind == tkClass ||
+      APropInfo->PropType->Kind == tkMethod)
+    throw EInvalidArgument(FPropPath);
   return owner;
 }
 
@@ -354,12 +357,20 @@ void TKVXHistoryBasedSkinFiler::SaveViewSchema(std::u16string_view AName, TZRLXM
   // The command takes the file as it is now; the plain filer then writes it (or leaves it as it was
   // when it raises). Only a real change becomes a step of the history: an unchanged file recorded
   // would make an undo restore what is there already.
-  TOwned<TKVXModifyFileCommand> command =
-      MakeOwned<TKVXModifyFileCommand>(Skin()->Files(), GetFileName(AName, AViewLayout));
+  const UnicodeString fileName = GetFileName(AName, AViewLayout);
+  TOwned<TKVXModifyFileCommand> command = MakeOwned<TKVXModifyFileCommand>(Skin()->Files(), fileName);
+  // A second copy of the file as it was, for when the history cannot take the change.
+  TOwned<TKVXModifyFileCommand> before = MakeOwned<TKVXModifyFileCommand>(Skin()->Files(), fileName);
   inherited::SaveViewSchema(AName, ASchema, AViewLayout);
   if (!command->FileDiffers()) return;
+  try {
+    FHistory->Run(command.release());
+  } catch (...) {
+    // A change the history does not hold could never be undone: the file goes back.
+    before->Undo();
+    throw;
+  }
   ++FFilesChanged;
-  FHistory->Run(command.release());
 }
 
 TOwned<TKVXBaseControl> TKVXHistoryBasedSkinFiler::LoadView(std::u16string_view AViewName,

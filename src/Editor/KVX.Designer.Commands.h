@@ -91,7 +91,8 @@ class TKVXModifyViewPropertyCommand : public TKVXCustomModifyViewCommand {
   ZRL_CLASS(TKVXModifyViewPropertyCommand, TKVXCustomModifyViewCommand)
 
  public:
-  // A path that does not lead to a property raises EInvalidArgument whose message is the path.
+  // A path that does not lead to a property with a value (an object's is none) raises
+  // EInvalidArgument whose message is the path.
   TKVXModifyViewPropertyCommand(TKVXDesignDesktop* ADesigner, const UnicodeString& APropPath,
                                 const Variant& APropValue);
 

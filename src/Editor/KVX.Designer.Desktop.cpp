@@ -169,14 +169,15 @@ bool TKVXDesignDesktopContentAdapter::PlacementChanging(TComponent* AComponent, 
 
 void TKVXDesignDesktopContentAdapter::PlacementChanged(TComponent* AComponent, bool ACanceled, TObject* AState) {
   auto* view = Cast<TKVXBaseControl>(AComponent);
-  bool canceled = ACanceled || view == nullptr;
+  auto* state = Cast<TKVXPlaceInfo>(AState);
+  // A drag that ends where it began leaves no step, though its moves ran commands.
+  const bool unchanged = view != nullptr && state != nullptr && view->PlaceInfo()->Equals(state);
+  const bool canceled = ACanceled || view == nullptr || unchanged;
   TWQBHistoryManager* history = FDesktop->Project()->History();
   // The action PlacementChanging opened is closed whatever happens here: left open, it would take
   // in every later command.
   try {
-    if (canceled && view != nullptr) {
-      if (auto* state = Cast<TKVXPlaceInfo>(AState)) view->PlaceInfo()->Assign(state);
-    }
+    if (canceled && view != nullptr && state != nullptr) view->PlaceInfo()->Assign(state);
   } catch (...) {
     history->EndAction(true);
     throw;
@@ -427,11 +428,21 @@ UnicodeString TKVXDesignDesktop::CalculateViewHash() {
 
 void TKVXDesignDesktop::SaveView() {
   if (!FView) return;
-  if (FProject == nullptr) throw Exception(UnicodeString(kProjectNotSet));
+  TWQBHistoryManager* history = History();
   const UnicodeString hash = CalculateViewHash();
   if (hash == FViewHash) return;
+  // Every file the view writes is a command; together they are one step (inside an action the
+  // caller opened, they join that one).
   TKVXHistoryBasedSkinFiler filer(FProject, FViewLayout);
-  FWindowInfo->SaveView(&filer, FView.get());
+  history->BeginAction(MakeOwned<TKVXSaveChangesAction>().release());
+  try {
+    FWindowInfo->SaveView(&filer, FView.get());
+  } catch (...) {
+    // What was written goes back: the files hold the view as they did before.
+    history->EndAction(true);
+    throw;
+  }
+  history->EndAction(false);
   // Only a view that reached the files is saved: a write that raised leaves the hash as it was, and
   // the next save tries again.
   FViewHash = hash;

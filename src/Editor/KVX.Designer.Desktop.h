@@ -76,7 +76,7 @@ class TKVXDesignDesktopContentAdapter : public TDesignDesktopContentAdapter {
   // Opens a history action; the state is a copy of the view's placement.
   bool PlacementChanging(TComponent* AComponent, TOwned<TObject>& AState) override;
   // Closes the action in every case: cancelled (the placement put back) when ACanceled, when the
-  // view is gone or when putting it back raised.
+  // view is gone, when the placement ended as it began, or when putting it back raised.
   void PlacementChanged(TComponent* AComponent, bool ACanceled, TObject* AState) override;
 
   // The place-info form: the offsets applied to APlaceInfo against the parent's rectangle, edges
