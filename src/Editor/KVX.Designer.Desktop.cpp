@@ -213,7 +213,11 @@ TSize TKVXDesignDesktopContentViewInfo::MeasureContentSize() {
   return TSize(content.Width(), content.Height());
 }
 
-void TKVXDesignDesktopContentViewInfo::DoCalculate(const TRect& R) { View()->Calculate(R); }
+void TKVXDesignDesktopContentViewInfo::DoCalculate(const TRect& R) {
+  View()->Calculate(R);
+  // A new layout is painted whole: what the placing reported needs no repaint of its own.
+  FDesktop->ForgetInvalidArea();
+}
 
 TComponent* TKVXDesignDesktopContentViewInfo::DoHitTest(const TPoint& P) { return View()->HitTest(P); }
 
@@ -401,6 +405,7 @@ void TKVXDesignDesktop::LoadScreen(TKVXWindowInfoClass AInfo, TKVXSkinFiler* AFi
                                       {name, TKVXSkinFiler::GetFileName(name, FViewLayout), error.Message()}));
   }
   FView->SetInvalidArea(FInvalidArea.get());
+  FInvalidArea->Clear();
 }
 
 void TKVXDesignDesktop::UnloadView() {
@@ -524,6 +529,8 @@ void TKVXDesignDesktop::DoSelectionChanged() {
   if (OnPlacementChanged.Assigned()) OnPlacementChanged(this);
 }
 
+void TKVXDesignDesktop::ForgetInvalidArea() { FInvalidArea->Clear(); }
+
 void TKVXDesignDesktop::StructureChanged() {
   if (FWindowInfo != nullptr && FView) {
     // Preparing makes and frees sample views, whose reports would bring it back here.
@@ -533,6 +540,7 @@ void TKVXDesignDesktop::StructureChanged() {
     FWindowInfo->PrepareView(&filer, FView.get(), FController.get());
   }
   FullRefresh();
+  FInvalidArea->Clear();
   if (OnPlacementChanged.Assigned()) OnPlacementChanged(this);
   if (OnViewChanged.Assigned()) OnViewChanged(this);
   DoModified();

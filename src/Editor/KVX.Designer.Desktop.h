@@ -178,6 +178,9 @@ class TKVXDesignDesktop : public TCustomDesignDesktop,
   void ConfigLoad(TZRLIniFile* AConfig, std::u16string_view ASection) override;
   void ConfigSave(TZRLIniFile* AConfig, std::u16string_view ASection) override;
 
+  // The desktop is painted whole: what the views reported so far needs no repaint of its own.
+  void ForgetInvalidArea();
+
   // ---- IKVXDesigner ----
   void Changed(TKVXBaseControl* AControl, uint8_t AChange) override;
   bool IsView(TKVXBaseControl* AControl) override { return AControl != nullptr && AControl == SelectedObject(); }

@@ -11,6 +11,7 @@
 #include "Platform/Graphics/RecordingCanvas.h"
 #include "Platform/System/Exceptions.h"
 #include "SkinDesktopFixture.h"
+#include "ThemeEditor/ActivePalette.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ThemeEditor/KVX.Skin.PageViews.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
@@ -399,4 +400,93 @@ TEST_F(SkinDesktop, FindPagerSearchesDepthFirstFromTheView) {
   TKVXSkinnedPager* inner = nullptr;
   EXPECT_FALSE(FindPager(ViewNamed(u"main.player.albumArt"), inner));
   EXPECT_EQ(inner, nullptr);
+}
+
+// ---- Painting ----
+
+TEST_F(SkinDesktop, TheScalingFactorIsTheDeviceDensityOverTheSkins) {
+  TDesignDesktopContentViewInfo* content = ViewInfo()->ContentViewInfo();
+  EXPECT_FLOAT_EQ(content->ScalingFactor(), FDesktop->Device()->Density() / 2.0F);  // the template's density is 2
+  FDesktop->UnloadView();
+  EXPECT_FLOAT_EQ(content->ScalingFactor(), 1.0F);
+  EXPECT_EQ(ViewInfo()->ContentViewInfo()->HitTest(TPoint(10, 10)), nullptr);
+}
+
+TEST_F(SkinDesktop, TheNavigationBarsGlyphsAreWhiteOnDarkAndBlackOnLight) {
+  TActivePaletteScope palette;
+  auto* content = As<TKVXDesignDesktopContentViewInfo>(ViewInfo()->ContentViewInfo());
+  FDesktop->SetShowScreenButtons(true);
+  const struct {
+    TKVXViewLayout Layout;
+    const char16_t* Bar;
+    TAlphaColor Glyphs;
+  } cases[] = {
+      {vlPhonePortrait, u"255 128 128 128", TAlphaColor{0xFFFFFFFFu}},
+      {vlPhonePortrait, u"255 129 129 129", TAlphaColor{0xFF000000u}},
+      {vlPhoneLandscape, u"255 20 40 60", TAlphaColor{0xFFFFFFFFu}},
+      {vlPhoneLandscape, u"255 250 250 250", TAlphaColor{0xFF000000u}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Bar) + " in layout " + std::to_string(c.Layout));
+    palette->Put(u"bottomBar", c.Bar);
+    FDesktop->LoadView(u"main", c.Layout);
+    const TRect bar = FDesktop->Device()->ScreenButtonsRect();
+    ASSERT_FALSE(bar.IsEmpty());
+    TGpRecordingGraphics canvas(TRect(0, 0, 4000, 4000));
+    content->DrawNavigationBar(&canvas);
+    const std::vector<TGpRecord>& records = canvas.Records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].Call, "FillRectangle");
+    EXPECT_EQ(records[0].Color, ActiveColorPalette()->GetColor(u"bottomBar", TAlphaColor{}));
+    EXPECT_EQ(records[1].Call, "FillClosedCurve");  // back
+    EXPECT_EQ(records[2].Call, "FillEllipse");      // home
+    EXPECT_EQ(records[3].Call, "FillRectangle");    // recent
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(records[i].Color, c.Glyphs);
+    // Home sits in the middle of the bar, a third of the bar's depth; back before it, recent after
+    // it, seven of its sides away.
+    const TRectF& home = records[2].Bounds;
+    const bool portrait = c.Layout == vlPhonePortrait;
+    const float depth = portrait ? bar.Height() : bar.Width();
+    EXPECT_NEAR(home.Right - home.Left, depth - 2 * static_cast<int32_t>(depth / 3), 1.0F);
+    EXPECT_NEAR((home.Left + home.Right) / 2, (bar.Left + bar.Right) / 2.0F, 1.0F);
+    EXPECT_NEAR((home.Top + home.Bottom) / 2, (bar.Top + bar.Bottom) / 2.0F, 1.0F);
+    const float step = 7 * (home.Right - home.Left);
+    if (portrait) {
+      EXPECT_NEAR(records[1].Bounds.Left, home.Left - step, 1.0F);
+      EXPECT_NEAR(records[3].Bounds.Left, home.Left + step, 1.0F);
+    } else {
+      EXPECT_NEAR(records[1].Bounds.Top, home.Top + step, 1.0F);
+      EXPECT_NEAR(records[3].Bounds.Top, home.Top - step, 1.0F);
+    }
+  }
+  // The car unit has no system buttons: no bar.
+  FDesktop->LoadView(u"main", vlCarPC);
+  TGpRecordingGraphics canvas(TRect(0, 0, 4000, 4000));
+  content->DrawNavigationBar(&canvas);
+  EXPECT_TRUE(canvas.Records().empty());
+  SetActiveColorPalette(FProject->Skin());
+}
+
+TEST_F(SkinDesktop, AChangeRepaintsAboutItsViewAndLeavesTheFullRepaintsPixels) {
+  auto pixels = [&] {
+    Pump();
+    return FBackend->Window(FForm->Handle())->Pixels;
+  };
+  TKVXBaseControl* label = ViewNamed(u"main.player.liveLyrics");
+  FDesktop->SetSelectedObject(label);
+  pixels();
+  FBackend->ClearPresents();
+  // The label moves: its old place and its new one are painted again, and no more than that.
+  FDesktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(FDesktop, u"PlaceInfo.Margins.Top",
+                                                         Variant(label->PlaceInfo()->Margins()->Top() + 40))
+                    .release());
+  const std::vector<uint32_t> changed = pixels();
+  int64_t damaged = 0;
+  for (const auto& present : FBackend->Presents())
+    if (present.Wnd == FForm->Handle()) damaged += static_cast<int64_t>(present.Damage.Width()) * present.Damage.Height();
+  EXPECT_GT(damaged, 0);
+  EXPECT_LE(damaged, static_cast<int64_t>(FDesktop->Width()) * FDesktop->Height() / 4);
+  FDesktop->Invalidate();
+  const std::vector<uint32_t> whole = pixels();
+  EXPECT_TRUE(changed == whole);
 }
