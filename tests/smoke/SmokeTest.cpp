@@ -1867,3 +1867,68 @@ TEST_F(Smoke, DropDownsSceneOpensAboveClearsAndDisablesInBothSkinsAtTwoDPIs) {
     }
   }
 }
+
+TEST_F(Smoke, SkinDesktopSceneShowsThePhoneAtBothDpisAndAClickSelectsTheViewUnderIt) {
+  using namespace SkinDesktopScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  // A window manager places the forms after they show, and the gallery writes the places again:
+  // they hold once every device's frame shows where they say.
+  std::vector<TGalleryRun::TSceneForm> forms;
+  const uint32_t frame = Rgb(FrameColor);
+  const auto inFrame = [](const TRect& ADevice, const TRect& AScreen) {
+    return TPoint(ADevice.Left + 3, (AScreen.Bottom + ADevice.Bottom) / 2);  // the chin under the screen
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    forms = gallery.SceneForms("place");
+    if (forms.size() != 4) return false;
+    for (const auto& form : forms)
+      if (!form.Places.contains("screen") || !form.Places.contains("selected") ||
+          ServerPixel(inFrame(form.Places.at("device"), form.Places.at("screen"))) != frame)
+        return false;
+    return true;
+  })) << "the places never matched the screen";
+  const TScreenshot shot = Screenshot(Name);
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const auto& form = forms[i];
+    EXPECT_EQ(form.DPI, i < 2 ? 96 : 144);
+    const TRect device = form.Places.at("device"), screen = form.Places.at("screen");
+    const TRect status = form.Places.at("status"), buttons = form.Places.at("buttons");
+    // The phone keeps its proportions at both DPIs: the zoom follows the DPI.
+    EXPECT_NEAR(device.Width() * 96.0 / form.DPI, forms[0].Places.at("device").Width(), 2.0);
+    EXPECT_NEAR(device.Height() * 96.0 / form.DPI, forms[0].Places.at("device").Height(), 2.0);
+    EXPECT_TRUE(device.Contains(screen.TopLeft()) && device.Contains(TPoint(screen.Right - 1, screen.Bottom - 1)));
+    // The frame, the template's status bar and navigation bar (no colours of their own: black) and
+    // the home button's circle in white on it.
+    EXPECT_EQ(shot.Pixel(inFrame(device, screen).X, inFrame(device, screen).Y), frame);
+    EXPECT_EQ(shot.Pixel(Center(status).X, Center(status).Y), 0xFF000000u);
+    EXPECT_EQ(shot.Pixel(buttons.Left + 2, Center(buttons).Y), 0xFF000000u);
+    EXPECT_EQ(shot.Pixel(Center(form.Places.at("home")).X, Center(form.Places.at("home")).Y), 0xFFFFFFFFu);
+  }
+  // A click near the bottom of each screen (the player's panel, away from the selected list and its
+  // frame) selects the view there.
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const TRect screen = forms[i].Places.at("screen");
+    const TPoint at(Center(screen).X, screen.Bottom - screen.Height() / 20);
+    XTestFakeMotionEvent(FDisplay, -1, at.X, at.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    std::string line;
+    EXPECT_TRUE(WaitFor([&] {
+      std::ifstream file(OutputDir() / (std::string(Name) + ".ready"));
+      for (std::string text; std::getline(file, text);) {
+        std::istringstream words(text);
+        std::string word;
+        size_t index = 0;
+        TRect r;
+        words >> word >> index >> r.Left >> r.Top >> r.Right >> r.Bottom;
+        if (word == "selected" && index == i && r.Contains(at) && r != forms[i].Places.at("selected")) return true;
+      }
+      return false;
+    })) << "no view under " << at.X << ", " << at.Y << " was selected";
+  }
+  Screenshot(std::string(Name) + "-clicked");
+}

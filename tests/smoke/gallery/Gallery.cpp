@@ -34,6 +34,7 @@
 #include "CompoundScene.h"
 #include "DesktopScene.h"
 #include "DropDownsScene.h"
+#include "SkinDesktopScene.h"
 #include "Editor/KVX.EditorLibrary.h"
 #include "SceneLoop.h"
 #include "Scenes.h"
@@ -1579,7 +1580,7 @@ int main(int argc, char** argv) {
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
                        FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name + ", " +
-                       DropDownsScene::Name;
+                       DropDownsScene::Name + ", " + SkinDesktopScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1595,7 +1596,7 @@ int main(int argc, char** argv) {
                        scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
                        scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name ||
                        scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name ||
-                       scene == DropDownsScene::Name;
+                       scene == DropDownsScene::Name || scene == SkinDesktopScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1609,8 +1610,8 @@ int main(int argc, char** argv) {
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
                         scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
                         scene == MemoScene::Name || scene == DropDownsScene::Name;
-    // The desktop scene needs the editor's (the UI controls', the skin model's and its pictures).
-    const bool editor = scene == DesktopScene::Name;
+    // The desktop scenes need the editor's (the UI controls', the skin model's and its pictures).
+    const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name;
     const auto finalize = [uiOnly, editor] {
       if (editor)
         FinalizeEditor();
@@ -1651,6 +1652,8 @@ int main(int argc, char** argv) {
         RunDesktopScene(backend, argv[2]);
       else if (scene == DropDownsScene::Name)
         RunDropDownsScene(backend, argv[2], night);
+      else if (scene == SkinDesktopScene::Name)
+        RunSkinDesktopScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

@@ -670,3 +670,31 @@ inline constexpr TPoint FormAt(bool ADark) { return TPoint(ADark ? FirstForm.X +
 // pictures give the cursor button's face and the bar's ground (RRGGBB in hexadecimal):
 //   colours <index> <face> <ground>
 }  // namespace DesktopScene
+
+namespace SkinDesktopScene {
+inline constexpr const char* Name = "skindesktop";
+// The skin design desktop on four forms: at 96 DPI by day and by night, then at 144 DPI by day and
+// by night, each over a project made from the template, its "main" view on the device list's first
+// phone with the system buttons, at zoom Zoom x DPI / 96. The view under the screen's middle is
+// selected. Sizes at 96 DPI; the forms scale.
+inline constexpr TSize Form{240, 380};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 10;
+inline constexpr int32_t Zoom = 20;
+inline constexpr TColor FrameColor = RGB(34, 34, 34);
+// The forms' top-lefts on the screen, day and night at 96 DPI, then at 144 DPI.
+inline constexpr TPoint FormAt(int32_t AIndex) {
+  return TPoint(AIndex < 2 ? FirstForm.X + AIndex * (Form.cx + FormGap)
+                           : FirstForm.X + 2 * (Form.cx + FormGap) + (AIndex - 2) * (Form.cx * 3 / 2 + FormGap),
+                FirstForm.Y);
+}
+// The gallery writes each form's places on the screen to "<ready file>.cells",
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   place <index> <name> <left> <top> <right> <bottom>
+// with the names "client" (the desktop's client area), "device" (the device with its frame),
+// "screen" (where the view shows), "status" (the status bar), "buttons" (the navigation bar),
+// "home" (the home button's circle) and "selected" (the selected view); and into the ready file,
+// after "presented", whenever a desktop's selection changes:
+//   selected <index> <left> <top> <right> <bottom>
+// with the selected view's place on the screen.
+}  // namespace SkinDesktopScene
