@@ -3,8 +3,10 @@
 // to a DPI, how they write places and colours for their smoke tests, and their lifetime.
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "Platform/Classes/Resources.h"
 #include "Platform/Controls/Controls.h"
@@ -58,6 +60,24 @@ auto SceneReporter(TBackend& ABackend, std::string AReadyFile) {
     std::ofstream(AReadyFile, std::ios::app) << ALine << "\n";
   };
 }
+
+// The places a scene writes to "<ready file>.cells" for its smoke test, written again whenever
+// they change (a window manager moves the forms after they show): through a new file renamed over
+// the old one, so that the test never reads half of them.
+class TPlacesFile {
+ public:
+  explicit TPlacesFile(std::string AReadyFile) : FFile(std::move(AReadyFile) + ".cells") {}
+  void Write(const std::string& APlaces) {
+    if (APlaces == FWritten) return;
+    FWritten = APlaces;
+    std::ofstream(FFile + ".new") << APlaces;
+    std::rename((FFile + ".new").c_str(), FFile.c_str());
+  }
+
+ private:
+  std::string FFile;
+  std::string FWritten;
+};
 
 // The application's loop until the smoke test ends the gallery, or for three minutes.
 inline void RunForLifetime(TApplication* AApplication) {

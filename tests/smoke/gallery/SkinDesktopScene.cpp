@@ -115,15 +115,10 @@ void RunSkinDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     }
     return cells.str();
   };
-  std::string written;
+  TPlacesFile placesFile(AReadyFile);
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
-    if (const std::string now = places(); now != written) {
-      written = now;
-      const std::string file = AReadyFile + ".cells";
-      std::ofstream(file + ".new") << now;
-      std::rename((file + ".new").c_str(), file.c_str());
-    }
+    placesFile.Write(places());
     if (!presented) {
       presented = true;
       ABackend.Sync();
