@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,8 @@ class TBenchForm : public TCustomControl {
 
 ZRL_IMPLEMENT_CLASS(TBenchForm)
 
-// The desktop over the template on the headless screen, made on first use for the whole run.
+// The desktop over the template on the headless screen, made on first use for the whole run. The
+// label whose colour the edit changes is in view at every zoom.
 class TDesktopScene {
  public:
   TDesktopScene() {
@@ -58,7 +60,8 @@ class TDesktopScene {
     FDesktop->SetProject(FProject.get());
     FDesktop->LoadView(u"main", vlPhonePortrait);
     FDesktop->SetDeviceSkinName(u"Pocket 5");
-    FForm->SetVisible(true);
+    FForm->UpdateControlState();
+    Pump();
     FLabel = FDesktop->View()->GetControlByName(u"dialogs.player.value.title");
     FLabel->SetEnabled(false);  // its colour is the disabled one
     FDesktop->SetSelectedObject(FLabel);
@@ -74,7 +77,11 @@ class TDesktopScene {
 
   void SetZoom(int32_t AZoom) {
     FDesktop->SetZoom(AZoom);
-    FDesktop->SubClass()->ViewInfo()->SetViewport(TPoint());
+    // The viewport's top a little above the label, so that its edit shows at every zoom.
+    TDesignDesktopSubClassViewInfo* viewInfo = FDesktop->SubClass()->ViewInfo();
+    viewInfo->SetViewport(TPoint());
+    viewInfo->SetViewport(TPoint(0, std::max(0, viewInfo->ContentToControl(FLabel->Bounds()).Top - 200)));
+    Pump();
     FullRepaint();
   }
   void FullRepaint() {
@@ -92,6 +99,11 @@ class TDesktopScene {
     FDesktop->Update();
   }
   void ClearHistory() { FProject->History()->Clear(); }
+  // The window layer's messages until none waits: the top-level shown, its first paint presented.
+  void Pump() {
+    TMsg msg;
+    while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+  }
   // What the window shows now, premultiplied ARGB rows.
   const std::vector<uint32_t>& Pixels() const { return FBackend.Window(FForm->Handle())->Pixels; }
   int64_t PresentedPixels() const {
@@ -115,6 +127,12 @@ TDesktopScene& Scene() {
   return scene;
 }
 
+// The client pixels a row painted, and their share of the client.
+void SetCounters(benchmark::State& AState, int64_t APixels) {
+  AState.counters["pixels"] = static_cast<double>(APixels);
+  AState.counters["share"] = static_cast<double>(APixels) / (static_cast<double>(kClientWidth) * kClientHeight);
+}
+
 void FullRepaint(benchmark::State& AState) {
   TDesktopScene& scene = Scene();
   scene.SetZoom(static_cast<int32_t>(AState.range(0)));
@@ -122,7 +140,7 @@ void FullRepaint(benchmark::State& AState) {
     scene.FullRepaint();
     benchmark::DoNotOptimize(scene.Pixels().data());
   }
-  AState.counters["pixels"] = static_cast<double>(kClientWidth) * kClientHeight;
+  SetCounters(AState, static_cast<int64_t>(kClientWidth) * kClientHeight);
 }
 
 // The same client filled, and the desktop's picture at that zoom painted over it in one call.
@@ -148,7 +166,7 @@ void Floor(benchmark::State& AState) {
   cairo_destroy(cr);
   cairo_surface_destroy(target);
   cairo_surface_destroy(source);
-  AState.counters["pixels"] = static_cast<double>(kClientWidth) * kClientHeight;
+  SetCounters(AState, static_cast<int64_t>(kClientWidth) * kClientHeight);
 }
 
 void LabelColourEdit(benchmark::State& AState) {
@@ -162,8 +180,7 @@ void LabelColourEdit(benchmark::State& AState) {
     benchmark::DoNotOptimize(scene.Pixels().data());
   }
   scene.ClearHistory();
-  AState.counters["pixels"] = static_cast<double>(pixels);
-  AState.counters["share"] = static_cast<double>(pixels) / (static_cast<double>(kClientWidth) * kClientHeight);
+  SetCounters(AState, pixels);
 }
 
 }  // namespace
