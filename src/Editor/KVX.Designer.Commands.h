@@ -202,8 +202,8 @@ class TKVXHistoryBasedSkinFiler : public TKVXSkinFiler {
   TKVXHistoryBasedSkinFiler(TKVXSkinProject* AProject, TKVXViewLayout AViewLayout);
 
   // Writes (or removes) the file as the plain filer does; when its content or existence changed, a
-  // TKVXModifyFileCommand runs for it, so the change can be undone. A write that raises records
-  // nothing and leaves the file as it was.
+  // TKVXModifyFileCommand runs for it, so the change can be undone. A write that raises, or a
+  // history that refuses the command, records nothing and leaves the file as it was.
   void SaveViewSchema(std::u16string_view AName, TZRLXMLDocument* ASchema, TKVXViewLayout AViewLayout) override;
 
   TOwned<TKVXBaseControl> LoadView(std::u16string_view AViewName, TKVXActivityController* AController,
