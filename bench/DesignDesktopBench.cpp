@@ -93,8 +93,8 @@ class TDesktopScene {
   void EditAndRepaint() {
     FNext ^= 1;
     FDesktop->SetSelectedObject(FLabel);
-    FDesktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(
-                      FDesktop, u"TextColorDisabled.Value", Variant(FNext != 0 ? 0xFFE04020u : 0xFF2080E0u))
+    FDesktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(FDesktop, u"TextColorDisabled.Value",
+                                                           Variant(FNext != 0 ? 0xFFE04020u : 0xFF2080E0u))
                       .release());
     FDesktop->Update();
   }
@@ -108,7 +108,8 @@ class TDesktopScene {
   const std::vector<uint32_t>& Pixels() const { return FBackend.Window(FForm->Handle())->Pixels; }
   int64_t PresentedPixels() const {
     int64_t pixels = 0;
-    for (const auto& present : FBackend.Presents()) pixels += static_cast<int64_t>(present.Damage.Width()) * present.Damage.Height();
+    for (const auto& present : FBackend.Presents())
+      pixels += static_cast<int64_t>(present.Damage.Width()) * present.Damage.Height();
     return pixels;
   }
   void ClearPresents() { FBackend.ClearPresents(); }
@@ -150,10 +151,10 @@ void Floor(benchmark::State& AState) {
   std::vector<uint32_t> picture = scene.Pixels();
   std::vector<uint32_t> client(static_cast<size_t>(kClientWidth) * kClientHeight);
   const int stride = kClientWidth * 4;
-  cairo_surface_t* source = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.data()),
-                                                                CAIRO_FORMAT_ARGB32, kClientWidth, kClientHeight, stride);
-  cairo_surface_t* target = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(client.data()),
-                                                                CAIRO_FORMAT_ARGB32, kClientWidth, kClientHeight, stride);
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(picture.data()), CAIRO_FORMAT_ARGB32, kClientWidth, kClientHeight, stride);
+  cairo_surface_t* target = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(client.data()), CAIRO_FORMAT_ARGB32, kClientWidth, kClientHeight, stride);
   cairo_t* cr = cairo_create(target);
   for (auto _ : AState) {
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);

@@ -138,7 +138,8 @@ TEST_F(DesignCommands, PropertiesOfEveryKindAreDoneUndoneAndRedone) {
          return L->TextColorDisabled()->Value().VarType() == varLongWord &&
                 L->TextColorDisabled()->Value().AsCardinal() == 0x80000000u;
        }},
-      {u"PlaceInfo.Margins.Left", Variant(7), [](TKVXSkinnedLabel* L) { return L->PlaceInfo()->Margins()->Left() == 7; }},
+      {u"PlaceInfo.Margins.Left", Variant(7),
+       [](TKVXSkinnedLabel* L) { return L->PlaceInfo()->Margins()->Left() == 7; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Path, c.Path + std::char_traits<char16_t>::length(c.Path)));
@@ -205,7 +206,8 @@ TEST_F(DesignCommands, FloatsTravelExactlyAndShowWithAPointUnderACommaLocale) {
         [&] {
           auto command = MakeOwned<TKVXModifyViewPropertyCommand>(FDesktop, u"ContentFrameSize", Variant(value));
           const UnicodeString text = value == 1.5 ? u"1.5" : u"0.1";
-          EXPECT_EQ(command->Name(), u"Change \"Custom.EqualizerDisplay.ContentFrameSize\" property value to \"" + text + u"\"")
+          EXPECT_EQ(command->Name(),
+                    u"Change \"Custom.EqualizerDisplay.ContentFrameSize\" property value to \"" + text + u"\"")
               << std::string(command->Name().begin(), command->Name().end());
           FDesktop->Run(command.release());
         },
@@ -217,7 +219,8 @@ TEST_F(DesignCommands, FloatsTravelExactlyAndShowWithAPointUnderACommaLocale) {
   Select(FLabel);
   auto colour = MakeOwned<TKVXModifyViewPropertyCommand>(FDesktop, u"TextColorDisabled.Value",
                                                          Variant(static_cast<uint32_t>(0x80000000u)));
-  EXPECT_EQ(colour->Name(), u"Change \"" + ViewDisplayName(FLabel) + u".TextColorDisabled.Value\" property value to \"2147483648\"");
+  EXPECT_EQ(colour->Name(),
+            u"Change \"" + ViewDisplayName(FLabel) + u".TextColorDisabled.Value\" property value to \"2147483648\"");
 }
 
 TEST_F(DesignCommands, UnresolvedPathsRaiseWithThePath) {
@@ -311,15 +314,39 @@ TEST_F(DesignCommands, AdjustSizesKeepsEdgesFromCrossingAndTellsWhatMoved) {
     TRect Position;  // afterwards
   } cases[] = {
       {"move", {akLeft, akTop}, {}, {10, 10, 0, 0}, {50, 30}, {5, 5, 5, 5}, {5, 5, 5, 5}, {15, 15, 65, 45}},
-      {"right edge past the left", {akLeft, akTop}, {}, {10, 10, 0, 0}, {50, 30}, {0, 0, -80, 0}, {0, 0, -50, 0},
+      {"right edge past the left",
+       {akLeft, akTop},
+       {},
+       {10, 10, 0, 0},
+       {50, 30},
+       {0, 0, -80, 0},
+       {0, 0, -50, 0},
        {10, 10, 10, 40}},
-      {"left edge past the right", {akLeft, akTop}, {}, {10, 10, 0, 0}, {50, 30}, {70, 0, 0, 0}, {50, 0, 0, 0},
+      {"left edge past the right",
+       {akLeft, akTop},
+       {},
+       {10, 10, 0, 0},
+       {50, 30},
+       {70, 0, 0, 0},
+       {50, 0, 0, 0},
        {60, 10, 60, 40}},
       {"right anchor", {akRight, akTop}, {}, {0, 10, 20, 0}, {50, 30}, {5, 0, 5, 0}, {5, 0, 5, 0}, {135, 10, 185, 40}},
-      {"stretched", {akLeft, akTop, akRight}, {}, {10, 10, 10, 0}, {0, 30}, {0, 0, -6, 0}, {0, 0, -6, 0},
+      {"stretched",
+       {akLeft, akTop, akRight},
+       {},
+       {10, 10, 10, 0},
+       {0, 30},
+       {0, 0, -6, 0},
+       {0, 0, -6, 0},
        {10, 10, 184, 40}},
       // 23 of 200 is 11.5 %, held as 12 %: 24 pixels, so the placement moved by 4.
-      {"percent margin", {akLeft, akTop}, {akLeft}, {10, 10, 0, 0}, {50, 30}, {3, 0, 3, 0}, {4, 0, 4, 0},
+      {"percent margin",
+       {akLeft, akTop},
+       {akLeft},
+       {10, 10, 0, 0},
+       {50, 30},
+       {3, 0, 3, 0},
+       {4, 0, 4, 0},
        {24, 10, 74, 40}},
   };
   for (const auto& c : cases) {
@@ -342,7 +369,8 @@ TEST_F(DesignCommands, ACreatedViewIsUndoneWithItsSelection) {
   Select(FLabel);
   const std::string before = TreeOf(parent->GetControl(0));
   FDesktop->Run(
-      MakeOwned<TKVXCreateViewCommand>(FDesktop, parent, TKVXComponentInfoSkinnedLabel::Class(), TPoint(12, 34)).release());
+      MakeOwned<TKVXCreateViewCommand>(FDesktop, parent, TKVXComponentInfoSkinnedLabel::Class(), TPoint(12, 34))
+          .release());
   ASSERT_EQ(parent->ControlCount(), count + 1);
   TKVXBaseControl* created = parent->GetControl(count);
   EXPECT_EQ(FDesktop->SelectedObject(), created);
@@ -490,7 +518,7 @@ TEST_F(DesignCommands, SnapshotsCarryTheGroupsTheirOptionsName) {
   const struct {
     uint8_t Options;
     bool Name;
-    bool Size;     // "AllOther"... text size travels with the fonts
+    bool Size;  // "AllOther"... text size travels with the fonts
     bool Colour;
     bool Position;
   } cases[] = {
@@ -507,7 +535,8 @@ TEST_F(DesignCommands, SnapshotsCarryTheGroupsTheirOptionsName) {
     EXPECT_EQ(bytes[0], KVXSnapshotProperties);
     EXPECT_EQ(bytes[1], c.Options);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 2, 4), "SXML");
-    TOwned<TKVXBaseControl> target = TKVXBaseControl::Create(TKVXSkinnedLabel::StaticClass(), FProject->Skin(), nullptr);
+    TOwned<TKVXBaseControl> target =
+        TKVXBaseControl::Create(TKVXSkinnedLabel::StaticClass(), FProject->Skin(), nullptr);
     auto* label = static_cast<TKVXSkinnedLabel*>(target.get());
     label->SetName(u"id/custom:target");
     stream.SetPosition(0);
@@ -521,7 +550,8 @@ TEST_F(DesignCommands, SnapshotsCarryTheGroupsTheirOptionsName) {
   TKVXBaseControl* container = FindParentContainer(FLabel);
   TMemoryStream structure;
   WriteViewSnapshot(container, &structure, KVXSnapshotStructure, KVXStoreAll);
-  TOwned<TKVXBaseControl> copy = TKVXBaseControl::Create(TKVXSkinnedContainer::StaticClass(), FProject->Skin(), nullptr);
+  TOwned<TKVXBaseControl> copy =
+      TKVXBaseControl::Create(TKVXSkinnedContainer::StaticClass(), FProject->Skin(), nullptr);
   TKVXBaseControl::Create<TKVXSkinnedButton>(copy.get(), u"id/custom:goes");
   structure.SetPosition(0);
   ReadViewSnapshot(copy.get(), &structure);

@@ -79,8 +79,8 @@ class SkinDesktopFixture : public EditorFixture {
     FDesktop->OnModified = TNotifyEvent::FromCallable([this](TObject*) { FEvents.push_back("modified"); });
     FDesktop->OnDeviceSkinChanged = TKVXDesignDesktopDeviceSkinChangeEvent::FromCallable(
         [this](TObject*, TKVXDeviceSkin* ASkin) { FEvents.push_back("device " + Narrow(ASkin->Name())); });
-    FDesktop->OnVisibilityChanged =
-        TKVXDesignDesktopViewEvent::FromCallable([this](TObject*, TKVXBaseControl*) { FEvents.push_back("visibility"); });
+    FDesktop->OnVisibilityChanged = TKVXDesignDesktopViewEvent::FromCallable(
+        [this](TObject*, TKVXBaseControl*) { FEvents.push_back("visibility"); });
   }
   int32_t Count(const std::string& AEvent) const {
     return static_cast<int32_t>(std::count(FEvents.begin(), FEvents.end(), AEvent));

@@ -52,8 +52,9 @@ TEST_F(SkinDesktop, LoadsAndUnloadsWithItsEventsInOrder) {
 
 TEST_F(SkinDesktop, ASchemaThatFailsToLoadLeavesNoViewAndTheLockBalanced) {
   TMemoryStream* schema = FProject->Skin()->Files()->Get(u"views\\main_player.xml");
-  const std::string broken = "<com.tavu.skinengine.controls.SkinnedContainer name=\"main_player\">"
-                             "<com.tavu.skinengine.controls.NoSuchView/></com.tavu.skinengine.controls.SkinnedContainer>";
+  const std::string broken =
+      "<com.tavu.skinengine.controls.SkinnedContainer name=\"main_player\">"
+      "<com.tavu.skinengine.controls.NoSuchView/></com.tavu.skinengine.controls.SkinnedContainer>";
   schema->SetSize(0);
   schema->WriteBuffer(broken.data(), static_cast<int64_t>(broken.size()));
   try {
@@ -100,9 +101,9 @@ TEST_F(SkinDesktop, TheDeviceFollowsTheLayoutAndFallsBackToTheFirstOfItsType) {
     const char16_t* Kept;    // DeviceSkinName afterwards
   } cases[] = {
       {vlPhonePortrait, u"Pocket Mini", u"Pocket Mini", u"Pocket Mini"},  // exact
-      {vlPhonePortrait, u"Slate 8", u"Pocket 5", u""},                      // wrong type
-      {vlPhonePortrait, u"", u"Pocket 5", u""},                             // empty
-      {vlPhonePortrait, u"pocket mini", u"Pocket 5", u""},                  // unknown (case counts)
+      {vlPhonePortrait, u"Slate 8", u"Pocket 5", u""},                    // wrong type
+      {vlPhonePortrait, u"", u"Pocket 5", u""},                           // empty
+      {vlPhonePortrait, u"pocket mini", u"Pocket 5", u""},                // unknown (case counts)
       {vlTabletLandscape, u"Slate 10", u"Slate 10", u"Slate 10"},
       {vlTabletLandscape, u"Pocket Max", u"Slate 8", u""},
       {vlTabletPortrait, u"", u"Slate 8", u""},
@@ -483,10 +484,28 @@ TEST_F(SkinDesktop, AChangeRepaintsAboutItsViewAndLeavesTheFullRepaintsPixels) {
   const std::vector<uint32_t> changed = pixels();
   int64_t damaged = 0;
   for (const auto& present : FBackend->Presents())
-    if (present.Wnd == FForm->Handle()) damaged += static_cast<int64_t>(present.Damage.Width()) * present.Damage.Height();
+    if (present.Wnd == FForm->Handle())
+      damaged += static_cast<int64_t>(present.Damage.Width()) * present.Damage.Height();
   EXPECT_GT(damaged, 0);
   EXPECT_LE(damaged, static_cast<int64_t>(FDesktop->Width()) * FDesktop->Height() / 4);
   FDesktop->Invalidate();
   const std::vector<uint32_t> whole = pixels();
   EXPECT_TRUE(changed == whole);
+}
+
+TEST_F(SkinDesktop, StandardElementsStillToAddLeaveOutThoseTheTreeHas) {
+  // Nothing selected, or nothing loaded: none.
+  EXPECT_EQ(FDesktop->GetAvailableStandardElements()->Count(), 0);
+  TOwned<TKVXElementMap> all = MakeOwned<TKVXElementMap>();
+  FDesktop->WindowInfo()->PopulateStandardElements(all.get());
+  ASSERT_GT(all->Count(), 0);
+  FDesktop->SetSelectedObject(Root());
+  TOwned<TKVXElementMap> available = FDesktop->GetAvailableStandardElements();
+  TOwned<TZRLStringList> ids = all->ToStrings();
+  for (int32_t i = 0; i < ids->Count(); ++i) {
+    const UnicodeString id = ids->GetString(i);
+    EXPECT_EQ(available->Contains(id), Root()->GetControlByName(id) == nullptr) << Narrow(id);
+  }
+  FDesktop->UnloadView();
+  EXPECT_EQ(FDesktop->GetAvailableStandardElements()->Count(), 0);
 }

@@ -90,7 +90,8 @@ void RunSkinDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     // The view under the middle of the screen is selected.
     TKVXBaseControl* view = scene.Desktop->View();
     const TRect& bounds = view->Bounds();
-    scene.Desktop->SetSelectedObject(view->HitTest(TPoint((bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2)));
+    scene.Desktop->SetSelectedObject(
+        view->HitTest(TPoint((bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2)));
   }
   // The places on the screen; a window manager moves the forms after they show, so they are
   // written again whenever they change.
@@ -110,8 +111,8 @@ void RunSkinDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       cells << "place " << i << " buttons " << DeviceRectText(desktop, device->ScreenButtonsRect()) << "\n";
       cells << "place " << i << " home " << DeviceRectText(desktop, HomeButton(device->ScreenButtonsRect())) << "\n";
       if (auto* selected = Cast<TKVXBaseControl>(desktop->SelectedObject()))
-        cells << "place " << i << " selected " << ScreenRectText(desktop, viewInfo->ContentToControl(selected->Bounds()))
-              << "\n";
+        cells << "place " << i << " selected "
+              << ScreenRectText(desktop, viewInfo->ContentToControl(selected->Bounds())) << "\n";
     }
     return cells.str();
   };
@@ -130,8 +131,8 @@ void RunSkinDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       auto* selected = Cast<TKVXBaseControl>(scene.Desktop->SelectedObject());
       if (selected == nullptr) continue;
       TDesignDesktopSubClassViewInfo* viewInfo = scene.Desktop->SubClass()->ViewInfo();
-      const std::string line =
-          "selected " + std::to_string(i) + " " + ScreenRectText(scene.Desktop, viewInfo->ContentToControl(selected->Bounds()));
+      const std::string line = "selected " + std::to_string(i) + " " +
+                               ScreenRectText(scene.Desktop, viewInfo->ContentToControl(selected->Bounds()));
       if (line == scene.Reported) continue;
       scene.Reported = line;
       report(line);
