@@ -9,6 +9,7 @@
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Sorter.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 
@@ -745,7 +746,9 @@ bool TZRLTreeListSubClass::DoCustomDrawNodeCellValue(TCanvas* ACanvas, const TRe
 TComponent* TZRLTreeListSubClass::DoEditCreate(const TZRLInplaceInfo& AParams) {
   bool handled = false;
   TComponent* edit = OnEditCreate.Assigned() ? OnEditCreate(this, AParams, handled) : nullptr;
-  return edit;
+  if (edit || handled) return edit;
+  // The editing controller owns the editor from here on.
+  return TZRLCustomInplaceEdit::CreateInplace<TZRLEdit>(AParams).release();
 }
 
 void TZRLTreeListSubClass::DoEdited(int32_t ARowIndex, int32_t AColumnIndex) {

@@ -13,6 +13,7 @@
 #include "Support/ExpectRaises.h"
 #include "TreeListEngineFixture.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Sorter.h"
 
 namespace {
@@ -503,6 +504,37 @@ TEST_F(TreeListEngine, ARowsBackgroundAndTextColourFollowTheRules) {
   engine->OnGetNodeBackground = TZRLTreeListGetNodeBackgroundEvent::FromCallable(
       [](TObject*, TZRLTreeListNode*, TAlphaColor& AColor) { AColor = TAlphaColor{0xFF0000FF}; });
   EXPECT_EQ(TAlphaColor{0xFF0000FF}, engine->StyleGetNodeBackgroundColor(false, a));
+}
+
+// ---- The in-place editor ------------------------------------------------------------------------------
+
+TEST_F(TreeListEngine, TheEditorIsAnInplaceEditUnlessOnEditCreateAnswersOrHandlesIt) {
+  TZRLTreeListSubClass* engine = Make();
+  TZRLInplaceInfo info;
+  info.Bounds = TRect(0, 20, 150, 40);
+  info.TextBounds = TRect(24, 20, 150, 40);
+  info.Parent = FHost;
+  TComponent* edit = nullptr;
+  ASSERT_TRUE(engine->CreateInplaceEdit(info, edit));
+  TOwned<TComponent> made(edit);
+  auto* inplace = Cast<TZRLEdit>(edit);
+  ASSERT_NE(nullptr, inplace) << "the default editor is a " << UTF8Encode(edit->ClassName());
+  EXPECT_TRUE(inplace->Inplace());
+  EXPECT_EQ(FHost, inplace->Parent());
+  EXPECT_EQ(TRect(22, 20, 150, 40), inplace->BoundsRect()) << "its text starts where the cell's did";
+  made.Free();
+
+  // The handler's own editor, or none when it handled the request without one.
+  TOwned<TZRLEdit> own = MakeOwned<TZRLEdit>(nullptr);
+  for (const bool answers : {true, false}) {
+    engine->OnEditCreate = TZRLTreeListEditCreateEvent::FromCallable(
+        [&](TObject*, const TZRLInplaceInfo&, bool& AHandled) -> TComponent* {
+          AHandled = !answers;
+          return answers ? own.get() : nullptr;
+        });
+    EXPECT_EQ(answers, engine->CreateInplaceEdit(info, edit));
+    EXPECT_EQ(answers ? own.get() : nullptr, edit);
+  }
 }
 
 // ---- Threads -----------------------------------------------------------------------------------------
