@@ -403,6 +403,39 @@ bool TZRLTreeListSubClassContentViewInfo::MatchesFilter(TZRLTreeListNode* ANode,
   return false;
 }
 
+namespace {
+
+// How many siblings ahead the rows' walk asks for the nodes it will read.
+constexpr int32_t kNodesAhead = 4;
+
+// Asks for what the walk over AChildren reads soon, without waiting for any of it: the node
+// kNodesAhead places after AIndex (the first ones too when AIndex is 0), the children list of the
+// sibling after next and the items of the next sibling's. A long tree's nodes are too many for the
+// caches, and read one after the other each would wait for memory in turn; asked for ahead, they
+// arrive while the rows before them are made. (The sibling after next was asked for two steps ago,
+// so reading its list's address waits for nothing.) Always inline: a call of its own would look to
+// the compiler like one without effects, and go.
+[[gnu::always_inline]] inline void PrefetchAhead(const TZRLTreeListNodeList* AChildren, int32_t AIndex) {
+  const int32_t count = AChildren->Count();
+  void* const* nodes = AChildren->List();
+  auto prefetchNode = [](const void* ANode) {
+    // The row reads the node's first two cache lines.
+    __builtin_prefetch(ANode);
+    __builtin_prefetch(static_cast<const char*>(ANode) + 64);
+  };
+  if (AIndex == 0)
+    for (int32_t i = 1; i < kNodesAhead && i < count; ++i) prefetchNode(nodes[i]);
+  if (AIndex + kNodesAhead < count) prefetchNode(nodes[AIndex + kNodesAhead]);
+  if (AIndex + 2 < count)
+    if (const TZRLTreeListNodeList* list = static_cast<TZRLTreeListNode*>(nodes[AIndex + 2])->SubNodes())
+      __builtin_prefetch(list);
+  if (AIndex + 1 < count)
+    if (const TZRLTreeListNodeList* list = static_cast<TZRLTreeListNode*>(nodes[AIndex + 1])->SubNodes())
+      __builtin_prefetch(list->List());
+}
+
+}  // namespace
+
 void TZRLTreeListSubClassContentViewInfo::PopulateViewItems(TZRLTreeListNode* ANode) {
   TZRLTreeListSubClass* treeList = TreeList();
   TZRLTreeListOptionsBehavior* behavior = treeList->OptionsBehavior();
@@ -419,6 +452,7 @@ void TZRLTreeListSubClassContentViewInfo::PopulateViewItems(TZRLTreeListNode* AN
     const TZRLTreeListNodeList* children = ANode->SubNodes();
     if (!children || i >= children->Count()) break;
     auto* child = static_cast<TZRLTreeListNode*>(children->List()[i]);
+    PrefetchAhead(children, i);
     if (filtering && !MatchesFilter(child, std::max(searched, 0))) continue;
     TZRLTreeListGroup* group = child->Group();
     if (group != previousGroup) {

@@ -13,6 +13,7 @@
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.NodePool.h"
 
 ZRL_IMPLEMENT_ENUM(TZRLSortDirection, u"sdDefault", u"sdAscending", u"sdDescending")
 ZRL_IMPLEMENT_ENUM(TZRLTreeListCompareMode, u"tlcmUndefined", u"tlcmString", u"tlcmInteger", u"tlcmSmart")
@@ -225,6 +226,39 @@ void TZRLTreeListNode::BeforeDestruction() {
 TOwned<TZRLTreeListNode> TZRLTreeListNode::Create(TZRLTreeListNodeClass AClass, IZRLTreeList* ATreeList) {
   return TOwned<TZRLTreeListNode>(CreateObject<TZRLTreeListNode>(AClass, ATreeList));
 }
+
+namespace {
+
+// Under AddressSanitizer the nodes and their lists are heap blocks of their own, so that one read
+// after it was freed, freed twice or never freed is caught (the pool would hide all three).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTreeOnHeap = true;
+#elif defined(__has_feature)
+constexpr bool kTreeOnHeap = __has_feature(address_sanitizer);
+#else
+constexpr bool kTreeOnHeap = false;
+#endif
+
+void* AllocateInTree(size_t ASize) {
+  return kTreeOnHeap ? ::operator new(ASize) : TZRLTreeListNodePool::Shared().Allocate(ASize);
+}
+
+void ReleaseInTree(void* AObject, size_t ASize) noexcept {
+  if (kTreeOnHeap)
+    ::operator delete(AObject, ASize);
+  else
+    TZRLTreeListNodePool::Shared().Release(AObject, ASize);
+}
+
+}  // namespace
+
+void* TZRLTreeListNode::operator new(size_t ASize) { return AllocateInTree(ASize); }
+
+void TZRLTreeListNode::operator delete(void* ANode, size_t ASize) noexcept { ReleaseInTree(ANode, ASize); }
+
+void* TZRLTreeListNodeList::operator new(size_t ASize) { return AllocateInTree(ASize); }
+
+void TZRLTreeListNodeList::operator delete(void* AList, size_t ASize) noexcept { ReleaseInTree(AList, ASize); }
 
 HRESULT TZRLTreeListNode::QueryInterface(const TGUID& AIID, void** AObj) {
   if (inherited::QueryInterface(AIID, AObj) == S_OK) return S_OK;

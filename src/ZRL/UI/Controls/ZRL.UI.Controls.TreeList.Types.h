@@ -149,6 +149,9 @@ class TZRLTreeListNodeList : public TZRLList<void> {
 
  public:
   ~TZRLTreeListNodeList() override;
+  // In the node pool, as the nodes are (see TZRLTreeListNode).
+  static void* operator new(size_t ASize);
+  static void operator delete(void* AList, size_t ASize) noexcept;
   // Ends the walks still running over the list: nothing of it is called any more.
   void BeforeDestruction() override;
 
@@ -216,6 +219,12 @@ class TZRLTreeListNode : public TZRLUnknownObject,
   // A node of AClass (TZRLTreeListNode or a descendant) for ATreeList: the virtual constructor.
   // EInvalidCast for another class, EInvalidOperation for an abstract one.
   static TOwned<TZRLTreeListNode> Create(TZRLTreeListNodeClass AClass, IZRLTreeList* ATreeList);
+  // Nodes live in the node pool (ZRL.UI.Controls.TreeList.NodePool.h), packed side by side apart
+  // from their values, so that a walk over a long tree reads memory in order. Under AddressSanitizer
+  // each node is a heap block of its own, so that a freed node read again, or one never freed, is
+  // still caught.
+  static void* operator new(size_t ASize);
+  static void operator delete(void* ANode, size_t ASize) noexcept;
 
   // Own interfaces first, then the content cell that shows the node (the engine's answer).
   HRESULT QueryInterface(const TGUID& AIID, void** AObj) override;
