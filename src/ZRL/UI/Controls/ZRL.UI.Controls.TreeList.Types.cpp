@@ -245,7 +245,7 @@ void* AllocateInTree(size_t ASize) {
 
 void ReleaseInTree(void* AObject, size_t ASize) noexcept {
   if (kTreeOnHeap)
-    ::operator delete(AObject, ASize);
+    ::operator delete(AObject);
   else
     TZRLTreeListNodePool::Shared().Release(AObject, ASize);
 }
