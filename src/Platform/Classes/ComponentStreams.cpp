@@ -232,15 +232,10 @@ void TWriter::WriteProperty(TPersistent* AInstance, PPropInfo AProp) {
       ++FValues;
       break;
     }
-    case tkFloat: {
-      const double value = GetPropValue(AInstance, AProp, false).AsDouble();
+    case tkFloat:
       WritePropName(AProp->Name);
-      WriteTag(vtDouble);
-      const auto bits = std::bit_cast<uint64_t>(value);
-      Stream()->WriteLittleEndian(bits);
-      ++FValues;
+      WriteFloat(GetPropValue(AInstance, AProp, false).AsDouble());
       break;
-    }
     case tkString:
     case tkLString:
     case tkWString:
@@ -288,6 +283,12 @@ void TWriter::WriteInteger(int64_t AValue) {
 }
 
 void TWriter::WriteBoolean(bool AValue) { WriteIdent(AValue ? u"True" : u"False"); }
+
+void TWriter::WriteFloat(double AValue) {
+  WriteTag(vtDouble);
+  Stream()->WriteLittleEndian(std::bit_cast<uint64_t>(AValue));
+  ++FValues;
+}
 
 void TWriter::WriteString(std::u16string_view AValue) {
   WriteTag(vtString);
@@ -533,15 +534,9 @@ void TReader::ReadPropValue(TPersistent* AInstance, PPropInfo AProp) {
       SetOrdProp(AInstance, AProp, bits);
       break;
     }
-    case tkFloat: {
-      double value = 0;
-      if (tag == vtDouble)
-        value = std::bit_cast<double>(Stream()->ReadLittleEndian<uint64_t>());
-      else
-        value = static_cast<double>(ReadIntegerOf(tag));
-      SetPropValue(AInstance, AProp, value);
+    case tkFloat:
+      SetPropValue(AInstance, AProp, ReadFloatOf(tag));
       break;
-    }
     case tkString:
     case tkLString:
     case tkWString:
@@ -592,6 +587,17 @@ int64_t TReader::ReadInt64() {
   const int64_t value = ReadIntegerOf(ReadTag());
   ++FValues;
   return value;
+}
+
+double TReader::ReadFloat() {
+  const double value = ReadFloatOf(ReadTag());
+  ++FValues;
+  return value;
+}
+
+double TReader::ReadFloatOf(uint8_t ATag) {
+  if (ATag == vtDouble) return std::bit_cast<double>(Stream()->ReadLittleEndian<uint64_t>());
+  return static_cast<double>(ReadIntegerOf(ATag));
 }
 
 bool TReader::ReadBoolean() {

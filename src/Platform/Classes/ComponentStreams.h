@@ -77,6 +77,7 @@ class TWriter : public TFiler {
   // The values of a class's own properties.
   void WriteInteger(int64_t AValue);
   void WriteBoolean(bool AValue);
+  void WriteFloat(double AValue);
   void WriteString(std::u16string_view AValue);
   // An identifier: ASCII letters, digits and "_", at most 255 of them.
   void WriteIdent(std::u16string_view AValue);
@@ -119,6 +120,8 @@ class TReader : public TFiler {
   int32_t ReadInteger();
   int64_t ReadInt64();
   bool ReadBoolean();
+  // A floating-point value; an integer is taken as one.
+  double ReadFloat();
   UnicodeString ReadString();
   UnicodeString ReadIdent();
 
@@ -138,6 +141,7 @@ class TReader : public TFiler {
   void ReadCollection(TCollection* ACollection);
   uint8_t ReadTag();
   int64_t ReadIntegerOf(uint8_t ATag);
+  double ReadFloatOf(uint8_t ATag);
   UnicodeString ReadName(bool AAllowEmpty, bool AAllowDots);
   UnicodeString ReadText();
   TBytes ReadBytes(uint64_t ACount);

@@ -25,6 +25,8 @@
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
+ZRL_IMPLEMENT_ENUM(TZRLOrientation, u"oHorizontal", u"oVertical")
+
 ZRL_IMPLEMENT_CLASS(TZRLPadding)
 ZRL_IMPLEMENT_CLASS(TZRLMargins)
 ZRL_IMPLEMENT_CLASS(TZRLMouseTracking)

@@ -8,6 +8,7 @@
 #include "Platform/Classes/Persistent.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/System/Guards.h"
+#include "Platform/System/TypeInfo.h"
 #include "Platform/System/Types.h"
 #include "Platform/Windows/Messages.h"
 #include "ZRL/Base/ZRL.Classes.Timer.h"
@@ -21,6 +22,7 @@
 #include "ZRL/UI/ZRL.UI.Styles.h"
 
 enum TZRLOrientation : uint8_t { oHorizontal, oVertical };
+ZRL_DECLARE_TYPE_INFO(TZRLOrientation);
 enum TZRLSelectionMode : uint8_t { smUnselect, smSelect, smInvert };
 enum TZRLMouseWheelDirection : uint8_t { mwdDown, mwdUp };
 

@@ -8,6 +8,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SearchBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Slider.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Insight.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
@@ -15,9 +16,9 @@
 namespace {
 
 // What streams may name.
-std::array<TClass, 5> UIControlsClasses() {
+std::array<TClass, 6> UIControlsClasses() {
   return {TZRLEdit::StaticClass(), TZRLDropDown::StaticClass(), TZRLPanel::StaticClass(),
-          TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass()};
+          TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(), TZRLSlider::StaticClass()};
 }
 
 }  // namespace
