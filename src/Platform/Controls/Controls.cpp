@@ -208,6 +208,7 @@ void TControl::SetParent(TWinControl* AParent) {
   if (AParent) {
     for (TControl* c = AParent; c; c = c->FParent)
       if (c == this) throw EInvalidOperation(u"A control cannot have itself or one of its children as its parent");
+    AParent->ValidateChild(this);
   }
   if (FParent) FParent->RemoveControl(this);
   if (AParent) AParent->InsertControl(this);

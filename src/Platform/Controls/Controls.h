@@ -480,6 +480,9 @@ class TWinControl : public TControl {
   TControl* Controls(int32_t AIndex) const;
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
+  // Asked by SetParent before AControl leaves its old parent: raising refuses it as a child, and it
+  // stays where it was. The base takes every control.
+  virtual void ValidateChild(TControl* /*AControl*/) {}
   bool ContainsControl(TControl* AControl) const;
   // Calls ACall(TControl*) for each child, bottom first, while the calls may add, remove or free
   // children: one taken out before its turn is not called, one added meanwhile waits for the next

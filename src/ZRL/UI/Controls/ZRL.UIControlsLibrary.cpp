@@ -9,6 +9,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SearchBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Slider.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Insight.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
@@ -16,9 +17,10 @@
 namespace {
 
 // What streams may name.
-std::array<TClass, 6> UIControlsClasses() {
+std::array<TClass, 9> UIControlsClasses() {
   return {TZRLEdit::StaticClass(), TZRLDropDown::StaticClass(), TZRLPanel::StaticClass(),
-          TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(), TZRLSlider::StaticClass()};
+          TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(), TZRLSlider::StaticClass(),
+          TZRLTabControl::StaticClass(), TZRLPageControl::StaticClass(), TZRLPageControlPage::StaticClass()};
 }
 
 }  // namespace
@@ -29,6 +31,8 @@ void InitializeZRLUIControls(TWindowBackend* ABackend) {
   InitializeUIInsight();
   TZRLUIInsight::Register(TZRLDropDown::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterDropDown>());
   TZRLUIInsight::Register(TZRLGroupBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterGroupBox>());
+  TZRLUIInsight::Register(TZRLPageControl::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterPageControl>());
+  TZRLUIInsight::Register(TZRLPageControlPage::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterPageControlPage>());
 }
 
 void FinalizeZRLUIControls() {
