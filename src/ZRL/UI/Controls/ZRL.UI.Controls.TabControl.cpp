@@ -719,10 +719,10 @@ void TZRLPageControl::UpdatePages() {
 }
 
 void TZRLPageControl::AlignControls(TControl* AControl, TRect& ARect) {
+  TZRLCustomTabControl::AlignControls(AControl, ARect);
   TRect area = ClientRect();
   AdjustClientRect(area);
-  for (int32_t i = 0; i < ControlCount(); ++i) Controls(i)->SetBoundsRect(area);
-  TZRLCustomTabControl::AlignControls(AControl, ARect);
+  WalkControls([&area](TControl* AChild) { AChild->SetBoundsRect(area); });
 }
 
 void TZRLPageControl::DoFullRefresh() {

@@ -7,6 +7,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.DropDown.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ScrollBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SearchBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Slider.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
@@ -17,10 +18,10 @@
 namespace {
 
 // What streams may name.
-std::array<TClass, 9> UIControlsClasses() {
+std::array<TClass, 10> UIControlsClasses() {
   return {TZRLEdit::StaticClass(), TZRLDropDown::StaticClass(), TZRLPanel::StaticClass(),
           TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(), TZRLSlider::StaticClass(),
-          TZRLTabControl::StaticClass(), TZRLPageControl::StaticClass(), TZRLPageControlPage::StaticClass()};
+          TZRLTabControl::StaticClass(), TZRLPageControl::StaticClass(), TZRLPageControlPage::StaticClass(), TZRLScrollBox::StaticClass()};
 }
 
 }  // namespace
