@@ -1932,3 +1932,95 @@ TEST_F(Smoke, SkinDesktopSceneShowsThePhoneAtBothDpisAndAClickSelectsTheViewUnde
   }
   Screenshot(std::string(Name) + "-clicked");
 }
+
+TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) {
+  using namespace ContainersScene;
+  const auto moveTo = [this](const TPoint& P) {
+    XTestFakeMotionEvent(FDisplay, -1, P.X, P.Y, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+  const KeyCode control = XKeysymToKeycode(FDisplay, XK_Control_L);
+  const KeyCode tab = XKeysymToKeycode(FDisplay, XK_Tab);
+  for (const bool night : {false, true}) {
+    const std::string skin = night ? "night" : "day";
+    SCOPED_TRACE(skin);
+    TGalleryRun gallery(Name, night ? "night" : "");
+    ASSERT_TRUE(gallery.Shown());
+    const auto forms = gallery.SceneForms("control");
+    ASSERT_EQ(forms.size(), 2u);
+    for (size_t i = 0; i < forms.size(); ++i) {
+      const auto& form = forms[i];
+      const std::string index = std::to_string(i);
+      const std::string shotName = "containers-" + skin + "-" + std::to_string(form.DPI);
+      SCOPED_TRACE(shotName);
+      const TRect edit = form.Places.at("PageEdit");
+      const TScreenshot before = Screenshot(shotName + "-before");
+
+      // Ctrl+Tab in the first page's edit: the hidden middle page is passed over.
+      moveTo(centre(edit));
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+      XSync(FDisplay, Xlib::FalseValue);
+      XTestFakeKeyEvent(FDisplay, control, Xlib::TrueValue, CurrentTime);
+      XTestFakeKeyEvent(FDisplay, tab, Xlib::TrueValue, CurrentTime);
+      XTestFakeKeyEvent(FDisplay, tab, Xlib::FalseValue, CurrentTime);
+      XTestFakeKeyEvent(FDisplay, control, Xlib::FalseValue, CurrentTime);
+      XSync(FDisplay, Xlib::FalseValue);
+      ASSERT_TRUE(gallery.WaitForReport("page " + index + " 2")) << "Ctrl+Tab did not reach the third page";
+
+      // One notch of the wheel down over the scroll box: its child moves up by the wheel's lines.
+      moveTo(centre(form.Places.at("Box")));
+      XTestFakeButtonEvent(FDisplay, 5, Xlib::TrueValue, CurrentTime);
+      XTestFakeButtonEvent(FDisplay, 5, Xlib::FalseValue, CurrentTime);
+      XSync(FDisplay, Xlib::FalseValue);
+      std::string line;
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("scrolled " + index + " ", line)) << "the wheel scrolled nothing";
+      std::istringstream scrolled(line);
+      std::string word;
+      size_t reported = 0;
+      int32_t viewport = 0, childTop = 0;
+      TRect thumbMoved;
+      scrolled >> word >> reported >> viewport >> childTop >> thumbMoved.Left >> thumbMoved.Top >> thumbMoved.Right >>
+          thumbMoved.Bottom;
+      EXPECT_GT(viewport, 0);
+      EXPECT_EQ(childTop, -viewport) << "the child moved by what the viewport did";
+      const TRect box = form.Places.at("Box");
+      EXPECT_GT(thumbMoved.Top, box.Top + thumbMoved.Width()) << "the thumb is still at the bar's top";
+
+      // The slider's thumb dragged to three quarters of its track.
+      const TRect thumb = form.Places.at("Thumb");
+      const TRect track = form.Places.at("Track");
+      const int32_t thumbSize = thumb.Width();
+      const int32_t target = track.Left + thumbSize / 2 + (track.Width() - thumbSize) * 3 / 4;
+      const TPoint from = centre(thumb);
+      moveTo(from);
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+      for (int32_t step = 1; step <= 8; ++step) moveTo(TPoint(from.X + (target - from.X) * step / 8, from.Y));
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+      XSync(FDisplay, Xlib::FalseValue);
+      line.clear();
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("slid " + index + " ", line)) << "the slider reported no change";
+      std::istringstream slid(line);
+      int32_t position = 0;
+      slid >> word >> reported >> position;
+      EXPECT_NEAR(position, 75, 1);
+      moveTo(TPoint(form.Bounds.Left + 4, form.Bounds.Bottom - 4));
+
+      const TScreenshot after = Screenshot(shotName);
+      const TPoint inEdit(edit.Left, (edit.Top + edit.Bottom) / 2);  // the edit's border
+      EXPECT_NE(after.Pixel(inEdit.X, inEdit.Y), before.Pixel(inEdit.X, inEdit.Y))
+          << "the first page's edit still shows: the third page is not in front";
+      // The bar's thumb is drawn where it went: the track's picture where it began, the thumb's now.
+      const TPoint thumbCentre = centre(thumbMoved);
+      const TPoint trackAbove(thumbCentre.X, thumbMoved.Top - 2);
+      EXPECT_NE(after.Pixel(thumbCentre.X, thumbCentre.Y), after.Pixel(trackAbove.X, trackAbove.Y))
+          << "no thumb in the frame where the bar has it";
+      EXPECT_NE(before.Pixel(trackAbove.X, trackAbove.Y), after.Pixel(trackAbove.X, trackAbove.Y))
+          << "the frame still shows the thumb where it was";
+      const TPoint oldThumb = centre(thumb);
+      EXPECT_NE(after.Pixel(oldThumb.X, oldThumb.Y), before.Pixel(oldThumb.X, oldThumb.Y))
+          << "the thumb is still drawn where it started";
+    }
+  }
+}

@@ -123,6 +123,19 @@ TRegion ClientArea(const TWindow* AWindow, const TRect* ARect, HRGN ARegion) {
   return area.Offset(origin.X, origin.Y);
 }
 
+// The same without the client area's bounds: what lies in the window's frame stays, within the
+// window as it shows.
+TRegion FrameArea(const TWindow* AWindow, const TRect* ARect, HRGN ARegion) {
+  TRegion area;
+  if (ARegion)
+    area.Assign(ARegion);
+  else
+    area = TRegion(*ARect);
+  const TPoint origin = ClientBufferOrigin(AWindow);
+  area.Offset(origin.X, origin.Y);
+  return area.Intersect(VisibleArea(AWindow));
+}
+
 // Paints every window of the top-level from AWindow on that waits, each at most once.
 void PaintFrom(HWND AWnd) {
   std::unordered_set<HWND> painted;
@@ -300,7 +313,12 @@ bool RedrawWindow(HWND AWnd, const TRect* AArea, HRGN ARegion, uint32_t AFlags) 
   if (!window || window->MessageOnly) return false;
   const bool wholeWindow = (AFlags & RDW_FRAME) && !AArea && !ARegion;
   TRegion area = ClientArea(window, AArea, ARegion);
-  if (wholeWindow) area = VisibleArea(window);
+  if (wholeWindow) {
+    area = VisibleArea(window);
+  } else if ((AFlags & RDW_FRAME) && (AFlags & RDW_INVALIDATE)) {
+    // In client coordinates still, but reaching into the frame: the frame waits for its paint too.
+    area = FrameArea(window, AArea, ARegion);
+  }
   if ((AFlags & RDW_INVALIDATE) && Showing(window)) {
     const bool erase = (AFlags & RDW_ERASE) != 0;
     const bool children = (AFlags & RDW_ALLCHILDREN) != 0;

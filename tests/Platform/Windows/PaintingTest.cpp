@@ -177,6 +177,23 @@ TEST_F(Composition, FrameInsetAndFramePaintingAndAChangedFrame) {
   EXPECT_EQ(client, TRect(0, 0, 30, 30));
   EXPECT_EQ(FBackend->WindowPixel(popup, 4, 4), Argb(clYellow));
   EXPECT_EQ(FBackend->WindowPixel(popup, 5, 5), Argb(clBlue));
+
+  // A rectangle (client coordinates) that reaches into the frame asks for the frame's paint too;
+  // one inside the client area, or without RDW_FRAME, does not.
+  const struct {
+    TRect Area;
+    uint32_t Flags;
+    bool FramePainted;
+  } cases[] = {{TRect(28, 0, 35, 10), RDW_INVALIDATE | RDW_FRAME, true},
+               {TRect(2, 2, 10, 10), RDW_INVALIDATE | RDW_FRAME, false},
+               {TRect(28, 0, 35, 10), RDW_INVALIDATE, false}};
+  for (const auto& c : cases) {
+    FLog.clear();
+    RedrawWindow(popup, &c.Area, nullptr, c.Flags);
+    Pump();
+    const std::vector<std::string> log = Log({WM_NCPAINT});
+    EXPECT_EQ(!log.empty(), c.FramePainted) << c.Area.Left << " " << c.Flags;
+  }
 }
 
 TEST_F(Composition, PrintPaintsTheWindowAndItsChildrenIntoAGivenDC) {

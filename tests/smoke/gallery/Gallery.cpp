@@ -33,6 +33,7 @@
 #include "Platform/Windows/X11/X11Backend.h"
 #include "CompoundScene.h"
 #include "DesktopScene.h"
+#include "ContainersScene.h"
 #include "DropDownsScene.h"
 #include "SkinDesktopScene.h"
 #include "Editor/KVX.EditorLibrary.h"
@@ -1580,7 +1581,7 @@ int main(int argc, char** argv) {
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
                        FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name + ", " +
-                       DropDownsScene::Name + ", " + SkinDesktopScene::Name;
+                       DropDownsScene::Name + ", " + SkinDesktopScene::Name + ", " + ContainersScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1596,7 +1597,8 @@ int main(int argc, char** argv) {
                        scene == FormsScene::Name || scene == DropScene::Name || scene == ButtonsScene::Name ||
                        scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name ||
                        scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name ||
-                       scene == DropDownsScene::Name || scene == SkinDesktopScene::Name;
+                       scene == DropDownsScene::Name || scene == SkinDesktopScene::Name ||
+                       scene == ContainersScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1609,7 +1611,7 @@ int main(int argc, char** argv) {
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
                         scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
-                        scene == MemoScene::Name || scene == DropDownsScene::Name;
+                        scene == MemoScene::Name || scene == DropDownsScene::Name || scene == ContainersScene::Name;
     // The desktop scenes need the editor's (the UI controls', the skin model's and its pictures).
     const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name;
     const auto finalize = [uiOnly, editor] {
@@ -1654,6 +1656,8 @@ int main(int argc, char** argv) {
         RunDropDownsScene(backend, argv[2], night);
       else if (scene == SkinDesktopScene::Name)
         RunSkinDesktopScene(backend, argv[2]);
+      else if (scene == ContainersScene::Name)
+        RunContainersScene(backend, argv[2], night);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

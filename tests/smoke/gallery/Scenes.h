@@ -603,6 +603,45 @@ inline constexpr TPoint FormAt(int32_t ADpi, int32_t AScreenHeight) {
 //   toggled <index> <checked 0|1>       the group's check box changed
 }  // namespace DropDownsScene
 
+namespace ContainersScene {
+inline constexpr const char* Name = "containers";
+// The containers the editor's dialogs are laid out with, on two forms side by side, at 96 DPI on
+// the left and at 144 on the right, in the day skin (or the night skin with the gallery's "night"),
+// each run by the application's loop. On each: a page control with three pages, the middle one's
+// tab hidden, an edit on the first page and a label on the third; a scroll box holding a panel
+// larger than itself; and a horizontal slider from 0 to 100 with tick marks every 10, its minimum
+// and maximum labels at its ends and its current value ("%.0f %") below, at Start, as high as it
+// measures. Places in a form's client area at 96 DPI.
+inline constexpr TSize Form{330, 320};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 12;
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TRect Pages{10, 8, 320, 128};
+inline constexpr TRect Box{10, 136, 320, 236};
+inline constexpr TRect Slider{10, 246, 320, 306};
+// In the first page's client coordinates.
+inline constexpr TRect PageEdit{8, 8, 200, 31};
+// In the scroll box's client coordinates: larger than the box both ways.
+inline constexpr TRect BoxChild{0, 0, 420, 260};
+inline constexpr float Start = 30;
+// The form's top-left on the screen, its size following the DPI.
+inline constexpr TPoint FormAt(int32_t ADpi) {
+  return ADpi == 96 ? FirstForm : TPoint{FirstForm.X + Form.cx + FormGap, FirstForm.Y};
+}
+// The gallery writes every form's and control's place on the screen to "<ready file>.cells",
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   control <index> <name> <left> <top> <right> <bottom>   ("PageEdit", the first page's edit;
+//       "Box", the scroll box's client area; "BoxChild", its child; "Thumb", the slider's thumb;
+//       "Track", the slider's thumb bar; "Tab0" and "Tab2", the visible tabs)
+// forms numbered 96 DPI, 144 DPI. Into the ready file, after "presented", each once the server
+// shows it:
+//   page <index> <active index>                  the page control's active tab changed
+//   scrolled <index> <viewport y> <child top> <left> <top> <right> <bottom>   the scroll box's
+//       content moved; its vertical bar's thumb is on the screen there
+//   slid <index> <position>                      the slider's OnChange: without ImmediateUpdate,
+//                                                once, when its thumb is let go
+}  // namespace ContainersScene
+
 namespace CompoundScene {
 inline constexpr const char* Name = "compound";
 // A compound control on four forms: the day skin in the top row and the night skin below it, at
