@@ -1947,8 +1947,30 @@ TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) 
     SCOPED_TRACE(skin);
     TGalleryRun gallery(Name, night ? "night" : "");
     ASSERT_TRUE(gallery.Shown());
-    const auto forms = gallery.SceneForms("control");
-    ASSERT_EQ(forms.size(), 2u);
+    std::map<size_t, uint32_t> borders;
+    std::ifstream colorLines(OutputDir() / (std::string(Name) + ".ready.colors"));
+    for (std::string word; colorLines >> word;) {
+      size_t index = 0;
+      uint32_t color = 0;
+      colorLines >> index >> color;
+      borders[index] = 0xFF000000u | color;
+    }
+    ASSERT_EQ(borders.size(), 2u);
+    // A window manager places the forms after they show, and the gallery writes the places again:
+    // they hold once the first page's edits show their borders where they say.
+    std::vector<TGalleryRun::TSceneForm> forms;
+    ASSERT_TRUE(WaitFor([&] {
+      forms = gallery.SceneForms("control");
+      if (forms.size() != 2) return false;
+      for (size_t i = 0; i < forms.size(); ++i) {
+        const TRect edit = forms[i].Places.at("PageEdit");
+        if (ServerPixel(TPoint(edit.Left, (edit.Top + edit.Bottom) / 2)) != borders[i]) return false;
+      }
+      return true;
+    })) << "the places never matched the screen: " << std::hex << borders[0] << " "
+        << (forms.empty() ? 0u
+                          : ServerPixel(TPoint(forms[0].Places.at("PageEdit").Left,
+                                               (forms[0].Places.at("PageEdit").Top + forms[0].Places.at("PageEdit").Bottom) / 2)));
     for (size_t i = 0; i < forms.size(); ++i) {
       const auto& form = forms[i];
       const std::string index = std::to_string(i);
@@ -1962,6 +1984,7 @@ TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) 
       XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
       XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
       XSync(FDisplay, Xlib::FalseValue);
+      ASSERT_TRUE(gallery.WaitForReport("focused " + index)) << "the edit took no focus";
       XTestFakeKeyEvent(FDisplay, control, Xlib::TrueValue, CurrentTime);
       XTestFakeKeyEvent(FDisplay, tab, Xlib::TrueValue, CurrentTime);
       XTestFakeKeyEvent(FDisplay, tab, Xlib::FalseValue, CurrentTime);

@@ -4,7 +4,9 @@
 #include "ContainersScene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,8 @@ void RunContainersScene(TX11Backend& ABackend, const std::string& AReadyFile, bo
     hidden->SetPageVisible(false);
     scene.PageEdit = make.template operator()<TZRLEdit>(first, PageEdit);
     scene.PageEdit->SetText(u"On the first page");
+    // The keys the test types next go to the window that has the focus: it waits for this.
+    scene.PageEdit->OnEnter = TNotifyEvent::FromCallable([index, report](TObject*) { report("focused " + std::to_string(index)); });
     label(third, TRect(8, 8, 280, 28), u"The third page, in front");
     scene.Pages->SetActiveIndex(0);
     scene.Pages->OnTabChanged = TZRLTabsActiveChangeEvent::FromCallable([&forms, index, report](TObject*, int32_t) {
@@ -105,27 +109,42 @@ void RunContainersScene(TX11Backend& ABackend, const std::string& AReadyFile, bo
     forms.push_back(scene);
   }
 
+  // The places on the screen; a window manager moves the forms after they show, so they are
+  // written again whenever they change.
+  const auto places = [&] {
+    std::ostringstream cells;
+    for (size_t i = 0; i < forms.size(); ++i) {
+      const TSceneForm& scene = forms[i];
+      cells << "form " << i << " " << ANight << " " << DPIs[i] << " "
+            << ScreenRectText(scene.Form, TRect(0, 0, scene.Form->Width(), scene.Form->Height())) << "\n";
+      const auto place = [&](const char* AName, TControl* AControl, const TRect& R) {
+        cells << "control " << i << " " << AName << " " << ScreenRectText(AControl, R) << "\n";
+      };
+      place("PageEdit", scene.PageEdit, scene.PageEdit->ClientRect());
+      place("Tab0", scene.Pages, (*scene.Pages->ViewItems())[0]->Bounds);
+      place("Tab2", scene.Pages, (*scene.Pages->ViewItems())[1]->Bounds);
+      place("Box", scene.Box, scene.Box->ClientRect());
+      place("BoxChild", scene.BoxChild, scene.BoxChild->ClientRect());
+      place("Thumb", scene.Slider, scene.Slider->ViewInfo()->ThumbRect());
+      place("Track", scene.Slider, scene.Slider->ViewInfo()->ThumbBarRect());
+    }
+    return cells.str();
+  };
+  std::string written;
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+    if (const std::string now = places(); now != written) {
+      written = now;
+      const std::string file = AReadyFile + ".cells";
+      std::ofstream(file + ".new") << now;
+      std::rename((file + ".new").c_str(), file.c_str());
+    }
     if (!presented) {
       presented = true;
-      std::ofstream cells(AReadyFile + ".cells");
-      for (size_t i = 0; i < forms.size(); ++i) {
-        const TSceneForm& scene = forms[i];
-        cells << "form " << i << " " << ANight << " " << DPIs[i] << " "
-              << ScreenRectText(scene.Form, TRect(0, 0, scene.Form->Width(), scene.Form->Height())) << "\n";
-        const auto place = [&](const char* AName, TControl* AControl, const TRect& R) {
-          cells << "control " << i << " " << AName << " " << ScreenRectText(AControl, R) << "\n";
-        };
-        place("PageEdit", scene.PageEdit, scene.PageEdit->ClientRect());
-        place("Tab0", scene.Pages, (*scene.Pages->ViewItems())[0]->Bounds);
-        place("Tab2", scene.Pages, (*scene.Pages->ViewItems())[1]->Bounds);
-        place("Box", scene.Box, scene.Box->ClientRect());
-        place("BoxChild", scene.BoxChild, scene.BoxChild->ClientRect());
-        place("Thumb", scene.Slider, scene.Slider->ViewInfo()->ThumbRect());
-        place("Track", scene.Slider, scene.Slider->ViewInfo()->ThumbBarRect());
-      }
-      cells.close();
+      std::ofstream colors(AReadyFile + ".colors");
+      for (size_t i = 0; i < forms.size(); ++i)
+        colors << "border " << i << " " << RgbText(forms[i].PageEdit->Style()->GetBorderColor(false)) << "\n";
+      colors.close();
       ABackend.Sync();
       std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
       return;

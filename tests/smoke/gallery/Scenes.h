@@ -632,9 +632,13 @@ inline constexpr TPoint FormAt(int32_t ADpi) {
 //   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
 //   control <index> <name> <left> <top> <right> <bottom>   ("PageEdit", the first page's edit;
 //       "Box", the scroll box's client area; "BoxChild", its child; "Thumb", the slider's thumb;
-//       "Track", the slider's thumb bar; "Tab0" and "Tab2", the visible tabs)
+//       "Track", the slider's thumb bar; "Tab0" and "Tab2", the visible tabs), written again
+// whenever a window manager moves a form; and each form's edit's border colour (0xRRGGBB) to
+// "<ready file>.colors":
+//   border <index> <colour>
 // forms numbered 96 DPI, 144 DPI. Into the ready file, after "presented", each once the server
 // shows it:
+//   focused <index>                              the first page's edit took the focus
 //   page <index> <active index>                  the page control's active tab changed
 //   scrolled <index> <viewport y> <child top> <left> <top> <right> <bottom>   the scroll box's
 //       content moved; its vertical bar's thumb is on the screen there
