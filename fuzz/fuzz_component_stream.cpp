@@ -1,7 +1,8 @@
 // Component streams over arbitrary bytes, read into a component with a property of every kind, into
 // a popup menu, whose items are child components made from their class names, into a group box
-// (with the check box's settings of older streams) and into a text edit (its text normalised by
-// its input mask). A read may stop
+// (with the check box's settings of older streams), into a text edit (its text normalised by
+// its input mask), into a slider (its "Default" of 0 a property of its own) and into a page control
+// (its pages made from their class names, its active index taking effect once loaded). A read may stop
 // with EReadError, never crash; whatever the component holds afterwards writes a stream that reads
 // back into the same stream. Damaged pixels of an item's glyph raise zlib's or the picture format's
 // error when first inflated, as every skin image's do, and are blank from then on: a write may fail
@@ -14,8 +15,11 @@
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Classes/ZLib.h"
+#include "Platform/System/ClassRegistry.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Slider.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.h"
 
@@ -74,6 +78,8 @@ void ReadAndWriteBack(const uint8_t* AData, size_t ASize) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   StartZRLUIForTheRun();
+  // The page control's children are named in the stream by their class.
+  RegisterClass(TZRLPageControlPage::StaticClass());
   return 0;
 }
 
@@ -82,5 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   ReadAndWriteBack<TZRLPopupMenu>(AData, ASize);
   ReadAndWriteBack<TZRLGroupBox, true>(AData, ASize);
   ReadAndWriteBack<TZRLEdit, true>(AData, ASize);
+  ReadAndWriteBack<TZRLSlider, true>(AData, ASize);
+  ReadAndWriteBack<TZRLPageControl, true>(AData, ASize);
   return 0;
 }

@@ -96,23 +96,38 @@ void TZRLSliderOptionsValue::SetDefault(float AValue) {
   Changed({apcLayout});
 }
 
+namespace {
+
+// The bounds and steps take numbers only: a stream's NaN or infinity is refused, naming the property.
+float FiniteValue(float AValue) {
+  if (!std::isfinite(AValue)) throw EInvalidArgument(u"A slider's value must be a finite number");
+  return AValue;
+}
+
+}  // namespace
+
+bool TZRLSliderOptionsValue::Loading() const { return FOwner && FOwner->IsLoading(); }
+
 void TZRLSliderOptionsValue::SetMax(float AValue) {
-  AValue = std::max(AValue, FMin + 1);
+  // While loading, Min may come after Max: the pair is held one apart once both are read.
+  AValue = Loading() ? FiniteValue(AValue) : std::max(FiniteValue(AValue), FMin + 1);
   if (FMax == AValue) return;
   FMax = AValue;
   ValueRangeChanged();
 }
 
 void TZRLSliderOptionsValue::SetMin(float AValue) {
-  AValue = std::min(AValue, FMax - 1);
+  AValue = Loading() ? FiniteValue(AValue) : std::min(FiniteValue(AValue), FMax - 1);
   if (FMin == AValue) return;
   FMin = AValue;
   ValueRangeChanged();
 }
 
 void TZRLSliderOptionsValue::SetPage(float AValue) {
-  SetSingleFieldValue(FPage, std::max(AValue, kMinPage), {apcLayout});
+  SetSingleFieldValue(FPage, std::max(FiniteValue(AValue), kMinPage), {apcLayout});
 }
+
+void TZRLSliderOptionsValue::SetSmallChange(float AValue) { FSmallChange = FiniteValue(AValue); }
 
 void TZRLSliderOptionsValue::ValueRangeChanged() {
   if (FOwner) FOwner->ValueRangeChanged();
@@ -123,10 +138,12 @@ float TZRLSliderOptionsValue::Validate(float AValue) const {
   if (FPaginate) AValue = std::nearbyint((AValue - FMin) / FPage) * FPage + FMin;
   // NaN compares false both ways and would pass a clamp: it is the minimum.
   if (std::isnan(AValue)) return FMin;
-  return std::clamp(AValue, FMin, FMax);
+  // While a stream is read the bounds may stand the wrong way round for a moment: Min wins then.
+  return std::max(FMin, std::min(AValue, FMax));
 }
 
-void TZRLSliderOptionsValue::ClampLoadedDefault() {
+void TZRLSliderOptionsValue::Loaded() {
+  if (FMax < FMin + 1) FMax = FMin + 1;
   if (std::isnan(FDefault)) {
     SetDefault(kNoDefault);
     return;
@@ -297,7 +314,7 @@ void TZRLSliderViewInfo::Calculate() {
   TZRLSliderOptionsValue* value = OptionsValue();
   const double range = static_cast<double>(value->Max()) - value->Min();
   if (range > 0 && std::isfinite(range)) {
-    double progress = (FOwner->ShownValue() - value->Min()) / range;
+    double progress = std::clamp((static_cast<double>(FOwner->ShownValue()) - value->Min()) / range, 0.0, 1.0);
     if (value->Reverse()) progress = 1 - progress;
     CalculateThumb(static_cast<float>(progress));
   } else {
@@ -314,8 +331,10 @@ int32_t TZRLSliderViewInfo::DefaultMarkOffset() const {
   TZRLSliderOptionsValue* value = OptionsValue();
   auto* self = const_cast<TZRLSliderViewInfo*>(this);
   const double track = std::max(self->GetTrackLength(), 0);
-  const double part = value->Reverse() ? value->Max() - value->Default() : value->Default() - value->Min();
-  return self->GetThumbSize() / 2 + static_cast<int32_t>(std::trunc(track * part / value->Range()));
+  const double part = value->Reverse() ? static_cast<double>(value->Max()) - value->Default()
+                                       : static_cast<double>(value->Default()) - value->Min();
+  const double range = static_cast<double>(value->Max()) - value->Min();
+  return self->GetThumbSize() / 2 + static_cast<int32_t>(std::trunc(track * std::clamp(part / range, 0.0, 1.0)));
 }
 
 std::vector<int32_t> TZRLSliderViewInfo::TickMarkOffsets(double AStep, int32_t ABarLength) const {
@@ -658,7 +677,7 @@ void TZRLSlider::DoFullRefresh() {
 
 void TZRLSlider::Loaded() {
   TZRLContainer::Loaded();
-  FOptionsValue->ClampLoadedDefault();
+  FOptionsValue->Loaded();
   FPosition = FOptionsValue->Validate(FPosition);
   FullRefresh();
 }
@@ -705,11 +724,13 @@ void TZRLSlider::ValueRangeChanged() {
 
 float TZRLSlider::ValueFromPoint(int32_t X, int32_t Y) {
   TZRLSliderOptionsValue* value = FOptionsValue.get();
-  const float result = value->Validate(value->Range() * FViewInfo->CalculateProgress(X, Y) + value->Min());
+  const double range = static_cast<double>(value->Max()) - value->Min();
+  const float result =
+      value->Validate(static_cast<float>(range * FViewInfo->CalculateProgress(X, Y) + value->Min()));
   const int32_t track = FViewInfo->GetTrackLength();
   // Without a track the threshold would divide by nothing: the magnet does not act.
   if (FOptions->MagnetToDefaultValue() && value->HasDefault() && track > 0) {
-    const double threshold = static_cast<double>(value->Range()) * value->Range() / 200 / track;
+    const double threshold = range * range / 200 / track;
     if (std::abs(static_cast<double>(value->Default()) - result) < threshold) return value->Default();
   }
   return result;

@@ -103,13 +103,14 @@ class TZRLSliderOptionsValue : public TZRLSliderCustomOptions {
   bool Reverse() const noexcept { return FReverse; }
   void SetReverse(bool AValue) { SetBooleanFieldValue(FReverse, AValue, {apcLayout}); }
   float SmallChange() const noexcept { return FSmallChange; }
-  void SetSmallChange(float AValue) { FSmallChange = AValue; }
+  void SetSmallChange(float AValue);
   float Range() const noexcept { return FMax - FMin; }
 
   // V on whole pages (with Paginate, halves to even) and clamped to [Min, Max].
   float Validate(float AValue) const;
-  // A default a stream gave outside the range comes into it; one that is no number is none.
-  void ClampLoadedDefault();
+  // After a stream: Max at least Min + 1 (the stream may name them in any order); a default
+  // outside the range comes into it, one that is no number is none.
+  void Loaded();
 
  protected:
   void DoAssign(TPersistent* ASource) override;
@@ -118,6 +119,7 @@ class TZRLSliderOptionsValue : public TZRLSliderCustomOptions {
 
  private:
   bool IsDefaultStored() const { return FDefault != kNoDefault; }
+  bool Loading() const;
   void ValueRangeChanged();
 
   float FDefault = kNoDefault;

@@ -224,7 +224,7 @@ class TZRLCustomTabControl : public TZRLCustomControl {
   TRect FFrameRect;
   TZRLWeak<TZRLTab> FHoverTab;
   bool FIsUserAction = false;
-  int32_t FLoadedActiveIndex = -1;
+  int32_t FLoadedActiveIndex = 0;  // the stored default, for a stream that names none
   TOwned<TZRLTabsOptionsView> FOptionsView;
   TOwned<TZRLStyleTabControl> FStyle;
   TRect FTabAreaRect;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "ControlsFixture.h"
@@ -375,4 +376,19 @@ TEST_F(Slider, ADefaultOfZeroSurvivesTheStreamAndABadOneIsClampedAfterLoading) {
   LoadFromBytes(SaveToBytes(source), clamped);
   EXPECT_EQ(clamped->OptionsValue()->Default(), TZRLSliderOptionsValue::kNoDefault);
   clamped->Repaint();
+}
+
+TEST_F(Slider, AStreamMayNameMaxBeforeANegativeMinAndBoundsMustBeNumbers) {
+  TZRLSlider* source = MakeSlider();
+  source->OptionsValue()->SetMin(-50);
+  source->OptionsValue()->SetMax(-10);
+  source->SetPosition(-20);
+  TZRLSlider* read = MakeSlider();
+  LoadFromBytes(SaveToBytes(source), read);
+  EXPECT_EQ(read->OptionsValue()->Min(), -50);
+  EXPECT_EQ(read->OptionsValue()->Max(), -10) << "Max came first in the stream";
+  EXPECT_EQ(read->Position(), -20);
+  EXPECT_THROW(read->OptionsValue()->SetMax(std::numeric_limits<float>::infinity()), EInvalidArgument);
+  EXPECT_THROW(read->OptionsValue()->SetPage(std::nanf("")), EInvalidArgument);
+  EXPECT_EQ(read->OptionsValue()->Max(), -10);
 }
