@@ -4,7 +4,6 @@
 #include "ContainersScene.h"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,15 +129,10 @@ void RunContainersScene(TX11Backend& ABackend, const std::string& AReadyFile, bo
     }
     return cells.str();
   };
-  std::string written;
+  TPlacesFile placesFile(AReadyFile);
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
-    if (const std::string now = places(); now != written) {
-      written = now;
-      const std::string file = AReadyFile + ".cells";
-      std::ofstream(file + ".new") << now;
-      std::rename((file + ".new").c_str(), file.c_str());
-    }
+    placesFile.Write(places());
     if (!presented) {
       presented = true;
       std::ofstream colors(AReadyFile + ".colors");
