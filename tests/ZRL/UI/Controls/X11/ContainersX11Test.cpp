@@ -15,16 +15,16 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 // Last: their Xlib macros must not reach the headers above.
-#include "ZRL/UI/X11/UIOnDisplayFixture.h"
+#include "EditorsOnDisplay.h"
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace {
 
-class ContainersOnX11 : public ProgramOnDisplayFixture {
+class ContainersOnX11 : public EditorsOnDisplayFixture {
  protected:
   void SetUp() override {
-    ProgramOnDisplayFixture::SetUp();
+    EditorsOnDisplayFixture::SetUp();
     FSkin = MakeOwned<TZRLResourceCollection>(nullptr);
     FSkin->LoadFromResource(HInstance(), u"ZRLDEFAULTSKIN");
     FForm = FApplication->CreateForm<TForm>();
@@ -33,7 +33,7 @@ class ContainersOnX11 : public ProgramOnDisplayFixture {
   }
   void TearDown() override {
     FSkin.Free();
-    ProgramOnDisplayFixture::TearDown();
+    EditorsOnDisplayFixture::TearDown();
   }
   template <class T>
   T* Make(TWinControl* AParent, const TRect& R) {
@@ -57,14 +57,6 @@ class ContainersOnX11 : public ProgramOnDisplayFixture {
     XTestFakeMotionEvent(FUser, -1, P.X, P.Y, CurrentTime);
     XFlush(FUser);
   }
-  void Type(KeyCode AKey, std::initializer_list<KeyCode> AHeld = {}) {
-    for (KeyCode held : AHeld) XTestFakeKeyEvent(FUser, held, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FUser, AKey, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FUser, AKey, Xlib::FalseValue, CurrentTime);
-    for (KeyCode held : AHeld) XTestFakeKeyEvent(FUser, held, Xlib::FalseValue, CurrentTime);
-    XFlush(FUser);
-  }
-  KeyCode Key(KeySym AKeysym) { return XKeysymToKeycode(FUser, AKeysym); }
   static TPoint Centre(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
 
   TOwned<TZRLResourceCollection> FSkin;
