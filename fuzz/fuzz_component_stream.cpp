@@ -77,9 +77,11 @@ void ReadAndWriteBack(const uint8_t* AData, size_t ASize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  // The page control's children are named in the stream by their class. The class's record is
+  // made before the run's end is registered, so that it outlives the end's walk of the registry.
+  const TClass page = TZRLPageControlPage::StaticClass();
   StartZRLUIForTheRun();
-  // The page control's children are named in the stream by their class.
-  RegisterClass(TZRLPageControlPage::StaticClass());
+  RegisterClass(page);
   return 0;
 }
 
