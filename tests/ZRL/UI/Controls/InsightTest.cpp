@@ -13,6 +13,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.DropDown.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Insight.h"
 
 namespace {
@@ -223,4 +224,26 @@ TEST_F(Insight, ACollectorWhoseAdapterRaisedIsWholeAgain) {
   ASSERT_EQ(candidates.Count(), 1);
   EXPECT_EQ(candidates[0]->LocationText(), u"");
   EXPECT_EQ(candidates[0]->Location(), std::vector<TObject*>{alone});
+}
+
+TEST_F(Insight, APageControlOffersThePagesWhoseTabsShowAndShowingAPageMakesItActive) {
+  auto* pages = Make<TZRLPageControl>(TRect(10, 10, 300, 200));
+  TZRLPageControlPage* general = pages->AddPage(u"General");
+  TZRLPageControlPage* hidden = pages->AddPage(u"Hidden");
+  TZRLPageControlPage* textures = pages->AddPage(u"Textures");
+  hidden->SetPageVisible(false);
+  Child<TPlainWindow>(general, u"Name");
+  Child<TPlainWindow>(hidden, u"Secret");
+  Child<TPlainWindow>(textures, u"Atlas");
+  TZRLUIInsightCandidates candidates;
+  TOwned<TZRLUIInsightSearchQueueBuilder> builder = MakeOwned<TZRLUIInsightSearchQueueBuilder>(&candidates);
+  builder->Add(pages);
+  const std::vector<std::string> want = {" | General", "General | Name", " | Textures", "Textures | Atlas"};
+  EXPECT_EQ(Texts(candidates), want);
+  const TZRLUIInsightAdapter* adapter = AdapterOf(textures);
+  ASSERT_EQ(adapter, zrUIInsightAdapter<TZRLUIInsightAdapterPageControlPage>());
+  EXPECT_TRUE(adapter->MakeVisible(textures));
+  EXPECT_EQ(pages->ActivePage(), textures);
+  EXPECT_FALSE(adapter->MakeVisible(hidden)) << "a page whose tab is hidden cannot be shown";
+  EXPECT_EQ(pages->ActivePage(), textures);
 }
