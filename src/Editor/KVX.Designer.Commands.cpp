@@ -12,6 +12,8 @@
 #include "Platform/System/VariantStream.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 #include "ZRL/Base/ZRL.Utils.RTTI.h"
+#include "ZRL/Base/ZRL.Utils.Stream.h"
+#include "Platform/System/ClassRegistry.h"
 
 namespace {
 void WriteVariantTo(TStream* AStream, const Variant& AValue) {
@@ -29,6 +31,15 @@ bool MoreDataFollows(TStream* AStream) { return AStream->Position() < AStream->S
 
 // The storing options of a snapshot's second byte.
 TKVXStoringOptions OptionsOf(uint8_t AOptions) { return TKVXStoringOptions::FromOrdinal(AOptions); }
+
+// A 16-bit count and UTF-16. The count cannot say more than 65,535: a longer text would be cut and
+// read back as another one, so it raises EWriteError before anything is written.
+void WriteShortString(TStream* AStream, const UnicodeString& AText, std::u16string_view AWhat) {
+  if (AText.size() > UINT16_MAX)
+    throw EWriteError(Format(u"The %s of %d characters is longer than a view command can hold (%d)",
+                             {UnicodeString(AWhat), static_cast<int32_t>(AText.size()), int32_t{UINT16_MAX}}));
+  zrStreamWriteString(AStream, AText);
+}
 
 TKVXBaseControl* SelectedView(TKVXDesignDesktop* ADesigner) {
   auto* view = Cast<TKVXBaseControl>(ADesigner->SelectedObject());
@@ -144,7 +155,11 @@ UnicodeString TKVXModifyViewPropertyCommand::ValueText(const Variant& AValue) {
   return VarToStr(AValue, TFormatSettings::Invariant());
 }
 
-TObject* TKVXModifyViewPropertyCommand::ResolveProperty(PPropInfo& APropInfo) const {
+TKVXModifyViewPropertyCommand::TKVXModifyViewPropertyCommand(TKVXDesignDesktop* ADesigner,
+                                                             const UnicodeString& APropPath)
+    : TKVXCustomModifyViewCommand(ADesigner), FPropPath(APropPath) {}
+
+TObject* TKVXModifyViewPropertyCommand::ResolveProperty(PPropInfo& APropInfo, TClass AObjectKind) const {
   TObject* owner = View();
   UnicodeString name = FPropPath;
   try {
@@ -153,10 +168,14 @@ TObject* TKVXModifyViewPropertyCommand::ResolveProperty(PPropInfo& APropInfo) co
     throw EInvalidArgument(FPropPath);
   }
   APropInfo = TRTTI::GetPropInfo(owner, name, {mvPublished});
-  // Objects and events have no value this command could hold.
-  if (APropInfo == nullptr || APropInfo->PropType == nullptr || APropInfo->PropType->Kind == tkClass ||
-      APropInfo->PropType->Kind == tkMethod)
+  if (APropInfo == nullptr || APropInfo->PropType == nullptr) throw EInvalidArgument(FPropPath);
+  const TTypeKind kind = APropInfo->PropType->Kind;
+  if (AObjectKind == nullptr) {
+    // Objects and events have no value this command could hold.
+    if (kind == tkClass || kind == tkMethod) throw EInvalidArgument(FPropPath);
+  } else if (kind != tkClass || !APropInfo->PropType->ClassType->InheritsFrom(AObjectKind)) {
     throw EInvalidArgument(FPropPath);
+  }
   return owner;
 }
 
@@ -238,6 +257,88 @@ void TKVXModifyViewPropertyCommand::RestoreState(TStream* AStream) {
   SelectAndNotify(view);
 }
 
+// ---- TKVXModifyViewDrawablePropertyCommand -------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXModifyViewDrawablePropertyCommand)
+
+TKVXModifyViewDrawablePropertyCommand::TKVXModifyViewDrawablePropertyCommand(TKVXDesignDesktop* ADesigner,
+                                                                             const UnicodeString& APropPath,
+                                                                             TKVXDrawable* AValue)
+    : TKVXModifyViewPropertyCommand(ADesigner, APropPath) {
+  FName = Format(u"Change \"%s.%s\" property value", {ViewDisplayName(View()), PropPath()});
+  PPropInfo propInfo = nullptr;
+  ResolveProperty(propInfo, TKVXDrawable::StaticClass());
+  WriteDrawable(AValue, FData.get());
+}
+
+void TKVXModifyViewDrawablePropertyCommand::WriteDrawable(const TKVXDrawable* ADrawable, TStream* AStream) {
+  if (ADrawable == nullptr) return;
+  WriteShortString(AStream, ADrawable->ClassName(), u"class name");
+  ADrawable->SaveToStream(AStream);
+}
+
+TOwned<TKVXDrawable> TKVXModifyViewDrawablePropertyCommand::ReadDrawable(TKVXSkin* ASkin, TStream* AStream) {
+  if (!MoreDataFollows(AStream)) return {};
+  const UnicodeString className = zrStreamReadString(AStream);
+  TClass drawableClass = FindClass(className);
+  if (!drawableClass->InheritsFrom(TKVXDrawable::StaticClass()))
+    throw EInvalidCast(Format(u"Class \"%s\" is not valid class", {className}));
+  TOwned<TKVXDrawable> drawable(CreateObject<TKVXDrawable>(drawableClass, ASkin));
+  drawable->LoadFromStream(AStream);
+  return drawable;
+}
+
+void TKVXModifyViewDrawablePropertyCommand::StoreState(TStream* AStream) {
+  PPropInfo propInfo = nullptr;
+  TObject* owner = ResolveProperty(propInfo, TKVXDrawable::StaticClass());
+  WriteDrawable(static_cast<TKVXDrawable*>(GetObjectProp(owner, propInfo)), AStream);
+}
+
+void TKVXModifyViewDrawablePropertyCommand::RestoreState(TStream* AStream) {
+  PPropInfo propInfo = nullptr;
+  TObject* owner = ResolveProperty(propInfo, TKVXDrawable::StaticClass());
+  TOwned<TKVXDrawable> drawable = ReadDrawable(Designer()->Skin(), AStream);
+  if (propInfo->IsWritable()) {
+    // The views' setters keep a copy of what they are given.
+    SetObjectProp(owner, propInfo, drawable.get());
+  } else if (auto* current = static_cast<TKVXDrawable*>(GetObjectProp(owner, propInfo));
+             current != nullptr && drawable) {
+    current->Assign(drawable.get());
+  }
+  SelectAndNotify(View());
+}
+
+// ---- TKVXModifyViewDrawableListPropertyCommand ---------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXModifyViewDrawableListPropertyCommand)
+
+TKVXModifyViewDrawableListPropertyCommand::TKVXModifyViewDrawableListPropertyCommand(
+    TKVXDesignDesktop* ADesigner, const UnicodeString& APropPath, const TKVXDrawableList* AValue)
+    : TKVXModifyViewPropertyCommand(ADesigner, APropPath) {
+  FName = Format(u"Change \"%s.%s\" property value", {ViewDisplayName(View()), PropPath()});
+  PPropInfo propInfo = nullptr;
+  ResolveProperty(propInfo, TKVXDrawableList::StaticClass());
+  AValue->SaveToStream(FData.get());
+}
+
+void TKVXModifyViewDrawableListPropertyCommand::StoreState(TStream* AStream) {
+  PPropInfo propInfo = nullptr;
+  TObject* owner = ResolveProperty(propInfo, TKVXDrawableList::StaticClass());
+  static_cast<TKVXDrawableList*>(GetObjectProp(owner, propInfo))->SaveToStream(AStream);
+}
+
+void TKVXModifyViewDrawableListPropertyCommand::RestoreState(TStream* AStream) {
+  PPropInfo propInfo = nullptr;
+  TObject* owner = ResolveProperty(propInfo, TKVXDrawableList::StaticClass());
+  TKVXBaseControl* view = View();
+  TKVXDrawableList list(Designer()->Skin());
+  list.LoadFromStream(AStream);
+  static_cast<TKVXDrawableList*>(GetObjectProp(owner, propInfo))->Assign(&list);
+  // The list tells its view nothing: the view paints and places itself anew.
+  view->Changed(vcPlacement);
+  SelectAndNotify(view);
+}
+
 // ---- TKVXModifyPlaceInfo -------------------------------------------------------------------------
 
 ZRL_IMPLEMENT_CLASS(TKVXModifyPlaceInfo)
@@ -306,6 +407,195 @@ void TKVXCreateViewCommand::Undo() {
   if (parent->ControlCount() > 0) Free(parent->GetControl(parent->ControlCount() - 1));
   SelectAndNotify(parent);
 }
+
+// ---- TKVXMoveViewCommand -------------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXMoveViewCommand)
+
+TKVXMoveViewCommand::TKVXMoveViewCommand(TKVXDesignDesktop* ADesigner, TKVXBaseControl* AParent, int32_t AZOrder)
+    : TKVXCustomModifyViewCommand(ADesigner) {
+  TKVXBaseControl* view = View();
+  for (const TKVXBaseControl* parent = AParent; parent != nullptr; parent = parent->Parent())
+    if (parent == view)
+      throw EInvalidOperation(Format(u"The \"%s\" view cannot move into itself", {ViewDisplayName(view)}));
+  FName = Format(u"Move \"%s\" to \"%s.%d\"", {ViewDisplayName(view), ViewDisplayName(AParent), AZOrder});
+  WriteTarget(FData.get(), GetPathWithout(AParent, view), AZOrder);
+}
+
+TKVXViewPath TKVXMoveViewCommand::GetPathWithout(const TKVXBaseControl* AView, const TKVXBaseControl* AExcluded) {
+  TKVXViewPath path = GetPathToView(AView);
+  // Only the level where the excluded view is a sibling of AView's line changes: the later
+  // siblings there move up by one.
+  int32_t level = static_cast<int32_t>(path.size()) - 1;
+  for (const TKVXBaseControl* view = AView; view != nullptr && view->Parent() != nullptr;
+       view = view->Parent(), --level) {
+    if (view->Parent() == AExcluded->Parent() && AExcluded->ZOrder() < view->ZOrder()) --path[level];
+  }
+  return path;
+}
+
+void TKVXMoveViewCommand::WriteTarget(TStream* AStream, const TKVXViewPath& AParentPath, int32_t AZOrder) const {
+  AStream->WriteLittleEndian<uint16_t>(static_cast<uint16_t>(AParentPath.size()));
+  for (uint16_t index : AParentPath) AStream->WriteLittleEndian<uint16_t>(index);
+  AStream->WriteLittleEndian<int32_t>(AZOrder);
+}
+
+void TKVXMoveViewCommand::StoreState(TStream* AStream) {
+  TKVXBaseControl* view = View();
+  WriteTarget(AStream, GetPathWithout(view->Parent(), view), view->ZOrder());
+}
+
+void TKVXMoveViewCommand::RestoreState(TStream* AStream) {
+  TKVXBaseControl* view = View();
+  TKVXViewPath parentPath(AStream->ReadLittleEndian<uint16_t>());
+  for (uint16_t& index : parentPath) index = AStream->ReadLittleEndian<uint16_t>();
+  const auto zOrder = AStream->ReadLittleEndian<int32_t>();
+  // The path was taken without the view: it is followed the same way, the view left out.
+  TKVXBaseControl* parent = Designer()->View();
+  for (uint16_t index : parentPath) {
+    TKVXBaseControl* next = nullptr;
+    for (int32_t i = 0, seen = 0; parent != nullptr && i < parent->ControlCount(); ++i) {
+      TKVXBaseControl* child = parent->GetControl(i);
+      if (child == view) continue;
+      if (seen++ == index) {
+        next = child;
+        break;
+      }
+    }
+    parent = next;
+  }
+  if (parent == nullptr)
+    throw EInvalidArgument(Format(u"The view path \"%s\" leads to no view", {PathToText(parentPath)}));
+  if (view->Parent() != parent) view->SetParent(parent);
+  view->SetZOrder(zOrder);
+  FPath = GetPathToView(view);
+  SelectAndNotify(view);
+}
+
+// ---- TKVXCreateSpecialViewCommand ----------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXCreateSpecialViewCommand)
+
+TKVXCreateSpecialViewCommand::TKVXCreateSpecialViewCommand(TKVXDesignDesktop* ADesigner, TKVXBaseControl* AParent,
+                                                           TClass AClass, const UnicodeString& AName)
+    : TKVXCustomModifyViewCommand(ADesigner, AParent), FClass(AClass), FViewName(AName) {
+  FName = Format(u"Create the \"%s\" view", {AName});
+}
+
+void TKVXCreateSpecialViewCommand::Redo() { SelectAndNotify(TKVXBaseControl::Create(FClass, View(), FViewName)); }
+
+void TKVXCreateSpecialViewCommand::Undo() {
+  TKVXBaseControl* parent = View();
+  if (parent->ControlCount() > 0) Free(parent->GetControl(parent->ControlCount() - 1));
+  SelectAndNotify(parent);
+}
+
+// ---- TKVXCloneViewCommand ------------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXCloneViewCommand)
+
+TKVXCloneViewCommand::TKVXCloneViewCommand(TKVXDesignDesktop* ADesigner) : TKVXCustomModifyViewCommand(ADesigner) {
+  FName = Format(u"Clone the \"%s\" view", {ViewDisplayName(View())});
+}
+
+void TKVXCloneViewCommand::Redo() {
+  TKVXBaseControl* view = View();
+  if (view->Parent() == nullptr) throw EInvalidOperation(u"The root view cannot be cloned");
+  FData->Clear();
+  WriteViewSnapshot(view, FData.get(), KVXSnapshotStructure, KVXStoreAll);
+  TKVXBaseControl* clone = TKVXBaseControl::Create(view->ClassType(), view->Parent(), u"");
+  try {
+    FData->SetPosition(0);
+    ReadViewSnapshot(clone, FData.get());
+  } catch (...) {
+    Free(clone);
+    throw;
+  }
+  FData->Clear();
+  SelectAndNotify(clone);
+}
+
+void TKVXCloneViewCommand::Undo() {
+  TKVXBaseControl* view = View();
+  TKVXBaseControl* parent = view->Parent();
+  Free(parent->GetControl(parent->ControlCount() - 1));
+  SelectAndNotify(view);
+}
+
+// ---- TKVXDeleteViewCommand -----------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXDeleteViewCommand)
+
+TKVXDeleteViewCommand::TKVXDeleteViewCommand(TKVXDesignDesktop* ADesigner, TKVXBaseControl* AView)
+    : TKVXCustomModifyViewCommand(ADesigner, AView) {
+  if (AView->Parent() == nullptr) throw EInvalidOperation(u"The root view cannot be deleted");
+  FName = Format(u"Delete the \"%s\"", {ViewDisplayName(AView)});
+  WriteShortString(FData.get(), AView->ID(), u"view ID");
+  WriteShortString(FData.get(), AView->ClassName(), u"class name");
+  WriteViewSnapshot(AView, FData.get(), KVXSnapshotStructure, KVXStoreAll);
+}
+
+void TKVXDeleteViewCommand::Redo() {
+  TKVXBaseControl* view = View();
+  TKVXBaseControl* parent = view->Parent();
+  const int32_t index = view->ZOrder();
+  TKVXBaseControl* neighbour = index + 1 < parent->ControlCount() ? parent->GetControl(index + 1)
+                               : index > 0                        ? parent->GetControl(index - 1)
+                                                                  : parent;
+  SelectAndNotify(neighbour);
+  Free(view);
+}
+
+void TKVXDeleteViewCommand::Undo() {
+  FData->SetPosition(0);
+  const UnicodeString id = zrStreamReadString(FData.get());
+  const UnicodeString className = zrStreamReadString(FData.get());
+  TKVXBaseControl* view = TKVXBaseControl::Create(FindClass(className), FindViewByPath(FPath, 1), id);
+  try {
+    view->SetZOrder(FPath.back());
+    ReadViewSnapshot(view, FData.get());
+  } catch (...) {
+    Free(view);
+    throw;
+  }
+  SelectAndNotify(view);
+}
+
+// ---- TKVXPasteCommand ----------------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXPasteCommand)
+
+TKVXPasteCommand::TKVXPasteCommand(TKVXDesignDesktop* ADesigner, TStream* AStream)
+    : TKVXCustomModifyViewCommand(ADesigner) {
+  AStream->SetPosition(0);
+  FData->CopyFrom(AStream, AStream->Size());
+  FData->SetPosition(0);
+  FMode = FData->ReadLittleEndian<uint8_t>();
+  FOptions = FData->ReadLittleEndian<uint8_t>();
+  FData->SetPosition(0);
+  FName = Format(FMode == KVXSnapshotStructure ? u"Paste structure to \"%s\"" : u"Paste attributes to \"%s\"",
+                 {ViewDisplayName(View())});
+}
+
+void TKVXPasteCommand::Undo() {
+  TOwned<TMemoryStream> current = MakeOwned<TMemoryStream>();
+  StoreState(current.get());
+  FData->SetPosition(0);
+  try {
+    RestoreState(FData.get());
+  } catch (...) {
+    // The view may hold part of the pasted snapshot (in structure mode its children are gone):
+    // it gets back what it held a moment ago.
+    current->SetPosition(0);
+    RestoreState(current.get());
+    throw;
+  }
+  FData = std::move(current);
+}
+
+void TKVXPasteCommand::StoreState(TStream* AStream) { WriteViewSnapshot(View(), AStream, FMode, FOptions); }
+
+void TKVXPasteCommand::RestoreState(TStream* AStream) { ReadViewSnapshot(View(), AStream); }
 
 // ---- TKVXModifyFileCommand -----------------------------------------------------------------------
 
@@ -381,6 +671,244 @@ TOwned<TKVXBaseControl> TKVXHistoryBasedSkinFiler::LoadView(std::u16string_view 
 
 void TKVXHistoryBasedSkinFiler::SaveView(std::u16string_view AViewName, TKVXBaseControl* AView) {
   SaveViewToSchema(this, AViewName, AView);
+}
+
+// ---- TKVXModifyImageCommand ----------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXModifyImageCommand)
+
+TKVXModifyImageCommand::TKVXModifyImageCommand(TKVXSmartImage* AImageProperty, TGraphic* AImage)
+    : FImage(AImageProperty) {
+  TSmartPicture picture;
+  picture.Assign(AImage);
+  if (!picture.Empty()) picture.SaveToStream(FData.get());
+}
+
+void TKVXModifyImageCommand::StoreState(TStream* AStream) {
+  // An empty picture has no PNG form: it is no bytes.
+  if (!FImage->Empty()) FImage->SaveToStream(AStream);
+}
+
+void TKVXModifyImageCommand::RestoreState(TStream* AStream) {
+  if (MoreDataFollows(AStream))
+    FImage->LoadFromStream(AStream);
+  else
+    FImage->Clear();
+}
+
+// ---- TKVXAddSharedColorCommand -------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXAddSharedColorCommand)
+
+TKVXAddSharedColorCommand::TKVXAddSharedColorCommand(TKVXSkinColorPalette* AColors, const UnicodeString& AName,
+                                                     const Variant& AValue, int32_t AOpacity)
+    : FColors(AColors), FColorName(AName), FValue(AValue), FOpacity(AOpacity) {
+  FName = Format(u"Add the \"%s\" as shared color", {AName});
+}
+
+void TKVXAddSharedColorCommand::Redo() {
+  if (FColors->ContainsKey(FColorName))
+    throw EInvalidOperation(Format(u"The shared color \"%s\" exists already", {FColorName}));
+  TOwned<TKVXSkinColor> color = MakeOwned<TKVXSkinColor>();
+  color->SetValue(FValue);
+  color->SetOpacity(FOpacity);
+  FColors->Add(FColorName, color.get());
+  color.release();
+}
+
+void TKVXAddSharedColorCommand::Undo() { FColors->Remove(FColorName); }
+
+// ---- TKVXModifyColorsCommand ---------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXModifyColorsCommand)
+
+TKVXModifyColorsCommand::TKVXModifyColorsCommand(TKVXSkinColorPalette* ATarget, const TKVXSkinColorPalette* ASource)
+    : FTarget(ATarget), FColors(ASource->Clone()) {}
+
+int32_t TKVXModifyColorsCommand::GetSize() const { return inherited::GetSize() + 16 * FColors->Count(); }
+
+void TKVXModifyColorsCommand::Undo() {
+  TOwned<TKVXSkinColorPalette> current = FTarget->Clone();
+  FTarget->Assign(FColors.get());
+  FColors = std::move(current);
+}
+
+// ---- TKVXModifySkinDetails -----------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXModifySkinDetails)
+
+TKVXModifySkinDetails::TKVXModifySkinDetails(TKVXSkin* ASkin) : FSkin(ASkin), FDetails(ASkin->Details()->Clone()) {
+  FName = u"Modify theme details";
+}
+
+void TKVXModifySkinDetails::Undo() {
+  TOwned<TKVXSkinDetails> current = FSkin->Details()->Clone();
+  FSkin->Details()->Assign(FDetails.get());
+  FDetails = std::move(current);
+}
+
+// ---- TKVXSwitchToViewCommand ---------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXSwitchToViewCommand)
+
+TKVXSwitchToViewCommand::TKVXSwitchToViewCommand(const UnicodeString& AViewName, TKVXViewLayout AViewLayout)
+    : FViewName(AViewName), FViewLayout(AViewLayout) {
+  FName = Format(u"Switch to the \"%s\" view", {AViewName});
+}
+
+void TKVXSwitchToViewCommand::Undo() {
+  UnicodeString viewName;
+  TKVXViewLayout viewLayout = vlDefault;
+  GetCurrentView(viewName, viewLayout);
+  DoSwitchToView(FViewName, FViewLayout);
+  FViewName = viewName;
+  FViewLayout = viewLayout;
+}
+
+// ---- Theme commands ------------------------------------------------------------------------------
+
+ZRL_IMPLEMENT_CLASS(TKVXCustomThemeCommand)
+ZRL_IMPLEMENT_CLASS(TKVXSwitchToThemeCommand)
+ZRL_IMPLEMENT_CLASS(TKVXAddThemeCommand)
+ZRL_IMPLEMENT_CLASS(TKVXDeleteThemeCommand)
+ZRL_IMPLEMENT_CLASS(TKVXChangeThemeNameCommand)
+ZRL_IMPLEMENT_CLASS(TKVXChangeThemeColorationModeCommand)
+ZRL_IMPLEMENT_CLASS(TKVXChangeThemePurposeCommand)
+
+TKVXCustomThemeCommand::TKVXCustomThemeCommand(TKVXSkin* ASkin, const UnicodeString& AThemeName)
+    : FSkin(ASkin), FThemeName(AThemeName) {}
+
+TKVXSkinTheme* TKVXCustomThemeCommand::ThemeNamed(const UnicodeString& AName) const {
+  TKVXSkinTheme* theme = FSkin->Themes()->Find(AName);
+  if (theme == nullptr) throw EInvalidOperation(Format(u"There is no \"%s\" theme", {AName}));
+  return theme;
+}
+
+TKVXSwitchToThemeCommand::TKVXSwitchToThemeCommand(TKVXSkin* ASkin, const UnicodeString& AThemeName)
+    : TKVXCustomThemeCommand(ASkin, AThemeName) {
+  FName = Format(u"Switch to the \"%s\" theme", {AThemeName});
+}
+
+void TKVXSwitchToThemeCommand::Undo() {
+  TKVXSkinTheme* theme = ThemeNamed(FThemeName);
+  const UnicodeString previous = FSkin->Theme()->Name;
+  FSkin->SetTheme(theme);
+  FThemeName = previous;
+}
+
+TKVXAddThemeCommand::TKVXAddThemeCommand(TKVXSkin* ASkin, const UnicodeString& AThemeName)
+    : TKVXSwitchToThemeCommand(ASkin, AThemeName), FAddedName(AThemeName) {
+  FName = Format(u"Add the \"%s\" theme based on the \"%s\" theme", {AThemeName, ASkin->Theme()->Name});
+}
+
+void TKVXAddThemeCommand::Redo() {
+  FSkin->Themes()->Add(FAddedName, FSkin->Theme()->Name);
+  try {
+    inherited::Undo();
+  } catch (...) {
+    FSkin->Themes()->Delete(FAddedName);
+    throw;
+  }
+}
+
+void TKVXAddThemeCommand::Undo() {
+  inherited::Undo();
+  FSkin->Themes()->Delete(FAddedName);
+}
+
+TKVXDeleteThemeCommand::TKVXDeleteThemeCommand(TKVXSkin* ASkin, const UnicodeString& AThemeName)
+    : TKVXSwitchToThemeCommand(ASkin, AThemeName) {
+  if (ASkin->Theme() == nullptr || !TKVXSkinThemes::SameName(ASkin->Theme()->Name, AThemeName))
+    throw EInvalidOperation(Format(u"Only the active theme can be deleted, not \"%s\"", {AThemeName}));
+  FName = Format(u"Delete the \"%s\" theme", {AThemeName});
+}
+
+int32_t TKVXDeleteThemeCommand::GetSize() const {
+  int32_t size = inherited::GetSize();
+  for (const TKVXModifyFileCommand* file : FFiles) size += file->GetSize();
+  return size;
+}
+
+void TKVXDeleteThemeCommand::Redo() {
+  TKVXSkinTheme* theme = ThemeNamed(FThemeName);
+  // The theme's files as the skin holds them now (the active theme's palette and pictures written).
+  FSkin->Flush();
+  FTheme = theme->Clone();
+  FFiles.Clear();
+  // The preview goes with the theme as well: it is kept with the other three.
+  for (const UnicodeString* name :
+       {&theme->LogoFileName, &theme->TextureFileName, &theme->XmlFileName, &theme->PreviewFileName})
+    if (!name->empty()) FFiles.Add(MakeOwned<TKVXModifyFileCommand>(FSkin->Files(), *name).release());
+  FSkin->Themes()->Delete(FThemeName);
+}
+
+void TKVXDeleteThemeCommand::Undo() {
+  // Each file command puts back the file it held, or removes it when it was missing.
+  for (TKVXModifyFileCommand* file : FFiles) file->Undo();
+  TKVXSkinTheme* theme = FSkin->Themes()->Add(FTheme->Name);
+  theme->Assign(FTheme.get());
+  FSkin->SetTheme(theme);
+}
+
+TKVXChangeThemeNameCommand::TKVXChangeThemeNameCommand(TKVXSkin* ASkin, const UnicodeString& ANewName)
+    : TKVXCustomThemeCommand(ASkin, ANewName) {
+  FName = Format(u"Rename theme to \"%s\"", {ANewName});
+}
+
+void TKVXChangeThemeNameCommand::Undo() {
+  TKVXSkinTheme* theme = FSkin->Theme();
+  TKVXSkinThemes::CheckName(FThemeName);
+  if (TKVXSkinTheme* other = FSkin->Themes()->Find(FThemeName); other != nullptr && other != theme)
+    throw EInvalidOperation(Format(u"There is a \"%s\" theme already", {other->Name}));
+  const UnicodeString previous = theme->Name;
+  theme->Name = FThemeName;
+  FThemeName = previous;
+}
+
+TKVXChangeThemeColorationModeCommand::TKVXChangeThemeColorationModeCommand(TKVXSkin* ASkin, uint8_t AMode,
+                                                                           const UnicodeString& AThemeName)
+    : TKVXCustomThemeCommand(ASkin, AThemeName), FMode(AMode) {
+  FName = Format(u"Change the \"%s\" theme coloration mode to \"%s\"", {AThemeName, ModeText(AMode)});
+}
+
+UnicodeString TKVXChangeThemeColorationModeCommand::ModeText(uint8_t AMode) {
+  switch (AMode) {
+    case 255: return u"default";
+    case 0: return u"disabled";
+    case 1: return u"accent";
+    case 2: return u"modern";
+    default: return IntToStr(AMode);
+  }
+}
+
+void TKVXChangeThemeColorationModeCommand::Undo() {
+  TKVXSkinTheme* theme = ThemeNamed(FThemeName);
+  std::swap(theme->ColorationMode, FMode);
+}
+
+TKVXChangeThemePurposeCommand::TKVXChangeThemePurposeCommand(TKVXSkin* ASkin, TKVXSkinThemePurpose APurpose,
+                                                             const UnicodeString& AThemeName)
+    : TKVXCustomThemeCommand(ASkin, AThemeName), FPurpose(APurpose) {
+  static constexpr const char16_t* kModes[] = {u"no", u"day", u"night"};
+  FName = Format(u"Set the \"%s\" theme as default for %s mode", {AThemeName, UnicodeString(kModes[APurpose])});
+  TKVXSkinTheme* theme = ASkin->Themes()->Find(AThemeName);
+  if (theme != nullptr) FPreviousPurpose = theme->Purpose;
+  // No purpose is no one theme's to lose.
+  if (TKVXSkinTheme* other = APurpose != ttNone ? ASkin->Themes()->Find(APurpose) : nullptr;
+      other != nullptr && other != theme)
+    FOtherThemeName = other->Name;
+}
+
+void TKVXChangeThemePurposeCommand::Redo() {
+  TKVXSkinThemes* themes = FSkin->Themes();
+  if (TKVXSkinTheme* other = FOtherThemeName.empty() ? nullptr : themes->Find(FOtherThemeName)) other->Purpose = ttNone;
+  if (TKVXSkinTheme* theme = themes->Find(FThemeName)) theme->Purpose = FPurpose;
+}
+
+void TKVXChangeThemePurposeCommand::Undo() {
+  TKVXSkinThemes* themes = FSkin->Themes();
+  if (TKVXSkinTheme* other = FOtherThemeName.empty() ? nullptr : themes->Find(FOtherThemeName)) other->Purpose = FPurpose;
+  if (TKVXSkinTheme* theme = themes->Find(FThemeName)) theme->Purpose = FPreviousPurpose;
 }
 
 // ---- Named actions -------------------------------------------------------------------------------

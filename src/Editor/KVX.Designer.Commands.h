@@ -113,6 +113,13 @@ class TKVXModifyViewPropertyCommand : public TKVXCustomModifyViewCommand {
   // Chooses the extra step for the property's owner and name.
   virtual void SetupStateProcs(TObject* AObject, PPropInfo APropInfo);
 
+  // For the object-valued variants: the selected view and the path, nothing resolved yet.
+  TKVXModifyViewPropertyCommand(TKVXDesignDesktop* ADesigner, const UnicodeString& APropPath);
+  // The object owning the property and the property, found again from the view. With AObjectKind
+  // the property must hold an object of that class, else a value: anything else raises
+  // EInvalidArgument whose message is the path.
+  TObject* ResolveProperty(PPropInfo& APropInfo, TClass AObjectKind = nullptr) const;
+
  private:
   enum class TExtra : uint8_t {
     None,
@@ -121,11 +128,47 @@ class TKVXModifyViewPropertyCommand : public TKVXCustomModifyViewCommand {
     AutoSize,  // "AutoSize": a properties snapshot of the view follows
   };
 
-  // The object owning the property and the property, found again from the view.
-  TObject* ResolveProperty(PPropInfo& APropInfo) const;
-
   TExtra FExtra = TExtra::None;
   UnicodeString FPropPath;
+};
+
+// Sets a drawable property of the selected view ("Skin", "SkinProgress") to a copy of a drawable, or
+// to none. The snapshot is the drawable's class name (a 16-bit count and UTF-16) and its own stream;
+// an empty snapshot is none. A drawable is made again by its class name through the class registry.
+class TKVXModifyViewDrawablePropertyCommand : public TKVXModifyViewPropertyCommand {
+  ZRL_CLASS(TKVXModifyViewDrawablePropertyCommand, TKVXModifyViewPropertyCommand)
+
+ public:
+  // AValue (may be nil) stays the caller's. A path that leads to no drawable property raises
+  // EInvalidArgument whose message is the path.
+  TKVXModifyViewDrawablePropertyCommand(TKVXDesignDesktop* ADesigner, const UnicodeString& APropPath,
+                                        TKVXDrawable* AValue);
+
+  static void WriteDrawable(const TKVXDrawable* ADrawable, TStream* AStream);
+  // The drawable of the rest of AStream, made for ASkin; nil for no bytes left. A class name the
+  // registry does not know, or one of no drawable, raises.
+  static TOwned<TKVXDrawable> ReadDrawable(TKVXSkin* ASkin, TStream* AStream);
+
+ protected:
+  void StoreState(TStream* AStream) override;
+  // With a setter the property takes the new drawable (a property without one has the stored one
+  // assigned to its drawable; it cannot become none). Then SelectAndNotify.
+  void RestoreState(TStream* AStream) override;
+};
+
+// Sets a drawable-list property of the selected view ("Skins", "TextColors") to copies of a list's
+// drawables. The snapshot is the list's stream.
+class TKVXModifyViewDrawableListPropertyCommand : public TKVXModifyViewPropertyCommand {
+  ZRL_CLASS(TKVXModifyViewDrawableListPropertyCommand, TKVXModifyViewPropertyCommand)
+
+ public:
+  TKVXModifyViewDrawableListPropertyCommand(TKVXDesignDesktop* ADesigner, const UnicodeString& APropPath,
+                                            const TKVXDrawableList* AValue);
+
+ protected:
+  void StoreState(TStream* AStream) override;
+  // The list read aside first, so a stream that fails leaves the property's list as it was.
+  void RestoreState(TStream* AStream) override;
 };
 
 // Sets the placement of the selected view. Consecutive commands on the same view merge.
@@ -165,6 +208,101 @@ class TKVXCreateViewCommand : public TKVXCustomModifyViewCommand {
  private:
   const TKVXComponentInfo* FComponentInfo;
   TPoint FPosition;
+};
+
+// Moves the selected view into AParent at the z-order AZOrder (its index there after the move).
+// The snapshot is the parent's path (a 16-bit count, then 16 bits an entry) and the z-order (32
+// bits). Parent paths are taken in the tree with the moved view left out, so that they lead to the
+// same parent before and after the move (the view leaving a parent moves its later siblings up).
+class TKVXMoveViewCommand : public TKVXCustomModifyViewCommand {
+  ZRL_CLASS(TKVXMoveViewCommand, TKVXCustomModifyViewCommand)
+
+ public:
+  // A parent inside the view itself raises EInvalidOperation.
+  TKVXMoveViewCommand(TKVXDesignDesktop* ADesigner, TKVXBaseControl* AParent, int32_t AZOrder);
+
+  // AView's path in the tree without AExcluded.
+  static TKVXViewPath GetPathWithout(const TKVXBaseControl* AView, const TKVXBaseControl* AExcluded);
+
+ protected:
+  void StoreState(TStream* AStream) override;
+  // The view goes to the parent and z-order read; the command's path follows it. Then SelectAndNotify.
+  void RestoreState(TStream* AStream) override;
+
+ private:
+  void WriteTarget(TStream* AStream, const TKVXViewPath& AParentPath, int32_t AZOrder) const;
+};
+
+// Creates a view of a given class and ID inside a parent (the standard elements); undone, the
+// parent's topmost child goes.
+class TKVXCreateSpecialViewCommand : public TKVXCustomModifyViewCommand {
+  ZRL_CLASS(TKVXCreateSpecialViewCommand, TKVXCustomModifyViewCommand)
+
+ public:
+  TKVXCreateSpecialViewCommand(TKVXDesignDesktop* ADesigner, TKVXBaseControl* AParent, TClass AClass,
+                               const UnicodeString& AName);
+
+  // The new view, selected.
+  void Redo() override;
+  // The parent's topmost child freed, the parent selected.
+  void Undo() override;
+
+ private:
+  TClass FClass;
+  UnicodeString FViewName;
+};
+
+// Appends a copy of the selected view, with its subtree, to the same parent.
+class TKVXCloneViewCommand : public TKVXCustomModifyViewCommand {
+  ZRL_CLASS(TKVXCloneViewCommand, TKVXCustomModifyViewCommand)
+
+ public:
+  explicit TKVXCloneViewCommand(TKVXDesignDesktop* ADesigner);
+
+  // The clone, selected.
+  void Redo() override;
+  // The parent's topmost child (the clone) freed, the cloned view selected.
+  void Undo() override;
+};
+
+// Deletes a view with its subtree. The snapshot, taken when the command is made: the view's ID and
+// class name (each a 16-bit count and UTF-16), then a structure snapshot with every option. A
+// subtree is deleted child first, all in one TKVXDeleteViewAction, so that undo re-creates it
+// parent first.
+class TKVXDeleteViewCommand : public TKVXCustomModifyViewCommand {
+  ZRL_CLASS(TKVXDeleteViewCommand, TKVXCustomModifyViewCommand)
+
+ public:
+  // An ID or class name longer than a 16-bit count can say raises EWriteError; nothing changes.
+  TKVXDeleteViewCommand(TKVXDesignDesktop* ADesigner, TKVXBaseControl* AView);
+
+  // The next sibling selected (else the previous one, else the parent), then the view freed.
+  void Redo() override;
+  // The view made again at its place from the snapshot, selected.
+  void Undo() override;
+};
+
+// Loads a pasted view snapshot into the selected view: in structure mode its children are replaced
+// (with every option its ID too), otherwise the properties of the snapshot's options. The snapshot
+// comes from outside the program (any client may own the clipboard): a paste that fails to load
+// puts the view back as it was and raises, so the history drops it.
+class TKVXPasteCommand : public TKVXCustomModifyViewCommand {
+  ZRL_CLASS(TKVXPasteCommand, TKVXCustomModifyViewCommand)
+
+ public:
+  // AStream is copied whole, from its start. Fewer than two bytes raise EReadError.
+  TKVXPasteCommand(TKVXDesignDesktop* ADesigner, TStream* AStream);
+
+  void Undo() override;
+
+ protected:
+  // A snapshot of the view in the pasted mode and options.
+  void StoreState(TStream* AStream) override;
+  void RestoreState(TStream* AStream) override;
+
+ private:
+  uint8_t FMode;
+  uint8_t FOptions;
 };
 
 // ---- Files ---------------------------------------------------------------------------------------
@@ -216,6 +354,214 @@ class TKVXHistoryBasedSkinFiler : public TKVXSkinFiler {
  private:
   TWQBHistoryManager* FHistory;
   int32_t FFilesChanged = 0;
+};
+
+// ---- Resources -----------------------------------------------------------------------------------
+
+// Replaces one of the skin's pictures (the logo, the texture atlas). The snapshot is the picture as
+// PNG, empty for no picture.
+class TKVXModifyImageCommand : public TWQBHistoryCustomStreamBasedCommand {
+  ZRL_CLASS(TKVXModifyImageCommand, TWQBHistoryCustomStreamBasedCommand)
+
+ public:
+  // AImage (a TSmartPicture, or nil for none) is stored at once; the caller keeps it.
+  TKVXModifyImageCommand(TKVXSmartImage* AImageProperty, TGraphic* AImage);
+
+ protected:
+  void RestoreState(TStream* AStream) override;
+  void StoreState(TStream* AStream) override;
+
+ private:
+  TKVXSmartImage* FImage;
+};
+
+// Adds a shared colour to a palette; undone, the name goes again.
+class TKVXAddSharedColorCommand : public TWQBHistoryCustomCommand {
+  ZRL_CLASS(TKVXAddSharedColorCommand, TWQBHistoryCustomCommand)
+
+ public:
+  // AValue as TKVXSkinColor::SetValue takes it: an ARGB Cardinal or a palette name.
+  TKVXAddSharedColorCommand(TKVXSkinColorPalette* AColors, const UnicodeString& AName, const Variant& AValue,
+                            int32_t AOpacity);
+
+  // A name the palette holds already raises EInvalidOperation.
+  void Redo() override;
+  void Undo() override;
+
+ private:
+  TKVXSkinColorPalette* FColors;
+  UnicodeString FColorName;
+  Variant FValue;
+  int32_t FOpacity;
+};
+
+// Gives a palette the colours of another one (the shared colours dialog); each run swaps them.
+class TKVXModifyColorsCommand : public TWQBHistoryCustomCommand {
+  ZRL_CLASS(TKVXModifyColorsCommand, TWQBHistoryCustomCommand)
+
+ public:
+  // A copy of ASource is kept; the caller keeps ASource.
+  TKVXModifyColorsCommand(TKVXSkinColorPalette* ATarget, const TKVXSkinColorPalette* ASource);
+
+  // 16 for each colour held.
+  int32_t GetSize() const override;
+  void Redo() override { Undo(); }
+  void Undo() override;
+
+ private:
+  TKVXSkinColorPalette* FTarget;
+  TOwned<TKVXSkinColorPalette> FColors;
+};
+
+// Gives the skin the details the caller wrote into Details() before running; each run swaps them.
+class TKVXModifySkinDetails : public TWQBHistoryCustomCommand {
+  ZRL_CLASS(TKVXModifySkinDetails, TWQBHistoryCustomCommand)
+
+ public:
+  // Details() starts as a copy of the skin's.
+  explicit TKVXModifySkinDetails(TKVXSkin* ASkin);
+
+  TKVXSkinDetails* Details() const noexcept { return FDetails.get(); }
+  void Redo() override { Undo(); }
+  void Undo() override;
+
+ private:
+  TKVXSkin* FSkin;
+  TOwned<TKVXSkinDetails> FDetails;
+};
+
+// ---- View switches -------------------------------------------------------------------------------
+
+// Shows another view of the project (the main window implements the two slots). Each run remembers
+// the view shown, shows the one held and holds the remembered one.
+class TKVXSwitchToViewCommand : public TWQBHistoryCustomCommand {
+  ZRL_CLASS(TKVXSwitchToViewCommand, TWQBHistoryCustomCommand)
+
+ public:
+  TKVXSwitchToViewCommand(const UnicodeString& AViewName, TKVXViewLayout AViewLayout);
+
+  void Redo() override { Undo(); }
+  void Undo() override;
+
+ protected:
+  virtual void GetCurrentView(UnicodeString& AViewName, TKVXViewLayout& AViewLayout) = 0;
+  virtual void DoSwitchToView(const UnicodeString& AViewName, TKVXViewLayout AViewLayout) = 0;
+
+ private:
+  UnicodeString FViewName;
+  TKVXViewLayout FViewLayout;
+};
+
+// ---- Themes --------------------------------------------------------------------------------------
+
+// A command on the skin's themes, naming one theme. Redo does what Undo does.
+class TKVXCustomThemeCommand : public TWQBHistoryCustomCommand {
+  ZRL_CLASS(TKVXCustomThemeCommand, TWQBHistoryCustomCommand)
+
+ public:
+  TKVXCustomThemeCommand(TKVXSkin* ASkin, const UnicodeString& AThemeName);
+
+  void Redo() override { Undo(); }
+
+  TKVXSkin* Skin() const noexcept { return FSkin; }
+  const UnicodeString& ThemeName() const noexcept { return FThemeName; }
+
+ protected:
+  // The theme of that name; a missing one raises EInvalidOperation 'There is no "%s" theme'.
+  TKVXSkinTheme* ThemeNamed(const UnicodeString& AName) const;
+
+  TKVXSkin* FSkin;
+  UnicodeString FThemeName;
+};
+
+// Makes the named theme active and holds the name of the one active before.
+class TKVXSwitchToThemeCommand : public TKVXCustomThemeCommand {
+  ZRL_CLASS(TKVXSwitchToThemeCommand, TKVXCustomThemeCommand)
+
+ public:
+  TKVXSwitchToThemeCommand(TKVXSkin* ASkin, const UnicodeString& AThemeName);
+
+  void Undo() override;
+};
+
+// Adds a theme as a copy of the active one and switches to it; undone, the skin switches back and
+// the theme goes with its files.
+class TKVXAddThemeCommand : public TKVXSwitchToThemeCommand {
+  ZRL_CLASS(TKVXAddThemeCommand, TKVXSwitchToThemeCommand)
+
+ public:
+  TKVXAddThemeCommand(TKVXSkin* ASkin, const UnicodeString& AThemeName);
+
+  void Redo() override;
+  void Undo() override;
+
+ private:
+  UnicodeString FAddedName;
+};
+
+// Deletes the active theme; the skin falls back to its default theme. Each redo keeps the theme
+// and its logo, texture and palette files (a missing one as missing); undo puts them back and makes
+// the theme active again.
+class TKVXDeleteThemeCommand : public TKVXSwitchToThemeCommand {
+  ZRL_CLASS(TKVXDeleteThemeCommand, TKVXSwitchToThemeCommand)
+
+ public:
+  // AThemeName must be the active theme (EInvalidOperation otherwise).
+  TKVXDeleteThemeCommand(TKVXSkin* ASkin, const UnicodeString& AThemeName);
+
+  int32_t GetSize() const override;
+  void Redo() override;
+  void Undo() override;
+
+ private:
+  TOwned<TKVXSkinTheme> FTheme;
+  // The logo, texture and palette files, each held by a file command that puts it back.
+  TZRLObjectList<TKVXModifyFileCommand> FFiles{true};
+};
+
+// Renames the active theme; each run swaps its name with the one held.
+class TKVXChangeThemeNameCommand : public TKVXCustomThemeCommand {
+  ZRL_CLASS(TKVXChangeThemeNameCommand, TKVXCustomThemeCommand)
+
+ public:
+  TKVXChangeThemeNameCommand(TKVXSkin* ASkin, const UnicodeString& ANewName);
+
+  // A name that cannot be a theme's, or that another theme has, raises EInvalidOperation.
+  void Undo() override;
+};
+
+// Sets the named theme's coloration mode; each run swaps it with the one held.
+class TKVXChangeThemeColorationModeCommand : public TKVXCustomThemeCommand {
+  ZRL_CLASS(TKVXChangeThemeColorationModeCommand, TKVXCustomThemeCommand)
+
+ public:
+  TKVXChangeThemeColorationModeCommand(TKVXSkin* ASkin, uint8_t AMode, const UnicodeString& AThemeName);
+
+  void Undo() override;
+
+  // "default" (255), "disabled" (0), "accent" (1), "modern" (2); other values as their number.
+  static UnicodeString ModeText(uint8_t AMode);
+
+ private:
+  uint8_t FMode;
+};
+
+// Makes the named theme the one for day or night mode (or for none); the theme that had that
+// purpose loses it. Themes missing at a run are skipped.
+class TKVXChangeThemePurposeCommand : public TKVXCustomThemeCommand {
+  ZRL_CLASS(TKVXChangeThemePurposeCommand, TKVXCustomThemeCommand)
+
+ public:
+  TKVXChangeThemePurposeCommand(TKVXSkin* ASkin, TKVXSkinThemePurpose APurpose, const UnicodeString& AThemeName);
+
+  void Redo() override;
+  void Undo() override;
+
+ private:
+  TKVXSkinThemePurpose FPurpose;
+  TKVXSkinThemePurpose FPreviousPurpose = ttNone;
+  // The theme that held the purpose when the command was made; empty for none.
+  UnicodeString FOtherThemeName;
 };
 
 // ---- Named actions -------------------------------------------------------------------------------
