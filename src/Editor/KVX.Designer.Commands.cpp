@@ -530,7 +530,7 @@ TKVXDeleteViewCommand::TKVXDeleteViewCommand(TKVXDesignDesktop* ADesigner, TKVXB
     : TKVXCustomModifyViewCommand(ADesigner, AView) {
   if (AView->Parent() == nullptr) throw EInvalidOperation(u"The root view cannot be deleted");
   FName = Format(u"Delete the \"%s\"", {ViewDisplayName(AView)});
-  WriteShortString(FData.get(), AView->ID(), u"view ID");
+  WriteShortString(FData.get(), AView->Name(), u"view ID");
   WriteShortString(FData.get(), AView->ClassName(), u"class name");
   WriteViewSnapshot(AView, FData.get(), KVXSnapshotStructure, KVXStoreAll);
 }
@@ -538,11 +538,18 @@ TKVXDeleteViewCommand::TKVXDeleteViewCommand(TKVXDesignDesktop* ADesigner, TKVXB
 void TKVXDeleteViewCommand::Redo() {
   TKVXBaseControl* view = View();
   TKVXBaseControl* parent = view->Parent();
+  // A subtree goes child first while its top view stays selected: only the command that takes the
+  // selection away moves it (and its undo alone gives it back), so the whole step undone ends with
+  // the selection it started with.
+  FHadSelection = false;
+  for (auto* selected = Cast<TKVXBaseControl>(Designer()->SelectedObject()); selected != nullptr;
+       selected = selected->Parent())
+    FHadSelection = FHadSelection || selected == view;
   const int32_t index = view->ZOrder();
   TKVXBaseControl* neighbour = index + 1 < parent->ControlCount() ? parent->GetControl(index + 1)
                                : index > 0                        ? parent->GetControl(index - 1)
                                                                   : parent;
-  SelectAndNotify(neighbour);
+  SelectAndNotify(FHadSelection ? neighbour : Cast<TKVXBaseControl>(Designer()->SelectedObject()));
   Free(view);
 }
 
@@ -558,7 +565,7 @@ void TKVXDeleteViewCommand::Undo() {
     Free(view);
     throw;
   }
-  SelectAndNotify(view);
+  SelectAndNotify(FHadSelection ? view : Cast<TKVXBaseControl>(Designer()->SelectedObject()));
 }
 
 // ---- TKVXPasteCommand ----------------------------------------------------------------------------
@@ -679,9 +686,9 @@ ZRL_IMPLEMENT_CLASS(TKVXModifyImageCommand)
 
 TKVXModifyImageCommand::TKVXModifyImageCommand(TKVXSmartImage* AImageProperty, TGraphic* AImage)
     : FImage(AImageProperty) {
-  TSmartPicture picture;
-  picture.Assign(AImage);
-  if (!picture.Empty()) picture.SaveToStream(FData.get());
+  TOwned<TSmartPicture> picture = MakeOwned<TSmartPicture>();
+  picture->Assign(AImage);
+  if (!picture->Empty()) picture->SaveToStream(FData.get());
 }
 
 void TKVXModifyImageCommand::StoreState(TStream* AStream) {

@@ -276,10 +276,14 @@ class TKVXDeleteViewCommand : public TKVXCustomModifyViewCommand {
   // An ID or class name longer than a 16-bit count can say raises EWriteError; nothing changes.
   TKVXDeleteViewCommand(TKVXDesignDesktop* ADesigner, TKVXBaseControl* AView);
 
-  // The next sibling selected (else the previous one, else the parent), then the view freed.
+  // When the selection is the view or inside it, the next sibling is selected (else the previous
+  // one, else the parent); then the view is freed.
   void Redo() override;
-  // The view made again at its place from the snapshot, selected.
+  // The view made again at its place from the snapshot; selected when its delete took the selection.
   void Undo() override;
+
+ private:
+  bool FHadSelection = true;
 };
 
 // Loads a pasted view snapshot into the selected view: in structure mode its children are replaced

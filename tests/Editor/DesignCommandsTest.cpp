@@ -20,16 +20,6 @@
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 
 namespace {
-std::string Bytes(TMemoryStream* AStream) {
-  return {static_cast<const char*>(AStream->Memory()), static_cast<size_t>(AStream->Size())};
-}
-
-std::string FileContent(TKVXSkin* ASkin, std::u16string_view AName) {
-  TMemoryStream* stream = nullptr;
-  if (!ASkin->Files()->TryGetValue(UnicodeString(AName), stream)) return "<missing>";
-  return Bytes(stream);
-}
-
 // A delete as a shortcut would run it while a drag is held: the view goes, and comes back on undo.
 class TFreeViewCommand : public TKVXCustomModifyViewCommand {
   ZRL_CLASS(TFreeViewCommand, TKVXCustomModifyViewCommand)
@@ -68,19 +58,6 @@ class DesignCommands : public SkinDesktopFixture {
     TMemoryStream stream;
     WriteViewSnapshot(AView->Parent(), &stream, KVXSnapshotStructure, KVXStoreAll);
     return Bytes(&stream);
-  }
-  // Where two trees first differ, readably.
-  static std::string FirstDifference(const std::string& A, const std::string& B) {
-    size_t i = 0;
-    while (i < A.size() && i < B.size() && A[i] == B[i]) ++i;
-    if (i == A.size() && i == B.size()) return "the same";
-    auto printable = [](const std::string& S, size_t AAt) {
-      std::string text;
-      for (size_t k = AAt; k < S.size() && text.size() < 60; ++k)
-        if (S[k] >= 32 && S[k] < 127) text += S[k];
-      return text;
-    };
-    return "at byte " + std::to_string(i) + ": \"" + printable(A, i) + "\" against \"" + printable(B, i) + "\"";
   }
   void Select(TKVXBaseControl* AView) { FDesktop->SetSelectedObject(AView); }
   // The commands' run as the user gives it: do, then undo, redo and undo, comparing the view's

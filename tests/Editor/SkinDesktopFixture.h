@@ -86,6 +86,27 @@ class SkinDesktopFixture : public EditorFixture {
     return static_cast<int32_t>(std::count(FEvents.begin(), FEvents.end(), AEvent));
   }
   static std::string Narrow(const UnicodeString& AText) { return std::string(AText.begin(), AText.end()); }
+  static std::string Bytes(TMemoryStream* AStream) {
+    return {static_cast<const char*>(AStream->Memory()), static_cast<size_t>(AStream->Size())};
+  }
+  static std::string FileContent(TKVXSkin* ASkin, std::u16string_view AName) {
+    TMemoryStream* stream = nullptr;
+    if (!ASkin->Files()->TryGetValue(UnicodeString(AName), stream)) return "<missing>";
+    return Bytes(stream);
+  }
+  // Where two dumps first differ, readably.
+  static std::string FirstDifference(const std::string& A, const std::string& B) {
+    size_t i = 0;
+    while (i < A.size() && i < B.size() && A[i] == B[i]) ++i;
+    if (i == A.size() && i == B.size()) return "the same";
+    auto printable = [](const std::string& S, size_t AAt) {
+      std::string text;
+      for (size_t k = AAt; k < S.size() && text.size() < 60; ++k)
+        if (S[k] >= 32 && S[k] < 127) text += S[k];
+      return text;
+    };
+    return "at byte " + std::to_string(i) + ": \"" + printable(A, i) + "\" against \"" + printable(B, i) + "\"";
+  }
 
   static constexpr TPoint kOrigin{10, 10};
   TOwned<TKVXSkinProject> FProject;
