@@ -1,14 +1,21 @@
 // A view snapshot of arbitrary bytes (mode, storing options, SXML) read into a label of the
 // template's main screen, as an undo or a paste would. Reading may stop with a clear error, never
 // crash; a snapshot that reads is held again in a snapshot, and that one reads back to the same
-// bytes.
+// bytes. The same bytes are then pasted through the paste command onto the label of the template
+// shown on a design desktop: the paste either runs or raises, and when it raises the tree, the
+// selection and the history are as they were.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Designer.Desktop.h"
+#include "Editor/KVX.EditorLibrary.h"
 #include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
+#include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Controllers.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 
@@ -23,6 +30,11 @@ struct TTemplate {
   TOwned<TKVXBaseControl> View;
   TKVXBaseControl* Label = nullptr;
   TMemoryStream LabelSnapshot;  // the label as the template has it
+  // The template's main screen on a design desktop, its label selected.
+  std::unique_ptr<THeadlessBackend> Backend;
+  TOwned<TKVXSkinProject> Project;
+  TKVXDesignDesktop* Desktop = nullptr;
+  TKVXBaseControl* DesktopLabel = nullptr;
 };
 
 TTemplate& Template() {
@@ -36,8 +48,9 @@ std::string Bytes(TMemoryStream& AStream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  StartSkinModelForTheRun();
   TTemplate& t = Template();
+  t.Backend = std::make_unique<THeadlessBackend>();
+  InitializeEditor(t.Backend.get());
   t.Skin = MakeOwned<TKVXSkin>();
   t.Skin->LoadFromFile(u"" TEMPLATE_ARCHIVE);
   t.Controller = MakeOwned<TKVXActivityController>();
@@ -47,17 +60,63 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   t.Label = t.View->GetControlByName(u"main.player.liveLyrics");
   Check(t.Label != nullptr);
   WriteViewSnapshot(t.Label, &t.LabelSnapshot, KVXSnapshotStructure, KVXStoreAll);
+  t.Project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
+  t.Project->SetTemplateFileName(u"" TEMPLATE_ARCHIVE);
+  t.Project->New();
+  t.Desktop = MakeOwned<TKVXDesignDesktop>(nullptr).release();
+  t.Desktop->SetProject(t.Project.get());
+  t.Desktop->LoadView(u"main", vlPhonePortrait);
+  t.DesktopLabel = t.Desktop->View()->GetControlByName(u"main.player.liveLyrics");
+  Check(t.DesktopLabel != nullptr);
+  t.Desktop->SetSelectedObject(t.DesktopLabel);
   std::atexit([] {
     TTemplate& t = Template();
+    // The history holds the desktop as its listener: the desktop leaves it first.
+    t.Desktop->SetProject(nullptr);
+    Free(t.Desktop);
+    t.Project.Free();
     t.View.Free();
     t.Controller.Free();
     t.Skin.Free();
+    try {
+      FinalizeEditor();
+    } catch (...) {
+      __builtin_trap();
+    }
+    t.Backend.reset();
   });
   return 0;
 }
 
+namespace {
+// The page around the label with its subtree, the selection and the history's steps.
+std::string DesktopState(TTemplate& t) {
+  TMemoryStream page;
+  WriteViewSnapshot(t.DesktopLabel->Parent(), &page, KVXSnapshotStructure, KVXStoreAll);
+  TWQBHistoryManager* history = t.Project->History();
+  return Bytes(page) + "|" + std::to_string(reinterpret_cast<uintptr_t>(t.Desktop->SelectedObject())) + "|" +
+         std::to_string(history->UndoActionCount()) + "/" + std::to_string(history->RedoActionCount());
+}
+
+void PasteOnTheDesktop(TTemplate& t, const uint8_t* AData, size_t ASize) {
+  TMemoryStream input;
+  input.WriteBuffer(AData, static_cast<int64_t>(ASize));
+  const std::string before = DesktopState(t);
+  try {
+    t.Desktop->Run(MakeOwned<TKVXPasteCommand>(t.Desktop, &input).release());
+  } catch (const Exception&) {
+    Check(DesktopState(t) == before);
+    return;
+  }
+  // Pasted: undone, the label is the template's again for the next run.
+  t.Project->History()->Undo(1);
+  t.Project->History()->Clear();
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   TTemplate& t = Template();
+  PasteOnTheDesktop(t, AData, ASize);
   // A fresh label beside the template's, made the template's label first.
   TKVXBaseControl* view = TKVXBaseControl::Create(t.Label->ClassType(), t.Label->Parent(), u"");
   t.LabelSnapshot.SetPosition(0);

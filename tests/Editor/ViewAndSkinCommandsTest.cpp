@@ -53,9 +53,29 @@ class TSaveAndLoadViewCommand : public TKVXSwitchToViewCommand {
   TKVXDesignDesktop* FDesktop;
   UnicodeString* FShown;
 };
+
+// A view whose frame colour is a part of its own: the property has no setter.
+class TFramedTestView : public TKVXSkinnedSimpleControl {
+  ZRL_CLASS(TFramedTestView, TKVXSkinnedSimpleControl)
+  ZRL_PUBLISHED(TFramedTestView)
+
+ public:
+  TFramedTestView(TKVXSkin* ASkin, TKVXActivityController* AController)
+      : TKVXSkinnedSimpleControl(ASkin, AController), FFrame(MakeOwned<TKVXColor>(ASkin, TAlphaColor(0xFF000000))) {}
+
+  TKVXColor* Frame() const noexcept { return FFrame.get(); }
+
+ private:
+  TOwned<TKVXColor> FFrame;
+};
+
+void TFramedTestView::PublishProperties(TClassPublisher<TFramedTestView>& P) {
+  P.Property(u"Frame", &TFramedTestView::Frame);
+}
 }  // namespace
 
 ZRL_IMPLEMENT_CLASS(TSaveAndLoadViewCommand)
+ZRL_IMPLEMENT_CLASS(TFramedTestView)
 
 class ViewAndSkinCommands : public SkinDesktopFixture {
  protected:
@@ -526,6 +546,20 @@ TEST_F(ViewAndSkinCommands, DrawablesAreMadeAgainByClassNameOrRemoved) {
   EXPECT_THROW(
       RunNew<TKVXModifyViewDrawableListPropertyCommand>(FDesktop, u"SkinProgress", MakeOwned<TKVXDrawableList>(FSkin).get()),
       EInvalidArgument);
+}
+
+TEST_F(ViewAndSkinCommands, ADrawablePropertyWithoutASetterHasItsDrawableAssigned) {
+  auto* view = TKVXBaseControl::Create<TFramedTestView>(V(u"main_player"), u"framed");
+  TKVXColor* frame = view->Frame();
+  FDesktop->SetSelectedObject(view);
+  TOwned<TKVXColor> red = MakeOwned<TKVXColor>(FSkin, TAlphaColor(0xFFFF0000));
+  RunNew<TKVXModifyViewDrawablePropertyCommand>(FDesktop, u"Frame", red.get());
+  EXPECT_EQ(view->Frame(), frame);
+  EXPECT_TRUE(frame->Equals(red.get()));
+  History()->Undo(1);
+  EXPECT_EQ(frame->Value()->Value().AsCardinal(), 0xFF000000u);
+  History()->Redo(1);
+  EXPECT_TRUE(frame->Equals(red.get()));
 }
 
 TEST_F(ViewAndSkinCommands, ADrawableOfAnUnknownOrForeignClassIsRefused) {
