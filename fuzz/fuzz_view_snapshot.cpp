@@ -1,8 +1,8 @@
 // A view snapshot of arbitrary bytes (mode, storing options, SXML) read into a label of the
 // template's main screen, as an undo or a paste would. Reading may stop with a clear error, never
 // crash; a snapshot that reads is held again in a snapshot, and that one reads back to the same
-// bytes. The same bytes are then pasted through the paste command onto the label of the template
-// shown on a design desktop: the paste either runs or raises, and when it raises the tree, the
+// bytes. The same bytes are then pasted through the paste command onto a label of the template's
+// file information screen shown on a design desktop: the paste either runs or raises, and when it raises the tree, the
 // selection and the history are as they were.
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ struct TTemplate {
   TOwned<TKVXBaseControl> View;
   TKVXBaseControl* Label = nullptr;
   TMemoryStream LabelSnapshot;  // the label as the template has it
-  // The template's main screen on a design desktop, its label selected.
+  // A screen of the template on a design desktop, a label of it selected.
   std::unique_ptr<THeadlessBackend> Backend;
   TOwned<TKVXSkinProject> Project;
   TKVXDesignDesktop* Desktop = nullptr;
@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   t.Project->New();
   t.Desktop = MakeOwned<TKVXDesignDesktop>(nullptr).release();
   t.Desktop->SetProject(t.Project.get());
-  t.Desktop->LoadView(u"main", vlPhonePortrait);
-  t.DesktopLabel = t.Desktop->View()->GetControlByName(u"main.player.liveLyrics");
+  // The file information screen: its window info adds no sample rows when the structure changes.
+  t.Desktop->LoadView(u"fileinfo", vlPhonePortrait);
+  t.DesktopLabel = t.Desktop->View()->GetControlByName(u"dialogs.fileinfo.value.title");
   Check(t.DesktopLabel != nullptr);
   t.Desktop->SetSelectedObject(t.DesktopLabel);
   std::atexit([] {
