@@ -316,6 +316,11 @@ TEST_F(ViewAndSkinCommands, EveryCommandKindIsDoneUndoneRedoneAndUndoneAgain) {
       History()->Undo(1);
     }
   }
+  // Only the active theme can go.
+  SCOPED_TRACE("delete theme");
+  FSkin->SetTheme(FSkin->Themes()->Find(u"Night"));
+  FDesktop->SetSelectedObject(nullptr);
+  RoundTrip([&] { RunNew<TKVXDeleteThemeCommand>(FSkin, UnicodeString(u"Night")); });
 }
 
 // ---- Views ----
