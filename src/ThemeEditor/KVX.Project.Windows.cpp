@@ -69,6 +69,15 @@ TKVXSkinnedListView* FindList(TKVXBaseControl* AView, std::u16string_view AName)
   return As<TKVXSkinnedListView>(AView->GetControlByName(AName));
 }
 
+// The list named AName under AView while it holds no rows yet (nil otherwise). Sample rows are added
+// once: the rows are the item templates the designer edits and saves, and the desktop prepares the
+// view again at every structure change, so adding them again would pile up copies that load the
+// templates from their files and, saved last, overwrite the edited ones.
+TKVXSkinnedListView* FindListWithoutRows(TKVXBaseControl* AView, std::u16string_view AName) {
+  TKVXSkinnedListView* list = FindList(AView, AName);
+  return list != nullptr && list->ControlCount() == 0 ? list : nullptr;
+}
+
 // The pager named AName under AView (nil without a view or such a pager).
 TKVXSkinnedPager* FindPager(TKVXBaseControl* AView, std::u16string_view AName) {
   return AView != nullptr ? As<TKVXSkinnedPager>(AView->GetControlByName(AName)) : nullptr;
@@ -238,7 +247,7 @@ void TKVXCustomDialogWindowInfo::PopulateStandardElements(TKVXElementMap* AMap) 
 
 void TKVXPlaylistBasedWindowInfo::PrepareView(TKVXSkinFiler* AFiler, TKVXBaseControl* AView,
                                               TKVXActivityController* AController) {
-  if (TKVXSkinnedListView* list = FindList(AView, u"dialogs.playlist.list")) {
+  if (TKVXSkinnedListView* list = FindListWithoutRows(AView, u"dialogs.playlist.list")) {
     // A group and an item for each view mode: normal, sorting, selection.
     for (const std::u16string_view suffix : {u"", u".sort", u".delete"}) {
       TKVXSkinnedListViewItem* group = list->AddItem(AFiler, u"common.playlist.group" + UnicodeString(suffix));
@@ -471,7 +480,7 @@ TKVXFileAddingWindowInfo* TKVXFileAddingWindowInfo::Class() noexcept {
 void TKVXFileAddingWindowInfo::PrepareView(TKVXSkinFiler* AFiler, TKVXBaseControl* AView,
                                            TKVXActivityController* AController) {
   inherited::PrepareView(AFiler, AView, AController);
-  if (TKVXSkinnedListView* list = FindList(AView, u"dialogs.fileChooser.list")) {
+  if (TKVXSkinnedListView* list = FindListWithoutRows(AView, u"dialogs.fileChooser.list")) {
     for (const std::u16string_view item :
          {u"filedialog.files.banner", u"filedialog.files.item", u"filedialog.files.item.checked"})
       list->AddItem(AFiler, item);
@@ -684,7 +693,7 @@ TKVXNavigatorWindowInfo* TKVXNavigatorWindowInfo::Class() noexcept {
 
 void TKVXNavigatorWindowInfo::PrepareView(TKVXSkinFiler* AFiler, TKVXBaseControl* AView,
                                           TKVXActivityController* /*AController*/) {
-  if (TKVXSkinnedListView* list = FindList(AView, u"navigator.list")) {
+  if (TKVXSkinnedListView* list = FindListWithoutRows(AView, u"navigator.list")) {
     TKVXActivityController::SetText(list->AddItem(AFiler, u"navigator.command"), u"navigator.tab.title", u"Home");
     list->AddItem(AFiler, u"navigator.separator");
     TKVXActivityController::SetText(list->AddItem(AFiler, u"navigator.tab"), u"navigator.tab.title", u"Playlist 1");

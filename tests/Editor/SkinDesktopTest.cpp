@@ -209,6 +209,20 @@ TEST_F(SkinDesktop, ChangeReportsByKind) {
   EXPECT_EQ(FEvents, (std::vector<std::string>{"visibility"}));
 }
 
+// The desktop prepares the view again at every structure change: the playlist's sample rows are the
+// item templates the designer edits and saves, so they stay the same rows, never a growing pile of
+// fresh copies whose save would overwrite the edited ones.
+TEST_F(SkinDesktop, AStructureChangeKeepsThePlaylistsSampleRows) {
+  TKVXBaseControl* list = ViewNamed(u"dialogs.playlist.list");
+  ASSERT_EQ(list->ControlCount(), 6);
+  std::vector<TKVXBaseControl*> rows;
+  for (int32_t i = 0; i < list->ControlCount(); ++i) rows.push_back(list->GetControl(i));
+  for (int32_t change = 0; change < 2; ++change) FDesktop->Changed(ViewNamed(u"main.player.albumArt"), vcStructure);
+  std::vector<TKVXBaseControl*> after;
+  for (int32_t i = 0; i < list->ControlCount(); ++i) after.push_back(list->GetControl(i));
+  EXPECT_EQ(after, rows);
+}
+
 TEST_F(SkinDesktop, AnUndoOrRedoOfManyCommandsRefreshesOnce) {
   TKVXBaseControl* views[] = {ViewNamed(u"main.player.albumArt"), ViewNamed(u"main.player.info"),
                               ViewNamed(u"main.player.top")};

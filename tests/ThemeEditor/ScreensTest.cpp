@@ -295,6 +295,8 @@ TEST(Screens, PlaylistRowsAndStatesOfEachViewMode) {
   TKVXBaseControl::Create<TKVXSkinnedListView>(root.get(), u"dialogs.playlist.list");
   TKVXPlaylistCommonWindowInfo* info = TKVXPlaylistCommonWindowInfo::Class();
   info->PrepareView(&filer, root.get(), controller.get());
+  // Preparing again (the editor does at every structure change) keeps the rows there.
+  info->PrepareView(&filer, root.get(), controller.get());
 
   auto* list = As<TKVXSkinnedListView>(root->GetControlByName(u"dialogs.playlist.list"));
   ASSERT_EQ(list->ControlCount(), 6);
@@ -628,6 +630,8 @@ TEST(Screens, FileAddingAndNavigatorFillTheirLists) {
   };
 
   TOwned<TKVXBaseControl> files = TKVXFileAddingWindowInfo::Class()->LoadView(&filer, controller.get(), layout);
+  // Preparing again keeps the rows there (the editor prepares at every structure change).
+  TKVXFileAddingWindowInfo::Class()->PrepareView(&filer, files.get(), controller.get());
   EXPECT_EQ(rows(files->GetControlByName(u"dialogs.fileChooser.list")),
             (TNames{u"filedialog.files.banner", u"filedialog.files.item", u"filedialog.files.item.checked"}));
   EXPECT_EQ(demo(files.get(), u"path"), u"Full path to current folder");
@@ -638,6 +642,7 @@ TEST(Screens, FileAddingAndNavigatorFillTheirLists) {
   controller->Clear();
 
   TOwned<TKVXBaseControl> navigator = TKVXNavigatorWindowInfo::Class()->LoadView(&filer, controller.get(), layout);
+  TKVXNavigatorWindowInfo::Class()->PrepareView(&filer, navigator.get(), controller.get());
   EXPECT_TRUE(Is<TKVXNavigatorView>(navigator.get()));
   EXPECT_EQ(navigator->Name(), u"navigator");
   TKVXBaseControl* list = navigator->GetControlByName(u"navigator.list");
