@@ -245,6 +245,25 @@ void TWriter::WriteProperty(TPersistent* AInstance, PPropInfo AProp) {
       WriteString(value);
       break;
     }
+    case tkVariant: {
+      // A number or a text, in the form a property of that type takes.
+      const Variant value = GetPropValue(AInstance, AProp, false);
+      if (value.IsOrdinal() && value.VarType() != varBoolean) {
+        WritePropName(AProp->Name);
+        WriteInteger(value.AsInt64());
+      } else if (value.IsFloat()) {
+        WritePropName(AProp->Name);
+        WriteTag(vtDouble);
+        Stream()->WriteLittleEndian(std::bit_cast<uint64_t>(value.AsDouble()));
+        ++FValues;
+      } else if (value.IsStr()) {
+        WritePropName(AProp->Name);
+        WriteString(value.AsString());
+      } else {
+        Fail(AProp->Name, u"Its value has no form in a component stream");
+      }
+      break;
+    }
     default: Fail(AProp->Name, u"Its type has no form in a component stream");
   }
 }
@@ -543,6 +562,14 @@ void TReader::ReadPropValue(TPersistent* AInstance, PPropInfo AProp) {
     case tkUString:
       if (tag != vtString) Fail(kInvalidValue);
       SetPropValue(AInstance, AProp, ReadText());
+      break;
+    case tkVariant:
+      if (tag == vtDouble)
+        SetPropValue(AInstance, AProp, std::bit_cast<double>(Stream()->ReadLittleEndian<uint64_t>()));
+      else if (tag == vtString)
+        SetPropValue(AInstance, AProp, ReadText());
+      else
+        SetPropValue(AInstance, AProp, ReadIntegerOf(tag));
       break;
     default: Fail(kInvalidValue);
   }

@@ -1254,7 +1254,11 @@ void TWinControl::WMChar(TMessage& AMessage) {
   TWinControl* form = TopParent(this);
   if (form != this && form->PreviewsKeys()) form->KeyPress(key);
   if (key != 0) KeyPress(key);
-  if (key != 0) DefaultHandler(AMessage);
+  if (key == 0) return;
+  // A handler may put another character in its place (a number edit types '.' as the user's
+  // separator): the window types that one.
+  AMessage.WParam = key;
+  DefaultHandler(AMessage);
 }
 
 void TWinControl::WMSetFocus(TMessage& AMessage) {

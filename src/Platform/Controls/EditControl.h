@@ -57,7 +57,8 @@ class TCustomEditControl : public TCustomControl {
   void ClearUndo() noexcept { FModel.ClearUndo(); }
   // Whether the context menu offers a command now, and running it.
   bool CommandEnabled(TEditCommand ACommand) const;
-  void ExecuteCommand(TEditCommand ACommand);
+  // Virtual: an edit may refuse a command's result (a number edit refuses text that is no number).
+  virtual void ExecuteCommand(TEditCommand ACommand);
   const TEditModel& Model() const noexcept { return FModel; }
 
   // Every change of the text, the program's included, once; none for the same text.

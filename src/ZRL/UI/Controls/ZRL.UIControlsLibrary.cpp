@@ -10,6 +10,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ScrollBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SearchBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Slider.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.SpinEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Insight.h"
@@ -18,10 +19,11 @@
 namespace {
 
 // What streams may name.
-std::array<TClass, 10> UIControlsClasses() {
-  return {TZRLEdit::StaticClass(), TZRLDropDown::StaticClass(), TZRLPanel::StaticClass(),
-          TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(), TZRLSlider::StaticClass(),
-          TZRLTabControl::StaticClass(), TZRLPageControl::StaticClass(), TZRLPageControlPage::StaticClass(), TZRLScrollBox::StaticClass()};
+std::array<TClass, 11> UIControlsClasses() {
+  return {TZRLEdit::StaticClass(),       TZRLDropDown::StaticClass(),    TZRLPanel::StaticClass(),
+          TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(),    TZRLSlider::StaticClass(),
+          TZRLTabControl::StaticClass(), TZRLPageControl::StaticClass(), TZRLPageControlPage::StaticClass(),
+          TZRLScrollBox::StaticClass(),  TZRLSpinEdit::StaticClass()};
 }
 
 }  // namespace
