@@ -365,7 +365,8 @@ void TZRLCustomEdit::ButtonsImagesChange(TObject*) { FullRefresh(); }
 bool TZRLCustomEdit::Focused() const { return TZRLCustomControl::Focused() || (FEditor && FEditor->Focused()); }
 
 void TZRLCustomEdit::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-  if (FAutoHeight && !IsLoading()) CalculateAutoHeight(AHeight);
+  // Not while going: a control being freed measures nothing (the fonts may be gone at exit).
+  if (FAutoHeight && !IsLoading() && !IsDestroying()) CalculateAutoHeight(AHeight);
   TZRLCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
