@@ -53,7 +53,10 @@ UnicodeString TZRLCustomTextEdit::Normalised(std::u16string_view AText) {
 
 void TZRLCustomTextEdit::StoreText(const UnicodeString& AText) {
   if (AText == FText) return;
+  // A descendant may keep another text (a pick-only combo keeps only its items').
+  const UnicodeString old = FText;
   SetTextCore(AText);
+  if (FText == old) return;
   PushTextToEditor();
   Changed();
 }
@@ -249,6 +252,11 @@ void TZRLCustomTextEdit::EditorChange(TObject*) {
   if (FTextChangeLockCount > 0) return;
   TZRLInnerEdit* edit = InnerEdit();
   if (!edit) return;
+  {
+    ++FTextChangeLockCount;
+    const TScopeExit unlocked([this] { --FTextChangeLockCount; });
+    EditorTextTyped(edit);
+  }
   // Typed text is taken as it stands: normalising it would fight the typing.
   SetTextCore(edit->Text());
   PushEditorParams();

@@ -90,6 +90,9 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
   virtual void ValueToText(const Variant& AValue, UnicodeString& AText);
   // OnCustomDraw with the content rectangle; whether it drew.
   virtual bool DoCustomDraw(TCanvas* ACanvas);
+  // The inner edit's text was typed (or pasted), before it is taken as Text: a descendant may
+  // change it (the combo box completes it). Its changes here are not taken back as typed.
+  virtual void EditorTextTyped(TZRLInnerEdit* /*AEdit*/) {}
 
   TOwned<TWinControl> CreateEditor() override;
   // The inner edit's changes become the control's.
@@ -107,6 +110,8 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
 
   const TRect& ContentRect() const noexcept { return FContentRect; }
   const TRect& TextRect() const noexcept { return FTextRect; }
+  // Where the text starts, for a descendant that puts something before it (an image).
+  void SetTextRectLeft(int32_t ALeft) noexcept { FTextRect.Left = ALeft; }
 
  private:
   // AText through the input mask: TextToValue, then ValueToText.

@@ -4,6 +4,7 @@
 
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.DropDown.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
@@ -19,11 +20,12 @@
 namespace {
 
 // What streams may name.
-std::array<TClass, 11> UIControlsClasses() {
+std::array<TClass, 13> UIControlsClasses() {
   return {TZRLEdit::StaticClass(),       TZRLDropDown::StaticClass(),    TZRLPanel::StaticClass(),
           TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(),    TZRLSlider::StaticClass(),
           TZRLTabControl::StaticClass(), TZRLPageControl::StaticClass(), TZRLPageControlPage::StaticClass(),
-          TZRLScrollBox::StaticClass(),  TZRLSpinEdit::StaticClass()};
+          TZRLScrollBox::StaticClass(),  TZRLSpinEdit::StaticClass(),    TZRLComboBox::StaticClass(),
+          TZRLImageComboBox::StaticClass()};
 }
 
 }  // namespace
@@ -36,6 +38,9 @@ void InitializeZRLUIControls(TWindowBackend* ABackend) {
   TZRLUIInsight::Register(TZRLGroupBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterGroupBox>());
   TZRLUIInsight::Register(TZRLPageControl::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterPageControl>());
   TZRLUIInsight::Register(TZRLPageControlPage::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterPageControlPage>());
+  TZRLUIInsight::Register(TZRLBasicComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterBasicComboBox>());
+  TZRLUIInsight::Register(TZRLComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterComboBox>());
+  TZRLUIInsight::Register(TZRLImageComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterComboBox>());
 }
 
 void FinalizeZRLUIControls() {
