@@ -48,7 +48,8 @@ class ComboBoxOnX11 : public EditorsOnDisplayFixture {
 TEST_F(ComboBoxOnX11, TypingCompletesF4OpensBelowEnterChoosesAndAClickOutsideCloses) {
   Type(Key(XK_A), {Key(XK_Shift_L)});
   Type(Key(XK_p));
-  ASSERT_TRUE(PumpUntil([this] { return FCombo->InnerEdit()->Text() == u"Apple"; }))
+  // "A" completes too: the wait is for the "p" that replaced its selection.
+  ASSERT_TRUE(PumpUntil([this] { return FCombo->InnerEdit()->Text() == u"Apple" && FCombo->SelStart() == 2; }))
       << UTF8Encode(FCombo->InnerEdit()->Text());
   EXPECT_EQ(FCombo->SelStart(), 2);
   EXPECT_EQ(FCombo->SelLength(), 3);

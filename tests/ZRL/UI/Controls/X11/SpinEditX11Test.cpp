@@ -10,6 +10,7 @@
 #include "Platform/Controls/Forms.h"
 #include "Platform/System/FormatSettings.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/Clipboard.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SpinEdit.h"
@@ -86,4 +87,9 @@ TEST_F(SpinEditOnX11, PastedTextThatIsNoNumberIsRefusedAndANumberIsTaken) {
   Type(Key(XK_v), {Key(XK_Control_L)});
   ASSERT_TRUE(PumpUntil([this] { return Value() == 42; })) << UTF8Encode(FSpin->InnerEdit()->Text());
   EXPECT_EQ(FSpin->InnerEdit()->Text(), u"42");
+  // The clipboard back from xclip, which then ends: nothing of the test outlives it.
+  const Atom clipboard = XInternAtom(FUser, "CLIPBOARD", Xlib::FalseValue);
+  const Window xclip = XGetSelectionOwner(FUser, clipboard);
+  ASSERT_TRUE(SetClipboardText(u"done"));
+  EXPECT_TRUE(PumpUntil([&] { return XGetSelectionOwner(FUser, clipboard) != xclip; }));
 }
