@@ -227,6 +227,13 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
     case TTextureMarks::Cross:
       DrawCross(ACanvas, AFrame, AIndex, line, APalette);
       return;
+    case TTextureMarks::Spin: {
+      // A spin edit's decrease button with a minus, then its increase button with a plus.
+      const TRectF inside = DrawPlate(ACanvas, AFrame, APalette.States[AIndex % 5], line, APalette);
+      DrawPartMark(ACanvas, inside, 2, APalette.Mark);
+      if (AIndex / 5 == 1) DrawPartMark(ACanvas, inside, 3, APalette.Mark);
+      return;
+    }
     case TTextureMarks::Parts:
       break;
   }

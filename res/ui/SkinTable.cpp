@@ -148,6 +148,7 @@ TTextureShape ParseTextureShape(const TSkinTableRow& ARow) {
         {u"menu-separator", TTextureMarks::MenuSeparator},
         {u"edit-button", TTextureMarks::EditButton},
         {u"cross", TTextureMarks::Cross},
+        {u"spin", TTextureMarks::Spin},
     };
     const auto* found = std::find_if(std::begin(kMarks), std::end(kMarks), [&](const auto& AEntry) { return AEntry.first == marks; });
     if (found == std::end(kMarks)) Refuse(ARow.Line, Format(u"the marks \"%s\" are none the generator draws.", {marks}));

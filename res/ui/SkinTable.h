@@ -44,7 +44,8 @@ enum class TTextureMarks : uint8_t {
   MenuGutter,
   MenuSeparator,
   EditButton,
-  Cross
+  Cross,
+  Spin
 };
 
 struct TTextureShape {

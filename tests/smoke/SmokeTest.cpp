@@ -107,6 +107,16 @@ class TGalleryRun {
       return !ALine.empty();
     });
   }
+  // The ACount-th line that begins with APrefix, into ALine (a scene reporting the same event again).
+  bool WaitForNthReport(const std::string& APrefix, size_t ACount, std::string& ALine) const {
+    return WaitFor([&] {
+      std::ifstream file(FReady);
+      size_t seen = 0;
+      for (std::string line; std::getline(file, line);)
+        if (line.rfind(APrefix, 0) == 0 && ++seen == ACount) ALine = line;
+      return seen >= ACount;
+    });
+  }
   // The forms of a scene on four forms and the places on them, from "<ready file>.cells": lines
   // "form <index> <dark> <dpi> <left> <top> <right> <bottom>", and lines "<APlaceKind> <index>
   // <name> <left> <top> <right> <bottom>" for what stands on form <index>.
@@ -2044,6 +2054,79 @@ TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) 
       const TPoint oldThumb = centre(thumb);
       EXPECT_NE(after.Pixel(oldThumb.X, oldThumb.Y), before.Pixel(oldThumb.X, oldThumb.Y))
           << "the thumb is still drawn where it started";
+    }
+  }
+}
+
+TEST_F(Smoke, CombosSceneOpensThePopupBelowShowsTheImageAndRaisesTheSpinEditInBothSkinsAtTwoDPIs) {
+  using namespace CombosScene;
+  const int32_t screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
+  const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+  const auto press = [this](const TPoint& AAt, bool ADown) {
+    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  const auto key = [this](KeySym AKeysym) {
+    const KeyCode code = XKeysymToKeycode(FDisplay, AKeysym);
+    XTestFakeKeyEvent(FDisplay, code, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, code, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  for (const bool night : {false, true}) {
+    const std::string skin = night ? "night" : "day";
+    SCOPED_TRACE(skin);
+    TGalleryRun gallery(Name, night ? "night" : "");
+    ASSERT_TRUE(gallery.Shown());
+    const auto forms = gallery.SceneForms("control");
+    ASSERT_EQ(forms.size(), 2u);
+    for (size_t i = 0; i < forms.size(); ++i) {
+      const auto& form = forms[i];
+      const std::string index = std::to_string(i);
+      const std::string shotName = "combos-" + skin + "-" + std::to_string(form.DPI);
+      SCOPED_TRACE(shotName);
+      const TRect combo = form.Places.at("Combo");
+
+      // A click on the pick-only combo opens it and focuses it; Escape closes; F4 opens it again.
+      press(centre(combo), true);
+      press(centre(combo), false);
+      std::string line;
+      ASSERT_TRUE(gallery.WaitForNthReport("dropped " + index + " ", 1, line)) << "the click did not open it";
+      key(XK_Escape);
+      ASSERT_TRUE(gallery.WaitForNthReport("closed " + index, 1, line)) << "Escape did not close it";
+      key(XK_F4);
+      ASSERT_TRUE(gallery.WaitForNthReport("dropped " + index + " ", 2, line)) << "F4 did not open it";
+      std::istringstream words(line);
+      std::string word;
+      size_t reported = 0;
+      TRect popup;
+      int32_t rows = 0, focused = -1;
+      words >> word >> reported >> popup.Left >> popup.Top >> popup.Right >> popup.Bottom >> rows >> focused;
+      EXPECT_EQ(popup.Top, combo.Bottom + 2) << "below the combo";
+      EXPECT_EQ(popup.Left, combo.Left);
+      EXPECT_EQ(popup.Width(), combo.Width());
+      EXPECT_LE(popup.Bottom, screenHeight);
+      EXPECT_EQ(rows, 8);
+      EXPECT_EQ(focused, Current);
+      EXPECT_GT(popup.Height(), 8 * 12 * form.DPI / 96);
+      Screenshot(shotName + "-open");
+      key(XK_Escape);
+      ASSERT_TRUE(gallery.WaitForNthReport("closed " + index, 2, line)) << "Escape did not close it";
+
+      // The spin edit's increase button held for one second: five ticks of waiting, then ten a tick.
+      const TPoint up = centre(form.Places.at("SpinUp"));
+      press(up, true);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      press(up, false);
+      std::string spun;
+      ASSERT_TRUE(gallery.WaitForNthReport("spun " + index + " ", 1, spun)) << "the value did not rise";
+      const int32_t value = std::stoi(spun.substr(spun.rfind(' ') + 1));
+      EXPECT_GE(value, 10);
+      EXPECT_EQ(value % 10, 0) << "a held button steps ten at a time";
+      const TScreenshot shot = Screenshot(shotName + "-spun");
+      // The image combo's picture (the green square) before its text.
+      const TPoint image = centre(form.Places.at("Image"));
+      EXPECT_EQ(shot.Pixel(image.X, image.Y) & 0xFFFFFFu, 0x20B020u) << "the image is not drawn";
     }
   }
 }

@@ -33,6 +33,7 @@
 #include "Platform/Windows/X11/X11Backend.h"
 #include "CompoundScene.h"
 #include "DesktopScene.h"
+#include "CombosScene.h"
 #include "ContainersScene.h"
 #include "DropDownsScene.h"
 #include "SkinDesktopScene.h"
@@ -1581,7 +1582,8 @@ int main(int argc, char** argv) {
                        FormsScene::Name + ", " + DropScene::Name + ", " + ButtonsScene::Name + ", " +
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
                        FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name + ", " +
-                       DropDownsScene::Name + ", " + SkinDesktopScene::Name + ", " + ContainersScene::Name;
+                       DropDownsScene::Name + ", " + SkinDesktopScene::Name + ", " + ContainersScene::Name + ", " +
+                       CombosScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1598,7 +1600,7 @@ int main(int argc, char** argv) {
                        scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name ||
                        scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name ||
                        scene == DropDownsScene::Name || scene == SkinDesktopScene::Name ||
-                       scene == ContainersScene::Name;
+                       scene == ContainersScene::Name || scene == CombosScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1606,12 +1608,13 @@ int main(int argc, char** argv) {
   try {
     TX11Backend backend;
     // The program's whole start, on the display; the skins, pictures, forms, drop, buttons, menu,
-    // edits, compound, formatted, memo and drop-downs scenes need the UI controls' (whose framework's
+    // edits, compound, formatted, memo, drop-downs and combos scenes need the UI controls' (whose framework's
     // built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
                         scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
-                        scene == MemoScene::Name || scene == DropDownsScene::Name || scene == ContainersScene::Name;
+                        scene == MemoScene::Name || scene == DropDownsScene::Name || scene == ContainersScene::Name ||
+                        scene == CombosScene::Name;
     // The desktop scenes need the editor's (the UI controls', the skin model's and its pictures).
     const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name;
     const auto finalize = [uiOnly, editor] {
@@ -1658,6 +1661,8 @@ int main(int argc, char** argv) {
         RunSkinDesktopScene(backend, argv[2]);
       else if (scene == ContainersScene::Name)
         RunContainersScene(backend, argv[2], night);
+      else if (scene == CombosScene::Name)
+        RunCombosScene(backend, argv[2], night);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

@@ -646,6 +646,37 @@ inline constexpr TPoint FormAt(int32_t ADpi) {
 //                                                once, when its thumb is let go
 }  // namespace ContainersScene
 
+namespace CombosScene {
+inline constexpr const char* Name = "combos";
+// A combo box, an image combo box and a spin edit on two forms side by side, at 96 DPI on the left
+// and at 144 on the right, in the day skin (or the night skin with the gallery's "night"), run by
+// the application's loop. The combo holds Items items with item Current chosen; the image combo
+// shows its chosen item's picture (a coloured square) before its text; the spin edit starts at 0.
+// Places in a form's client area at 96 DPI.
+inline constexpr TSize Form{300, 250};
+inline constexpr int32_t FormGap = 12;
+inline constexpr TPoint Origin{10, 10};
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr int32_t Items = 20;
+inline constexpr int32_t Current = 3;
+inline constexpr TRect Combo{10, 10, 200, 33};
+inline constexpr TRect ImageCombo{10, 50, 200, 73};
+inline constexpr TRect Spin{210, 50, 290, 70};
+inline constexpr int32_t ImageSize = 16;
+inline constexpr TPoint FormAt(int32_t ADpi) {
+  return {ADpi == 96 ? Origin.X : Origin.X + Form.cx + FormGap, Origin.Y};
+}
+// The gallery writes every form's and control's place on the screen to "<ready file>.cells",
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   control <index> <name> <left> <top> <right> <bottom>   ("Combo", "ImageCombo", "Spin",
+//       "Image", the image combo's picture, and "SpinUp", the spin edit's increase button)
+// forms numbered 96 DPI, 144 DPI. Into the ready file, after "presented", each once the server
+// shows it:
+//   dropped <index> <left> <top> <right> <bottom> <rows shown> <focused row>   the combo's popup
+//   closed <index>                          the popup went
+//   spun <index> <value>                    the spin edit's value, once no button is held
+}  // namespace CombosScene
+
 namespace CompoundScene {
 inline constexpr const char* Name = "compound";
 // A compound control on four forms: the day skin in the top row and the night skin below it, at
