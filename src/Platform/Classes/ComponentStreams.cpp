@@ -253,9 +253,7 @@ void TWriter::WriteProperty(TPersistent* AInstance, PPropInfo AProp) {
         WriteInteger(value.AsInt64());
       } else if (value.IsFloat()) {
         WritePropName(AProp->Name);
-        WriteTag(vtDouble);
-        Stream()->WriteLittleEndian(std::bit_cast<uint64_t>(value.AsDouble()));
-        ++FValues;
+        WriteFloat(value.AsDouble());
       } else if (value.IsStr()) {
         WritePropName(AProp->Name);
         WriteString(value.AsString());
@@ -565,7 +563,7 @@ void TReader::ReadPropValue(TPersistent* AInstance, PPropInfo AProp) {
       break;
     case tkVariant:
       if (tag == vtDouble)
-        SetPropValue(AInstance, AProp, std::bit_cast<double>(Stream()->ReadLittleEndian<uint64_t>()));
+        SetPropValue(AInstance, AProp, ReadFloatOf(tag));
       else if (tag == vtString)
         SetPropValue(AInstance, AProp, ReadText());
       else
