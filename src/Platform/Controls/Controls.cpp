@@ -104,7 +104,8 @@ HCURSOR SystemCursorOf(TControlCursor ACursor) {
     case crSizeNESW: return LoadCursor(IDC_SIZENESW);
     case crSizeNS: return LoadCursor(IDC_SIZENS);
     case crSizeNWSE: return LoadCursor(IDC_SIZENWSE);
-    case crSizeWE: return LoadCursor(IDC_SIZEWE);
+    case crSizeWE:
+    case crHSplit: return LoadCursor(IDC_SIZEWE);
     case crUpArrow: return LoadCursor(IDC_UPARROW);
     case crHourGlass: return LoadCursor(IDC_WAIT);
     case crNo: return LoadCursor(IDC_NO);

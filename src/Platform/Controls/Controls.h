@@ -120,6 +120,8 @@ inline constexpr TControlCursor crSizeNWSE = -8;
 inline constexpr TControlCursor crSizeWE = -9;
 inline constexpr TControlCursor crUpArrow = -10;
 inline constexpr TControlCursor crHourGlass = -11;
+// A splitter between side-by-side parts (a column's edge): the east-west arrows.
+inline constexpr TControlCursor crHSplit = -14;
 inline constexpr TControlCursor crNo = -18;
 inline constexpr TControlCursor crAppStart = -19;
 inline constexpr TControlCursor crHelp = -20;

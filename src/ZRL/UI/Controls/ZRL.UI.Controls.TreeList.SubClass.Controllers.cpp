@@ -369,6 +369,17 @@ TOwned<TZRLCompoundControlSubClassDragAndDropController> TZRLTreeListSubClassCon
   return MakeOwned<TZRLTreeListSubClassDragAndDropController>(SubClass());
 }
 
+TOwned<TZRLHitTestInfo> TZRLTreeListSubClassController::CreateHitTest() {
+  return MakeOwned<TZRLTreeListSubClassHitTest>();
+}
+
+void TZRLTreeListSubClassController::ProcessMouseWheel(TZRLMouseWheelDirection ADirection, TShiftState AShift) {
+  if (AShift.Contains(ssShift))
+    TreeList()->ContentViewInfo()->ScrollByMouseWheel(ADirection, AShift);
+  else
+    TreeList()->ScrollByLines(TZRLMouseWheel::GetScrollLines(AShift), ADirection);
+}
+
 TOwned<TZRLTreeListSubClassNavigationController> TZRLTreeListSubClassController::CreateNavigationController() {
   return MakeOwned<TZRLTreeListSubClassNavigationController>(this);
 }

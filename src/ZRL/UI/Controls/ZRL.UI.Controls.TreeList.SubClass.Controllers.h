@@ -140,8 +140,9 @@ class TZRLTreeListSubClassNavigationController : public TZRLCompoundControlSubCl
 
 // ---- The controller ---------------------------------------------------------------------------------
 
-// The compound control's controller of a tree list: it owns the navigation controller. The handling
-// of keys, the mouse and the column customization menu comes with the tree list's interaction.
+// The compound control's controller of a tree list: it owns the navigation controller and makes the
+// tree list's hit test; a wheel notch scrolls by rows (across with Shift). The handling of keys, the
+// mouse and the column customization menu comes with the tree list's interaction.
 class TZRLTreeListSubClassController : public TZRLCompoundControlSubClassController {
   ZRL_CLASS(TZRLTreeListSubClassController, TZRLCompoundControlSubClassController)
 
@@ -159,7 +160,10 @@ class TZRLTreeListSubClassController : public TZRLCompoundControlSubClassControl
 
  protected:
   TOwned<TZRLCompoundControlSubClassDragAndDropController> CreateDragAndDropController() override;
+  TOwned<TZRLHitTestInfo> CreateHitTest() override;
   virtual TOwned<TZRLTreeListSubClassNavigationController> CreateNavigationController();
+  // The wheel's lines of rows down or up; across with Shift.
+  void ProcessMouseWheel(TZRLMouseWheelDirection ADirection, TShiftState AShift) override;
 
  private:
   TOwned<TZRLTreeListSubClassNavigationController> FNavigationController;

@@ -1,19 +1,30 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "Platform/Controls/Forms.h"
 #include "Platform/System/Guards.h"
+#include "Platform/System/Math.h"
 #include "Platform/System/Properties.h"
+#include "Platform/System/NumberText.h"
 #include "ZRL/Base/ZRL.Geometry.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
+#include "ZRL/UI/ZRL.UI.ImageList.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Controllers.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Sorter.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLStyleTreeList)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassPainter)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassCustomViewInfo)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassViewInfo)
+ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassHitTest)
+ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassColumnViewInfo)
+ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassColumnBarViewInfo)
+ZRL_IMPLEMENT_CLASS(TZRLTreeListDropTargetViewInfo)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassContentCell, IZRLHotTrackObject)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassContentCellViewInfo)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassContentGroupCellViewInfo)
@@ -22,11 +33,35 @@ ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassContentViewInfo, IZRLCompoundControlSubC
 
 namespace {
 
+// The gap between adjacent parts of a row or header, after a part of some width.
+constexpr int32_t kPartGap = 5;
+
 // The height of "Qq" in a font resource of a style.
 int32_t TextHeightOf(TZRLResourceFont* AFont) {
   TOwned<TFont> font = MakeOwned<TFont>();
   AFont->AssignTo(font.get());
   return zrTextHeight(font.get());
+}
+
+// The width of the part of a text a rectangle AWidth wide could show, measured with AFont; a text
+// cut before measuring is a pixel wider than AWidth, so that it counts as cut.
+int32_t VisibleTextWidth(TFont* AFont, std::u16string_view AText, int32_t AWidth) {
+  const UnicodeString visible = TZRLTreeListSubClassPainter::VisibleText(AText, AWidth);
+  TSize size;
+  zrTextSize(AFont, visible, 1, static_cast<int32_t>(visible.size()), size);
+  return visible.size() < AText.size() ? std::max(size.cx, AWidth + 1) : size.cx;
+}
+
+// The screen's width; a wide one without an application.
+int32_t ScreenWidth() {
+  TApplication* application = Application();
+  return application && application->Screen() ? application->Screen()->Width() : 4096;
+}
+
+// R centred vertically in ABounds, AWidth x AHeight, starting at ALeft.
+TRect PlaceCentredVertically(const TRect& ABounds, int32_t ALeft, const TSize& ASize) {
+  const int32_t top = ABounds.Top + (ABounds.Height() - ASize.cy) / 2;
+  return TRect(ALeft, top, ALeft + ASize.cx, top + ASize.cy);
 }
 
 }  // namespace
@@ -121,6 +156,31 @@ TColor TZRLStyleTreeList::GetRowColorText(bool AEnabled) {
   return (AEnabled ? RowColorText() : RowColorDisabledText())->AsColor();
 }
 
+void TZRLStyleTreeList::DrawBackground(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders, bool AEnabled) {
+  const HDC dc = ACanvas->Handle();
+  zrFillRect(dc, R, (AEnabled ? BackgroundColor() : BackgroundColorDisabled())->GetValue());
+  zrDrawFrame(dc, R, BorderColor()->GetValue(), ABorders);
+}
+
+void TZRLStyleTreeList::DrawGroupHeader(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders) {
+  const HDC dc = ACanvas->Handle();
+  zrFillRect(dc, R, GroupHeaderColor()->GetValue());
+  zrDrawFrame(dc, R, GroupHeaderColorBorder()->GetValue(), ABorders);
+}
+
+void TZRLStyleTreeList::DrawHeader(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders) {
+  ColumnHeader()->Draw(ACanvas->Handle(), R, 0, ABorders);
+}
+
+void TZRLStyleTreeList::DrawHeaderSortingArrow(TCanvas* ACanvas, const TRect& R, bool AForward, bool AEnabled) {
+  ColumnHeaderSortingArrow()->Draw(ACanvas->Handle(), R, 2 * int32_t(AForward) + int32_t(AEnabled));
+}
+
+void TZRLStyleTreeList::DrawCheckMark(TCanvas* ACanvas, const TRect& R, TZRLButtonState AState,
+                                      TCheckBoxState ACheckState) {
+  CheckMark()->Draw(ACanvas->Handle(), R, 5 * int32_t(ACheckState) + int32_t(AState));
+}
+
 // ==== TZRLTreeListSubClassPainter ====
 
 TZRLTreeListSubClassPainter::TZRLTreeListSubClassPainter(TZRLTreeListSubClass* ASubClass)
@@ -159,6 +219,109 @@ TRect TZRLTreeListSubClassPainter::GetNodeContentOffsets() {
 }
 
 TSize TZRLTreeListSubClassPainter::GetNodeExpandButtonSize() { return Style()->RowExpandButton()->FrameSize(); }
+
+void TZRLTreeListSubClassPainter::DrawImage(TCanvas* ACanvas, const TRect& R, TCustomImageList* AImages,
+                                            int32_t AIndex, bool AEnabled) {
+  zrDrawImage(ACanvas, R, AImages, AIndex, AEnabled);
+}
+
+void TZRLTreeListSubClassPainter::DrawCheckBox(TCanvas* ACanvas, const TRect& R, TCheckBoxState AState,
+                                               bool AEnabled) {
+  Style()->DrawCheckMark(ACanvas, R, AEnabled ? absNormal : absDisabled, AState);
+}
+
+void TZRLTreeListSubClassPainter::DrawColumnBackground(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders) {
+  Style()->DrawHeader(ACanvas, R, ABorders);
+}
+
+void TZRLTreeListSubClassPainter::DrawColumnSortArrow(TCanvas* ACanvas, const TRect& R, bool AForward,
+                                                      bool AEnabled) {
+  Style()->DrawHeaderSortingArrow(ACanvas, R, AForward, AEnabled);
+}
+
+void TZRLTreeListSubClassPainter::PrepareCanvasFontForSortingMark(TCanvas* ACanvas) {
+  PrepareCanvasForColumn(ACanvas);
+  ACanvas->Font()->SetHeight(MulDiv(ACanvas->Font()->Height(), 2, 3));
+}
+
+void TZRLTreeListSubClassPainter::PrepareCanvasForColumn(TCanvas* ACanvas) {
+  Style()->ColumnHeaderFont()->AssignTo(ACanvas->Font());
+  ACanvas->Brush()->SetStyle(bsClear);
+}
+
+void TZRLTreeListSubClassPainter::DrawDropTarget(TCanvas* ACanvas, const TRect& R,
+                                                 TZRLTreeListDropTargetInsertMode AMode) {
+  const TColor color = Style()->RowColorText()->AsColor();
+  if (AMode == dtimOver)
+    zrDrawFrame(ACanvas->Handle(), R, color, GetDropTargetBorderThin());
+  else
+    zrFillRect(ACanvas->Handle(), R, color);
+}
+
+void TZRLTreeListSubClassPainter::DrawGroupBackground(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders) {
+  Style()->DrawGroupHeader(ACanvas, R, ABorders);
+}
+
+void TZRLTreeListSubClassPainter::DrawGroupExpandButton(TCanvas* ACanvas, const TRect& R, bool AExpanded) {
+  Style()->GroupHeaderExpandButton()->Draw(ACanvas->Handle(), R, int32_t(AExpanded));
+}
+
+void TZRLTreeListSubClassPainter::PrepareCanvasForGroup(TCanvas* ACanvas) {
+  Style()->GroupHeaderFont()->AssignTo(ACanvas->Font());
+  ACanvas->Brush()->SetStyle(bsClear);
+}
+
+void TZRLTreeListSubClassPainter::DrawNodeBackground(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor) {
+  zrFillRect(ACanvas->Handle(), R, AColor);
+}
+
+void TZRLTreeListSubClassPainter::DrawNodeExpandButton(TCanvas* ACanvas, const TRect& R, bool AExpanded,
+                                                       bool ASelected) {
+  TZRLResourceTexture* texture = Style()->RowExpandButton();
+  const int32_t frame = int32_t(AExpanded) + (ASelected && texture->FrameCount() >= 4 ? 2 : 0);
+  texture->Draw(ACanvas->Handle(), R, frame);
+}
+
+void TZRLTreeListSubClassPainter::DrawNodeSeparatorHorz(TCanvas* ACanvas, const TRect& R) {
+  zrFillRect(ACanvas->Handle(), TRect(R.Left, R.Bottom - 1, R.Right, R.Bottom), Style()->GridColor()->GetValue());
+}
+
+void TZRLTreeListSubClassPainter::DrawNodeSeparatorVert(TCanvas* ACanvas, const TRect& R) {
+  zrFillRect(ACanvas->Handle(), TRect(R.Right - 1, R.Top, R.Right, R.Bottom), Style()->GridColor()->GetValue());
+}
+
+void TZRLTreeListSubClassPainter::PrepareCanvasForNode(TCanvas* ACanvas, TZRLTreeListNode* ANode) {
+  ACanvas->Font()->Assign(TreeList()->Font());
+  ACanvas->Font()->SetColor(TreeList()->StyleGetNodeTextColor(ANode));
+  ACanvas->Brush()->SetStyle(bsClear);
+}
+
+void TZRLTreeListSubClassPainter::DrawSelectionRect(TCanvas* ACanvas, const TRect& R) {
+  zrDrawSelectionRect(ACanvas->Handle(), R, Style()->SelectionRectColor()->GetValue());
+}
+
+UnicodeString TZRLTreeListSubClassPainter::VisibleText(std::u16string_view AText, int32_t AWidth) {
+  const size_t limit = static_cast<size_t>(std::max(AWidth, 0)) * kCharsPerPixel + 1;
+  UnicodeString text(AText.substr(0, std::min(limit, AText.size())));
+  // A surrogate pair is not split.
+  if (text.size() < AText.size() && !text.empty() && text.back() >= 0xD800 && text.back() < 0xDC00) text.pop_back();
+  for (char16_t& c : text)
+    if (c < 0x20 || c == 0x7F) c = u' ';
+  return text;
+}
+
+void TZRLTreeListSubClassPainter::DrawText(TCanvas* ACanvas, std::u16string_view AText, const TRect& R,
+                                           TAlignment AAlignment) {
+  if (R.IsEmpty()) return;
+  zrDrawAlignedText(ACanvas->Handle(), VisibleText(AText, R.Width()), R, AAlignment, taVerticalCenter, true);
+}
+
+void TZRLTreeListSubClassPainter::DrawHighlightedText(TCanvas* ACanvas, std::u16string_view AText, const TRect& R,
+                                                      TAlignment AAlignment, int32_t AStart, int32_t AFinish) {
+  if (R.IsEmpty()) return;
+  zrDrawHighlightedText(ACanvas->Handle(), VisibleText(AText, R.Width()), R, AAlignment, taVerticalCenter, true,
+                        AStart, AFinish, Style()->IncSearchColor()->AsColor(), Style()->IncSearchColorText()->AsColor());
+}
 
 // ==== TZRLTreeListSubClassCustomViewInfo ====
 
@@ -215,6 +378,379 @@ bool TZRLTreeListSubClassViewInfo::CalculateHitTest(TZRLHitTestInfo* AInfo) {
 
 void TZRLTreeListSubClassViewInfo::DoDraw(TCanvas* ACanvas) { FContent->Draw(ACanvas); }
 
+// ==== TZRLTreeListSubClassHitTest ====
+
+bool TZRLTreeListSubClassHitTest::HasAction() const { return IsCheckable() || IsExpandable() || IsResizable(); }
+
+bool TZRLTreeListSubClassHitTest::HitAtColumn() const {
+  return HitObject() && HitObject()->InheritsFrom(TZRLTreeListSubClassColumnViewInfo::StaticClass());
+}
+
+bool TZRLTreeListSubClassHitTest::HitAtColumnBar() const {
+  return HitObject() && HitObject()->InheritsFrom(TZRLTreeListSubClassColumnBarViewInfo::StaticClass());
+}
+
+bool TZRLTreeListSubClassHitTest::HitAtContentArea() const {
+  return HitObject() && HitObject()->InheritsFrom(TZRLTreeListSubClassContentViewInfo::StaticClass());
+}
+
+bool TZRLTreeListSubClassHitTest::HitAtGroup() const {
+  return HitObject() && HitObject()->InheritsFrom(TZRLTreeListGroup::StaticClass());
+}
+
+bool TZRLTreeListSubClassHitTest::HitAtNode() const {
+  return HitObject() && HitObject()->InheritsFrom(TZRLTreeListNode::StaticClass());
+}
+
+TZRLTreeListGroup* TZRLTreeListSubClassHitTest::Group() const {
+  return HitAtGroup() ? static_cast<TZRLTreeListGroup*>(HitObject()) : nullptr;
+}
+
+TZRLTreeListNode* TZRLTreeListSubClassHitTest::Node() const {
+  return HitAtNode() ? static_cast<TZRLTreeListNode*>(HitObject()) : nullptr;
+}
+
+TZRLTreeListColumn* TZRLTreeListSubClassHitTest::Column() const {
+  if (TObject* column = GetHitData(u"Column")) return static_cast<TZRLTreeListColumn*>(column);
+  TZRLTreeListSubClassColumnViewInfo* viewInfo = ColumnViewInfo();
+  return viewInfo ? viewInfo->Column() : nullptr;
+}
+
+TZRLTreeListSubClassColumnViewInfo* TZRLTreeListSubClassHitTest::ColumnViewInfo() const {
+  if (HitAtNode()) return static_cast<TZRLTreeListSubClassColumnViewInfo*>(GetHitData(u"ColumnViewInfo"));
+  return HitAtColumn() ? static_cast<TZRLTreeListSubClassColumnViewInfo*>(HitObject()) : nullptr;
+}
+
+void TZRLTreeListSubClassHitTest::SetColumnViewInfo(TZRLTreeListSubClassColumnViewInfo* AValue) {
+  if (!HitAtNode()) throw EInvalidOperation(ClassName());
+  SetHitData(u"ColumnViewInfo", AValue);
+}
+
+// ==== TZRLTreeListSubClassColumnViewInfo ====
+
+TZRLTreeListSubClassColumnViewInfo::TZRLTreeListSubClassColumnViewInfo(
+    TZRLTreeListSubClass* ASubClass, TZRLTreeListColumn* AColumn, TZRLTreeListSubClassColumnBarViewInfo* AColumnBar,
+    int32_t AVisibleIndex)
+    : TZRLTreeListSubClassCustomViewInfo(ASubClass),
+      FAbsoluteIndex(AColumn->Index()),
+      FColumn(AColumn),
+      FColumnBar(AColumnBar),
+      FVisibleIndex(AVisibleIndex) {}
+
+bool TZRLTreeListSubClassColumnViewInfo::IsLast() const { return FVisibleIndex + 1 == FColumnBar->ColumnCount(); }
+
+bool TZRLTreeListSubClassColumnViewInfo::IsMultiColumnSorting() const {
+  return TreeList()->Sorter()->SortBy()->Count() > 1;
+}
+
+void TZRLTreeListSubClassColumnViewInfo::CalculateActualWidth() { FActualWidth = ScaleFactor()->Apply(FColumn->Width()); }
+
+int32_t TZRLTreeListSubClassColumnViewInfo::CalculateAutoWidth() {
+  if (!FColumn->TextVisible()) return FActualWidth;
+  TOwned<TFont> font = MakeOwned<TFont>();
+  TreeList()->Style()->ColumnHeaderFont()->AssignTo(font.get());
+  TSize size;
+  zrTextSize(font.get(), FColumn->Caption(), 1, static_cast<int32_t>(FColumn->Caption().size()), size);
+  return FActualWidth - FTextRect.Width() + size.cx;
+}
+
+int32_t TZRLTreeListSubClassColumnViewInfo::CalculateBestFit() {
+  int32_t width = CalculateAutoWidth();
+  TZRLTreeListSubClassContentViewInfo* content = TreeList()->ContentViewInfo();
+  TZRLTreeListNodeList* nodes = content->AbsoluteVisibleNodes();
+  for (int32_t i = 0; i < nodes->Count(); ++i)
+    width = std::max(width, content->NodeViewInfo()->CalculateCellAutoWidth(nodes->GetItem(i), this));
+  return width;
+}
+
+void TZRLTreeListSubClassColumnViewInfo::DoCalculate(TZRLCompoundControlChanges AChanges) {
+  TZRLTreeListOptionsView* options = TreeList()->OptionsView();
+  if (AChanges.Contains(cckStructure)) FSortArrowIndexSize = TSize(-1, -1);
+  if (AChanges.Contains(cckLayout) || AChanges.Contains(cckStructure)) {
+    FBorders = {mRight, mBottom};
+    if (IsLast() && options->Columns()->AutoWidth()) FBorders = FBorders - TZRLBorders{mRight};
+    if (!options->Borders().Contains(mTop)) FBorders = FBorders + TZRLBorders{mTop};
+  }
+  if (AChanges.Contains(cckViewport) || AChanges.Contains(cckLayout) || AChanges.Contains(cckStructure)) {
+    TRect r = FBounds;
+    CalculateColumnContent(r);
+  }
+  if ((AChanges.Contains(cckStructure) || AChanges.Contains(tlcCheckState)) && IsFirst())
+    FCheckBoxState = TreeList()->RootNode()->ChildrenCheckState();
+}
+
+void TZRLTreeListSubClassColumnViewInfo::CalculateColumnContent(TRect& R) {
+  R = zrRectContent(FBounds, Painter()->GetColumnContentOffsets());
+  CalculateCheckBox(R);
+  CalculateSortArrow(R);
+  CalculateImage(R, FColumn->TextVisible());
+  FTextRect = FColumn->TextVisible() ? R : TRect(R.Left, R.Top, R.Left, R.Bottom);
+}
+
+void TZRLTreeListSubClassColumnViewInfo::CalculateCheckBox(TRect& R) {
+  if (!IsFirst() || !TreeList()->OptionsView()->CheckBoxes()) {
+    FCheckBoxRect = TRect(R.Left, R.Top, R.Left, R.Top);
+    return;
+  }
+  TZRLTreeListSubClassContentNodeCellViewInfo* nodes = TreeList()->ContentViewInfo()->NodeViewInfo();
+  const int32_t left = R.Left + nodes->TopLevelCheckBoxLeft() - Painter()->GetNodeContentOffsets().Left;
+  FCheckBoxRect = PlaceCentredVertically(R, left, Painter()->GetCheckBoxSize());
+  R.Left = FCheckBoxRect.Right + ScaleFactor()->Apply(kPartGap);
+}
+
+void TZRLTreeListSubClassColumnViewInfo::CalculateSortArrow(TRect& R) {
+  FSortByIndex = FColumn->SortByIndex();
+  const bool sorts = FSortByIndex >= 0 && FColumn->SortDirection() != sdDefault;
+  TSize indexSize;
+  if (sorts && IsMultiColumnSorting()) {
+    if (FSortArrowIndexSize.cx < 0) {
+      TOwned<TFont> font = MakeOwned<TFont>();
+      TreeList()->Style()->ColumnHeaderFont()->AssignTo(font.get());
+      font->SetHeight(MulDiv(font->Height(), 2, 3));
+      const UnicodeString text = IntToStr(FSortByIndex + 1);
+      zrTextSize(font.get(), text, 1, static_cast<int32_t>(text.size()), FSortArrowIndexSize);
+    }
+    indexSize = FSortArrowIndexSize;
+  }
+  const TSize arrow = sorts ? Painter()->GetColumnSortArrowSize() : TSize();
+  FSortArrowRect = PlaceCentredVertically(R, R.Right - indexSize.cx - arrow.cx, arrow);
+  FSortArrowIndexRect = TRect(R.Right - indexSize.cx, FSortArrowRect.Top + kSortIndexOffset, R.Right,
+                              FSortArrowRect.Top + kSortIndexOffset + indexSize.cy);
+  R.Right = FSortArrowRect.Left - (arrow.cx > 0 ? ScaleFactor()->Apply(kPartGap) : 0);
+  R.Right = std::max(R.Right, R.Left);
+}
+
+void TZRLTreeListSubClassColumnViewInfo::CalculateImage(TRect& R, bool ATextVisible) {
+  TCustomImageList* images = TreeList()->OptionsView()->Columns()->Images();
+  if (FColumn->ImageIndex() < 0 || !images) {
+    FImageRect = TRect(R.Left, R.Top, R.Left, R.Top);
+    return;
+  }
+  const TSize size = zrGetImageListSize(images, ScaleFactor());
+  if (!ATextVisible) {
+    FImageRect = zrRectCenter(R, size.cx, size.cy);
+    R.Left = R.Right;
+  } else {
+    FImageRect = PlaceCentredVertically(R, R.Left, size);
+    R.Left = std::min(FImageRect.Right + ScaleFactor()->Apply(kPartGap), R.Right);
+  }
+}
+
+void TZRLTreeListSubClassColumnViewInfo::DoDraw(TCanvas* ACanvas) {
+  const HDC dc = ACanvas->Handle();
+  const TZRLClipGuard clip(dc);
+  if (!zrIntersectClipRect(dc, FBounds)) return;
+  TZRLTreeListSubClassPainter* painter = Painter();
+  painter->DrawColumnBackground(ACanvas, FBounds, FBorders);
+  if (!FCheckBoxRect.IsEmpty()) painter->DrawCheckBox(ACanvas, FCheckBoxRect, FCheckBoxState, true);
+  if (!FImageRect.IsEmpty())
+    painter->DrawImage(ACanvas, FImageRect, TreeList()->OptionsView()->Columns()->Images(), FColumn->ImageIndex(),
+                       TreeList()->EnabledContent());
+  if (FColumn->TextVisible()) {
+    painter->PrepareCanvasForColumn(ACanvas);
+    painter->DrawText(ACanvas, FColumn->Caption(), FTextRect, FColumn->TextAlign());
+  }
+  DrawSortArrow(ACanvas);
+}
+
+void TZRLTreeListSubClassColumnViewInfo::DrawSortArrow(TCanvas* ACanvas) {
+  if (FSortArrowRect.IsEmpty()) return;
+  Painter()->DrawColumnSortArrow(ACanvas, FSortArrowRect, FColumn->SortDirection() != sdDescending,
+                                 TreeList()->EnabledContent());
+  if (FSortArrowIndexRect.IsEmpty()) return;
+  Painter()->PrepareCanvasFontForSortingMark(ACanvas);
+  zrTextOut(ACanvas->Handle(), FSortArrowIndexRect.Left, FSortArrowIndexRect.Top, IntToStr(FSortByIndex + 1), 0);
+}
+
+void TZRLTreeListSubClassColumnViewInfo::DoCalculateHitTest(TZRLHitTestInfo* AInfo) {
+  inherited::DoCalculateHitTest(AInfo);
+  const TPoint& P = AInfo->HitPoint();
+  // The caption as hint where it does not show whole.
+  if (!FColumn->Caption().empty()) {
+    TRect area;
+    if (!FColumn->TextVisible()) {
+      area = FBounds;
+    } else {
+      TOwned<TFont> font = MakeOwned<TFont>();
+      TreeList()->Style()->ColumnHeaderFont()->AssignTo(font.get());
+      if (VisibleTextWidth(font.get(), FColumn->Caption(), FTextRect.Width()) > FTextRect.Width()) area = FTextRect;
+    }
+    if (!area.IsEmpty()) {
+      AInfo->HintData().Text = FColumn->Caption();
+      AInfo->HintData().ScreenBounds = SubClass()->ClientToScreen(area);
+    }
+  }
+  if (FCheckBoxRect.Contains(P)) {
+    AInfo->SetCursor(crHandPoint);
+    AInfo->SetIsCheckable(true);
+    return;
+  }
+  const bool autoWidth = TreeList()->OptionsView()->Columns()->AutoWidth();
+  if (TreeList()->OptionsCustomizing()->ColumnWidth() && FColumn->CanResize() &&
+      (!autoWidth || FColumnBar->ColumnCount() >= 2) && P.X >= FBounds.Right - ScaleFactor()->Apply(kResizeZone)) {
+    AInfo->SetCursor(crHSplit);
+    AInfo->SetIsResizable(true);
+  }
+}
+
+// ==== TZRLTreeListSubClassColumnBarViewInfo ====
+
+TZRLTreeListSubClassColumnBarViewInfo::TZRLTreeListSubClassColumnBarViewInfo(TZRLTreeListSubClassContentViewInfo* AOwner)
+    : TZRLCompoundControlSubClassContainerViewInfo(AOwner->SubClass()), FOwner(AOwner) {}
+
+TZRLTreeListSubClass* TZRLTreeListSubClassColumnBarViewInfo::TreeList() const {
+  return static_cast<TZRLTreeListSubClass*>(SubClass());
+}
+
+TZRLTreeListSubClassColumnViewInfo* TZRLTreeListSubClassColumnBarViewInfo::Column(int32_t AVisibleIndex) const {
+  if (AVisibleIndex < 0 || AVisibleIndex >= ChildCount()) return nullptr;
+  return static_cast<TZRLTreeListSubClassColumnViewInfo*>(GetChild(AVisibleIndex));
+}
+
+TZRLTreeListSubClassColumnViewInfo* TZRLTreeListSubClassColumnBarViewInfo::FindColumn(TZRLTreeListColumn* AColumn) const {
+  for (int32_t i = 0; i < ChildCount(); ++i)
+    if (Column(i)->Column() == AColumn) return Column(i);
+  return nullptr;
+}
+
+int32_t TZRLTreeListSubClassColumnBarViewInfo::MeasureWidth() const {
+  int32_t width = 0;
+  for (int32_t i = 0; i < ChildCount(); ++i) width += Column(i)->ActualWidth();
+  return width;
+}
+
+TOwned<TZRLTreeListSubClassColumnViewInfo> TZRLTreeListSubClassColumnBarViewInfo::CreateColumnViewInfo(
+    TZRLTreeListColumn* AColumn) {
+  return MakeOwned<TZRLTreeListSubClassColumnViewInfo>(TreeList(), AColumn, this, ChildCount());
+}
+
+void TZRLTreeListSubClassColumnBarViewInfo::RecreateSubCells() {
+  const TZRLTreeListColumnList* columns = TreeList()->Columns()->DrawingItems();
+  for (int32_t i = 0; i < columns->Count(); ++i)
+    if (TZRLTreeListColumn* column = columns->GetItem(i); column->Visible()) AddChild(CreateColumnViewInfo(column));
+}
+
+void TZRLTreeListSubClassColumnBarViewInfo::CalculateSubCells(TZRLCompoundControlChanges AChanges) {
+  CalculateColumns(FBounds, AChanges);
+}
+
+void TZRLTreeListSubClassColumnBarViewInfo::CalculateColumns(const TRect& R, TZRLCompoundControlChanges AChanges) {
+  for (int32_t i = 0; i < ChildCount(); ++i) Column(i)->CalculateActualWidth();
+  if (TreeList()->OptionsView()->Columns()->AutoWidth()) DistributeAutoWidth(R);
+  int32_t x = R.Left;
+  for (int32_t i = 0; i < ChildCount(); ++i) {
+    TZRLTreeListSubClassColumnViewInfo* column = Column(i);
+    column->Calculate(TRect(x, R.Top, x + column->ActualWidth(), R.Bottom), AChanges);
+    x += column->ActualWidth();
+  }
+}
+
+void TZRLTreeListSubClassColumnBarViewInfo::DistributeAutoWidth(const TRect& R) {
+  std::vector<TZRLTreeListSubClassColumnViewInfo*> resizable;
+  for (int32_t i = 0; i < ChildCount(); ++i)
+    if (Column(i)->Column()->CanResize()) resizable.push_back(Column(i));
+  if (resizable.empty()) return;
+  // Passes of equal steps, each column taking what it can (none below 2 pixels), until the
+  // difference is shared out or a pass can share nothing more.
+  constexpr int32_t kMinWidth = 2;
+  int32_t delta = R.Width() - MeasureWidth();
+  const int32_t count = static_cast<int32_t>(resizable.size());
+  while (delta != 0) {
+    const int32_t before = delta;
+    int32_t step = delta / count;
+    if (step == 0) step = delta > 0 ? 1 : -1;
+    for (TZRLTreeListSubClassColumnViewInfo* column : resizable) {
+      if (delta == 0) break;
+      const int32_t width = column->ActualWidth();
+      const int32_t widened = std::max(kMinWidth, width + step);
+      column->SetActualWidth(widened);
+      delta -= widened - width;
+    }
+    if (delta == before) break;
+  }
+}
+
+void TZRLTreeListSubClassColumnBarViewInfo::DoDrawCells(TCanvas* ACanvas) {
+  if (TreeList()->DoCustomDrawColumnBar(ACanvas, FBounds)) return;
+  inherited::DoDrawCells(ACanvas);
+  const int32_t right = ChildCount() > 0 ? Column(ChildCount() - 1)->Bounds().Right : FBounds.Left;
+  const TRect rest(right, FBounds.Top, FBounds.Right, FBounds.Bottom);
+  if (rest.IsEmpty()) return;
+  TZRLBorders borders{mBottom};
+  if (!TreeList()->OptionsView()->Borders().Contains(mTop)) borders = borders + TZRLBorders{mTop};
+  TreeList()->Painter()->DrawColumnBackground(ACanvas, rest, borders);
+}
+
+// ==== TZRLTreeListDropTargetViewInfo ====
+
+TZRLTreeListDropTargetViewInfo::TZRLTreeListDropTargetViewInfo(TZRLTreeListSubClassContentViewInfo* AOwner)
+    : FOwner(AOwner) {}
+
+TZRLTreeListSubClassDragAndDropController* TZRLTreeListDropTargetViewInfo::DragAndDropController() const {
+  return FOwner->TreeList()->DragAndDropController();
+}
+
+TObject* TZRLTreeListDropTargetViewInfo::DropTargetObject() const {
+  TZRLTreeListSubClassDragAndDropController* controller = DragAndDropController();
+  return controller ? controller->DropTargetObject() : nullptr;
+}
+
+void TZRLTreeListDropTargetViewInfo::Calculate() {
+  FBounds = TRect();
+  TObject* target = DropTargetObject();
+  TZRLTreeListSubClassContentCell* cell = target ? FOwner->FindViewItem(target) : nullptr;
+  if (!cell) return;
+  FInsertMode = DragAndDropController()->DropTargetObjectInsertMode();
+  // After a target the mark goes below what is shown under it: an expanded group's last node, an
+  // expanded node's last child, and so on down.
+  TZRLTreeListSubClassContentCell* below = cell;
+  if (FInsertMode == dtimAfter) {
+    TObject* last = target;
+    for (;;) {
+      TObject* next = nullptr;
+      if (last->InheritsFrom(TZRLTreeListGroup::StaticClass())) {
+        auto* group = static_cast<TZRLTreeListGroup*>(last);
+        if (group->Expanded() && group->Links()->Count() > 0) next = group->Links()->Last();
+      } else if (auto* node = static_cast<TZRLTreeListNode*>(last); node->Expanded() && node->ChildrenCount() > 0) {
+        next = node->SubNodes()->Last();
+      }
+      TZRLTreeListSubClassContentCell* nextCell = next ? FOwner->FindViewItem(next) : nullptr;
+      if (!nextCell) break;
+      last = next;
+      below = nextCell;
+    }
+  }
+  const TRect row = cell->Bounds();
+  const TRect span = below->Bounds();
+  TRect r(row.Left, span.Top, row.Right, span.Bottom);
+  if (target->InheritsFrom(TZRLTreeListNode::StaticClass())) {
+    TZRLTreeListSubClassContentNodeCellViewInfo* nodes = FOwner->NodeViewInfo();
+    nodes->Initialize(target, cell->Height());
+    r.Left = row.Left + nodes->CheckBoxRect().Left;
+  }
+  CalculateInsertMark(r);
+  FBounds = r;
+}
+
+void TZRLTreeListDropTargetViewInfo::CalculateInsertMark(TRect& R) {
+  if (FInsertMode == dtimOver) return;
+  TZRLTreeListSubClassPainter* painter = FOwner->Painter();
+  const int32_t thickness = painter->GetDropTargetBorderThin();
+  const int32_t edge = FInsertMode == dtimBefore ? R.Top : R.Bottom;
+  if (FInsertMode == dtimInto) R.Left += 2 * painter->GetLevelOffset();
+  // The odd pixel above the edge.
+  R.Top = edge - (thickness + 1) / 2;
+  R.Bottom = R.Top + thickness;
+}
+
+void TZRLTreeListDropTargetViewInfo::Draw(TCanvas* ACanvas) {
+  if (!FBounds.IsEmpty()) FOwner->Painter()->DrawDropTarget(ACanvas, FBounds, FInsertMode);
+}
+
+void TZRLTreeListDropTargetViewInfo::Invalidate() {
+  if (!FBounds.IsEmpty()) FOwner->TreeList()->InvalidateRect(FBounds);
+}
+
 // ==== TZRLTreeListSubClassContentCell ====
 
 void TZRLTreeListSubClassContentCell::Enter() { InvalidateIfTracked(); }
@@ -247,10 +783,53 @@ TColor TZRLTreeListSubClassContentCellViewInfo::GetFocusRectColor() {
 
 // ==== TZRLTreeListSubClassContentGroupCellViewInfo ====
 
+void TZRLTreeListSubClassContentGroupCellViewInfo::Calculate(int32_t AWidth, int32_t AHeight) {
+  inherited::Calculate(AWidth, AHeight);
+  TZRLTreeListSubClassPainter* painter = Painter();
+  const int32_t gap = TreeList()->ScaleFactor()->Apply(kPartGap);
+  FTextRect = zrRectContent(Bounds(), painter->GetGroupContentOffsets());
+  FExpandButtonVisible = TreeList()->OptionsBehavior()->GroupsAllowCollapse();
+  FExpandButtonRect = TRect();
+  if (FExpandButtonVisible) {
+    const TSize size = painter->GetGroupExpandButtonSize();
+    FExpandButtonRect = PlaceCentredVertically(Bounds(), FTextRect.Right - size.cx, size);
+    FTextRect.Right = FExpandButtonRect.Left - gap;
+  }
+  // The check box stands where a top-level node has its own; the text follows it.
+  const int32_t left = FOwner->NodeViewInfo()->TopLevelCheckBoxLeft();
+  const TSize box = TreeList()->OptionsView()->CheckBoxes() ? painter->GetCheckBoxSize() : TSize();
+  FCheckBoxRect = PlaceCentredVertically(Bounds(), left, box);
+  FTextRect.Left = box.cx > 0 ? FCheckBoxRect.Right + gap : left;
+  FTextRect.Right = std::max(FTextRect.Right, FTextRect.Left);
+  FBackgroundBounds = Bounds();
+  --FBackgroundBounds.Top;
+}
+
+void TZRLTreeListSubClassContentGroupCellViewInfo::Initialize(TObject* AData) {
+  inherited::Initialize(AData);
+  // A collapsible group's button stays at the visible right edge.
+  int32_t width = FWidth;
+  if (TreeList()->OptionsBehavior()->GroupsAllowCollapse())
+    width = FOwner->ViewItemsArea().Width() + FOwner->ViewportX();
+  Calculate(width, FHeight);
+}
+
 int32_t TZRLTreeListSubClassContentGroupCellViewInfo::MeasureHeight() { return FOwner->GetActualGroupHeight(); }
 
 TZRLTreeListGroup* TZRLTreeListSubClassContentGroupCellViewInfo::Group() const {
   return static_cast<TZRLTreeListGroup*>(FData);
+}
+
+void TZRLTreeListSubClassContentGroupCellViewInfo::DoDraw(TCanvas* ACanvas) {
+  TZRLTreeListGroup* group = Group();
+  if (!group) return;
+  TZRLTreeListSubClassPainter* painter = Painter();
+  painter->PrepareCanvasForGroup(ACanvas);
+  painter->DrawGroupBackground(ACanvas, FBackgroundBounds, {mTop, mBottom});
+  if (!FCheckBoxRect.IsEmpty())
+    painter->DrawCheckBox(ACanvas, FCheckBoxRect, group->CheckBoxState(), TreeList()->EnabledContent());
+  if (FExpandButtonVisible) painter->DrawGroupExpandButton(ACanvas, FExpandButtonRect, group->Expanded());
+  painter->DrawText(ACanvas, group->Caption(), FTextRect, taLeftJustify);
 }
 
 TRect TZRLTreeListSubClassContentGroupCellViewInfo::DoGetFocusRect() {
@@ -261,6 +840,8 @@ TRect TZRLTreeListSubClassContentGroupCellViewInfo::DoGetFocusRect() {
 
 bool TZRLTreeListSubClassContentGroupCellViewInfo::HasFocusRect() { return IsFocused() && TreeList()->Focused(); }
 
+bool TZRLTreeListSubClassContentGroupCellViewInfo::IsCheckBoxEnabled() { return TreeList()->EnabledContent(); }
+
 // ==== TZRLTreeListSubClassContentNodeCellViewInfo ====
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::Calculate(int32_t AWidth, int32_t AHeight) {
@@ -269,11 +850,71 @@ void TZRLTreeListSubClassContentNodeCellViewInfo::Calculate(int32_t AWidth, int3
   const bool drawn = TAlphaColorHelper::IsValid(TreeList()->Style()->GridColor()->GetValue());
   FHasHorzSeparators = drawn && lines.Contains(tlglHorzontal);
   FHasVertSeparators = drawn && lines.Contains(tlglVertical);
+  FLevel = Level();
+  FLayoutHeight = FHeight;
+  const TRect offsets = Painter()->GetNodeContentOffsets();
+  FTextExtends[0] = offsets;
+  FTextExtends[1] = offsets;
+  int32_t x = offsets.Left;
+  CalculateExpandButton(x);
+  CalculateCheckBox(x);
+  CalculateImage(x);
+  FTextExtends[1].Left = x;
+}
+
+int32_t TZRLTreeListSubClassContentNodeCellViewInfo::TopLevelCheckBoxLeft() {
+  int32_t left = Painter()->GetNodeContentOffsets().Left;
+  const int32_t button = Painter()->GetNodeExpandButtonSize().cx;
+  if (FOwner->HasSubLevels() && button > 0) left += button + TreeList()->ScaleFactor()->Apply(kPartGap);
+  return left;
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::CalculateExpandButton(int32_t& X) {
+  const TRect row(0, 0, FWidth, FHeight);
+  if (!FOwner->HasSubLevels()) {
+    FExpandButtonRect = TRect(X, 0, X, 0);
+    return;
+  }
+  X += Painter()->GetLevelOffset() * FLevel;
+  const TSize size = Painter()->GetNodeExpandButtonSize();
+  FExpandButtonRect = PlaceCentredVertically(row, X, size);
+  if (size.cx > 0) X += size.cx + TreeList()->ScaleFactor()->Apply(kPartGap);
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::CalculateCheckBox(int32_t& X) {
+  const TSize size = TreeList()->OptionsView()->CheckBoxes() ? Painter()->GetCheckBoxSize() : TSize();
+  FCheckBoxRect = PlaceCentredVertically(TRect(0, 0, FWidth, FHeight), X, size);
+  if (size.cx > 0) X += size.cx + TreeList()->ScaleFactor()->Apply(kPartGap);
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::CalculateImage(int32_t& X) {
+  TCustomImageList* images = OptionsNodes()->Images();
+  const TSize size = images ? zrGetImageListSize(images, TreeList()->ScaleFactor()) : TSize();
+  const TRect first = CellBounds(FOwner->ColumnBarViewInfo()->Column(0));
+  const int32_t gap = TreeList()->ScaleFactor()->Apply(kPartGap);
+  switch (OptionsNodes()->ImageAlignment()) {
+    case taLeftJustify:
+      FImageRect = PlaceCentredVertically(first, X, size);
+      if (size.cx > 0) X += size.cx + gap;
+      break;
+    case taRightJustify:
+      FImageRect = PlaceCentredVertically(first, first.Right - FTextExtends[1].Right - size.cx, size);
+      if (size.cx > 0) FTextExtends[1].Right += size.cx + gap;
+      break;
+    case taCenter: {
+      const TRect text(first.Left + X, first.Top, first.Right - FTextExtends[1].Right, first.Bottom);
+      FImageRect = zrRectCenter(text, size.cx, size.cy);
+      break;
+    }
+  }
 }
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::Initialize(TObject* AData) {
   inherited::Initialize(AData);
   FAbsoluteNodeIndex = -1;
+  // The parts move with the level and the row's height only.
+  if (Level() != FLevel || FHeight != FLayoutHeight) Calculate(FWidth, FHeight);
+  FExpandButtonVisible = FOwner->HasSubLevels() && Node() && Node()->HasChildren();
 }
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::Initialize(TObject* AData, int32_t AHeight) {
@@ -289,8 +930,14 @@ int32_t TZRLTreeListSubClassContentNodeCellViewInfo::MeasureHeight() {
 }
 
 int32_t TZRLTreeListSubClassContentNodeCellViewInfo::AbsoluteNodeIndex() {
-  if (FAbsoluteNodeIndex < 0 && FData) FAbsoluteNodeIndex = FOwner->AbsoluteVisibleNodes()->IndexOf(FData);
+  if (!FData) return FEmptyRowIndex;
+  if (FAbsoluteNodeIndex < 0) FAbsoluteNodeIndex = FOwner->AbsoluteVisibleNodes()->IndexOf(FData);
   return FAbsoluteNodeIndex;
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::DrawEmptyRow(TCanvas* ACanvas, int32_t AIndex, const TRect& ABounds) {
+  FEmptyRowIndex = AIndex;
+  Draw(ACanvas, nullptr, ABounds);
 }
 
 TZRLTreeListNode* TZRLTreeListSubClassContentNodeCellViewInfo::Node() const {
@@ -299,6 +946,157 @@ TZRLTreeListNode* TZRLTreeListSubClassContentNodeCellViewInfo::Node() const {
 
 TZRLTreeListOptionsViewNodes* TZRLTreeListSubClassContentNodeCellViewInfo::OptionsNodes() const {
   return TreeList()->OptionsView()->Nodes();
+}
+
+int32_t TZRLTreeListSubClassContentNodeCellViewInfo::CellCount() const {
+  return std::max(FOwner->ColumnBarViewInfo()->ColumnCount(), 1);
+}
+
+TRect TZRLTreeListSubClassContentNodeCellViewInfo::CellBounds(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo) const {
+  if (!AColumnViewInfo) return TRect(0, 0, FWidth, FHeight);
+  const int32_t left = AColumnViewInfo->Bounds().Left - FOwner->ColumnBarViewInfo()->Bounds().Left;
+  return TRect(left, 0, left + AColumnViewInfo->ActualWidth(), FHeight);
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::GetCellTextExtends(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo,
+                                                                     TRect& R) {
+  R = FTextExtends[!AColumnViewInfo || AColumnViewInfo->IsFirst() ? 1 : 0];
+}
+
+TRect TZRLTreeListSubClassContentNodeCellViewInfo::CellTextRect(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo) {
+  TRect extends;
+  GetCellTextExtends(AColumnViewInfo, extends);
+  TRect r = zrRectContent(CellBounds(AColumnViewInfo), extends);
+  r.Right = std::max(r.Right, r.Left);
+  return r;
+}
+
+UnicodeString TZRLTreeListSubClassContentNodeCellViewInfo::CellText(TZRLTreeListNode* ANode, TZRLTreeListColumn* AColumn,
+                                                                    TFont* AFont, TAlignment& AAlignment) {
+  const int32_t index = AColumn ? AColumn->Index() : 0;
+  UnicodeString text = ANode->GetValue(index);
+  TreeList()->DoGetNodeCellDisplayText(ANode, index, text);
+  TreeList()->DoGetNodeCellStyle(AFont, ANode, AColumn, AAlignment);
+  return text;
+}
+
+int32_t TZRLTreeListSubClassContentNodeCellViewInfo::CalculateCellAutoWidth(
+    TZRLTreeListNode* ANode, TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo) {
+  Initialize(ANode);
+  TOwned<TFont> font = MakeOwned<TFont>();
+  font->Assign(TreeList()->Font());
+  TAlignment alignment = taLeftJustify;
+  const UnicodeString text = CellText(ANode, AColumnViewInfo ? AColumnViewInfo->Column() : nullptr, font.get(), alignment);
+  TRect extends;
+  GetCellTextExtends(AColumnViewInfo, extends);
+  // A text wider than any screen is measured as far as a screen could show it.
+  const int32_t width = VisibleTextWidth(font.get(), text, kMaxMeasuredWidth);
+  return width + extends.Left + extends.Right;
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::DoDraw(TCanvas* ACanvas) {
+  TZRLTreeListSubClass* treeList = TreeList();
+  TZRLTreeListSubClassPainter* painter = Painter();
+  TZRLTreeListSubClassColumnBarViewInfo* columns = FOwner->ColumnBarViewInfo();
+  TZRLTreeListNode* node = Node();
+  const TRect row(0, 0, FWidth, FHeight);
+  painter->DrawNodeBackground(ACanvas, row, treeList->StyleGetNodeBackgroundColor(AbsoluteNodeIndex() % 2 == 1, node));
+  if (node && IsFocused() && treeList->Focused() && treeList->FocusedColumn()) {
+    TZRLTreeListSubClassColumnViewInfo* focused = columns->FindColumn(treeList->FocusedColumn());
+    if (focused || columns->ColumnCount() == 0)
+      zrFillRect(ACanvas->Handle(), CellBounds(focused), treeList->Style()->RowColorFocused()->GetValue());
+  }
+  if (FHasHorzSeparators) painter->DrawNodeSeparatorHorz(ACanvas, TRect(0, 0, FWidth, FHeight + 1));
+  painter->PrepareCanvasForNode(ACanvas, node);
+  if (node && treeList->DoCustomDrawNode(ACanvas, row, node)) return;
+  const HDC dc = ACanvas->Handle();
+  for (int32_t i = 0; i < CellCount(); ++i) {
+    TZRLTreeListSubClassColumnViewInfo* column = columns->Column(i);
+    const TRect cell = CellBounds(column);
+    // A hidden or zero-width column, or one outside the clip, draws nothing.
+    if (cell.IsEmpty() || !RectVisible(dc, cell)) continue;
+    if (node) {
+      const TZRLClipGuard clip(dc);
+      if (zrIntersectClipRect(dc, cell)) DrawCell(ACanvas, cell, column);
+    }
+    if (FHasVertSeparators && column && column->Borders().Contains(mRight))
+      painter->DrawNodeSeparatorVert(ACanvas, cell);
+  }
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::DrawCell(TCanvas* ACanvas, const TRect& R,
+                                                           TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo) {
+  TZRLTreeListSubClass* treeList = TreeList();
+  TZRLTreeListNode* node = Node();
+  TZRLTreeListColumn* column = AColumnViewInfo ? AColumnViewInfo->Column() : nullptr;
+  if (treeList->DoCustomDrawNodeCell(ACanvas, R, node, column)) return;
+  TZRLTreeListSubClassPainter* painter = Painter();
+  if (!AColumnViewInfo || AColumnViewInfo->IsFirst()) {
+    if (FExpandButtonVisible) painter->DrawNodeExpandButton(ACanvas, FExpandButtonRect, node->Expanded(), node->Selected());
+    if (!FCheckBoxRect.IsEmpty())
+      painter->DrawCheckBox(ACanvas, FCheckBoxRect, node->CheckState(),
+                            node->CheckMarkEnabled() && treeList->EnabledContent());
+    if (!FImageRect.IsEmpty())
+      painter->DrawImage(ACanvas, FImageRect, OptionsNodes()->Images(), node->ImageIndex(), treeList->EnabledContent());
+  }
+  // A cell's style (OnGetNodeCellStyle) is the cell's own.
+  const TFontStyles styles = ACanvas->Font()->Style();
+  TScopeExit restore([ACanvas, styles] { ACanvas->Font()->SetStyle(styles); });
+  TAlignment alignment = taLeftJustify;
+  const UnicodeString text = CellText(node, column, ACanvas->Font(), alignment);
+  DrawCellValue(ACanvas, CellTextRect(AColumnViewInfo), alignment, column ? column->Index() : 0, text);
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::DrawCellValue(TCanvas* ACanvas, const TRect& R, TAlignment AAlignment,
+                                                                int32_t AColumnIndex, const UnicodeString& AText) {
+  TZRLTreeListSubClass* treeList = TreeList();
+  if (treeList->DoCustomDrawNodeCellValue(ACanvas, R, Node(), AText, AColumnIndex, AAlignment)) return;
+  int32_t start = 0;
+  int32_t finish = 0;
+  TZRLTreeListSubClassNavigationController* navigation = treeList->NavigationController();
+  if (IsFocused() && navigation && navigation->GetHighlightBounds(AText, AColumnIndex, start, finish))
+    Painter()->DrawHighlightedText(ACanvas, AText, R, AAlignment, start, finish);
+  else
+    Painter()->DrawText(ACanvas, AText, R, AAlignment);
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::DoCalculateHitTest(const TPoint& P, const TRect& ABounds,
+                                                                     TZRLHitTestInfo* AInfo) {
+  TZRLTreeListSubClassColumnBarViewInfo* columns = FOwner->ColumnBarViewInfo();
+  TZRLTreeListSubClassColumnViewInfo* column = nullptr;
+  for (int32_t i = 0; i < columns->ColumnCount() && !column; ++i)
+    if (const TRect cell = CellBounds(columns->Column(i)); P.X >= cell.Left && P.X < cell.Right) column = columns->Column(i);
+  auto* hitTest = AInfo->InheritsFrom(TZRLTreeListSubClassHitTest::StaticClass())
+                      ? static_cast<TZRLTreeListSubClassHitTest*>(AInfo)
+                      : nullptr;
+  if (hitTest) hitTest->SetColumnViewInfo(column);
+  if (!column && columns->ColumnCount() > 0) return;  // right of the last column
+  TZRLTreeListNode* node = Node();
+  const TRect textRect = CellTextRect(column);
+  // A cut cell shows its whole value as hint, cut to what a screen can show.
+  if (CellBounds(column).Width() < CalculateCellAutoWidth(node, column)) {
+    TOwned<TFont> font = MakeOwned<TFont>();
+    TAlignment alignment = taLeftJustify;
+    const UnicodeString text = CellText(node, column ? column->Column() : nullptr, font.get(), alignment);
+    AInfo->HintData().Text = TZRLTreeListSubClassPainter::VisibleText(text, ScreenWidth());
+    AInfo->HintData().ScreenBounds = TreeList()->ClientToScreen(zrRectOffset(textRect, ABounds.Left, ABounds.Top));
+    AInfo->HintData().AlignVert = hwvaBelow;
+  }
+  if (textRect.Contains(P)) {
+    AInfo->SetHitFlag(TZRLTreeListSubClassHitTest::kText, true);
+  } else if (!column || column->IsFirst()) {
+    if (FImageRect.Contains(P))
+      AInfo->SetHitFlag(TZRLTreeListSubClassHitTest::kImage, true);
+    else
+      inherited::DoCalculateHitTest(P, ABounds, AInfo);
+  }
+  if (hitTest) DoCalculateCellHitTest(P, hitTest);
+}
+
+TRect TZRLTreeListSubClassContentNodeCellViewInfo::DoGetFocusRect() {
+  TZRLTreeListSubClassColumnViewInfo* focused =
+      TreeList()->FocusedColumn() ? FOwner->ColumnBarViewInfo()->FindColumn(TreeList()->FocusedColumn()) : nullptr;
+  return CellBounds(focused);
 }
 
 bool TZRLTreeListSubClassContentNodeCellViewInfo::HasFocusRect() {
@@ -320,6 +1118,8 @@ void TZRLTreeListSubClassContentViewInfo::AfterConstruction() {
   inherited::AfterConstruction();
   FAbsoluteVisibleNodes = MakeOwned<TZRLTreeListNodeList>();
   FViewItems = CreateViewItems();
+  FColumnBarViewInfo = CreateColumnBarViewInfo();
+  FDropTargetViewInfo = CreateDropTargetViewInfo();
   FGroupViewInfo = CreateGroupViewInfo();
   FNodeViewInfo = CreateNodeViewInfo();
 }
@@ -331,6 +1131,8 @@ void TZRLTreeListSubClassContentViewInfo::BeforeDestruction() {
   errors.Run([this] { FAbsoluteVisibleNodes.Free(); });
   errors.Run([this] { FGroupViewInfo.Free(); });
   errors.Run([this] { FNodeViewInfo.Free(); });
+  errors.Run([this] { FDropTargetViewInfo.Free(); });
+  errors.Run([this] { FColumnBarViewInfo.Free(); });
   errors.Finish([this] { inherited::BeforeDestruction(); });
 }
 
@@ -339,6 +1141,14 @@ TZRLTreeListSubClass* TZRLTreeListSubClassContentViewInfo::TreeList() const {
 }
 
 TZRLTreeListSubClassPainter* TZRLTreeListSubClassContentViewInfo::Painter() const { return TreeList()->Painter(); }
+
+TOwned<TZRLTreeListSubClassColumnBarViewInfo> TZRLTreeListSubClassContentViewInfo::CreateColumnBarViewInfo() {
+  return MakeOwned<TZRLTreeListSubClassColumnBarViewInfo>(this);
+}
+
+TOwned<TZRLTreeListDropTargetViewInfo> TZRLTreeListSubClassContentViewInfo::CreateDropTargetViewInfo() {
+  return MakeOwned<TZRLTreeListDropTargetViewInfo>(this);
+}
 
 TOwned<TZRLTreeListSubClassContentGroupCellViewInfo> TZRLTreeListSubClassContentViewInfo::CreateGroupViewInfo() {
   return MakeOwned<TZRLTreeListSubClassContentGroupCellViewInfo>(this);
@@ -575,6 +1385,9 @@ void TZRLTreeListSubClassContentViewInfo::CalculateSubCells(TZRLCompoundControlC
   inherited::CalculateSubCells(AChanges);
   // The column bar takes the top of the client area; the rows' area starts below it.
   FColumnBarHeight = std::min(GetActualColumnBarHeight(), ClientBounds().Height());
+  TRect bar;
+  CalculateColumnBarBounds(bar);
+  FColumnBarViewInfo->Calculate(bar, AChanges);
 }
 
 void TZRLTreeListSubClassContentViewInfo::CalculateColumnBarBounds(TRect& R) {
@@ -591,9 +1404,19 @@ int32_t TZRLTreeListSubClassContentViewInfo::CalculateContentWidth() {
   // Under AutoWidth the columns share the bar's width.
   if (TreeList()->OptionsView()->Columns()->AutoWidth()) return 0;
   int32_t width = 0;
+  bool shown = false;
   const TZRLTreeListColumnList* columns = TreeList()->Columns()->DrawingItems();
-  for (int32_t i = 0; i < columns->Count(); ++i)
-    if (TZRLTreeListColumn* column = columns->GetItem(i); column->Visible()) width += ScaleFactor()->Apply(column->Width());
+  for (int32_t i = 0; i < columns->Count(); ++i) {
+    if (TZRLTreeListColumn* column = columns->GetItem(i); column->Visible()) {
+      width += ScaleFactor()->Apply(column->Width());
+      shown = true;
+    }
+  }
+  if (shown || !TreeList()->OptionsBehavior()->AutoBestFit()) return width;
+  // Without columns the rows are as wide as the widest text.
+  TZRLTreeListNodeList* nodes = AbsoluteVisibleNodes();
+  for (int32_t i = 0; i < nodes->Count(); ++i)
+    width = std::max(width, FNodeViewInfo->CalculateCellAutoWidth(nodes->GetItem(i), nullptr));
   return width;
 }
 
@@ -610,6 +1433,39 @@ void TZRLTreeListSubClassContentViewInfo::CalculateContentLayout() {
   if (FLockViewItemsPlacement <= 0) PlaceViewItems();
   // The column bar's band belongs to the client area: the rows scroll below it.
   SetContentSize(TSize(ContentSize().cx, FViewItems->GetContentSize() + FColumnBarHeight));
+  FDropTargetViewInfo->Calculate();
+}
+
+void TZRLTreeListSubClassContentViewInfo::DoDrawCells(TCanvas* ACanvas) {
+  FColumnBarViewInfo->Draw(ACanvas);
+  const HDC dc = ACanvas->Handle();
+  const TZRLClipGuard clip(dc);
+  if (!zrIntersectClipRect(dc, ViewItemsArea())) return;
+  ViewItems()->Draw(ACanvas);
+  DrawEmptyRows(ACanvas);
+  if (!FSelectionRect.IsEmpty()) {
+    const TPoint origin = ViewItemsOrigin();
+    Painter()->DrawSelectionRect(ACanvas, zrRectOffset(FSelectionRect, origin.X, origin.Y));
+  }
+  FDropTargetViewInfo->Calculate();
+  FDropTargetViewInfo->Draw(ACanvas);
+}
+
+void TZRLTreeListSubClassContentViewInfo::DrawEmptyRows(TCanvas* ACanvas) {
+  const TRect area = ViewItemsArea();
+  const TPoint origin = ViewItemsOrigin();
+  FNodeViewInfo->Initialize(nullptr);
+  const int32_t height = FNodeViewInfo->MeasureHeight();
+  int32_t top = origin.Y + FViewItems->GetContentSize();
+  int32_t index = FAbsoluteVisibleNodes->Count();
+  // Rows above the area are not drawn: only the count goes on.
+  if (top < area.Top) {
+    const int32_t skipped = (area.Top - top) / height;
+    top += skipped * height;
+    index += skipped;
+  }
+  for (; top < area.Bottom; top += height, ++index)
+    FNodeViewInfo->DrawEmptyRow(ACanvas, index, TRect(origin.X, top, origin.X + GetContentWidth(), top + height));
 }
 
 bool TZRLTreeListSubClassContentViewInfo::GetScrollInfo(TScrollBarKind AKind,
@@ -622,6 +1478,7 @@ bool TZRLTreeListSubClassContentViewInfo::GetScrollInfo(TScrollBarKind AKind,
 bool TZRLTreeListSubClassContentViewInfo::CalculateHitTest(TZRLHitTestInfo* AInfo) {
   if (!FBounds.Contains(AInfo->HitPoint())) return false;
   if (ScrollBarHorz()->CalculateHitTest(AInfo) || ScrollBarVert()->CalculateHitTest(AInfo)) return true;
+  if (ClientBounds().Contains(AInfo->HitPoint()) && FColumnBarViewInfo->CalculateHitTest(AInfo)) return true;
   if (ViewItemsArea().Contains(AInfo->HitPoint()) && ViewItems()->CalculateHitTest(AInfo)) return true;
   // The empty content area.
   return TZRLCompoundControlSubClassCustomViewInfo::CalculateHitTest(AInfo);

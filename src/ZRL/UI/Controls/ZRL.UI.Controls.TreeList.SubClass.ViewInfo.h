@@ -10,19 +10,34 @@
 // the next one. A node freed between two builds leaves the rows outdated: whoever reads the rows
 // before the next structure change is processed (AbsoluteVisibleNodes, ViewItems) gets them built
 // again first, so no row ever hands out a freed node.
+//
+// Painting. The root paints the background and its borders; the content the column bar, then,
+// clipped to the rows' area, only the rows of the visible range (found by halving, so a long list
+// costs what a short one does), the striped empty rows below them, the selection rectangle and the
+// drop mark. A row draws only the cells that meet the clip; a text is cut to what its cell can show
+// before it is measured, so a value of any length costs what a cell's width of it does.
+//
+// Resources are read at each paint from the style (a style's Reset makes them again): nothing here
+// keeps a pointer to a colour, font or texture across a paint.
 
 #include <cstdint>
+#include <string_view>
 
 #include "Platform/Graphics/Graphics.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.CompoundControl.SubClass.ContentCells.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Options.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Controllers.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Types.h"
 #include "ZRL/UI/ZRL.UI.Controls.CompoundControl.ScrollContainer.h"
 #include "ZRL/UI/ZRL.UI.Controls.CompoundControl.SubClass.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.Styles.h"
 
 class TZRLTreeListSubClass;
+class TZRLTreeListSubClassColumnBarViewInfo;
+class TZRLTreeListSubClassColumnViewInfo;
 class TZRLTreeListSubClassContentViewInfo;
+class TZRLTreeListDropTargetViewInfo;
 
 // ---- Style ------------------------------------------------------------------------------------------
 
@@ -74,35 +89,83 @@ class TZRLStyleTreeList : public TZRLStyle {
   TColor GetRowColorSelectedText(bool AFocused);
   TColor GetRowColorText(bool AEnabled);
 
+  // R filled with BackgroundColor (BackgroundColorDisabled), framed in BorderColor on ABorders.
+  void DrawBackground(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders, bool AEnabled);
+  // R filled with GroupHeaderColor, framed in GroupHeaderColorBorder on ABorders.
+  void DrawGroupHeader(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders);
+  // Frame 0 of ColumnHeader with those borders.
+  void DrawHeader(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders);
+  // Frame 2 x AForward + AEnabled of ColumnHeaderSortingArrow.
+  void DrawHeaderSortingArrow(TCanvas* ACanvas, const TRect& R, bool AForward, bool AEnabled);
+  // Frame 5 x check state + button state of CheckMark.
+  void DrawCheckMark(TCanvas* ACanvas, const TRect& R, TZRLButtonState AState, TCheckBoxState ACheckState);
+
  protected:
   void InitializeResources() override;
 };
 
 // ---- Painter ----------------------------------------------------------------------------------------
 
-// What the tree list's parts measure, in pixels at the engine's scale: textures by one frame of their
-// picture (at the picture's own scale), offsets from the style's margins scaled by the engine. The
-// drawing slots come with the painting of rows and headers.
+// What the tree list's parts measure and how they are drawn, in pixels at the engine's scale:
+// textures by one frame of their picture (at the picture's own scale), offsets from the style's
+// margins scaled by the engine.
 class TZRLTreeListSubClassPainter : public TZRLCompoundControlSubClassPersistent {
   ZRL_CLASS(TZRLTreeListSubClassPainter, TZRLCompoundControlSubClassPersistent)
 
  public:
+  // A text is cut to this many characters a pixel of its rectangle before it is shaped: no glyph
+  // is narrower than half a pixel, so what is cut off would never show.
+  static constexpr int32_t kCharsPerPixel = 2;
+
   explicit TZRLTreeListSubClassPainter(TZRLTreeListSubClass* ASubClass);
 
-  // Cached pictures are dropped; nothing is cached yet.
+  // AImages' picture AIndex in R.
+  virtual void DrawImage(TCanvas* ACanvas, const TRect& R, TCustomImageList* AImages, int32_t AIndex,
+                         bool AEnabled);
+  // Cached pictures are dropped; nothing is cached.
   virtual void FlushCache() {}
+  virtual void DrawCheckBox(TCanvas* ACanvas, const TRect& R, TCheckBoxState AState, bool AEnabled);
   virtual TSize GetCheckBoxSize();
+  virtual void DrawColumnBackground(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders);
+  virtual void DrawColumnSortArrow(TCanvas* ACanvas, const TRect& R, bool AForward, bool AEnabled);
   // The content offsets of the column header's picture.
   virtual TRect GetColumnContentOffsets();
   virtual TSize GetColumnSortArrowSize();
+  // The header font at two thirds of its height (rounded as MulDiv does).
+  virtual void PrepareCanvasFontForSortingMark(TCanvas* ACanvas);
+  virtual void PrepareCanvasForColumn(TCanvas* ACanvas);
+  // A 3-pixel frame for dtimOver, else a filled bar, in RowColorText.
+  virtual void DrawDropTarget(TCanvas* ACanvas, const TRect& R, TZRLTreeListDropTargetInsertMode AMode);
   // The thickness of a drop-target bar: 3.
   virtual int32_t GetDropTargetBorderThin();
+  virtual void DrawGroupBackground(TCanvas* ACanvas, const TRect& R, TZRLBorders ABorders);
+  virtual void DrawGroupExpandButton(TCanvas* ACanvas, const TRect& R, bool AExpanded);
   virtual TRect GetGroupContentOffsets();
   virtual TSize GetGroupExpandButtonSize();
+  virtual void PrepareCanvasForGroup(TCanvas* ACanvas);
+  virtual void DrawNodeBackground(TCanvas* ACanvas, const TRect& R, TAlphaColor AColor);
+  // Frame = expanded, + 2 when selected and the texture has four frames.
+  virtual void DrawNodeExpandButton(TCanvas* ACanvas, const TRect& R, bool AExpanded, bool ASelected);
+  // A 1-pixel GridColor line along R's bottom (horizontal) or right (vertical) edge.
+  virtual void DrawNodeSeparatorHorz(TCanvas* ACanvas, const TRect& R);
+  virtual void DrawNodeSeparatorVert(TCanvas* ACanvas, const TRect& R);
   // The indent of a level: the row expand button's width and the gap of 5.
   virtual int32_t GetLevelOffset();
   virtual TRect GetNodeContentOffsets();
   virtual TSize GetNodeExpandButtonSize();
+  // The host's font in the node's text colour (nil: the plain text colour).
+  virtual void PrepareCanvasForNode(TCanvas* ACanvas, TZRLTreeListNode* ANode);
+  // SelectionRectColor at alpha 100, framed opaque.
+  virtual void DrawSelectionRect(TCanvas* ACanvas, const TRect& R);
+
+  // One line, vertically centred, cut with an end ellipsis; control characters show as spaces.
+  void DrawText(TCanvas* ACanvas, std::u16string_view AText, const TRect& R, TAlignment AAlignment);
+  // The same with characters [AStart, AFinish) on IncSearchColor in IncSearchColorText.
+  void DrawHighlightedText(TCanvas* ACanvas, std::u16string_view AText, const TRect& R, TAlignment AAlignment,
+                           int32_t AStart, int32_t AFinish);
+  void PrepareCanvasForNode(TCanvas* ACanvas) { PrepareCanvasForNode(ACanvas, nullptr); }
+  // The part of AText a rectangle AWidth pixels wide can show, control characters as spaces.
+  static UnicodeString VisibleText(std::u16string_view AText, int32_t AWidth);
 
   TZRLTreeListSubClass* TreeList() const;
   TZRLStyleTreeList* Style() const;
@@ -151,6 +214,170 @@ class TZRLTreeListSubClassViewInfo : public TZRLTreeListSubClassCustomViewInfo {
   TOwned<TZRLTreeListSubClassContentViewInfo> FContent;
 };
 
+// ---- Hit test ---------------------------------------------------------------------------------------
+
+// What lies under a point of a tree list: a column header, the column bar, a group, a node or the
+// empty content, with the flags of the part hit.
+class TZRLTreeListSubClassHitTest : public TZRLHitTestInfo {
+  ZRL_CLASS(TZRLTreeListSubClassHitTest, TZRLHitTestInfo)
+
+ public:
+  static constexpr int32_t kImage = 6;
+  static constexpr int32_t kText = 7;
+
+  // A check box, an expand button or a resize zone.
+  virtual bool HasAction() const;
+
+  bool HitAtColumn() const;
+  bool HitAtColumnBar() const;
+  bool HitAtContentArea() const;
+  bool HitAtGroup() const;
+  bool HitAtNode() const;
+  TZRLTreeListGroup* Group() const;
+  TZRLTreeListNode* Node() const;
+  // The hit datum "Column", else the column of ColumnViewInfo.
+  TZRLTreeListColumn* Column() const;
+  // A node hit's cell (the hit datum "ColumnViewInfo"), else the hit object when it is a header.
+  TZRLTreeListSubClassColumnViewInfo* ColumnViewInfo() const;
+  // Only on a node hit: EInvalidOperation (the class's name) otherwise.
+  void SetColumnViewInfo(TZRLTreeListSubClassColumnViewInfo* AValue);
+  bool IsImage() const noexcept { return GetHitFlag(kImage); }
+  void SetIsImage(bool AValue) { SetHitFlag(kImage, AValue); }
+  bool IsText() const noexcept { return GetHitFlag(kText); }
+  void SetIsText(bool AValue) { SetHitFlag(kText, AValue); }
+};
+
+// ---- The column bar ---------------------------------------------------------------------------------
+
+// A shown column's header: its width at the engine's scale and the places of its check box, image,
+// caption and sort arrow.
+class TZRLTreeListSubClassColumnViewInfo : public TZRLTreeListSubClassCustomViewInfo {
+  ZRL_CLASS(TZRLTreeListSubClassColumnViewInfo, TZRLTreeListSubClassCustomViewInfo)
+
+ public:
+  // The resize zone: at most this many pixels left of the header's right edge.
+  static constexpr int32_t kResizeZone = 6;
+  // The sort index's top below the arrow's, unscaled.
+  static constexpr int32_t kSortIndexOffset = 4;
+
+  TZRLTreeListSubClassColumnViewInfo(TZRLTreeListSubClass* ASubClass, TZRLTreeListColumn* AColumn,
+                                     TZRLTreeListSubClassColumnBarViewInfo* AColumnBar, int32_t AVisibleIndex);
+
+  // The column's Width, scaled.
+  virtual void CalculateActualWidth();
+  // The width with the caption's whole text (only when the text shows).
+  virtual int32_t CalculateAutoWidth();
+  // The larger of the auto width and the widest cell of the column over all rows.
+  virtual int32_t CalculateBestFit();
+
+  int32_t ActualWidth() const noexcept { return FActualWidth; }
+  void SetActualWidth(int32_t AValue) noexcept { FActualWidth = AValue; }
+  int32_t AbsoluteIndex() const noexcept { return FAbsoluteIndex; }
+  TZRLBorders Borders() const noexcept { return FBorders; }
+  const TRect& CheckBoxRect() const noexcept { return FCheckBoxRect; }
+  TCheckBoxState CheckBoxState() const noexcept { return FCheckBoxState; }
+  TZRLTreeListColumn* Column() const noexcept { return FColumn; }
+  const TRect& ImageRect() const noexcept { return FImageRect; }
+  const TRect& SortArrowIndexRect() const noexcept { return FSortArrowIndexRect; }
+  const TSize& SortArrowIndexSize() const noexcept { return FSortArrowIndexSize; }
+  const TRect& SortArrowRect() const noexcept { return FSortArrowRect; }
+  int32_t SortByIndex() const noexcept { return FSortByIndex; }
+  void SetSortByIndex(int32_t AValue) noexcept { FSortByIndex = AValue; }
+  const TRect& TextRect() const noexcept { return FTextRect; }
+  int32_t VisibleIndex() const noexcept { return FVisibleIndex; }
+  bool IsFirst() const noexcept { return FVisibleIndex == 0; }
+  bool IsLast() const;
+  // More than one column sorts.
+  bool IsMultiColumnSorting() const;
+
+ protected:
+  virtual void CalculateColumnContent(TRect& R);
+  virtual void CalculateCheckBox(TRect& R);
+  virtual void CalculateImage(TRect& R, bool ATextVisible);
+  virtual void CalculateSortArrow(TRect& R);
+  virtual void DrawSortArrow(TCanvas* ACanvas);
+  void DoCalculate(TZRLCompoundControlChanges AChanges) override;
+  void DoCalculateHitTest(TZRLHitTestInfo* AInfo) override;
+  void DoDraw(TCanvas* ACanvas) override;
+
+ private:
+  int32_t FActualWidth = 0;
+  TCheckBoxState FCheckBoxState = cbUnchecked;
+  TSize FSortArrowIndexSize{-1, -1};
+  int32_t FAbsoluteIndex;
+  TZRLBorders FBorders;
+  TRect FCheckBoxRect;
+  TZRLTreeListColumn* FColumn;
+  TZRLTreeListSubClassColumnBarViewInfo* FColumnBar;
+  TRect FImageRect;
+  TRect FSortArrowIndexRect;
+  TRect FSortArrowRect;
+  int32_t FSortByIndex = -1;
+  TRect FTextRect;
+  int32_t FVisibleIndex;
+};
+
+// The header bar: a header for every shown column in drawing order, placed left to right; under
+// AutoWidth the columns share the bar's width.
+class TZRLTreeListSubClassColumnBarViewInfo : public TZRLCompoundControlSubClassContainerViewInfo {
+  ZRL_CLASS(TZRLTreeListSubClassColumnBarViewInfo, TZRLCompoundControlSubClassContainerViewInfo)
+
+ public:
+  explicit TZRLTreeListSubClassColumnBarViewInfo(TZRLTreeListSubClassContentViewInfo* AOwner);
+
+  // The bar's width shared out among the resizable columns (see the .cpp); R is the bar's area.
+  virtual void DistributeAutoWidth(const TRect& R);
+  // The sum of the actual widths.
+  int32_t MeasureWidth() const;
+  // The header at a place among the shown columns; nullptr outside.
+  TZRLTreeListSubClassColumnViewInfo* Column(int32_t AVisibleIndex) const;
+  // The header of a column; nullptr when it is not shown.
+  TZRLTreeListSubClassColumnViewInfo* FindColumn(TZRLTreeListColumn* AColumn) const;
+  int32_t ColumnCount() const noexcept { return ChildCount(); }
+  TZRLTreeListSubClassContentViewInfo* Owner() const noexcept { return FOwner; }
+  TZRLTreeListSubClass* TreeList() const;
+
+ protected:
+  virtual TOwned<TZRLTreeListSubClassColumnViewInfo> CreateColumnViewInfo(TZRLTreeListColumn* AColumn);
+  // Actual widths, AutoWidth's share, places, then each header's own layout.
+  virtual void CalculateColumns(const TRect& R, TZRLCompoundControlChanges AChanges);
+  void CalculateSubCells(TZRLCompoundControlChanges AChanges) override;
+  // OnCustomDrawColumnBar may take over; else the headers and the bar right of the last one.
+  void DoDrawCells(TCanvas* ACanvas) override;
+  void RecreateSubCells() override;
+
+ private:
+  TZRLTreeListSubClassContentViewInfo* FOwner;
+};
+
+// The mark of where a drop lands: a bar above, below or inside a row, or a frame around it.
+class TZRLTreeListDropTargetViewInfo : public TObject {
+  ZRL_CLASS(TZRLTreeListDropTargetViewInfo, TObject)
+
+ public:
+  explicit TZRLTreeListDropTargetViewInfo(TZRLTreeListSubClassContentViewInfo* AOwner);
+
+  // A bar 3 thick centred on R's top (dtimBefore), bottom (dtimAfter) or bottom indented by two
+  // levels (dtimInto); R itself for dtimOver.
+  virtual void CalculateInsertMark(TRect& R);
+  // Empty unless the drag-and-drop controller's drop target is shown as a row.
+  virtual void Calculate();
+  virtual void Draw(TCanvas* ACanvas);
+  // Repaints the mark's place.
+  void Invalidate();
+
+  const TRect& Bounds() const noexcept { return FBounds; }
+  TZRLTreeListDropTargetInsertMode InsertMode() const noexcept { return FInsertMode; }
+  TZRLTreeListSubClassDragAndDropController* DragAndDropController() const;
+  TObject* DropTargetObject() const;
+  TZRLTreeListSubClassContentViewInfo* Owner() const noexcept { return FOwner; }
+
+ private:
+  TZRLTreeListSubClassContentViewInfo* FOwner;
+  TRect FBounds;
+  TZRLTreeListDropTargetInsertMode FInsertMode = dtimBefore;
+};
+
 // One row: a node or a group. The pointer over it repaints it on enter and leave while rows track
 // the pointer or show check boxes.
 class TZRLTreeListSubClassContentCell : public TZRLCompoundControlSubClassBaseContentCell,
@@ -183,8 +410,6 @@ class TZRLTreeListSubClassContentCellViewInfo : public TZRLCompoundControlSubCla
  protected:
   // The style's FocusRectColor.
   TColor GetFocusRectColor() override;
-  // Rows are drawn with the painting of rows.
-  void DoDraw(TCanvas* /*ACanvas*/) override {}
 
   TZRLTreeListSubClassContentViewInfo* FOwner;
 };
@@ -195,15 +420,30 @@ class TZRLTreeListSubClassContentGroupCellViewInfo : public TZRLTreeListSubClass
  public:
   using TZRLTreeListSubClassContentCellViewInfo::TZRLTreeListSubClassContentCellViewInfo;
 
+  // The text between the content offsets, the expand button at its right (with collapsing), the
+  // check box where a top-level node has its own.
+  void Calculate(int32_t AWidth, int32_t AHeight) override;
+  using TZRLTreeListSubClassContentCellViewInfo::Calculate;
+  // Laid out again when collapsing is allowed and the row's width is not the content's.
+  void Initialize(TObject* AData) override;
+  using TZRLTreeListSubClassContentCellViewInfo::Initialize;
   // The group row's height.
   int32_t MeasureHeight() override;
   TZRLTreeListGroup* Group() const;
+  const TRect& BackgroundBounds() const noexcept { return FBackgroundBounds; }
+  const TRect& TextRect() const noexcept { return FTextRect; }
 
  protected:
+  void DoDraw(TCanvas* ACanvas) override;
   // The row less its bottom pixel.
   TRect DoGetFocusRect() override;
   // The group is focused and the engine has the focus.
   bool HasFocusRect() override;
+  bool IsCheckBoxEnabled() override;
+
+ private:
+  TRect FBackgroundBounds;
+  TRect FTextRect;
 };
 
 class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassContentCellViewInfo {
@@ -212,7 +452,8 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
  public:
   using TZRLTreeListSubClassContentCellViewInfo::TZRLTreeListSubClassContentCellViewInfo;
 
-  // Stores the size and whether grid lines are drawn.
+  // Grid lines, then the first cell's parts: indentation by level (only with sub-levels), expand
+  // button, check box and image, and the text extents of both kinds of cell.
   void Calculate(int32_t AWidth, int32_t AHeight) override;
   using TZRLTreeListSubClassContentCellViewInfo::Calculate;
   void Initialize(TObject* AData) override;
@@ -221,8 +462,24 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
   // The node row height, then OnGetNodeHeight (at least 1), then the pixel of a horizontal grid line.
   int32_t MeasureHeight() override;
 
-  // The node's place among the rows: looked up once per initialisation.
+  // A text wider than this is measured only this far (its auto width).
+  static constexpr int32_t kMaxMeasuredWidth = 16384;
+
+  // The node's place among the rows: looked up once per initialisation; an empty row's own count.
   int32_t AbsoluteNodeIndex();
+  // A row without data below the last one, striped as row AIndex.
+  void DrawEmptyRow(TCanvas* ACanvas, int32_t AIndex, const TRect& ABounds);
+  // Where a top-level node's check box starts (the expand button's room when there are sub-levels).
+  int32_t TopLevelCheckBoxLeft();
+  // The width the node's text in this column needs, with the cell's text extents.
+  virtual int32_t CalculateCellAutoWidth(TZRLTreeListNode* ANode, TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo);
+  // The margins around the cell's text: the first cell's hold the row's parts.
+  virtual void GetCellTextExtends(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo, TRect& R);
+  // The cell of a column in row coordinates (the whole row for nil).
+  TRect CellBounds(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo) const;
+  // The number of shown columns, at least 1.
+  int32_t CellCount() const;
+  const TRect& ImageRect() const noexcept { return FImageRect; }
   bool HasHorzSeparators() const noexcept { return FHasHorzSeparators; }
   bool HasVertSeparators() const noexcept { return FHasVertSeparators; }
   // 0 for a top-level node.
@@ -231,15 +488,40 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
   TZRLTreeListOptionsViewNodes* OptionsNodes() const;
 
  protected:
+  virtual void CalculateCheckBox(int32_t& X);
+  virtual void CalculateExpandButton(int32_t& X);
+  virtual void CalculateImage(int32_t& X);
+  // A hook for descendants: the cell under the point is known.
+  virtual void DoCalculateCellHitTest(const TPoint& /*P*/, TZRLTreeListSubClassHitTest* /*AInfo*/) {}
+  // Background, focused cell, grid line, then OnCustomDrawNode or each cell that meets the clip.
+  void DoDraw(TCanvas* ACanvas) override;
+  virtual void DrawCell(TCanvas* ACanvas, const TRect& R, TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo);
+  virtual void DrawCellValue(TCanvas* ACanvas, const TRect& R, TAlignment AAlignment, int32_t AColumnIndex,
+                             const UnicodeString& AText);
+  // The cell under the point: its hint when cut, then text, image, check box and expand button.
+  void DoCalculateHitTest(const TPoint& P, const TRect& ABounds, TZRLHitTestInfo* AInfo) override;
+  // The focused column's cell when a shown column is focused, else the whole row.
+  TRect DoGetFocusRect() override;
   // The node is focused and not selected.
   bool HasFocusRect() override;
   // The node's CheckMarkEnabled.
   bool IsCheckBoxEnabled() override;
 
  private:
+  // The cell's text as drawn: the value, then OnGetNodeCellDisplayText; the alignment and the
+  // canvas font's styles from OnGetNodeCellStyle.
+  UnicodeString CellText(TZRLTreeListNode* ANode, TZRLTreeListColumn* AColumn, TFont* AFont, TAlignment& AAlignment);
+  TRect CellTextRect(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo);
+
   int32_t FAbsoluteNodeIndex = -1;
+  int32_t FEmptyRowIndex = 0;
+  int32_t FLayoutHeight = -1;  // the height the parts were laid out for
   bool FHasHorzSeparators = false;
   bool FHasVertSeparators = false;
+  TRect FImageRect;
+  int32_t FLevel = -1;  // the level the parts were laid out for
+  // [0] the other cells' text margins, [1] the first cell's.
+  TRect FTextExtends[2];
 };
 
 // The rows, shown in a scroll container below the column bar's band.
@@ -302,6 +584,8 @@ class TZRLTreeListSubClassContentViewInfo : public TZRLCompoundControlSubClassSc
   const TRect& SelectionRect() const noexcept { return FSelectionRect; }
   // A different rectangle repaints the content.
   void SetSelectionRect(const TRect& AValue);
+  TZRLTreeListSubClassColumnBarViewInfo* ColumnBarViewInfo() const noexcept { return FColumnBarViewInfo.get(); }
+  TZRLTreeListDropTargetViewInfo* DropTargetViewInfo() const noexcept { return FDropTargetViewInfo.get(); }
   TZRLTreeListSubClassContentGroupCellViewInfo* GroupViewInfo() const noexcept { return FGroupViewInfo.get(); }
   TZRLTreeListSubClassContentNodeCellViewInfo* NodeViewInfo() const noexcept { return FNodeViewInfo.get(); }
   TZRLTreeListSubClass* TreeList() const;
@@ -324,6 +608,8 @@ class TZRLTreeListSubClassContentViewInfo : public TZRLCompoundControlSubClassSc
   virtual void CalculateColumnBarBounds(TRect& R);
   // The widths of the shown columns, at the engine's scale.
   virtual int32_t CalculateContentWidth();
+  virtual TOwned<TZRLTreeListSubClassColumnBarViewInfo> CreateColumnBarViewInfo();
+  virtual TOwned<TZRLTreeListDropTargetViewInfo> CreateDropTargetViewInfo();
   virtual TOwned<TZRLTreeListSubClassContentGroupCellViewInfo> CreateGroupViewInfo();
   virtual TOwned<TZRLTreeListSubClassContentNodeCellViewInfo> CreateNodeViewInfo();
   virtual TOwned<TViewItems> CreateViewItems();
@@ -340,6 +626,11 @@ class TZRLTreeListSubClassContentViewInfo : public TZRLCompoundControlSubClassSc
   void CalculateContentLayout() override;
   // Builds the rows.
   void RecreateSubCells() override;
+  // The column bar; clipped to the rows' area the visible rows, the empty rows, the selection
+  // rectangle and the drop mark.
+  void DoDrawCells(TCanvas* ACanvas) override;
+  // Below the last row to the bottom: rows without data, striped on from the node count.
+  virtual void DrawEmptyRows(TCanvas* ACanvas);
 
  private:
   // With an incremental search in filter mode: the node's text in the searched column, or that of
@@ -348,6 +639,8 @@ class TZRLTreeListSubClassContentViewInfo : public TZRLCompoundControlSubClassSc
   void ValidateViewItems();
 
   TOwned<TZRLTreeListNodeList> FAbsoluteVisibleNodes;
+  TOwned<TZRLTreeListSubClassColumnBarViewInfo> FColumnBarViewInfo;
+  TOwned<TZRLTreeListDropTargetViewInfo> FDropTargetViewInfo;
   TOwned<TZRLTreeListSubClassContentGroupCellViewInfo> FGroupViewInfo;
   int32_t FLockViewItemsPlacement = 0;
   int32_t FMeasuredGroupHeight = -1;

@@ -193,7 +193,12 @@ bool TZRLTreeListSubClass::ColumnsCanCustomizeOrder() { return FOptionsCustomizi
 
 bool TZRLTreeListSubClass::ColumnsCanCustomizeVisibility() { return FOptionsCustomizing->ColumnVisibility(); }
 
-int32_t TZRLTreeListSubClass::CalculateBestFit(TZRLTreeListColumn* AColumn) { return AColumn->Width(); }
+int32_t TZRLTreeListSubClass::CalculateBestFit(TZRLTreeListColumn* AColumn) {
+  TZRLTreeListSubClassContentViewInfo* content = ContentViewInfo();
+  TZRLTreeListSubClassColumnViewInfo* column = content ? content->ColumnBarViewInfo()->FindColumn(AColumn) : nullptr;
+  // Widths are kept at 96 DPI.
+  return column ? ScaleFactor()->Revert(column->CalculateBestFit()) : AColumn->Width();
+}
 
 TZRLTreeListNodeList* TZRLTreeListSubClass::GetAbsoluteVisibleNodes() {
   TZRLTreeListSubClassContentViewInfo* content = ContentViewInfo();

@@ -109,7 +109,8 @@ class TZRLTreeListSubClass : public TZRLCompoundControlSubClass,
   void Changed(TZRLCompoundControlChanges AChanges) override;
   bool ColumnsCanCustomizeOrder() override;
   bool ColumnsCanCustomizeVisibility() override;
-  // The column's Width for now: measuring the content comes with the painting of rows.
+  // The column's header's best fit (caption and every row's cell), at 96 DPI; its Width while it
+  // is not shown.
   int32_t CalculateBestFit(TZRLTreeListColumn* AColumn) override;
   TOwned<TZRLTreeListNode> CreateNode() override;
   TZRLTreeListNodeList* GetAbsoluteVisibleNodes() override;
