@@ -189,7 +189,8 @@ class TZRLTreeListSubClassEditingController : public TZRLCompoundControlSubClass
 
   TComponent* Edit() const noexcept { return FEdit; }
 
- private:
+ protected:
+  // The open editor, not owned here yet (a descendant that opens editors sets it).
   TComponent* FEdit = nullptr;
 };
 
