@@ -451,7 +451,7 @@ int32_t TZRLTreeListSubClassColumnViewInfo::CalculateAutoWidth() {
   TreeList()->Style()->ColumnHeaderFont()->AssignTo(font.get());
   TSize size;
   zrTextSize(font.get(), FColumn->Caption(), 1, static_cast<int32_t>(FColumn->Caption().size()), size);
-  return FActualWidth - FTextRect.Width() + size.cx;
+  return FActualWidth - FTextRoom + size.cx;
 }
 
 int32_t TZRLTreeListSubClassColumnViewInfo::CalculateBestFit() {
@@ -484,6 +484,9 @@ void TZRLTreeListSubClassColumnViewInfo::CalculateColumnContent(TRect& R) {
   CalculateCheckBox(R);
   CalculateSortArrow(R);
   CalculateImage(R, FColumn->TextVisible());
+  // What is left, also when the parts overfill the header: the auto width adds what is missing.
+  FTextRoom = R.Width();
+  R.Right = std::max(R.Right, R.Left);
   FTextRect = FColumn->TextVisible() ? R : TRect(R.Left, R.Top, R.Left, R.Bottom);
 }
 
@@ -517,7 +520,6 @@ void TZRLTreeListSubClassColumnViewInfo::CalculateSortArrow(TRect& R) {
   FSortArrowIndexRect = TRect(R.Right - indexSize.cx, FSortArrowRect.Top + kSortIndexOffset, R.Right,
                               FSortArrowRect.Top + kSortIndexOffset + indexSize.cy);
   R.Right = FSortArrowRect.Left - (arrow.cx > 0 ? ScaleFactor()->Apply(kPartGap) : 0);
-  R.Right = std::max(R.Right, R.Left);
 }
 
 void TZRLTreeListSubClassColumnViewInfo::CalculateImage(TRect& R, bool ATextVisible) {
@@ -532,7 +534,7 @@ void TZRLTreeListSubClassColumnViewInfo::CalculateImage(TRect& R, bool ATextVisi
     R.Left = R.Right;
   } else {
     FImageRect = PlaceCentredVertically(R, R.Left, size);
-    R.Left = std::min(FImageRect.Right + ScaleFactor()->Apply(kPartGap), R.Right);
+    R.Left = FImageRect.Right + ScaleFactor()->Apply(kPartGap);
   }
 }
 

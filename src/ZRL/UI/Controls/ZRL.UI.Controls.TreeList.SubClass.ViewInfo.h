@@ -314,6 +314,7 @@ class TZRLTreeListSubClassColumnViewInfo : public TZRLTreeListSubClassCustomView
   TRect FSortArrowRect;
   int32_t FSortByIndex = -1;
   TRect FTextRect;
+  int32_t FTextRoom = 0;  // the text's width before an overfilled header cuts it to 0
   int32_t FVisibleIndex;
 };
 

@@ -47,9 +47,10 @@ class TRecordingEngine : public TZRLTreeListSubClass {
   using TZRLTreeListSubClass::TZRLTreeListSubClass;
   std::vector<std::string> Log;
 
+  // The width kept: a width that changes would lay the columns out once more.
   int32_t CalculateBestFit(TZRLTreeListColumn* AColumn) override {
     Log.push_back("best fit");
-    return TZRLTreeListSubClass::CalculateBestFit(AColumn);
+    return AColumn->Width();
   }
   void DoSelectionChanged() override { Log.push_back("selection"); }
   void DoFocusedNodeChanged() override { Log.push_back("focused node"); }
