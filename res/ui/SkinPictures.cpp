@@ -234,6 +234,19 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
       if (AIndex / 5 == 1) DrawPartMark(ACanvas, inside, 3, APalette.Mark);
       return;
     }
+    case TTextureMarks::SortArrows: {
+      // A bare triangle: down (descending), then up (ascending), each disabled then enabled.
+      const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
+      DrawArrow(ACanvas, frame, AIndex / 2 == 1 ? 0 : 1, AIndex % 2 == 1 ? APalette.Mark : APalette.Border);
+      return;
+    }
+    case TTextureMarks::Expanders: {
+      // A bare triangle pointing right (collapsed) or down (expanded); the second pair for a
+      // selected row in the active fill's colour.
+      const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
+      DrawArrow(ACanvas, frame, AIndex % 2 == 1 ? 1 : 3, AIndex / 2 == 1 ? APalette.States[4] : APalette.Mark);
+      return;
+    }
     case TTextureMarks::Parts:
       break;
   }

@@ -45,7 +45,9 @@ enum class TTextureMarks : uint8_t {
   MenuSeparator,
   EditButton,
   Cross,
-  Spin
+  Spin,
+  SortArrows,
+  Expanders
 };
 
 struct TTextureShape {

@@ -2130,3 +2130,114 @@ TEST_F(Smoke, CombosSceneOpensThePopupBelowShowsTheImageAndRaisesTheSpinEditInBo
     }
   }
 }
+
+TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothSkinsAtTwoDPIs) {
+  using namespace TreeListScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  const auto reported = [&gallery](const std::string& APrefix, std::istringstream& AWords) {
+    std::string line;
+    if (!gallery.WaitForReportStartingWith(APrefix, line)) return false;
+    AWords.str(line.substr(APrefix.size()));
+    AWords.clear();
+    return true;
+  };
+  std::vector<uint32_t> colours;
+  std::vector<int32_t> headers;
+  for (int32_t i = 0; i < 4; ++i) {
+    std::istringstream words;
+    uint32_t colour = 0;
+    int32_t height = 0;
+    ASSERT_TRUE(reported("colour " + std::to_string(i) + " ", words));
+    words >> colour;
+    ASSERT_TRUE(reported("header " + std::to_string(i) + " ", words));
+    words >> height;
+    colours.push_back(0xFF000000u | colour);
+    headers.push_back(height);
+  }
+  // A window manager places the forms after they show, and the gallery writes the places again:
+  // they hold once each probe shows its row's colour where they say.
+  std::vector<TGalleryRun::TSceneForm> forms;
+  ASSERT_TRUE(WaitFor([&] {
+    forms = gallery.SceneForms("place");
+    if (forms.size() != 4) return false;
+    for (size_t i = 0; i < forms.size(); ++i) {
+      const auto probe = forms[i].Places.find("Probe");
+      if (probe == forms[i].Places.end() || ServerPixel(probe->second.TopLeft()) != colours[i]) return false;
+    }
+    return true;
+  })) << "the places never matched the screen";
+  const TScreenshot shot = Screenshot("treelist");
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const auto& places = forms[i].Places;
+    const TRect header = places.at("Header"), arrow = places.at("Arrow"), rows = places.at("Rows");
+    EXPECT_EQ(header.Height(), headers[i]) << "the header at its measured height";
+    EXPECT_EQ(rows.Top, header.Bottom) << "the rows start below the header";
+    // The sort arrow in the sorted column's header: pixels of two colours at least.
+    ASSERT_FALSE(arrow.IsEmpty());
+    EXPECT_GE(arrow.Top, header.Top);
+    EXPECT_LE(arrow.Bottom, header.Bottom);
+    std::set<uint32_t> arrowColours;
+    for (int32_t y = arrow.Top; y < arrow.Bottom; ++y)
+      for (int32_t x = arrow.Left; x < arrow.Right; ++x) arrowColours.insert(shot.Pixel(x, y));
+    EXPECT_GE(arrowColours.size(), 2u) << "no arrow drawn";
+  }
+
+  const int32_t screenWidth = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
+  const int32_t screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
+  const auto moveTo = [this](const TPoint& AAt) {
+    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const std::string index = std::to_string(i);
+    const auto& places = forms[i].Places;
+    const int32_t dpi = forms[i].DPI;
+    const TRect header = places.at("Header");
+    // A click on the Size column's header makes the form the active one (hints show on it only).
+    moveTo(TPoint(header.Left + (ColumnWidths[0] + ColumnWidths[1] + 30) * dpi / 96, (header.Top + header.Bottom) / 2));
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    ASSERT_TRUE(gallery.WaitForReport("active " + index)) << "the form did not become active";
+
+    // The resize zone at the Name column's right edge shows the east-west arrows.
+    XcursorImage* split = XcursorLibraryLoadImage("sb_h_double_arrow", "DMZ-White", 32);
+    ASSERT_NE(split, nullptr) << "the DMZ cursor theme is missing (dmz-cursor-theme)";
+    const TPoint edge(header.Left + ColumnWidths[0] * dpi / 96 - 2, (header.Top + header.Bottom) / 2);
+    const bool splitShown = PointerShows(edge, [split](const XFixesCursorImage& AShown) {
+      return SameImage(AShown, static_cast<int32_t>(split->width), static_cast<int32_t>(split->height),
+                       TPoint(static_cast<int32_t>(split->xhot), static_cast<int32_t>(split->yhot)), split->pixels);
+    });
+    XcursorImageDestroy(split);
+    EXPECT_TRUE(splitShown) << "no resize cursor at the column's edge";
+
+    // Resting on the cut cell shows its whole text below the pointer, inside the screen.
+    const TPoint rest = Center(places.at("Cut"));
+    moveTo(rest);
+    std::istringstream words;
+    ASSERT_TRUE(reported("hint " + index + " ", words)) << "no hint over the cut cell";
+    TRect hint;
+    size_t characters = 0;
+    words >> hint.Left >> hint.Top >> hint.Right >> hint.Bottom >> characters;
+    EXPECT_EQ(characters, std::u16string_view(CutText).size());
+    EXPECT_GT(hint.Top, rest.Y) << "the hint stands below the pointer";
+    EXPECT_GE(hint.Left, 0);
+    EXPECT_LE(hint.Right, screenWidth);
+    EXPECT_LE(hint.Bottom, screenHeight);
+    if (i == 0 || i == 3) Screenshot("treelist-hint-" + index);
+    // Leaving it for a cell that shows whole hides the hint.
+    moveTo(places.at("Probe").TopLeft());
+    ASSERT_TRUE(gallery.WaitForReport("nohint " + index)) << "the hint stayed";
+
+    // A notch of the wheel over the rows shifts them by the system's three lines.
+    moveTo(Center(places.at("Rows")));
+    XTestFakeButtonEvent(FDisplay, 5, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 5, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+    EXPECT_TRUE(gallery.WaitForReport("top " + index + " " + std::to_string(WheelLines))) << "the wheel did not scroll";
+  }
+  Screenshot("treelist-wheel");
+}

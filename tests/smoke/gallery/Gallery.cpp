@@ -37,6 +37,7 @@
 #include "ContainersScene.h"
 #include "DropDownsScene.h"
 #include "SkinDesktopScene.h"
+#include "TreeListScene.h"
 #include "Editor/KVX.EditorLibrary.h"
 #include "SceneLoop.h"
 #include "Scenes.h"
@@ -1583,7 +1584,7 @@ int main(int argc, char** argv) {
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
                        FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name + ", " +
                        DropDownsScene::Name + ", " + SkinDesktopScene::Name + ", " + ContainersScene::Name + ", " +
-                       CombosScene::Name;
+                       CombosScene::Name + ", " + TreeListScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1600,7 +1601,8 @@ int main(int argc, char** argv) {
                        scene == MenuScene::Name || scene == EditsScene::Name || scene == CompoundScene::Name ||
                        scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name ||
                        scene == DropDownsScene::Name || scene == SkinDesktopScene::Name ||
-                       scene == ContainersScene::Name || scene == CombosScene::Name;
+                       scene == ContainersScene::Name || scene == CombosScene::Name ||
+                       scene == TreeListScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1608,13 +1610,13 @@ int main(int argc, char** argv) {
   try {
     TX11Backend backend;
     // The program's whole start, on the display; the skins, pictures, forms, drop, buttons, menu,
-    // edits, compound, formatted, memo, drop-downs and combos scenes need the UI controls' (whose framework's
+    // edits, compound, formatted, memo, drop-downs, combos and tree list scenes need the UI controls' (whose framework's
     // built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
                         scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
                         scene == MemoScene::Name || scene == DropDownsScene::Name || scene == ContainersScene::Name ||
-                        scene == CombosScene::Name;
+                        scene == CombosScene::Name || scene == TreeListScene::Name;
     // The desktop scenes need the editor's (the UI controls', the skin model's and its pictures).
     const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name;
     const auto finalize = [uiOnly, editor] {
@@ -1663,6 +1665,8 @@ int main(int argc, char** argv) {
         RunContainersScene(backend, argv[2], night);
       else if (scene == CombosScene::Name)
         RunCombosScene(backend, argv[2], night);
+      else if (scene == TreeListScene::Name)
+        RunTreeListScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

@@ -677,6 +677,48 @@ inline constexpr TPoint FormAt(int32_t ADpi) {
 //   spun <index> <value>                    the spin edit's value, once no button is held
 }  // namespace CombosScene
 
+namespace TreeListScene {
+inline constexpr const char* Name = "treelist";
+// The tree list on four forms: the day skin in the top row and the night skin below it, at 96 DPI on
+// the left and at 144 on the right, each form filled with its skin's background and run by the
+// application's loop. Each tree list holds TopCount x ChildCount x GrandchildCount nodes under
+// TopCount top-level ones (10,020 in three levels) in three columns ("Name" sorted ascending,
+// "Kind", "Size"), the top-level nodes in two groups, with check boxes, an image a level and grid
+// lines; every top-level node and the first child of each are expanded. The first child of the first
+// top-level node has a Kind too long for its column (CutText). Places in a form's client area at 96
+// DPI.
+inline constexpr TSize Form{420, 300};
+inline constexpr TPoint FirstForm{10, 10};
+inline constexpr int32_t FormGap = 12;
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TRect Bounds{10, 10, 410, 290};
+inline constexpr int32_t ColumnWidths[] = {180, 110, 70};
+inline constexpr int32_t TopCount = 20;
+inline constexpr int32_t ChildCount = 20;
+inline constexpr int32_t GrandchildCount = 24;
+inline constexpr int32_t WheelLines = 3;
+inline constexpr const char16_t* CutText =
+    u"A kind far too long for its column, which the hint shows whole below the pointer";
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return FourFormsAt(FirstForm, Form, FormGap, ADark, ADpi); }
+// The gallery writes, once the forms are on the server, to "<ready file>.cells" (screen coordinates):
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   place <index> <name> <left> <top> <right> <bottom>   ("Tree", the control; "Header", the column
+//       bar; "Arrow", the sorted column's sort arrow; "Rows", the rows' area; "Cut", the cut cell's
+//       text; "Probe", a pixel of the first node's row in the row's colour)
+// (written again whenever a window manager moves a form), and into the ready file, after
+// "presented":
+//   colour <index> <rgb>           the probe's colour (0xRRGGBB, decimal)
+//   header <index> <height>        the column bar's height by our own measuring (the header font's
+//                                  "Qq", the check box and the header picture's offsets)
+// then, as they happen:
+//   active <index>                 the form became the active one
+//   top <index> <row>              the first row shown (0 at the start)
+//   hint <index> <left> <top> <right> <bottom> <characters>   a hint shows there with that many
+//                                  characters of text
+//   nohint <index>                 the hint went
+// Forms numbered day 96, day 144, night 96, night 144.
+}  // namespace TreeListScene
+
 namespace CompoundScene {
 inline constexpr const char* Name = "compound";
 // A compound control on four forms: the day skin in the top row and the night skin below it, at
