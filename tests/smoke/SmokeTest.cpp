@@ -2196,8 +2196,10 @@ TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothS
     const auto& places = forms[i].Places;
     const int32_t dpi = forms[i].DPI;
     const TRect header = places.at("Header");
-    // A click on the Size column's header makes the form the active one (hints show on it only).
-    moveTo(TPoint(header.Left + (ColumnWidths[0] + ColumnWidths[1] + 30) * dpi / 96, (header.Top + header.Bottom) / 2));
+    // A click low in the rows makes the form the active one (hints show on it only); there a window
+    // manager's frame of the form above cannot take it.
+    const TRect rows = places.at("Rows");
+    moveTo(TPoint((rows.Left + rows.Right) / 2, rows.Bottom - 8 * dpi / 96));
     XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
     XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
     XSync(FDisplay, Xlib::FalseValue);
