@@ -690,7 +690,7 @@ inline constexpr const char* Name = "treelist";
 inline constexpr TSize Form{420, 300};
 inline constexpr TPoint FirstForm{10, 10};
 // Wide enough for a window manager's frames: no form's frame reaches into another form.
-inline constexpr int32_t FormGap = 48;
+inline constexpr int32_t FormGap = 64;
 inline constexpr int32_t DPIs[] = {96, 144};
 inline constexpr TRect Bounds{10, 10, 410, 290};
 inline constexpr int32_t ColumnWidths[] = {180, 110, 70};
