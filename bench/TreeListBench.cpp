@@ -17,6 +17,12 @@
 // nodes are rows and where they lie. Each side's tree of a size is made once, in a tidied heap, and
 // kept for the run. Last, the rows' places alone (one layout change, the rows kept), for where the
 // cost lies.
+//
+// Then painting: a tree list of 1,000 x 1,000 pixels (three text columns of 300, grid lines, expand
+// buttons, DejaVu Sans at 13 pixels) over the same tree, every node expanded, scrolled to the middle,
+// painted whole into a 32-bit bitmap; beside it GtkTreeView (fixed-height mode, the same columns,
+// widths, font and size, grid lines) drawing itself with gtk_widget_draw into a cairo image of the
+// same size. Then a page scrolled (down, then back up the next time) and painted again on both.
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -30,6 +36,7 @@
 #include <vector>
 
 #include "Platform/Controls/Controls.h"
+#include "Platform/Graphics/Graphics.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "Support/FakeTreeList.h"
@@ -324,6 +331,193 @@ void GtkTreeViewRows(benchmark::State& AState) {
   AState.SetItemsProcessed(AState.iterations() * count);
 }
 
+// ---- Painting ----
+
+constexpr int32_t kPaintSize = 1000;
+constexpr int32_t kPaintColumnWidth = 300;
+constexpr int32_t kPaintFontPixels = 13;
+
+// Our tree list without a window of its own, painted into a bitmap, scrolled to the middle.
+class TOurPaint {
+ public:
+  TOurPaint(const TTexts& ATexts, int64_t ACount) {
+    FTreeList = MakeOwned<TBenchTreeList>(nullptr);
+    FTreeList->Font()->SetName(u"DejaVu Sans");
+    FTreeList->Font()->SetHeight(-kPaintFontPixels);
+    FTreeList->SetBounds(0, 0, kPaintSize, kPaintSize);
+    TZRLTreeListSubClass* engine = FTreeList->Engine();
+    engine->BeginUpdate();
+    engine->OptionsView()->Columns()->SetVisible(true);
+    engine->OptionsView()->Nodes()->SetGridLines({tlglHorzontal, tlglVertical});
+    for (const char16_t* caption : {u"Name", u"Size", u"Texture"})
+      engine->Columns()->Add(caption)->SetWidth(kPaintColumnWidth);
+    AddNodes(engine->RootNode(), ATexts, ACount);
+    engine->RootNode()->ExpandCollapseChildren(true, true);
+    engine->EndUpdate();
+    FBitmap = MakeOwned<TBitmap>();
+    FBitmap->SetPixelFormat(pf32bit);
+    FBitmap->SetSize(kPaintSize, kPaintSize);
+    engine->SetViewportY(engine->ContentViewInfo()->ContentSize().cy / 2);
+    FPage = engine->ContentViewInfo()->ViewItemsArea().Height();
+  }
+
+  void Paint() { FTreeList->Engine()->Draw(FBitmap->Canvas()); }
+  // A page down, or back up when the last scroll went down; then painted.
+  void ScrollAndPaint() {
+    TZRLTreeListSubClass* engine = FTreeList->Engine();
+    FDown = !FDown;
+    engine->SetViewportY(engine->ViewportY() + (FDown ? FPage : -FPage));
+    Paint();
+  }
+  int32_t Rows() const { return FTreeList->Engine()->AbsoluteVisibleNodes()->Count(); }
+
+ private:
+  TOwned<TBenchTreeList> FTreeList;
+  TOwned<TBitmap> FBitmap;
+  int32_t FPage = 0;
+  bool FDown = false;
+};
+
+// GtkTreeView in fixed-height mode, the same columns and font, in an offscreen window, drawn into a
+// cairo image.
+class TGtkPaint {
+ public:
+  TGtkPaint(const TTexts& ATexts, int64_t ACount) {
+    FStore = gtk_tree_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+    AddRows(FStore, ATexts, ACount);
+    FWindow = gtk_offscreen_window_new();
+    FScrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_widget_set_size_request(FScrolled, kPaintSize, kPaintSize);
+    FView = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(FStore)));
+    GtkCssProvider* css = gtk_css_provider_new();
+    const std::string font = "treeview { font-family: \"DejaVu Sans\"; font-size: " + std::to_string(kPaintFontPixels) + "px; }";
+    gtk_css_provider_load_from_data(css, font.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(FView)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    for (int column = 0; column < 3; ++column) {
+      GtkTreeViewColumn* viewColumn =
+          gtk_tree_view_column_new_with_attributes("column", gtk_cell_renderer_text_new(), "text", column, nullptr);
+      gtk_tree_view_column_set_sizing(viewColumn, GTK_TREE_VIEW_COLUMN_FIXED);
+      gtk_tree_view_column_set_fixed_width(viewColumn, kPaintColumnWidth);
+      gtk_tree_view_append_column(FView, viewColumn);
+    }
+    gtk_tree_view_set_fixed_height_mode(FView, true);
+    gtk_tree_view_set_grid_lines(FView, GTK_TREE_VIEW_GRID_LINES_BOTH);
+    gtk_container_add(GTK_CONTAINER(FScrolled), GTK_WIDGET(FView));
+    gtk_container_add(GTK_CONTAINER(FWindow), FScrolled);
+    gtk_widget_show_all(FWindow);
+    gtk_tree_view_expand_all(FView);
+    Settle();
+    FAdjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(FScrolled));
+    gtk_adjustment_set_value(FAdjustment, (gtk_adjustment_get_upper(FAdjustment) - gtk_adjustment_get_page_size(FAdjustment)) / 2);
+    Settle();
+    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPaintSize, kPaintSize);
+    FCairo = cairo_create(FSurface);
+  }
+  ~TGtkPaint() {
+    cairo_destroy(FCairo);
+    cairo_surface_destroy(FSurface);
+    gtk_widget_destroy(FWindow);
+    g_object_unref(FStore);
+  }
+
+  void Paint() {
+    gtk_widget_draw(FScrolled, FCairo);
+    cairo_surface_flush(FSurface);
+  }
+  void ScrollAndPaint() {
+    FDown = !FDown;
+    const double page = gtk_adjustment_get_page_size(FAdjustment);
+    gtk_adjustment_set_value(FAdjustment, gtk_adjustment_get_value(FAdjustment) + (FDown ? page : -page));
+    Settle();
+    Paint();
+  }
+
+ private:
+  static void Settle() {
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+
+  GtkTreeStore* FStore;
+  GtkWidget* FWindow;
+  GtkWidget* FScrolled;
+  GtkTreeView* FView;
+  GtkAdjustment* FAdjustment = nullptr;
+  cairo_surface_t* FSurface = nullptr;
+  cairo_t* FCairo = nullptr;
+  bool FDown = false;
+};
+
+// The painted trees of each size, made once and kept for the run, like the rows'.
+class TPaintFixtures {
+ public:
+  TOurPaint& Ours(int64_t ACount) {
+    TRowsFixtures::Get();  // the library started
+    std::unique_ptr<TOurPaint>& paint = FOurs[ACount];
+    if (!paint) {
+      const TTexts& texts = Texts(ACount);
+      KeepFreedMemory();
+      paint = std::make_unique<TOurPaint>(texts, ACount);
+    }
+    return *paint;
+  }
+  TGtkPaint* Gtk(int64_t ACount) {
+    if (!TRowsFixtures::Get().Gtk(1000)) return nullptr;  // GTK started, or no display
+    std::unique_ptr<TGtkPaint>& paint = FGtk[ACount];
+    if (!paint) {
+      const TTexts& texts = Texts(ACount);
+      KeepFreedMemory();
+      paint = std::make_unique<TGtkPaint>(texts, ACount);
+    }
+    return paint.get();
+  }
+
+  static std::unique_ptr<TPaintFixtures>& Instance() {
+    static std::unique_ptr<TPaintFixtures> fixtures;
+    return fixtures;
+  }
+  static TPaintFixtures& Get() {
+    std::unique_ptr<TPaintFixtures>& fixtures = Instance();
+    if (!fixtures) fixtures = std::make_unique<TPaintFixtures>();
+    return *fixtures;
+  }
+
+ private:
+  std::map<int64_t, std::unique_ptr<TOurPaint>> FOurs;
+  std::map<int64_t, std::unique_ptr<TGtkPaint>> FGtk;
+};
+
+template <bool AScroll>
+void TreeListPaint(benchmark::State& AState) {
+  TOurPaint& paint = TPaintFixtures::Get().Ours(AState.range(0));
+  if (paint.Rows() != AState.range(0)) {
+    AState.SkipWithError("not every node became a row");
+    return;
+  }
+  for (auto _ : AState) {
+    if constexpr (AScroll)
+      paint.ScrollAndPaint();
+    else
+      paint.Paint();
+  }
+}
+
+template <bool AScroll>
+void GtkTreeViewPaint(benchmark::State& AState) {
+  TGtkPaint* paint = TPaintFixtures::Get().Gtk(AState.range(0));
+  if (!paint) {
+    AState.SkipWithError("GTK found no display (scripts/bench starts one)");
+    return;
+  }
+  for (auto _ : AState) {
+    if constexpr (AScroll)
+      paint->ScrollAndPaint();
+    else
+      paint->Paint();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(TreeListNodes)->Arg(1000)->Arg(10000)->Arg(100000);
@@ -331,6 +525,10 @@ BENCHMARK(GtkTreeStoreNodes)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(TreeListRows)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(GtkTreeViewRows)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(TreeListRowsPlaced)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(TreeListPaint<false>)->Name("TreeListPaint")->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(GtkTreeViewPaint<false>)->Name("GtkTreeViewPaint")->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(TreeListPaint<true>)->Name("TreeListScrollPaint")->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(GtkTreeViewPaint<true>)->Name("GtkTreeViewScrollPaint")->Arg(1000)->Arg(10000)->Arg(100000);
 
 ZRL_IMPLEMENT_CLASS(TBenchForm)
 ZRL_IMPLEMENT_CLASS(TBenchTreeList)
@@ -340,6 +538,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  TPaintFixtures::Instance().reset();
   TRowsFixtures::Instance().reset();
   return 0;
 }
