@@ -376,7 +376,10 @@ bool TZRLTreeListSubClassViewInfo::CalculateHitTest(TZRLHitTestInfo* AInfo) {
   return FContent->CalculateHitTest(AInfo) || inherited::CalculateHitTest(AInfo);
 }
 
-void TZRLTreeListSubClassViewInfo::DoDraw(TCanvas* ACanvas) { FContent->Draw(ACanvas); }
+void TZRLTreeListSubClassViewInfo::DoDraw(TCanvas* ACanvas) {
+  TreeList()->Style()->DrawBackground(ACanvas, FBounds, Borders(), SubClass()->EnabledContent());
+  FContent->Draw(ACanvas);
+}
 
 // ==== TZRLTreeListSubClassHitTest ====
 

@@ -183,7 +183,7 @@ class TZRLTreeListSubClassCustomViewInfo : public TZRLCompoundControlSubClassCus
   TZRLTreeListSubClassPainter* Painter() const;
 };
 
-// The root: the content inside the borders named by OptionsView.Borders.
+// The root: the background framed on the sides OptionsView.Borders names, the content inside.
 class TZRLTreeListSubClassViewInfo : public TZRLTreeListSubClassCustomViewInfo {
   ZRL_CLASS(TZRLTreeListSubClassViewInfo, TZRLTreeListSubClassCustomViewInfo)
 

@@ -251,6 +251,23 @@ TEST_F(TreeListPaint, OddRowsAndTheEmptyRowsBelowTakeTheSecondRowColour) {
   for (int32_t row = 0; row < 5; ++row) EXPECT_EQ(PixelOf(FHost, 190, row * 20 + 10), expected[row]) << row;
 }
 
+TEST_F(TreeListPaint, TheBordersNamedAreFramedAndTakeTwoPixelsAtEveryDPI) {
+  Make(100);
+  PlainColors();
+  Engine()->Style()->BorderColor()->SetValue(Opaque(kRed));
+  Engine()->Style()->RowColor1()->SetValue(Opaque(kBlue));
+  Engine()->Style()->RowColor2()->SetValue(Opaque(kBlue));
+  Engine()->OptionsView()->SetBorders({mLeft, mTop});
+  FHost->ScaleForPPI(144);
+  AddTree(u"a");
+  Pump();
+  EXPECT_EQ(Content()->Bounds().TopLeft(), TPoint(2, 2)) << "2 pixels, not scaled";
+  EXPECT_EQ(PixelOf(FHost, 0, 50), kRed) << "the left border's frame";
+  EXPECT_EQ(PixelOf(FHost, 1, 50), kWhite) << "the background inside it";
+  EXPECT_EQ(PixelOf(FHost, 2, 50), kBlue) << "the rows";
+  EXPECT_EQ(PixelOf(FHost, 199, 50), kBlue) << "no right border";
+}
+
 TEST_F(TreeListPaint, GridLinesRunBelowEveryRowAndRightOfEveryCellButTheLastUnderAutoWidth) {
   Make(100);
   PlainColors();
