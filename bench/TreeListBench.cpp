@@ -40,6 +40,7 @@
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "Support/FakeTreeList.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Types.h"
 #include "ZRL/UI/ZRL.UI.Controls.CompoundControl.h"
@@ -370,6 +371,11 @@ class TOurPaint {
     Paint();
   }
   int32_t Rows() const { return FTreeList->Engine()->AbsoluteVisibleNodes()->Count(); }
+  // The rows a paint draws.
+  int32_t RowsShown() const {
+    const auto* rows = FTreeList->Engine()->ContentViewInfo()->ViewItems();
+    return rows->LastVisible() - rows->FirstVisible() + 1;
+  }
 
  private:
   TOwned<TBenchTreeList> FTreeList;
@@ -435,8 +441,11 @@ class TGtkPaint {
   }
 
  private:
-  static void Settle() {
+  // The loop's events, then the sizes GTK still owes (an offscreen window has no frame clock that
+  // would allocate them before gtk_widget_draw).
+  void Settle() {
     while (gtk_events_pending()) gtk_main_iteration();
+    gtk_container_check_resize(GTK_CONTAINER(FWindow));
   }
 
   GtkTreeStore* FStore;
@@ -491,10 +500,11 @@ class TPaintFixtures {
 template <bool AScroll>
 void TreeListPaint(benchmark::State& AState) {
   TOurPaint& paint = TPaintFixtures::Get().Ours(AState.range(0));
-  if (paint.Rows() != AState.range(0)) {
-    AState.SkipWithError("not every node became a row");
+  if (paint.Rows() != AState.range(0) || paint.RowsShown() < kPaintSize / 40) {
+    AState.SkipWithError("not every node became a row, or too few rows are shown");
     return;
   }
+  AState.counters["rows"] = paint.RowsShown();
   for (auto _ : AState) {
     if constexpr (AScroll)
       paint.ScrollAndPaint();

@@ -916,7 +916,8 @@ void TZRLTreeListSubClassContentNodeCellViewInfo::CalculateImage(int32_t& X) {
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::Initialize(TObject* AData) {
   inherited::Initialize(AData);
-  FAbsoluteNodeIndex = -1;
+  FAbsoluteNodeIndex = FNextNodeIndex;
+  FNextNodeIndex = -1;
   // The parts move with the level and the row's height only.
   if (Level() != FLevel || FHeight != FLayoutHeight) Calculate(FWidth, FHeight);
   FExpandButtonVisible = FOwner->HasSubLevels() && Node() && Node()->HasChildren();
@@ -1271,12 +1272,11 @@ void TZRLTreeListSubClassContentViewInfo::PopulateViewItems(TZRLTreeListNode* AN
     if (filtering && !MatchesFilter(child, std::max(searched, 0))) continue;
     TZRLTreeListGroup* group = child->Group();
     if (group != previousGroup) {
-      if (group) FViewItems->Add(group, FGroupViewInfo.get());
+      if (group) FViewItems->Add(group, FGroupViewInfo.get())->SetNodeIndex(-1);
       previousGroup = group;
     }
     if (group && group->Expanded() == false && collapsible) continue;
-    FAbsoluteVisibleNodes->Add(child);
-    FViewItems->Add(child, FNodeViewInfo.get());
+    FViewItems->Add(child, FNodeViewInfo.get())->SetNodeIndex(FAbsoluteVisibleNodes->Add(child));
     if (child->Expanded() && child->HasChildren()) PopulateViewItems(child);
   }
 }
@@ -1446,7 +1446,14 @@ void TZRLTreeListSubClassContentViewInfo::DoDrawCells(TCanvas* ACanvas) {
   const HDC dc = ACanvas->Handle();
   const TZRLClipGuard clip(dc);
   if (!zrIntersectClipRect(dc, ViewItemsArea())) return;
-  ViewItems()->Draw(ACanvas);
+  // The visible rows in order, each node row told its place (no lookup a row).
+  TViewItems* rows = ViewItems();
+  for (int32_t i = rows->FirstVisible(); i <= rows->LastVisible() && i < rows->Count(); ++i) {
+    TZRLTreeListSubClassContentCell* cell = rows->GetItem(i);
+    FNodeViewInfo->SetNextNodeIndex(cell->NodeIndex());
+    cell->Draw(ACanvas);
+  }
+  FNodeViewInfo->SetNextNodeIndex(-1);
   DrawEmptyRows(ACanvas);
   if (!FSelectionRect.IsEmpty()) {
     const TPoint origin = ViewItemsOrigin();

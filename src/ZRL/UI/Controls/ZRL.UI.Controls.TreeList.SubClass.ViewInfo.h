@@ -391,8 +391,14 @@ class TZRLTreeListSubClassContentCell : public TZRLCompoundControlSubClassBaseCo
   void Enter() override;
   void Leave() override;
 
+  // The row's place among the node rows (AbsoluteVisibleNodes); -1 for a group row.
+  int32_t NodeIndex() const noexcept { return FNodeIndex; }
+  void SetNodeIndex(int32_t AValue) noexcept { FNodeIndex = AValue; }
+
  private:
   void InvalidateIfTracked();
+
+  int32_t FNodeIndex = -1;
 };
 
 // The view info of a kind of row, owned by the content.
@@ -470,6 +476,9 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
   int32_t AbsoluteNodeIndex();
   // A row without data below the last one, striped as row AIndex.
   void DrawEmptyRow(TCanvas* ACanvas, int32_t AIndex, const TRect& ABounds);
+  // The next initialisation's node takes this place among the rows without looking it up (the
+  // content paints its rows in order and knows each one's place).
+  void SetNextNodeIndex(int32_t AValue) noexcept { FNextNodeIndex = AValue; }
   // Where a top-level node's check box starts (the expand button's room when there are sub-levels).
   int32_t TopLevelCheckBoxLeft();
   // The width the node's text in this column needs, with the cell's text extents.
@@ -516,6 +525,7 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
 
   int32_t FAbsoluteNodeIndex = -1;
   int32_t FEmptyRowIndex = 0;
+  int32_t FNextNodeIndex = -1;
   int32_t FLayoutHeight = -1;  // the height the parts were laid out for
   bool FHasHorzSeparators = false;
   bool FHasVertSeparators = false;
