@@ -3,7 +3,6 @@
 #include "TreeListScene.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -176,18 +175,13 @@ void RunTreeListScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     }
     return cells.str();
   };
-  std::string written;
+  TPlacesFile placesFile(AReadyFile);
   bool presented = false;
   std::vector<int32_t> tops(trees.size(), 0);
   std::vector<std::string> hints(trees.size());
   TForm* active = nullptr;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
-    if (const std::string now = places(); now != written) {
-      written = now;
-      const std::string file = AReadyFile + ".cells";
-      std::ofstream(file + ".new") << now;
-      std::rename((file + ".new").c_str(), file.c_str());
-    }
+    placesFile.Write(places());
     if (!presented) {
       presented = true;
       ABackend.Sync();
