@@ -235,16 +235,22 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
       return;
     }
     case TTextureMarks::SortArrows: {
-      // A bare triangle: down (descending), then up (ascending), each disabled then enabled.
+      // A triangle on the header's own fill (the first state's): down (descending), then up
+      // (ascending), each disabled (in the border's colour) then enabled.
       const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
+      ACanvas->FillRectangle(TGpSolidBrush(APalette.States[0]), frame);
       DrawArrow(ACanvas, frame, AIndex / 2 == 1 ? 0 : 1, AIndex % 2 == 1 ? APalette.Mark : APalette.Border);
       return;
     }
-    case TTextureMarks::Expanders: {
-      // A bare triangle pointing right (collapsed) or down (expanded); the second pair for a
-      // selected row in the active fill's colour.
+    case TTextureMarks::Expanders:
+    case TTextureMarks::GroupExpanders: {
+      // A triangle pointing right (collapsed) or down (expanded) on what it stands on: a row (the
+      // content's colour) or a group's header (the first state's fill, as near to it as the
+      // palette comes).
       const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
-      DrawArrow(ACanvas, frame, AIndex % 2 == 1 ? 1 : 3, AIndex / 2 == 1 ? APalette.States[4] : APalette.Mark);
+      const bool row = AShape.Marks == TTextureMarks::Expanders;
+      ACanvas->FillRectangle(TGpSolidBrush(row ? APalette.Content : APalette.States[0]), frame);
+      DrawArrow(ACanvas, frame, AIndex % 2 == 1 ? 1 : 3, APalette.Mark);
       return;
     }
     case TTextureMarks::Parts:

@@ -151,6 +151,7 @@ TTextureShape ParseTextureShape(const TSkinTableRow& ARow) {
         {u"spin", TTextureMarks::Spin},
         {u"sort-arrows", TTextureMarks::SortArrows},
         {u"expanders", TTextureMarks::Expanders},
+        {u"group-expanders", TTextureMarks::GroupExpanders},
     };
     const auto* found = std::find_if(std::begin(kMarks), std::end(kMarks), [&](const auto& AEntry) { return AEntry.first == marks; });
     if (found == std::end(kMarks)) Refuse(ARow.Line, Format(u"the marks \"%s\" are none the generator draws.", {marks}));

@@ -47,7 +47,8 @@ enum class TTextureMarks : uint8_t {
   Cross,
   Spin,
   SortArrows,
-  Expanders
+  Expanders,
+  GroupExpanders
 };
 
 struct TTextureShape {

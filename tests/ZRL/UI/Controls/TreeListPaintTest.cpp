@@ -299,6 +299,40 @@ TEST_F(TreeListPaint, TheFocusedCellIsFilledOnlyWhileTheTreeListHasTheFocus) {
   EXPECT_NE(PixelOf(FHost, 190, 10), kBlue) << "another row";
 }
 
+TEST_F(TreeListPaint, TheFocusRectangleMarksOnlyAnUnselectedFocusedNodeAndTheSearchMatchIsHighlighted) {
+  Make(100);
+  PlainColors();
+  Engine()->Style()->FocusRectColor()->SetValue(Opaque(kRed));
+  Engine()->Style()->RowColorSelected()->SetValue(Opaque(kWhite));
+  Engine()->Style()->RowColorSelectedInactive()->SetValue(Opaque(kWhite));
+  Engine()->Style()->RowColorFocused()->SetValue(Opaque(kWhite));
+  Engine()->Style()->IncSearchColor()->SetValue(Opaque(kGreen));
+  AddTree(u"alpha,beta");
+  const auto framed = [&](int32_t ARowTop) {
+    int32_t red = 0;
+    for (int32_t x = 0; x < 200; ++x) red += PixelOf(FHost, x, ARowTop) == kRed ? 1 : 0;
+    return red > 20;
+  };
+  Engine()->SetFocusedNode(Node(u"beta"));  // focused and selected
+  Pump();
+  EXPECT_FALSE(framed(20)) << "a selected focused node has no focus rectangle";
+  Node(u"beta")->SetSelected(false);
+  Pump();
+  EXPECT_TRUE(framed(20)) << "an unselected focused node has one";
+  EXPECT_FALSE(framed(0));
+
+  // The search's match in the focused row: its characters on IncSearchColor.
+  Engine()->OptionsBehavior()->SetIncSearchColumnIndex(0);
+  Engine()->SetFocusedNode(Node(u"alpha"));
+  ASSERT_TRUE(Engine()->NavigationController()->IncSearch()->ProcessKey(u'a'));
+  Pump();
+  int32_t highlighted = 0;
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 60; ++x) highlighted += PixelOf(FHost, x, y) == kGreen ? 1 : 0;
+  EXPECT_GT(highlighted, 20) << "no highlight behind the matched \"a\"";
+  for (int32_t x = 0; x < 60; ++x) EXPECT_NE(PixelOf(FHost, x, 30), kGreen) << "another row";
+}
+
 TEST_F(TreeListPaint, TheSelectionRectangleIsTranslucentWithAnOpaqueFrame) {
   Make(100);
   PlainColors();
