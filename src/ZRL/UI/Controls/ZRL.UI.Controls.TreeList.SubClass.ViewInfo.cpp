@@ -581,7 +581,7 @@ void TZRLTreeListSubClassColumnViewInfo::DoCalculateHitTest(TZRLHitTestInfo* AIn
       if (VisibleTextWidth(font.get(), FColumn->Caption(), FTextRect.Width()) > FTextRect.Width()) area = FTextRect;
     }
     if (!area.IsEmpty()) {
-      AInfo->HintData().Text = FColumn->Caption();
+      AInfo->HintData().Text = TZRLTreeListSubClassPainter::VisibleText(FColumn->Caption(), ScreenWidth());
       AInfo->HintData().ScreenBounds = SubClass()->ClientToScreen(area);
     }
   }
