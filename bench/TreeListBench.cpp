@@ -504,7 +504,6 @@ void TreeListPaint(benchmark::State& AState) {
     AState.SkipWithError("not every node became a row, or too few rows are shown");
     return;
   }
-  AState.counters["rows"] = paint.RowsShown();
   for (auto _ : AState) {
     if constexpr (AScroll)
       paint.ScrollAndPaint();
