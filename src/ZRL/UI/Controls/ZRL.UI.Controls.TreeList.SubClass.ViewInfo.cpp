@@ -918,9 +918,12 @@ void TZRLTreeListSubClassContentNodeCellViewInfo::Initialize(TObject* AData) {
   inherited::Initialize(AData);
   FAbsoluteNodeIndex = FNextNodeIndex;
   FNextNodeIndex = -1;
-  // The parts move with the level and the row's height only.
-  if (Level() != FLevel || FHeight != FLayoutHeight) Calculate(FWidth, FHeight);
   FExpandButtonVisible = FOwner->HasSubLevels() && Node() && Node()->HasChildren();
+}
+
+void TZRLTreeListSubClassContentNodeCellViewInfo::ValidateParts() {
+  // The parts move with the level and the row's height only; measuring a row needs none of them.
+  if (Level() != FLevel || FHeight != FLayoutHeight) Calculate(FWidth, FHeight);
 }
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::Initialize(TObject* AData, int32_t AHeight) {
@@ -966,6 +969,7 @@ TRect TZRLTreeListSubClassContentNodeCellViewInfo::CellBounds(TZRLTreeListSubCla
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::GetCellTextExtends(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo,
                                                                      TRect& R) {
+  ValidateParts();
   R = FTextExtends[!AColumnViewInfo || AColumnViewInfo->IsFirst() ? 1 : 0];
 }
 
@@ -1001,6 +1005,7 @@ int32_t TZRLTreeListSubClassContentNodeCellViewInfo::CalculateCellAutoWidth(
 }
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::DoDraw(TCanvas* ACanvas) {
+  ValidateParts();
   TZRLTreeListSubClass* treeList = TreeList();
   TZRLTreeListSubClassPainter* painter = Painter();
   TZRLTreeListSubClassColumnBarViewInfo* columns = FOwner->ColumnBarViewInfo();
@@ -1068,6 +1073,7 @@ void TZRLTreeListSubClassContentNodeCellViewInfo::DrawCellValue(TCanvas* ACanvas
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::DoCalculateHitTest(const TPoint& P, const TRect& ABounds,
                                                                      TZRLHitTestInfo* AInfo) {
+  ValidateParts();
   TZRLTreeListSubClassColumnBarViewInfo* columns = FOwner->ColumnBarViewInfo();
   TZRLTreeListSubClassColumnViewInfo* column = nullptr;
   for (int32_t i = 0; i < columns->ColumnCount() && !column; ++i)

@@ -489,7 +489,19 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
   TRect CellBounds(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo) const;
   // The number of shown columns, at least 1.
   int32_t CellCount() const;
-  const TRect& ImageRect() const noexcept { return FImageRect; }
+  // The first cell's parts, laid out for the initialised node's level and height.
+  const TRect& CheckBoxRect() {
+    ValidateParts();
+    return FCheckBoxRect;
+  }
+  const TRect& ExpandButtonRect() {
+    ValidateParts();
+    return FExpandButtonRect;
+  }
+  const TRect& ImageRect() {
+    ValidateParts();
+    return FImageRect;
+  }
   bool HasHorzSeparators() const noexcept { return FHasHorzSeparators; }
   bool HasVertSeparators() const noexcept { return FHasVertSeparators; }
   // 0 for a top-level node.
@@ -522,6 +534,8 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
   // canvas font's styles from OnGetNodeCellStyle.
   UnicodeString CellText(TZRLTreeListNode* ANode, TZRLTreeListColumn* AColumn, TFont* AFont, TAlignment& AAlignment);
   TRect CellTextRect(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo);
+  // The parts laid out again when the level or the height differs from theirs.
+  void ValidateParts();
 
   int32_t FAbsoluteNodeIndex = -1;
   int32_t FEmptyRowIndex = 0;
