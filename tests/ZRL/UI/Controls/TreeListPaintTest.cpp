@@ -158,6 +158,34 @@ TEST_F(TreeListPaint, TheImageStandsLeftRightOrCentredAndOnlyLeftAndRightTakeTex
   }
 }
 
+TEST_F(TreeListPaint, AGroupRowIsMeasuredOrFixedAndHasItsCheckBoxWhereATopLevelNodeHasIts) {
+  Make(200);
+  Engine()->OptionsView()->SetCheckBoxes(true);
+  Engine()->OptionsBehavior()->SetGroupsAllowCollapse(true);
+  AddTree(u"a(a1),b");
+  TZRLTreeListGroup* group = Engine()->Groups()->Add(u"G");
+  Engine()->BeginUpdate();
+  Node(u"a")->SetGroup(group);
+  Node(u"b")->SetGroup(group);
+  Engine()->FullRefresh();
+  Engine()->EndUpdate();
+  ASSERT_EQ(Rows(), "[G],a,a1,b");
+  TOwned<TFont> font = MakeOwned<TFont>();
+  Engine()->Style()->GroupHeaderFont()->AssignTo(font.get());
+  const TRect offsets = Engine()->Painter()->GetGroupContentOffsets();
+  EXPECT_EQ(Content()->FindViewItem(group)->Height(), zrTextHeight(font.get()) + offsets.Top + offsets.Bottom);
+  TZRLTreeListSubClassContentGroupCellViewInfo* row = Content()->GroupViewInfo();
+  row->Initialize(group, Content()->FindViewItem(group)->Height());
+  EXPECT_EQ(row->CheckBoxRect().Left, RowOf(Node(u"a"))->CheckBoxRect().Left);
+  EXPECT_EQ(row->TextRect().Left, row->CheckBoxRect().Right + 5);
+  EXPECT_EQ(row->ExpandButtonRect().Right, 200 - offsets.Right) << "at the visible right end";
+  EXPECT_EQ(row->TextRect().Right, row->ExpandButtonRect().Left - 5);
+  EXPECT_EQ(row->BackgroundBounds().Top, -1) << "one pixel over the row above";
+  Engine()->OptionsView()->SetGroupHeight(30);  // stored only: the next layout takes it
+  Engine()->FullRefresh();
+  EXPECT_EQ(Content()->FindViewItem(group)->Height(), 30);
+}
+
 TEST_F(TreeListPaint, TheColumnBarIsHiddenFixedOrMeasuredAtBothDPIs) {
   for (const int32_t dpi : {96, 144}) {
     SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
