@@ -454,10 +454,77 @@ void TZRLTreeListSubClass::ScrollByLines(int32_t ALines, TZRLMouseWheelDirection
 
 void TZRLTreeListSubClass::ResetSortingParams() { Sorter()->SortBy()->Clear(); }
 
-void TZRLTreeListSubClass::Resort() {
+void TZRLTreeListSubClass::ProcessAtOnce(TZRLCompoundControlChanges AChanges) {
   BeginLongOperation();
   TScopeExit longOperation([this] { EndLongOperation(); });
-  Changed({tlcSorting, tlcMakeFocusedVisible});
+  if (!IsUpdateLocked()) {
+    Changed(AChanges);
+    return;
+  }
+  if (PendingChanges().Contains(tlcGrouping)) AChanges += tlcGrouping;
+  ProcessChanges(AChanges);
+}
+
+void TZRLTreeListSubClass::Resort() { ProcessAtOnce({tlcSorting, tlcMakeFocusedVisible}); }
+
+void TZRLTreeListSubClass::Regroup() { ProcessAtOnce({tlcGrouping, tlcMakeFocusedVisible}); }
+
+void TZRLTreeListSubClass::SortBy(TZRLTreeListColumn* AColumn, TZRLSortDirection ADirection,
+                                  bool AResetPrevSortingParams) {
+  if (!AColumn) return;
+  BeginUpdate();
+  TScopeExit update([this] { EndUpdate(); });
+  TZRLTreeListSubClassSortByList* order = Sorter()->SortBy();
+  const bool wasSorting = order->Count() > 0;
+  if (AResetPrevSortingParams || FOptionsBehavior->SortingMode() != tlsmMulti) order->Clear();
+  if (ADirection == sdDefault) {
+    order->Remove(AColumn);
+    if (wasSorting && order->Count() == 0) zrCallNotifyEvent(this, OnSortReset);
+  } else if (!order->Contains(AColumn)) {
+    order->Add(AColumn);
+  }
+  AColumn->SetSortDirection(ADirection);
+  Resort();
+}
+
+void TZRLTreeListSubClass::SortBy(TZRLTreeListColumn* AColumn, bool AResetPrevSortingParams) {
+  if (!AColumn) return;
+  TZRLSortDirection direction = sdAscending;
+  if (Sorter()->SortBy()->Contains(AColumn)) {
+    switch (AColumn->SortDirection()) {
+      case sdAscending:
+        direction = sdDescending;
+        break;
+      case sdDescending:
+        direction = sdDefault;
+        break;
+      case sdDefault:
+        break;
+    }
+  }
+  SortBy(AColumn, direction, AResetPrevSortingParams);
+}
+
+void TZRLTreeListSubClass::Sort(const TZRLTreeListNodeCompareEvent& ACustomSortProc) {
+  ResetSortingParams();
+  OnCompare = ACustomSortProc;
+  TScopeExit unassign([this] { OnCompare = {}; });
+  Resort();
+}
+
+void TZRLTreeListSubClass::GroupBy(TZRLTreeListColumn* AColumn, bool AResetPrevSortingParams) {
+  if (!AColumn) return;
+  BeginUpdate();
+  TScopeExit update([this] { EndUpdate(); });
+  if (AResetPrevSortingParams) ResetGrouppingParams();
+  if (!Sorter()->GroupBy()->Contains(AColumn)) Sorter()->GroupBy()->Add(AColumn);
+  Changed({tlcGrouping, tlcMakeFocusedVisible});
+}
+
+void TZRLTreeListSubClass::ResetGrouppingParams() {
+  if (Sorter()->GroupBy()->Count() == 0) return;
+  Sorter()->GroupBy()->Clear();
+  Changed({tlcGrouping, tlcMakeFocusedVisible});
 }
 
 // ---- Row colours ----

@@ -167,8 +167,29 @@ class TZRLTreeListSubClass : public TZRLCompoundControlSubClass,
   void ScrollByLines(int32_t ALines, TZRLMouseWheelDirection ADirection);
   // The sort-by list emptied (each column ascending again); tells nobody.
   void ResetSortingParams();
-  // In a long operation: sorted again and the focus made visible, with any grouping pending.
+  // In a long operation, at once (inside an update too): sorted again and the focus made visible,
+  // with any grouping pending.
   void Resort();
+  // Nothing for nil. In one update: the sort order emptied first when asked or when the sorting mode
+  // is not tlsmMulti; sdDefault takes the column out of the order (OnSortReset when that ends all
+  // sorting), another direction appends it unless it is there; the column takes the direction;
+  // Resort.
+  void SortBy(TZRLTreeListColumn* AColumn, TZRLSortDirection ADirection, bool AResetPrevSortingParams);
+  // A header click (reset: Ctrl not held): ascending for a column that does not sort, else the next
+  // of ascending, descending, not sorting.
+  void SortBy(TZRLTreeListColumn* AColumn, bool AResetPrevSortingParams = true);
+  // A direction without the reset argument would convert to it and pick the click form.
+  void SortBy(TZRLTreeListColumn* AColumn, TZRLSortDirection ADirection) = delete;
+  // Sorts once by ACustomSortProc: the sort order emptied, the handler set as OnCompare, Resort, then
+  // OnCompare cleared (a handler assigned before is not put back).
+  void Sort(const TZRLTreeListNodeCompareEvent& ACustomSortProc);
+  // Nothing for nil. In one update: the grouping emptied first when asked, the column appended
+  // unless it groups already; grouped again and the focus made visible.
+  void GroupBy(TZRLTreeListColumn* AColumn, bool AResetPrevSortingParams = true);
+  // An empty grouping changes nothing; else it is emptied, then grouped again (the groups go).
+  void ResetGrouppingParams();
+  // In a long operation, at once: grouped and sorted again, the focus made visible.
+  void Regroup();
 
   // ---- Row colours ----
   virtual TAlphaColor StyleGetNodeBackgroundColor(bool AOdd, TZRLTreeListNode* ANode);
@@ -348,6 +369,9 @@ class TZRLTreeListSubClass : public TZRLCompoundControlSubClass,
   TObject* FocusTargetAfterRemoval(TZRLTreeListNode* ANode);
   // AObject is ANode or lies below it.
   static bool IsNodeOrBelow(TObject* AObject, TZRLTreeListNode* ANode);
+  // In a long operation: AChanges processed now, also inside an update (a caller's, or the
+  // processing's own), where they would otherwise wait for its end; a pending tlcGrouping joins them.
+  void ProcessAtOnce(TZRLCompoundControlChanges AChanges);
 
   TOwned<TZRLTreeListColumns> FColumns;
   TOwned<TZRLTreeListSubClassEditingController> FEditingController;

@@ -39,14 +39,11 @@ TEST_F(TreeListRows, RowsAreTheExpandedNodesInPreOrder) {
 TEST_F(TreeListRows, AGroupRowComesBeforeTheFirstNodeOfEachGroup) {
   TZRLTreeListSubClass* engine = Make();
   AddTree(u"a(a1),b,c");
-  engine->BeginUpdate();
-  TZRLTreeListGroup* first = engine->Groups()->Add(u"G1");
-  TZRLTreeListGroup* second = engine->Groups()->Add(u"G2");
-  Node(u"a")->SetGroup(first);
-  Node(u"b")->SetGroup(first);
-  Node(u"c")->SetGroup(second);
-  engine->Changed({cckStructure});
-  engine->EndUpdate();
+  engine->OptionsBehavior()->SetGroups(true);
+  engine->OnGetNodeGroup = TZRLTreeListGetNodeGroupEvent::FromCallable(
+      [](TObject*, TZRLTreeListNode* ANode, UnicodeString& AName) { AName = ANode->Caption() == u"c" ? u"G2" : u"G1"; });
+  engine->Regroup();
+  TZRLTreeListGroup* first = engine->Groups()->Find(u"G1");
   EXPECT_EQ("[G1],a,a1,b,[G2],c", Rows());
   // A collapsed group hides its nodes only when groups may collapse.
   first->SetExpanded(false);
