@@ -23,13 +23,25 @@
 // painted whole into a 32-bit bitmap; beside it GtkTreeView (fixed-height mode, the same columns,
 // widths, font and size, grid lines) drawing itself with gtk_widget_draw into a cairo image of the
 // same size. Then a page scrolled (down, then back up the next time) and painted again on both.
+//
+// Last, sorting: one level of N string nodes (file-like names with a leading track number, words in
+// mixed case, numbers and duplicates) sorted by one column through the sorter's Sort, in each compare
+// mode (tlcmUndefined is tlcmString's comparison), threads off and on, under the engine's update lock
+// so that the rows are not rebuilt. Beside it, on one thread, std::stable_sort of the same node
+// pointers with the same comparison (the sorter's Compare: the column's compare mode, ties by the
+// previous place), each sort from the same first order, restored off the clock; both orders are
+// checked to be the same before the clock starts. A GtkTreeStore of the same names sorted by its
+// default comparison of a text column (g_utf8_collate) is a reference row only: not the same
+// comparison.
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +52,7 @@
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "Support/FakeTreeList.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Sorter.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Types.h"
@@ -527,6 +540,190 @@ void GtkTreeViewPaint(benchmark::State& AState) {
   }
 }
 
+// ---- Sorting ----
+
+// N file-like names: "07 - Blue Sky 1234.ogg", the words in three cases, many names repeated.
+const std::vector<std::array<std::string, 1>>& SortNames(int64_t ACount) {
+  static std::map<int64_t, std::vector<std::array<std::string, 1>>> made;
+  std::vector<std::array<std::string, 1>>& names = made[ACount];
+  if (!names.empty()) return names;
+  static const char* const words[] = {"Blue Sky", "blue sky", "BLUE SKY", "Intro",   "intro",
+                                      "Night Drive", "night drive", "Outro", "Ocean", "ocean"};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int64_t k = 0; k < ACount; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%02u - %s %u.ogg", next() % 20 + 1, words[next() % 10],
+                  static_cast<unsigned>(next() % static_cast<uint32_t>(ACount / 8 + 1)));
+    names.push_back({name});
+  }
+  return names;
+}
+
+// One level of the names under an engine that keeps its update lock taken: a sort signals its
+// structure change, which waits there instead of rebuilding the rows.
+class TSortLevel {
+ public:
+  explicit TSortLevel(int64_t ACount) {
+    FForm = MakeOwned<TBenchForm>(nullptr);
+    FTreeList = MakeOwned<TBenchTreeList>(FForm.get()).release();
+    FTreeList->SetParent(FForm.get());
+    FTreeList->SetBounds(0, 0, 600, 400);
+    TZRLTreeListSubClass* engine = FTreeList->Engine();
+    engine->BeginUpdate();
+    engine->Columns()->Add(u"Name");
+    for (const auto& name : SortNames(ACount)) engine->RootNode()->AddChild({UTF8ToString(name[0])});
+    engine->Sorter()->SortBy()->Add(engine->Columns()->First());
+    engine->Columns()->First()->SetSortDirection(sdAscending);
+    const TZRLTreeListNodeList* level = engine->RootNode()->SubNodes();
+    FFirstOrder.assign(level->List(), level->List() + level->Count());
+  }
+  ~TSortLevel() { FTreeList->Engine()->EndUpdate(); }
+
+  TZRLTreeListSubClass* Engine() const { return FTreeList->Engine(); }
+  void SetUp(TZRLTreeListCompareMode AMode, bool AThreads) {
+    Engine()->Columns()->First()->SetCompareMode(AMode);
+    Engine()->OptionsBehavior()->SetSortingUseMultithreading(AThreads);
+  }
+  // The level back in its first order.
+  void Restore() { std::copy(FFirstOrder.begin(), FFirstOrder.end(), Engine()->RootNode()->SubNodes()->List()); }
+  void Sort() { Engine()->Sorter()->Sort(false); }
+  std::vector<void*> Order() const {
+    const TZRLTreeListNodeList* level = Engine()->RootNode()->SubNodes();
+    return {level->List(), level->List() + level->Count()};
+  }
+  // The reference: each node's sort data its first place, then a stable sort by the same Compare.
+  void StableSort(std::vector<TZRLTreeListNode*>& ANodes) {
+    for (size_t i = 0; i < ANodes.size(); ++i) ANodes[i]->SetSortData(static_cast<int32_t>(i));
+    TZRLTreeListSubClassSorter* sorter = Engine()->Sorter();
+    std::stable_sort(ANodes.begin(), ANodes.end(),
+                     [sorter](TZRLTreeListNode* ALeft, TZRLTreeListNode* ARight) { return sorter->Compare(ALeft, ARight) < 0; });
+  }
+  std::vector<TZRLTreeListNode*> FirstNodes() const {
+    std::vector<TZRLTreeListNode*> nodes;
+    for (void* node : FFirstOrder) nodes.push_back(static_cast<TZRLTreeListNode*>(node));
+    return nodes;
+  }
+  // Whether Sort, with threads and without, gives the stable sort's order.
+  bool SameOrders(TZRLTreeListCompareMode AMode) {
+    std::vector<TZRLTreeListNode*> stable = FirstNodes();
+    SetUp(AMode, false);
+    StableSort(stable);
+    const std::vector<void*> expected(stable.begin(), stable.end());
+    for (bool threads : {false, true}) {
+      SetUp(AMode, threads);
+      Restore();
+      Sort();
+      if (Order() != expected) return false;
+    }
+    return true;
+  }
+
+  // Made once a size and kept for the run, like the rows; main lets them go before the UI library.
+  static std::map<int64_t, std::unique_ptr<TSortLevel>>& Levels() {
+    static std::map<int64_t, std::unique_ptr<TSortLevel>> levels;
+    return levels;
+  }
+  static TSortLevel& Get(int64_t ACount) {
+    TRowsFixtures::Get();  // the UI library started
+    std::unique_ptr<TSortLevel>& level = Levels()[ACount];
+    if (!level) {
+      KeepFreedMemory();
+      level = std::make_unique<TSortLevel>(ACount);
+    }
+    return *level;
+  }
+
+ private:
+  TOwned<TBenchForm> FForm;
+  TBenchTreeList* FTreeList = nullptr;
+  std::vector<void*> FFirstOrder;
+};
+
+constexpr std::pair<TZRLTreeListCompareMode, const char*> kSortModes[] = {
+    {tlcmString, "string"}, {tlcmInteger, "integer"}, {tlcmSmart, "smart"}};
+
+bool CheckedOrders(benchmark::State& AState, TSortLevel& ALevel, TZRLTreeListCompareMode AMode) {
+  static std::map<std::pair<TSortLevel*, int>, bool> checked;
+  auto [entry, first] = checked.try_emplace({&ALevel, int(AMode)}, false);
+  if (first) entry->second = ALevel.SameOrders(AMode);
+  if (!entry->second) AState.SkipWithError("the sorts' orders differ");
+  return entry->second;
+}
+
+void TreeListSort(benchmark::State& AState, TZRLTreeListCompareMode AMode, bool AThreads) {
+  const int64_t count = AState.range(0);
+  TSortLevel& level = TSortLevel::Get(count);
+  if (!CheckedOrders(AState, level, AMode)) return;
+  level.SetUp(AMode, AThreads);
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    level.Restore();
+    AState.ResumeTiming();
+    level.Sort();
+  }
+  AState.SetItemsProcessed(AState.iterations() * count);
+}
+
+void StableSort(benchmark::State& AState, TZRLTreeListCompareMode AMode) {
+  const int64_t count = AState.range(0);
+  TSortLevel& level = TSortLevel::Get(count);
+  if (!CheckedOrders(AState, level, AMode)) return;
+  level.SetUp(AMode, false);
+  std::vector<TZRLTreeListNode*> nodes;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    nodes = level.FirstNodes();
+    AState.ResumeTiming();
+    level.StableSort(nodes);
+  }
+  AState.SetItemsProcessed(AState.iterations() * count);
+}
+
+void GtkTreeStoreSort(benchmark::State& AState) {
+  const int64_t count = AState.range(0);
+  const auto& names = SortNames(count);
+  // The name and its first place, by which the first order is put back.
+  GtkTreeStore* store = gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+  for (int64_t k = 0; k < count; ++k)
+    gtk_tree_store_insert_with_values(store, nullptr, nullptr, -1, 0, names[static_cast<size_t>(k)][0].c_str(), 1,
+                                      static_cast<int>(k), -1);
+  GtkTreeSortable* sortable = GTK_TREE_SORTABLE(store);
+  std::vector<int> newOrder(static_cast<size_t>(count));
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    gtk_tree_sortable_set_sort_column_id(sortable, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID, GTK_SORT_ASCENDING);
+    GtkTreeIter iter;
+    int place = 0;
+    for (bool valid = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &iter); valid;
+         valid = gtk_tree_model_iter_next(GTK_TREE_MODEL(store), &iter), ++place) {
+      int first = 0;
+      gtk_tree_model_get(GTK_TREE_MODEL(store), &iter, 1, &first, -1);
+      newOrder[static_cast<size_t>(first)] = place;
+    }
+    gtk_tree_store_reorder(store, nullptr, newOrder.data());
+    AState.ResumeTiming();
+    gtk_tree_sortable_set_sort_column_id(sortable, 0, GTK_SORT_ASCENDING);
+  }
+  g_object_unref(store);
+  AState.SetItemsProcessed(AState.iterations() * count);
+}
+
+const bool kSortBenchmarks = [] {
+  for (const auto& [mode, modeName] : kSortModes) {
+    for (bool threads : {false, true})
+      benchmark::RegisterBenchmark((std::string("TreeListSort/") + modeName + (threads ? "/threads" : "/one thread")).c_str(),
+                                   [mode, threads](benchmark::State& AState) { TreeListSort(AState, mode, threads); })
+          ->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("StableSort/") + modeName).c_str(),
+                                 [mode](benchmark::State& AState) { StableSort(AState, mode); })
+        ->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("GtkTreeStoreSort", GtkTreeStoreSort)
+      ->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
 }  // namespace
 
 BENCHMARK(TreeListNodes)->Arg(1000)->Arg(10000)->Arg(100000);
@@ -548,6 +745,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TPaintFixtures::Instance().reset();
+  TSortLevel::Levels().clear();
   TRowsFixtures::Instance().reset();
   return 0;
 }
