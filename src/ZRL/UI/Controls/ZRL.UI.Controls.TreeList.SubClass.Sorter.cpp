@@ -41,14 +41,10 @@ ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassSorter)
 
 namespace {
 
+// The value of an ASCII digit of ABase (10 or 16, either case); -1 for anything else.
 int32_t DigitValue(Char C, int32_t ABase) noexcept {
-  int32_t value = 99;
-  if (C >= u'0' && C <= u'9')
-    value = C - u'0';
-  else if (C >= u'a' && C <= u'f')
-    value = C - u'a' + 10;
-  else if (C >= u'A' && C <= u'F')
-    value = C - u'A' + 10;
+  const int32_t letter = (C | 0x20) - u'a';  // 'A' and 'a' alike
+  const int32_t value = C >= u'0' && C <= u'9' ? C - u'0' : letter >= 0 && letter < 6 ? letter + 10 : ABase;
   return value < ABase ? value : -1;
 }
 
