@@ -455,6 +455,7 @@ void TZRLTreeListSubClass::ScrollByLines(int32_t ALines, TZRLMouseWheelDirection
 void TZRLTreeListSubClass::ResetSortingParams() { Sorter()->SortBy()->Clear(); }
 
 void TZRLTreeListSubClass::ProcessAtOnce(TZRLCompoundControlChanges AChanges) {
+  if (IsDestroying()) return;
   BeginLongOperation();
   TScopeExit longOperation([this] { EndLongOperation(); });
   if (!IsUpdateLocked()) {
