@@ -710,7 +710,9 @@ void GtkTreeStoreSort(benchmark::State& AState) {
 }
 
 const bool kSortBenchmarks = [] {
-  for (const auto& [mode, modeName] : kSortModes) {
+  for (const auto& entry : kSortModes) {
+    const TZRLTreeListCompareMode mode = entry.first;  // named: lambdas cannot capture a binding
+    const char* modeName = entry.second;
     for (bool threads : {false, true})
       benchmark::RegisterBenchmark((std::string("TreeListSort/") + modeName + (threads ? "/threads" : "/one thread")).c_str(),
                                    [mode, threads](benchmark::State& AState) { TreeListSort(AState, mode, threads); })
