@@ -526,11 +526,17 @@ bool DefInputProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam, LRES
     case WM_KEYUP:
     case WM_SYSKEYUP:
       if (AWParam == VK_APPS) SendMessage(AWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(AWnd), -1);
+      if (AMsg == WM_SYSKEYUP && AWParam == VK_MENU && std::exchange(Input().AltAlone, false))
+        SendMessage(GetAncestor(AWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+      // A first Alt (not its repeat) may enter the menu bar when it comes up; any other key may not.
+      Input().AltAlone = AMsg == WM_SYSKEYDOWN && AWParam == VK_MENU && (ALParam & (LPARAM(1) << 30)) == 0;
       if (AWParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
         SendMessage(AWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(AWnd), -1);
+      else if (AWParam == VK_F10 && GetKeyState(VK_CONTROL) >= 0)
+        SendMessage(GetAncestor(AWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return true;
     case WM_ACTIVATE:
       // The window activated takes the focus unless one of its windows has it.
@@ -678,6 +684,10 @@ bool ReleaseCapture() {
 }
 
 HWND GetCapture() { return MAIN_THREAD_ENTRY() ? Input().Capture : nullptr; }
+
+void CancelMenuKey() {
+  if (MAIN_THREAD_ENTRY()) Input().AltAlone = false;
+}
 
 bool SetOutsidePressWindow(HWND AWnd) {
   if (!MAIN_THREAD_ENTRY()) return false;
@@ -1017,6 +1027,8 @@ void BackendKey(uint16_t AVirtualKey, bool ADown, std::u16string_view AText) {
   TInputState& in = Input();
   const bool wasDown = Down(in.Keys, AVirtualKey);
   SetKey(in.Keys, AVirtualKey, ADown);
+  // A key taken before the default procedure saw it (a shortcut) still spoils Alt's release.
+  if (ADown && GenericKey(AVirtualKey) != VK_MENU && AVirtualKey != VK_MENU) in.AltAlone = false;
   if (!ADown && !wasDown) return;
   if (DragTakesInput(true, ADown && AVirtualKey == VK_ESCAPE, in.Pointer, DragKeyState(in.Keys))) {
     SetKey(in.SyncKeys, AVirtualKey, ADown);  // no message will carry it

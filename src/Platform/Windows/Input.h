@@ -69,6 +69,11 @@ HWND GetCapture();
 bool SetOutsidePressWindow(HWND AWnd);
 HWND GetOutsidePressWindow();
 
+// Alt pressed and released with no other key between, or F10 without Shift, reaching the default
+// procedure, sends WM_SYSCOMMAND with SC_KEYMENU to the top-level window: its menu bar takes the
+// keyboard. A menu loop that an Alt closed calls this, so that the same Alt's release does not.
+void CancelMenuKey();
+
 // ---- The pointer, the bell, fixed settings ----
 bool GetCursorPos(TPoint& APoint);
 // The window the pointer is over as mouse input sees it (nullptr: none of ours).

@@ -293,6 +293,7 @@ inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
+inline constexpr WPARAM SC_KEYMENU = 0xF100;  // Alt alone or F10: the menu bar takes the keyboard
 inline constexpr WPARAM SC_RESTORE = 0xF120;
 
 // WM_MOUSEACTIVATE's answers.

@@ -128,6 +128,8 @@ struct TInputState {
   HWND Focus = nullptr;
   HWND Active = nullptr;
   bool AppActive = false;
+  // Alt went down and nothing else since: its release enters the menu bar.
+  bool AltAlone = false;
   // The last press, for double clicks.
   HWND ClickWnd = nullptr;
   uint32_t ClickMsg = 0;

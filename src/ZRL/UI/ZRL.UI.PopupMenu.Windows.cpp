@@ -784,16 +784,23 @@ bool TZRLMenuPopupWindow::HandleMenuKey(uint16_t AKey, TShiftState AShift, bool 
         FChildMenu = nullptr;
       } else if (TZRLMenuPopupWindow* parent = FParentMenu.get()) {
         parent->Perform(WM_KEYDOWN, AKey, 0);
+      } else if (FPopupStack && FPopupMenu.get() && FPopupMenu.get()->ExitSideways(-1)) {
+        CloseMenu();  // a menu bar opens the menu on the left
       }
       break;
     case VK_RIGHT:
       if (!selected) {
-        if (loop && loop != this) loop->Perform(WM_KEYDOWN, AKey, 0);
+        if (loop && loop != this)
+          loop->Perform(WM_KEYDOWN, AKey, 0);
+        else if (FPopupStack && FPopupMenu.get() && FPopupMenu.get()->ExitSideways(1))
+          CloseMenu();
       } else if (selected->HasSubItems() && !selected->SubMenu() && selected->MenuItem() &&
                  selected->MenuItem()->Enabled()) {
         selected->Keyed();
       } else if (!FPopupStack && loop && loop != this) {
         loop->Perform(WM_KEYDOWN, AKey, 0);
+      } else if (FPopupStack && FPopupMenu.get() && FPopupMenu.get()->ExitSideways(1)) {
+        CloseMenu();  // no submenu to open here: a menu bar opens the menu on the right
       }
       break;
     case VK_RETURN: KeyItem(selected); break;
@@ -952,6 +959,8 @@ void TZRLMenuPopupWindow::ProcessMenuLoop() {
         if (m == WM_SYSKEYDOWN && msg.wParam == VK_MENU) {
           CloseMenu();
           PassOn(msg);
+          // The Alt that closed a menu does not enter the menu bar when it comes up.
+          CancelMenuKey();
         } else if (msg.wParam == VK_F1 && shift != TShiftState{ssCtrl}) {
           // Help is not asked for while the menu is open, unless with Ctrl alone.
         } else if (TZRLMenuPopupWindow* top = FPopupStack ? FPopupStack->Peek() : nullptr) {

@@ -494,6 +494,7 @@ void TZRLPopupMenu::Popup(int32_t X, int32_t Y) { PopupUnderControl(TRect(X, Y, 
 
 void TZRLPopupMenu::PopupUnderControl(const TRect& ControlRect) {
   if (IsShown()) return;
+  FSidewaysExit = 0;
   SetPopupPoint(TPoint(ControlRect.Left, ControlRect.Bottom));
   PreparePopup();
   ShowPopup(ControlRect);
@@ -518,6 +519,12 @@ void TZRLPopupMenu::ScaleFactorChanged(TObject* /*Sender*/) {
 
 void TZRLPopupMenu::ExecuteItem(TMenuItem* AItem) {
   if (AItem) PostMessage(PopupListWindow(), WM_COMMAND, AItem->Command(), 0);
+}
+
+bool TZRLPopupMenu::ExitSideways(int32_t ADirection) noexcept {
+  if (!FAllowSidewaysExit || !IsShown()) return false;
+  FSidewaysExit = ADirection < 0 ? -1 : 1;
+  return true;
 }
 
 void TZRLPopupMenu::ShowPopup(const TRect& ControlRect) {

@@ -289,6 +289,15 @@ class TZRLPopupMenu : public TPopupMenu,
   TZRLPopupMenuStyle* Style() const noexcept { return FStyle.get(); }
   void SetStyle(TZRLPopupMenuStyle* AValue) { FStyle->Assign(AValue); }
 
+  // A menu bar's menu: with AllowSidewaysExit, Left on the top level and Right where no submenu
+  // opens close the menu, and SidewaysExit answers -1 or 1 after the popup call returned, for the
+  // bar to open its neighbour; 0 when the menu closed otherwise.
+  bool AllowSidewaysExit() const noexcept { return FAllowSidewaysExit; }
+  void SetAllowSidewaysExit(bool AValue) noexcept { FAllowSidewaysExit = AValue; }
+  int32_t SidewaysExit() const noexcept { return FSidewaysExit; }
+  // What the top-level window calls for Left (-1) or Right (1); False when the menu takes no exit.
+  bool ExitSideways(int32_t ADirection) noexcept;
+
   // The slot the menu windows fill; answers the factory held before, so that it can be put back.
   static TZRLMenuPopupWindowFactory SetPopupWindowFactory(TZRLMenuPopupWindowFactory AFactory);
   static const TZRLMenuPopupWindowFactory& PopupWindowFactory();
@@ -304,6 +313,8 @@ class TZRLPopupMenu : public TPopupMenu,
 
  private:
   bool FAutoScale = true;
+  bool FAllowSidewaysExit = false;
+  int32_t FSidewaysExit = 0;
   UnicodeString FHint;
   TOwned<TZRLPopupMenuOptions> FOptions;
   TObject* FPopupWindow = nullptr;
