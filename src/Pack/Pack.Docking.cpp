@@ -28,7 +28,7 @@ constexpr int32_t kCloseButtonSize = 14;
 constexpr int32_t kDragThreshold = 4;
 
 constexpr std::u16string_view kLayoutSection = u"Layout";
-constexpr int32_t kLayoutVersion = 1;
+constexpr int32_t kLayoutVersion = 1;  // what LoadLayout reads: "1"
 
 }  // namespace
 
@@ -608,6 +608,9 @@ void TDockManager::LoadLayout(TZRLIniFile* AIni) {
   if (!FSite) return;
   TZRLScaleFactor* scale = FSite->GetScaleFactor();
   constexpr int32_t kMax = TDockSite::kMaxLayoutValue;
+  // A layout of another version is another format: none of it is taken.
+  UnicodeString version;
+  if (AIni->ReadStringEx(kLayoutSection, u"Version", version) && Trim(version) != u"1") return;
   FSite->BeginLayout();
   TScopeExit laidOut([this] { FSite->EndLayout(); });
   if (const auto width = ReadBounded(AIni, kLayoutSection, u"LeftWidth", 0, kMax)) FSite->SetLeftWidth(*width);
