@@ -115,7 +115,8 @@ TPackMenuBar::~TPackMenuBar() = default;
 
 void TPackMenuBar::AfterConstruction() {
   FStyle = MakeOwned<TPackStyle>(this);
-  FPopup = MakeOwned<TZRLPopupMenu>(this);
+  // Not owned as a component: the bar frees it (its scale comes from the bar, its PopupComponent).
+  FPopup = MakeOwned<TZRLPopupMenu>(nullptr);
   FPopup->SetAllowSidewaysExit(true);
   TZRLCustomControl::AfterConstruction();
   SetHeight(GetScaleFactor()->Apply(kBarHeight));
@@ -214,6 +215,9 @@ int32_t TPackMenuBar::ItemAtPos(const TPoint& P) const {
 }
 
 int32_t TPackMenuBar::FindMnemonic(uint16_t AKey) const {
+  // Letters and digits only: F10 (0x79) is no "y".
+  if (AKey >= u'a' && AKey <= u'z') AKey = static_cast<uint16_t>(AKey - u'a' + u'A');
+  if (!((AKey >= u'A' && AKey <= u'Z') || (AKey >= u'0' && AKey <= u'9'))) return -1;
   const std::vector<TMenuItem*> items = VisibleItems();
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i]->Enabled() && IsAccel(AKey, items[i]->Caption())) return static_cast<int32_t>(i);
@@ -265,8 +269,9 @@ void TPackMenuBar::TrackMenu(int32_t AIndex) {
     if (!self) return;
     FTracking = false;
     FMenuOpen = false;
+    // The keyboard goes back where it was, if the bar had taken it.
+    FBarMode = true;
     LeaveBarMode();
-    SetHotIndex(-1);
   });
   int32_t index = AIndex;
   while (self && index >= 0) {
@@ -349,7 +354,8 @@ void TPackMenuBar::KeyDown(uint16_t& AKey, TShiftState AShift) {
     case VK_DOWN:
     case VK_UP: TrackMenu(FHotIndex); break;
     case VK_ESCAPE: LeaveBarMode(); break;
-    case VK_MENU: return;  // its release leaves the bar (SC_KEYMENU)
+    case VK_MENU:
+    case VK_F10: return;  // the default procedure's SC_KEYMENU leaves the bar
     default: {
       const int32_t index = FindMnemonic(AKey);
       if (index >= 0) TrackMenu(index);
@@ -367,7 +373,8 @@ void TPackMenuBar::WndProc(TMessage& AMessage) {
       return;
     case CM_DIALOGCHAR: {
       // Alt+letter from anywhere on the form opens the item with that mnemonic.
-      const int32_t index = FMenu && !FTracking && Visible() && Enabled() && (AMessage.LParam & (LPARAM(1) << 29))
+      const bool alt = (AMessage.LParam & (LPARAM(1) << 29)) != 0 || GetKeyState(VK_MENU) < 0;
+      const int32_t index = FMenu && !FTracking && Visible() && Enabled() && alt
                                 ? FindMnemonic(static_cast<uint16_t>(AMessage.WParam))
                                 : -1;
       if (index < 0) break;

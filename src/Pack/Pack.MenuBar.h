@@ -86,6 +86,8 @@ class TPackMenuBar : public TZRLCustomControl {
   ~TPackMenuBar() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // The bar hooks its form, which hears Alt alone and F10.
+  void SetParent(TWinControl* AParent) override;
 
   TMainMenu* Menu() const noexcept { return FMenu; }
   void SetMenu(TMainMenu* AValue);
@@ -116,7 +118,6 @@ class TPackMenuBar : public TZRLCustomControl {
   void Paint() override;
   void SetTargetDPI(int32_t AValue) override;
   void WndProc(TMessage& AMessage) override;
-  void SetParent(TWinControl* AParent) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;

@@ -61,6 +61,14 @@ class PackFixture : public UIFixture {
     FSteps.clear();
   }
 
+  // Runs the application's loop (and the loops it nests) until the script ran to its end.
+  void RunLoop(std::vector<TStep> ASteps) {
+    RunScript(std::move(ASteps), [this] {
+      while (!ScriptDone()) FApplication->HandleMessage();
+    });
+  }
+  bool ScriptDone() const { return FNext >= FSteps.size(); }
+
   static TPoint Centre(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
   static TRect ScreenRect(TControl* AControl) {
     return TRect(AControl->ClientToScreen(TPoint(0, 0)), AControl->ClientToScreen(TPoint(AControl->Width(), AControl->Height())));
