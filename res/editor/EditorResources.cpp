@@ -1,5 +1,7 @@
 #include "editor/EditorResources.h"
 
+#include "editor/EditorImageLists.h"
+
 #include <functional>
 #include <span>
 #include <vector>
@@ -259,4 +261,5 @@ void GenerateEditorResources(TResourceFolder* AFolder) {
     add(glyph.Name, DrawSkinImage(kGlyphSize, 1, {}, [&glyph](TGpGraphics* ACanvas, const TRectF& R, int32_t) {
           glyph.Draw(ACanvas, R.Left, R.Top);
         }));
+  GenerateEditorImageLists(AFolder);
 }

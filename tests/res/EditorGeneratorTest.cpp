@@ -1,5 +1,5 @@
-// The editor's generator as the build runs it: the palette's pictures and the views' glyphs, the
-// same bytes on every run.
+// The editor's generator as the build runs it: the palette's pictures, the views' glyphs and the
+// image lists, the same bytes on every run.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,9 @@ TEST(EditorGenerator, WritesTheSameBytesOnEveryRun) {
                            "PALETTEBAR_CURSOR.zrlimg", "PALETTEBAR_MORE.zrlimg", "GLYPH_SKINNEDBUTTON.zrlimg",
                            "GLYPH_SKINNEDEDIT.zrlimg"})
     EXPECT_TRUE(first.contains(name)) << name;
-  EXPECT_EQ(first.size(), 5u + 12u);
+  // The data module's 24 image lists.
+  for (const char* name : {"ILIMAGES.licz", "ILIMAGESDARK150.licz", "ILLARGEIMAGES200.licz", "ILSTRUCTUREDARK.licz"})
+    EXPECT_TRUE(first.contains(name)) << name;
+  EXPECT_EQ(first.size(), 5u + 12u + 24u);
   EXPECT_EQ(content("second"), first);
 }

@@ -1,0 +1,128 @@
+#include "Editor/KVX.Designer.Resources.h"
+
+#include "Platform/Classes/Resources.h"
+#include "Platform/System/Guards.h"
+#include "Platform/System/NumberText.h"
+#include "Platform/System/StringUtils.h"
+#include "ThemeEditor/KVX.Skin.Images.h"
+#include "ZRL/UI/ZRL.UI.Resources.h"
+
+ZRL_IMPLEMENT_CLASS(TKVXImageProperties)
+ZRL_IMPLEMENT_CLASS(TdmResources)
+
+namespace {
+
+constexpr std::array<TKVXImageSetInfo, 3> kImageSets{{
+    {u"ilImages", 16, 31},
+    {u"ilLargeImages", 32, 6},
+    {u"ilStructure", 16, 12},
+}};
+
+// The four colours of the toolbar and the device frame, by day and by night.
+struct TEditorColor {
+  std::u16string_view ID;
+  TAlphaColor Light, Dark;
+};
+constexpr std::array<TEditorColor, 4> kEditorColors{{
+    {u"TavuSE.MainToolbar.Border1", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
+    {u"TavuSE.MainToolbar.Border2", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
+    {u"TavuSE.MainToolbar.Content", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
+    {u"TavuSE.Desktop.DeviceFrame", TAlphaColor{0xFF222222}, TAlphaColor{0xFF000000}},
+}};
+
+}  // namespace
+
+const TKVXImageSetInfo& KVXImageSetInfo(TKVXImageSet ASet) { return kImageSets[ASet]; }
+
+UnicodeString KVXImageListName(TKVXImageSet ASet, int32_t ADPI, bool ADark) {
+  UnicodeString name(KVXImageSetInfo(ASet).BaseName);
+  if (ADark) name += u"Dark";
+  const int32_t percent = ADPI * 100 / 96;
+  if (percent != 100) name += IntToStr(percent);
+  return name;
+}
+
+UnicodeString KVXImageListResourceName(TKVXImageSet ASet, int32_t ADPI, bool ADark) {
+  return UpperCase(KVXImageListName(ASet, ADPI, ADark));
+}
+
+// ==== TdmResources ====
+
+TdmResources::TdmResources(TComponent* AOwner)
+    : TDataModule(AOwner),
+      FApplicationLink(MakeCounted<TZRLApplicationListenerLink>(static_cast<IZRLApplicationListener*>(this))) {}
+
+TdmResources::~TdmResources() {
+  if (FApplicationLink) FApplicationLink->Cut();
+}
+
+void TdmResources::AfterConstruction() {
+  TDataModule::AfterConstruction();
+  SetName(u"dmResources");
+  CreateImageLists();
+  CreateCollections();
+  FEditRepository = MakeOwned<TComponent>(this).release();
+  FEditRepository->SetName(u"EditRepository");
+  FImageProperties = MakeOwned<TKVXImageProperties>(this).release();
+  FImageProperties->SetName(u"erImageProperties");
+  FImageProperties->SetImmediatePost(true);
+  FImageProperties->SetShowFocusRect(false);
+  FImageProperties->SetPopupMenuItems({ipiCopy, ipiPaste, ipiLoad, ipiSave});
+  FImageProperties->SetGraphicClass(TKVXSmartImage::StaticClass());
+  TZRLApplication::ListenerAdd(IRef<IInterface>(FApplicationLink));
+  SwitchNightMode(TZRLApplication::IsNightMode());
+}
+
+void TdmResources::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] { TZRLApplication::ListenerRemove(FApplicationLink.get()); });
+  FApplicationLink->Cut();
+  errors.Finish([this] { TDataModule::BeforeDestruction(); });
+}
+
+void TdmResources::CreateImageLists() {
+  for (const TKVXImageSet set : {isImages, isLargeImages, isStructure}) {
+    for (const bool dark : {false, true}) {
+      for (const int32_t dpi : kKVXImageListDPIs) {
+        auto* list = MakeOwned<TZRLImageList>(this).release();
+        list->SetName(KVXImageListName(set, dpi, dark));
+        list->SetSize(KVXImageSetInfo(set).Size * dpi / 96);
+        list->SetSourceDPI(dpi);
+        // A program without the editor's pictures (a test of another library) keeps empty lists.
+        if (!FindResource(HInstance(), KVXImageListResourceName(set, dpi, dark), RT_RCDATA)) continue;
+        TOwned<TResourceStream> stream =
+            MakeOwned<TResourceStream>(HInstance(), KVXImageListResourceName(set, dpi, dark), RT_RCDATA);
+        list->ReadData(stream.get());
+      }
+    }
+  }
+}
+
+void TdmResources::CreateCollections() {
+  const auto make = [this](std::u16string_view AName) {
+    auto* collection = MakeOwned<TZRLResourceCollection>(this).release();
+    collection->SetName(UnicodeString(AName));
+    return collection;
+  };
+  FCollectionLight = make(u"acResourceCollectionLight");
+  FCollectionDark = make(u"acResourceCollectionDark");
+  FCollection = make(u"acResourceCollection");
+  for (const TEditorColor& color : kEditorColors) {
+    Cast<TZRLResourceColor>(FCollectionLight->Items()->Add(UnicodeString(color.ID), TZRLResourceColor::StaticClass()))
+        ->SetValue(color.Light);
+    Cast<TZRLResourceColor>(FCollectionDark->Items()->Add(UnicodeString(color.ID), TZRLResourceColor::StaticClass()))
+        ->SetValue(color.Dark);
+  }
+}
+
+TZRLImageList* TdmResources::ImageList(TKVXImageSet ASet, int32_t ADPI, bool ADark) const {
+  return Cast<TZRLImageList>(FindComponent(KVXImageListName(ASet, ADPI, ADark)));
+}
+
+void TdmResources::Changed(TZRLApplicationChanges AChanges) {
+  if (AChanges.Contains(acNightMode)) SwitchNightMode(TZRLApplication::IsNightMode());
+}
+
+void TdmResources::SwitchNightMode(bool ADark) {
+  FCollection->SetMasterCollection(ADark ? FCollectionDark : FCollectionLight);
+}
