@@ -68,7 +68,7 @@ void TDockPanel::BeforeDestruction() {
 }
 
 void TDockPanel::Changed() {
-  if (FSite && !Floating()) FSite->LayoutPanels();
+  if (FSite) FSite->LayoutPanels();
 }
 
 void TDockPanel::SetColumn(TDockColumn AValue) {

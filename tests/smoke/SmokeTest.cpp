@@ -2243,3 +2243,182 @@ TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothS
   }
   Screenshot("treelist-wheel");
 }
+
+namespace {
+
+// The rectangle of the last ready-file line that begins with APrefix, the words after it read as
+// "left top right bottom" (after ASkip words).
+bool ReportedRect(const fs::path& AReady, const std::string& APrefix, TRect& ARect, int32_t ASkip = 0) {
+  return WaitFor([&] {
+    std::ifstream file(AReady);
+    bool found = false;
+    for (std::string line; std::getline(file, line);) {
+      if (line.rfind(APrefix, 0) != 0) continue;
+      std::istringstream words(line.substr(APrefix.size()));
+      std::string skipped;
+      for (int32_t i = 0; i < ASkip; ++i) words >> skipped;
+      words >> ARect.Left >> ARect.Top >> ARect.Right >> ARect.Bottom;
+      found = true;
+    }
+    return found;
+  });
+}
+
+}  // namespace
+
+TEST_F(Smoke, DockSceneShowsItsPanelsInTheirColumnsAndAMenuBelowItsItemByDayAndByNight) {
+  using namespace DockScene;
+  for (const bool night : {false, true}) {
+    SCOPED_TRACE(night ? "night" : "day");
+    TGalleryRun gallery(Name, night ? "night" : "");
+    ASSERT_TRUE(gallery.Shown());
+    std::string line;
+    ASSERT_TRUE(gallery.WaitForReportStartingWith("float 1 dpMagnifier", line)) << "the magnifier did not float";
+    const fs::path ready = OutputDir() / (std::string(Name) + ".ready");
+    for (size_t i = 0; i < 2; ++i) {
+      const std::string n = std::to_string(i);
+      SCOPED_TRACE(std::to_string(DPIs[i]) + " DPI");
+      std::vector<TGalleryRun::TSceneForm> forms;
+      ASSERT_TRUE(WaitFor([&] {
+        forms = gallery.SceneForms("place");
+        return forms.size() == 2 && forms[i].Places.contains("caption-dpMagnifier");
+      }));
+      std::map<std::string, TRect>& at = forms[i].Places;
+      const TRect site = at["site"], bar = at["bar"];
+      // Three columns: the structure on the left, the preview in the centre, the history on the right,
+      // each from the site's top to its bottom; the inspector hidden, the magnifier floating.
+      ASSERT_TRUE(at.contains("dpStructure") && at.contains("dpPreview") && at.contains("dpHistory"));
+      EXPECT_FALSE(at.contains("dpObjectInspector"));
+      EXPECT_FALSE(at.contains("dpMagnifier"));
+      EXPECT_EQ(at["dpStructure"].Left, site.Left);
+      EXPECT_LT(at["dpStructure"].Right, at["dpPreview"].Left);
+      EXPECT_LT(at["dpPreview"].Right, at["dpHistory"].Left);
+      EXPECT_EQ(at["dpHistory"].Right, site.Right);
+      for (const char* panel : {"dpStructure", "dpPreview", "dpHistory"}) {
+        EXPECT_EQ(at[panel].Top, site.Top) << panel;
+        EXPECT_EQ(at[panel].Bottom, site.Bottom) << panel;
+      }
+      EXPECT_LE(bar.Bottom, site.Top);
+      // The floating magnifier is outside its form.
+      EXPECT_GE(at["caption-dpMagnifier"].Top, forms[i].Bounds.Bottom);
+
+      // A click on "File" opens its menu one pixel below the item, at its left edge.
+      const TRect item = at["item0"];
+      XTestFakeMotionEvent(FDisplay, -1, Center(item).X, Center(item).Y, CurrentTime);
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+      XSync(FDisplay, Xlib::FalseValue);
+      TRect menu;
+      ASSERT_TRUE(ReportedRect(ready, "menu " + n + " 0 ", menu)) << "no menu within 60 s";
+      EXPECT_EQ(menu.TopLeft(), TPoint(item.Left, item.Bottom + 1));
+      const TScreenshot shot = Screenshot(std::string("dock-") + (night ? "night-" : "day-") + std::to_string(DPIs[i]));
+      // The site's ground between the columns is the skin's background: white by day, dark by night.
+      const uint32_t ground = shot.Pixel(at["dpStructure"].Right + 1, Center(site).Y);
+      EXPECT_EQ(ground, night ? 0xFF2A2A2Au : 0xFFFFFFFFu);
+      // The open item is marked, and the menu's border ring stands over the panels.
+      EXPECT_NE(shot.Pixel(item.Left + 1, item.Top + 1), shot.Pixel(bar.Right - 2, bar.Top + 1));
+      EXPECT_NE(shot.Pixel(menu.Left, Center(menu).Y), ground);
+      XTestFakeMotionEvent(FDisplay, -1, 1270, 1010, CurrentTime);
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+      XSync(FDisplay, Xlib::FalseValue);
+      ASSERT_TRUE(gallery.WaitForReport("closed " + n + " 0")) << "the menu stayed open";
+    }
+  }
+}
+
+TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleClickAndOpensFileOnAltF) {
+  using namespace DockScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  std::string line;
+  ASSERT_TRUE(gallery.WaitForReportStartingWith("float 1 dpMagnifier", line));
+  const fs::path ready = OutputDir() / (std::string(Name) + ".ready");
+  const char* wm = std::getenv("SKINEDITOR_TEST_WM");
+  const bool windowManager = wm != nullptr && *wm != 0;
+  const auto places = [&] { return gallery.SceneForms("place"); };
+  const auto key = [this](KeySym ASym, bool ADown) {
+    XTestFakeKeyEvent(FDisplay, XKeysymToKeycode(FDisplay, ASym), ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
+  };
+  const auto click = [this](const TPoint& AAt) {
+    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+
+  // The structure's caption dragged out of the site, to free desktop below the forms.
+  std::vector<TGalleryRun::TSceneForm> forms;
+  ASSERT_TRUE(WaitFor([&] { return (forms = places()).size() == 2 && forms[0].Places.contains("caption-dpStructure"); }));
+  const TRect caption = forms[0].Places["caption-dpStructure"];
+  const TPoint from(caption.Left + 30, Center(caption).Y);
+  const TPoint to(380, 760);
+  XTestFakeMotionEvent(FDisplay, -1, from.X, from.Y, CurrentTime);
+  XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+  for (int32_t step = 1; step <= 8; ++step)
+    XTestFakeMotionEvent(FDisplay, -1, from.X + (to.X - from.X) * step / 8, from.Y + (to.Y - from.Y) * step / 8, CurrentTime);
+  XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+  XSync(FDisplay, Xlib::FalseValue);
+  ASSERT_TRUE(gallery.WaitForReportStartingWith("float 0 dpStructure ", line)) << "the panel did not float";
+  const Window window = std::stoul(line.substr(std::string("float 0 dpStructure ").size()));
+  // A tool window, which a window manager frames.
+  const auto property = [this, window](const char* AName, Atom AType) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(FDisplay, window, XInternAtom(FDisplay, AName, Xlib::FalseValue), 0, 16, Xlib::FalseValue,
+                           AType, &type, &format, &count, &after, &data) == Xlib::SuccessValue &&
+        data && format == 32)
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+  };
+  EXPECT_EQ(property("_NET_WM_WINDOW_TYPE", XA_ATOM),
+            std::vector<long>{static_cast<long>(XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE_UTILITY", Xlib::FalseValue))});
+  if (windowManager) {
+    EXPECT_TRUE(WaitFor([&] {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(FDisplay, window, &root, &parent, &children, &count) && children) XFree(children);
+      return parent != 0 && parent != root && property("_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4;
+    })) << "the window manager did not frame the tool window";
+  }
+  Screenshot("dock-floating");
+
+  // A double-click on its caption bar in the tool window docks it back.
+  TRect floating;
+  ASSERT_TRUE(WaitFor([&] {
+    forms = places();
+    if (forms.size() != 2 || !forms[0].Places.contains("caption-dpStructure")) return false;
+    floating = forms[0].Places["caption-dpStructure"];
+    return floating != caption && !forms[0].Places.contains("dpStructure");
+  }));
+  const TPoint title(floating.Left + 30, Center(floating).Y);
+  click(title);
+  click(title);
+  ASSERT_TRUE(gallery.WaitForReport("docked 0 dpStructure")) << "the panel did not dock back";
+  ASSERT_TRUE(WaitFor([&] { return (forms = places()).size() == 2 && forms[0].Places.contains("dpStructure"); }));
+
+  // Alt+F in the form opens "File" below its item; Escape closes it and leaves no Alt held.
+  click(Center(forms[0].Places["dpPreview"]));
+  key(XK_Alt_L, true);
+  key(XK_f, true);
+  key(XK_f, false);
+  key(XK_Alt_L, false);
+  XSync(FDisplay, Xlib::FalseValue);
+  TRect menu;
+  ASSERT_TRUE(ReportedRect(ready, "menu 0 0 ", menu)) << "Alt+F opened no menu";
+  const TRect item = forms[0].Places["item0"];
+  EXPECT_EQ(menu.TopLeft(), TPoint(item.Left, item.Bottom + 1));
+  key(XK_Escape, true);
+  key(XK_Escape, false);
+  XSync(FDisplay, Xlib::FalseValue);
+  ASSERT_TRUE(gallery.WaitForReport("closed 0 0")) << "Escape left the menu open or the bar holding the keyboard";
+  char keys[32];
+  XQueryKeymap(FDisplay, keys);
+  const KeyCode alt = XKeysymToKeycode(FDisplay, XK_Alt_L);
+  EXPECT_EQ(keys[alt / 8] & (1 << (alt % 8)), 0) << "Alt is held";
+}

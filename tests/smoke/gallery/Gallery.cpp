@@ -35,6 +35,7 @@
 #include "DesktopScene.h"
 #include "CombosScene.h"
 #include "ContainersScene.h"
+#include "DockScene.h"
 #include "DropDownsScene.h"
 #include "SkinDesktopScene.h"
 #include "TreeListScene.h"
@@ -1584,7 +1585,7 @@ int main(int argc, char** argv) {
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
                        FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name + ", " +
                        DropDownsScene::Name + ", " + SkinDesktopScene::Name + ", " + ContainersScene::Name + ", " +
-                       CombosScene::Name + ", " + TreeListScene::Name;
+                       CombosScene::Name + ", " + TreeListScene::Name + ", " + DockScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1602,7 +1603,7 @@ int main(int argc, char** argv) {
                        scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name ||
                        scene == DropDownsScene::Name || scene == SkinDesktopScene::Name ||
                        scene == ContainersScene::Name || scene == CombosScene::Name ||
-                       scene == TreeListScene::Name;
+                       scene == TreeListScene::Name || scene == DockScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1617,8 +1618,9 @@ int main(int argc, char** argv) {
                         scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
                         scene == MemoScene::Name || scene == DropDownsScene::Name || scene == ContainersScene::Name ||
                         scene == CombosScene::Name || scene == TreeListScene::Name;
-    // The desktop scenes need the editor's (the UI controls', the skin model's and its pictures).
-    const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name;
+    // The desktop scenes and the dock scene need the editor's (the UI controls', the skin model's and
+    // its pictures).
+    const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name || scene == DockScene::Name;
     const auto finalize = [uiOnly, editor] {
       if (editor)
         FinalizeEditor();
@@ -1667,6 +1669,8 @@ int main(int argc, char** argv) {
         RunCombosScene(backend, argv[2], night);
       else if (scene == TreeListScene::Name)
         RunTreeListScene(backend, argv[2]);
+      else if (scene == DockScene::Name)
+        RunDockScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

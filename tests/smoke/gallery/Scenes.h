@@ -815,3 +815,28 @@ inline constexpr TPoint FormAt(int32_t AIndex) {
 //   selected <index> <left> <top> <right> <bottom>
 // with the selected view's place on the screen.
 }  // namespace SkinDesktopScene
+
+namespace DockScene {
+inline constexpr const char* Name = "dock";
+// The pack's docking host and menu bar on two library forms: 96 DPI on the left, 144 on the right
+// (the same form scaled), in the day look, or the night look when the gallery is asked for
+// "night". Each form: the menu bar ("&File", "&Edit", "&Windows" and the night-mode item shown by
+// its picture alone) above a dock site of the main window's five panels, the object inspector
+// hidden and the magnifier floating in a tool window below its form. The gallery writes the places
+// into "<ready file>.cells", again whenever they change (a window manager moves windows):
+//   form <index> <dark> <dpi> <client rectangle>
+//   place <index> <name> <rectangle>   "site", "bar", "item0".."item3" (the bar's items), each panel
+//                                      that shows docked by its name, "caption-<panel>" its caption
+//                                      bar wherever it is
+// and into the ready file, after "presented":
+//   menu <index> <item> <left> <top> <right> <bottom>   the menu of the form's bar item is open there
+//   closed <index> <barmode>                            it closed; whether the bar keeps the keyboard
+//   float <index> <panel> <X window>                    the panel floats in that tool window
+//   docked <index> <panel>                              it is back in its site
+inline constexpr TSize Form{500, 360};
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TPoint FormAt(int32_t ADpi) { return ADpi == 96 ? TPoint{0, 0} : TPoint{520, 0}; }
+// Where the magnifier floats, at the form's DPI, left and top on the screen.
+inline constexpr TPoint FloatAt(int32_t ADpi) { return ADpi == 96 ? TPoint{20, 440} : TPoint{560, 600}; }
+inline constexpr TSize FloatSize{220, 150};
+}  // namespace DockScene
