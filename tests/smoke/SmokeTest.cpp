@@ -2386,9 +2386,7 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
       return parent != 0 && parent != root && property("_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4;
     })) << "the window manager did not frame the tool window";
   }
-  Screenshot("dock-floating");
-
-  // A double-click on its caption bar in the tool window docks it back.
+  // The site lays its columns out again: the preview takes the left column's room.
   TRect floating;
   ASSERT_TRUE(WaitFor([&] {
     forms = places();
@@ -2396,14 +2394,27 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
     floating = forms[0].Places["caption-dpStructure"];
     return floating != caption && !forms[0].Places.contains("dpStructure");
   }));
+  EXPECT_EQ(forms[0].Places["dpPreview"].Left, forms[0].Places["site"].Left);
+  Screenshot("dock-floating");
+
+  // A double-click on its caption bar in the tool window docks it back.
   const TPoint title(floating.Left + 30, Center(floating).Y);
   click(title);
   click(title);
   ASSERT_TRUE(gallery.WaitForReport("docked 0 dpStructure")) << "the panel did not dock back";
   ASSERT_TRUE(WaitFor([&] { return (forms = places()).size() == 2 && forms[0].Places.contains("dpStructure"); }));
 
-  // Alt+F in the form opens "File" below its item; Escape closes it and leaves no Alt held.
+  // Alt+F in the form opens "File" below its item; Escape closes it and leaves no Alt held. The keys
+  // wait until the form's window has the keyboard (a window manager gives it after the click).
+  ASSERT_TRUE(gallery.WaitForReportStartingWith("window 0 ", line));
+  const Window form = std::stoul(line.substr(std::string("window 0 ").size()));
   click(Center(forms[0].Places["dpPreview"]));
+  ASSERT_TRUE(WaitFor([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FDisplay, &focus, &revert);
+    return focus == form;
+  })) << "the form did not get the keyboard";
   key(XK_Alt_L, true);
   key(XK_f, true);
   key(XK_f, false);

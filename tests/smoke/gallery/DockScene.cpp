@@ -165,6 +165,8 @@ void RunDockScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       presented = true;
       ABackend.Sync();
       std::ofstream(AReadyFile) << "presented " << ABackend.Presents() << "\n";
+      for (size_t i = 0; i < forms.size(); ++i)
+        report("window " + std::to_string(i) + " " + std::to_string(ABackend.NativeWindow(forms[i].Form->Handle())));
     }
     // The menu windows show from inside the bar's call; this runs in their loop's idle turns too.
     for (size_t i = 0; i < forms.size(); ++i) {

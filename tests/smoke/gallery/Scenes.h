@@ -833,6 +833,7 @@ inline constexpr const char* Name = "dock";
 //   closed <index> <barmode>                            it closed; whether the bar keeps the keyboard
 //   float <index> <panel> <X window>                    the panel floats in that tool window
 //   docked <index> <panel>                              it is back in its site
+//   window <index> <X window>                           the form's window (written first)
 inline constexpr TSize Form{500, 360};
 inline constexpr int32_t DPIs[] = {96, 144};
 inline constexpr TPoint FormAt(int32_t ADpi) { return ADpi == 96 ? TPoint{0, 0} : TPoint{520, 0}; }
