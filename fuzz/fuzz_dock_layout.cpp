@@ -12,6 +12,10 @@
 #include "ZRL/UI/ZRL.UI.Forms.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
 
+// fontconfig loses a few blocks parsing its configuration once per process (the captions are
+// drawn); not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 THeadlessBackend* Backend() {
