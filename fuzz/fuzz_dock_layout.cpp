@@ -45,10 +45,10 @@ TDockFixture& Fixture() {
       TDockColumn Column;
     } panels[] = {{u"dpStructure", dcLeft}, {u"dpObjectInspector", dcLeft}, {u"dpPreview", dcCenter},
                   {u"dpMagnifier", dcCenter}, {u"dpHistory", dcRight}};
-    for (const auto& spec : panels) {
+    for (const auto& entry : panels) {
       auto* panel = MakeOwned<TDockPanel>(made.Form).release();
-      panel->SetName(spec.Name);
-      panel->SetColumn(spec.Column);
+      panel->SetName(entry.Name);
+      panel->SetColumn(entry.Column);
       made.Site->AddPanel(panel);
     }
     made.Built = MakeOwned<TMemoryStream>();
@@ -91,7 +91,13 @@ void CheckLayout(TDockFixture& F) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   InitializeZRLUI(Backend());
-  Fixture();
+  // One floating and docking back before the handler below is registered: what they make on their
+  // way (the forms' shared objects, the task dispatcher) are statics that must outlive the handler.
+  TDockFixture& fixture = Fixture();
+  fixture.Site->Panels().front()->Float(TRect(10, 10, 200, 200));
+  Pump();
+  fixture.Site->Panels().front()->Dock();
+  Pump();
   std::atexit([] {
     try {
       Free(Fixture().Form);

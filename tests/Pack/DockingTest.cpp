@@ -46,24 +46,24 @@ class Docking : public PackFixture {
     FSite->SetAlign(alClient);
     FManager = MakeOwned<TDockManager>(FForm).release();
     FManager->SetSite(FSite);
-    struct TSpec {
+    struct TBuilt {
       const char16_t* Name;
       const char16_t* Caption;
       TDockColumn Column;
       int32_t Index, Size;
     };
     // The main window's panels, as its form builds them.
-    for (const TSpec& spec : {TSpec{u"dpStructure", u"Structure", dcLeft, 0, 200},
-                              TSpec{u"dpObjectInspector", u"Object Inspector", dcLeft, 1, 300},
-                              TSpec{u"dpPreview", u"", dcCenter, 0, 400}, TSpec{u"dpMagnifier", u"Magnifier", dcCenter, 1, 100},
-                              TSpec{u"dpHistory", u"History", dcRight, 0, 200}}) {
+    for (const TBuilt& entry : {TBuilt{u"dpStructure", u"Structure", dcLeft, 0, 200},
+                              TBuilt{u"dpObjectInspector", u"Object Inspector", dcLeft, 1, 300},
+                              TBuilt{u"dpPreview", u"", dcCenter, 0, 400}, TBuilt{u"dpMagnifier", u"Magnifier", dcCenter, 1, 100},
+                              TBuilt{u"dpHistory", u"History", dcRight, 0, 200}}) {
       auto* panel = MakeOwned<TDockPanel>(FForm).release();
-      panel->SetName(spec.Name);
-      panel->SetCaption(spec.Caption);
-      panel->SetColumn(spec.Column);
-      panel->SetIndex(spec.Index);
-      panel->SetSize(spec.Size);
-      panel->SetShowCaption(spec.Caption[0] != 0);
+      panel->SetName(entry.Name);
+      panel->SetCaption(entry.Caption);
+      panel->SetColumn(entry.Column);
+      panel->SetIndex(entry.Index);
+      panel->SetSize(entry.Size);
+      panel->SetShowCaption(entry.Caption[0] != 0);
       FSite->AddPanel(panel);
     }
     Pump();

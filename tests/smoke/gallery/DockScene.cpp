@@ -49,14 +49,14 @@ void AddPanels(TZRLForm* AForm, TDockSite* ASite) {
                 {u"dpPreview", u"", dcCenter, 400},                  {u"dpMagnifier", u"Magnifier", dcCenter, 100},
                 {u"dpHistory", u"History", dcRight, 200}};
   int32_t index = 0;
-  for (const auto& spec : panels) {
+  for (const auto& entry : panels) {
     auto* panel = MakeOwned<TDockPanel>(AForm).release();
-    panel->SetName(spec.Name);
-    panel->SetCaption(spec.Caption);
-    panel->SetShowCaption(spec.Caption[0] != 0);
-    panel->SetColumn(spec.Column);
+    panel->SetName(entry.Name);
+    panel->SetCaption(entry.Caption);
+    panel->SetShowCaption(entry.Caption[0] != 0);
+    panel->SetColumn(entry.Column);
     panel->SetIndex(index++);
-    panel->SetSize(spec.Size);
+    panel->SetSize(entry.Size);
     ASite->AddPanel(panel);
   }
 }
@@ -151,16 +151,11 @@ void RunDockScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     }
     return cells.str();
   };
-  std::string written;
+  TPlacesFile placesFile(AReadyFile);
   bool presented = false;
   int32_t openForm = -1;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
-    if (const std::string now = places(); now != written) {
-      written = now;
-      const std::string file = AReadyFile + ".cells";
-      std::ofstream(file + ".new") << now;
-      std::rename((file + ".new").c_str(), file.c_str());
-    }
+    placesFile.Write(places());
     if (!presented) {
       presented = true;
       ABackend.Sync();
