@@ -61,8 +61,11 @@ void TDockPanel::BeforeDestruction() {
     form->FPanel = nullptr;
     form->RemoveFreeNotification(this);
     SetParent(nullptr);
-    form->Hide();
-    form->Release();
+    // A tool window that is going itself (with its site) takes the panel with it: nothing to release.
+    if (!form->ComponentState().Contains(csDestroying)) {
+      form->Hide();
+      form->Release();
+    }
   }
   TZRLCustomControl::BeforeDestruction();
 }
