@@ -8,7 +8,7 @@
 #include "ZRL/UI/ZRL.UI.Resources.h"
 
 ZRL_IMPLEMENT_CLASS(TKVXImageProperties)
-ZRL_IMPLEMENT_CLASS(TdmResources)
+ZRL_IMPLEMENT_CLASS(TdmResources, IZRLApplicationListener)
 
 namespace {
 

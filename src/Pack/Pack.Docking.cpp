@@ -247,8 +247,6 @@ void TDockPanel::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, 
   SetMouseCapture(true);
 }
 
-void TDockPanel::MouseMove(TShiftState AShift, int32_t X, int32_t Y) { TZRLCustomControl::MouseMove(AShift, X, Y); }
-
 void TDockPanel::MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
   TZRLCustomControl::MouseUp(AButton, AShift, X, Y);
   if (AButton != mbLeft) return;

@@ -73,7 +73,6 @@ class TDockPanel : public TZRLCustomControl {
   void WndProc(TMessage& AMessage) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
-  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
 
  private:
