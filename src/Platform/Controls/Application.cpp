@@ -350,9 +350,26 @@ void TApplication::HandleException(TObject* ASender) {
   }
 }
 
+namespace {
+
+std::function<void(const std::exception&)>& DefaultShowExceptionHook() {
+  static std::function<void(const std::exception&)> hook;
+  return hook;
+}
+
+}  // namespace
+
+void TApplication::SetDefaultShowExceptionHook(std::function<void(const std::exception&)> AHook) {
+  DefaultShowExceptionHook() = std::move(AHook);
+}
+
 void TApplication::ShowException(const std::exception& E) {
   if (FData->ShowExceptionHook) {
     FData->ShowExceptionHook(E);
+    return;
+  }
+  if (const auto hook = DefaultShowExceptionHook()) {
+    hook(E);
     return;
   }
   std::fprintf(stderr, "%s\n", E.what());

@@ -441,9 +441,13 @@ class TApplication : public TComponent {
   // ---- Exceptions ----
   // OnException (and the application events'), else ShowException.
   void HandleException(TObject* ASender);
-  // Writes the message on standard error until a handler is installed with SetShowExceptionHook.
+  // The application's handler (SetShowExceptionHook), else the process's default one, else the
+  // message on standard error.
   void ShowException(const std::exception& E);
   void SetShowExceptionHook(std::function<void(const std::exception&)> AHook);
+  // The handler of every application without one of its own; a library installs it at its start,
+  // before the program makes its application. nullptr removes it.
+  static void SetDefaultShowExceptionHook(std::function<void(const std::exception&)> AHook);
   TExceptionEvent OnException;
   TIdleEvent OnIdle;
 

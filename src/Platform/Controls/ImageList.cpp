@@ -7,6 +7,7 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/Graphics/Icon.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
@@ -126,6 +127,18 @@ int32_t TCustomImageList::Add(TBitmap* AImage) {
   std::move(images.begin(), images.end(), std::back_inserter(FImages));
   Change();
   return first;
+}
+
+int32_t TCustomImageList::AddIcon(TIcon* AIcon) {
+  if (!AIcon || AIcon->Empty()) throw EInvalidOperation(u"An empty icon cannot be added to an image list");
+  const TDecodedImage picture =
+      StretchPicture(AIcon->Picture(std::max(FWidth, FHeight), TAlphaRepresentation::Straight), FWidth, FHeight);
+  TOwned<TBitmap> bitmap = MakeOwned<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetSize(FWidth, FHeight);
+  WriteBitmapPixels(bitmap->Handle(), FWidth, FHeight, reinterpret_cast<const TRGBQuad*>(picture.Bits()));
+  bitmap->SetAlphaFormat(afPremultiplied);
+  return Add(bitmap.get());
 }
 
 void TCustomImageList::Replace(int32_t AIndex, TBitmap* AImage) {

@@ -24,6 +24,7 @@
 #include "Platform/System/TypeInfo.h"
 
 class TBitmap;
+class TIcon;
 class TCanvas;
 class TStream;
 class TCustomImageList;
@@ -81,6 +82,9 @@ class TCustomImageList : public TComponent {
   // Width is left out); rows beyond Height are cut off, missing ones transparent. Answers the index
   // of the first picture added, -1 when the strip holds none.
   int32_t Add(TBitmap* AImage);
+  // The icon's picture nearest the list's size, fitted to it. An empty icon raises
+  // EInvalidOperation; a broken one, EInvalidGraphic.
+  int32_t AddIcon(TIcon* AIcon);
   // Picture AIndex becomes the strip's first picture.
   void Replace(int32_t AIndex, TBitmap* AImage);
   void Delete(int32_t AIndex);

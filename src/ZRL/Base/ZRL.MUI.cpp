@@ -3,6 +3,8 @@
 #include <exception>
 #include <mutex>
 
+#include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/Icon.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Encoding.h"
 #include "Platform/System/Exceptions.h"
@@ -13,6 +15,7 @@
 #include "Platform/Windows/Windows.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
 #include "Platform/System/Guards.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLLocalization)
@@ -246,11 +249,23 @@ void zrEnumLanguageFiles(TZRLStringList* AList) {
   AList->SortLogical();
 }
 
-bool zrReadLanguageInfo(TZRLIniFile* AFile, TZRLLocalizationInfo& AInfo) {
+bool zrReadLanguageInfo(TZRLIniFile* AFile, TZRLLocalizationInfo& AInfo, TIcon* AIcon) {
   AInfo.Author = AFile->ReadString(kFileSection, u"Author", u"");
   AInfo.LangID = AFile->ReadInteger(kFileSection, u"LangId", 0);
   AInfo.Name = AFile->ReadString(kFileSection, u"Name", u"");
   AInfo.VersionID = AFile->ReadInteger(kFileSection, u"VersionId", 0);
+  if (AIcon) {
+    AIcon->Clear();
+    const UnicodeString hex = AFile->ReadString(kFileSection, u"Icon", u"");
+    TMemoryStream bytes;
+    if (TZRLHexcode::Decode(hex, &bytes)) {
+      try {
+        AIcon->LoadFromBytes({static_cast<const uint8_t*>(bytes.Memory()), static_cast<size_t>(bytes.Size())});
+      } catch (const EInvalidGraphic&) {
+        // A language whose icon is broken is still offered, without a picture.
+      }
+    }
+  }
   return true;
 }
 

@@ -20,6 +20,8 @@
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 
+class TIcon;
+
 // Sent to every form once a language file was loaded; forms re-localize themselves on it.
 inline constexpr uint32_t WM_LANGUAGECHANGED = WM_USER + 101;
 
@@ -136,8 +138,10 @@ void zrLocalizeComponent(std::u16string_view ASection, TComponent* AComponent);
 void zrLocalizeStrings(std::u16string_view ASection, TZRLStringList* AStrings);
 // Adds the full names of the language files to AList, then sorts it logically (Lang2 before Lang10).
 void zrEnumLanguageFiles(TZRLStringList* AList);
-// Author, LangId, Name and VersionId of section "File" (0 for missing numbers); True.
-bool zrReadLanguageInfo(TZRLIniFile* AFile, TZRLLocalizationInfo& AInfo);
+// Author, LangId, Name and VersionId of section "File" (0 for missing numbers); True. With AIcon,
+// the icon the key "Icon" holds as hexadecimal text; an icon that is missing, not hexadecimal or
+// no icon file leaves AIcon empty.
+bool zrReadLanguageInfo(TZRLIniFile* AFile, TZRLLocalizationInfo& AInfo, TIcon* AIcon = nullptr);
 
 // The library's start sets the language folder; its end frees the language file and clears the folder.
 void InitializeLocalization();

@@ -14,6 +14,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SpinEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/Controls/ZRL.UI.Insight.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
 
@@ -41,10 +42,12 @@ void InitializeZRLUIControls(TWindowBackend* ABackend) {
   TZRLUIInsight::Register(TZRLBasicComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterBasicComboBox>());
   TZRLUIInsight::Register(TZRLComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterComboBox>());
   TZRLUIInsight::Register(TZRLImageComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterComboBox>());
+  InitializeDialogs();
 }
 
 void FinalizeZRLUIControls() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizeDialogs(); });
   errors.Run([] { FinalizeUIInsight(); });
   for (TClass c : UIControlsClasses()) errors.Run([c] { UnRegisterClass(c); });
   errors.Run([] { FinalizeZRLUI(); });
