@@ -424,8 +424,6 @@ TModalResult TCustomForm::ShowModal() {
   // ends with mrCancel and touches nothing of the form.
   const TComponentLink<TCustomForm> self(this);
   ++FModalLevel;
-  if (app) app->ModalStarted();
-  for (HWND wnd : disabled) EnableWindow(wnd, false);
   bool quit = false;
   TModalResult result = mrCancel;
   TScopeExit restore([&] {
@@ -441,6 +439,9 @@ TModalResult TCustomForm::ShowModal() {
     if (app) app->ModalFinished();
     if (quit) PostQuitMessage(app ? app->FExitCode : 0);
   });
+  // Inside the guard: a listener of the modal state that raises still has the state ended.
+  if (app) app->ModalStarted();
+  for (HWND wnd : disabled) EnableWindow(wnd, false);
   FModalResult = mrNone;
   // Window managers keep a modal window (transient for its owner, which it is) above the owner and
   // give it the focus a click on the owner asks for.

@@ -22,7 +22,10 @@ uint16_t LanguageIdOfLocale(std::string_view ALocale) {
   UErrorCode status = U_ZERO_ERROR;
   uloc_canonicalize(name.c_str(), canonical, sizeof canonical, &status);
   if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) return 0;
-  return static_cast<uint16_t>(uloc_getLCID(canonical) & 0xFFFF);
+  const uint16_t id = static_cast<uint16_t>(uloc_getLCID(canonical) & 0xFFFF);
+  // A language without a country ("fr") is the language's own, neutral identifier; the language
+  // files carry the default country's (0x040C), as Windows reports a user's language.
+  return id != 0 && id < 0x400 ? static_cast<uint16_t>(id | 0x400) : id;
 }
 
 uint16_t GetUserDefaultUILanguage() {

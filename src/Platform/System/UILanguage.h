@@ -1,7 +1,8 @@
 #pragma once
 // The user's interface language as a Windows language identifier (0x0407 German, 0x0409 English
 // of the United States): ICU's identifier of the POSIX locale the environment names for messages
-// (LC_ALL, else LC_MESSAGES, else LANG), its low 16 bits. The language files carry these numbers.
+// (LC_ALL, else LC_MESSAGES, else LANG), its low 16 bits; a language named without its country
+// takes its default country's ("fr" gives 0x040C). The language files carry these numbers.
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,8 @@
 #include <png.h>
 
 #include "ImageFixtures.h"
+#include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/Icon.h"
 #include "Platform/Graphics/IconReader.h"
 #include "Platform/System/Unicode.h"
 
@@ -86,6 +88,39 @@ TEST(IconReader, NamesACursorAsTheReasonItIsRefused) {
   file[2] = 2;
   EXPECT_INVALID_GRAPHIC(ReadIconDirectory(file),
                          u"The ICO picture cannot be read: the file is a cursor, and only icons are read.");
+}
+
+
+
+// ---- TIcon ----
+
+TEST(Icon, ShowsTheEntryNearestItsSizeAndKeepsWhatItHeldWhenAFileIsBroken) {
+  TPngFixture small{.Width = 3, .Height = 3, .ColorType = PNG_COLOR_TYPE_RGB_ALPHA, .Rows = TByteVector(36, 7)};
+  const TByteVector file = IconFile({{2, 8, kEightBit}, {3, 32, MakePNG(small)}});
+  TIcon icon;
+  EXPECT_TRUE(icon.Empty());
+  icon.LoadFromBytes(file);
+  EXPECT_EQ(icon.Width(), 3) << "32 asked for: the larger entry";
+  icon.SetSize(2, 2);
+  EXPECT_EQ(icon.Width(), 2);
+  EXPECT_EQ(Pixels(icon.Picture(30, Straight)), TByteVector(36, 7));
+
+  // A broken file, even one whose directory reads, changes nothing.
+  TByteVector broken = file;
+  broken.back() ^= 0xFF;
+  EXPECT_INVALID_GRAPHIC(icon.LoadFromBytes(broken), u"");
+  EXPECT_INVALID_GRAPHIC(icon.LoadFromBytes(TByteVector{0, 0, 2, 0, 1, 0}), u"");
+  EXPECT_EQ(icon.Width(), 2);
+  EXPECT_EQ(icon.Data(), file);
+
+  // Written back as it was read; an empty icon has nothing to write.
+  TMemoryStream saved;
+  icon.SaveToStream(&saved);
+  EXPECT_EQ(TByteVector(static_cast<const uint8_t*>(saved.Memory()),
+                        static_cast<const uint8_t*>(saved.Memory()) + saved.Size()),
+            file);
+  icon.Clear();
+  EXPECT_THROW(icon.SaveToStream(&saved), EInvalidGraphic);
 }
 
 }  // namespace

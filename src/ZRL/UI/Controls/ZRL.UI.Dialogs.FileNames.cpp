@@ -289,7 +289,9 @@ TZRLChooserOutcome zrCheckChooserName(std::u16string_view APath, bool ASaveDialo
         AAsk(UnicodeString(APath) + u"\nThis file does not exist.\nDo you want to create it?",
              MB_YESNO | MB_ICONQUESTION) != IDYES)
       return outcome;
-    if (exists && AOptions.Contains(ofNoReadOnlyReturn) && access(path.c_str(), W_OK) != 0) {
+    // Read-only: no write permission for anyone, or none for this process.
+    const bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+    if (exists && AOptions.Contains(ofNoReadOnlyReturn) && readOnly) {
       outcome.Message = UnicodeString(APath) + u"\nThe file is read-only.\nUse another name.";
       return outcome;
     }

@@ -195,10 +195,10 @@ int32_t zrMessageBox(HWND AParentWnd, std::u16string_view AMessage, std::u16stri
   TApplication* app = Application();
   HWND parent = AParentWnd;
   if (!parent && app && app->MainForm() && app->MainForm()->HandleAllocated()) parent = app->MainForm()->Handle();
-  if (app) app->ModalStarted();
   TScopeExit finished([app] {
     if (app) app->ModalFinished();
   });
+  if (app) app->ModalStarted();
   // Our own form stands in for the system's task dialog on every system.
   TOwned<TZRLMessageTaskDialog> dialog = MakeOwned<TZRLMessageTaskDialog>(AMessage, ACaption, AFlags);
   return dialog->Execute(parent) ? dialog->ModalResult() : 0;
@@ -316,11 +316,11 @@ TOwned<TZRLFileDialogCustomWrapper> TZRLFileDialog::CreateWrapper(HWND AParent, 
 bool TZRLFileDialog::Execute(bool ASaveDialog, HWND AOwner) {
   const UnicodeString currentDir = zrGetCurrentDir();
   TApplication* app = Application();
-  if (app) app->ModalStarted();
   TScopeExit restore([&] {
     if (app) app->ModalFinished();
     if (!currentDir.empty()) zrSetCurrentDir(currentDir);
   });
+  if (app) app->ModalStarted();
   HWND owner = AOwner;
   if (!owner && app) owner = app->Handle();
   TOwned<TZRLFileDialogCustomWrapper> wrapper = CreateWrapper(owner, ASaveDialog);

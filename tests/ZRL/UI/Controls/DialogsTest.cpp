@@ -1,0 +1,599 @@
+// The library's dialogs on the headless screen: the message box's buttons, default, picture and
+// caption from MessageBox flags; the texts from the language file; the box as a user meets it
+// (Enter, Esc, accelerators, clicks and the window's close); the exception handler; the file
+// dialog's run around its chooser; the input query; and the language list.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Classes/Streams.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Controls/ImageList.h"
+#include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Guards.h"
+#include "Platform/System/Unicode.h"
+#include "Platform/Windows/Backend.h"
+#include "Platform/Windows/Input.h"
+#include "Support/TempFolder.h"
+#include "ZRL/Base/ZRL.Classes.StringList.h"
+#include "ZRL/Base/ZRL.MUI.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
+#include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.MessageForm.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
+#include "ZRL/UI/UIFixture.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Controls.Labels.h"
+
+namespace {
+
+void LoadLanguage(const char* AText) {
+  TBytesStream stream(TBytes(AText, AText + std::strlen(AText)));
+  zrLocalization()->LoadFromStream(&stream);
+}
+
+std::vector<UnicodeString> Captions(const TZRLMessageTaskDialog& ADialog) {
+  std::vector<UnicodeString> captions;
+  for (const TZRLMessageTaskButton& button : ADialog.Buttons()) captions.push_back(button.Caption);
+  return captions;
+}
+
+class Dialogs : public UIFixture {
+ protected:
+  void SetUp() override {
+    UIFixture::SetUp();
+    FApplication = MakeOwned<TApplication>(nullptr);
+    TZRLDialogsStrs::ResetLocalization();
+  }
+  void TearDown() override {
+    FApplication->OnIdle = {};
+    FApplication.reset();
+    LoadLanguage("");
+    TZRLDialogsStrs::ResetLocalization();
+    UIFixture::TearDown();
+  }
+
+  // Runs the steps one after another, once each, from the idle of the loop that waits.
+  void OnIdleSteps(std::vector<std::function<void()>> ASteps) {
+    FSteps = std::move(ASteps);
+    FApplication->OnIdle = TIdleEvent::FromCallable([this](TObject*, bool& ADone) {
+      if (FSteps.empty()) return;
+      std::function<void()> step = std::move(FSteps.front());
+      FSteps.erase(FSteps.begin());
+      step();
+      ADone = false;
+      PostMessage(FApplication->Handle(), WM_NULL, 0, 0);
+    });
+  }
+  void Type(uint16_t AKey, std::initializer_list<uint16_t> AHeld = {}, std::u16string_view AText = {}) {
+    for (uint16_t held : AHeld) FBackend->KeyDown(held);
+    FBackend->TypeKey(AKey, AText);
+    for (uint16_t held : AHeld) FBackend->KeyUp(held);
+  }
+  static TPoint Centre(TControl* AControl) {
+    return AControl->ClientToScreen(TPoint(AControl->Width() / 2, AControl->Height() / 2));
+  }
+  // The message box showing now.
+  TZRLMessageForm* Box() { return Cast<TZRLMessageForm>(FApplication->Screen()->ActiveCustomForm()); }
+  // Shows a box and runs AInput in it; when the box is still open afterwards it is ended with
+  // 999, so that the test sees it stayed.
+  int32_t RunBox(int32_t AFlags, std::function<void()> AInput, std::u16string_view AMessage = u"Save the changes?") {
+    OnIdleSteps({[] {}, std::move(AInput), [] {}, [this] {
+                   if (TZRLMessageForm* box = Box()) box->SetModalResult(999);
+                 }});
+    return zrMessageBox(nullptr, AMessage, u"", AFlags);
+  }
+
+  TOwned<TApplication> FApplication;
+  std::vector<std::function<void()>> FSteps;
+};
+
+TEST_F(Dialogs, MessageBoxFlagsGiveTheButtonsTheDefaultThePictureAndTheCaption) {
+  const struct {
+    int32_t Flags;
+    const char16_t* Caption;
+    std::vector<UnicodeString> Buttons;
+    int32_t Default;
+    TZRLMessageIcon Icon;
+    const char16_t* Title;
+    int32_t Escape;
+  } cases[] = {
+      {MB_OK, u"", {u"OK"}, 0, zmiNone, u"", IDOK},
+      {MB_OK | MB_DEFBUTTON2, u"", {u"OK"}, 0, zmiNone, u"", IDOK},
+      {MB_OKCANCEL | MB_ICONINFORMATION, u"", {u"OK", u"Cancel"}, 0, zmiInformation, u"Information", IDCANCEL},
+      {MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_DEFBUTTON3, u"", {u"&Abort", u"&Retry", u"&Ignore"}, 2, zmiError,
+       u"Error", 0},
+      {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, u"", {u"&Yes", u"&No", u"Cancel"}, 1, zmiWarning, u"Warning",
+       IDCANCEL},
+      {MB_YESNOCANCEL | 0x300, u"", {u"&Yes", u"&No", u"Cancel"}, 2, zmiNone, u"", IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, u"", {u"&Yes", u"&No"}, 0, zmiInformation, u"Confirm", 0},
+      {MB_YESNO | MB_DEFBUTTON3, u"", {u"&Yes", u"&No"}, 0, zmiNone, u"", 0},
+      {MB_RETRYCANCEL | MB_ICONWARNING, u"Mine", {u"&Retry", u"Cancel"}, 0, zmiWarning, u"Mine", IDCANCEL},
+      // Other type values take the set of the first test they pass.
+      {6, u"", {u"&Yes", u"&No"}, 0, zmiNone, u"", 0},
+      {7, u"", {u"&Retry", u"Cancel"}, 0, zmiNone, u"", IDCANCEL},
+      // Both the error and the information bits: the error's mask is tested first.
+      {MB_ICONERROR | MB_ICONINFORMATION, u"", {u"OK"}, 0, zmiError, u"Error", IDOK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("flags " + std::to_string(c.Flags));
+    TZRLMessageTaskDialog dialog(u"Text", c.Caption, c.Flags);
+    EXPECT_EQ(Captions(dialog), c.Buttons);
+    for (size_t i = 0; i < dialog.Buttons().size(); ++i)
+      EXPECT_EQ(dialog.Buttons()[i].Default, static_cast<int32_t>(i) == c.Default) << i;
+    EXPECT_EQ(dialog.MainIcon(), c.Icon);
+    EXPECT_EQ(dialog.Caption(), c.Title);
+    EXPECT_EQ(dialog.Text(), u"Text");
+    EXPECT_EQ(dialog.EscapeResult(), c.Escape);
+  }
+  // Every button's result.
+  const int32_t results[] = {6, 7, 1, 2, 3, 4, 5, 12, 13, 14, -1, 8};
+  for (int32_t i = 0; i < kMessageButtonCount; ++i)
+    EXPECT_EQ(zrMessageButtonResult(static_cast<TZRLMessageButton>(i)), results[i]);
+}
+
+TEST_F(Dialogs, TheLanguageFileReplacesOnlyTheTextsItHasAndTheSizeUnitsReachTheFormatter) {
+  LoadLanguage(
+      "[CommonDialogs]\nBS=Ja|Nein\nMsgBoxCaptions=Achtung||Info\nSizePrefixes=By|KiB\nB4=Anwenden\nL1=Ordner\n");
+  TZRLDialogsStrs::ApplyLocalization();
+  EXPECT_EQ(TZRLDialogsStrs::ButtonCaption(zmbYes), u"Ja");
+  EXPECT_EQ(TZRLDialogsStrs::ButtonCaption(zmbNo), u"Nein");
+  EXPECT_EQ(TZRLDialogsStrs::ButtonCaption(zmbOK), u"OK");
+  EXPECT_EQ(TZRLDialogsStrs::ButtonCaption(zmbClose), u"&Close");
+  EXPECT_EQ(TZRLDialogsStrs::MessageBoxCaption(zmtWarning), u"Achtung");
+  EXPECT_EQ(TZRLDialogsStrs::MessageBoxCaption(zmtError), u"Error");
+  EXPECT_EQ(TZRLDialogsStrs::MessageBoxCaption(zmtInformation), u"Info");
+  EXPECT_EQ(TZRLDialogsStrs::ApplyCaption(), u"Anwenden");
+  EXPECT_EQ(TZRLDialogsStrs::BrowseFolderCaption(), u"Ordner");
+  EXPECT_EQ(TZRLDialogsStrs::NewFolderCaption(), u"New folder");
+  EXPECT_EQ(zrFormatFileSize(1000, true), u"1000 By");
+  EXPECT_TRUE(zrFormatFileSize(2048, true).ends_with(u" KiB"));
+  EXPECT_TRUE(zrFormatFileSize(3 * 1024 * 1024, true).ends_with(u" MB"));
+  // Every later box shows them.
+  TZRLMessageTaskDialog box(u"Text", u"", MB_YESNOCANCEL | MB_ICONWARNING);
+  EXPECT_EQ(Captions(box), (std::vector<UnicodeString>{u"Ja", u"Nein", u"Cancel"}));
+  EXPECT_EQ(box.Caption(), u"Achtung");
+
+  // Another language that lacks the keys gives English back.
+  LoadLanguage("[Other]\nA=B\n");
+  TZRLDialogsStrs::ApplyLocalization();
+  EXPECT_EQ(TZRLDialogsStrs::ButtonCaption(zmbYes), u"&Yes");
+  EXPECT_EQ(TZRLDialogsStrs::ApplyCaption(), u"Apply");
+  EXPECT_EQ(zrFormatFileSize(1000, true), u"1000 B");
+}
+
+TEST_F(Dialogs, TheBoxAsAUserMeetsItEnterTheDefaultAccessKeysClicksEscAndTheClose) {
+  // Enter presses the default button, which has the focus.
+  EXPECT_EQ(RunBox(MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, [this] { Type(VK_RETURN); }), IDNO);
+  EXPECT_EQ(RunBox(MB_YESNOCANCEL, [this] { Type(VK_RETURN); }), IDYES);
+  EXPECT_EQ(RunBox(MB_OK | MB_DEFBUTTON2, [this] { Type(VK_RETURN); }), IDOK);
+  // Ctrl+Enter too: never an OK the box does not have.
+  EXPECT_EQ(RunBox(MB_YESNO | MB_DEFBUTTON2, [this] { Type(VK_RETURN, {VK_CONTROL}); }), IDNO);
+  // The access keys, with Alt and without.
+  EXPECT_EQ(RunBox(MB_YESNOCANCEL, [this] { Type('N', {VK_MENU}, u"n"); }), IDNO);
+  EXPECT_EQ(RunBox(MB_ABORTRETRYIGNORE, [this] { Type('I', {}, u"i"); }), IDIGNORE);
+  // Every button of every set returns its result when clicked.
+  for (int32_t flags : {MB_OK, MB_OKCANCEL, MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_YESNO, MB_RETRYCANCEL}) {
+    const TZRLMessageTaskDialog model(u"", u"", flags);
+    for (size_t i = 0; i < model.Buttons().size(); ++i) {
+      SCOPED_TRACE("flags " + std::to_string(flags) + " button " + std::to_string(i));
+      EXPECT_EQ(RunBox(flags, [this, i] { FBackend->Click(Centre(Box()->Buttons()[i])); }),
+                model.Buttons()[i].ModalResult);
+    }
+  }
+
+  // Esc and the window's close: Cancel where the box has it, OK in the OK-only box, else nothing.
+  const struct {
+    int32_t Flags;
+    int32_t Result;  // 999: the box stayed open
+  } escapes[] = {{MB_OK, IDOK},           {MB_OKCANCEL, IDCANCEL}, {MB_YESNOCANCEL, IDCANCEL},
+                 {MB_RETRYCANCEL, IDCANCEL}, {MB_YESNO, 999},       {MB_ABORTRETRYIGNORE, 999}};
+  for (const auto& c : escapes) {
+    SCOPED_TRACE("flags " + std::to_string(c.Flags));
+    EXPECT_EQ(RunBox(c.Flags, [this] { Type(VK_ESCAPE); }), c.Result);
+    bool closeDisabled = false;
+    EXPECT_EQ(RunBox(c.Flags,
+                     [this, &closeDisabled] {
+                       closeDisabled = (GetClassStyle(Box()->Handle()) & CS_NOCLOSE) != 0;
+                       BackendCloseRequested(Box()->Handle());
+                     }),
+              c.Result);
+    EXPECT_EQ(closeDisabled, c.Result == 999);
+  }
+}
+
+TEST_F(Dialogs, TheBoxStandsOverItsParentWithThePictureLeftAndTheButtonsBottomRight) {
+  auto* main = FApplication->CreateForm<TZRLForm>();
+  main->SetBounds(100, 80, 600, 400);
+  main->Show();
+  TRect pictureBounds, textBounds, formBounds, clientRect;
+  std::vector<TRect> buttons;
+  HWND owner = nullptr;
+  OnIdleSteps({[] {},
+               [&] {
+                 TZRLMessageForm* box = Box();
+                 owner = box->OwnerHandle();
+                 pictureBounds = box->Picture()->BoundsRect();
+                 textBounds = box->TextLabel()->BoundsRect();
+                 formBounds = box->BoundsRect();
+                 clientRect = box->ClientRect();
+                 for (TZRLButton* button : box->Buttons()) buttons.push_back(button->BoundsRect());
+                 EXPECT_EQ(box->ActiveControl(), box->Buttons()[1]) << "the default button has the focus";
+                 box->SetModalResult(IDCANCEL);
+               }});
+  EXPECT_EQ(zrMessageBox(main->Handle(), u"The skin has changes. " + UnicodeString(40, u'x') + u" Save them?", u"",
+                         MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2),
+            IDCANCEL);
+  EXPECT_EQ(owner, main->Handle());
+  // Centred on the parent.
+  EXPECT_NEAR((formBounds.Left + formBounds.Right) / 2, 400, 1);
+  EXPECT_NEAR((formBounds.Top + formBounds.Bottom) / 2, 280, 1);
+  EXPECT_EQ(pictureBounds, TRect(12, 12, 44, 44));
+  EXPECT_GE(textBounds.Left, pictureBounds.Right);
+  ASSERT_EQ(buttons.size(), 3u);
+  for (size_t i = 1; i < buttons.size(); ++i) {
+    EXPECT_EQ(buttons[i].Left, buttons[i - 1].Right + 6) << "6 pixels apart, in order";
+    EXPECT_EQ(buttons[i].Top, buttons[0].Top);
+  }
+  EXPECT_EQ(buttons.back().Right, clientRect.Right - 12);
+  EXPECT_EQ(buttons.back().Bottom, clientRect.Bottom - 12);
+  EXPECT_GT(buttons[0].Top, std::max(textBounds.Bottom, pictureBounds.Bottom));
+
+  // A long text wraps at two thirds of the work area.
+  TRect wrapped;
+  OnIdleSteps({[] {}, [&] {
+                 wrapped = Box()->TextLabel()->BoundsRect();
+                 Box()->SetModalResult(IDOK);
+               }});
+  UnicodeString words;
+  for (int i = 0; i < 120; ++i) words += u"word ";
+  zrMessageBox(main->Handle(), words, u"", MB_OK);
+  EXPECT_LE(wrapped.Right + 12, 1024 * 2 / 3);
+  EXPECT_GT(wrapped.Height(), 3 * 12);
+}
+
+TEST_F(Dialogs, TheModalStateEndsAlsoWhenShowingRaises) {
+  auto events = MakeOwned<TApplicationEvents>(FApplication.get());
+  int32_t begins = 0, ends = 0;
+  events->OnModalBegin = TNotifyEvent::FromCallable([&](TObject*) {
+    if (++begins == 2) throw EInvalidOperation(u"refused");
+  });
+  events->OnModalEnd = TNotifyEvent::FromCallable([&](TObject*) { ++ends; });
+  EXPECT_THROW(zrMessageBox(nullptr, u"Text", u"", MB_OK), EInvalidOperation);
+  EXPECT_EQ(begins, 2);
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(FApplication->ModalLevel(), 0);
+}
+
+TEST_F(Dialogs, TheHandlerShowsTheInnermostMessageUnderTheTitleOverTheActiveForm) {
+  const auto nested = [](const char16_t* AOuter, const char16_t* AInner) {
+    try {
+      throw EInvalidOperation(AInner);
+    } catch (...) {
+      return Exception(AOuter, std::current_exception());
+    }
+  };
+  EXPECT_EQ(TZRLExceptionMessageDialog::MessageOf(EInvalidOperation(u"plain")), u"plain");
+  EXPECT_EQ(TZRLExceptionMessageDialog::MessageOf(nested(u"outer", u"inner")), u"inner");
+  EXPECT_EQ(TZRLExceptionMessageDialog::MessageOf(nested(u"outer", u"")), u"outer");
+  std::exception_ptr middle;
+  try {
+    throw nested(u"middle", u"deepest");
+  } catch (...) {
+    middle = std::current_exception();
+  }
+  EXPECT_EQ(TZRLExceptionMessageDialog::MessageOf(Exception(u"top", middle)), u"deepest");
+
+  FApplication->SetTitle(u"Skin Editor");
+  auto* main = FApplication->CreateForm<TZRLForm>();
+  main->SetBounds(50, 50, 400, 300);
+  main->Show();
+  auto* tool = FApplication->CreateForm<TZRLForm>();
+  tool->SetBounds(500, 50, 200, 200);
+  const auto show = [&] {
+    UnicodeString caption, text;
+    HWND owner = nullptr;
+    TZRLMessageIcon icon = zmiNone;
+    size_t buttons = 0;
+    OnIdleSteps({[] {}, [&] {
+                   TZRLMessageForm* box = Box();
+                   caption = box->Caption();
+                   text = box->TextLabel()->Caption();
+                   owner = box->OwnerHandle();
+                   icon = box->Picture()->Icon();
+                   buttons = box->Buttons().size();
+                   Type(VK_RETURN);
+                 }});
+    FApplication->ShowException(nested(u"Saving failed", u"The disk is full"));
+    EXPECT_EQ(caption, u"Skin Editor");
+    EXPECT_EQ(text, u"The disk is full");
+    EXPECT_EQ(icon, zmiError);
+    EXPECT_EQ(buttons, 1u);
+    return owner;
+  };
+  EXPECT_EQ(show(), main->Handle()) << "the active form";
+  tool->Show();
+  Pump();
+  EXPECT_EQ(show(), tool->Handle()) << "the active form";
+  tool->Hide();
+  Pump();
+  SetActiveWindow(nullptr);
+  Pump();
+  EXPECT_EQ(show(), main->Handle()) << "no active form: the main form";
+}
+
+// ---- The file dialog ----
+
+// Answers with the files it is given (or raises, or changes the current folder first).
+class TScriptedWrapper : public TZRLFileDialogCustomWrapper {
+  ZRL_CLASS(TScriptedWrapper, TZRLFileDialogCustomWrapper)
+ public:
+  using TZRLFileDialogCustomWrapper::TZRLFileDialogCustomWrapper;
+  bool Execute() override;
+};
+ZRL_IMPLEMENT_CLASS(TScriptedWrapper)
+
+struct TScript {
+  std::vector<UnicodeString> Files;
+  int32_t FilterIndex = 1;
+  bool Cancel = false;
+  bool Raise = false;
+  UnicodeString ChangeDirTo;
+  TZRLFileChooserRequest Seen;
+};
+TScript gScript;
+
+bool TScriptedWrapper::Execute() {
+  gScript.Seen = Request();
+  if (!gScript.ChangeDirTo.empty()) zrSetCurrentDir(gScript.ChangeDirTo);
+  if (gScript.Raise) throw EInvalidOperation(u"The chooser failed");
+  if (gScript.Cancel) return false;
+  for (const UnicodeString& file : gScript.Files) FDialog->Files()->Add(file);
+  FDialog->SetFilterIndex(gScript.FilterIndex);
+  return true;
+}
+
+class TScriptedFileDialog : public TZRLFileDialog {
+  ZRL_CLASS(TScriptedFileDialog, TZRLFileDialog)
+ public:
+  using TZRLFileDialog::TZRLFileDialog;
+
+ protected:
+  TOwned<TZRLFileDialogCustomWrapper> CreateWrapper(HWND AParent, bool ASaveDialog) override {
+    return MakeOwned<TScriptedWrapper>(AParent, this, ASaveDialog);
+  }
+};
+ZRL_IMPLEMENT_CLASS(TScriptedFileDialog)
+
+constexpr const char16_t* kProjects = u"Skin Projects (*.tvsk)|*.tvsk;|Pictures|*.png;*.jpg|All files|*.*";
+
+TEST_F(Dialogs, AFileDialogRunRemembersItsFolderPerIdentityAndACancelOrAFailureChangesNothing) {
+  FinalizeDialogs();
+  InitializeDialogs();
+  EXPECT_EQ(TZRLFileDialog::RememberedFolder(u"Projects"), u"") << "a run of the program starts with none";
+  TOwned<TScriptedFileDialog> first = MakeOwned<TScriptedFileDialog>(nullptr);
+  TOwned<TScriptedFileDialog> second = MakeOwned<TScriptedFileDialog>(nullptr);
+  EXPECT_EQ(first->Options().ToOrdinal(), 147459u);
+  for (TZRLFileDialog* dialog : {first.get(), second.get()}) {
+    dialog->SetMRUId(u"Projects");
+    dialog->SetFilter(kProjects);
+  }
+  gScript = {};
+  gScript.Files = {u"/data/skins/night"};
+  ASSERT_TRUE(first->Execute(true, nullptr));
+  EXPECT_EQ(first->FileName(), u"/data/skins/night.tvsk") << "the extension of the selected pair";
+  EXPECT_EQ(gScript.Seen.DefaultExts, u"tvsk;png;jpg;*");
+  EXPECT_EQ(TZRLFileDialog::RememberedFolder(u"Projects"), u"/data/skins/");
+
+  // The other dialog of the same identity starts there; one with its own folder starts in that.
+  gScript = {};
+  gScript.Files = {u"/data/pictures/a.png"};
+  gScript.FilterIndex = 2;
+  ASSERT_TRUE(second->Execute(false, nullptr));
+  EXPECT_EQ(gScript.Seen.InitialDir, u"/data/skins/");
+  EXPECT_EQ(second->FileName(), u"/data/pictures/a.png") << "opening adds no extension";
+  EXPECT_EQ(second->FilterIndex(), 2);
+  EXPECT_EQ(TZRLFileDialog::RememberedFolder(u"Projects"), u"/data/pictures/");
+  second->SetInitialDir(u"/elsewhere/");
+  gScript = {};
+  gScript.Cancel = true;
+  EXPECT_FALSE(second->Execute(false, nullptr));
+  EXPECT_EQ(gScript.Seen.InitialDir, u"/elsewhere/");
+
+  // A proposed name with a folder: the name alone, and the folder where nothing else says.
+  TOwned<TScriptedFileDialog> plain = MakeOwned<TScriptedFileDialog>(nullptr);
+  plain->SetFileName(u"/home/ann/skins/dusk.tvsk");
+  gScript = {};
+  gScript.Cancel = true;
+  plain->Execute(true, nullptr);
+  EXPECT_EQ(gScript.Seen.FileName, u"dusk.tvsk");
+  EXPECT_EQ(gScript.Seen.InitialDir, u"/home/ann/skins/");
+
+  // A cancel and a failure change nothing; the current folder comes back in both cases.
+  TTempFolder folder;
+  const UnicodeString current = zrGetCurrentDir();
+  for (const bool raise : {false, true}) {
+    SCOPED_TRACE(raise ? "raise" : "cancel");
+    gScript = {};
+    gScript.Cancel = !raise;
+    gScript.Raise = raise;
+    gScript.ChangeDirTo = folder.File(u"");
+    const UnicodeString nameBefore = first->FileName();
+    first->SetFilterIndex(2);
+    if (raise)
+      EXPECT_THROW(first->Execute(true, nullptr), EInvalidOperation);
+    else
+      EXPECT_FALSE(first->Execute(true, nullptr));
+    EXPECT_EQ(first->FileName(), nameBefore);
+    EXPECT_EQ(first->FilterIndex(), 2);
+    EXPECT_EQ(first->Files()->Count(), 0);
+    EXPECT_EQ(TZRLFileDialog::RememberedFolder(u"Projects"), u"/data/pictures/");
+    EXPECT_EQ(zrGetCurrentDir(), current);
+    EXPECT_EQ(FApplication->ModalLevel(), 0);
+  }
+
+  // Multi-select gives every full name; FileName is the first.
+  gScript = {};
+  gScript.Files = {u"/p/a.png", u"/p/b.png", u"/p/c.png"};
+  first->SetOptions(first->Options() + ofAllowMultiSelect);
+  ASSERT_TRUE(first->Execute(false, nullptr));
+  EXPECT_EQ(first->Files()->Count(), 3);
+  EXPECT_EQ(first->FileName(), u"/p/a.png");
+
+  // Without a chooser installed the program is told so.
+  TOwned<TZRLFileDialog> real = MakeOwned<TZRLFileDialog>(nullptr);
+  EXPECT_THROW(real->Execute(false, nullptr), ENotSupportedException);
+  EXPECT_EQ(zrGetCurrentDir(), current);
+}
+
+// ---- The input query ----
+
+TEST_F(Dialogs, InputQueryValidatesEveryValueAndClosesOnlyWhenItMay) {
+  std::vector<UnicodeString> prompts{u"Name", u"Width"};
+  std::vector<Variant> values{Variant(UnicodeString(u"Dusk")), Variant(int32_t(320))};
+  EXPECT_THROW(TZRLInputQueryDialog::Execute(u"Size", std::span<const UnicodeString>(prompts.data(), 1),
+                                             std::span<Variant>(values)),
+               EInvalidArgument);
+  try {
+    TZRLInputQueryDialog::Execute(u"Size", std::span<const UnicodeString>(prompts.data(), 1), std::span<Variant>(values));
+  } catch (const EInvalidArgument& error) {
+    EXPECT_EQ(error.Message(), u"TZRLInputQueryDialog");
+  }
+
+  // The width must not be 0: OK and Enter do nothing while it is.
+  TZRLInputQueryDialog* dialog = nullptr;
+  TScopeExit noHook([] { TZRLInputQueryDialog::OnDialogReady() = nullptr; });
+  TZRLInputQueryDialog::OnDialogReady() = [&](TZRLInputQueryDialog* ADialog) { dialog = ADialog; };
+  const auto validate = [](TObject*, int32_t AIndex, const UnicodeString& AText, bool& AValid) {
+    if (AIndex == 1) AValid = AText != u"0" && !AText.empty();
+  };
+  bool okEnabled = true, stayed = false;
+  OnIdleSteps({[] {},
+               [&] {
+                 EXPECT_EQ(Cast<TZRLEdit>(dialog->Editors(0))->InputMask(), eimText);
+                 EXPECT_EQ(Cast<TZRLEdit>(dialog->Editors(1))->InputMask(), eimInteger);
+                 EXPECT_EQ(dialog->Labels(1)->Caption(), u"Width");
+                 // The first editor has the focus (its inner edit does).
+                 TWinControl* active = dialog->ActiveControl();
+                 EXPECT_TRUE(active == dialog->Editors(0) || active->Parent() == dialog->Editors(0));
+                 Cast<TZRLEdit>(dialog->Editors(1))->SetText(u"0");
+               },
+               [&] {
+                 okEnabled = dialog->ButtonOK()->Enabled();
+                 Type(VK_RETURN);
+               },
+               [&] {
+                 stayed = dialog->ModalResult() == mrNone;
+                 Cast<TZRLEdit>(dialog->Editors(1))->SetText(u"640");
+               },
+               [&] { Type(VK_RETURN); }});
+  ASSERT_TRUE(TZRLInputQueryDialog::Execute(u"Size", prompts, values, nullptr, validate));
+  EXPECT_FALSE(okEnabled);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(VarToStr(values[0]), u"Dusk");
+  EXPECT_EQ(values[1].AsInteger(), 640);
+
+  // Esc cancels whatever was typed; the value stays.
+  UnicodeString name = u"Dawn";
+  OnIdleSteps({[] {}, [&] { Cast<TZRLEdit>(dialog->Editors(0))->SetText(u"Noon"); }, [&] { Type(VK_ESCAPE); }});
+  EXPECT_FALSE(TZRLInputQueryDialog::Execute(u"Rename", u"Name", name));
+  EXPECT_EQ(name, u"Dawn");
+
+  // Ctrl+Enter applies from a control that takes Enter itself; a float keeps its type.
+  Variant scale(1.5);
+  OnIdleSteps({[] {},
+               [&] {
+                 EXPECT_EQ(Cast<TZRLEdit>(dialog->Editors(0))->InputMask(), eimFloat);
+                 Cast<TZRLEdit>(dialog->Editors(0))->SetText(u"2.25");
+                 dialog->Editors(0)->SetFocus();
+               },
+               [&] { Type(VK_RETURN, {VK_CONTROL}); }});
+  ASSERT_TRUE(TZRLInputQueryDialog::Execute(u"Scale", u"Factor", scale));
+  EXPECT_TRUE(scale.IsFloat());
+  EXPECT_DOUBLE_EQ(scale.AsDouble(), 2.25);
+}
+
+// ---- Languages ----
+
+// An ICO file of one 16 x 16 PNG picture of one colour, as hexadecimal text.
+UnicodeString IconHex(uint8_t ARed) {
+  TDecodedImage picture(16, 16, TAlphaRepresentation::Straight, u"image/png");
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      uint8_t* p = picture.Row(y) + x * 4;
+      p[0] = 0;
+      p[1] = 0;
+      p[2] = ARed;
+      p[3] = 255;
+    }
+  TMemoryStream png;
+  EncodePNG(picture, &png);
+  const auto size = static_cast<uint32_t>(png.Size());
+  std::vector<uint8_t> file{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+  for (uint32_t v : {size, 22u})
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  const auto* bytes = static_cast<const uint8_t*>(png.Memory());
+  file.insert(file.end(), bytes, bytes + size);
+  return TZRLHexcode::Encode(file.data(), static_cast<int32_t>(file.size()));
+}
+
+TEST_F(Dialogs, TheLanguageListSortsByNameAndChoosesTheUsersLanguageThenEnglishThenTheFirst) {
+  struct TFile {
+    const char16_t* Name;
+    int32_t LangID;
+    UnicodeString Icon;
+  };
+  const std::vector<TFile> files = {{u"russian", 0x419, IconHex(10)},
+                                    {u"Deutsch", 0x407, u"nothex"},
+                                    {u"English", 0x409, IconHex(20)},
+                                    {u"deutsch", 0x807, u"0000"},
+                                    {u"Alemannisch", 0x484, u""}};
+  const auto enumerate = [&](const std::vector<TFile>& AFiles) {
+    return [&AFiles](TZRLIniFile* AInfo, const std::function<void(int32_t)>& AProc) {
+      for (size_t i = 0; i < AFiles.size(); ++i) {
+        AInfo->Clear();
+        AInfo->WriteString(u"File", u"Name", AFiles[i].Name);
+        AInfo->WriteInteger(u"File", u"LangId", AFiles[i].LangID);
+        AInfo->WriteString(u"File", u"Icon", AFiles[i].Icon);
+        AProc(static_cast<int32_t>(i));
+      }
+    };
+  };
+  TOwned<TImageList> images = MakeOwned<TImageList>(nullptr);
+  TZRLLanguageList list(images.get());
+  list.Populate(enumerate(files));
+  std::vector<UnicodeString> names;
+  std::vector<int32_t> tags, imageIndexes;
+  for (const TZRLLanguageItem& item : list.Items()) {
+    names.push_back(item.Text);
+    tags.push_back(item.Tag);
+    imageIndexes.push_back(item.ImageIndex);
+  }
+  EXPECT_EQ(names, (std::vector<UnicodeString>{u"Alemannisch", u"Deutsch", u"deutsch", u"English", u"russian"}))
+      << "sorted ignoring case, an equal name after the one there";
+  EXPECT_EQ(tags, (std::vector<int32_t>{4, 1, 3, 2, 0}));
+  EXPECT_EQ(imageIndexes, (std::vector<int32_t>{-1, -1, -1, 1, 0})) << "bad icons give no picture";
+  EXPECT_EQ(images->Count(), 2);
+
+  list.SelectDefaultLanguage(0x807);
+  EXPECT_EQ(list.ItemIndex(), 2);
+  list.SelectDefaultLanguage(0x40C);
+  EXPECT_EQ(list.ItemIndex(), 3) << "English";
+  TZRLLanguageList noEnglish(nullptr);
+  noEnglish.Populate(enumerate({files[0], files[1]}));
+  noEnglish.SelectDefaultLanguage(0x40C);
+  EXPECT_EQ(noEnglish.ItemIndex(), 0) << "the first by name";
+  TZRLLanguageList none(nullptr);
+  none.Populate(enumerate({}));
+  none.SelectDefaultLanguage(0x409);
+  EXPECT_EQ(none.ItemIndex(), -1) << "nothing to load";
+}
+
+}  // namespace
