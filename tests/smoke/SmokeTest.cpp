@@ -25,6 +25,7 @@
 #include "Platform/System/Process.h"
 #include "Platform/System/Unicode.h"
 #include "Xwd.h"
+#include "gallery/DialogsScene.h"
 #include "gallery/Scenes.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Support/SelectionPeer.h"
@@ -2432,4 +2433,68 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   XQueryKeymap(FDisplay, keys);
   const KeyCode alt = XKeysymToKeycode(FDisplay, XK_Alt_L);
   EXPECT_EQ(keys[alt / 8] & (1 << (alt % 8)), 0) << "Alt is held";
+}
+
+TEST_F(Smoke, DialogsSceneShowsTheWarningBoxWithNoAsDefaultAndEscGivesCancelInBothSkinsAtTwoDPIs) {
+  using namespace DialogsScene;
+  const auto press = [this](KeySym ASym) {
+    const KeyCode key = XKeysymToKeycode(FDisplay, ASym);
+    XTestFakeKeyEvent(FDisplay, key, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, key, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  for (const bool night : {false, true}) {
+    const std::string skin = night ? "night" : "day";
+    SCOPED_TRACE(skin);
+    TGalleryRun gallery(Name, night ? "night" : "");
+    ASSERT_TRUE(gallery.Shown());
+    for (size_t i = 0; i < std::size(DPIs); ++i) {
+      const std::string index = std::to_string(i);
+      const int32_t dpi = DPIs[i];
+      SCOPED_TRACE(dpi);
+      std::string line;
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("shown " + index + " ", line)) << "the box did not show";
+      EXPECT_EQ(line, "shown " + index + " No") << "No is the default button and has the focus";
+      const auto forms = gallery.SceneForms("control");
+      ASSERT_EQ(forms.size(), i + 1);
+      const auto& box = forms[i];
+      EXPECT_EQ(box.DPI, dpi);
+      const TRect picture = box.Places.at("Picture"), text = box.Places.at("Text");
+      const TRect yes = box.Places.at("Yes"), no = box.Places.at("No"), cancel = box.Places.at("Cancel");
+      const int32_t margin = 12 * dpi / 96;
+      // The picture at the left, its size at the box's DPI; the text beside it.
+      EXPECT_EQ(picture.Width(), 32 * dpi / 96);
+      EXPECT_EQ(picture.Left - box.Bounds.Left, margin);
+      EXPECT_GT(text.Left, picture.Right);
+      // Yes, No, Cancel in order at the bottom right, 6 pixels apart at 96 DPI.
+      EXPECT_EQ(no.Left - yes.Right, 6 * dpi / 96);
+      EXPECT_EQ(cancel.Left - no.Right, 6 * dpi / 96);
+      EXPECT_EQ(yes.Top, cancel.Top);
+      EXPECT_EQ(box.Bounds.Right - cancel.Right, margin);
+      EXPECT_EQ(box.Bounds.Bottom - cancel.Bottom, margin);
+      EXPECT_GT(yes.Top, std::max(text.Bottom, picture.Bottom));
+      EXPECT_GE(yes.Height(), 25 * dpi / 96);
+      // The text is not cut: its label holds the whole wrapped message within the box.
+      EXPECT_LE(text.Right, box.Bounds.Right - margin);
+      const TScreenshot shot = Screenshot("dialogs-" + skin + "-" + std::to_string(dpi));
+      // The warning sign's yellow in the picture, and the box's own background around it.
+      int32_t yellow = 0;
+      for (int32_t y = picture.Top; y < picture.Bottom; ++y)
+        for (int32_t x = picture.Left; x < picture.Right; ++x) {
+          const uint32_t p = shot.Pixel(x, y);
+          if (((p >> 16) & 0xFF) > 0xD0 && ((p >> 8) & 0xFF) > 0x90 && (p & 0xFF) < 0x60) ++yellow;
+        }
+      EXPECT_GT(yellow, picture.Width() * picture.Height() / 5) << "no warning sign";
+      // The box is in the skin's colours: dark at night, light by day.
+      const uint32_t background = shot.Pixel(box.Bounds.Right - 3, box.Bounds.Top + margin);
+      const auto luma = static_cast<int32_t>(((background >> 16) & 0xFF) + ((background >> 8) & 0xFF) + (background & 0xFF));
+      if (night)
+        EXPECT_LT(luma, 3 * 100) << std::hex << background;
+      else
+        EXPECT_GT(luma, 3 * 180) << std::hex << background;
+
+      press(XK_Escape);
+      EXPECT_TRUE(gallery.WaitForReport("result " + index + " 2")) << "Esc did not give Cancel";
+    }
+  }
 }

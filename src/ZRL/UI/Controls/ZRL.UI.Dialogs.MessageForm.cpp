@@ -43,6 +43,7 @@ void TZRLMessagePicture::Paint() {
   const float s = static_cast<float>(std::min(Width(), Height()));
   const float u = s / 32.0f;  // the sign is drawn on a 32-unit grid
   const auto at = [u](float X, float Y) { return TPointF(X * u, Y * u); };
+  const auto box = [u](float X, float Y, float W, float H) { return TRectF{X * u, Y * u, (X + W) * u, (Y + H) * u}; };
   switch (FIcon) {
     case zmiWarning: {
       TGpPath triangle;
@@ -51,24 +52,24 @@ void TZRLMessagePicture::Paint() {
       g->FillPath(TGpSolidBrush(TAlphaColor{0xFFF2B01E}), triangle);
       g->DrawPath(TGpPen(TAlphaColor{0xFFB87B00}, u), triangle);
       const TGpSolidBrush ink(TAlphaColor{0xFF262626});
-      g->FillRoundedRectangle(TAlphaColor{0xFF262626}, TRectF(14.5f * u, 9.5f * u, 3.0f * u, 11.0f * u), 1.2f * u, 1.2f * u);
-      g->FillEllipse(ink, TRectF(14.3f * u, 22.3f * u, 3.4f * u, 3.4f * u));
+      g->FillRoundedRectangle(TAlphaColor{0xFF262626}, box(14.5f, 9.5f, 3.0f, 11.0f), 1.2f * u, 1.2f * u);
+      g->FillEllipse(ink, box(14.3f, 22.3f, 3.4f, 3.4f));
       break;
     }
     case zmiError: {
-      g->FillEllipse(TGpSolidBrush(TAlphaColor{0xFFD83B3B}), TRectF(1 * u, 1 * u, 30 * u, 30 * u));
-      g->DrawEllipse(TGpPen(TAlphaColor{0xFFA52222}, u), TRectF(1 * u, 1 * u, 30 * u, 30 * u));
+      g->FillEllipse(TGpSolidBrush(TAlphaColor{0xFFD83B3B}), box(1, 1, 30, 30));
+      g->DrawEllipse(TGpPen(TAlphaColor{0xFFA52222}, u), box(1, 1, 30, 30));
       const TGpPen cross(TAlphaColor{0xFFFFFFFF}, 3.2f * u);
       g->DrawLine(cross, at(10.5f, 10.5f), at(21.5f, 21.5f));
       g->DrawLine(cross, at(21.5f, 10.5f), at(10.5f, 21.5f));
       break;
     }
     case zmiInformation: {
-      g->FillEllipse(TGpSolidBrush(TAlphaColor{0xFF2F74D0}), TRectF(1 * u, 1 * u, 30 * u, 30 * u));
-      g->DrawEllipse(TGpPen(TAlphaColor{0xFF1D4F96}, u), TRectF(1 * u, 1 * u, 30 * u, 30 * u));
+      g->FillEllipse(TGpSolidBrush(TAlphaColor{0xFF2F74D0}), box(1, 1, 30, 30));
+      g->DrawEllipse(TGpPen(TAlphaColor{0xFF1D4F96}, u), box(1, 1, 30, 30));
       const TGpSolidBrush white(TAlphaColor{0xFFFFFFFF});
-      g->FillEllipse(white, TRectF(14.2f * u, 6.8f * u, 3.6f * u, 3.6f * u));
-      g->FillRoundedRectangle(TAlphaColor{0xFFFFFFFF}, TRectF(14.5f * u, 13.0f * u, 3.0f * u, 12.5f * u), 1.2f * u, 1.2f * u);
+      g->FillEllipse(white, box(14.2f, 6.8f, 3.6f, 3.6f));
+      g->FillRoundedRectangle(TAlphaColor{0xFFFFFFFF}, box(14.5f, 13.0f, 3.0f, 12.5f), 1.2f * u, 1.2f * u);
       break;
     }
     case zmiNone: break;

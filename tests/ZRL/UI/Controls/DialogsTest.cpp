@@ -259,6 +259,40 @@ TEST_F(Dialogs, TheBoxStandsOverItsParentWithThePictureLeftAndTheButtonsBottomRi
   EXPECT_GT(wrapped.Height(), 3 * 12);
 }
 
+TEST_F(Dialogs, ThePicturesAreDrawnToFillTheirPlaceAtAnySize) {
+  auto* form = FApplication->CreateForm<TZRLForm>();
+  form->SetBounds(10, 10, 300, 200);
+  auto* picture = MakeOwned<TZRLMessagePicture>(form).release();
+  picture->SetParent(form);
+  form->Show();
+  // Sampled at fractions of the side: the sign's body, its white or black mark, and outside it.
+  const struct {
+    TZRLMessageIcon Icon;
+    float BodyX, BodyY;
+    uint32_t Body;
+    float MarkX, MarkY;
+    uint32_t Mark;
+  } cases[] = {{zmiWarning, 0.25f, 0.8f, 0xF2B01E, 0.5f, 0.45f, 0x262626},
+               {zmiError, 0.5f, 0.2f, 0xD83B3B, 0.5f, 0.5f, 0xFFFFFF},
+               {zmiInformation, 0.25f, 0.5f, 0x2F74D0, 0.5f, 0.6f, 0xFFFFFF}};
+  for (const int32_t size : {32, 48}) {
+    picture->SetBounds(20, 20, size, size);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(size) + " " + std::to_string(c.Icon));
+      picture->SetIcon(c.Icon);
+      form->Repaint();
+      Pump();
+      const auto at = [&](float X, float Y) {
+        return FBackend->WindowPixel(form->Handle(), 20 + static_cast<int32_t>(X * size),
+                                     20 + static_cast<int32_t>(Y * size)) & 0xFFFFFF;
+      };
+      EXPECT_EQ(at(c.BodyX, c.BodyY), c.Body);
+      EXPECT_EQ(at(c.MarkX, c.MarkY), c.Mark);
+      EXPECT_EQ(at(0.02f, 0.02f), at(-0.2f, 0.5f)) << "the corner is the form's background";
+    }
+  }
+}
+
 TEST_F(Dialogs, TheModalStateEndsAlsoWhenShowingRaises) {
   auto events = MakeOwned<TApplicationEvents>(FApplication.get());
   int32_t begins = 0, ends = 0;
