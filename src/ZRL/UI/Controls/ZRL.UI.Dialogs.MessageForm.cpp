@@ -42,7 +42,7 @@ void TZRLMessagePicture::Paint() {
   g->SetSmoothingMode(smAntiAlias);
   const float s = static_cast<float>(std::min(Width(), Height()));
   const float u = s / 32.0f;  // the sign is drawn on a 32-unit grid
-  const auto at = [u](float X, float Y) { return TPointF(X * u, Y * u); };
+  const auto at = [u](float X, float Y) { return TPointF{X * u, Y * u}; };
   const auto box = [u](float X, float Y, float W, float H) { return TRectF{X * u, Y * u, (X + W) * u, (Y + H) * u}; };
   switch (FIcon) {
     case zmiWarning: {
