@@ -41,11 +41,12 @@ bool WildcardMatch(std::u16string_view AName, std::u16string_view APattern) {
   return p == APattern.size();
 }
 
-// The extension of an entry "*.ext" with its dot; empty for an entry that names none.
+// The extension of an entry "*.ext" with its dot; empty for an entry that names none. An entry
+// holding "/" names no extension: appended, it would put the file into another folder.
 UnicodeString EntryExtension(std::u16string_view AEntry) {
   if (AEntry.size() < 3 || AEntry.substr(0, 2) != u"*.") return {};
   const std::u16string_view ext = AEntry.substr(1);
-  if (ext.find_first_of(u"*?") != std::u16string_view::npos) return {};
+  if (ext.find_first_of(u"*?/") != std::u16string_view::npos || ext.find(u'\0') != std::u16string_view::npos) return {};
   return UnicodeString(ext);
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "Support/TempFolder.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.MUI.h"
+#include "ZRL/Base/ZRL.Threading.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
@@ -291,6 +294,27 @@ TEST_F(Dialogs, ThePicturesAreDrawnToFillTheirPlaceAtAnySize) {
       EXPECT_EQ(at(0.02f, 0.02f), at(-0.2f, 0.5f)) << "the corner is the form's background";
     }
   }
+}
+
+TEST_F(Dialogs, WhileABoxIsOpenAnotherThreadsWaitingCallIsServed) {
+  std::atomic<bool> served = false, returned = false;
+  bool returnedWhileOpen = false;
+  std::thread worker;
+  OnIdleSteps({[] {},
+               [&] {
+                 worker = std::thread([&] {
+                   TZRLMainThread::RunImmediately([&] { served = true; });
+                   returned = true;
+                 });
+               },
+               [&] {
+                 returnedWhileOpen = PumpUntil([&] { return returned.load(); });
+                 Box()->SetModalResult(IDOK);
+               }});
+  EXPECT_EQ(zrMessageBox(nullptr, u"Working", u"", MB_OK), IDOK);
+  worker.join();
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(returnedWhileOpen) << "the call waited until the box closed";
 }
 
 TEST_F(Dialogs, TheModalStateEndsAlsoWhenShowingRaises) {

@@ -53,6 +53,7 @@ TEST(FileNames, DefaultExtensionsAndTheAutomaticExtensionOfASave) {
       {u"/s/a", several, 9, u"/s/a"},
       {u"/s.d/a", skins, 1, u"/s.d/a.tvsk"},  // a dot in a folder is no extension
       {u"/s/.hidden", skins, 1, u"/s/.hidden.tvsk"},
+      {u"/s/a", u"Odd|*./../x", 1, u"/s/a"},  // a mask naming a folder gives no extension
   };
   for (const auto& c : cases)
     EXPECT_EQ(zrApplyAutoExtension(c.Name, c.Filter, c.Index), c.Expected)
