@@ -73,23 +73,23 @@ void ApplyParts(std::u16string_view AKey, std::array<UnicodeString, N>& ATexts) 
     if (UnicodeString part = zrMessagePart(value, static_cast<int32_t>(i)); !part.empty()) ATexts[i] = std::move(part);
 }
 
-struct TFileDialogState {
-  TOwned<TZRLStringList> FolderMemory;
+// The unit's state between its start and its end.
+struct TDialogsState {
+  TOwned<TZRLStringList> FolderMemory;  // MRUId=folder lines, for this run of the program only
   TZRLFileChooser Chooser;
+  bool ExceptionHandlerRegistered = false;
 };
 
-TFileDialogState& FileDialogState() {
-  static TFileDialogState state;
+TDialogsState& DialogsState() {
+  static TDialogsState state;
   return state;
 }
 
 TZRLStringList* FolderMemory() {
-  TOwned<TZRLStringList>& memory = FileDialogState().FolderMemory;
+  TOwned<TZRLStringList>& memory = DialogsState().FolderMemory;
   if (!memory) memory = MakeOwned<TZRLStringList>();
   return memory.get();
 }
-
-bool gExceptionHandlerRegistered = false;
 
 }  // namespace
 
@@ -239,13 +239,13 @@ void TZRLExceptionMessageDialog::Register() {
       parent = app->MainForm()->Handle();
     zrMessageBox(parent, MessageOf(E), app ? app->Title() : UnicodeString(), MB_ICONERROR);
   });
-  gExceptionHandlerRegistered = true;
+  DialogsState().ExceptionHandlerRegistered = true;
 }
 
 void TZRLExceptionMessageDialog::Unregister() {
-  if (!gExceptionHandlerRegistered) return;
+  if (!DialogsState().ExceptionHandlerRegistered) return;
   TApplication::SetDefaultShowExceptionHook(nullptr);
-  gExceptionHandlerRegistered = false;
+  DialogsState().ExceptionHandlerRegistered = false;
 }
 
 // ---- The file dialog ---------------------------------------------------------------------------
@@ -269,10 +269,10 @@ TZRLFileDialogCustomWrapper::TZRLFileDialogCustomWrapper(HWND AParent, TZRLFileD
   if (FRequest.InitialDir.empty()) FRequest.InitialDir = folder;
 }
 
-void zrSetFileChooser(TZRLFileChooser AChooser) { FileDialogState().Chooser = std::move(AChooser); }
+void zrSetFileChooser(TZRLFileChooser AChooser) { DialogsState().Chooser = std::move(AChooser); }
 
 bool TZRLFileDialogChooserWrapper::Execute() {
-  const TZRLFileChooser& chooser = FileDialogState().Chooser;
+  const TZRLFileChooser& chooser = DialogsState().Chooser;
   if (!chooser) throw ENotSupportedException(u"No file chooser is installed");
   std::vector<UnicodeString> files;
   int32_t filterIndex = FRequest.FilterIndex;
@@ -590,11 +590,6 @@ Variant TZRLInputQueryDialog::GetValue(int32_t AIndex) {
   return edit ? edit->Value() : Variant(Editors(AIndex)->Text());
 }
 
-std::function<void(TZRLInputQueryDialog*)>& TZRLInputQueryDialog::OnDialogReady() {
-  static std::function<void(TZRLInputQueryDialog*)> hook;
-  return hook;
-}
-
 bool TZRLInputQueryDialog::Run(std::u16string_view ACaption, std::span<const UnicodeString> APrompts,
                                std::span<Variant> AValues, std::span<const int32_t> ASelStarts,
                                std::span<const int32_t> ASelLengths, TComponent* AOwner,
@@ -606,7 +601,6 @@ bool TZRLInputQueryDialog::Run(std::u16string_view ACaption, std::span<const Uni
   dialog->Initialize(static_cast<int32_t>(APrompts.size()));
   for (size_t i = 0; i < APrompts.size(); ++i)
     dialog->SetValue(static_cast<int32_t>(i), APrompts[i], AValues[i], ASelStarts[i], ASelLengths[i]);
-  if (OnDialogReady()) OnDialogReady()(dialog.get());
   if (dialog->ShowModal() != mrOk) return false;
   for (size_t i = 0; i < AValues.size(); ++i) AValues[i] = dialog->GetValue(static_cast<int32_t>(i));
   return true;
@@ -691,7 +685,7 @@ void InitializeDialogs() {
 
 void FinalizeDialogs() {
   TZRLExceptionMessageDialog::Unregister();
-  FileDialogState().FolderMemory.Free();
-  FileDialogState().Chooser = nullptr;
+  DialogsState().FolderMemory.Free();
+  DialogsState().Chooser = nullptr;
   TZRLDialogsStrs::ResetLocalization();
 }

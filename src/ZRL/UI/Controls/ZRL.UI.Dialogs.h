@@ -370,9 +370,6 @@ class TZRLInputQueryDialog : public TZRLCustomInputQueryDialog {
                 int32_t ASelLength);
   Variant GetValue(int32_t AIndex);
 
-  // Runs with every dialog Execute makes, once it is filled and before it shows (tests drive it).
-  static std::function<void(TZRLInputQueryDialog*)>& OnDialogReady();
-
  protected:
   TClass GetEditorClass() override;
   void InitializeEditor(TWinControl* AEditor) override;

@@ -17,7 +17,6 @@
 #include "Platform/Controls/ImageList.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/System/Exceptions.h"
-#include "Platform/System/Guards.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Backend.h"
 #include "Platform/Windows/Input.h"
@@ -526,14 +525,14 @@ TEST_F(Dialogs, InputQueryValidatesEveryValueAndClosesOnlyWhenItMay) {
   }
 
   // The width must not be 0: OK and Enter do nothing while it is.
+  // The dialog showing now, found once it took the activation.
   TZRLInputQueryDialog* dialog = nullptr;
-  TScopeExit noHook([] { TZRLInputQueryDialog::OnDialogReady() = nullptr; });
-  TZRLInputQueryDialog::OnDialogReady() = [&](TZRLInputQueryDialog* ADialog) { dialog = ADialog; };
+  const auto find = [&] { dialog = Cast<TZRLInputQueryDialog>(FApplication->Screen()->ActiveCustomForm()); };
   const auto validate = [](TObject*, int32_t AIndex, const UnicodeString& AText, bool& AValid) {
     if (AIndex == 1) AValid = AText != u"0" && !AText.empty();
   };
   bool okEnabled = true, stayed = false;
-  OnIdleSteps({[] {},
+  OnIdleSteps({[] {}, find,
                [&] {
                  EXPECT_EQ(Cast<TZRLEdit>(dialog->Editors(0))->InputMask(), eimText);
                  EXPECT_EQ(Cast<TZRLEdit>(dialog->Editors(1))->InputMask(), eimInteger);
@@ -560,13 +559,13 @@ TEST_F(Dialogs, InputQueryValidatesEveryValueAndClosesOnlyWhenItMay) {
 
   // Esc cancels whatever was typed; the value stays.
   UnicodeString name = u"Dawn";
-  OnIdleSteps({[] {}, [&] { Cast<TZRLEdit>(dialog->Editors(0))->SetText(u"Noon"); }, [&] { Type(VK_ESCAPE); }});
+  OnIdleSteps({[] {}, find, [&] { Cast<TZRLEdit>(dialog->Editors(0))->SetText(u"Noon"); }, [&] { Type(VK_ESCAPE); }});
   EXPECT_FALSE(TZRLInputQueryDialog::Execute(u"Rename", u"Name", name));
   EXPECT_EQ(name, u"Dawn");
 
   // Ctrl+Enter applies from a control that takes Enter itself; a float keeps its type.
   Variant scale(1.5);
-  OnIdleSteps({[] {},
+  OnIdleSteps({[] {}, find,
                [&] {
                  EXPECT_EQ(Cast<TZRLEdit>(dialog->Editors(0))->InputMask(), eimFloat);
                  Cast<TZRLEdit>(dialog->Editors(0))->SetText(u"2.25");
