@@ -19,6 +19,7 @@ set(construct_allowed
 )
 set(dynamic_cast_allowed
   "Platform/System/Interfaces.h"    # ObjectInterface and InterfaceObject
+  "Platform/System/Exceptions.cpp"  # AsException: a caught std::exception as one of ours
 )
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")

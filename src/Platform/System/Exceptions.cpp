@@ -48,6 +48,8 @@ UnicodeString InnermostExceptionMessage(const std::exception_ptr& AException) {
   }
 }
 
+const Exception* AsException(const std::exception& E) noexcept { return dynamic_cast<const Exception*>(&E); }
+
 void RaiseLastOSError() { RaiseLastOSError(errno); }
 
 UnicodeString SysErrorMessage(int AErrorCode) {

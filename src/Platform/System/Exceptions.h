@@ -32,6 +32,8 @@ class Exception : public std::exception {
 UnicodeString ExceptionMessage(const std::exception_ptr& AException);
 // The message of the innermost exception of a chain (what the user is shown).
 UnicodeString InnermostExceptionMessage(const std::exception_ptr& AException);
+// E as one of ours, nullptr for another kind (the standard library's).
+const Exception* AsException(const std::exception& E) noexcept;
 
 // Teardown paths (destructors, owners freeing what they hold, a stream's last flush) cannot raise.
 // They hand what they caught to ReportTeardownError, which passes it to the installed hook: the

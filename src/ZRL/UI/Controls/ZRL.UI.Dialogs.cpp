@@ -205,28 +205,13 @@ int32_t zrMessageBox(HWND AParentWnd, std::u16string_view AMessage, std::u16stri
 }
 
 UnicodeString TZRLExceptionMessageDialog::MessageOf(const std::exception& E) {
-  const auto* error = dynamic_cast<const Exception*>(&E);
+  const Exception* error = AsException(E);
   if (!error) return UTF8ToString(E.what());
-  UnicodeString message = error->Message();
-  std::exception_ptr inner = error->InnerException();
-  UnicodeString innermost;
-  bool found = false;
-  while (inner) {
-    try {
-      std::rethrow_exception(inner);
-    } catch (const Exception& next) {
-      innermost = next.Message();
-      inner = next.InnerException();
-      found = true;
-    } catch (const std::exception& next) {
-      innermost = UTF8ToString(next.what());
-      inner = nullptr;
-      found = true;
-    } catch (...) {
-      inner = nullptr;
-    }
-  }
-  return found && !innermost.empty() ? innermost : message;
+  // The innermost exception's message, when there is one and it says something.
+  if (error->InnerException())
+    if (UnicodeString innermost = InnermostExceptionMessage(error->InnerException()); !innermost.empty())
+      return innermost;
+  return error->Message();
 }
 
 void TZRLExceptionMessageDialog::Register() {
