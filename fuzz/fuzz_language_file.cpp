@@ -29,10 +29,12 @@ void CheckDialogTexts(const uint8_t* AData, size_t AHalf) {
   }
   TAnsiCodePage::Instance().SetValue(TAnsiCodePage::DefaultCodePage);
   TZRLDialogsStrs::ApplyLocalization();
-  for (int32_t i = 0; i < kMessageButtonCount; ++i) CheckText(TZRLDialogsStrs::ButtonCaption(static_cast<TZRLMessageButton>(i)));
+  for (int32_t i = 0; i < kMessageButtonCount; ++i)
+    CheckText(TZRLDialogsStrs::ButtonCaption(static_cast<TZRLMessageButton>(i)));
   for (int32_t i = 0; i < 4; ++i) CheckText(TZRLDialogsStrs::MessageBoxCaption(static_cast<TZRLMessageType>(i)));
   const TZRLFileSizeUnits& units = TZRLFileSizeUnits::Current();
-  for (const UnicodeString* unit : {&units.Bytes, &units.Kilobytes, &units.Megabytes, &units.Gigabytes}) CheckText(*unit);
+  for (const UnicodeString* unit : {&units.Bytes, &units.Kilobytes, &units.Megabytes, &units.Gigabytes})
+    CheckText(*unit);
 
   TZRLLocalizationInfo info;
   TIcon icon;

@@ -10,9 +10,18 @@ TEST(UILanguage, PosixLocalesMapToTheirIdentifiersAndTheRestToZero) {
     const char* Locale;
     uint16_t Expected;
   } cases[] = {
-      {"de_DE.UTF-8", 0x0407}, {"en_US", 0x0409},  {"en_GB.ISO-8859-1", 0x0809}, {"ru_RU.UTF-8", 0x0419},
-      {"pt_BR", 0x0416},       {"fr", 0x040C},     {"C", 0},                     {"C.UTF-8", 0},
-      {"POSIX", 0},            {"", 0},            {"xx_YY", 0},                 {"../../etc/passwd", 0},
+      {"de_DE.UTF-8", 0x0407},
+      {"en_US", 0x0409},
+      {"en_GB.ISO-8859-1", 0x0809},
+      {"ru_RU.UTF-8", 0x0419},
+      {"pt_BR", 0x0416},
+      {"fr", 0x040C},
+      {"C", 0},
+      {"C.UTF-8", 0},
+      {"POSIX", 0},
+      {"", 0},
+      {"xx_YY", 0},
+      {"../../etc/passwd", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(LanguageIdOfLocale(c.Locale), c.Expected) << c.Locale;
 }

@@ -68,8 +68,7 @@ void RunDialogsScene(TX11Backend& ABackend, const std::string& AReadyFile, bool 
   for (; index < std::size(DPIs); ++index) {
     shownReported = false;
     TZRLApplication::SetTargetDPI(DPIs[index]);
-    const int32_t result =
-        zrMessageBox(owner->Handle(), Message, u"", MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+    const int32_t result = zrMessageBox(owner->Handle(), Message, u"", MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
     report("result " + std::to_string(index) + " " + std::to_string(result));
   }
   TZRLApplication::SetTargetDPI(0);

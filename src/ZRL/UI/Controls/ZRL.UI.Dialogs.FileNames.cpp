@@ -165,8 +165,8 @@ UnicodeString zrFileDialogFolderOf(std::u16string_view AFileName) {
 UnicodeString zrNormalizePath(std::u16string_view APath) {
   if (APath.empty()) return {};
   const bool absolute = APath.front() == u'/';
-  const bool trailing = APath.back() == u'/' || APath.ends_with(u"/.") || APath.ends_with(u"/..") ||
-                        APath == u"." || APath == u"..";
+  const bool trailing =
+      APath.back() == u'/' || APath.ends_with(u"/.") || APath.ends_with(u"/..") || APath == u"." || APath == u"..";
   std::vector<std::u16string_view> steps;
   size_t start = 0;
   while (start <= APath.size()) {
@@ -197,8 +197,8 @@ UnicodeString zrNormalizePath(std::u16string_view APath) {
 UnicodeString zrResolveTypedName(std::u16string_view AFolder, std::u16string_view ATyped, std::u16string_view AHome) {
   std::u16string_view typed = ATyped;
   while (!typed.empty() && (typed.front() == u' ' || typed.front() == u'\t')) typed.remove_prefix(1);
-  while (!typed.empty() && (typed.back() == u' ' || typed.back() == u'\t' || typed.back() == u'\r' ||
-                            typed.back() == u'\n'))
+  while (!typed.empty() &&
+         (typed.back() == u' ' || typed.back() == u'\t' || typed.back() == u'\r' || typed.back() == u'\n'))
     typed.remove_suffix(1);
   if (typed.empty()) return {};
   UnicodeString path;
@@ -393,7 +393,8 @@ TZRLChooserOutcome TZRLFileChooserModel::AcceptEntries(const std::vector<int32_t
     if (index < 0 || static_cast<size_t>(index) >= FEntries.size()) return {};
     const TZRLChooserEntry& entry = FEntries[static_cast<size_t>(index)];
     if (!entry.ValidName)
-      return {cvRefuse, {},
+      return {cvRefuse,
+              {},
               u"The name \"" + entry.Name +
                   u"\" is not valid UTF-8, so the program cannot use it.\nRename the file and try again."};
     paths.push_back(FFolder + entry.Name);

@@ -87,7 +87,6 @@ void TZRLMessageForm::AfterCreate() {
   SetBorderIcons({biSystemMenu});
   // Centred on the form it stands over; without a visible one, on the screen.
   SetPosition(poOwnerFormCenter);
-  SetKeyPreview(false);
   SetCaption(FDialog->Caption());
   FEscapeResult = FDialog->EscapeResult();
 
@@ -135,8 +134,9 @@ void TZRLMessageForm::PlaceControls() {
   // The work area of the monitor the box stands on: its owner's, else the primary one.
   MONITORINFO monitor{};
   const HWND near = OwnerHandle();
-  GetMonitorInfo(near ? MonitorFromWindow(near, MONITOR_DEFAULTTOPRIMARY) : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY),
-                 monitor);
+  GetMonitorInfo(
+      near ? MonitorFromWindow(near, MONITOR_DEFAULTTOPRIMARY) : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY),
+      monitor);
   const TRect work = monitor.rcWork;
   const int32_t margin = Scaled(kMargin);
   const int32_t textLeft = margin + (FPicture ? Scaled(kPictureSize) + Scaled(kPictureGap) : 0);
@@ -154,7 +154,6 @@ void TZRLMessageForm::PlaceControls() {
   // The buttons' widths from their captions in the button's font.
   std::vector<int32_t> widths;
   int32_t rowWidth = 0;
-  Canvas()->Font()->Assign(Font());
   for (TZRLButton* button : FButtons) {
     Canvas()->Font()->Assign(button->Font());
     const int32_t width =

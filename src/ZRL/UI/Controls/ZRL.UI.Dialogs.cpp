@@ -46,10 +46,10 @@ namespace {
 constexpr std::u16string_view kSection = u"CommonDialogs";
 
 constexpr std::array<const char16_t*, kMessageButtonCount> kButtonCaptions{
-    u"&Yes", u"&No", u"OK", u"Cancel", u"&Abort", u"&Retry", u"&Ignore", u"&All", u"N&o to All", u"Yes to &All",
-    u"&Help", u"&Close"};
-constexpr std::array<int32_t, kMessageButtonCount> kButtonResults{IDYES, IDNO,  IDOK, IDCANCEL, IDABORT, IDRETRY,
-                                                                  IDIGNORE, 12, 13, 14, -1, IDCLOSE};
+    u"&Yes",    u"&No",  u"OK",         u"Cancel",      u"&Abort", u"&Retry",
+    u"&Ignore", u"&All", u"N&o to All", u"Yes to &All", u"&Help",  u"&Close"};
+constexpr std::array<int32_t, kMessageButtonCount> kButtonResults{IDYES,    IDNO, IDOK, IDCANCEL, IDABORT, IDRETRY,
+                                                                  IDIGNORE, 12,   13,   14,       -1,      IDCLOSE};
 constexpr std::array<const char16_t*, 5> kMessageBoxCaptions{u"Warning", u"Error", u"Information", u"Confirm", u""};
 constexpr std::array<int32_t, 5> kTypeMasks{MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION, 0};
 constexpr std::array<TZRLMessageIcon, 5> kTypeIcons{zmiWarning, zmiError, zmiInformation, zmiInformation, zmiNone};
@@ -218,7 +218,8 @@ void TZRLExceptionMessageDialog::Register() {
   TApplication::SetDefaultShowExceptionHook([](const std::exception& E) {
     TApplication* app = Application();
     HWND parent = nullptr;
-    if (app && app->Screen() && app->Screen()->ActiveCustomForm() && app->Screen()->ActiveCustomForm()->HandleAllocated())
+    if (app && app->Screen() && app->Screen()->ActiveCustomForm() &&
+        app->Screen()->ActiveCustomForm()->HandleAllocated())
       parent = app->Screen()->ActiveCustomForm()->Handle();
     else if (app && app->MainForm() && app->MainForm()->HandleAllocated())
       parent = app->MainForm()->Handle();
@@ -345,11 +346,9 @@ bool TZRLCustomDialog::IsShortCut(TMessage& AMessage) {
   const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
   const bool plain = !shift.Contains(ssAlt) && !shift.Contains(ssShift);
   // Ahead of the focused control, which may take Enter itself.
-  if (AMessage.WParam == VK_RETURN && plain && shift.Contains(ssCtrl)) {
-    if (CanApply()) {
-      DoApply(nullptr);
-      SetModalResult(mrOk);
-    }
+  if (AMessage.WParam == VK_RETURN && plain && shift.Contains(ssCtrl) && CanApply()) {
+    DoApply(nullptr);
+    SetModalResult(mrOk);
     return true;
   }
   if (AMessage.WParam == VK_ESCAPE && plain && !shift.Contains(ssCtrl)) {

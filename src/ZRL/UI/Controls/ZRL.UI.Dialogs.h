@@ -58,7 +58,18 @@ inline constexpr int32_t IDCLOSE = 8;
 
 // The buttons a message box may show, in the order of their captions in "BS".
 enum TZRLMessageButton : uint8_t {
-  zmbYes, zmbNo, zmbOK, zmbCancel, zmbAbort, zmbRetry, zmbIgnore, zmbAll, zmbNoToAll, zmbYesToAll, zmbHelp, zmbClose
+  zmbYes,
+  zmbNo,
+  zmbOK,
+  zmbCancel,
+  zmbAbort,
+  zmbRetry,
+  zmbIgnore,
+  zmbAll,
+  zmbNoToAll,
+  zmbYesToAll,
+  zmbHelp,
+  zmbClose
 };
 inline constexpr int32_t kMessageButtonCount = 12;
 // What a button returns when it closes the box.
@@ -77,10 +88,10 @@ class TZRLDialogsStrs {
  public:
   TZRLDialogsStrs() = delete;
 
-  static const UnicodeString& ApplyCaption();        // "B4"
-  static const UnicodeString& BrowseFolderCaption();  // "L1"
-  static const UnicodeString& IncludeSubFolders();    // "L2"
-  static const UnicodeString& NewFolderCaption();     // "B3"
+  static const UnicodeString& ApplyCaption();                            // "B4"
+  static const UnicodeString& BrowseFolderCaption();                     // "L1"
+  static const UnicodeString& IncludeSubFolders();                       // "L2"
+  static const UnicodeString& NewFolderCaption();                        // "B3"
   static const UnicodeString& ButtonCaption(TZRLMessageButton AButton);  // "BS"
   static const UnicodeString& MessageBoxCaption(TZRLMessageType AType);  // "MsgBoxCaptions"
 
@@ -148,9 +159,23 @@ class TZRLExceptionMessageDialog {
 // ---- The file dialog ---------------------------------------------------------------------------
 
 enum TZRLFileDialogOption : uint8_t {
-  ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofNoValidate, ofAllowMultiSelect, ofPathMustExist,
-  ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton,
-  ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent, ofForceShowHidden,
+  ofOverwritePrompt,
+  ofHideReadOnly,
+  ofNoChangeDir,
+  ofNoValidate,
+  ofAllowMultiSelect,
+  ofPathMustExist,
+  ofFileMustExist,
+  ofCreatePrompt,
+  ofShareAware,
+  ofNoReadOnlyReturn,
+  ofNoTestFileCreate,
+  ofNoNetworkButton,
+  ofNoDereferenceLinks,
+  ofEnableIncludeNotify,
+  ofEnableSizing,
+  ofDontAddToRecent,
+  ofForceShowHidden,
   ofAutoExtension
 };
 ZRL_DECLARE_TYPE_INFO(TZRLFileDialogOption);
@@ -205,8 +230,8 @@ class TZRLFileDialogChooserWrapper : public TZRLFileDialogCustomWrapper {
 
 // The chooser's modal run: AFiles takes the chosen full names and AFilterIndex the selected pair;
 // false when cancelled.
-using TZRLFileChooser =
-    std::function<bool(const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles, int32_t& AFilterIndex)>;
+using TZRLFileChooser = std::function<bool(const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles,
+                                           int32_t& AFilterIndex)>;
 // Until a chooser is installed, running a file dialog raises ENotSupportedException.
 void zrSetFileChooser(TZRLFileChooser AChooser);
 
@@ -356,14 +381,13 @@ class TZRLInputQueryDialog : public TZRLCustomInputQueryDialog {
   // nullptr. Prompts and values of different lengths raise EInvalidArgument.
   static bool Execute(std::u16string_view ACaption, std::u16string_view APrompt, UnicodeString& AStr,
                       TComponent* AOwner = nullptr, TZRLInputQueryValidateEvent AValidateEvent = nullptr);
-  static bool Execute(std::u16string_view ACaption, std::u16string_view APrompt, UnicodeString& AStr,
-                      int32_t ASelStart, int32_t ASelLength, TComponent* AOwner = nullptr,
+  static bool Execute(std::u16string_view ACaption, std::u16string_view APrompt, UnicodeString& AStr, int32_t ASelStart,
+                      int32_t ASelLength, TComponent* AOwner = nullptr,
                       TZRLInputQueryValidateEvent AValidateEvent = nullptr);
   static bool Execute(std::u16string_view ACaption, std::u16string_view APrompt, Variant& AValue,
                       TComponent* AOwner = nullptr, TZRLInputQueryValidateEvent AValidateEvent = nullptr);
-  static bool Execute(std::u16string_view ACaption, std::span<const UnicodeString> APrompts,
-                      std::span<Variant> AValues, TComponent* AOwner = nullptr,
-                      TZRLInputQueryValidateEvent AValidateEvent = nullptr);
+  static bool Execute(std::u16string_view ACaption, std::span<const UnicodeString> APrompts, std::span<Variant> AValues,
+                      TComponent* AOwner = nullptr, TZRLInputQueryValidateEvent AValidateEvent = nullptr);
 
   // Each value: the editor's mask from the Variant's type, its text, the selection, the prompt.
   void SetValue(int32_t AIndex, std::u16string_view APrompt, const Variant& AValue, int32_t ASelStart,

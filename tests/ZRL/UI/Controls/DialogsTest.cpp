@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Classes/Streams.h"
@@ -87,7 +87,8 @@ class Dialogs : public UIFixture {
   // Shows a box and runs AInput in it; when the box is still open afterwards it is ended with
   // 999, so that the test sees it stayed.
   int32_t RunBox(int32_t AFlags, std::function<void()> AInput, std::u16string_view AMessage = u"Save the changes?") {
-    OnIdleSteps({[] {}, std::move(AInput), [] {}, [this] {
+    OnIdleSteps({[] {}, std::move(AInput), [] {},
+                 [this] {
                    if (TZRLMessageForm* box = Box()) box->SetModalResult(999);
                  }});
     return zrMessageBox(nullptr, AMessage, u"", AFlags);
@@ -110,9 +111,19 @@ TEST_F(Dialogs, MessageBoxFlagsGiveTheButtonsTheDefaultThePictureAndTheCaption) 
       {MB_OK, u"", {u"OK"}, 0, zmiNone, u"", IDOK},
       {MB_OK | MB_DEFBUTTON2, u"", {u"OK"}, 0, zmiNone, u"", IDOK},
       {MB_OKCANCEL | MB_ICONINFORMATION, u"", {u"OK", u"Cancel"}, 0, zmiInformation, u"Information", IDCANCEL},
-      {MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_DEFBUTTON3, u"", {u"&Abort", u"&Retry", u"&Ignore"}, 2, zmiError,
-       u"Error", 0},
-      {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, u"", {u"&Yes", u"&No", u"Cancel"}, 1, zmiWarning, u"Warning",
+      {MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_DEFBUTTON3,
+       u"",
+       {u"&Abort", u"&Retry", u"&Ignore"},
+       2,
+       zmiError,
+       u"Error",
+       0},
+      {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
+       u"",
+       {u"&Yes", u"&No", u"Cancel"},
+       1,
+       zmiWarning,
+       u"Warning",
        IDCANCEL},
       {MB_YESNOCANCEL | 0x300, u"", {u"&Yes", u"&No", u"Cancel"}, 2, zmiNone, u"", IDCANCEL},
       {MB_YESNO | MB_ICONQUESTION, u"", {u"&Yes", u"&No"}, 0, zmiInformation, u"Confirm", 0},
@@ -195,8 +206,8 @@ TEST_F(Dialogs, TheBoxAsAUserMeetsItEnterTheDefaultAccessKeysClicksEscAndTheClos
   const struct {
     int32_t Flags;
     int32_t Result;  // 999: the box stayed open
-  } escapes[] = {{MB_OK, IDOK},           {MB_OKCANCEL, IDCANCEL}, {MB_YESNOCANCEL, IDCANCEL},
-                 {MB_RETRYCANCEL, IDCANCEL}, {MB_YESNO, 999},       {MB_ABORTRETRYIGNORE, 999}};
+  } escapes[] = {{MB_OK, IDOK},   {MB_OKCANCEL, IDCANCEL},   {MB_YESNOCANCEL, IDCANCEL}, {MB_RETRYCANCEL, IDCANCEL},
+                 {MB_YESNO, 999}, {MB_ABORTRETRYIGNORE, 999}};
   for (const auto& c : escapes) {
     SCOPED_TRACE("flags " + std::to_string(c.Flags));
     EXPECT_EQ(RunBox(c.Flags, [this] { Type(VK_ESCAPE); }), c.Result);
@@ -250,7 +261,8 @@ TEST_F(Dialogs, TheBoxStandsOverItsParentWithThePictureLeftAndTheButtonsBottomRi
 
   // A long text wraps at two thirds of the work area.
   TRect wrapped;
-  OnIdleSteps({[] {}, [&] {
+  OnIdleSteps({[] {},
+               [&] {
                  wrapped = Box()->TextLabel()->BoundsRect();
                  Box()->SetModalResult(IDOK);
                }});
@@ -286,7 +298,8 @@ TEST_F(Dialogs, ThePicturesAreDrawnToFillTheirPlaceAtAnySize) {
       Pump();
       const auto at = [&](float X, float Y) {
         return FBackend->WindowPixel(form->Handle(), 20 + static_cast<int32_t>(X * size),
-                                     20 + static_cast<int32_t>(Y * size)) & 0xFFFFFF;
+                                     20 + static_cast<int32_t>(Y * size)) &
+               0xFFFFFF;
       };
       EXPECT_EQ(at(c.BodyX, c.BodyY), c.Body);
       EXPECT_EQ(at(c.MarkX, c.MarkY), c.Mark);
@@ -359,7 +372,8 @@ TEST_F(Dialogs, TheHandlerShowsTheInnermostMessageUnderTheTitleOverTheActiveForm
     HWND owner = nullptr;
     TZRLMessageIcon icon = zmiNone;
     size_t buttons = 0;
-    OnIdleSteps({[] {}, [&] {
+    OnIdleSteps({[] {},
+                 [&] {
                    TZRLMessageForm* box = Box();
                    caption = box->Caption();
                    text = box->TextLabel()->Caption();
@@ -519,7 +533,8 @@ TEST_F(Dialogs, InputQueryValidatesEveryValueAndClosesOnlyWhenItMay) {
                                              std::span<Variant>(values)),
                EInvalidArgument);
   try {
-    TZRLInputQueryDialog::Execute(u"Size", std::span<const UnicodeString>(prompts.data(), 1), std::span<Variant>(values));
+    TZRLInputQueryDialog::Execute(u"Size", std::span<const UnicodeString>(prompts.data(), 1),
+                                  std::span<Variant>(values));
   } catch (const EInvalidArgument& error) {
     EXPECT_EQ(error.Message(), u"TZRLInputQueryDialog");
   }

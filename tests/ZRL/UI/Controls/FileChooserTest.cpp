@@ -44,8 +44,8 @@ TEST(FileNames, DefaultExtensionsAndTheAutomaticExtensionOfASave) {
       {u"/s/a.txt", skins, 1, u"/s/a.txt.tvsk"},
       {u"/s/skin.old", skins, 1, u"/s/skin.old.tvsk"},
       {u"/s/a.png", u"Pictures|*.png", 1, u"/s/a.png"},  // the mask needs no ";" after it
-      {u"/s/a.xml", several, 1, u"/s/a.xml"},           // another extension of the pair
-      {u"/s/a.png", several, 1, u"/s/a.tvsk"},          // one of another pair is replaced
+      {u"/s/a.xml", several, 1, u"/s/a.xml"},            // another extension of the pair
+      {u"/s/a.png", several, 1, u"/s/a.tvsk"},           // one of another pair is replaced
       {u"/s/a.tvsk", several, 2, u"/s/a.png"},
       {u"/s/a", several, 3, u"/s/a"},  // "*.*" leaves the name
       {u"/s/a", several, 4, u"/s/a"},  // a name without a mask is no pair
@@ -66,10 +66,12 @@ TEST(FileNames, MasksAreSemicolonSeparatedEntriesMatchedIgnoringCase) {
     const char16_t* Mask;
     bool Expected;
   } cases[] = {
-      {u"a.png", u"*.png", true},        {u"A.PNG", u"*.png;", true},      {u"a.png.bak", u"*.png", false},
-      {u"a.jpg", u"*.png;*.jpg", true},  {u"a.jpg", u"*.png; *.jpg", true}, {u"apng", u"*.png", false},
-      {u"noext", u"*.*", true},          {u"x", u"*", true},               {u"a1.txt", u"a?.txt", true},
-      {u"a12.txt", u"a?.txt", false},    {u"anything", u"", true},         {u"a.tvsk", u";;*.tvsk;;", true},
+      {u"a.png", u"*.png", true},        {u"A.PNG", u"*.png;", true},
+      {u"a.png.bak", u"*.png", false},   {u"a.jpg", u"*.png;*.jpg", true},
+      {u"a.jpg", u"*.png; *.jpg", true}, {u"apng", u"*.png", false},
+      {u"noext", u"*.*", true},          {u"x", u"*", true},
+      {u"a1.txt", u"a?.txt", true},      {u"a12.txt", u"a?.txt", false},
+      {u"anything", u"", true},          {u"a.tvsk", u";;*.tvsk;;", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(zrFileNameMatchesMask(c.Name, c.Mask), c.Expected) << UTF8Encode(c.Name) << " " << UTF8Encode(c.Mask);
@@ -138,8 +140,8 @@ class FileChooser : public testing::Test {
 TEST_F(FileChooser, FoldersComeFirstThenTheFilesOfThePairInNaturalOrder) {
   TZRLFileChooserModel model(Request(false, {}), u"/", u"/root", Answer(IDYES));
   EXPECT_EQ(model.Folder(), Root());
-  EXPECT_EQ(Names(model), (std::vector<UnicodeString>{u"Alpha", u"beta", u"a2.TVSK", u"a10.tvsk", u"b.tvsk",
-                                                      u"broken.tvsk"}));
+  EXPECT_EQ(Names(model),
+            (std::vector<UnicodeString>{u"Alpha", u"beta", u"a2.TVSK", u"a10.tvsk", u"b.tvsk", u"broken.tvsk"}));
   EXPECT_TRUE(model.Entries().back().BrokenLink) << "a broken link is listed";
   EXPECT_TRUE(model.Entries()[0].Folder);
   EXPECT_EQ(model.Entries()[4].Size, 1);

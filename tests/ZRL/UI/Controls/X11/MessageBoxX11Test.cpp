@@ -29,8 +29,8 @@ class MessageBoxOnX11 : public ProgramOnDisplayFixture {
     FMain = FApplication->CreateForm<TZRLForm>();
     FMain->SetCaption(u"Skin Editor");
     FMain->SetBounds(100, 100, 640, 420);
-    FMain->OnMouseDown = TMouseEvent::FromCallable(
-        [this](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++FOwnerClicks; });
+    FMain->OnMouseDown =
+        TMouseEvent::FromCallable([this](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++FOwnerClicks; });
     FMain->Show();
     FObserver = FApplication->AddSentMessageObserver([this](HWND, uint32_t AMsg, WPARAM, LPARAM) {
       if (AMsg == WM_ACTIVATE || AMsg == WM_NCACTIVATE || AMsg == WM_SETFOCUS || AMsg == WM_KILLFOCUS) ++FActivations;
@@ -128,26 +128,28 @@ TEST_F(MessageBoxOnX11, EnterPressesTheDefaultEscGivesCancelAndSoDoesTheWindowMa
   ASSERT_TRUE(PumpUntil([&] { return Viewable(FMain); }));
   EXPECT_EQ(Run(MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, [&] { Key(XK_Return); }), IDNO);
   EXPECT_EQ(Run(MB_YESNOCANCEL | MB_ICONWARNING, [&] { Key(XK_Escape); }), IDCANCEL);
-  EXPECT_EQ(Run(MB_OKCANCEL, [&] {
-              // The close a window manager asks of a window: through it where one runs.
-              XEvent event{};
-              event.xclient.type = ClientMessage;
-              event.xclient.format = 32;
-              event.xclient.window = Native(Box());
-              if (UnderWindowManager()) {
-                event.xclient.message_type = XInternAtom(FUser, "_NET_CLOSE_WINDOW", Xlib::FalseValue);
-                event.xclient.data.l[0] = CurrentTime;
-                event.xclient.data.l[1] = 2;
-                XSendEvent(FUser, DefaultRootWindow(FUser), Xlib::FalseValue,
-                           SubstructureRedirectMask | SubstructureNotifyMask, &event);
-              } else {
-                event.xclient.message_type = XInternAtom(FUser, "WM_PROTOCOLS", Xlib::FalseValue);
-                event.xclient.data.l[0] = static_cast<long>(XInternAtom(FUser, "WM_DELETE_WINDOW", Xlib::FalseValue));
-                event.xclient.data.l[1] = CurrentTime;
-                XSendEvent(FUser, Native(Box()), Xlib::FalseValue, NoEventMask, &event);
-              }
-              XFlush(FUser);
-            }),
+  EXPECT_EQ(Run(MB_OKCANCEL,
+                [&] {
+                  // The close a window manager asks of a window: through it where one runs.
+                  XEvent event{};
+                  event.xclient.type = ClientMessage;
+                  event.xclient.format = 32;
+                  event.xclient.window = Native(Box());
+                  if (UnderWindowManager()) {
+                    event.xclient.message_type = XInternAtom(FUser, "_NET_CLOSE_WINDOW", Xlib::FalseValue);
+                    event.xclient.data.l[0] = CurrentTime;
+                    event.xclient.data.l[1] = 2;
+                    XSendEvent(FUser, DefaultRootWindow(FUser), Xlib::FalseValue,
+                               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+                  } else {
+                    event.xclient.message_type = XInternAtom(FUser, "WM_PROTOCOLS", Xlib::FalseValue);
+                    event.xclient.data.l[0] =
+                        static_cast<long>(XInternAtom(FUser, "WM_DELETE_WINDOW", Xlib::FalseValue));
+                    event.xclient.data.l[1] = CurrentTime;
+                    XSendEvent(FUser, Native(Box()), Xlib::FalseValue, NoEventMask, &event);
+                  }
+                  XFlush(FUser);
+                }),
             IDCANCEL);
 }
 
