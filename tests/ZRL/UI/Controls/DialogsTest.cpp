@@ -27,6 +27,7 @@
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Memo.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.MessageForm.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
@@ -543,6 +544,11 @@ TEST_F(Dialogs, InputQueryValidatesEveryValueAndClosesOnlyWhenItMay) {
   // The dialog showing now, found once it took the activation.
   TZRLInputQueryDialog* dialog = nullptr;
   const auto find = [&] { dialog = Cast<TZRLInputQueryDialog>(FApplication->Screen()->ActiveCustomForm()); };
+  // Ends the loop when the keys before closed nothing.
+  const auto end = [&] {
+    if (auto* open = Cast<TZRLInputQueryDialog>(FApplication->Screen()->ActiveCustomForm()))
+      open->SetModalResult(mrAbort);
+  };
   const auto validate = [](TObject*, int32_t AIndex, const UnicodeString& AText, bool& AValid) {
     if (AIndex == 1) AValid = AText != u"0" && !AText.empty();
   };
@@ -565,7 +571,7 @@ TEST_F(Dialogs, InputQueryValidatesEveryValueAndClosesOnlyWhenItMay) {
                  stayed = dialog->ModalResult() == mrNone;
                  Cast<TZRLEdit>(dialog->Editors(1))->SetText(u"640");
                },
-               [&] { Type(VK_RETURN); }});
+               [&] { Type(VK_RETURN); }, end});
   ASSERT_TRUE(TZRLInputQueryDialog::Execute(u"Size", prompts, values, nullptr, validate));
   EXPECT_FALSE(okEnabled);
   EXPECT_TRUE(stayed);
@@ -574,7 +580,7 @@ TEST_F(Dialogs, InputQueryValidatesEveryValueAndClosesOnlyWhenItMay) {
 
   // Esc cancels whatever was typed; the value stays.
   UnicodeString name = u"Dawn";
-  OnIdleSteps({[] {}, find, [&] { Cast<TZRLEdit>(dialog->Editors(0))->SetText(u"Noon"); }, [&] { Type(VK_ESCAPE); }});
+  OnIdleSteps({[] {}, find, [&] { Cast<TZRLEdit>(dialog->Editors(0))->SetText(u"Noon"); }, [&] { Type(VK_ESCAPE); }, end});
   EXPECT_FALSE(TZRLInputQueryDialog::Execute(u"Rename", u"Name", name));
   EXPECT_EQ(name, u"Dawn");
 
@@ -586,10 +592,40 @@ TEST_F(Dialogs, InputQueryValidatesEveryValueAndClosesOnlyWhenItMay) {
                  Cast<TZRLEdit>(dialog->Editors(0))->SetText(u"2.25");
                  dialog->Editors(0)->SetFocus();
                },
-               [&] { Type(VK_RETURN, {VK_CONTROL}); }});
+               [&] { Type(VK_RETURN, {VK_CONTROL}); }, end});
   ASSERT_TRUE(TZRLInputQueryDialog::Execute(u"Scale", u"Factor", scale));
   EXPECT_TRUE(scale.IsFloat());
   EXPECT_DOUBLE_EQ(scale.AsDouble(), 2.25);
+}
+
+// A query whose editor is a memo, which takes Enter itself.
+class TMemoQueryDialog : public TZRLInputQueryDialog {
+  ZRL_CLASS(TMemoQueryDialog, TZRLInputQueryDialog)
+ public:
+  using TZRLInputQueryDialog::TZRLInputQueryDialog;
+  using TZRLInputQueryDialog::Initialize;
+
+ protected:
+  TClass GetEditorClass() override { return TZRLMemo::StaticClass(); }
+  void InitializeEditor(TWinControl*) override {}
+};
+ZRL_IMPLEMENT_CLASS(TMemoQueryDialog)
+
+TEST_F(Dialogs, CtrlEnterAppliesFromAnEditorThatTakesEnterItself) {
+  TOwned<TMemoQueryDialog> dialog = MakeOwned<TMemoQueryDialog>(nullptr);
+  dialog->Initialize(1);
+  auto* memo = Cast<TZRLMemo>(dialog->Editors(0));
+  ASSERT_NE(memo, nullptr);
+  TModalResult afterEnter = -1;
+  OnIdleSteps({[] {}, [&] { memo->SetFocus(); }, [&] { Type(VK_RETURN); },
+               [&] {
+                 afterEnter = dialog->ModalResult();
+                 Type(VK_RETURN, {VK_CONTROL});
+               },
+               [&] { dialog->SetModalResult(mrAbort); }});  // ends the loop when nothing closed it
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(afterEnter, mrNone) << "Enter is the memo's";
+  EXPECT_NE(memo->Text().find(u'\n'), UnicodeString::npos) << "the memo took the Enter as a line break";
 }
 
 // ---- Languages ----
