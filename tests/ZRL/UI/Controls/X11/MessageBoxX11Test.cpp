@@ -81,6 +81,8 @@ class MessageBoxOnX11 : public ProgramOnDisplayFixture {
         return;
       }
       AInside();
+      // Bounded: a box the input did not close is ended, and the result tells.
+      if (!PumpUntil([this] { return !Box() || Box()->ModalResult() != mrNone; })) Box()->SetModalResult(999);
     });
     const int32_t result = zrMessageBox(FMain->Handle(), u"The skin has changes. Save them?", u"", AFlags);
     FApplication->OnIdle = {};
