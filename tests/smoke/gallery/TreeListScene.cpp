@@ -16,7 +16,6 @@
 #include "SceneLoop.h"
 #include "Scenes.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
-#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Sorter.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 // Last: Xlib's macros must not reach the headers above.
@@ -51,13 +50,11 @@ void AddLevelPictures(TImageList* AImages) {
 void FillTree(TZRLTreeList* ATree) {
   TZRLTreeListSubClass* engine = ATree->SubClass();
   engine->BeginUpdate();
-  TZRLTreeListGroup* groups[] = {engine->Groups()->Add(u"Player screens"), engine->Groups()->Add(u"Dialogs")};
   static constexpr const char16_t* kKinds[] = {u"Screen", u"View", u"Item"};
   for (int32_t top = 0; top < TopCount; ++top) {
     const UnicodeString topName = u"Screen " + IntToStr(top + 1);
     TZRLTreeListNode* screen = engine->RootNode()->AddChild({topName, kKinds[0], IntToStr(ChildCount)});
     screen->SetImageIndex(0);
-    screen->SetGroup(groups[top < TopCount / 2 ? 0 : 1]);
     for (int32_t child = 0; child < ChildCount; ++child) {
       const UnicodeString childName = topName + u"." + IntToStr(child + 1);
       TZRLTreeListNode* view = screen->AddChild({u"View " + childName, kKinds[1], IntToStr(GrandchildCount)});
@@ -91,12 +88,18 @@ TZRLTreeList* MakeTree(TForm* AForm, TZRLResourceCollection* ASkin, TImageList* 
   for (size_t i = 0; i < std::size(kCaptions); ++i)
     tree->Columns()->Add(kCaptions[i])->SetWidth(ColumnWidths[i]);
   tree->Columns()->GetItem(2)->SetTextAlign(taRightJustify);
-  // The names are written in order: the first column shows it sorted.
-  TZRLTreeListColumn* name = tree->Columns()->GetItem(0);
-  name->SetSortDirection(sdAscending);
-  tree->SubClass()->Sorter()->SortBy()->Add(name);
+  // The first half of the screens are the player's, the rest dialogs.
+  tree->OptionsBehavior()->SetGroups(true);
+  tree->SetOnGetNodeGroup(TZRLTreeListGetNodeGroupEvent::FromCallable(
+      [](TObject*, TZRLTreeListNode* ANode, UnicodeString& AGroupName) {
+        const int32_t number = StrToIntDef(ANode->Caption().substr(std::size(u"Screen ") - 1), 0);
+        AGroupName = number <= TopCount / 2 ? u"Player screens" : u"Dialogs";
+      }));
   tree->EndUpdate();
   FillTree(tree);
+  // Sorted by name in natural order ("Screen 2" before "Screen 10"), which is the order written;
+  // sorting groups the top level too.
+  tree->SortBy(tree->Columns()->GetItem(0), sdAscending, true);
   return tree;
 }
 

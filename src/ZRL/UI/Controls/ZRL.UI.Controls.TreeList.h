@@ -55,8 +55,23 @@ class TZRLCustomTreeList : public TZRLCompoundControl, public virtual IZRLFocusa
   void MakeFirstVisibleFocused();
   void MakeTop(TZRLTreeListNode* ANode) { SubClass()->MakeTop(ANode); }
   void MakeVisible(TZRLTreeListNode* ANode) { SubClass()->MakeVisible(ANode); }
+  void GroupBy(TZRLTreeListColumn* AColumn, bool AResetPrevSortingParams = true) {
+    SubClass()->GroupBy(AColumn, AResetPrevSortingParams);
+  }
+  void Regroup() { SubClass()->Regroup(); }
+  void ResetGrouppingParams() { SubClass()->ResetGrouppingParams(); }
   void ResetSortingParams() { SubClass()->ResetSortingParams(); }
   void Resort() { SubClass()->Resort(); }
+  void Sort(const TZRLTreeListNodeCompareEvent& ACustomSortProc) { SubClass()->Sort(ACustomSortProc); }
+  void SortBy(TZRLTreeListColumn* AColumn, TZRLSortDirection ADirection, bool AResetPrevSortingParams) {
+    SubClass()->SortBy(AColumn, ADirection, AResetPrevSortingParams);
+  }
+  // A header click's cycle (see the engine).
+  void SortBy(TZRLTreeListColumn* AColumn, bool AResetPrevSortingParams = true) {
+    SubClass()->SortBy(AColumn, AResetPrevSortingParams);
+  }
+  // A direction without the reset argument would convert to it and pick the click form.
+  void SortBy(TZRLTreeListColumn* AColumn, TZRLSortDirection ADirection) = delete;
   UnicodeString GetPath() { return SubClass()->GetPath(SubClass()->FocusedNode()); }
   UnicodeString GetPath(TZRLTreeListNode* ANode) { return SubClass()->GetPath(ANode); }
   void SetPath(const UnicodeString& APath) { SubClass()->SetPath(APath); }
