@@ -1,6 +1,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Controllers.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Platform/System/Guards.h"
@@ -72,6 +73,217 @@ bool TZRLTreeListSubClassNavigationController::IsInTree(TObject* AObject) const 
   const TZRLTreeListNode* node = static_cast<TZRLTreeListNode*>(AObject);
   while (node->Parent()) node = node->Parent();
   return node == TreeList()->RootNode();
+}
+
+// ---- Input ----
+
+TObject* TZRLTreeListSubClassNavigationController::FindRowObject(uint16_t AKey) {
+  TZRLTreeListSubClassContentViewInfo::TViewItems* rows = ContentViewInfo()->ViewItems();
+  const int32_t count = rows->Count();
+  if (count == 0) return nullptr;
+  TZRLTreeListSubClassContentCell* cell = nullptr;
+  int32_t index = GetContentCellForObject(FocusedObject(), cell) ? rows->IndexOf(cell) : 0;
+  const int32_t page = std::max(rows->LastVisible() - rows->FirstVisible(), 1);
+  int32_t step = 1;
+  switch (AKey) {
+    case VK_UP: index -= 1; step = -1; break;
+    case VK_DOWN: index += 1; break;
+    case VK_PRIOR: index -= page; step = -1; break;
+    case VK_NEXT: index += page; break;
+    case VK_HOME: index = 0; break;
+    case VK_END: index = count - 1; step = -1; break;
+    default: return nullptr;
+  }
+  index = std::clamp(index, 0, count - 1);
+  // Group rows that may not take the focus are passed over in the key's direction.
+  for (; index >= 0 && index < count; index += step) {
+    TObject* data = rows->GetItem(index)->Data();
+    if (!IsGroup(data)) return data;
+    const bool skip = !OptionsBehavior()->GroupsFocus() ||
+                      (AKey == VK_HOME && static_cast<TZRLTreeListGroup*>(data)->Expanded());
+    if (!skip) return data;
+  }
+  return nullptr;
+}
+
+void TZRLTreeListSubClassNavigationController::MoveTo(TObject* AObject, TShiftState AShift) {
+  if (!AObject || AObject == TreeList()->RootNode()) return;
+  if (MultiSelect() && (AShift.Contains(ssShift) || AShift.Contains(ssCtrl)) && StartObject())
+    SelectRange(StartObject(), AObject, AShift);
+  else
+    SetFocusedObject(AObject, true, true);
+}
+
+TZRLTreeListColumn* TZRLTreeListSubClassNavigationController::NextShownColumn(bool AForward) const {
+  const TZRLTreeListColumnList* columns = TreeList()->Columns()->DrawingItems();
+  const int32_t count = columns->Count();
+  int32_t at = -1;
+  for (int32_t i = 0; i < count; ++i)
+    if (columns->GetItem(i) == FocusedColumn()) at = i;
+  // Without a focused column Right starts from the first column.
+  if (at < 0) {
+    if (!AForward || count == 0) return nullptr;
+    at = 0;
+  }
+  for (int32_t i = at + (AForward ? 1 : -1); i >= 0 && i < count; i += AForward ? 1 : -1)
+    if (columns->GetItem(i)->Visible()) return columns->GetItem(i);
+  return nullptr;
+}
+
+void TZRLTreeListSubClassNavigationController::KeyDown(uint16_t& AKey, TShiftState AShift) {
+  TZRLTreeListSubClass* treeList = TreeList();
+  switch (AKey) {
+    case VK_RETURN:
+      if (OptionsBehavior()->Editing() && treeList->FocusedNode())
+        treeList->StartEditing(treeList->FocusedNode(), FocusedColumn());
+      return;
+    case VK_SHIFT:
+      if (!StartObject()) SetStartObject(FocusedObject());
+      return;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT: {
+      if (!FocusedObject()) {
+        TZRLTreeListSubClassContentViewInfo::TViewItems* rows = ContentViewInfo()->ViewItems();
+        if (rows->Count() > 0) SetFocusedObject(rows->GetItem(0)->Data(), true, true);
+        return;
+      }
+      treeList->BeginUpdate();
+      TScopeExit update([treeList] { treeList->EndUpdate(); });
+      if (AKey != VK_LEFT && AKey != VK_RIGHT) {
+        TZRLTreeListColumn* column = FocusedColumn();
+        MoveTo(FindRowObject(AKey), AShift);
+        SetFocusedColumn(column);
+        return;
+      }
+      const bool right = AKey == VK_RIGHT;
+      if (OptionsSelection()->FocusCell()) {
+        if (TZRLTreeListColumn* column = NextShownColumn(right)) {
+          SetFocusedColumn(column);
+          return;
+        }
+      }
+      TObject* focused = FocusedObject();
+      IRef<IZRLExpandableObject> expandable = Supports<IZRLExpandableObject>(focused);
+      if (expandable && expandable->CanExpand() && expandable->GetExpanded() != right) {
+        expandable->SetExpanded(right);
+        return;
+      }
+      IRef<IZRLTreeNodeLink> link = Supports<IZRLTreeNodeLink>(focused);
+      if (link) MoveTo(right ? link->GetChild() : link->GetParent(), AShift);
+      return;
+    }
+    case VK_DELETE:
+      if (OptionsBehavior()->Deleting()) treeList->DeleteSelected();
+      return;
+    case VK_MULTIPLY:
+      SelectInvert();
+      return;
+    case VK_ADD:
+      if (AShift.Contains(ssCtrl)) treeList->Columns()->ApplyBestFit(false);
+      return;
+    default:
+      break;
+  }
+  if (AKey == 'A' && AShift == TShiftState{ssCtrl}) {
+    SelectAll();
+    return;
+  }
+  if (AKey == VK_SPACE && FIncSearch->Active() && FIncSearch->ProcessKey(AKey, AShift)) return;
+  if (AKey == VK_SPACE) {
+    // The focused object's mark toggles and the whole selection takes its new state.
+    IRef<IZRLCheckableObject> checkable = Supports<IZRLCheckableObject>(FocusedObject());
+    if (!checkable || !checkable->CanCheck()) return;
+    treeList->BeginUpdate();
+    TScopeExit update([treeList] { treeList->EndUpdate(); });
+    const bool checked = !checkable->GetChecked();
+    checkable->SetChecked(checked);
+    std::vector<TZRLWeak<TZRLTreeListNode>> selection;
+    for (int32_t i = 0; i < treeList->SelectedCount(); ++i) selection.emplace_back(treeList->GetSelected(i));
+    for (const TZRLWeak<TZRLTreeListNode>& node : selection)
+      if (node && node->CanCheck()) node->SetChecked(checked);
+    return;
+  }
+  if (IncSearchColumnIndex() >= 0 && FIncSearch->CanProcessKey(AKey, AShift) && FIncSearch->ProcessKey(AKey, AShift))
+    AKey = 0;
+}
+
+void TZRLTreeListSubClassNavigationController::KeyPress(char16_t& AKey) {
+  if (IncSearchColumnIndex() < 0) return;
+  if (FIncSearch->ProcessKey(AKey)) AKey = 0;
+}
+
+void TZRLTreeListSubClassNavigationController::KeyUp(uint16_t& AKey, TShiftState /*AShift*/) {
+  if (AKey == VK_SHIFT) SetStartObject(nullptr);
+}
+
+TObject* TZRLTreeListSubClassNavigationController::ClickFocusTarget(TObject* AObject) const {
+  if (!IsGroup(AObject) || OptionsBehavior()->GroupsFocusOnClick()) return AObject;
+  auto* group = static_cast<TZRLTreeListGroup*>(AObject);
+  if (group->Expanded() && group->Links()->Count() > 0) return group->Links()->First();
+  return AObject;
+}
+
+void TZRLTreeListSubClassNavigationController::MouseDown(TMouseButton AButton, TShiftState AShift) {
+  FWasSelected = false;
+  TZRLTreeListSubClassHitTest* hit = static_cast<TZRLTreeListSubClassHitTest*>(Controller()->HitTest());
+  if (hit->HasAction()) return;
+  if (Supports<IZRLSelectableObject>(hit->HitObject()))
+    SelectOnMouseDown(AButton, AShift);
+  else if (AButton == mbLeft && hit->HitAtContentArea())
+    SelectNone();
+}
+
+void TZRLTreeListSubClassNavigationController::SelectOnMouseDown(TMouseButton AButton, TShiftState AShift) {
+  TObject* object = Controller()->HitTest()->HitObject();
+  IRef<IZRLSelectableObject> selectable = Supports<IZRLSelectableObject>(object);
+  if (!selectable) return;
+  FWasSelected = selectable->GetSelected();
+  TZRLTreeListSubClass* treeList = TreeList();
+  treeList->BeginUpdate();
+  TScopeExit update([treeList] { treeList->EndUpdate(); });
+  if (AButton != mbLeft) {
+    // A right or middle press keeps a selection it lands in.
+    if (!FWasSelected) {
+      SetFocusedObject(ClickFocusTarget(object), true, true);
+      SelectObject(object, smSelect, false);
+    }
+    return;
+  }
+  const bool shift = AShift.Contains(ssShift);
+  const bool ctrl = AShift.Contains(ssCtrl);
+  if (MultiSelect() && (shift || ctrl || FWasSelected)) {
+    if (shift) {
+      SelectRange(StartObject() ? StartObject() : FocusedObject(), object, AShift);
+      return;
+    }
+    SetFocusedObject(ClickFocusTarget(object), false, false);
+    SelectObject(object, ctrl && FWasSelected ? smUnselect : smSelect, false);
+    return;
+  }
+  SetFocusedObject(ClickFocusTarget(object), true, true);
+  SelectObject(object, smSelect, false);
+}
+
+void TZRLTreeListSubClassNavigationController::MouseUp(TMouseButton AButton, TShiftState AShift) {
+  TZRLTreeListSubClassHitTest* hit = static_cast<TZRLTreeListSubClassHitTest*>(Controller()->HitTest());
+  TObject* object = hit->HitObject();
+  const bool wasSelected = std::exchange(FWasSelected, false);
+  if (AButton != mbLeft || !object || object != Controller()->PressedObject()) return;
+  const bool modifiers = MultiSelect() && (AShift.Contains(ssShift) || AShift.Contains(ssCtrl));
+  TZRLTreeListNode* node = hit->HitAtNode() ? hit->Node() : nullptr;
+  TZRLTreeListSubClassEditingController* editing = TreeList()->EditingController();
+  if (wasSelected && !modifiers && !(node && editing->IsEditing(node))) {
+    SetFocusedObject(ClickFocusTarget(object), true, !hit->HasAction());
+    SelectObject(object, smSelect, false);
+  }
+  if (node && !hit->HasAction() && !modifiers && OptionsBehavior()->EditingStartingMode() == esmOnSingleClick)
+    TreeList()->StartEditing(node, hit->Column());
 }
 
 // ---- Focus ----
@@ -380,6 +592,110 @@ void TZRLTreeListSubClassController::ProcessMouseWheel(TZRLMouseWheelDirection A
     TreeList()->ScrollByLines(TZRLMouseWheel::GetScrollLines(AShift), ADirection);
 }
 
+void TZRLTreeListSubClassController::ProcessKeyDown(uint16_t& AKey, TShiftState AShift) {
+  FNavigationController->KeyDown(AKey, AShift);
+}
+
+void TZRLTreeListSubClassController::ProcessKeyPress(char16_t& AKey) { FNavigationController->KeyPress(AKey); }
+
+void TZRLTreeListSubClassController::ProcessKeyUp(uint16_t& AKey, TShiftState AShift) {
+  FNavigationController->KeyUp(AKey, AShift);
+}
+
+void TZRLTreeListSubClassController::ProcessMouseDown(TMouseButton AButton, TShiftState AShift) {
+  TZRLWeak<TObject> self(this);
+  inherited::ProcessMouseDown(AButton, AShift);
+  if (self) FNavigationController->MouseDown(AButton, AShift);
+}
+
+void TZRLTreeListSubClassController::ProcessMouseUp(TMouseButton AButton, TShiftState AShift) {
+  TZRLWeak<TObject> self(this);
+  FNavigationController->MouseUp(AButton, AShift);
+  if (self) inherited::ProcessMouseUp(AButton, AShift);
+}
+
+void TZRLTreeListSubClassController::ProcessMouseClick(TMouseButton AButton, TShiftState AShift) {
+  auto* hit = static_cast<TZRLTreeListSubClassHitTest*>(HitTest());
+  if (hit->HitAtColumn())
+    ProcessColumnClick(AButton, AShift, hit->Column());
+  else if (hit->HitAtGroup())
+    ProcessGroupClick(AButton, AShift, hit->Group());
+  else
+    inherited::ProcessMouseClick(AButton, AShift);
+}
+
+void TZRLTreeListSubClassController::ProcessMouseDblClick(TMouseButton AButton, TShiftState AShift) {
+  auto* hit = static_cast<TZRLTreeListSubClassHitTest*>(HitTest());
+  if (AButton != mbLeft) return inherited::ProcessMouseDblClick(AButton, AShift);
+  TZRLTreeListSubClass* treeList = TreeList();
+  if (hit->HitAtColumn()) {
+    if (hit->IsResizable())
+      hit->Column()->ApplyBestFit();
+    else
+      ProcessColumnClick(AButton, AShift, hit->Column());
+    return;
+  }
+  if (hit->HitAtGroup()) {
+    TZRLTreeListGroup* group = hit->Group();
+    if (hit->HasAction()) return ProcessGroupClick(AButton, AShift, group);
+    treeList->BeginUpdate();
+    TScopeExit update([treeList] { treeList->EndUpdate(); });
+    if (AShift.Contains(ssAlt))
+      treeList->Groups()->SetExpanded(group->Expanded());
+    else
+      group->SetExpanded(!group->Expanded());
+    if (!treeList->OptionsBehavior()->GroupsFocusOnClick() && group->Expanded() && group->Links()->Count() > 0)
+      FNavigationController->SetFocusedObject(group->Links()->First(), true, true);
+    return;
+  }
+  if (hit->HitAtNode() && !hit->HasAction()) {
+    TZRLTreeListNode* node = hit->Node();
+    TZRLWeak<TZRLTreeListNode> weakNode(node);
+    if (treeList->OptionsBehavior()->EditingStartingMode() == esmOnDoubleClick)
+      treeList->StartEditing(node, hit->Column());
+    if (!treeList->EditingController()->IsEditing() && weakNode && !treeList->DoNodeDblClicked(node))
+      if (weakNode) node->SetExpanded(!node->Expanded());
+    return;
+  }
+  inherited::ProcessMouseDblClick(AButton, AShift);
+}
+
+void TZRLTreeListSubClassController::ProcessColumnClick(TMouseButton AButton, TShiftState /*AShift*/,
+                                                        TZRLTreeListColumn* AColumn) {
+  if (AButton != mbLeft || !AColumn) return;
+  auto* hit = static_cast<TZRLTreeListSubClassHitTest*>(HitTest());
+  if (hit->IsCheckable()) {
+    TZRLTreeListNodeList* children = TreeList()->RootNode()->SubNodes();
+    if (!children) return;
+    children->SetCheckState(children->CheckState() == cbChecked ? cbUnchecked : cbChecked);
+    return;
+  }
+  if (hit->IsResizable()) return;
+  // Sorting by a header comes with the sorter's SortBy.
+  TreeList()->DoColumnClick(AColumn);
+}
+
+void TZRLTreeListSubClassController::ProcessGroupClick(TMouseButton AButton, TShiftState AShift,
+                                                       TZRLTreeListGroup* AGroup) {
+  if (AButton != mbLeft || !AGroup) return;
+  auto* hit = static_cast<TZRLTreeListSubClassHitTest*>(HitTest());
+  if (hit->IsCheckable()) {
+    AGroup->SetChecked(!AGroup->GetChecked());
+  } else if (hit->IsExpandable()) {
+    if (AShift.Contains(ssAlt))
+      TreeList()->Groups()->SetExpanded(!AGroup->Expanded());
+    else
+      AGroup->SetExpanded(!AGroup->Expanded());
+  }
+}
+
+bool TZRLTreeListSubClassController::WantSpecialKey(uint16_t AKey, TShiftState AShift) {
+  if (AKey == VK_ESCAPE &&
+      (TreeList()->EditingController()->IsEditing() || FNavigationController->IncSearch()->Active()))
+    return true;
+  return inherited::WantSpecialKey(AKey, AShift);
+}
+
 TOwned<TZRLTreeListSubClassNavigationController> TZRLTreeListSubClassController::CreateNavigationController() {
   return MakeOwned<TZRLTreeListSubClassNavigationController>(this);
 }
@@ -388,6 +704,170 @@ TOwned<TZRLTreeListSubClassNavigationController> TZRLTreeListSubClassController:
 
 TZRLTreeListSubClassEditingController::TZRLTreeListSubClassEditingController(TZRLTreeListSubClass* ASubClass)
     : TZRLCompoundControlSubClassPersistent(ASubClass) {}
+
+TZRLTreeListSubClassEditingController::~TZRLTreeListSubClassEditingController() = default;
+
+void TZRLTreeListSubClassEditingController::BeforeDestruction() {
+  TReleaseErrors errors;
+  errors.Run([this] { Cancel(); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+TZRLTreeListSubClass* TZRLTreeListSubClassEditingController::TreeList() const {
+  return static_cast<TZRLTreeListSubClass*>(SubClass());
+}
+
+bool TZRLTreeListSubClassEditingController::IsEditing(int32_t ARowIndex, int32_t AColumnIndex) const noexcept {
+  return IsEditing() && FParams.RowIndex == ARowIndex && FParams.ColumnIndex == AColumnIndex;
+}
+
+bool TZRLTreeListSubClassEditingController::IsEditing(TZRLTreeListNode* ANode, TZRLTreeListColumn* AColumn) const noexcept {
+  return IsEditing() && ANode && FEditNode.get() == ANode && (!AColumn || AColumn->Index() == FParams.ColumnIndex);
+}
+
+void TZRLTreeListSubClassEditingController::StartEditing(TZRLTreeListNode* ANode, TZRLTreeListColumn* AColumn) {
+  Cancel();
+  TZRLTreeListSubClass* treeList = TreeList();
+  if (!ANode || !treeList->OptionsBehavior()->Editing()) return;
+  ++FApplyLockCount;
+  TScopeExit unlock([this] { --FApplyLockCount; });
+  treeList->SetFocusedColumn(AColumn);
+  if (TZRLCompoundControlSubClassController* controller = treeList->Controller())
+    controller->HintController()->Cancel();
+
+  TZRLTreeListSubClassContentViewInfo* content = treeList->ContentViewInfo();
+  TZRLTreeListSubClassContentCell* cell = nullptr;
+  TZRLTreeListSubClassColumnViewInfo* column = AColumn ? content->ColumnBarViewInfo()->FindColumn(AColumn) : nullptr;
+  if (!content->ViewItems()->Find(ANode, cell) || (AColumn && (!AColumn->Visible() || !column)))
+    throw EZRLTreeListException(u"Cannot edit a hidden cell");
+
+  FParams.Reset();
+  FParams.ColumnIndex = AColumn ? AColumn->Index() : 0;
+  FParams.RowIndex = treeList->AbsoluteVisibleNodes()->IndexOf(ANode);
+  FParams.OnApply = MethodOf<&TZRLTreeListSubClassEditingController::ApplyHandler>(this);
+  FParams.OnCancel = MethodOf<&TZRLTreeListSubClassEditingController::CancelHandler>(this);
+  FParams.OnKeyDown = MethodOf<&TZRLTreeListSubClassEditingController::KeyDownHandler>(this);
+  FParams.Parent = treeList->Container()->GetControl();
+  // The cell in the host's client coordinates, inside its grid lines.
+  TZRLTreeListSubClassContentNodeCellViewInfo* nodes = content->NodeViewInfo();
+  nodes->Initialize(ANode, cell->Height());
+  TRect bounds = nodes->CellBounds(column);
+  bounds = zrRectOffset(bounds, cell->Bounds().Left, cell->Bounds().Top);
+  if (nodes->HasVertSeparators()) --bounds.Right;
+  if (nodes->HasHorzSeparators()) bounds.Bottom = std::min(bounds.Bottom, cell->Bounds().Bottom - 1);
+  ++bounds.Top;
+  --bounds.Bottom;
+  TRect extends;
+  nodes->GetCellTextExtends(column, extends);
+  FParams.Bounds = bounds;
+  FParams.TextBounds = zrRectContent(bounds, extends);
+
+  TComponent* edit = nullptr;
+  if (!treeList->CreateInplaceEdit(FParams, edit) || !edit) {
+    FParams.Reset();
+    return;
+  }
+  FEdit = edit;
+  FEditNode = ANode;
+  FEditIntf = Supports<IZRLInplaceControl>(edit);
+  if (!FEditIntf) {
+    Close({});
+    return;
+  }
+  FEditIntf->InplaceSetValue(ANode->GetValue(FParams.ColumnIndex));
+  FEditIntf->InplaceSetFocus();
+}
+
+void TZRLTreeListSubClassEditingController::Apply() {
+  if (!FEdit || FApplyLockCount > 0) return;
+  ++FApplyLockCount;
+  TScopeExit unlock([this] { --FApplyLockCount; });
+  // Closed in every case, also when a handler raises.
+  TScopeExit close([this] { Close({}); });
+  UnicodeString value;
+  FEditIntf->InplaceGetValue(value);
+  const int32_t row = FParams.RowIndex;
+  const int32_t column = FParams.ColumnIndex;
+  TZRLTreeListSubClass* treeList = TreeList();
+  treeList->DoEditing(row, column, value);
+  // The node edited, wherever its row is now; a node freed meanwhile takes nothing.
+  if (TZRLTreeListNode* node = FEditNode.get()) node->SetValue(column, value);
+  treeList->DoEdited(row, column);
+}
+
+void TZRLTreeListSubClassEditingController::Cancel() { Close({}); }
+
+void TZRLTreeListSubClassEditingController::ProcessChanges(TZRLCompoundControlChanges AChanges) {
+  if (!(AChanges - cckContent).IsEmpty()) Close(AChanges);
+}
+
+void TZRLTreeListSubClassEditingController::ApplyHandler(TObject* Sender) {
+  if (Sender == FEdit) Apply();
+}
+
+void TZRLTreeListSubClassEditingController::CancelHandler(TObject* Sender) {
+  if (Sender == FEdit) Cancel();
+}
+
+void TZRLTreeListSubClassEditingController::KeyDownHandler(TObject* Sender, uint16_t& AKey, TShiftState AShift) {
+  if (Sender != FEdit) return;
+  TZRLTreeListSubClass* treeList = TreeList();
+  treeList->DoEditKeyDown(AKey, AShift);
+  switch (AKey) {
+    case VK_RETURN:
+      AKey = 0;
+      Apply();
+      break;
+    case VK_ESCAPE:
+      AKey = 0;
+      Cancel();
+      break;
+    case VK_UP:
+    case VK_DOWN: {
+      auto* control = Cast<TControl>(FEdit);
+      if (control && (control->Perform(WM_GETDLGCODE) & DLGC_WANTARROWS) != 0) break;
+      uint16_t key = AKey;
+      AKey = 0;
+      Apply();
+      TZRLTreeListSubClassNavigationController* navigation = treeList->NavigationController();
+      navigation->KeyDown(key, AShift);
+      navigation->KeyUp(key, AShift);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TZRLTreeListSubClassEditingController::Close(TZRLCompoundControlChanges AChanges) {
+  if (!FEdit) return;
+  TComponent* edit = FEdit;
+  const bool hadFocus = FEditIntf && FEditIntf->Focused();
+  FEdit = nullptr;
+  FEditIntf = nullptr;
+  FEditNode = nullptr;
+  FParams.Reset();
+  if (auto* control = Cast<TControl>(edit)) {
+    // Nothing of the editor answers any more: it may still be inside its own event.
+    if (auto* inplace = Cast<TZRLCustomInplaceEdit>(control)) {
+      inplace->OnExit = {};
+      inplace->OnKeyDown = {};
+    }
+    control->Hide();
+  }
+  FreeLater(edit);
+  TZRLTreeListSubClass* treeList = TreeList();
+  if (!AChanges.Contains(cckViewport) && treeList->FocusedNode())
+    treeList->NavigationController()->MakeVisible(treeList->FocusedNode());
+  IZRLCompoundControlSubClassContainer* host = treeList->Container();
+  if (hadFocus && host && host->CanFocus()) {
+    try {
+      host->SetFocus();
+    } catch (const Exception&) {
+      // The focus stays where it went; the edit is over all the same.
+    }
+  }
+}
 
 // ==== TZRLTreeListSubClassDragAndDropController ====
 

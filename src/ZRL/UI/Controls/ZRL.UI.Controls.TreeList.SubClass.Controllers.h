@@ -38,6 +38,22 @@ class TZRLTreeListSubClassNavigationController : public TZRLCompoundControlSubCl
   ~TZRLTreeListSubClassNavigationController() override;
   void BeforeDestruction() override;
 
+  // ---- Input ----
+  // The keys of the tree list (docs/tree-list.md, "Keys"); any other key goes to the incremental
+  // search. The navigation keys only focus the first row while nothing is focused.
+  virtual void KeyDown(uint16_t& AKey, TShiftState AShift);
+  // Characters go to the incremental search while it is on.
+  virtual void KeyPress(char16_t& AKey);
+  // Shift up lets go of the anchor.
+  virtual void KeyUp(uint16_t& AKey, TShiftState AShift);
+  // A press on a node or group selects it (SelectOnMouseDown); the left button on the empty area
+  // drops the selection; nothing on a check box, expand button or resize zone.
+  virtual void MouseDown(TMouseButton AButton, TShiftState AShift);
+  // A plain left click on an object selected before the press keeps only that object; then with
+  // esmOnSingleClick a node's cell is edited.
+  virtual void MouseUp(TMouseButton AButton, TShiftState AShift);
+  virtual void SelectOnMouseDown(TMouseButton AButton, TShiftState AShift);
+
   // ---- Focus ----
   // Ignored for the root, for a node outside the tree and while another focus change runs. In one
   // update: the search is cancelled (unless it filters), the selection dropped (ADropSelection), the
@@ -122,6 +138,17 @@ class TZRLTreeListSubClassNavigationController : public TZRLCompoundControlSubCl
   TZRLTreeListSubClassContentViewInfo* ContentViewInfo() const;
 
  private:
+  // Up, Down, Page Up, Page Down, Home, End: the row the key reaches, skipping group rows that may
+  // not take the focus; nil when none is left that way.
+  TObject* FindRowObject(uint16_t AKey);
+  // To AObject as a key moves: a range from the anchor with MultiSelect and Shift or Ctrl, else
+  // focused alone. Nothing for nil.
+  void MoveTo(TObject* AObject, TShiftState AShift);
+  // Left and Right: the next shown column that way, nil at the end.
+  TZRLTreeListColumn* NextShownColumn(bool AForward) const;
+  // The object a click focuses: a group's first node while it is expanded, unless groups take the
+  // focus on a click.
+  TObject* ClickFocusTarget(TObject* AObject) const;
   // The search's events.
   void IncSearchChanged(TObject* Sender);
   void IncSearchLookup(TObject* Sender, bool& AFound);
@@ -162,6 +189,28 @@ class TZRLTreeListSubClassController : public TZRLCompoundControlSubClassControl
   TOwned<TZRLCompoundControlSubClassDragAndDropController> CreateDragAndDropController() override;
   TOwned<TZRLHitTestInfo> CreateHitTest() override;
   virtual TOwned<TZRLTreeListSubClassNavigationController> CreateNavigationController();
+  // Keys go to the navigation controller.
+  void ProcessKeyDown(uint16_t& AKey, TShiftState AShift) override;
+  void ProcessKeyPress(char16_t& AKey) override;
+  void ProcessKeyUp(uint16_t& AKey, TShiftState AShift) override;
+  // The base first (the press, where a drag may start), then the navigation controller.
+  void ProcessMouseDown(TMouseButton AButton, TShiftState AShift) override;
+  // The navigation controller first, then the base.
+  void ProcessMouseUp(TMouseButton AButton, TShiftState AShift) override;
+  // Headers and group rows are the controller's own; the rest is the base's.
+  void ProcessMouseClick(TMouseButton AButton, TShiftState AShift) override;
+  void ProcessMouseDblClick(TMouseButton AButton, TShiftState AShift) override;
+  // Left button: the header check box checks every top-level node, or unchecks them when all are.
+  virtual void ProcessColumnClick(TMouseButton AButton, TShiftState AShift, TZRLTreeListColumn* AColumn);
+  // Left button: the group's check box toggles its nodes' marks; its expand button toggles it (with
+  // Alt every group takes the opposite of its state).
+  virtual void ProcessGroupClick(TMouseButton AButton, TShiftState AShift, TZRLTreeListGroup* AGroup);
+
+ public:
+  // Escape while an editor is open or a search runs, besides the base's.
+  bool WantSpecialKey(uint16_t AKey, TShiftState AShift) override;
+
+ protected:
   // The wheel's lines of rows down or up; across with Shift.
   void ProcessMouseWheel(TZRLMouseWheelDirection ADirection, TShiftState AShift) override;
 
@@ -171,27 +220,60 @@ class TZRLTreeListSubClassController : public TZRLCompoundControlSubClassControl
 
 // ---- Editing ----------------------------------------------------------------------------------------
 
-// One in-place editor at a time. Its body (starting, applying, cancelling an editor) comes with the
-// tree list's interaction: until then no editor opens, IsEditing is False and Apply and Cancel do
-// nothing.
+// One in-place editor at a time, over one cell. The editor is made by the engine (OnEditCreate, else
+// an in-place TZRLEdit), owned here and freed later from the loop (FreeLater), never inside its own
+// event. The edited node is held weakly: a value is stored into that node, wherever its row went
+// meanwhile, and nowhere once it was freed.
 class TZRLTreeListSubClassEditingController : public TZRLCompoundControlSubClassPersistent {
   ZRL_CLASS(TZRLTreeListSubClassEditingController, TZRLCompoundControlSubClassPersistent)
 
  public:
   explicit TZRLTreeListSubClassEditingController(TZRLTreeListSubClass* ASubClass);
+  ~TZRLTreeListSubClassEditingController() override;
+  // An open editor is closed (cancelled).
+  void BeforeDestruction() override;
 
   bool IsEditing() const noexcept { return FEdit != nullptr; }
-  void StartEditing(TZRLTreeListNode* /*ANode*/, TZRLTreeListColumn* /*AColumn*/) {}
-  void Apply() {}
-  void Cancel() {}
-  // A change set with more than content closes an open editor.
-  void ProcessChanges(TZRLCompoundControlChanges /*AChanges*/) {}
+  bool IsEditing(int32_t ARowIndex, int32_t AColumnIndex) const noexcept;
+  // The node's editor is open (in AColumn, or in any column for nil).
+  bool IsEditing(TZRLTreeListNode* ANode, TZRLTreeListColumn* AColumn = nullptr) const noexcept;
+  // An open editor is cancelled; with OptionsBehavior.Editing an editor opens over the node's cell
+  // of AColumn (the first cell for nil) with the node's value and takes the focus.
+  // EZRLTreeListException "Cannot edit a hidden cell" when the node has no row or the column is not
+  // shown; nothing is left open then. An editor without IZRLInplaceControl is closed at once.
+  void StartEditing(TZRLTreeListNode* ANode, TZRLTreeListColumn* AColumn);
+  // The editor's text through OnEditing into the edited node's value, then OnEdited; the editor is
+  // closed in every case. Ignored while an editor is being set up or applied.
+  void Apply();
+  // The editor is closed, nothing stored.
+  void Cancel();
+  // A change set with more than content closes an open editor without storing.
+  void ProcessChanges(TZRLCompoundControlChanges AChanges);
 
   TComponent* Edit() const noexcept { return FEdit; }
+  IZRLInplaceControl* EditIntf() const noexcept { return FEditIntf.get(); }
+  TZRLTreeListNode* EditNode() const noexcept { return FEditNode.get(); }
+  int32_t ColumnIndex() const noexcept { return FParams.ColumnIndex; }
+  int32_t RowIndex() const noexcept { return FParams.RowIndex; }
 
  protected:
-  // The open editor, not owned here yet (a descendant that opens editors sets it).
+  // The editor's OnApply, OnCancel and OnKeyDown.
+  virtual void ApplyHandler(TObject* Sender);
+  virtual void CancelHandler(TObject* Sender);
+  // OnEditKeyDown first; Enter applies, Escape cancels; Up and Down apply, then move the focus a row
+  // (unless the editor wants the arrow keys).
+  virtual void KeyDownHandler(TObject* Sender, uint16_t& AKey, TShiftState AShift);
+  // The editor goes (later, from the loop); unless AChanges holds a viewport change the focused node
+  // is scrolled into view; the host takes the focus back when the engine had it.
+  void Close(TZRLCompoundControlChanges AChanges);
+  TZRLTreeListSubClass* TreeList() const;
+
+  // The open editor, owned (a descendant's test double may set it).
   TComponent* FEdit = nullptr;
+  IRef<IZRLInplaceControl> FEditIntf;
+  TZRLWeak<TZRLTreeListNode> FEditNode;
+  TZRLInplaceInfo FParams;
+  int32_t FApplyLockCount = 0;
 };
 
 // ---- Drag and drop ----------------------------------------------------------------------------------
