@@ -788,10 +788,12 @@ void TZRLTreeListSubClassEditingController::Apply() {
   FEditIntf->InplaceGetValue(value);
   const int32_t row = FParams.RowIndex;
   const int32_t column = FParams.ColumnIndex;
+  // The node edited, wherever its row is by the time the value is stored; a node freed meanwhile
+  // takes nothing. (A handler's change to the tree closes the editor, so the link is kept here.)
+  const TZRLWeak<TZRLTreeListNode> node(FEditNode.get());
   TZRLTreeListSubClass* treeList = TreeList();
   treeList->DoEditing(row, column, value);
-  // The node edited, wherever its row is now; a node freed meanwhile takes nothing.
-  if (TZRLTreeListNode* node = FEditNode.get()) node->SetValue(column, value);
+  if (node) node->SetValue(column, value);
   treeList->DoEdited(row, column);
 }
 
