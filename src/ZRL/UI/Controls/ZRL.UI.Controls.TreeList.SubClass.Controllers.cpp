@@ -588,8 +588,11 @@ TOwned<TZRLHitTestInfo> TZRLTreeListSubClassController::CreateHitTest() {
 void TZRLTreeListSubClassController::ProcessMouseWheel(TZRLMouseWheelDirection ADirection, TShiftState AShift) {
   if (AShift.Contains(ssShift))
     TreeList()->ContentViewInfo()->ScrollByMouseWheel(ADirection, AShift);
-  else
-    TreeList()->ScrollByLines(TZRLMouseWheel::GetScrollLines(AShift), ADirection);
+  else {
+    // The list's own count, when set, stands for the system's.
+    const int32_t lines = TreeList()->OptionsBehavior()->MouseWheelScrollLines();
+    TreeList()->ScrollByLines(lines > 0 ? lines : TZRLMouseWheel::GetScrollLines(AShift), ADirection);
+  }
 }
 
 void TZRLTreeListSubClassController::ProcessKeyDown(uint16_t& AKey, TShiftState AShift) {

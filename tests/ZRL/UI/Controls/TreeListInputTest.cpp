@@ -246,6 +246,14 @@ TEST_F(TreeListInput, APlainPressInAMultiSelectionKeepsItUntilTheRelease) {
   EXPECT_EQ(Focused(), "b");
 }
 
+TEST_F(TreeListInput, AWheelNotchScrollsTheListsOwnLinesWhenSet) {
+  TZRLTreeListSubClass* engine = MakeFocused(u"a,b,c,d,e,f,g,h,i,j", 60);
+  engine->OptionsBehavior()->SetMouseWheelScrollLines(2);
+  FBackend->Wheel(-120, FHost->ClientToScreen(TPoint(50, 30)));
+  Pump();
+  EXPECT_EQ(Content()->ViewportY(), 40);
+}
+
 // ---- Editing ---------------------------------------------------------------------------------------------
 
 TEST_F(TreeListInput, EnterEditsTheFocusedCellAndEnterStoresThroughTheEvents) {
