@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/System/Guards.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.DragAndDrop.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.h"
 
@@ -582,7 +583,9 @@ TOwned<TZRLCompoundControlSubClassDragAndDropController> TZRLTreeListSubClassCon
 }
 
 TOwned<TZRLHitTestInfo> TZRLTreeListSubClassController::CreateHitTest() {
-  return MakeOwned<TZRLTreeListSubClassHitTest>();
+  TOwned<TZRLTreeListSubClassHitTest> hitTest = MakeOwned<TZRLTreeListSubClassHitTest>();
+  hitTest->SetSubClass(TreeList());
+  return hitTest;
 }
 
 void TZRLTreeListSubClassController::ProcessMouseWheel(TZRLMouseWheelDirection ADirection, TShiftState AShift) {
@@ -880,5 +883,17 @@ bool TZRLTreeListSubClassDragAndDropController::UpdateDropInfo(TObject* AObject,
   if (FDropTargetObject.get() == AObject && FDropTargetObjectInsertMode == AMode) return false;
   FDropTargetObject = AObject;
   FDropTargetObjectInsertMode = AMode;
+  // The content paints the mark where the controller says.
+  SubClass()->Changed({cckContent});
   return true;
+}
+
+void TZRLTreeListSubClassDragAndDropController::ProcessChanges(TZRLCompoundControlChanges AChanges) {
+  if (AChanges.Contains(tlcDropTargetSettings) && !IsActive() && !IsDropSourceOperation()) SetDropTarget(nullptr);
+}
+
+TOwned<TZRLDropTarget> TZRLTreeListSubClassDragAndDropController::CreateDropTarget() {
+  auto* engine = static_cast<TZRLTreeListSubClass*>(SubClass());
+  if (!engine->OptionsBehavior()->DropTarget()) return nullptr;
+  return MakeOwned<TZRLTreeListSubClassDropTarget>(engine);
 }

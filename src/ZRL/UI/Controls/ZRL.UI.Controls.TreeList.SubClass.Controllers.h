@@ -284,13 +284,25 @@ class TZRLTreeListSubClassDragAndDropController : public TZRLCompoundControlSubC
  public:
   using TZRLCompoundControlSubClassDragAndDropController::TZRLCompoundControlSubClassDragAndDropController;
 
-  // Stores both when either differs; True when something changed.
+  // Stores both when either differs and repaints the drop mark; True when something changed.
   bool UpdateDropInfo(TObject* AObject, TZRLTreeListDropTargetInsertMode AMode);
+  // The drop target's settings changed: a new drop target unless a drag runs.
+  void ProcessChanges(TZRLCompoundControlChanges AChanges) override;
+
+  // A drop runs: the base's drop from a drag out of the control, or a drop on the tree list's drop
+  // target (SetDropping around it).
+  bool IsDropping() const noexcept { return FDropping || inherited::IsDropping(); }
+  void SetDropping(bool AValue) noexcept { FDropping = AValue; }
 
   TObject* DropTargetObject() const noexcept { return FDropTargetObject.get(); }
   TZRLTreeListDropTargetInsertMode DropTargetObjectInsertMode() const noexcept { return FDropTargetObjectInsertMode; }
 
+ protected:
+  // The tree list's drop target with OptionsBehavior.DropTarget, none otherwise.
+  TOwned<TZRLDropTarget> CreateDropTarget() override;
+
  private:
   TZRLWeak<TObject> FDropTargetObject;
   TZRLTreeListDropTargetInsertMode FDropTargetObjectInsertMode = dtimBefore;
+  bool FDropping = false;
 };

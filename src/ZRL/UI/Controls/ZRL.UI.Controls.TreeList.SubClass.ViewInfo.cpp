@@ -1,5 +1,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.DragAndDrop.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -384,6 +386,18 @@ void TZRLTreeListSubClassViewInfo::DoDraw(TCanvas* ACanvas) {
 // ==== TZRLTreeListSubClassHitTest ====
 
 bool TZRLTreeListSubClassHitTest::HasAction() const { return IsCheckable() || IsExpandable() || IsResizable(); }
+
+TOwned<TZRLCompoundControlSubClassDragObject> TZRLTreeListSubClassHitTest::CreateDragObject() {
+  if (!FSubClass) return nullptr;
+  if (HitAtColumn() && ColumnViewInfo()) {
+    if (IsResizable()) return MakeOwned<TZRLTreeListSubClassColumnDragResizeObject>(FSubClass, ColumnViewInfo());
+    return MakeOwned<TZRLTreeListSubClassColumnDragMoveObject>(FSubClass, ColumnViewInfo());
+  }
+  if (HasAction()) return nullptr;
+  if (HitAtGroup()) return MakeOwned<TZRLTreeListSubClassGroupDragObject>(FSubClass, Group());
+  if (HitAtNode()) return MakeOwned<TZRLTreeListSubClassNodeDragObject>(FSubClass);
+  return nullptr;
+}
 
 bool TZRLTreeListSubClassHitTest::HitAtColumn() const {
   return HitObject() && HitObject()->InheritsFrom(TZRLTreeListSubClassColumnViewInfo::StaticClass());

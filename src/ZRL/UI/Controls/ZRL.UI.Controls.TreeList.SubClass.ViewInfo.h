@@ -227,6 +227,11 @@ class TZRLTreeListSubClassHitTest : public TZRLHitTestInfo {
 
   // A check box, an expand button or a resize zone.
   virtual bool HasAction() const;
+  // A header: its resize object on the resize zone, else its move object; a group header: the group
+  // drag object; a node: the node drag object; anything else: none.
+  TOwned<TZRLCompoundControlSubClassDragObject> CreateDragObject() override;
+  // The engine the hit test serves (set by the controller that makes it).
+  void SetSubClass(TZRLTreeListSubClass* AValue) noexcept { FSubClass = AValue; }
 
   bool HitAtColumn() const;
   bool HitAtColumnBar() const;
@@ -245,6 +250,9 @@ class TZRLTreeListSubClassHitTest : public TZRLHitTestInfo {
   void SetIsImage(bool AValue) { SetHitFlag(kImage, AValue); }
   bool IsText() const noexcept { return GetHitFlag(kText); }
   void SetIsText(bool AValue) { SetHitFlag(kText, AValue); }
+
+ private:
+  TZRLTreeListSubClass* FSubClass = nullptr;
 };
 
 // ---- The column bar ---------------------------------------------------------------------------------
