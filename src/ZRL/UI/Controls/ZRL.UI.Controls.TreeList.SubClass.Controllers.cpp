@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "Platform/System/Guards.h"
+#include "ZRL/UI/ZRL.UI.Menus.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.DragAndDrop.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassNavigationController)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassController)
+ZRL_IMPLEMENT_CLASS(TZRLTreeListColumnCustomizationPopup)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassEditingController)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassDragAndDropController)
+ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassHintController)
 
 namespace {
 
@@ -556,6 +559,13 @@ void TZRLTreeListSubClassNavigationController::IncSearchLookup(TObject* /*Sender
   }
 }
 
+// ==== TZRLTreeListColumnCustomizationPopup ====
+
+void TZRLTreeListColumnCustomizationPopup::AfterConstruction() {
+  inherited::AfterConstruction();
+  Options()->SetCloseMenuOnItemCheck(false);
+}
+
 // ==== TZRLTreeListSubClassController ====
 
 TZRLTreeListSubClassController::TZRLTreeListSubClassController(TZRLTreeListSubClass* ASubClass)
@@ -580,6 +590,10 @@ TZRLTreeListSubClass* TZRLTreeListSubClassController::TreeList() const {
 
 TOwned<TZRLCompoundControlSubClassDragAndDropController> TZRLTreeListSubClassController::CreateDragAndDropController() {
   return MakeOwned<TZRLTreeListSubClassDragAndDropController>(SubClass());
+}
+
+TOwned<TZRLCompoundControlSubClassHintController> TZRLTreeListSubClassController::CreateHintController() {
+  return MakeOwned<TZRLTreeListSubClassHintController>(SubClass());
 }
 
 TOwned<TZRLHitTestInfo> TZRLTreeListSubClassController::CreateHitTest() {
@@ -693,6 +707,57 @@ void TZRLTreeListSubClassController::ProcessGroupClick(TMouseButton AButton, TSh
     else
       AGroup->SetExpanded(!AGroup->Expanded());
   }
+}
+
+void TZRLTreeListSubClassController::ProcessContextPopup(bool& AHandled) {
+  inherited::ProcessContextPopup(AHandled);
+  auto* hit = static_cast<TZRLTreeListSubClassHitTest*>(HitTest());
+  if (AHandled || !TreeList()->OptionsCustomizing()->ColumnVisibility() || !(hit->HitAtColumn() || hit->HitAtColumnBar()))
+    return;
+  ShowColumnCustomizationMenu(hit->HitPoint());
+  AHandled = true;
+}
+
+TOwned<TZRLPopupMenu> TZRLTreeListSubClassController::CreateColumnCustomizationPopup() {
+  return MakeOwned<TZRLTreeListColumnCustomizationPopup>(nullptr);
+}
+
+void TZRLTreeListSubClassController::UpdateColumnCustomizationMenu() {
+  TZRLPopupMenu* menu = FColumnsOrderCustomizationMenu.get();
+  menu->Items()->Clear();
+  menu->Style()->Assign(TreeList()->StyleMenu());
+  menu->Style()->SetCollection(TreeList()->StyleMenu()->Collection());
+  const TZRLTreeListColumnList* columns = TreeList()->Columns()->DrawingItems();
+  for (int32_t i = 0; i < columns->Count(); ++i) {
+    TZRLTreeListColumn* column = columns->GetItem(i);
+    TMenuItem* item =
+        zrMenuAddItem(menu->Items(), column->Caption(), TShortCut(0),
+                      MethodOf<&TZRLTreeListSubClassController::ColumnCustomizationMenuClick>(this), column->Index());
+    item->SetAutoCheck(true);
+    item->SetChecked(column->Visible());
+  }
+}
+
+void TZRLTreeListSubClassController::ShowColumnCustomizationMenu(const TPoint& P) {
+  if (!FColumnsOrderCustomizationMenu) FColumnsOrderCustomizationMenu = CreateColumnCustomizationPopup();
+  UpdateColumnCustomizationMenu();
+  const TPoint at = TreeList()->Container()->ClientToScreen(P);
+  FColumnsOrderCustomizationMenu->Popup(at.X, at.Y);
+}
+
+void TZRLTreeListSubClassController::ColumnCustomizationMenuClick(TObject* Sender) {
+  auto* item = Cast<TMenuItem>(Sender);
+  TZRLTreeListColumns* columns = TreeList()->Columns();
+  if (!item || item->Tag() < 0 || item->Tag() >= columns->Count()) return;
+  columns->GetItem(static_cast<int32_t>(item->Tag()))->SetVisible(item->Checked());
+}
+
+void TZRLTreeListSubClassController::ScrollHorizontally(TScrollCode AScrollCode) {
+  TreeList()->ContentViewInfo()->ScrollHorizontally(AScrollCode);
+}
+
+void TZRLTreeListSubClassController::ScrollVertically(TScrollCode AScrollCode) {
+  TreeList()->ContentViewInfo()->ScrollVertically(AScrollCode);
 }
 
 bool TZRLTreeListSubClassController::WantSpecialKey(uint16_t AKey, TShiftState AShift) {
@@ -875,6 +940,15 @@ void TZRLTreeListSubClassEditingController::Close(TZRLCompoundControlChanges ACh
       // The focus stays where it went; the edit is over all the same.
     }
   }
+}
+
+// ==== TZRLTreeListSubClassHintController ====
+
+bool TZRLTreeListSubClassHintController::CanShowHint(TObject* AHintOwner, const TZRLHintData& AHintData) {
+  if (!inherited::CanShowHint(AHintOwner, AHintData)) return false;
+  auto* engine = static_cast<TZRLTreeListSubClass*>(SubClass());
+  return !AHintOwner || !AHintOwner->InheritsFrom(TZRLTreeListNode::StaticClass()) ||
+         engine->OptionsBehavior()->CellHints();
 }
 
 // ==== TZRLTreeListSubClassDragAndDropController ====

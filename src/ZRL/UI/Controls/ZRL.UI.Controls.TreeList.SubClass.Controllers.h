@@ -17,6 +17,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Types.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Controls.CompoundControl.SubClass.h"
+#include "ZRL/UI/ZRL.UI.PopupMenu.h"
 
 class TZRLTreeListSubClass;
 class TZRLTreeListSubClassContentCell;
@@ -167,6 +168,16 @@ class TZRLTreeListSubClassNavigationController : public TZRLCompoundControlSubCl
 
 // ---- The controller ---------------------------------------------------------------------------------
 
+// The menu of the columns that a right click on the header opens: it stays open while columns are
+// checked and unchecked.
+class TZRLTreeListColumnCustomizationPopup : public TZRLPopupMenu {
+  ZRL_CLASS(TZRLTreeListColumnCustomizationPopup, TZRLPopupMenu)
+
+ public:
+  using TZRLPopupMenu::TZRLPopupMenu;
+  void AfterConstruction() override;
+};
+
 // The compound control's controller of a tree list: it owns the navigation controller and makes the
 // tree list's hit test; a wheel notch scrolls by rows (across with Shift). The handling of keys, the
 // mouse and the column customization menu comes with the tree list's interaction.
@@ -184,9 +195,15 @@ class TZRLTreeListSubClassController : public TZRLCompoundControlSubClassControl
     return FNavigationController.get();
   }
   TZRLTreeListSubClass* TreeList() const;
+  // The column customization menu, once it was first shown.
+  TZRLPopupMenu* ColumnCustomizationMenu() const noexcept { return FColumnsOrderCustomizationMenu.get(); }
+  // The scroll bars' codes move the content.
+  void ScrollHorizontally(TScrollCode AScrollCode) override;
+  void ScrollVertically(TScrollCode AScrollCode) override;
 
  protected:
   TOwned<TZRLCompoundControlSubClassDragAndDropController> CreateDragAndDropController() override;
+  TOwned<TZRLCompoundControlSubClassHintController> CreateHintController() override;
   TOwned<TZRLHitTestInfo> CreateHitTest() override;
   virtual TOwned<TZRLTreeListSubClassNavigationController> CreateNavigationController();
   // Keys go to the navigation controller.
@@ -211,11 +228,22 @@ class TZRLTreeListSubClassController : public TZRLCompoundControlSubClassControl
   bool WantSpecialKey(uint16_t AKey, TShiftState AShift) override;
 
  protected:
+  // The base's first; unhandled, with ColumnVisibility, a right click on the header opens the column
+  // customization menu there.
+  void ProcessContextPopup(bool& AHandled) override;
+  virtual TOwned<TZRLPopupMenu> CreateColumnCustomizationPopup();
+  // The item's column is shown or hidden as the item is checked.
+  virtual void ColumnCustomizationMenuClick(TObject* Sender);
+  // Made anew at each opening: the engine's menu style, one check item per column in drawing order.
+  virtual void UpdateColumnCustomizationMenu();
+  // P in the host's client coordinates.
+  virtual void ShowColumnCustomizationMenu(const TPoint& P);
   // The wheel's lines of rows down or up; across with Shift.
   void ProcessMouseWheel(TZRLMouseWheelDirection ADirection, TShiftState AShift) override;
 
  private:
   TOwned<TZRLTreeListSubClassNavigationController> FNavigationController;
+  TOwned<TZRLPopupMenu> FColumnsOrderCustomizationMenu;
 };
 
 // ---- Editing ----------------------------------------------------------------------------------------
@@ -274,6 +302,19 @@ class TZRLTreeListSubClassEditingController : public TZRLCompoundControlSubClass
   TZRLWeak<TZRLTreeListNode> FEditNode;
   TZRLInplaceInfo FParams;
   int32_t FApplyLockCount = 0;
+};
+
+// ---- Hints ------------------------------------------------------------------------------------------
+
+// A node's cut cell shows its hint only with OptionsBehavior.CellHints; headers always may.
+class TZRLTreeListSubClassHintController : public TZRLCompoundControlSubClassHintController {
+  ZRL_CLASS(TZRLTreeListSubClassHintController, TZRLCompoundControlSubClassHintController)
+
+ public:
+  using TZRLCompoundControlSubClassHintController::TZRLCompoundControlSubClassHintController;
+
+ protected:
+  bool CanShowHint(TObject* AHintOwner, const TZRLHintData& AHintData) override;
 };
 
 // ---- Drag and drop ----------------------------------------------------------------------------------

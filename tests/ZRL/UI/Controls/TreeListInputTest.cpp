@@ -203,6 +203,143 @@ TEST_F(TreeListInput, AWheelNotchScrollsTheListsOwnLinesWhenSet) {
   EXPECT_EQ(Content()->ViewportY(), 40);
 }
 
+TPoint Middle(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+
+// What a menu would show, instead of showing it.
+class TMenuRecorder : public TZRLUnknownObject, public virtual IZRLMenuPopupWindow {
+  ZRL_CLASS(TMenuRecorder, TZRLUnknownObject)
+
+ public:
+  static inline std::vector<std::pair<UnicodeString, bool>> Shown;  // caption, checked
+  static inline TRect At;
+  void PopupEx(TMenuItem* AItems, const TRect& AControlRect) override {
+    Shown.clear();
+    At = AControlRect;
+    for (int32_t i = 0; i < AItems->Count(); ++i)
+      Shown.emplace_back(AItems->Items(i)->Caption(), AItems->Items(i)->Checked());
+  }
+};
+ZRL_IMPLEMENT_CLASS(TMenuRecorder, IZRLMenuPopupWindow)
+
+class TreeListHeader : public TreeListInput {
+ protected:
+  void SetUp() override {
+    TreeListInput::SetUp();
+    FBefore = TZRLPopupMenu::SetPopupWindowFactory(
+        [](TZRLPopupMenu*) -> TOwned<TObject> { return MakeOwned<TMenuRecorder>(); });
+  }
+  void TearDown() override {
+    TZRLPopupMenu::SetPopupWindowFactory(FBefore);
+    TreeListInput::TearDown();
+  }
+  // Columns one, two, three of 60 at 96 DPI on a shown bar 20 high; rows from 20 down.
+  TZRLTreeListSubClass* MakeColumns(std::u16string_view ATree) {
+    TZRLTreeListSubClass* engine = MakeFocused(ATree, 120);
+    engine->BeginUpdate();
+    engine->OptionsView()->Columns()->SetVisible(true);
+    engine->OptionsView()->Columns()->SetHeight(20);
+    for (const char16_t* caption : {u"one", u"two", u"three"}) engine->Columns()->Add(caption)->SetWidth(60);
+    engine->EndUpdate();
+    Pump();
+    return engine;
+  }
+  void ClickAt(const TPoint& P, TPointerButton AButton = TPointerButton::Left) {
+    FBackend->Click(FHost->ClientToScreen(P), AButton);
+    Pump();
+  }
+  void DoubleClickAt(const TPoint& P) {
+    FBackend->Click(FHost->ClientToScreen(P));
+    FBackend->Click(FHost->ClientToScreen(P));
+    Pump();
+  }
+
+  TZRLMenuPopupWindowFactory FBefore;
+};
+
+TEST_F(TreeListHeader, ARightClickOnTheHeaderOffersTheColumnsInDrawingOrder) {
+  TZRLTreeListSubClass* engine = MakeColumns(u"a");
+  engine->Columns()->GetItem(2)->SetDrawIndex(0);
+  engine->Columns()->GetItem(1)->SetVisible(false);
+  Pump();
+  TMenuRecorder::Shown.clear();
+  ClickAt({10, 10}, TPointerButton::Right);
+  EXPECT_TRUE(TMenuRecorder::Shown.empty()) << "only with OptionsCustomizing.ColumnVisibility";
+  engine->OptionsCustomizing()->SetColumnVisibility(true);
+  ClickAt({10, 10}, TPointerButton::Right);
+  const std::vector<std::pair<UnicodeString, bool>> want = {{u"three", true}, {u"one", true}, {u"two", false}};
+  EXPECT_EQ(TMenuRecorder::Shown, want);
+  EXPECT_EQ(TMenuRecorder::At.TopLeft(), FHost->ClientToScreen(TPoint(10, 10)));
+  TZRLPopupMenu* menu = engine->TreeListController()->ColumnCustomizationMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->Options()->CloseMenuOnItemCheck()) << "the menu stays open while columns are checked";
+  menu->Items()->Items(1)->Click();
+  EXPECT_FALSE(engine->Columns()->GetItem(0)->Visible());
+  menu->Items()->Items(2)->Click();
+  EXPECT_TRUE(engine->Columns()->GetItem(1)->Visible());
+  // A right click on a row opens nothing.
+  TMenuRecorder::Shown.clear();
+  ClickAt({10, 30}, TPointerButton::Right);
+  EXPECT_TRUE(TMenuRecorder::Shown.empty());
+}
+
+TEST_F(TreeListHeader, TheHeaderCheckBoxChecksEveryTopLevelNode) {
+  TZRLTreeListSubClass* engine = MakeColumns(u"a,b(b1)");
+  engine->OptionsView()->SetCheckBoxes(true);
+  Pump();
+  const TRect box = engine->ContentViewInfo()->ColumnBarViewInfo()->Column(0)->CheckBoxRect();
+  ASSERT_FALSE(box.IsEmpty());
+  ClickAt(Middle(box));
+  EXPECT_TRUE(Node(u"a")->Checked());
+  EXPECT_TRUE(Node(u"b")->Checked());
+  ClickAt(Middle(box));
+  EXPECT_FALSE(Node(u"a")->Checked());
+}
+
+TEST_F(TreeListHeader, ADoubleClickOnTheResizeZoneFitsTheColumn) {
+  TZRLTreeListSubClass* engine = MakeColumns(u"a rather long caption here,b");
+  DoubleClickAt({58, 10});
+  EXPECT_GT(engine->Columns()->GetItem(0)->Width(), 60);
+  EXPECT_EQ(engine->Columns()->GetItem(0)->Width(), engine->CalculateBestFit(engine->Columns()->GetItem(0)));
+}
+
+TEST_F(TreeListHeader, GroupClicksCheckToggleAndFocus) {
+  TZRLTreeListSubClass* engine = MakeFocused(u"a,b,c", 120);
+  engine->BeginUpdate();
+  engine->OptionsView()->SetCheckBoxes(true);
+  engine->OptionsBehavior()->SetGroupsAllowCollapse(true);
+  TZRLTreeListGroup* first = engine->Groups()->Add(u"G1");
+  TZRLTreeListGroup* second = engine->Groups()->Add(u"G2");
+  Node(u"a")->SetGroup(first);
+  Node(u"b")->SetGroup(first);
+  Node(u"c")->SetGroup(second);
+  engine->Changed({cckStructure});
+  engine->EndUpdate();
+  Pump();
+  TZRLTreeListSubClassContentCell* cell = nullptr;
+  ASSERT_TRUE(Content()->ViewItems()->Find(first, cell));
+  TZRLTreeListSubClassContentGroupCellViewInfo* groups = Content()->GroupViewInfo();
+  groups->Initialize(first);
+  const TPoint origin = cell->Bounds().TopLeft();
+  const TPoint checkBox = Middle(zrRectOffset(groups->CheckBoxRect(), origin.X, origin.Y));
+  const TPoint button = Middle(zrRectOffset(groups->ExpandButtonRect(), origin.X, origin.Y));
+  const TPoint text(groups->TextRect().Left + origin.X + 2, groups->TextRect().Top + origin.Y + 2);
+  ClickAt(checkBox);
+  EXPECT_TRUE(Node(u"a")->Checked() && Node(u"b")->Checked());
+  EXPECT_FALSE(Node(u"c")->Checked());
+  ClickAt(text);
+  EXPECT_EQ(Focused(), "a") << "a click on a group focuses its first node";
+  ClickAt(button);
+  EXPECT_FALSE(first->Expanded());
+  EXPECT_TRUE(second->Expanded());
+  // With Alt every group takes the opposite of this group's state.
+  FBackend->KeyDown(VK_MENU);
+  ClickAt(button);
+  FBackend->KeyUp(VK_MENU);
+  Pump();
+  EXPECT_TRUE(first->Expanded());
+  EXPECT_TRUE(second->Expanded());
+}
+
 // ---- Editing ---------------------------------------------------------------------------------------------
 
 TEST_F(TreeListInput, EnterEditsTheFocusedCellAndEnterStoresThroughTheEvents) {
