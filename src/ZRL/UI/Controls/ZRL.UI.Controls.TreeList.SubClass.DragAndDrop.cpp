@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/System/Guards.h"
+#include "Platform/System/InterfacedObject.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.h"
 
@@ -367,27 +368,53 @@ void TZRLTreeListSubClassNodeDragSortingDropTarget::DoDragSorting() {
 
 // ==== TZRLTreeListSubClassCustomDragSortingObject ====
 
+namespace {
+
+// Hears the steps of a drag of rows out of the control: while it runs, the controller's drop target
+// is a drag-sorting one (with DragSorting), and the default one comes back at its end.
+class TZRLTreeListDragSortingOperation : public TZRLInterfacedObject, public virtual IZRLDropSourceOperation {
+  ZRL_CLASS(TZRLTreeListDragSortingOperation, TZRLInterfacedObject)
+
+ public:
+  TZRLTreeListDragSortingOperation(TZRLTreeListSubClass* ASubClass,
+                                   TZRLTreeListSubClassCustomDragSortingObject::TDropTargetFactory AFactory)
+      : FSubClass(ASubClass), FFactory(std::move(AFactory)) {}
+
+  // The controller that asks lives as long as the engine; it lets go of this object before it goes.
+  void DropSourceBegin() override {
+    if (FSubClass->OptionsBehavior()->DragSorting()) FSubClass->DragAndDropController()->SetDropTarget(FFactory(FSubClass));
+  }
+  void DropSourceDrop(bool& /*AAllowDrop*/) override {}
+  void DropSourceEnd(TZRLDropSourceActions /*AActions*/, TShiftState /*AShift*/) override {
+    FSubClass->DragAndDropController()->SetDropTarget(nullptr);
+  }
+
+ private:
+  TZRLTreeListSubClass* FSubClass;
+  TZRLTreeListSubClassCustomDragSortingObject::TDropTargetFactory FFactory;
+};
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TZRLTreeListDragSortingOperation, IZRLDropSourceOperation)
+
 TZRLTreeListSubClassCustomDragSortingObject::TZRLTreeListSubClassCustomDragSortingObject(TZRLTreeListSubClass* ASubClass)
     : FSubClass(ASubClass) {}
 
 bool TZRLTreeListSubClassCustomDragSortingObject::DragStart() {
   TZRLTreeListOptionsBehavior* options = FSubClass->OptionsBehavior();
   if (!options->DropSource() && !options->DragSorting()) return false;
-  StartDropSource({dsaCopy}, this, nullptr);
+  const IRef<IZRLDropSourceOperation> operation =
+      MakeCounted<TZRLTreeListDragSortingOperation, IZRLDropSourceOperation>(FSubClass, GetDropTargetClass());
+  StartDropSource({dsaCopy}, operation.get(), nullptr);
   return true;
 }
 
-TOwned<TZRLDropTarget> TZRLTreeListSubClassCustomDragSortingObject::CreateDragSortingDropTarget() {
-  return MakeOwned<TZRLTreeListSubClassNodeDragSortingDropTarget>(FSubClass);
-}
-
-void TZRLTreeListSubClassCustomDragSortingObject::DropSourceBegin() {
-  if (FSubClass->OptionsBehavior()->DragSorting()) UpdateDropTarget(CreateDragSortingDropTarget());
-}
-
-void TZRLTreeListSubClassCustomDragSortingObject::DropSourceEnd(TZRLDropSourceActions /*AActions*/,
-                                                                TShiftState /*AShiftState*/) {
-  UpdateDropTarget(nullptr);
+TZRLTreeListSubClassCustomDragSortingObject::TDropTargetFactory
+TZRLTreeListSubClassCustomDragSortingObject::GetDropTargetClass() const {
+  return [](TZRLTreeListSubClass* ASubClass) -> TOwned<TZRLDropTarget> {
+    return MakeOwned<TZRLTreeListSubClassNodeDragSortingDropTarget>(ASubClass);
+  };
 }
 
 // ==== TZRLTreeListSubClassGroupDragObject ====
@@ -408,8 +435,11 @@ void TZRLTreeListSubClassGroupDragObject::StartDropSource(TZRLDropSourceActions 
   inherited::StartDropSource(AActions, AOperation, ASourceObject);
 }
 
-TOwned<TZRLDropTarget> TZRLTreeListSubClassGroupDragObject::CreateDragSortingDropTarget() {
-  return MakeOwned<TZRLTreeListSubClassGroupDragSortingDropTarget>(SubClass());
+TZRLTreeListSubClassCustomDragSortingObject::TDropTargetFactory TZRLTreeListSubClassGroupDragObject::GetDropTargetClass()
+    const {
+  return [](TZRLTreeListSubClass* ASubClass) -> TOwned<TZRLDropTarget> {
+    return MakeOwned<TZRLTreeListSubClassGroupDragSortingDropTarget>(ASubClass);
+  };
 }
 
 // ==== TZRLTreeListSubClassNodeDragObject ====

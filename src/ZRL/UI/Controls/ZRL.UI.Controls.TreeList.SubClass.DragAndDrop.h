@@ -9,6 +9,7 @@
 // target keeps is weak, so one freed during the drag (by a timer, a handler) drops out of it.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ZRL/Base/ZRL.Classes.Timer.h"
@@ -144,27 +145,25 @@ class TZRLTreeListSubClassNodeDragSortingDropTarget : public TZRLTreeListSubClas
 // ---- Drag objects ---------------------------------------------------------------------------------------
 
 // Rows dragged: handed at once to a drag out of the control (copy), during which the drop target is a
-// drag-sorting target when DragSorting is on.
-class TZRLTreeListSubClassCustomDragSortingObject : public TZRLCompoundControlSubClassDragObject,
-                                                   public virtual IZRLDropSourceOperation {
+// drag-sorting target when DragSorting is on. The drag's steps are heard by a small counted object of
+// its own (the drag out may outlive this drag object, which goes when the in-control drag finishes).
+class TZRLTreeListSubClassCustomDragSortingObject : public TZRLCompoundControlSubClassDragObject {
   ZRL_CLASS(TZRLTreeListSubClassCustomDragSortingObject, TZRLCompoundControlSubClassDragObject)
 
  public:
+  using TDropTargetFactory = std::function<TOwned<TZRLDropTarget>(TZRLTreeListSubClass*)>;
+
   explicit TZRLTreeListSubClassCustomDragSortingObject(TZRLTreeListSubClass* ASubClass);
 
   // With DropSource or DragSorting: the drag out starts.
   bool DragStart() override;
   void DragMove(const TPoint& /*P*/, int32_t& /*ADeltaX*/, int32_t& /*ADeltaY*/) override {}
 
-  void DropSourceBegin() override;
-  void DropSourceDrop(bool& /*AAllowDrop*/) override {}
-  void DropSourceEnd(TZRLDropSourceActions AActions, TShiftState AShiftState) override;
-
   TZRLTreeListSubClass* SubClass() const noexcept { return FSubClass; }
 
  protected:
-  // The drop target while the drag runs.
-  virtual TOwned<TZRLDropTarget> CreateDragSortingDropTarget();
+  // The drop target while the drag runs (the node drag-sorting target here).
+  virtual TDropTargetFactory GetDropTargetClass() const;
 
  private:
   TZRLTreeListSubClass* FSubClass;
@@ -182,7 +181,7 @@ class TZRLTreeListSubClassGroupDragObject : public TZRLTreeListSubClassCustomDra
   TZRLTreeListGroup* Group() const noexcept { return FGroup.get(); }
 
  protected:
-  TOwned<TZRLDropTarget> CreateDragSortingDropTarget() override;
+  TDropTargetFactory GetDropTargetClass() const override;
 
  private:
   TZRLWeak<TZRLTreeListGroup> FGroup;
