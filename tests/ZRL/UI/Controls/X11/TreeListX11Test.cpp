@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
+#include "Platform/Windows/Clipboard.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
@@ -179,6 +180,8 @@ TEST_F(TreeListOnX11, EnterEditsACellWithADeadKeyAndCtrlVPastesIntoIt) {
   EXPECT_TRUE(PumpUntil([&] { return FTree->Focused(); })) << "the tree list takes the focus back";
   // Another program's text pasted into the editor.
   OwnClipboardAsAnotherClient("pasted");
+  // The program takes the clipboard back at the end, so that xclip, which serves it, ends.
+  TScopeExit ownClipboard([] { SetClipboardText(u""); });
   Type(Key(XK_Return));
   ASSERT_TRUE(PumpUntil([&] { return Editing()->IsEditing(NodeAt(2)) && Editing()->EditIntf()->Focused(); }));
   Type(Key(XK_v), {Key(XK_Control_L)});
