@@ -680,7 +680,7 @@ void TZRLTreeListSubClassController::ProcessMouseDblClick(TMouseButton AButton, 
   inherited::ProcessMouseDblClick(AButton, AShift);
 }
 
-void TZRLTreeListSubClassController::ProcessColumnClick(TMouseButton AButton, TShiftState /*AShift*/,
+void TZRLTreeListSubClassController::ProcessColumnClick(TMouseButton AButton, TShiftState AShift,
                                                         TZRLTreeListColumn* AColumn) {
   if (AButton != mbLeft || !AColumn) return;
   auto* hit = static_cast<TZRLTreeListSubClassHitTest*>(HitTest());
@@ -691,8 +691,10 @@ void TZRLTreeListSubClassController::ProcessColumnClick(TMouseButton AButton, TS
     return;
   }
   if (hit->IsResizable()) return;
-  // Sorting by a header comes with the sorter's SortBy.
-  TreeList()->DoColumnClick(AColumn);
+  TZRLTreeListSubClass* engine = TreeList();
+  if (engine->DoColumnClick(AColumn) || engine->OptionsBehavior()->SortingMode() == tlsmDisabled) return;
+  // With Ctrl the column joins the sort order; otherwise it sorts alone.
+  engine->SortBy(AColumn, !AShift.Contains(ssCtrl));
 }
 
 void TZRLTreeListSubClassController::ProcessGroupClick(TMouseButton AButton, TShiftState AShift,

@@ -282,6 +282,26 @@ TEST_F(TreeListHeader, ARightClickOnTheHeaderOffersTheColumnsInDrawingOrder) {
   EXPECT_TRUE(TMenuRecorder::Shown.empty());
 }
 
+TEST_F(TreeListHeader, HeaderClicksCycleTheSortAndCtrlAddsAColumn) {
+  TZRLTreeListSubClass* engine = MakeColumns(u"b,c,a");
+  TZRLTreeListColumn* one = engine->Columns()->GetItem(0);
+  TZRLTreeListColumn* two = engine->Columns()->GetItem(1);
+  ClickAt({20, 10});
+  EXPECT_EQ(one->SortDirection(), sdAscending);
+  EXPECT_EQ(Rows(), "a,b,c");
+  ClickAt({20, 10});
+  EXPECT_EQ(one->SortDirection(), sdDescending);
+  EXPECT_EQ(Rows(), "c,b,a");
+  FBackend->KeyDown(VK_CONTROL);
+  ClickAt({80, 10});
+  FBackend->KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(one->SortByIndex(), 0);
+  EXPECT_EQ(two->SortByIndex(), 1) << "Ctrl adds the column to the sort order";
+  ClickAt({80, 10});
+  EXPECT_EQ(one->SortByIndex(), -1) << "a plain click sorts by that column alone";
+}
+
 TEST_F(TreeListHeader, TheHeaderCheckBoxChecksEveryTopLevelNode) {
   TZRLTreeListSubClass* engine = MakeColumns(u"a,b(b1)");
   engine->OptionsView()->SetCheckBoxes(true);
