@@ -512,16 +512,21 @@ void TZRLCustomEdit::Calculate(TRect R) {
   if (!FEditor) return;
   TRect bounds;
   GetEditorBounds(bounds);
-  // A single-line edit is a line high; any other editor (a memo) fills its rectangle.
+  // A single-line edit is a line high, centred on its rectangle (a box taller than a line, such as a
+  // spin edit's at the height of its buttons, keeps the text in the middle); any other editor (a
+  // memo) fills its rectangle.
   auto* edit = Cast<TCustomEdit>(FEditor.get());
   const int32_t height = edit ? edit->TextHeight() : bounds.Height();
-  if (bounds.Height() < height) {
+  if (bounds.Height() != height) {
     // Centred on the rectangle and clipped to it.
     const int32_t top = bounds.Top + (bounds.Height() - height) / 2;
     FEditor->SetBounds(bounds.Left, top, bounds.Width(), height);
     if (FEditor->HandleAllocated())
       SetWindowRgn(FEditor->Handle(),
-                   CreateRectRgn(0, bounds.Top - top, bounds.Width(), bounds.Top - top + bounds.Height()), true);
+                   bounds.Height() < height
+                       ? CreateRectRgn(0, bounds.Top - top, bounds.Width(), bounds.Top - top + bounds.Height())
+                       : nullptr,
+                   true);
   } else {
     FEditor->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     if (FEditor->HandleAllocated()) SetWindowRgn(FEditor->Handle(), nullptr, true);

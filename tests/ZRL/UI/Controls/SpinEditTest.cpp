@@ -346,3 +346,13 @@ TEST_F(SpinEdit, TheOptionsAndTheValueGoThroughAStream) {
   for (const char* name : {"IncCount", "MaxValue", "MinValue", "DisplayFormat", "AssignedValues"})
     EXPECT_EQ(plainBytes.find(name), std::string::npos) << name;
 }
+
+// A box taller than a line (the buttons' height, or made taller) keeps its text in the middle.
+TEST_F(SpinEdit, TheTextIsCentredInABoxTallerThanALine) {
+  FSpin->SetAutoHeight(false);
+  FSpin->SetBounds(10, 10, 120, 60);
+  Pump();
+  const TRect text = FSpin->InnerEdit()->BoundsRect();
+  EXPECT_EQ(text.Height(), FSpin->InnerEdit()->TextHeight());
+  EXPECT_NEAR(text.Top + text.Bottom, FSpin->ClientRect().Top + FSpin->ClientRect().Bottom, 1);
+}
