@@ -109,12 +109,11 @@ void RunCombosScene(TX11Backend& ABackend, const std::string& AReadyFile, bool A
       for (size_t i = 0; i < forms.size(); ++i) {
         const TSceneForm& scene = forms[i];
         TForm* form = scene.Form;
-        cells << "form " << i << " " << ANight << " " << DPIs[i] << " "
-              << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+        cells << FormPlaceLine(i, ANight, DPIs[i], form, WholeRect(form));
         const auto place = [&](const char* AName, TControl* AControl, const TRect& R) {
-          cells << "control " << i << " " << AName << " " << ScreenRectText(AControl, R) << "\n";
+          cells << ControlPlaceLine(i, AName, AControl, R);
         };
-        const auto whole = [](TControl* AControl) { return TRect(0, 0, AControl->Width(), AControl->Height()); };
+        const auto whole = WholeRect;
         place("Combo", scene.Combo, whole(scene.Combo));
         place("ImageCombo", scene.ImageCombo, whole(scene.ImageCombo));
         place("Image", scene.ImageCombo, scene.ImageCombo->ImageRect());

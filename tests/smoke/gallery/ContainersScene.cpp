@@ -114,10 +114,9 @@ void RunContainersScene(TX11Backend& ABackend, const std::string& AReadyFile, bo
     std::ostringstream cells;
     for (size_t i = 0; i < forms.size(); ++i) {
       const TSceneForm& scene = forms[i];
-      cells << "form " << i << " " << ANight << " " << DPIs[i] << " "
-            << ScreenRectText(scene.Form, TRect(0, 0, scene.Form->Width(), scene.Form->Height())) << "\n";
+      cells << FormPlaceLine(i, ANight, DPIs[i], scene.Form, WholeRect(scene.Form));
       const auto place = [&](const char* AName, TControl* AControl, const TRect& R) {
-        cells << "control " << i << " " << AName << " " << ScreenRectText(AControl, R) << "\n";
+        cells << ControlPlaceLine(i, AName, AControl, R);
       };
       place("PageEdit", scene.PageEdit, scene.PageEdit->ClientRect());
       place("Tab0", scene.Pages, (*scene.Pages->ViewItems())[0]->Bounds);

@@ -43,11 +43,9 @@ void RunDialogsScene(TX11Backend& ABackend, const std::string& AReadyFile, bool 
     if (shownReported || !box || !IsWindowVisible(box->Handle()) || GetActiveWindow() != box->Handle()) return;
     shownReported = true;
     std::ofstream cells(AReadyFile + ".cells", std::ios::app);
-    const auto whole = [](TControl* AControl) { return TRect(0, 0, AControl->Width(), AControl->Height()); };
-    cells << "form " << index << " " << ANight << " " << DPIs[index] << " " << ScreenRectText(box, box->ClientRect())
-          << "\n";
+    cells << FormPlaceLine(index, ANight, DPIs[index], box, box->ClientRect());
     const auto place = [&](const char* AName, TControl* AControl) {
-      cells << "control " << index << " " << AName << " " << ScreenRectText(AControl, whole(AControl)) << "\n";
+      cells << ControlPlaceLine(index, AName, AControl, WholeRect(AControl));
     };
     place("Picture", box->Picture());
     place("Text", box->TextLabel());

@@ -163,12 +163,11 @@ void RunDropDownsScene(TX11Backend& ABackend, const std::string& AReadyFile, boo
       for (size_t i = 0; i < forms.size(); ++i) {
         const TSceneForm& scene = forms[i];
         TForm* form = scene.Form;
-        cells << "form " << i << " " << ANight << " " << DPIs[i] << " "
-              << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+        cells << FormPlaceLine(i, ANight, DPIs[i], form, WholeRect(form));
         const auto place = [&](const char* AName, TControl* AControl, const TRect& R) {
-          cells << "control " << i << " " << AName << " " << ScreenRectText(AControl, R) << "\n";
+          cells << ControlPlaceLine(i, AName, AControl, R);
         };
-        const auto whole = [](TControl* AControl) { return TRect(0, 0, AControl->Width(), AControl->Height()); };
+        const auto whole = WholeRect;
         place("Group", scene.Group, whole(scene.Group));
         place("GroupEdit", scene.GroupEdit, whole(scene.GroupEdit));
         place("GroupCheck", scene.GroupCheck, whole(scene.GroupCheck));

@@ -27,6 +27,19 @@ inline std::string ScreenRectText(TControl* AControl, const TRect& R) {
          std::to_string(R.Right + origin.X) + " " + std::to_string(R.Bottom + origin.Y);
 }
 
+// The whole of a control, in its client coordinates.
+inline TRect WholeRect(TControl* AControl) { return TRect(0, 0, AControl->Width(), AControl->Height()); }
+
+// The places file's lines: a form of the scene (its index, night or day, DPI and rectangle on the
+// screen) and a named rectangle of a control on that form.
+inline std::string FormPlaceLine(size_t AIndex, bool ANight, int32_t ADPI, TControl* AForm, const TRect& R) {
+  return "form " + std::to_string(AIndex) + " " + (ANight ? "1" : "0") + " " + std::to_string(ADPI) + " " +
+         ScreenRectText(AForm, R) + "\n";
+}
+inline std::string ControlPlaceLine(size_t AIndex, const char* AName, TControl* AControl, const TRect& R) {
+  return "control " + std::to_string(AIndex) + " " + AName + " " + ScreenRectText(AControl, R) + "\n";
+}
+
 // A colour as the scenes' cells give it: 0xRRGGBB, in decimal.
 inline std::string RgbText(TColor AColor) {
   const uint32_t c = static_cast<uint32_t>(ColorToRGB(AColor));
