@@ -152,31 +152,44 @@ void TComponent::Destroying() {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation AOperation) {
-  if (AOperation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // A component that goes takes every link with it, however many were asked for.
+  if (AOperation == opRemove && AComponent) ForgetPartner(AComponent);
   // The last first. A notified component may free or add siblings: those freed meanwhile are not
   // told, those added hear of the next operation.
   FComponents.WalkBackward([&](TComponent* AChild) { AChild->Notification(AComponent, AOperation); });
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
-  if (!AComponent) return;
+  if (!AComponent || AComponent == this) return;
   // Components of one owner hear of each other through the owner anyway.
   if (!FOwner || AComponent->FOwner != FOwner) {
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
-      FFreeNotifies.push_back(AComponent);
-      AComponent->FreeNotification(this);
-    }
+    // Every request is a link of its own, listed on both sides: two properties of one component
+    // (a menu's popup component and that component's popup menu) each keep theirs when the other
+    // lets go of its partner.
+    FFreeNotifies.push_back(AComponent);
+    AComponent->FFreeNotifies.push_back(this);
+    AComponent->FComponentState.Include(csFreeNotification);
   }
   FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-  RemoveNotification(AComponent);
-  AComponent->RemoveNotification(this);
+  // Only when this pair is linked: one side's list holds the other as often as the other's holds it.
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) return;
+  EraseFirst(FFreeNotifies, AComponent);
+  EraseFirst(AComponent->FFreeNotifies, this);
+  UpdateFreeNotificationState();
+  AComponent->UpdateFreeNotificationState();
 }
 
-void TComponent::RemoveNotification(TComponent* AComponent) {
-  EraseFirst(FFreeNotifies, AComponent);
+void TComponent::ForgetPartner(TComponent* AComponent) {
+  std::erase(FFreeNotifies, AComponent);
+  std::erase(AComponent->FFreeNotifies, this);
+  UpdateFreeNotificationState();
+  AComponent->UpdateFreeNotificationState();
+}
+
+void TComponent::UpdateFreeNotificationState() {
   if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
 }
 
@@ -188,7 +201,7 @@ void TComponent::RemoveFreeNotifications() {
     errors.Run([&] { partner->Notification(this, opRemove); });
     // An override that raised or did not pass the call on to the base left the partner hooked.
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), partner) != FFreeNotifies.end())
-      RemoveFreeNotification(partner);
+      ForgetPartner(partner);
   }
   errors.Raise();
 }

@@ -73,7 +73,8 @@ class TComponent : public TNoRefCount<TPersistent> {
   // Marks this component and everything it owns as being destroyed.
   void Destroying();
 
-  // Asks AComponent to tell this one when it goes, and the other way round.
+  // Asks AComponent to tell this one when it goes, and the other way round. Each call is a link of
+  // its own: RemoveFreeNotification takes back one, and the partners are told once while any is left.
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
 
@@ -110,7 +111,9 @@ class TComponent : public TNoRefCount<TPersistent> {
   void TearDown(TReleaseErrors& AErrors);
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
-  void RemoveNotification(TComponent* AComponent);
+  // Drops every link between this component and AComponent, on both sides.
+  void ForgetPartner(TComponent* AComponent);
+  void UpdateFreeNotificationState();
 
   TComponent* FOwner = nullptr;
   UnicodeString FName;

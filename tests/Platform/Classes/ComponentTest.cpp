@@ -1,6 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,32 @@ TEST(Component, FreeNotificationReachesWatchersInOtherTrees) {
   watcher->Watch(target2);
   Free(watcher);
   EXPECT_FALSE(target2->ComponentState().Contains(csFreeNotification));
+}
+
+// A menu in another tree is a control's popup menu and, while it is shown, has that control as its
+// popup component: two links over one pair. Letting go of one must leave the other.
+TEST(Component, EachFreeNotificationIsALinkOfItsOwn) {
+  TOwned<TComponent> treeA = MakeOwned<TComponent>(nullptr);
+  TOwned<TComponent> treeB = MakeOwned<TComponent>(nullptr);
+  auto* control = Construct<TWatcher>(treeA.get());
+  auto* menu = Construct<TWatcher>(treeB.get());
+  control->Watch(menu);  // the control's popup menu
+  menu->FreeNotification(control);  // the menu's popup component
+  menu->RemoveFreeNotification(control);  // shown over another control now
+  EXPECT_TRUE(control->ComponentState().Contains(csFreeNotification));
+  Free(menu);
+  EXPECT_EQ(control->Watched, nullptr);
+  const auto removals = std::count(control->Received.begin(), control->Received.end(),
+                                   std::make_pair(static_cast<TComponent*>(menu), opRemove));
+  EXPECT_EQ(removals, 1);  // told once, however many links there were
+
+  // Taking back the last link unhooks both sides; taking back one never asked for changes nothing.
+  auto* other = Construct<TComponent>(treeB.get());
+  other->FreeNotification(control);
+  other->RemoveFreeNotification(control);
+  other->RemoveFreeNotification(control);
+  EXPECT_FALSE(other->ComponentState().Contains(csFreeNotification));
+  EXPECT_FALSE(control->ComponentState().Contains(csFreeNotification));
 }
 
 TEST(Component, DestructionGoesOnWhenNotificationsRaiseAndFreeRaisesAfter) {
