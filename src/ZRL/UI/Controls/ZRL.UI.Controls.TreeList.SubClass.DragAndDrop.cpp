@@ -4,6 +4,8 @@
 
 #include "Platform/System/Guards.h"
 #include "Platform/System/InterfacedObject.h"
+#include "Platform/System/Math.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.h"
 
@@ -13,6 +15,7 @@ ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassGroupDragSortingDropTarget)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassNodeDragSortingDropTarget)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassCustomDragSortingObject)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassGroupDragObject)
+ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassSelectionRectDragObject)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassNodeDragObject)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassColumnCustomDragObject)
 ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassColumnDragMoveObject)
@@ -442,10 +445,79 @@ TZRLTreeListSubClassCustomDragSortingObject::TDropTargetFactory TZRLTreeListSubC
   };
 }
 
+// ==== TZRLTreeListSubClassSelectionRectDragObject ====
+
+TZRLTreeListSubClassSelectionRectDragObject::TZRLTreeListSubClassSelectionRectDragObject(TZRLTreeListSubClass* ASubClass,
+                                                                                         TZRLTreeListNode* AStartNode)
+    : TZRLTreeListSubClassCustomDragSortingObject(ASubClass), FStartNode(AStartNode) {}
+
+TZRLTreeListSubClassContentViewInfo* TZRLTreeListSubClassSelectionRectDragObject::ContentViewInfo() const {
+  return SubClass()->ContentViewInfo();
+}
+
+TZRLTreeListNodeList* TZRLTreeListSubClassSelectionRectDragObject::Selection() const { return SubClass()->Selection(); }
+
+bool TZRLTreeListSubClassSelectionRectDragObject::CanStartSelectionRect() {
+  return SubClass()->OptionsSelection()->MultiSelect();
+}
+
+bool TZRLTreeListSubClassSelectionRectDragObject::DragStart() {
+  if (!CanStartSelectionRect()) return SubClass()->SelectedCount() > 0 && inherited::DragStart();
+  const TPoint origin = ContentViewInfo()->ViewItemsOrigin();
+  FCapturePoint = TPoint(HitTest()->HitPoint().X - origin.X, HitTest()->HitPoint().Y - origin.Y);
+  FLastHitNode = FStartNode.get();
+  CreateAutoScrollTimer();
+  FSelectionMode = true;
+  return true;
+}
+
+TZRLTreeListNode* TZRLTreeListSubClassSelectionRectDragObject::NodeAtPointer(const TPoint& P, const TPoint& ACapture) {
+  TZRLCompoundControlSubClassController* controller = SubClass()->Controller();
+  auto* hit = static_cast<TZRLTreeListSubClassHitTest*>(controller->HitTest());
+  controller->UpdateHitTest(P);
+  if (TZRLTreeListNode* node = hit->Node()) return node;
+  // Beside the rows (left or right of the control): the row at the pointer's height.
+  controller->UpdateHitTest(TPoint(ACapture.X, P.Y));
+  TZRLTreeListNode* node = hit->Node();
+  controller->UpdateHitTest(P);
+  return node ? node : ContentViewInfo()->FindNearestNode(P, ACapture.Y - P.Y);
+}
+
+void TZRLTreeListSubClassSelectionRectDragObject::DragMove(const TPoint& P, int32_t& /*ADeltaX*/, int32_t& /*ADeltaY*/) {
+  if (!FSelectionMode) return;
+  TZRLTreeListSubClassContentViewInfo* content = ContentViewInfo();
+  UpdateAutoScrollDirection(P, content->ViewItemsArea());
+  // The rows' places on the control now (they may have scrolled since the press).
+  const TPoint origin = content->ViewItemsOrigin();
+  const TPoint capture(FCapturePoint.X + origin.X, FCapturePoint.Y + origin.Y);
+  const TPoint pointer(P.X - origin.X, P.Y - origin.Y);
+  content->SetSelectionRect(TRect(std::min(FCapturePoint.X, pointer.X), std::min(FCapturePoint.Y, pointer.Y),
+                                  std::max(FCapturePoint.X, pointer.X), std::max(FCapturePoint.Y, pointer.Y)));
+  FStartNodeNearest = content->FindNearestNode(capture, P.Y - capture.Y);
+  TZRLTreeListNode* node = NodeAtPointer(P, capture);
+  if (node == FLastHitNode.get()) return;
+  FLastHitNode = node;
+  TZRLTreeListSubClassNavigationController* navigation = SubClass()->NavigationController();
+  TZRLTreeListNode* first = FStartNode ? FStartNode.get() : FStartNodeNearest.get();
+  if (node && first)
+    navigation->SelectRange(first, node, zrGetShiftState());
+  else
+    navigation->SelectNone();
+}
+
+void TZRLTreeListSubClassSelectionRectDragObject::DragFinished(bool /*ACanceled*/) {
+  if (FSelectionMode) ContentViewInfo()->SetSelectionRect(TRect());
+}
+
 // ==== TZRLTreeListSubClassNodeDragObject ====
 
-bool TZRLTreeListSubClassNodeDragObject::DragStart() {
-  return SubClass()->SelectedCount() > 0 && inherited::DragStart();
+bool TZRLTreeListSubClassNodeDragObject::CanStartSelectionRect() {
+  TZRLTreeListSubClassHitTest* hit = static_cast<TZRLTreeListSubClassHitTest*>(HitTest());
+  if (!inherited::CanStartSelectionRect() || !hit->HitAtNode()) return false;
+  // A press on the text drags the node; one at the row's right end draws a rectangle.
+  if (TZRLTreeListSubClassColumnViewInfo* column = hit->ColumnViewInfo())
+    return hit->HitPoint().X > column->Bounds().Left + MulDiv(column->Bounds().Width(), 3, 4);
+  return SubClass()->Columns()->Count() > 0;
 }
 
 // ==== TZRLTreeListSubClassColumnCustomDragObject ====

@@ -187,15 +187,57 @@ class TZRLTreeListSubClassGroupDragObject : public TZRLTreeListSubClassCustomDra
   TZRLWeak<TZRLTreeListGroup> FGroup;
 };
 
-// A node dragged: the selection is dragged out.
-class TZRLTreeListSubClassNodeDragObject : public TZRLTreeListSubClassCustomDragSortingObject {
-  ZRL_CLASS(TZRLTreeListSubClassNodeDragObject, TZRLTreeListSubClassCustomDragSortingObject)
+// A press on the empty content, or at a row's right end with MultiSelect, draws a rectangle over the
+// rows and selects the rows it spans (the content scrolls while the pointer is above or below the
+// rows); otherwise the selection is dragged out as the drag-sorting object does.
+class TZRLTreeListSubClassSelectionRectDragObject : public TZRLTreeListSubClassCustomDragSortingObject {
+  ZRL_CLASS(TZRLTreeListSubClassSelectionRectDragObject, TZRLTreeListSubClassCustomDragSortingObject)
 
  public:
-  using TZRLTreeListSubClassCustomDragSortingObject::TZRLTreeListSubClassCustomDragSortingObject;
+  // AStartNode: the pressed node, nil for the empty content.
+  TZRLTreeListSubClassSelectionRectDragObject(TZRLTreeListSubClass* ASubClass, TZRLTreeListNode* AStartNode);
 
-  // Only with a selection.
+  // A rectangle when CanStartSelectionRect, else a drag of the selection (only with one).
   bool DragStart() override;
+  // The rectangle follows the pointer; the range from the start node (else the node nearest to the
+  // press) to the node at the pointer is selected when that node changes.
+  void DragMove(const TPoint& P, int32_t& ADeltaX, int32_t& ADeltaY) override;
+  // The rectangle goes.
+  void DragFinished(bool ACanceled) override;
+
+  TZRLTreeListSubClassContentViewInfo* ContentViewInfo() const;
+  TZRLTreeListNodeList* Selection() const;
+  TZRLTreeListNode* StartNode() const noexcept { return FStartNode.get(); }
+  TZRLTreeListNode* StartNodeNearest() const noexcept { return FStartNodeNearest.get(); }
+  // A rectangle is being drawn (not a drag of the selection).
+  bool SelectionMode() const noexcept { return FSelectionMode; }
+
+ protected:
+  // OptionsSelection.MultiSelect.
+  virtual bool CanStartSelectionRect();
+
+ private:
+  // The node under the pointer; else the node on the pointer's row at the press's horizontal place;
+  // else the node row nearest to the pointer towards the press.
+  TZRLTreeListNode* NodeAtPointer(const TPoint& P, const TPoint& ACapture);
+
+  TPoint FCapturePoint;  // content coordinates: it stays with the rows while they scroll
+  TZRLWeak<TZRLTreeListNode> FLastHitNode;
+  bool FSelectionMode = false;
+  TZRLWeak<TZRLTreeListNode> FStartNode;
+  TZRLWeak<TZRLTreeListNode> FStartNodeNearest;
+};
+
+// A node dragged: the selection is dragged out, unless with MultiSelect the press lies in the right
+// quarter of its cell (or right of the columns), where a rectangle starts.
+class TZRLTreeListSubClassNodeDragObject : public TZRLTreeListSubClassSelectionRectDragObject {
+  ZRL_CLASS(TZRLTreeListSubClassNodeDragObject, TZRLTreeListSubClassSelectionRectDragObject)
+
+ public:
+  using TZRLTreeListSubClassSelectionRectDragObject::TZRLTreeListSubClassSelectionRectDragObject;
+
+ protected:
+  bool CanStartSelectionRect() override;
 };
 
 // A header dragged: the column it belongs to.

@@ -395,7 +395,9 @@ TOwned<TZRLCompoundControlSubClassDragObject> TZRLTreeListSubClassHitTest::Creat
   }
   if (HasAction()) return nullptr;
   if (HitAtGroup()) return MakeOwned<TZRLTreeListSubClassGroupDragObject>(FSubClass, Group());
-  if (HitAtNode()) return MakeOwned<TZRLTreeListSubClassNodeDragObject>(FSubClass);
+  if (HitAtNode()) return MakeOwned<TZRLTreeListSubClassNodeDragObject>(FSubClass, Node());
+  if (HitAtContentArea() && FSubClass->ContentViewInfo()->ViewItems()->Count() > 0)
+    return MakeOwned<TZRLTreeListSubClassSelectionRectDragObject>(FSubClass, nullptr);
   return nullptr;
 }
 

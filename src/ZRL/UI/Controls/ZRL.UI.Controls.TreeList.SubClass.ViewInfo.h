@@ -228,7 +228,8 @@ class TZRLTreeListSubClassHitTest : public TZRLHitTestInfo {
   // A check box, an expand button or a resize zone.
   virtual bool HasAction() const;
   // A header: its resize object on the resize zone, else its move object; a group header: the group
-  // drag object; a node: the node drag object; anything else: none.
+  // drag object; a node: the node drag object; the empty content with rows: the selection
+  // rectangle; anything else: none.
   TOwned<TZRLCompoundControlSubClassDragObject> CreateDragObject() override;
   // The engine the hit test serves (set by the controller that makes it).
   void SetSubClass(TZRLTreeListSubClass* AValue) noexcept { FSubClass = AValue; }

@@ -54,6 +54,22 @@ class TreeListDrop : public TreeListInputFixture {
     for (const char16_t* path : APaths) Node(path)->SetSelected(true);
   }
   TZRLTreeListSubClassDragAndDropController* Drags() const { return Engine()->DragAndDropController(); }
+  // The left button pressed, the pointer moved and the button released at points of the host,
+  // through the loop.
+  void PressAt(const TPoint& P) {
+    FBackend->MovePointer(At(P.X, P.Y));
+    Pump();
+    FBackend->Press(TPointerButton::Left, At(P.X, P.Y));
+    Pump();
+  }
+  void MoveTo(const TPoint& P) {
+    FBackend->MovePointer(At(P.X, P.Y));
+    Pump();
+  }
+  void ReleaseAt(const TPoint& P) {
+    FBackend->Release(TPointerButton::Left, At(P.X, P.Y));
+    Pump();
+  }
 
   TManualClock FClock{1000};
 };
@@ -256,6 +272,122 @@ TEST_F(TreeListDrop, GroupDragSortingMovesTheDraggedGroups) {
   EXPECT_EQ(order, "G3G1G2");
 }
 
+// ---- Selection rectangle ---------------------------------------------------------------------------------
+
+class TreeListSelectionRect : public TreeListDrop {
+ protected:
+  // Rows of 20 in a host 100 high, MultiSelect on; with AColumnWidth one column that wide (the
+  // column bar hidden, so rows still start at the top).
+  TZRLTreeListSubClass* MakeRows(std::u16string_view ATree, int32_t AColumnWidth = 0) {
+    TZRLTreeListSubClass* engine = MakeFocused(ATree);
+    engine->OptionsSelection()->SetMultiSelect(true);
+    if (AColumnWidth > 0) engine->Columns()->Add(u"name")->SetWidth(AColumnWidth);
+    Pump();
+    return engine;
+  }
+  // The drag running now is a rectangle being drawn.
+  bool DrawsRectangle() const {
+    auto* drag = Cast<TZRLTreeListSubClassSelectionRectDragObject>(Drags()->DragObject());
+    return drag && drag->SelectionMode();
+  }
+};
+
+TEST_F(TreeListSelectionRect, ADragOnTheEmptyContentSelectsTheRowsItSpans) {
+  MakeRows(u"a,b,c,d");  // rows end at 80
+  PressAt({100, 90});
+  MoveTo({100, 70});
+  ASSERT_TRUE(DrawsRectangle());
+  EXPECT_EQ(Selected(), "d") << "the row nearest to the press upwards starts the range";
+  MoveTo({40, 30});
+  EXPECT_EQ(Selected(), "b,c,d");
+  EXPECT_EQ(Focused(), "b");
+  EXPECT_EQ(Content()->SelectionRect(), TRect(40, 30, 100, 90)) << "content coordinates, corners ordered";
+  MoveTo({40, 75});
+  EXPECT_EQ(Selected(), "d");
+  // Back below the rows: a rectangle over no row selects nothing.
+  MoveTo({40, 85});
+  EXPECT_EQ(Selected(), "");
+  MoveTo({40, 50});
+  ReleaseAt({40, 50});
+  EXPECT_EQ(Content()->SelectionRect(), TRect()) << "the rectangle goes with the drag";
+  EXPECT_EQ(Selected(), "c,d");
+}
+
+TEST_F(TreeListSelectionRect, WithoutMultiSelectNothingIsDrawn) {
+  TZRLTreeListSubClass* engine = MakeRows(u"a,b,c,d");
+  engine->OptionsSelection()->SetMultiSelect(false);
+  PressAt({100, 90});
+  MoveTo({100, 30});
+  EXPECT_EQ(Drags()->DragObject(), nullptr) << "no selection to drag out either";
+  ReleaseAt({100, 30});
+  EXPECT_EQ(Selected(), "");
+}
+
+// Only a press in the right quarter of a node's cell, or right of the columns, draws a rectangle;
+// elsewhere on the row the node itself is dragged.
+TEST_F(TreeListSelectionRect, APressOnARowDrawsOnlyAtItsRightEnd) {
+  struct TCase {
+    int32_t ColumnWidth;
+    int32_t X;
+    bool MultiSelect;
+    bool Rectangle;
+  };
+  TZRLTreeListSubClass* engine = MakeRows(u"a,b,c,d");
+  for (const TCase& c : {TCase{100, 76, true, true}, TCase{100, 75, true, false}, TCase{100, 30, true, false},
+                         TCase{100, 150, true, true}, TCase{100, 90, false, false}, TCase{0, 190, true, false}}) {
+    SCOPED_TRACE("column " + std::to_string(c.ColumnWidth) + ", x " + std::to_string(c.X));
+    engine->Columns()->Clear();
+    if (c.ColumnWidth > 0) engine->Columns()->Add(u"name")->SetWidth(c.ColumnWidth);
+    engine->OptionsSelection()->SetMultiSelect(c.MultiSelect);
+    engine->NavigationController()->SelectNone();
+    Advance(1000);  // no double click with the last case's press
+    PressAt({c.X, 10});
+    MoveTo({c.X, 50});
+    EXPECT_EQ(DrawsRectangle(), c.Rectangle);
+    ReleaseAt({c.X, 50});
+    EXPECT_EQ(Selected(), c.Rectangle ? "a,b,c" : "a");
+  }
+}
+
+TEST_F(TreeListSelectionRect, BelowTheRowsTheContentScrollsAndTheRangeFollows) {
+  TZRLTreeListSubClass* engine = MakeRows(u"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t", 100);  // 400 high in 100
+  auto lastSelected = [engine] { return CaptionOf(engine->GetSelected(engine->SelectedCount() - 1)); };
+  PressAt({90, 10});
+  MoveTo({90, 110});
+  ASSERT_TRUE(DrawsRectangle());
+  EXPECT_EQ(Selected(), "a,b,c,d,e,f") << "f's row starts at 100, the last passed";
+  const int32_t viewport = Content()->ViewportY();
+  Advance(TZRLCompoundControlSubClassDragAndDropController::kAutoScrollInterval);
+  EXPECT_GT(Content()->ViewportY(), viewport);
+  MoveTo({90, 111});
+  EXPECT_GT(lastSelected(), "f") << "the rows that scrolled in are selected at the next move";
+  EXPECT_EQ(Content()->SelectionRect().Top, 10) << "the rectangle starts where the press was in the rows";
+  ReleaseAt({90, 111});
+  const int32_t released = Content()->ViewportY();
+  Advance(TZRLCompoundControlSubClassDragAndDropController::kAutoScrollInterval);
+  EXPECT_EQ(Content()->ViewportY(), released) << "the scrolling stops with the drag";
+}
+
+// A node freed while the rectangle is drawn (by a timer, a handler) ends the drag: the rectangle goes
+// and nothing the drag held is touched afterwards.
+TEST_F(TreeListSelectionRect, ANodeFreedDuringTheDragEndsIt) {
+  MakeRows(u"a,b,c,d", 100);
+  PressAt({90, 30});
+  MoveTo({90, 50});
+  ASSERT_EQ(Selected(), "b,c");
+  TOwned<TZRLTimer> timer = TZRLTimer::CreateEx(TNotifyEvent::FromCallable([&](TObject* Sender) {
+                                                  static_cast<TZRLTimer*>(Sender)->SetEnabled(false);
+                                                  Free(Node(u"b"));
+                                                }),
+                                                10, true, false);
+  Advance(10);
+  EXPECT_EQ(Drags()->DragObject(), nullptr);
+  EXPECT_EQ(Content()->SelectionRect(), TRect());
+  MoveTo({90, 70});
+  ReleaseAt({90, 70});
+  EXPECT_EQ(Selected(), "c");
+}
+
 // ---- Columns ----------------------------------------------------------------------------------------------
 
 class TreeListColumnDrag : public TreeListDrop {
@@ -273,16 +405,10 @@ class TreeListColumnDrag : public TreeListDrop {
   }
   // A left drag in the host from one point to another, through the loop.
   void Drag(const TPoint& AFrom, const TPoint& ATo) {
-    FBackend->MovePointer(At(AFrom.X, AFrom.Y));
-    Pump();
-    FBackend->Press(TPointerButton::Left, At(AFrom.X, AFrom.Y));
-    Pump();
-    FBackend->MovePointer(At(AFrom.X + (ATo.X - AFrom.X) / 2, ATo.Y));
-    Pump();
-    FBackend->MovePointer(At(ATo.X, ATo.Y));
-    Pump();
-    FBackend->Release(TPointerButton::Left, At(ATo.X, ATo.Y));
-    Pump();
+    PressAt(AFrom);
+    MoveTo({AFrom.X + (ATo.X - AFrom.X) / 2, ATo.Y});
+    MoveTo(ATo);
+    ReleaseAt(ATo);
   }
 };
 
