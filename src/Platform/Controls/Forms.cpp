@@ -702,8 +702,16 @@ THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
 void THintWindow::CreateParams(TCreateParams& AParams) {
   inherited::CreateParams(AParams);
   AParams.Style = WS_POPUP | WS_BORDER;
-  AParams.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  AParams.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT;
   AParams.WndParent = nullptr;
+}
+
+void THintWindow::Dispatch(TMessage& AMessage) {
+  if (AMessage.Msg == WM_NCHITTEST) {
+    AMessage.Result = HTTRANSPARENT;
+    return;
+  }
+  inherited::Dispatch(AMessage);
 }
 
 TRect THintWindow::CalcHintRect(int32_t AMaxWidth, const UnicodeString& AHint, void*) {

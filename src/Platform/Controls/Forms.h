@@ -269,7 +269,10 @@ class THintWindow : public TCustomControl {
   void ReleaseHandle() { DestroyHandle(); }
 
  protected:
+  // The pointer goes through to what lies beneath: a hint below the pointer must not hold it when
+  // the pointer moves on.
   void CreateParams(TCreateParams& AParams) override;
+  void Dispatch(TMessage& AMessage) override;
   void Paint() override;
 };
 

@@ -388,6 +388,38 @@ TEST_F(TreeListSelectionRect, ANodeFreedDuringTheDragEndsIt) {
   EXPECT_EQ(Selected(), "c");
 }
 
+// ---- Hints ----------------------------------------------------------------------------------------------
+
+// Hints show only over a control of the active form: the host moves onto one.
+TEST_F(TreeListDrop, ACutCellShowsItsValueAsHintOnlyWithCellHints) {
+  const std::u16string value = u"a value far too long for a row two hundred pixels wide, cut at its end";
+  TZRLTreeListSubClass* engine = MakeFocused(u"a,b");
+  Node(u"a")->SetCaption(value);
+  TForm* form = FApplication->CreateForm<TForm>();
+  form->SetBounds(20, 20, 300, 200);
+  form->Show();
+  FHost->SetParent(form);
+  FApplication->SetShowHint(true);
+  FBackend->Activate(form->Handle());
+  Pump();
+  TZRLCompoundControlSubClassHintController* hints = engine->Controller()->HintController();
+  const auto shown = [&] { return hints->HintWindow() && IsWindowVisible(hints->HintWindow()->Handle()); };
+  const auto rest = [&](const TPoint& P) {
+    MoveTo(P);
+    Advance(static_cast<uint32_t>(FApplication->HintPause()) + 10);
+  };
+  rest({100, 10});
+  ASSERT_TRUE(shown()) << "no hint over the cut cell";
+  EXPECT_EQ(hints->HintWindow()->Caption(), value);
+  // The next row lies under the hint (below the pointer): the pointer goes through it.
+  ASSERT_TRUE(hints->HintWindow()->BoundsRect().Contains(At(100, 30)));
+  rest({100, 30});
+  EXPECT_FALSE(shown()) << "b shows whole";
+  engine->OptionsBehavior()->SetCellHints(false);
+  rest({100, 10});
+  EXPECT_FALSE(shown()) << "CellHints off";
+}
+
 // ---- Columns ----------------------------------------------------------------------------------------------
 
 class TreeListColumnDrag : public TreeListDrop {
