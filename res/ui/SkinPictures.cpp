@@ -134,10 +134,11 @@ void DrawMenuSeparator(TGpGraphics* ACanvas, const TRect& AFrame, const TRect& A
                          RectF(AFrame.Left + AMargins.Left, top, AFrame.Right - AMargins.Right, top + ALine));
 }
 
-// A triangle in the middle of R pointing up, down, left or right (0 to 3).
-void DrawArrow(TGpGraphics* ACanvas, const TRectF& R, int32_t ADirection, TAlphaColor AColor) {
+// A triangle in the middle of R pointing up, down, left or right (0 to 3), AHalf wide either side of
+// its tip's line (a quarter of R's smaller side for 0).
+void DrawArrow(TGpGraphics* ACanvas, const TRectF& R, int32_t ADirection, TAlphaColor AColor, float AHalf = 0) {
   const float cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
-  const float half = std::max(1.5f, std::min(R.Width(), R.Height()) / 4);
+  const float half = std::max(1.5f, AHalf > 0 ? AHalf : std::min(R.Width(), R.Height()) / 4);
   const float depth = half;  // as deep as half its base: a flat arrow
   std::vector<TPointF> points;
   switch (ADirection) {
@@ -236,10 +237,12 @@ void DrawFrame(TGpGraphics* ACanvas, const TRect& AFrame, int32_t AIndex, int32_
     }
     case TTextureMarks::SortArrows: {
       // A triangle on the header's own fill (the first state's): down (descending), then up
-      // (ascending), each disabled (in the border's colour) then enabled.
+      // (ascending), each disabled (in the border's colour) then enabled; as wide as the frame less
+      // a pixel each side, so that it reads at a glance beside the caption.
       const TRectF frame = RectF(AFrame.Left, AFrame.Top, AFrame.Right, AFrame.Bottom);
       ACanvas->FillRectangle(TGpSolidBrush(APalette.States[0]), frame);
-      DrawArrow(ACanvas, frame, AIndex / 2 == 1 ? 0 : 1, AIndex % 2 == 1 ? APalette.Mark : APalette.Border);
+      DrawArrow(ACanvas, frame, AIndex / 2 == 1 ? 0 : 1, AIndex % 2 == 1 ? APalette.Mark : APalette.Border,
+                frame.Width() / 2 - 1);
       return;
     }
     case TTextureMarks::Expanders:
@@ -277,6 +280,7 @@ TOwned<TZRLSkinImageSetItem> DrawPicture(const TTextureShape& AShape, int32_t AD
   item->SetLayout(AShape.Layout);
   item->SetFrameCount(AShape.Frames);
   item->SetMargins(AShape.MarginsAt(ADPI));
+  item->SetContentOffsets(AShape.ContentOffsetsAt(ADPI));
   item->EndUpdate();
   return item;
 }

@@ -110,10 +110,17 @@ TSize TTextureShape::SizeAt(int32_t ADPI) const {
   return Layout == ilVertical ? TSize(frame.cx, frame.cy * Frames) : TSize(frame.cx * Frames, frame.cy);
 }
 
-TRect TTextureShape::MarginsAt(int32_t ADPI) const {
-  return TRect(MulDiv(Margins.Left, ADPI, 96), MulDiv(Margins.Top, ADPI, 96), MulDiv(Margins.Right, ADPI, 96),
-               MulDiv(Margins.Bottom, ADPI, 96));
+namespace {
+
+TRect ScaledTo(const TRect& R, int32_t ADPI) {
+  return TRect(MulDiv(R.Left, ADPI, 96), MulDiv(R.Top, ADPI, 96), MulDiv(R.Right, ADPI, 96), MulDiv(R.Bottom, ADPI, 96));
 }
+
+}  // namespace
+
+TRect TTextureShape::MarginsAt(int32_t ADPI) const { return ScaledTo(Margins, ADPI); }
+
+TRect TTextureShape::ContentOffsetsAt(int32_t ADPI) const { return ScaledTo(ContentOffsets, ADPI); }
 
 TTextureShape ParseTextureShape(const TSkinTableRow& ARow) {
   TTextureShape shape;
@@ -135,6 +142,8 @@ TTextureShape ParseTextureShape(const TSkinTableRow& ARow) {
     Refuse(ARow.Line, u"the picture does not split into its frames.");
   if (const UnicodeString margins = ARow.Flag(u"margins"); !margins.empty() && !TryParseMargins(margins, shape.Margins))
     Refuse(ARow.Line, Format(u"the margins \"%s\" are no n or l,t,r,b.", {margins}));
+  if (const UnicodeString content = ARow.Flag(u"content"); !content.empty() && !TryParseMargins(content, shape.ContentOffsets))
+    Refuse(ARow.Line, Format(u"the content offsets \"%s\" are no n or l,t,r,b.", {content}));
   if (const UnicodeString marks = ARow.Flag(u"marks"); !marks.empty()) {
     static const std::pair<std::u16string_view, TTextureMarks> kMarks[] = {
         {u"parts", TTextureMarks::Parts},

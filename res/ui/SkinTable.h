@@ -59,15 +59,19 @@ struct TTextureShape {
   int32_t Frames = 1;
   TZRLSkinImageLayout Layout = ilVertical;
   TRect Margins;
+  // How far the control's content keeps off the picture's edges (a header's caption).
+  TRect ContentOffsets;
   std::vector<int32_t> DPIs;  // beyond 96, ascending
 
   // The picture's size at ADPI: each frame scaled from its 96-DPI size.
   TSize FrameSizeAt(int32_t ADPI) const;
   TSize SizeAt(int32_t ADPI) const;
   TRect MarginsAt(int32_t ADPI) const;
+  TRect ContentOffsetsAt(int32_t ADPI) const;
 };
 
-// Raises EConvertError naming the line for a size, frame count, margins or DPI it cannot take.
+// Raises EConvertError naming the line for a size, frame count, margins, content offsets or DPI it
+// cannot take.
 TTextureShape ParseTextureShape(const TSkinTableRow& ARow);
 // "n" for every side, or "left,top,right,bottom".
 bool TryParseMargins(std::u16string_view AText, TRect& AMargins);

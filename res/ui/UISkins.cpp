@@ -78,7 +78,7 @@ void ApplySkinRow(TZRLResource* AResource, const TSkinTableRow& ARow, bool ADark
     CheckFlags(ARow, {});
     if (HasOwnValue(ARow)) integer->SetValue(ParseInteger(ARow, ARow.Value));
   } else if (auto* texture = dynamic_cast<TZRLResourceTexture*>(AResource)) {
-    CheckFlags(ARow, {u"frames", u"margins", u"layout", u"dpi", u"scalable", u"marks"});
+    CheckFlags(ARow, {u"frames", u"margins", u"content", u"layout", u"dpi", u"scalable", u"marks"});
     if (HasOwnValue(ARow)) {
       TOwned<TZRLSkinImageSet> pictures = DrawSkinTexture(ParseTextureShape(ARow), ADark);
       texture->Assign(pictures.get());

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/System/Guards.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/Unicode.h"
 #include "Xwd.h"
@@ -2243,6 +2244,136 @@ TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothS
     EXPECT_TRUE(gallery.WaitForReport("top " + index + " " + std::to_string(WheelLines))) << "the wheel did not scroll";
   }
   Screenshot("treelist-wheel");
+}
+
+namespace {
+
+// How many pixel columns of R hold a pixel other than ABackground: the width of the text drawn there.
+int32_t InkColumns(const TScreenshot& AShot, const TRect& R, uint32_t ABackground) {
+  int32_t columns = 0;
+  for (int32_t x = R.Left; x < R.Right; ++x)
+    for (int32_t y = R.Top; y < R.Bottom; ++y)
+      if (AShot.Pixel(x, y) != ABackground) {
+        ++columns;
+        break;
+      }
+  return columns;
+}
+
+}  // namespace
+
+TEST_F(Smoke, TreeListEditingSceneEditsACellInPlaceAndDragsItsRowTwoRowsDownInBothSkinsAtTwoDPIs) {
+  using namespace TreeListEditingScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  std::vector<uint32_t> colours;
+  for (int32_t i = 0; i < 4; ++i) {
+    std::string line;
+    ASSERT_TRUE(gallery.WaitForReportStartingWith("colour " + std::to_string(i) + " ", line));
+    colours.push_back(0xFF000000u | static_cast<uint32_t>(std::stoul(line.substr(line.rfind(' ') + 1))));
+  }
+  // A window manager places the forms after they show, and the gallery writes the places again:
+  // they hold once the last row's right end shows the rows' colour where they say.
+  std::vector<TGalleryRun::TSceneForm> forms;
+  const auto placed = [&] {
+    forms = gallery.SceneForms("place");
+    if (forms.size() != 4) return false;
+    for (size_t i = 0; i < forms.size(); ++i) {
+      const auto last = forms[i].Places.find("Row" + std::to_string(std::size(Tags) - 1));
+      if (last == forms[i].Places.end() || !forms[i].Places.count("Value")) return false;
+      const TPoint probe(forms[i].Places.at("Value").Right - 4, (last->second.Top + last->second.Bottom) / 2);
+      if (ServerPixel(probe) != colours[i]) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(WaitFor(placed)) << "the places never matched the screen";
+
+  const auto moveTo = [this](const TPoint& AAt) {
+    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  const auto button = [this](bool ADown) {
+    XTestFakeButtonEvent(FDisplay, 1, ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  const auto key = [this](KeySym ASym) {
+    const KeyCode code = XKeysymToKeycode(FDisplay, ASym);
+    XTestFakeKeyEvent(FDisplay, code, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, code, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  // A button held by a failure here is let go, so that no later test starts with it down.
+  TScopeExit release([&] { button(false); });
+  const std::string moved = "Title,Album,Year,x,Genre,Track";
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const std::string index = std::to_string(i);
+    ASSERT_TRUE(WaitFor(placed));
+    const auto& places = forms[i].Places;
+    const int32_t dpi = forms[i].DPI;
+    const TRect tag = places.at("Tag"), value = places.at("Value");
+    const auto row = [&](int32_t ARow) { return places.at("Row" + std::to_string(ARow)); };
+    const auto middle = [&](int32_t ARow) { return (row(ARow).Top + row(ARow).Bottom) / 2; };
+    // The tag cell's text area, between the grid lines, and a pixel of its ground at its right end.
+    const auto tagText = [&](int32_t ARow) { return TRect(tag.Left + 2, row(ARow).Top + 2, tag.Right - 6, row(ARow).Bottom - 2); };
+    const auto ground = [&](const TScreenshot& AShot, int32_t ARow) { return AShot.Pixel(tag.Right - 4, middle(ARow)); };
+    const int32_t narrow = 10 * dpi / 96;  // at most the width of one "x"
+
+    // A click on the row, Enter, "x", Enter: the tag is edited in place.
+    moveTo(TPoint(tag.Left + 20 * dpi / 96, middle(EditedRow)));
+    button(true);
+    button(false);
+    ASSERT_TRUE(gallery.WaitForReport("focused " + index + " " + std::to_string(EditedRow))) << "the click focused no row";
+    key(XK_Return);
+    ASSERT_TRUE(gallery.WaitForReport("editing " + index)) << "Enter opened no editor";
+    key(XK_x);
+    key(XK_Return);
+    ASSERT_TRUE(gallery.WaitForReport("edited " + index + " x")) << "the edit was not stored";
+
+    // The row dragged two rows down (from its value cell: a press far from the click, so that the
+    // two make no double click): the mark's bar lies between the target row and the next one.
+    const TPoint from(value.Left + 20 * dpi / 96, middle(EditedRow));
+    const TPoint to(from.X, row(DropRow).Bottom - 3 * dpi / 96);
+    moveTo(from);
+    button(true);
+    for (int32_t step = 1; step <= 4; ++step) moveTo(TPoint(from.X, from.Y + (to.Y - from.Y) * step / 4));
+    std::string line;
+    ASSERT_TRUE(gallery.WaitForReportStartingWith("mark " + index + " " + std::to_string(DropRow) + " 1 ", line))
+        << "no drop mark after the row two rows down";
+    std::istringstream words(line);
+    std::string word;
+    TRect mark;
+    words >> word >> word >> word >> word >> mark.Left >> mark.Top >> mark.Right >> mark.Bottom;
+    const TScreenshot dragging = Screenshot("treelistediting-drag-" + index);
+    EXPECT_LE(std::abs((mark.Top + mark.Bottom) / 2 - row(DropRow).Bottom), 2) << "the mark is not between the rows";
+    EXPECT_GE(mark.Height(), 3 * dpi / 96);
+    const uint32_t bar = dragging.Pixel(mark.Left + 2, (mark.Top + mark.Bottom) / 2);
+    EXPECT_NE(bar, colours[i]) << "no bar drawn";
+    EXPECT_EQ(NotFilled(dragging, TRect(mark.Left + 2, mark.Top, mark.Right - 2, mark.Bottom), bar), "")
+        << "the bar is not one colour across";
+    // The edited text in its cell, where the row still is.
+    const int32_t edited = InkColumns(dragging, tagText(EditedRow), ground(dragging, EditedRow));
+    EXPECT_GT(edited, 0) << "the edited cell shows nothing";
+    EXPECT_LE(edited, narrow) << "the edited cell shows more than \"x\"";
+    button(false);
+    ASSERT_TRUE(gallery.WaitForReport("order " + index + " " + moved)) << "the row did not land two rows down";
+    ASSERT_TRUE(gallery.WaitForReport("nomark " + index)) << "the mark stayed";
+  }
+  // Every form shows the edited row two rows down, and what was below it moved up.
+  const TScreenshot after = Screenshot("treelistediting");
+  for (size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE("form " + std::to_string(i));
+    const auto& places = forms[i].Places;
+    const TRect tag = places.at("Tag");
+    const auto text = [&](int32_t ARow) {
+      const TRect r = places.at("Row" + std::to_string(ARow));
+      const uint32_t ground = after.Pixel(tag.Right - 4, (r.Top + r.Bottom) / 2);
+      return InkColumns(after, TRect(tag.Left + 2, r.Top + 2, tag.Right - 6, r.Bottom - 2), ground);
+    };
+    EXPECT_GT(text(DropRow), 0);
+    EXPECT_LE(text(DropRow), 10 * forms[i].DPI / 96) << "\"x\" is not two rows down";
+    EXPECT_GT(text(EditedRow), 10 * forms[i].DPI / 96) << "\"Album\" did not move up into its place";
+  }
 }
 
 namespace {

@@ -471,6 +471,9 @@ HRESULT RunDrag(const std::shared_ptr<TDragSession>& ASession, IDataObject* ADat
     }
     state.Session = ASession;
     state.CursorBefore = GetCursor();
+    // The drag takes the pointer from whatever window held it (the one pressed to start the drag):
+    // the release goes to the drag, so a capture kept would outlive it and hold every later click.
+    ReleaseCapture();
     if (TWindowBackend* backend = Layer().Backend) {
       backend->GrabPointer(true);
       backend->GrabKeyboard(true);

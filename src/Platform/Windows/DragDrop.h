@@ -7,8 +7,8 @@
 // DragLeave when it goes elsewhere, Drop at the release. Targets run on the main thread.
 //
 // DoDragDrop runs a modal drag loop on the calling thread, any thread. The main thread's loop keeps
-// running meanwhile (painting, timers) and grabs the pointer and the keyboard for the drag, handing
-// every pointer and key change to the loop; the source and the data object are called on the
+// running meanwhile (painting, timers) and grabs the pointer and the keyboard for the drag (a window
+// that held the capture loses it), handing every pointer and key change to the loop; the source and the data object are called on the
 // calling thread, the targets on the main thread (the caller waiting for each answer, and serving
 // the targets' calls of the data object meanwhile). On the main thread the loop runs nested there.
 // Windows of other programs are no target: over them the effect is none.

@@ -297,6 +297,21 @@ TEST_F(DragDrop, ADragAcrossTwoWindowsEntersLeavesAndDropsInOrder) {
   EXPECT_EQ(FSource->FeedbackEffects().front(), DROPEFFECT_COPY);
 }
 
+// The window pressed to start a drag holds the capture: the drag takes it, and none is left after
+// the drag (else the capture would hold every later click, the release having gone to the drag).
+TEST_F(DragDrop, TheDragTakesTheCaptureFromThePressedWindow) {
+  FBackend->Press(TPointerButton::Left, TPoint(20, 20));
+  Pump();
+  SetCapture(FLeft);
+  HWND during = FLeft;
+  Script({[&] { during = GetCapture(); }, [&] { FBackend->Release(TPointerButton::Left, TPoint(150, 50)); }});
+  uint32_t effect = 99;
+  Drag(DROPEFFECT_COPY | DROPEFFECT_MOVE, effect);
+  EXPECT_EQ(during, nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(FBackend->Grabbed());
+}
+
 TEST_F(DragDrop, EscapeCancelsAndARightButtonReleaseDrops) {
   FBackend->Press(TPointerButton::Left, TPoint(20, 20));
   Pump();

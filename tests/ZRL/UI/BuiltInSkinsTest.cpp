@@ -225,6 +225,9 @@ TEST(BuiltInSkins, TexturesHaveTheTablesFramesSizesMarginsAndDPIs) {
         if (dpi == 96) {
           EXPECT_EQ(TSize(image->Width(), image->Height()), size);
           EXPECT_EQ(image->Margins(), margins);
+          // A column header's caption keeps off its edges: its descenders clear the bottom line.
+          const bool header = c.ID == std::u16string_view(u"TreeList.Textures.ColumnHeader");
+          EXPECT_EQ(image->ContentOffsets(), header ? TRect(4, 2, 4, 2) : TRect());
         }
         // Every frame is filled, and no two look alike.
         std::set<std::vector<uint32_t>> frames;

@@ -39,6 +39,7 @@
 #include "DockScene.h"
 #include "DropDownsScene.h"
 #include "SkinDesktopScene.h"
+#include "TreeListEditingScene.h"
 #include "TreeListScene.h"
 #include "Editor/KVX.EditorLibrary.h"
 #include "SceneLoop.h"
@@ -1586,7 +1587,8 @@ int main(int argc, char** argv) {
                        MenuScene::Name + ", " + EditsScene::Name + ", " + CompoundScene::Name + ", " +
                        FormattedScene::Name + ", " + MemoScene::Name + ", " + DesktopScene::Name + ", " +
                        DropDownsScene::Name + ", " + SkinDesktopScene::Name + ", " + ContainersScene::Name + ", " +
-                       CombosScene::Name + ", " + TreeListScene::Name + ", " + DockScene::Name + ", " +
+                       CombosScene::Name + ", " + TreeListScene::Name + ", " + TreeListEditingScene::Name + ", " +
+                       DockScene::Name + ", " +
                        DialogsScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
@@ -1605,7 +1607,8 @@ int main(int argc, char** argv) {
                        scene == FormattedScene::Name || scene == MemoScene::Name || scene == DesktopScene::Name ||
                        scene == DropDownsScene::Name || scene == SkinDesktopScene::Name ||
                        scene == ContainersScene::Name || scene == CombosScene::Name ||
-                       scene == TreeListScene::Name || scene == DockScene::Name || scene == DialogsScene::Name;
+                       scene == TreeListScene::Name || scene == TreeListEditingScene::Name || scene == DockScene::Name ||
+                       scene == DialogsScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1613,13 +1616,14 @@ int main(int argc, char** argv) {
   try {
     TX11Backend backend;
     // The program's whole start, on the display; the skins, pictures, forms, drop, buttons, menu,
-    // edits, compound, formatted, memo, drop-downs, combos, tree list and dialogs scenes need the UI controls' (whose framework's
+    // edits, compound, formatted, memo, drop-downs, combos, tree list, tree list editing and dialogs scenes need the UI controls' (whose framework's
     // built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
                         scene == EditsScene::Name || scene == CompoundScene::Name || scene == FormattedScene::Name ||
                         scene == MemoScene::Name || scene == DropDownsScene::Name || scene == ContainersScene::Name ||
-                        scene == CombosScene::Name || scene == TreeListScene::Name || scene == DialogsScene::Name;
+                        scene == CombosScene::Name || scene == TreeListScene::Name ||
+                        scene == TreeListEditingScene::Name || scene == DialogsScene::Name;
     // The desktop scenes and the dock scene need the editor's (the UI controls', the skin model's and
     // its pictures).
     const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name || scene == DockScene::Name;
@@ -1671,6 +1675,8 @@ int main(int argc, char** argv) {
         RunCombosScene(backend, argv[2], night);
       else if (scene == TreeListScene::Name)
         RunTreeListScene(backend, argv[2]);
+      else if (scene == TreeListEditingScene::Name)
+        RunTreeListEditingScene(backend, argv[2]);
       else if (scene == DockScene::Name)
         RunDockScene(backend, argv[2]);
       else if (scene == DialogsScene::Name)

@@ -720,6 +720,44 @@ inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return FourFormsAt(Fi
 // Forms numbered day 96, day 144, night 96, night 144.
 }  // namespace TreeListScene
 
+namespace TreeListEditingScene {
+inline constexpr const char* Name = "treelistediting";
+// A tree list of a track's tags on four forms: the day skin in the top row and the night skin below
+// it, at 96 DPI on the left and at 144 on the right, each form filled with its skin's background and
+// run by the application's loop. Two columns ("Tag", "Value") sharing the width, with grid lines, a
+// row a tag; editing (Enter edits the focused row's first cell) and drag sorting on. Places in a
+// form's client area at 96 DPI.
+inline constexpr TSize Form{300, 200};
+inline constexpr TPoint FirstForm{10, 10};
+// Wide enough for a window manager's frames: no form's frame reaches into another form.
+inline constexpr int32_t FormGap = 64;
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TRect Bounds{10, 10, 290, 190};
+inline constexpr int32_t ColumnWidths[] = {120, 150};
+inline constexpr const char16_t* Tags[] = {u"Title", u"Artist", u"Album", u"Year", u"Genre", u"Track"};
+inline constexpr const char16_t* Values[] = {u"Blue Hour", u"The Night Owls", u"City Lights", u"2024", u"Jazz", u"7"};
+// The smoke test edits this row's tag to EditedText, then drags it two rows down.
+inline constexpr int32_t EditedRow = 1;
+inline constexpr const char16_t* EditedText = u"x";
+inline constexpr int32_t DropRow = EditedRow + 2;
+inline constexpr TPoint FormAt(bool ADark, int32_t ADpi) { return FourFormsAt(FirstForm, Form, FormGap, ADark, ADpi); }
+// The gallery writes, once the forms are on the server, to "<ready file>.cells" (screen coordinates):
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   place <index> <name> <left> <top> <right> <bottom>   ("Row0".."Row5", the rows top to bottom;
+//       "Tag" and "Value", the columns' headers)
+// (written again whenever a window manager moves a form), and into the ready file, after
+// "presented", as they happen (also inside a drag, whose loop is the platform's own):
+//   colour <index> <rgb>           the rows' colour (0xRRGGBB, decimal), once at the start
+//   order <index> <tags>           the tags top to bottom, joined by commas (first at the start)
+//   focused <index> <row>          the tree list has the keyboard, the row at <row> the focus
+//   editing <index>                an editor is open and has the keyboard
+//   edited <index> <text>          the editor closed, the first cell of row EditedRow shows <text>
+//   mark <index> <row> <mode> <left> <top> <right> <bottom>   the drop mark is painted there, on
+//                                  the row at <row> (0 before it, 1 after it, 2 into it)
+//   nomark <index>                 the mark went
+// Forms numbered day 96, day 144, night 96, night 144.
+}  // namespace TreeListEditingScene
+
 namespace CompoundScene {
 inline constexpr const char* Name = "compound";
 // A compound control on four forms: the day skin in the top row and the night skin below it, at
