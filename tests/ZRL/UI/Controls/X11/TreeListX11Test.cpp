@@ -162,6 +162,29 @@ TEST_F(TreeListOnX11, CtrlAndShiftClicksSelect) {
   EXPECT_TRUE(PumpUntil([&] { return Selected() == "Node 3,Node 4,Node 5"; })) << Selected();
 }
 
+TEST_F(TreeListOnX11, APressRightOfTheColumnsDrawsARectangleThatSelectsTheRowsItSpans) {
+  FTree->OptionsSelection()->SetMultiSelect(true);
+  TScopeExit release([this] { Button(false); });
+  const auto rightOf = [&](int32_t ARow) {
+    const TRect row = Content()->FindViewItem(NodeAt(ARow))->Bounds();
+    return OnRoot(FTree, FForm, TPoint(Content()->ColumnBarViewInfo()->Column(1)->Bounds().Right + 40,
+                                       (row.Top + row.Bottom) / 2));
+  };
+  const TPoint from = rightOf(1), to(rightOf(3).X - 30, rightOf(3).Y);
+  MoveTo(from);
+  ASSERT_TRUE(PumpUntil([&] { return FTree->HitTest()->HitObject() == NodeAt(1); }));
+  Button(true);
+  for (int32_t step = 1; step <= 4; ++step)
+    MoveTo(TPoint(from.X + (to.X - from.X) * step / 4, from.Y + (to.Y - from.Y) * step / 4));
+  ASSERT_TRUE(PumpUntil([&] { return Selected() == "Node 1,Node 2,Node 3"; })) << Selected();
+  EXPECT_FALSE(Content()->SelectionRect().IsEmpty()) << "no rectangle while the button is held";
+  EXPECT_FALSE(Drags()->IsDropSourceOperation()) << "the row was dragged instead";
+  Button(false);
+  ASSERT_TRUE(PumpUntil([&] { return !Drags()->IsActive(); }));
+  EXPECT_TRUE(Content()->SelectionRect().IsEmpty());
+  EXPECT_EQ(Selected(), "Node 1,Node 2,Node 3");
+}
+
 TEST_F(TreeListOnX11, EnterEditsACellWithADeadKeyAndCtrlVPastesIntoIt) {
   const TSpareKeys keys(FUser, {XK_dead_acute});
   ASSERT_EQ(keys.Size(), 1u);
