@@ -37,20 +37,83 @@ TZRLCustomComboBoxDropDownForm::TZRLCustomComboBoxDropDownForm(TComponent* AOwne
 
 TZRLCustomComboBox* TZRLCustomComboBoxDropDownForm::Combo() const { return Cast<TZRLCustomComboBox>(FOwner.get()); }
 
+void TZRLCustomComboBoxDropDownForm::BeforeDestruction() {
+  TReleaseErrors errors;
+  // The collection holds its listeners counted: the list leaves it before the base frees the list.
+  errors.Run([this] {
+    if (TZRLTreeList* list = List()) list->SetResourceCollection(nullptr);
+  });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
+
+void TZRLCustomComboBoxDropDownForm::InitializePopup() {
+  TZRLCustomPopupForm::InitializePopup();
+  if (TZRLTreeList* list = List()) InitializeList(list);
+}
+
+void TZRLCustomComboBoxDropDownForm::InitializeList(TZRLTreeList* AList) {
+  AList->OnMouseDown = MethodOf<&TZRLCustomComboBoxDropDownForm::ListMouseDown>(this);
+  AList->OnMouseUp = MethodOf<&TZRLCustomComboBoxDropDownForm::ListMouseUp>(this);
+  TZRLTreeListOptionsView* view = AList->OptionsView();
+  view->Columns()->SetVisible(false);
+  view->Nodes()->SetGridLines({});
+  TZRLTreeListOptionsBehavior* behavior = AList->OptionsBehavior();
+  behavior->SetHotTrack(true);
+  behavior->SetIncSearchColumnIndex(0);
+  behavior->SetSortingMode(tlsmDisabled);
+  if (TZRLCustomComboBox* combo = Combo()) {
+    AList->SetResourceCollection(combo->ResourceCollection());
+    AList->SetStyle(combo->StyleDropDownList());
+    AList->SetStyleInplaceEdit(combo->Style());
+    AList->SetStyleScrollBox(combo->StyleDropDownListScrollBox());
+  }
+}
+
 void TZRLCustomComboBoxDropDownForm::Reload() {
   FRows.clear();
-  FFocusedRow = -1;
   PopulateList(FRows);
-  if (auto* combo = Cast<TZRLBasicComboBox>(Combo())) FocusRowOfItem(combo->ItemIndex());
   ShowRows();
+  if (auto* combo = Cast<TZRLBasicComboBox>(Combo())) FocusRowOfItem(combo->ItemIndex());
   SetHeight(0);
   TRect r(0, 0, Width(), 0);
   CalculateSize(r);
   SetHeight(r.Height());
 }
 
+void TZRLCustomComboBoxDropDownForm::ShowRows() {
+  TZRLTreeList* list = List();
+  if (!list) return;
+  TZRLTreeListSubClass* engine = list->SubClass();
+  engine->BeginUpdate();
+  const TScopeExit updated([engine] { engine->EndUpdate(); });
+  list->Clear();
+  TZRLTreeListNode* root = list->RootNode();
+  for (const TZRLComboBoxDropDownRow& row : FRows) {
+    TZRLTreeListNode* node = root->AddChild({row.Text});
+    node->SetTag(row.ItemIndex);
+    node->SetImageIndex(row.ImageIndex);
+  }
+}
+
+int32_t TZRLCustomComboBoxDropDownForm::RowOfNode(const TZRLTreeListNode* ANode) const {
+  if (!ANode) return -1;
+  const auto row = std::find_if(FRows.begin(), FRows.end(),
+                                [ANode](const TZRLComboBoxDropDownRow& R) { return R.ItemIndex == ANode->Tag(); });
+  return row == FRows.end() ? -1 : static_cast<int32_t>(row - FRows.begin());
+}
+
+int32_t TZRLCustomComboBoxDropDownForm::FocusedRow() const {
+  TZRLTreeList* list = List();
+  return list ? RowOfNode(list->FocusedNode()) : -1;
+}
+
 void TZRLCustomComboBoxDropDownForm::SetFocusedRow(int32_t ARow) {
-  FFocusedRow = ARow >= 0 && ARow < static_cast<int32_t>(FRows.size()) ? ARow : -1;
+  TZRLTreeList* list = List();
+  if (!list) return;
+  TZRLTreeListNode* node = nullptr;
+  if (ARow >= 0 && ARow < static_cast<int32_t>(FRows.size()))
+    list->RootNode()->Find(node, static_cast<intptr_t>(FRows[static_cast<size_t>(ARow)].ItemIndex), false);
+  list->SetFocusedNode(node);
 }
 
 void TZRLCustomComboBoxDropDownForm::FocusRowOfItem(int32_t AItemIndex) {
@@ -59,9 +122,16 @@ void TZRLCustomComboBoxDropDownForm::FocusRowOfItem(int32_t AItemIndex) {
   SetFocusedRow(row == FRows.end() ? -1 : static_cast<int32_t>(row - FRows.begin()));
 }
 
+void TZRLCustomComboBoxDropDownForm::MakeFocusedRowVisible() {
+  TZRLTreeList* list = List();
+  if (list && list->FocusedNode()) list->MakeVisible(list->FocusedNode());
+}
+
 int32_t TZRLCustomComboBoxDropDownForm::VisibleRowCount() const {
+  TZRLTreeList* list = List();
+  if (!list) return 0;
   const int32_t size = Combo() ? Combo()->DropDownListSize() : TZRLCustomComboBox::kDefaultDropDownListSize;
-  return std::min(static_cast<int32_t>(FRows.size()), size);
+  return std::min(list->SubClass()->ContentViewInfo()->ViewItems()->Count(), size);
 }
 
 void TZRLCustomComboBoxDropDownForm::ChooseRow(int32_t ARow) {
@@ -72,33 +142,80 @@ void TZRLCustomComboBoxDropDownForm::ChooseRow(int32_t ARow) {
   if (alive) DoPopupClosed();
 }
 
-int32_t TZRLCustomComboBoxDropDownForm::RowHeight() {
-  const int32_t padding = Combo() ? Combo()->GetScaleFactor()->Apply(2) : 2;
-  return zrTextHeight(Font()) + 2 * padding;
-}
-
-int32_t TZRLCustomComboBoxDropDownForm::ListFrameHeight() { return 0; }
-
 void TZRLCustomComboBoxDropDownForm::CalculateSize(TRect& R) {
   TZRLCustomPopupForm::CalculateSize(R);
   const int32_t rows = VisibleRowCount();
-  R.Bottom = R.Top + (rows > 0 ? ListFrameHeight() + rows * RowHeight() : 0);
+  if (rows == 0) {
+    R.Bottom = R.Top;
+    return;
+  }
+  TZRLTreeListSubClass* engine = List()->SubClass();
+  const TZRLTreeListSubClassContentViewInfo::TViewItems* items = engine->ContentViewInfo()->ViewItems();
+  const int32_t rowsHeight = items->GetItem(rows - 1)->Top() + items->GetItem(rows - 1)->Height() -
+                             items->GetItem(0)->Top();
+  // The list's frame: its borders (the column bar is hidden).
+  const TRect borders = engine->TreeListViewInfo()->BorderWidths();
+  R.Bottom = R.Top + borders.Top + borders.Bottom + rowsHeight;
 }
 
-void TZRLCustomComboBoxDropDownForm::KeyDown(uint16_t& AKey, TShiftState AShift) {
-  const int32_t count = static_cast<int32_t>(FRows.size());
-  switch (AKey) {
-    case VK_UP:
-    case VK_DOWN:
-      if (count > 0) SetFocusedRow(std::clamp(FFocusedRow + (AKey == VK_UP ? -1 : 1), 0, count - 1));
-      AKey = 0;
-      return;
-    case VK_RETURN:
-      AKey = 0;
-      if (FFocusedRow >= 0) ItemClick(FFocusedRow);
-      return;
-    default: TZRLCustomPopupForm::KeyDown(AKey, AShift);
+void TZRLCustomComboBoxDropDownForm::ListMouseDown(TObject*, TMouseButton AButton, TShiftState, int32_t X, int32_t Y) {
+  if (AButton != mbLeft) return;
+  TZRLTreeList* list = List();
+  FCapturedObject = list ? list->ObjectAtPos(X, Y) : nullptr;
+}
+
+void TZRLCustomComboBoxDropDownForm::ListMouseUp(TObject*, TMouseButton AButton, TShiftState, int32_t X, int32_t Y) {
+  if (AButton != mbLeft) return;
+  TObject* captured = FCapturedObject.get();
+  FCapturedObject = nullptr;
+  TZRLTreeList* list = List();
+  if (!captured || !list || list->ObjectAtPos(X, Y) != captured) return;
+  if (auto* node = Cast<TZRLTreeListNode>(captured)) ItemClick(node);
+}
+
+void TZRLBasicComboBoxDropDownForm::InitializeList(TZRLTreeList* AList) {
+  TZRLCustomComboBoxDropDownForm::InitializeList(AList);
+  TZRLTreeListOptionsBehavior* behavior = AList->OptionsBehavior();
+  behavior->SetGroupsFocus(false);
+  behavior->SetIncSearchMode(ismFilter);
+  AList->SetOnCustomDrawNode(MethodOf<&TZRLBasicComboBoxDropDownForm::ListCustomDrawNode>(this));
+  AList->OnKeyUp = MethodOf<&TZRLBasicComboBoxDropDownForm::ListKeyUp>(this);
+  auto* combo = Cast<TZRLBasicComboBox>(Combo());
+  if (combo && combo->HasGroups()) {
+    AList->SetOnGetNodeGroup(MethodOf<&TZRLBasicComboBoxDropDownForm::ListGetNodeGroup>(this));
+    behavior->SetGroups(true);
   }
+}
+
+void TZRLBasicComboBoxDropDownForm::ListCustomDrawNode(TObject*, TCanvas* ACanvas, const TRect& R,
+                                                       TZRLTreeListNode* ANode, bool& AHandled) {
+  if (auto* combo = Cast<TZRLBasicComboBox>(Combo()))
+    combo->DoCustomDrawItem(ACanvas, R, static_cast<int32_t>(ANode->Tag()), AHandled);
+}
+
+void TZRLBasicComboBoxDropDownForm::ListGetNodeGroup(TObject*, TZRLTreeListNode* ANode, UnicodeString& AGroupName) {
+  const int32_t row = RowOfNode(ANode);
+  if (row >= 0) AGroupName = Rows()[static_cast<size_t>(row)].GroupName;
+}
+
+void TZRLBasicComboBoxDropDownForm::ListKeyUp(TObject*, uint16_t& AKey, TShiftState) {
+  if (AKey != VK_RETURN) return;
+  TZRLTreeList* list = List();
+  if (list && list->FocusedNode()) {
+    AKey = 0;
+    ItemClick(list->FocusedNode());
+  }
+}
+
+void TZRLComboBoxDropDownForm::InitializeList(TZRLTreeList* AList) {
+  TZRLBasicComboBoxDropDownForm::InitializeList(AList);
+  auto* combo = Cast<TZRLComboBox>(Combo());
+  if (combo && !combo->AutoComplete()) AList->OptionsBehavior()->SetIncSearchColumnIndex(-1);
+}
+
+void TZRLImageComboBoxDropDownForm::InitializeList(TZRLTreeList* AList) {
+  TZRLBasicComboBoxDropDownForm::InitializeList(AList);
+  if (auto* combo = Cast<TZRLImageComboBox>(Combo())) AList->OptionsView()->Nodes()->SetImages(combo->Images());
 }
 
 void TZRLBasicComboBoxDropDownForm::PopulateList(std::vector<TZRLComboBoxDropDownRow>& ARows) {
@@ -163,6 +280,13 @@ void TZRLCustomComboBox::CreateDropDownWindow() {
     form->SetWidth(Width());
     form->Reload();
   }
+}
+
+void TZRLCustomComboBox::ShowDropDownWindow() {
+  const TZRLWeak<TZRLCustomComboBox> alive = this;
+  TZRLCustomDropDownEdit::ShowDropDownWindow();
+  if (!alive) return;
+  if (TZRLCustomComboBoxDropDownForm* form = DropDownForm()) form->MakeFocusedRowVisible();
 }
 
 void TZRLCustomComboBox::ResourceCollectionChanged() {

@@ -8,11 +8,11 @@
 // the control loads or its changes are locked. Up and Down step the index, the wheel too, and F4 or
 // Alt+Down open the popup.
 //
-// The popup (TZRLCustomComboBoxDropDownForm) holds the items as rows: the row's text, the item it
-// stands for, its image and group. Choosing a row sets ItemIndex and closes the popup; the popup is
-// as high as its rows, DropDownListSize of them at most. The rows are shown and searched by the
-// tree list in the popup (GetControlClass, RowHeight, ListFrameHeight and ShowRows are where it
-// plugs in); until it is there the popup keeps the rows and the keys (Up, Down, Enter) itself.
+// The popup (TZRLCustomComboBoxDropDownForm) holds the items as rows (the row's text, the item it
+// stands for, its image and group) and shows them in a tree list that fills it: a node a row, its
+// Tag the item's index, with hot tracking and, in the basic combos, typed text filtering the rows.
+// A click on a row, or Enter released in the list, sets ItemIndex and closes the popup; the popup is
+// as high as its rows, DropDownListSize of them at most.
 
 #include <cstdint>
 #include <string_view>
@@ -26,6 +26,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.DropDown.h"
 #include "ZRL/UI/Controls/ZRL.UI.Insight.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
 #include "ZRL/UI/ZRL.UI.Controls.ScrollBar.h"
 
 class TZRLCustomComboBox;
@@ -60,45 +61,61 @@ class TZRLCustomComboBoxDropDownForm : public TZRLCustomPopupForm {
  public:
   // AOwner is the combo box; held weakly, as the combo's events may free either.
   explicit TZRLCustomComboBoxDropDownForm(TComponent* AOwner);
+  // The list leaves its resource collection, then the base frees it.
+  void BeforeDestruction() override;
 
   // The combo box while it lives.
   TZRLCustomComboBox* Combo() const;
+  // The tree list that shows the rows.
+  TZRLTreeList* List() const { return Cast<TZRLTreeList>(Control()); }
   const std::vector<TZRLComboBoxDropDownRow>& Rows() const noexcept { return FRows; }
-  // Fills the rows from the combo (PopulateList), focuses the current item's row and sizes itself.
+  // Fills the rows from the combo (PopulateList) and the list from them, focuses the current item's
+  // row and sizes itself.
   void Reload();
-  // The focused row, -1 for none.
-  int32_t FocusedRow() const noexcept { return FFocusedRow; }
+  // The row of the list's focused node, -1 for none.
+  int32_t FocusedRow() const;
+  // The list focuses the row's node (none for a row outside the rows).
   void SetFocusedRow(int32_t ARow);
   // The row standing for the item, or none.
   void FocusRowOfItem(int32_t AItemIndex);
-  // The rows the popup is high: all of them, DropDownListSize at most.
+  // The focused row scrolled into the list's view.
+  void MakeFocusedRowVisible();
+  // The rows the popup is high: the list's rows (group headers count), DropDownListSize at most.
   int32_t VisibleRowCount() const;
   // The combo's ItemIndex becomes the row's item; then, when the popup still exists, it closes
   // (DoPopupClosed), and the combo frees it from the message queue.
   void ChooseRow(int32_t ARow);
 
  protected:
-  // A click on a row: nothing here.
-  virtual void ItemClick(int32_t /*ARow*/) {}
+  TZRLControlClass GetControlClass() override { return TZRLTreeList::StaticClass(); }
+  // The list made by the base, then configured (InitializeList).
+  void InitializePopup() override;
+  // Column headers hidden, no grid lines, hot tracking, the search on the first value, no sorting;
+  // the combo's collection and styles; a press and a release on the same row is ItemClick.
+  virtual void InitializeList(TZRLTreeList* AList);
+  // A click on a node row: nothing here.
+  virtual void ItemClick(TZRLTreeListNode* /*ANode*/) {}
   // The rows from the combo's items.
   virtual void PopulateList(std::vector<TZRLComboBoxDropDownRow>& ARows) = 0;
-  // The height of a row and the list's frame (its bounds less its rows' area): the list's, once it
-  // is there; until then a row is the font's text height and 2 pixels (scaled) on either side.
-  virtual int32_t RowHeight();
-  virtual int32_t ListFrameHeight();
-  // The list shows the rows: nothing until the list is there.
-  virtual void ShowRows() {}
-  // As high as its visible rows and the list's frame; 0 without rows.
+  // The row whose item is the node's Tag; -1 for none.
+  int32_t RowOfNode(const TZRLTreeListNode* ANode) const;
+  // As high as the list's frame and its first VisibleRowCount rows; 0 without rows.
   void CalculateSize(TRect& R) override;
-  void KeyDown(uint16_t& AKey, TShiftState AShift) override;
 
  private:
+  // The list's nodes from the rows, in one update.
+  void ShowRows();
+  void ListMouseDown(TObject* Sender, TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y);
+  void ListMouseUp(TObject* Sender, TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y);
+
   TZRLWeak<TZRLCustomDropDownEdit> FOwner;
   std::vector<TZRLComboBoxDropDownRow> FRows;
-  int32_t FFocusedRow = -1;
+  // The row object under the pointer when the left button went down.
+  TZRLWeak<TObject> FCapturedObject;
 };
 
-// What the basic combo's rows add: a click on a row, or Enter, chooses it.
+// What the basic combo's rows add: a click on a row, or Enter released in the list, chooses it;
+// typed text filters the rows; groups when the combo names them; the combo draws the rows it wants.
 class TZRLBasicComboBoxDropDownForm : public TZRLCustomComboBoxDropDownForm {
   ZRL_CLASS(TZRLBasicComboBoxDropDownForm, TZRLCustomComboBoxDropDownForm)
 
@@ -106,11 +123,18 @@ class TZRLBasicComboBoxDropDownForm : public TZRLCustomComboBoxDropDownForm {
   using TZRLCustomComboBoxDropDownForm::TZRLCustomComboBoxDropDownForm;
 
  protected:
-  void ItemClick(int32_t ARow) override { ChooseRow(ARow); }
+  void InitializeList(TZRLTreeList* AList) override;
+  void ItemClick(TZRLTreeListNode* ANode) override { ChooseRow(RowOfNode(ANode)); }
   // The groups when the combo names them, then AddItems.
   void PopulateList(std::vector<TZRLComboBoxDropDownRow>& ARows) override;
   // A row per item, its text through the combo's OnGetDisplayItemName.
   virtual void AddItems(std::vector<TZRLComboBoxDropDownRow>& ARows) = 0;
+
+ private:
+  void ListCustomDrawNode(TObject* Sender, TCanvas* ACanvas, const TRect& R, TZRLTreeListNode* ANode,
+                          bool& AHandled);
+  void ListGetNodeGroup(TObject* Sender, TZRLTreeListNode* ANode, UnicodeString& AGroupName);
+  void ListKeyUp(TObject* Sender, uint16_t& AKey, TShiftState AShift);
 };
 
 class TZRLComboBoxDropDownForm : public TZRLBasicComboBoxDropDownForm {
@@ -120,6 +144,8 @@ class TZRLComboBoxDropDownForm : public TZRLBasicComboBoxDropDownForm {
   using TZRLBasicComboBoxDropDownForm::TZRLBasicComboBoxDropDownForm;
 
  protected:
+  // No search while the combo's AutoComplete is off.
+  void InitializeList(TZRLTreeList* AList) override;
   void AddItems(std::vector<TZRLComboBoxDropDownRow>& ARows) override;
 };
 
@@ -130,6 +156,8 @@ class TZRLImageComboBoxDropDownForm : public TZRLBasicComboBoxDropDownForm {
   using TZRLBasicComboBoxDropDownForm::TZRLBasicComboBoxDropDownForm;
 
  protected:
+  // The combo's images beside the rows.
+  void InitializeList(TZRLTreeList* AList) override;
   // With each item's image index.
   void AddItems(std::vector<TZRLComboBoxDropDownRow>& ARows) override;
 };
@@ -161,6 +189,8 @@ class TZRLCustomComboBox : public TZRLCustomDropDownEdit {
  protected:
   // The rows filled and the current one focused.
   void CreateDropDownWindow() override;
+  // Then the focused row scrolled into view.
+  void ShowDropDownWindow() override;
   void ResourceCollectionChanged() override;
   void SetTargetDPI(int32_t AValue) override;
 

@@ -206,9 +206,13 @@ TEST_F(ComboBox, F4AndAltDownOpenThePopupAsHighAsItsRows) {
   EXPECT_EQ(popup->Rows().size(), 3u);
   EXPECT_EQ(popup->VisibleRowCount(), 3);
   EXPECT_EQ(popup->FocusedRow(), 1) << "the current item's row is focused";
-  const int32_t rowHeight = popup->Height() / 3;
+  // As high as the list's frame and its rows.
+  TZRLTreeListSubClass* engine = popup->List()->SubClass();
+  const int32_t rowHeight = engine->ContentViewInfo()->GetActualNodeHeight();
+  const TRect borders = engine->TreeListViewInfo()->BorderWidths();
+  const int32_t frame = borders.Top + borders.Bottom;
   EXPECT_GT(rowHeight, 0);
-  EXPECT_EQ(popup->Height(), 3 * rowHeight);
+  EXPECT_EQ(popup->Height(), frame + 3 * rowHeight);
   EXPECT_GE(popup->Top(), combo->ClientToScreen(TPoint(0, combo->Height())).Y) << "below the combo";
   combo->CloseDropDown();
   Pump();
@@ -219,7 +223,7 @@ TEST_F(ComboBox, F4AndAltDownOpenThePopupAsHighAsItsRows) {
   popup = combo->DropDownForm();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->VisibleRowCount(), 8);
-  EXPECT_EQ(popup->Height(), 8 * rowHeight);
+  EXPECT_EQ(popup->Height(), frame + 8 * rowHeight);
   combo->CloseDropDown();
   Pump();
   combo->SetDropDownListSize(0);
@@ -262,6 +266,137 @@ TEST_F(ComboBox, ARowChosenSelectsOnceAndClosesThePopup) {
   Type(VK_UP);
   Type(VK_RETURN);
   EXPECT_EQ(FSelects, 2);
+  Pump();
+}
+
+TEST_F(ComboBox, TypedTextFiltersThePopupsRowsAndEnterChoosesTheOneFocused) {
+  TZRLComboBox* combo = MakeCombo({u"Apple", u"Apricot", u"Banana", u"Cherry", u"Mango"}, cbmList);
+  combo->SetFocus();
+  Pump();
+  Type(VK_F1 + 3);  // F4
+  TZRLCustomComboBoxDropDownForm* popup = combo->DropDownForm();
+  ASSERT_NE(popup, nullptr);
+  TZRLTreeList* list = popup->List();
+  ASSERT_TRUE(list->Focused()) << "the list has the keys";
+  const int32_t height = popup->Height();
+  // Rows that hold the text anywhere, in any case, stay; the first of them is focused.
+  TypeText(u"AN");
+  ASSERT_EQ(list->AbsoluteVisibleNodes()->Count(), 2);
+  EXPECT_EQ(list->AbsoluteVisibleNodes()->GetItem(0)->Caption(), u"Banana");
+  EXPECT_EQ(list->AbsoluteVisibleNodes()->GetItem(1)->Caption(), u"Mango");
+  EXPECT_EQ(popup->FocusedRow(), 2);
+  EXPECT_EQ(popup->Height(), height) << "the popup keeps its height while the rows are filtered";
+  // A character that leaves no row is refused; Backspace widens the filter again.
+  TypeText(u"x");
+  EXPECT_EQ(list->AbsoluteVisibleNodes()->Count(), 2);
+  Type(VK_BACK);
+  EXPECT_EQ(list->AbsoluteVisibleNodes()->Count(), 5 - 1) << "\"a\" is in every item but Cherry";
+  Type(VK_DOWN);
+  EXPECT_EQ(popup->FocusedRow(), 1);
+  EXPECT_EQ(FSelects, 0) << "moving in the popup chooses nothing";
+  Type(VK_RETURN);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo->Text(), u"Apricot");
+  EXPECT_EQ(FSelects, 1);
+  Pump();
+  EXPECT_EQ(combo->DropDownForm(), nullptr);
+
+  // Without auto-completion the popup does not search.
+  combo->SetAutoComplete(false);
+  Type(VK_F1 + 3);
+  ASSERT_NE(combo->DropDownForm(), nullptr);
+  TypeText(u"an");
+  EXPECT_EQ(combo->DropDownForm()->List()->AbsoluteVisibleNodes()->Count(), 5);
+  combo->CloseDropDown();
+  Pump();
+}
+
+TEST_F(ComboBox, AClickOnARowChoosesItAPressMovedToAnotherRowDoesNotAndTheHoveredRowIsLit) {
+  constexpr TColor kRow1 = TColor(0x101010), kRow2 = TColor(0x202020), kHovered = TColor(0x30C030);
+  FCollection->Add<TZRLResourceColor>(u"TreeList.Colors.Row1")->SetAsColor(kRow1);
+  FCollection->Add<TZRLResourceColor>(u"TreeList.Colors.Row2")->SetAsColor(kRow2);
+  FCollection->Add<TZRLResourceColor>(u"TreeList.Colors.RowHovered")->SetAsColor(kHovered);
+  TZRLComboBox* combo = MakeCombo({u"A", u"B", u"C", u"D", u"E"}, cbmList);
+  ASSERT_TRUE(combo->DropDown());
+  Pump();
+  TZRLCustomComboBoxDropDownForm* popup = combo->DropDownForm();
+  ASSERT_NE(popup, nullptr);
+  TZRLTreeList* list = popup->List();
+  const auto* rows = list->SubClass()->ContentViewInfo()->ViewItems();
+  ASSERT_EQ(rows->Count(), 5);
+  // Where row i lies on the screen: the middle of its left part, clear of the scroll bar.
+  const auto rowAt = [&](int32_t ARow) {
+    const TRect r = rows->GetItem(ARow)->Bounds();
+    return list->ClientToScreen(TPoint(r.Left + 10, (r.Top + r.Bottom) / 2));
+  };
+  const auto pixelOfRow = [&](int32_t ARow) {
+    const TPoint p = popup->ScreenToClient(rowAt(ARow));
+    Pump();
+    const uint32_t pixel = FBackend->WindowPixel(popup->Handle(), p.X, p.Y - 2);
+    return RGB(static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel));
+  };
+  EXPECT_EQ(pixelOfRow(3), kRow2);
+  FBackend->MovePointer(rowAt(3));
+  Pump();
+  EXPECT_EQ(pixelOfRow(3), kHovered) << "hot tracking";
+  EXPECT_EQ(pixelOfRow(2), kRow1);
+  FBackend->MovePointer(rowAt(2));
+  Pump();
+  EXPECT_EQ(pixelOfRow(3), kRow2) << "the row left is plain again";
+  EXPECT_EQ(pixelOfRow(2), kHovered);
+
+  // Pressed on one row and let go on another: nothing is chosen, the popup stays.
+  FBackend->Press(TPointerButton::Left, rowAt(1));
+  Pump();
+  FBackend->MovePointer(rowAt(3));
+  FBackend->Release(TPointerButton::Left, rowAt(3));
+  Pump();
+  EXPECT_EQ(FSelects, 0);
+  ASSERT_EQ(combo->DropDownForm(), popup);
+  // A click on a row chooses it, once, and closes the popup.
+  FBackend->Click(rowAt(3));
+  Pump();
+  EXPECT_EQ(combo->ItemIndex(), 3);
+  EXPECT_EQ(FSelects, 1);
+  Pump();
+  EXPECT_EQ(combo->DropDownForm(), nullptr);
+}
+
+TEST_F(ComboBox, ThePopupGroupsItsRowsAndTheComboDrawsTheRowsItWants) {
+  TZRLComboBox* combo = MakeCombo({u"Red", u"Green", u"Small", u"Large"}, cbmList);
+  combo->OnGetDisplayItemGroupName = TZRLComboBoxGetDisplayTextEvent::FromCallable(
+      [](TObject*, int32_t AIndex, UnicodeString& AText) { AText = AIndex < 2 ? u"Colours" : u"Sizes"; });
+  std::vector<int32_t> drawn;
+  combo->OnCustomDrawItem = TZRLComboBoxCustomDrawItemEvent::FromCallable(
+      [&](TObject*, TCanvas* ACanvas, const TRect& R, int32_t AIndex, bool& AHandled) {
+        drawn.push_back(AIndex);
+        AHandled = AIndex == 3;
+        if (AHandled) {
+          ACanvas->Brush()->SetColor(TColor(0x0000FF));
+          ACanvas->FillRect(R);
+        }
+      });
+  combo->SetItemIndex(2);
+  ASSERT_TRUE(combo->DropDown());
+  Pump();
+  TZRLCustomComboBoxDropDownForm* popup = combo->DropDownForm();
+  ASSERT_NE(popup, nullptr);
+  TZRLTreeList* list = popup->List();
+  ASSERT_EQ(list->GroupCount(), 2);
+  EXPECT_EQ(list->GetGroup(0)->Caption(), u"Colours");
+  EXPECT_EQ(list->GetGroup(1)->Caption(), u"Sizes");
+  EXPECT_EQ(popup->VisibleRowCount(), 6) << "two group headers and four items";
+  const auto* rows = list->SubClass()->ContentViewInfo()->ViewItems();
+  const TRect borders = list->SubClass()->TreeListViewInfo()->BorderWidths();
+  EXPECT_EQ(popup->Height(), borders.Top + borders.Bottom + rows->GetItem(5)->Top() + rows->GetItem(5)->Height() -
+                                 rows->GetItem(0)->Top());
+  EXPECT_EQ(popup->FocusedRow(), 2) << "the current item's row, not its group";
+  EXPECT_EQ(drawn, (std::vector<int32_t>{0, 1, 2, 3})) << "the combo is asked for every item's row by its index";
+  const TRect large = rows->GetItem(5)->Bounds();
+  const TPoint p = popup->ScreenToClient(list->ClientToScreen(TPoint(large.Left + 10, (large.Top + large.Bottom) / 2)));
+  const uint32_t pixel = FBackend->WindowPixel(popup->Handle(), p.X, p.Y);
+  EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u) << "the row the combo drew itself";
+  combo->CloseDropDown();
   Pump();
 }
 
@@ -349,6 +484,15 @@ TEST_F(ComboBox, TheImageComboShowsTheImageAndTheTextTwoPixelsAfterIt) {
     ASSERT_TRUE(combo->Items()->FindByText(u"Day", found));
     EXPECT_EQ(found->Index(), 0);
     EXPECT_FALSE(combo->Items()->FindByText(u"day", found));
+    // The popup's rows show the items' images from the combo's list.
+    ASSERT_TRUE(combo->DropDown());
+    TZRLTreeList* list = combo->DropDownForm()->List();
+    EXPECT_EQ(list->OptionsView()->Nodes()->Images(), images.get());
+    ASSERT_EQ(list->RootNode()->ChildrenCount(), 2);
+    EXPECT_EQ(list->RootNode()->GetChildren(1)->ImageIndex(), 1);
+    EXPECT_EQ(list->RootNode()->GetChildren(1)->Caption(), u"Night");
+    combo->CloseDropDown();
+    Pump();
     // The items change: the index stays within them.
     combo->Items()->Delete(1);
     EXPECT_EQ(combo->ItemIndex(), 0);

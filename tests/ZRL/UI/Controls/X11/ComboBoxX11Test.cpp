@@ -1,7 +1,8 @@
 // The combo box on a display, bare and under the window managers, used through XTest: typing "Ap"
 // completes to Apple with the rest selected, F4 opens the popup below the combo and inside the
 // screen with the current item's row focused, Enter in the popup chooses the focused row (one
-// OnSelect, the popup closed), and a click outside closes it without choosing.
+// OnSelect, the popup closed), a click outside closes it without choosing, and in the popup typed
+// text filters the rows and a click on a row chooses it.
 
 #include <gtest/gtest.h>
 
@@ -80,4 +81,24 @@ TEST_F(ComboBoxOnX11, TypingCompletesF4OpensBelowEnterChoosesAndAClickOutsideClo
   ASSERT_TRUE(PumpUntil([this] { return FCombo->DropDownWindow() == nullptr; })) << "a click outside did not close it";
   EXPECT_EQ(FCombo->ItemIndex(), 1);
   EXPECT_EQ(FSelects, selects + 1);
+}
+
+TEST_F(ComboBoxOnX11, TypedTextFiltersThePopupsRowsAndAClickOnARowChoosesIt) {
+  Type(Key(XK_F4));
+  ASSERT_TRUE(PumpUntil([this] { return PopupOpen(); })) << "F4 did not open the popup";
+  TZRLCustomComboBoxDropDownForm* popup = FCombo->DropDownForm();
+  TZRLTreeList* list = popup->List();
+  ASSERT_TRUE(PumpUntil([list] { return list->Focused(); })) << "the popup's list did not take the keys";
+  Type(Key(XK_a));
+  Type(Key(XK_n));
+  ASSERT_TRUE(PumpUntil([list] { return list->AbsoluteVisibleNodes()->Count() == 1; }))
+      << "\"an\" did not leave Banana alone: " << list->AbsoluteVisibleNodes()->Count() << " rows";
+  EXPECT_EQ(list->AbsoluteVisibleNodes()->GetItem(0)->Caption(), u"Banana");
+  EXPECT_EQ(FSelects, 0);
+  const TRect row = list->SubClass()->ContentViewInfo()->ViewItems()->GetItem(0)->Bounds();
+  Click(OnRoot(list, popup, TPoint(row.Left + 10, (row.Top + row.Bottom) / 2)));
+  ASSERT_TRUE(PumpUntil([this] { return FCombo->DropDownWindow() == nullptr; })) << "the click did not close it";
+  EXPECT_EQ(FCombo->ItemIndex(), 2);
+  EXPECT_EQ(FCombo->Text(), u"Banana");
+  EXPECT_EQ(FSelects, 1);
 }
