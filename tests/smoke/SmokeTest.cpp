@@ -2060,7 +2060,7 @@ TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) 
   }
 }
 
-TEST_F(Smoke, CombosSceneOpensThePopupBelowShowsTheImageAndRaisesTheSpinEditInBothSkinsAtTwoDPIs) {
+TEST_F(Smoke, CombosSceneOpensThePopupWithItsRowsBelowShowsTheImageAndRaisesTheSpinEditInBothSkinsAtTwoDPIs) {
   using namespace CombosScene;
   const int32_t screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
   const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
@@ -2101,9 +2101,11 @@ TEST_F(Smoke, CombosSceneOpensThePopupBelowShowsTheImageAndRaisesTheSpinEditInBo
       std::istringstream words(line);
       std::string word;
       size_t reported = 0;
-      TRect popup;
+      TRect popup, firstRow, focusedRow;
       int32_t rows = 0, focused = -1;
-      words >> word >> reported >> popup.Left >> popup.Top >> popup.Right >> popup.Bottom >> rows >> focused;
+      words >> word >> reported >> popup.Left >> popup.Top >> popup.Right >> popup.Bottom >> rows >> focused >>
+          firstRow.Left >> firstRow.Top >> firstRow.Right >> firstRow.Bottom >> focusedRow.Left >> focusedRow.Top >>
+          focusedRow.Right >> focusedRow.Bottom;
       EXPECT_EQ(popup.Top, combo.Bottom + 2) << "below the combo";
       EXPECT_EQ(popup.Left, combo.Left);
       EXPECT_EQ(popup.Width(), combo.Width());
@@ -2111,7 +2113,23 @@ TEST_F(Smoke, CombosSceneOpensThePopupBelowShowsTheImageAndRaisesTheSpinEditInBo
       EXPECT_EQ(rows, 8);
       EXPECT_EQ(focused, Current);
       EXPECT_GT(popup.Height(), 8 * 12 * form.DPI / 96);
-      Screenshot(shotName + "-open");
+      // The list draws its rows: eight of them fill the popup but for its frame, the focused row
+      // (the current item's) stands out from the first, and every row shows a text.
+      EXPECT_EQ(focusedRow.Top, firstRow.Top + Current * firstRow.Height());
+      EXPECT_LE(popup.Bottom - (firstRow.Top + 8 * firstRow.Height()), 2 * form.DPI / 96 + 2) << "not eight rows high";
+      const TScreenshot open = Screenshot(shotName + "-open");
+      const int32_t inRow = firstRow.Left + 2;
+      const auto middle = [](const TRect& R) { return (R.Top + R.Bottom) / 2; };
+      EXPECT_NE(open.Pixel(inRow, middle(focusedRow)), open.Pixel(inRow, middle(firstRow)))
+          << "the focused row is not drawn apart";
+      for (int32_t row = 0; row < 8; ++row) {
+        const int32_t top = firstRow.Top + row * firstRow.Height();
+        const uint32_t background = open.Pixel(inRow, top + firstRow.Height() / 2);
+        int32_t inked = 0;
+        for (int32_t y = top; y < top + firstRow.Height(); ++y)
+          for (int32_t x = inRow; x < inRow + firstRow.Height() * 2; ++x) inked += open.Pixel(x, y) != background;
+        EXPECT_GT(inked, firstRow.Height()) << "no text in row " << row;
+      }
       key(XK_Escape);
       ASSERT_TRUE(gallery.WaitForNthReport("closed " + index, 2, line)) << "Escape did not close it";
 

@@ -131,8 +131,15 @@ void RunCombosScene(TX11Backend& ABackend, const std::string& AReadyFile, bool A
       TZRLCustomComboBoxDropDownForm* popup = scene.Combo->DropDownForm();
       if (popup && popup != scene.ReportedPopup && popup->Popuped() && IsWindowVisible(popup->Handle())) {
         scene.ReportedPopup = popup;
+        // The popup, its rows, the focused one, and where the list draws the first and the focused.
+        TZRLTreeList* list = popup->List();
+        TZRLTreeListSubClassContentViewInfo* content = list->SubClass()->ContentViewInfo();
+        const auto* rows = content->ViewItems();
+        const TZRLTreeListSubClassContentCell* focused = content->FindViewItem(list->FocusedNode());
         report("dropped " + index + " " + ScreenRectText(popup, TRect(0, 0, popup->Width(), popup->Height())) + " " +
-               std::to_string(popup->VisibleRowCount()) + " " + std::to_string(popup->FocusedRow()));
+               std::to_string(popup->VisibleRowCount()) + " " + std::to_string(popup->FocusedRow()) + " " +
+               ScreenRectText(list, rows->Count() > 0 ? rows->GetItem(0)->Bounds() : TRect()) + " " +
+               ScreenRectText(list, focused ? focused->Bounds() : TRect()));
       }
       if (!popup && scene.ReportedPopup) {
         scene.ReportedPopup = nullptr;
