@@ -291,6 +291,11 @@ TEST_F(ComboBox, TypedTextFiltersThePopupsRowsAndEnterChoosesTheOneFocused) {
   EXPECT_EQ(list->AbsoluteVisibleNodes()->Count(), 2);
   Type(VK_BACK);
   EXPECT_EQ(list->AbsoluteVisibleNodes()->Count(), 5 - 1) << "\"a\" is in every item but Cherry";
+  // Escape ends the search first: every row is back, the first focused, the popup still open.
+  Type(VK_ESCAPE);
+  ASSERT_EQ(combo->DropDownForm(), popup);
+  EXPECT_EQ(list->AbsoluteVisibleNodes()->Count(), 5);
+  EXPECT_EQ(popup->FocusedRow(), 0);
   Type(VK_DOWN);
   EXPECT_EQ(popup->FocusedRow(), 1);
   EXPECT_EQ(FSelects, 0) << "moving in the popup chooses nothing";
@@ -301,14 +306,17 @@ TEST_F(ComboBox, TypedTextFiltersThePopupsRowsAndEnterChoosesTheOneFocused) {
   Pump();
   EXPECT_EQ(combo->DropDownForm(), nullptr);
 
-  // Without auto-completion the popup does not search.
+  // Without auto-completion the popup does not search; Escape closes it, choosing nothing.
   combo->SetAutoComplete(false);
   Type(VK_F1 + 3);
   ASSERT_NE(combo->DropDownForm(), nullptr);
   TypeText(u"an");
   EXPECT_EQ(combo->DropDownForm()->List()->AbsoluteVisibleNodes()->Count(), 5);
-  combo->CloseDropDown();
+  Type(VK_ESCAPE);
   Pump();
+  EXPECT_EQ(combo->DropDownForm(), nullptr);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(FSelects, 1);
 }
 
 TEST_F(ComboBox, AClickOnARowChoosesItAPressMovedToAnotherRowDoesNotAndTheHoveredRowIsLit) {
