@@ -333,6 +333,8 @@ void TZRLCustomEdit::AfterConstruction() {
 }
 
 void TZRLCustomEdit::BeforeDestruction() {
+  // Going from here on: the inner edit leaving realigns the control, which must measure nothing.
+  Destroying();
   TReleaseErrors errors;
   errors.Run([this] { DestroyEditor(); });
   errors.Run([this] { SetButtonsImages(nullptr); });

@@ -18,6 +18,27 @@
 
 namespace {
 
+// Counts its measures of the auto height into a counter of the test's.
+class TMeasuringSpinEdit : public TZRLSpinEdit {
+  ZRL_CLASS(TMeasuringSpinEdit, TZRLSpinEdit)
+
+ public:
+  using TZRLSpinEdit::TZRLSpinEdit;
+  int32_t* Measures = nullptr;
+
+ protected:
+  void CalculateAutoHeight(int32_t& AHeight) override {
+    if (Measures) ++*Measures;
+    TZRLSpinEdit::CalculateAutoHeight(AHeight);
+  }
+};
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TMeasuringSpinEdit)
+
+namespace {
+
 class SpinEdit : public EditorsFixture {
  protected:
   void SetUp() override {
@@ -355,4 +376,18 @@ TEST_F(SpinEdit, TheTextIsCentredInABoxTallerThanALine) {
   const TRect text = FSpin->InnerEdit()->BoundsRect();
   EXPECT_EQ(text.Height(), FSpin->InnerEdit()->TextHeight());
   EXPECT_NEAR(text.Top + text.Bottom, FSpin->ClientRect().Top + FSpin->ClientRect().Bottom, 1);
+}
+
+TEST_F(SpinEdit, OneBeingFreedMeasuresNothing) {
+  // At the program's end the fonts may be gone before the controls: a spin edit whose inner edit
+  // leaves it as it goes is laid out again, and must not measure text then.
+  int32_t measures = 0;
+  TMeasuringSpinEdit* spin = Make<TMeasuringSpinEdit>(TRect(10, 50, 130, 70));
+  spin->Measures = &measures;
+  spin->SetBounds(10, 50, 120, 20);
+  EXPECT_GT(measures, 0) << "it measures while it lives";
+  spin->SetResourceCollection(nullptr);
+  measures = 0;
+  Free(spin);
+  EXPECT_EQ(measures, 0);
 }
