@@ -102,6 +102,20 @@ class TRegistry {
     return link.release();
   }
 
+  // With the lock held: a link that holds nothing any more leaves the map and goes. An object may
+  // be linked for a moment while it is being freed, after its own release (a handler's guard of
+  // it): an empty link left behind would stand for whatever object is made next at that address,
+  // and a plain component made there would never be watched, so its weak references would outlive
+  // it.
+  void DropIfEmpty(TZRLObjectLink* ALink) {
+    const auto empty = [](const auto& AList) { return !AList || AList->Count() == 0; };
+    if (!ALink || !empty(ALink->FWeakReferences) || !empty(ALink->FRemoveListeners) ||
+        !empty(ALink->FExtensions) || !empty(ALink->FBridges))
+      return;
+    FLinks.erase(ALink->FObject);
+    delete ALink;
+  }
+
   // With the lock held: the link leaves the map and belongs to the caller.
   TZRLObjectLink* Take(TObject* AObject) {
     const auto it = FLinks.find(AObject);
@@ -191,8 +205,10 @@ void TZRLObjectLinks::AddWeakReference(TObject* AObject, const TZRLWeakReference
 void TZRLObjectLinks::RemoveWeakReference(TObject* AObject, void* AField) {
   TRegistry& registry = TRegistry::Instance();
   TZRLCriticalSectionGuard guard(registry.Lock());
-  if (TZRLObjectLink* link = registry.Find(AObject); link && link->FWeakReferences)
+  if (TZRLObjectLink* link = registry.Find(AObject); link && link->FWeakReferences) {
     link->FWeakReferences->Remove(TZRLWeakReference{AField, nullptr});
+    registry.DropIfEmpty(link);
+  }
 }
 
 void TZRLObjectLinks::RegisterRemoveListener(TObject* AObject, const IRef<IZRLObjectRemoveNotify>& AListener) {
@@ -208,6 +224,7 @@ void TZRLObjectLinks::UnregisterRemoveListener(IZRLObjectRemoveNotify* AListener
     registry.ForEach([&](TZRLObjectLink& ALink) { RemoveReference(ALink.FRemoveListeners.get(), AListener); });
   } else if (TZRLObjectLink* link = registry.Find(AObject)) {
     RemoveReference(link->FRemoveListeners.get(), AListener);
+    registry.DropIfEmpty(link);
   }
 }
 
@@ -220,7 +237,10 @@ void TZRLObjectLinks::RegisterExtension(TObject* AObject, const IRef<IInterface>
 void TZRLObjectLinks::UnregisterExtension(TObject* AObject, IInterface* AExtension) {
   TRegistry& registry = TRegistry::Instance();
   TZRLCriticalSectionGuard guard(registry.Lock());
-  if (TZRLObjectLink* link = registry.Find(AObject)) RemoveReference(link->FExtensions.get(), AExtension);
+  if (TZRLObjectLink* link = registry.Find(AObject)) {
+    RemoveReference(link->FExtensions.get(), AExtension);
+    registry.DropIfEmpty(link);
+  }
 }
 
 bool TZRLObjectLinks::GetExtension(TObject* AObject, const TGUID& AIID, void** AObj) {
@@ -261,6 +281,8 @@ void TZRLObjectLinks::UnregisterBridge(TObject* AObject1, TObject* AObject2) {
   };
   forget(link1, link2);
   forget(link2, link1);
+  registry.DropIfEmpty(link1);
+  if (link2 != link1) registry.DropIfEmpty(link2);
 }
 
 void TZRLObjectLinks::Release(TObject* AObject) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <latch>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -420,4 +423,29 @@ TEST(ObjectLinks, ObjectWhoseListenerRaisesIsGoneAndTheErrorIsRaisedAfter) {
     ExpectRaises<Exception>([&] { c.FreeIt(log); }, u"listener failed");
     EXPECT_EQ(log, c.Expected);
   }
+}
+
+namespace {
+// An object that can have links and releases none itself: a test stands in for its release.
+class TLinkedObject : public TZRLUnknownObject, public virtual IZRLObjectLinksSupport {
+  ZRL_CLASS(TLinkedObject, TZRLUnknownObject)
+};
+}  // namespace
+ZRL_IMPLEMENT_CLASS(TLinkedObject, IZRLObjectLinksSupport)
+
+// An object guarded for a moment after its release (a handler's weak guard while it goes) leaves
+// nothing behind in the registry: a plain component made at its address later is watched as any
+// other, and its weak references are cleared when it goes (they outlived it, pointing at freed
+// memory).
+TEST(ObjectLinks, AnObjectGuardedAfterItsReleaseLeavesNoLinkForTheNextAtItsAddress) {
+  alignas(64) static std::byte storage[std::max(sizeof(TLinkedObject), sizeof(TComponent))];
+  auto* linked = new (storage) TLinkedObject();
+  TZRLObjectLinks::Release(linked);
+  { const TZRLWeak<TLinkedObject> alive = linked; }
+  linked->~TLinkedObject();
+
+  auto* plain = new (storage) TComponent(nullptr);
+  TZRLWeak<TComponent> field = plain;
+  plain->~TComponent();  // deleted without Free: it still tells whom it notifies
+  EXPECT_EQ(field.get(), nullptr);
 }

@@ -366,9 +366,8 @@ TEST_F(DropDownEdit, ThePopupIsFreedFromTheQueueNeverInsideItsOwnEvent) {
   FBackend->TypeKey(VK_ESCAPE);
   Pump();
   EXPECT_EQ(TTestDropDownPopup::ClosesOutlived, 1);
-  // Freed from the queue. On a loaded machine the popup may still be handling a message when the
-  // queue first turns; it then goes at a later turn, which PumpUntil's ticker brings.
-  EXPECT_TRUE(PumpUntil([&] { return !popup; })) << "never freed from the queue";
+  // Freed from the queue at its first turn.
+  EXPECT_FALSE(popup) << "never freed from the queue";
   EXPECT_EQ(FEdit->DropDownWindow(), nullptr);
   // Closed by the program from a handler of the popup's own: the same.
   ASSERT_TRUE(FEdit->DropDown());
@@ -377,7 +376,7 @@ TEST_F(DropDownEdit, ThePopupIsFreedFromTheQueueNeverInsideItsOwnEvent) {
   second->SetKeyPreview(true);
   FBackend->TypeKey('A');
   Pump();
-  EXPECT_TRUE(PumpUntil([&] { return !second; }));
+  EXPECT_FALSE(second);
   EXPECT_EQ(FEdit->DropDownWindow(), nullptr);
   // An edit freed while its popup is open takes the popup and its postponed free with it.
   ASSERT_TRUE(FEdit->DropDown());
@@ -385,7 +384,7 @@ TEST_F(DropDownEdit, ThePopupIsFreedFromTheQueueNeverInsideItsOwnEvent) {
   FEdit->DropDownWindow()->PopupClose();
   FreeControl(FEdit);
   Pump();
-  EXPECT_TRUE(PumpUntil([&] { return !third; }));
+  EXPECT_FALSE(third);
 }
 
 // ---- TZRLDropDown ----
