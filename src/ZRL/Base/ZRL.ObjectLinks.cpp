@@ -112,6 +112,10 @@ class TRegistry {
     if (!ALink || !empty(ALink->FWeakReferences) || !empty(ALink->FRemoveListeners) ||
         !empty(ALink->FExtensions) || !empty(ALink->FBridges))
       return;
+    // A plain component was asked to tell the notifier when it goes; each request counts, so the
+    // one made with the link goes with it.
+    if (FNotifier && !ALink->FObject->ClassType()->FindInterface(IZRLObjectLinksSupport::IID))
+      if (auto* component = Cast<TComponent>(ALink->FObject)) component->RemoveFreeNotification(FNotifier.get());
     FLinks.erase(ALink->FObject);
     delete ALink;
   }

@@ -445,7 +445,11 @@ TEST(ObjectLinks, AnObjectGuardedAfterItsReleaseLeavesNoLinkForTheNextAtItsAddre
   linked->~TLinkedObject();
 
   auto* plain = new (storage) TComponent(nullptr);
+  // A guard that comes and goes leaves the component as unwatched as it was.
+  { const TZRLWeak<TComponent> alive = plain; }
+  EXPECT_FALSE(plain->ComponentState().Contains(csFreeNotification));
   TZRLWeak<TComponent> field = plain;
+  EXPECT_TRUE(plain->ComponentState().Contains(csFreeNotification));
   plain->~TComponent();  // deleted without Free: it still tells whom it notifies
   EXPECT_EQ(field.get(), nullptr);
 }
