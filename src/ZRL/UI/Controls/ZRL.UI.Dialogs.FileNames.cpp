@@ -1,13 +1,17 @@
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileNames.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 
 #include "Platform/System/StringUtils.h"
@@ -260,6 +264,120 @@ bool zrListChooserFolder(std::u16string_view AFolder, std::u16string_view AMask,
   AEntries = std::move(folders);
   AEntries.insert(AEntries.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
   return true;
+}
+
+// ---- Places ------------------------------------------------------------------------------------
+
+namespace {
+
+// The user's folders file is a few lines; anything far larger is no such file.
+constexpr std::streamsize kMaxUserDirsFileSize = 64 * 1024;
+
+// One line's quoted value with its escapes undone; false when the line is not KEY="value" with
+// nothing but blanks or a comment after the closing quote.
+bool UserDirsValue(std::string_view ALine, std::string& AValue) {
+  size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (at < ALine.size() && (ALine[at] == ' ' || ALine[at] == '\t')) ++at;
+  };
+  skipBlanks();
+  const size_t keyStart = at;
+  while (at < ALine.size() && (std::isalnum(static_cast<unsigned char>(ALine[at])) || ALine[at] == '_')) ++at;
+  const std::string_view key = ALine.substr(keyStart, at - keyStart);
+  if (!key.starts_with("XDG_") || !key.ends_with("_DIR") || key.size() <= 8) return false;
+  skipBlanks();
+  if (at >= ALine.size() || ALine[at] != '=') return false;
+  ++at;
+  skipBlanks();
+  if (at >= ALine.size() || ALine[at] != '"') return false;
+  ++at;
+  AValue.clear();
+  for (;; ++at) {
+    if (at >= ALine.size()) return false;  // no closing quote
+    const char c = ALine[at];
+    if (c == '"') break;
+    if (c == '\\' && at + 1 < ALine.size() && std::strchr("\"\\$`", ALine[at + 1]) != nullptr) {
+      AValue += ALine[++at];
+      continue;
+    }
+    if (c == '\0') return false;
+    AValue += c;
+  }
+  ++at;
+  skipBlanks();
+  return at == ALine.size() || ALine[at] == '#';
+}
+
+UnicodeString WithoutTrailingSlash(UnicodeString APath) {
+  while (APath.size() > 1 && APath.back() == u'/') APath.pop_back();
+  return APath;
+}
+
+bool IsFolder(std::u16string_view APath) {
+  struct stat info {};
+  return stat(UTF8Encode(APath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::vector<UnicodeString> zrParseUserDirs(std::string_view AText, std::u16string_view AHome) {
+  std::vector<UnicodeString> folders;
+  size_t start = 0;
+  while (start < AText.size()) {
+    const size_t end = std::min(AText.find('\n', start), AText.size());
+    std::string_view line = AText.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::string raw;
+    UnicodeString value;
+    if (!UserDirsValue(line, raw) || !TryUTF8ToString(raw, value)) continue;
+    UnicodeString path;
+    if (value == u"$HOME" || value.starts_with(u"$HOME/"))
+      path = UnicodeString(AHome) + u"/" + value.substr(5);
+    else if (!value.empty() && value.front() == u'/')
+      path = value;
+    else
+      continue;  // the file's format allows nothing else
+    folders.push_back(WithoutTrailingSlash(zrNormalizePath(path)));
+  }
+  return folders;
+}
+
+UnicodeString zrUserHomeFolder() {
+  UnicodeString home;
+  if (const char* env = std::getenv("HOME"); env && *env == '/') TryUTF8ToString(env, home);
+  if (home.empty())
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir == '/')
+      TryUTF8ToString(user->pw_dir, home);
+  return home.empty() ? UnicodeString(u"/") : WithoutTrailingSlash(zrNormalizePath(home));
+}
+
+UnicodeString zrUserDirsFile(std::u16string_view AHome) {
+  UnicodeString config;
+  if (const char* env = std::getenv("XDG_CONFIG_HOME"); env && *env == '/') TryUTF8ToString(env, config);
+  if (config.empty()) config = UnicodeString(AHome) + u"/.config";
+  return WithoutTrailingSlash(config) + u"/user-dirs.dirs";
+}
+
+std::vector<TZRLChooserPlace> zrChooserPlaces(std::u16string_view AHome, std::u16string_view AUserDirsFile) {
+  const UnicodeString home = WithoutTrailingSlash(UnicodeString(AHome));
+  std::vector<TZRLChooserPlace> places{{u"Home", home == u"/" ? home : home + u"/"}};
+  std::string text;
+  if (std::ifstream file(UTF8Encode(AUserDirsFile), std::ios::binary); file) {
+    text.resize(static_cast<size_t>(kMaxUserDirsFileSize));
+    file.read(text.data(), kMaxUserDirsFileSize);
+    text.resize(static_cast<size_t>(file.gcount()));
+  }
+  for (const UnicodeString& folder : zrParseUserDirs(text, home)) {
+    // A folder the user switched off points at home; "/" has its own place.
+    if (folder == home || folder == u"/" || !IsFolder(folder)) continue;
+    const UnicodeString withSlash = folder + u"/";
+    if (std::any_of(places.begin(), places.end(), [&](const TZRLChooserPlace& P) { return P.Folder == withSlash; }))
+      continue;
+    places.push_back({folder.substr(folder.rfind(u'/') + 1), withSlash});
+  }
+  places.push_back({u"/", u"/"});
+  return places;
 }
 
 TZRLChooserOutcome zrCheckChooserName(std::u16string_view APath, bool ASaveDialog, TZRLFileDialogOptions AOptions,

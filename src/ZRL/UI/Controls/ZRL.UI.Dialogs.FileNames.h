@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,28 @@ struct TZRLChooserEntry {
 // when the folder cannot be read; AEntries then untouched.
 bool zrListChooserFolder(std::u16string_view AFolder, std::u16string_view AMask, bool AShowHidden,
                          std::vector<TZRLChooserEntry>& AEntries, UnicodeString& AError);
+
+// One entry of the chooser's places: its caption and its folder (with a trailing "/").
+struct TZRLChooserPlace {
+  UnicodeString Caption;
+  UnicodeString Folder;
+};
+
+// The user's folders an XDG user-dirs.dirs text names, in the file's order: each line
+// XDG_<NAME>_DIR="<path>", the path "$HOME" or "$HOME/..." (from AHome) or absolute, with the
+// shell's \" \\ \$ \` escapes inside the quotes. Comments, blank lines and any line of another form
+// are left out, as are values that are not UTF-8. The paths are normalised, without a trailing "/".
+std::vector<UnicodeString> zrParseUserDirs(std::string_view AText, std::u16string_view AHome);
+// The user's home folder ($HOME, else the password database's), without a trailing "/"; "/" when
+// neither names one.
+UnicodeString zrUserHomeFolder();
+// Where the user's folders are named: $XDG_CONFIG_HOME/user-dirs.dirs, else
+// <home>/.config/user-dirs.dirs.
+UnicodeString zrUserDirsFile(std::u16string_view AHome);
+// The chooser's places: the home folder ("Home"), the user's folders AUserDirsFile names that
+// exist and are not home (each once, captioned by their last step), then "/". A missing or
+// unreadable file names none.
+std::vector<TZRLChooserPlace> zrChooserPlaces(std::u16string_view AHome, std::u16string_view AUserDirsFile);
 
 // What taking a name came to.
 enum TZRLChooserVerdict : uint8_t {

@@ -20,6 +20,7 @@
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileChooser.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileNames.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.MessageForm.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
@@ -664,6 +665,7 @@ void TZRLLanguageList::SelectDefaultLanguage(int32_t AUserLanguage) {
 
 void InitializeDialogs() {
   TZRLDialogsStrs::ResetLocalization();
+  zrSetFileChooser(zrRunFileChooserForm);
   if (IsWin7OrLater()) TZRLExceptionMessageDialog::Register();
 }
 

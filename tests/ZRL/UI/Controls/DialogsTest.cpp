@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,10 +17,13 @@
 #include "Platform/Controls/Forms.h"
 #include "Platform/Controls/ImageList.h"
 #include "Platform/Graphics/ImageCodecs.h"
+#include "Platform/System/DateTime.h"
 #include "Platform/System/Exceptions.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Backend.h"
 #include "Platform/Windows/Input.h"
+#include "Support/Environment.h"
 #include "Support/TempFolder.h"
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.MUI.h"
@@ -29,13 +33,20 @@
 #include "ZRL/Base/ZRL.Utils.Strings.Transcode.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Memo.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileChooser.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileNames.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.MessageForm.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/UIFixture.h"
+#include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.Controls.Labels.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 void LoadLanguage(const char* AText) {
   TBytesStream stream(TBytes(AText, AText + std::strlen(AText)));
@@ -519,10 +530,266 @@ TEST_F(Dialogs, AFileDialogRunRemembersItsFolderPerIdentityAndACancelOrAFailureC
   EXPECT_EQ(first->Files()->Count(), 3);
   EXPECT_EQ(first->FileName(), u"/p/a.png");
 
-  // Without a chooser installed the program is told so.
+  // Without a chooser installed (the library's start installs ours) the program is told so.
+  zrSetFileChooser(nullptr);
   TOwned<TZRLFileDialog> real = MakeOwned<TZRLFileDialog>(nullptr);
   EXPECT_THROW(real->Execute(false, nullptr), ENotSupportedException);
   EXPECT_EQ(zrGetCurrentDir(), current);
+}
+
+// ---- The chooser's form ----
+
+// A folder of two folders and three files, and a home with a user folder.
+class DialogsChooser : public Dialogs {
+ protected:
+  void SetUp() override {
+    Dialogs::SetUp();
+    for (const char* name : {"beta", "Alpha"}) fs::create_directory(Folder.Path() / name);
+    WriteFile(Folder.Path() / "a.tvsk", std::string(2000, 'x'));
+    WriteFile(Folder.Path() / "c.tvsk", "x");
+    WriteFile(Folder.Path() / "notes.txt", "x");
+    fs::create_directories(Home.Path() / "Documents");
+    fs::create_directories(Home.Path() / ".config");
+    WriteFile(Home.Path() / ".config/user-dirs.dirs",
+              "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+              "XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DESKTOP_DIR=\"$HOME/\"\n");
+    FinalizeDialogs();
+    InitializeDialogs();
+  }
+  void TearDown() override {
+    FinalizeDialogs();
+    Dialogs::TearDown();
+  }
+  UnicodeString HomeFolder() const { return WithoutSlash(Home.File(u"")); }
+  static UnicodeString WithoutSlash(UnicodeString APath) {
+    APath.pop_back();
+    return APath;
+  }
+  TZRLFileChooserRequest Request(bool ASave, TZRLFileDialogOptions AOptions = kDefaultFileDialogOptions) const {
+    TZRLFileChooserRequest request;
+    request.SaveDialog = ASave;
+    request.Filter = u"Skin Projects|*.tvsk;|All files|*.*";
+    request.InitialDir = Folder.File(u"");
+    request.Options = AOptions;
+    return request;
+  }
+  TOwned<TZRLFileChooserForm> MakeChooser(const TZRLFileChooserRequest& ARequest) const {
+    return TZRLForm::CreateDialog<TZRLFileChooserForm>(
+        nullptr, ARequest, Folder.File(u""), HomeFolder(),
+        zrChooserPlaces(HomeFolder(), HomeFolder() + u"/.config/user-dirs.dirs"));
+  }
+  static std::vector<UnicodeString> Column(TZRLTreeList* AList, int32_t AColumn) {
+    std::vector<UnicodeString> values;
+    for (int32_t i = 0; i < AList->RootNode()->ChildrenCount(); ++i)
+      values.push_back(AList->RootNode()->GetChildren(i)->GetValue(AColumn));
+    return values;
+  }
+  TZRLFileChooserForm* Chooser() { return Cast<TZRLFileChooserForm>(FApplication->Screen()->ActiveCustomForm()); }
+  // A file dialog over the folder that runs the library's chooser.
+  TOwned<TZRLFileDialog> MakeFileDialog(TZRLFileDialogOptions AOptions = kDefaultFileDialogOptions) const {
+    TOwned<TZRLFileDialog> dialog = MakeOwned<TZRLFileDialog>(nullptr);
+    dialog->SetFilter(u"Skin Projects|*.tvsk;|All files|*.*");
+    dialog->SetInitialDir(Folder.File(u""));
+    dialog->SetOptions(AOptions);
+    return dialog;
+  }
+  // The steps, then the chooser cancelled if it is still open (the test then sees the run fail).
+  void ChooserSteps(std::vector<std::function<void()>> ASteps) {
+    ASteps.insert(ASteps.begin(), [] {});
+    ASteps.push_back([] {});
+    ASteps.push_back([this] {
+      if (TZRLMessageForm* box = Box()) box->SetModalResult(IDCANCEL);
+    });
+    ASteps.push_back([this] {
+      if (TZRLFileChooserForm* chooser = Chooser()) chooser->SetModalResult(mrCancel);
+    });
+    OnIdleSteps(std::move(ASteps));
+  }
+  void TypeText(std::u16string_view AText) {
+    for (char16_t c : AText) Type(static_cast<uint16_t>(c >= u'a' && c <= u'z' ? c - u'a' + 'A' : c), {}, {&c, 1});
+  }
+
+  TTempFolder Folder;
+  TTempFolder Home;
+  // The chooser's places come from this home.
+  TEnvironmentGuard FHome{"HOME", Home.Path().string()};
+  TEnvironmentGuard FConfigHome{"XDG_CONFIG_HOME", ""};
+};
+
+TEST_F(DialogsChooser, TheFormShowsFoldersFirstThenTheMatchingFilesWithTheirSizeAndDateAndThePlaces) {
+  TOwned<TZRLFileChooserForm> form = MakeChooser(Request(true));
+  EXPECT_EQ(form->Caption(), u"Save As");
+  EXPECT_EQ(form->BorderStyle(), bsSizeable);
+  EXPECT_EQ(form->FolderEdit()->Text(), Folder.File(u""));
+  EXPECT_EQ(Column(form->FileList(), 0), (std::vector<UnicodeString>{u"Alpha", u"beta", u"a.tvsk", u"c.tvsk"}));
+  EXPECT_EQ(Column(form->FileList(), 1),
+            (std::vector<UnicodeString>{u"Folder", u"Folder", zrFormatFileSize(2000, true), zrFormatFileSize(1, true)}));
+  const std::vector<TZRLChooserEntry>& entries = form->Model()->Entries();
+  EXPECT_EQ(Column(form->FileList(), 2)[2], FormatDateTime(u"yyyy-mm-dd hh:nn", entries[2].Modified));
+  // Home, the user's folders that exist and are not home, and the root.
+  EXPECT_EQ(Column(form->PlacesList(), 0), (std::vector<UnicodeString>{u"Home", u"Documents", u"/"}));
+  EXPECT_EQ(form->Places()[1].Folder, Home.File(u"Documents/"));
+  // The type combo holds the pairs; another pair lists the folder again.
+  ASSERT_EQ(form->TypeCombo()->Count(), 2);
+  EXPECT_EQ(form->TypeCombo()->ItemIndex(), 0);
+  form->TypeCombo()->SetItemIndex(1);
+  EXPECT_EQ(form->Model()->FilterIndex(), 2);
+  EXPECT_EQ(Column(form->FileList(), 0),
+            (std::vector<UnicodeString>{u"Alpha", u"beta", u"a.tvsk", u"c.tvsk", u"notes.txt"}));
+
+  // The title, else the kind of dialog; fixed in size without ofEnableSizing.
+  TZRLFileChooserRequest open = Request(false, {ofFileMustExist});
+  open.Title = u"Open a Skin";
+  TOwned<TZRLFileChooserForm> fixed = MakeChooser(open);
+  EXPECT_EQ(fixed->Caption(), u"Open a Skin");
+  EXPECT_EQ(fixed->BorderStyle(), bsDialog);
+  open.Title = u"";
+  EXPECT_EQ(MakeChooser(open)->Caption(), u"Open");
+}
+
+TEST_F(DialogsChooser, TheLayoutFillsTheFormAtEveryScaleAndFollowsItsSize) {
+  for (const int32_t dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    // The application's target DPI scales the form as it shows, as it does every dialog.
+    TZRLApplication::SetTargetDPI(dpi);
+    TScopeExit reset([] { TZRLApplication::SetTargetDPI(0); });
+    TOwned<TZRLFileChooserForm> form = MakeChooser(Request(true));
+    form->Show();
+    ASSERT_EQ(form->PixelsPerInch(), dpi);
+    const auto check = [&] {
+      const TRect client = form->ClientRect();
+      const int32_t padding = 8 * dpi / 96;
+      const TRect folder = form->FolderEdit()->BoundsRect(), up = form->UpButton()->BoundsRect();
+      const TRect places = form->PlacesList()->BoundsRect(), files = form->FileList()->BoundsRect();
+      const TRect name = form->NameEdit()->BoundsRect(), type = form->TypeCombo()->BoundsRect();
+      const TRect ok = form->OKButton()->BoundsRect(), cancel = form->CancelButton()->BoundsRect();
+      EXPECT_EQ(folder.Left, padding);
+      EXPECT_EQ(up.Right, client.Right - padding);
+      EXPECT_LT(folder.Right, up.Left);
+      EXPECT_GT(places.Top, std::max(folder.Bottom, up.Bottom));
+      EXPECT_EQ(places.Top, files.Top);
+      EXPECT_LT(places.Right, files.Left);
+      EXPECT_EQ(files.Right, client.Right - padding);
+      EXPECT_LT(files.Bottom, std::min(name.Top, ok.Top));
+      EXPECT_LT(name.Bottom, type.Top);
+      EXPECT_LT(name.Right, ok.Left);
+      EXPECT_LT(ok.Bottom, cancel.Top);
+      EXPECT_EQ(cancel.Right, client.Right - padding);
+      EXPECT_EQ(cancel.Bottom, client.Bottom - padding);
+      EXPECT_GE(ok.Width(), 96 * dpi / 96);
+    };
+    check();
+    form->SetBounds(form->Left(), form->Top(), form->Width() + 200 * dpi / 96, form->Height() + 100 * dpi / 96);
+    check();
+  }
+}
+
+TEST_F(DialogsChooser, ATypedNameAndEnterGiveTheFileWithTheExtensionOfThePair) {
+  TOwned<TZRLFileDialog> dialog = MakeFileDialog();
+  bool shown = false;
+  ChooserSteps({[&] {
+                  shown = Chooser() != nullptr;
+                  TypeText(u"b");
+                },
+                [&] { Type(VK_RETURN); }});
+  ASSERT_TRUE(dialog->Execute(true, nullptr));
+  EXPECT_TRUE(shown) << "the library's start installs the chooser";
+  EXPECT_EQ(dialog->FileName(), Folder.File(u"b.tvsk"));
+  EXPECT_EQ(dialog->FilterIndex(), 1);
+}
+
+TEST_F(DialogsChooser, FoldersAreEnteredFromTheListTheFolderEditUpAndThePlaces) {
+  TOwned<TZRLFileDialog> dialog = MakeFileDialog(kDefaultFileDialogOptions + ofFileMustExist);
+  std::vector<UnicodeString> folders;
+  UnicodeString warning;
+  ChooserSteps({// Enter on a folder's row goes into it.
+                [&] {
+                  Chooser()->FileList()->SetFocus();
+                  Chooser()->FileList()->SetFocusedNode(Chooser()->EntryNode(1));
+                  Type(VK_RETURN);
+                },
+                [&] {
+                  folders.push_back(Chooser()->Model()->Folder());
+                  FBackend->Click(Centre(Chooser()->UpButton()));
+                },
+                // A folder typed into the folder edit; then one that is not there.
+                [&] {
+                  folders.push_back(Chooser()->Model()->Folder());
+                  Chooser()->FolderEdit()->SetFocus();
+                  Chooser()->FolderEdit()->SetText(u"Alpha");
+                  Type(VK_RETURN);
+                },
+                [&] {
+                  folders.push_back(Chooser()->Model()->Folder());
+                  Chooser()->FolderEdit()->SetText(u"missing");
+                  Type(VK_RETURN);
+                },
+                [&] {
+                  warning = Box() ? Box()->TextLabel()->Caption() : u"";
+                  Type(VK_ESCAPE);
+                },
+                [&] {
+                  folders.push_back(Chooser()->Model()->Folder());
+                  folders.push_back(Chooser()->FolderEdit()->Text());
+                  // A place.
+                  Chooser()->PlacesList()->SetFocusedNode(Chooser()->PlacesList()->RootNode()->GetChildren(1));
+                },
+                [&] {
+                  folders.push_back(Chooser()->Model()->Folder());
+                  Chooser()->GoToFolder(Folder.File(u""));
+                  // A file's row and Enter choose it.
+                  Chooser()->FileList()->SetFocus();
+                  Chooser()->FileList()->SetFocusedNode(Chooser()->EntryNode(3));
+                  Type(VK_RETURN);
+                }});
+  ASSERT_TRUE(dialog->Execute(false, nullptr));
+  EXPECT_EQ(folders, (std::vector<UnicodeString>{Folder.File(u"beta/"), Folder.File(u""), Folder.File(u"Alpha/"),
+                                                 Folder.File(u"Alpha/"), Folder.File(u"Alpha/"),
+                                                 Home.File(u"Documents/")}));
+  EXPECT_NE(warning.find(u"cannot be opened"), UnicodeString::npos) << UTF8Encode(warning);
+  EXPECT_EQ(dialog->FileName(), Folder.File(u"c.tvsk"));
+}
+
+TEST_F(DialogsChooser, AnOverwriteAnsweredNoKeepsTheChooserOpenAndEscCancelsChangingNothing) {
+  TOwned<TZRLFileDialog> dialog = MakeFileDialog();
+  dialog->SetFileName(u"/before/skin.tvsk");
+  bool asked = false, stayed = false;
+  ChooserSteps({[&] {
+                  Chooser()->NameEdit()->SetText(u"a.tvsk");
+                  Type(VK_RETURN);
+                },
+                [&] {
+                  asked = Box() && Box()->TextLabel()->Caption().find(u"already exists") != UnicodeString::npos;
+                  Type(VK_RETURN);  // No is the default
+                },
+                [&] {
+                  stayed = Chooser() != nullptr;
+                  Type(VK_ESCAPE);
+                }});
+  EXPECT_FALSE(dialog->Execute(true, nullptr));
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(dialog->FileName(), u"/before/skin.tvsk");
+  EXPECT_EQ(dialog->Files()->Count(), 0);
+}
+
+TEST_F(DialogsChooser, SeveralSelectedFilesAreTakenTogetherWithMultiSelect) {
+  TOwned<TZRLFileDialog> dialog = MakeFileDialog(kDefaultFileDialogOptions + ofAllowMultiSelect);
+  UnicodeString shownNames;
+  ChooserSteps({[&] {
+                  TZRLFileChooserForm* chooser = Chooser();
+                  chooser->EntryNode(2)->SetSelected(true);
+                  chooser->EntryNode(3)->SetSelected(true);
+                },
+                [&] {
+                  shownNames = Chooser()->NameEdit()->Text();
+                  Type(VK_RETURN);
+                }});
+  ASSERT_TRUE(dialog->Execute(false, nullptr));
+  EXPECT_EQ(shownNames, u"\"a.tvsk\" \"c.tvsk\"");
+  ASSERT_EQ(dialog->Files()->Count(), 2);
+  EXPECT_EQ(dialog->Files()->GetString(0), Folder.File(u"a.tvsk"));
+  EXPECT_EQ(dialog->Files()->GetString(1), Folder.File(u"c.tvsk"));
 }
 
 // ---- The input query ----

@@ -100,6 +100,47 @@ TEST(FileNames, TypedNamesBecomeFullPathsWithoutLookingAtTheDisk) {
     EXPECT_EQ(zrResolveTypedName(u"/work/skins/", c.Typed, u"/home/ann"), c.Expected) << UTF8Encode(c.Typed);
 }
 
+TEST(FileNames, TheUserFoldersFileNamesFoldersFromHomeOrAbsoluteAndNothingElse) {
+  const struct {
+    const char* Text;
+    std::vector<UnicodeString> Expected;
+  } cases[] = {
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"/data/music\"\n", {u"/home/ann/Desktop", u"/data/music"}},
+      {"# comment\n\n  XDG_DOCUMENTS_DIR = \"$HOME/My Documents/\"  # mine\r\n", {u"/home/ann/My Documents"}},
+      {"XDG_PUBLIC_DIR=\"$HOME\"\n", {u"/home/ann"}},
+      {"XDG_X_DIR=\"$HOME/a \\\"b\\\" \\$c \\\\d\"\n", {u"/home/ann/a \"b\" $c \\d"}},
+      {"XDG_X_DIR=\"$HOME/../../etc\"\n", {u"/etc"}},
+      // Lines of another form, relative paths, other variables, missing quotes, and bytes that are
+      // not UTF-8 name nothing.
+      {"XDG_X_DIR=\"Music\"\nXDG_Y_DIR=\"$HOMEX/a\"\nXDG_Z_DIR=\"$XDG/a\"\nXDG_DIR=\"/a\"\n", {}},
+      {"XDG_X_DIR=/a\nXDG_Y_DIR=\"/a\nXDG_Z_DIR=\"/a\" rest\nOTHER_DIR=\"/a\"\nXDG_W_DIR\"/a\"\n", {}},
+      {"XDG_X_DIR=\"/a\xff\"\nXDG_Y_DIR=\"/b\"", {u"/b"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zrParseUserDirs(c.Text, u"/home/ann"), c.Expected) << c.Text;
+}
+
+TEST(FileNames, ThePlacesAreHomeTheUserFoldersThatExistOnceAndTheRoot) {
+  TTempFolder home;
+  for (const char* name : {"Documents", "Music"}) fs::create_directory(home.Path() / name);
+  WriteFile(home.Path() / "dirs",
+            "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_MUSIC_DIR=\"$HOME/Music/\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n"
+            "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_TEMPLATES_DIR=\"$HOME/Documents\"\nXDG_PUBLIC_DIR=\"/\"\n");
+  UnicodeString root = home.File(u"");
+  root.pop_back();
+  const auto captions = [](const std::vector<TZRLChooserPlace>& APlaces) {
+    std::vector<UnicodeString> result;
+    for (const TZRLChooserPlace& place : APlaces) result.push_back(place.Caption + u"=" + place.Folder);
+    return result;
+  };
+  EXPECT_EQ(captions(zrChooserPlaces(root, root + u"/dirs")),
+            (std::vector<UnicodeString>{u"Home=" + root + u"/", u"Documents=" + root + u"/Documents/",
+                                        u"Music=" + root + u"/Music/", u"/=/"}));
+  // Without the file: home and the root.
+  EXPECT_EQ(captions(zrChooserPlaces(root, root + u"/none")),
+            (std::vector<UnicodeString>{u"Home=" + root + u"/", u"/=/"}));
+}
+
 // A folder of two folders and files of several kinds.
 class FileChooser : public testing::Test {
  protected:
