@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "Platform/Controls/ImageList.h"
+#include "Platform/Controls/SizeConstraints.h"
+#include "Platform/System/UILanguage.h"
 #include "Platform/Graphics/Icon.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Guards.h"
@@ -19,6 +21,7 @@
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileChooser.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileNames.h"
@@ -26,6 +29,7 @@
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.Controls.Labels.h"
+#include "ZRL/UI/ZRL.UI.ImageList.h"
 
 ZRL_IMPLEMENT_ENUM(TZRLFileDialogOption, u"ofOverwritePrompt", u"ofHideReadOnly", u"ofNoChangeDir", u"ofNoValidate",
                    u"ofAllowMultiSelect", u"ofPathMustExist", u"ofFileMustExist", u"ofCreatePrompt", u"ofShareAware",
@@ -41,6 +45,8 @@ ZRL_IMPLEMENT_CLASS(TZRLCustomInputDialog)
 ZRL_IMPLEMENT_CLASS(TZRLCustomInputQueryDialog)
 ZRL_IMPLEMENT_CLASS(TZRLInputQueryDialog)
 ZRL_IMPLEMENT_CLASS(TZRLLanguageList)
+ZRL_IMPLEMENT_CLASS(TZRLCustomLanguageDialog)
+ZRL_IMPLEMENT_CLASS(TZRLLanguageDialog)
 
 namespace {
 
@@ -659,6 +665,135 @@ void TZRLLanguageList::SelectDefaultLanguage(int32_t AUserLanguage) {
   FItemIndex = AUserLanguage != 0 ? find(AUserLanguage) : -1;
   if (FItemIndex < 0) FItemIndex = find(0x409);
   if (FItemIndex < 0) FItemIndex = FItems.empty() ? -1 : 0;
+}
+
+// ---- The language dialog -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kLanguageClientWidth = 220;
+constexpr int32_t kLanguageClientHeight = 75;
+constexpr int32_t kLanguageMargin = 8;
+constexpr int32_t kLanguageButtonMargin = 60;
+constexpr int32_t kLanguageIconSize = 16;
+
+}  // namespace
+
+TZRLCustomLanguageDialog::TZRLCustomLanguageDialog(TComponent* AOwner, HWND AOwnerHandle)
+    : TZRLForm(AOwner, AOwnerHandle) {}
+
+TZRLCustomLanguageDialog::~TZRLCustomLanguageDialog() = default;
+
+void TZRLCustomLanguageDialog::AfterCreate() {
+  TZRLForm::AfterCreate();
+  SetCaption(u"Select Language");
+  SetPosition(poScreenCenter);
+  SetBorderStyle(bsDialog);
+  SetBorderIcons({biSystemMenu});
+  SetStayOnTop(true);
+  SetDoubleBuffered(true);
+  const auto scaled = [this](int32_t AValue) { return ScaleFactor()->Apply(AValue); };
+  SetClientWidth(scaled(kLanguageClientWidth));
+  SetClientHeight(scaled(kLanguageClientHeight));
+  Constraints()->SetMinHeight(Height());
+  Constraints()->SetMinWidth(Width());
+  Constraints()->SetMaxWidth(Width());
+
+  FButtonOK = MakeOwned<TZRLButton>(this).release();
+  FButtonOK->SetParent(this);
+  FButtonOK->SetCaption(TZRLDialogsStrs::ButtonCaption(zmbOK));
+  FButtonOK->SetModalResult(mrOk);
+  FButtonOK->SetDefault(true);
+  FButtonOK->SetAlign(alBottom);
+  FButtonOK->SetAlignWithMargins(true);
+  // The controls' margins are at 96 DPI: each control scales its own.
+  FButtonOK->Margins()->SetMargins(TRect(kLanguageButtonMargin, 0, kLanguageButtonMargin, kLanguageMargin));
+
+  FImages = MakeOwned<TZRLImageList>(this).release();
+  FImages->SetSize(kLanguageIconSize, kLanguageIconSize);
+
+  FEditor = MakeOwned<TZRLImageComboBox>(this).release();
+  FEditor->SetParent(this);
+  FEditor->SetAlign(alTop);
+  FEditor->SetAlignWithMargins(true);
+  FEditor->Margins()->SetAll(kLanguageMargin);
+  FEditor->SetImages(FImages);
+  SetActiveControl(FEditor);
+  FList = MakeOwned<TZRLLanguageList>(FImages);
+}
+
+void TZRLCustomLanguageDialog::AfterConstruction() {
+  TZRLForm::AfterConstruction();
+  Populate();
+}
+
+void TZRLCustomLanguageDialog::CreateParams(TCreateParams& AParams) {
+  TZRLForm::CreateParams(AParams);
+  // Only OK closes it: the close command greyed from the start (what zrDisableCloseButton does to
+  // a live window), so the window manager offers no close.
+  AParams.WindowClassStyle |= CS_NOCLOSE;
+}
+
+void TZRLCustomLanguageDialog::CMDialogKey(TMessage& AMessage) {
+  // A modal form's Esc would cancel; this one closes only through OK.
+  const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
+  if (AMessage.WParam == VK_ESCAPE && !shift.Contains(ssAlt) && !shift.Contains(ssCtrl) && !shift.Contains(ssShift)) {
+    AMessage.Result = 1;
+    return;
+  }
+  TZRLForm::CMDialogKey(AMessage);
+}
+
+void TZRLCustomLanguageDialog::Dispatch(TMessage& AMessage) {
+  if (AMessage.Msg == WM_CLOSE && ModalResult() == mrNone) {
+    AMessage.Result = 0;  // a window manager that still offers a close: nothing
+    return;
+  }
+  TZRLForm::Dispatch(AMessage);
+}
+
+void TZRLCustomLanguageDialog::Populate() {
+  FList->Populate([this](TZRLIniFile* AInfo, const std::function<void(int32_t)>& AProc) { EnumLanguages(AInfo, AProc); });
+  FEditor->Items()->BeginUpdate();
+  for (const TZRLLanguageItem& item : FList->Items()) {
+    TZRLImageComboBoxItem* entry = FEditor->Items()->Add(item.Text, item.ImageIndex);
+    entry->SetData(reinterpret_cast<void*>(static_cast<intptr_t>(item.Data)));
+    entry->SetTag(item.Tag);
+  }
+  FEditor->Items()->EndUpdate();
+  SelectDefaultLanguage();
+}
+
+void TZRLCustomLanguageDialog::SelectDefaultLanguage() {
+  FList->SelectDefaultLanguage(GetUserDefaultUILanguage());
+  FEditor->SetItemIndex(FList->ItemIndex());
+}
+
+int32_t TZRLCustomLanguageDialog::SelectedFileIndex() const {
+  const TZRLImageComboBoxItem* item = FEditor->SelectedItem();
+  return item ? static_cast<int32_t>(item->Tag()) : -1;
+}
+
+TZRLLanguageDialog::TZRLLanguageDialog(TComponent* AOwner, HWND AOwnerHandle)
+    : TZRLCustomLanguageDialog(AOwner, AOwnerHandle), FLangFiles(MakeOwned<TZRLStringList>()) {
+  zrEnumLanguageFiles(FLangFiles.get());
+}
+
+TZRLLanguageDialog::~TZRLLanguageDialog() = default;
+
+void TZRLLanguageDialog::EnumLanguages(TZRLIniFile* ALangInfo, const std::function<void(int32_t)>& AProc) {
+  for (int32_t i = 0; i < FLangFiles->Count(); ++i) {
+    ALangInfo->LoadFromFile(FLangFiles->GetString(i));
+    AProc(i);
+  }
+}
+
+void TZRLLanguageDialog::Execute(HWND AParentWnd) {
+  TOwned<TZRLLanguageDialog> dialog = TZRLForm::CreateDialog<TZRLLanguageDialog>(AParentWnd);
+  dialog->ShowModal();
+  const int32_t index = dialog->SelectedFileIndex();
+  if (index < 0 || index >= dialog->LangFiles()->Count()) return;
+  zrLocalization()->LoadFromFile(zrExtractFileName(dialog->LangFiles()->GetString(index)));
 }
 
 // ---- The unit's start and end ------------------------------------------------------------------

@@ -30,6 +30,8 @@ class TZRLIniFile;
 class TZRLLabel;
 class TZRLStringList;
 class TZRLEdit;
+class TZRLImageComboBox;
+class TZRLImageList;
 
 // ---- MessageBox flags and results --------------------------------------------------------------
 
@@ -441,6 +443,64 @@ class TZRLLanguageList : public TObject {
   TCustomImageList* FImages;
   std::vector<TZRLLanguageItem> FItems;
   int32_t FItemIndex = -1;
+};
+
+// The first-start choice of the interface language: an image combo box of the languages (each
+// with its icon) and OK; the window closes only through OK. Derived dialogs say where the
+// languages come from.
+class TZRLCustomLanguageDialog : public TZRLForm {
+  ZRL_CLASS(TZRLCustomLanguageDialog, TZRLForm)
+
+ public:
+  TZRLCustomLanguageDialog(TComponent* AOwner, HWND AOwnerHandle);
+  ~TZRLCustomLanguageDialog() override;
+  // The inherited step, then the languages are read and the default one chosen.
+  void AfterConstruction() override;
+
+  TZRLImageComboBox* Editor() const noexcept { return FEditor; }
+  TZRLImageList* Images() const noexcept { return FImages; }
+  TZRLButton* ButtonOK() const noexcept { return FButtonOK; }
+  // The chosen language's file index (the item's Tag); -1 when none is chosen.
+  int32_t SelectedFileIndex() const;
+
+ protected:
+  void AfterCreate() override;
+  void CMDialogKey(TMessage& AMessage) override;
+  void CreateParams(TCreateParams& AParams) override;
+  void Dispatch(TMessage& AMessage) override;
+  // Calls AProc with an index for every language file, after loading that file into ALangInfo.
+  virtual void EnumLanguages(TZRLIniFile* ALangInfo, const std::function<void(int32_t)>& AProc) = 0;
+  // The item of the user's interface language, else English, else the first.
+  virtual void SelectDefaultLanguage();
+
+ private:
+  void Populate();
+
+  TZRLImageComboBox* FEditor = nullptr;
+  TZRLImageList* FImages = nullptr;
+  TZRLButton* FButtonOK = nullptr;
+  TOwned<TZRLLanguageList> FList;
+};
+
+// The language dialog over the language folder's "*.lng" files.
+class TZRLLanguageDialog : public TZRLCustomLanguageDialog {
+  ZRL_CLASS(TZRLLanguageDialog, TZRLCustomLanguageDialog)
+
+ public:
+  TZRLLanguageDialog(TComponent* AOwner, HWND AOwnerHandle);
+  ~TZRLLanguageDialog() override;
+
+  // Shows the dialog modally over AParentWnd and loads the chosen language into the program's
+  // language file; nothing is loaded when there is no language to choose.
+  static void Execute(HWND AParentWnd);
+
+  TZRLStringList* LangFiles() const noexcept { return FLangFiles.get(); }
+
+ protected:
+  void EnumLanguages(TZRLIniFile* ALangInfo, const std::function<void(int32_t)>& AProc) override;
+
+ private:
+  TOwned<TZRLStringList> FLangFiles;
 };
 
 // The library's start and end for this unit: the texts to English, the exception handler.

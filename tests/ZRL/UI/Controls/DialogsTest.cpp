@@ -22,6 +22,7 @@
 #include "Platform/System/Guards.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Backend.h"
+#include "Platform/System/UILanguage.h"
 #include "Platform/Windows/Input.h"
 #include "Support/Environment.h"
 #include "Support/TempFolder.h"
@@ -969,6 +970,73 @@ TEST_F(Dialogs, TheLanguageListSortsByNameAndChoosesTheUsersLanguageThenEnglishT
   none.Populate(enumerate({}));
   none.SelectDefaultLanguage(0x409);
   EXPECT_EQ(none.ItemIndex(), -1) << "nothing to load";
+}
+
+TEST_F(Dialogs, TheLanguageDialogOffersTheFilesChoosesTheUsersLanguageAndLoadsTheChosenOne) {
+  TTempFolder languages;
+  const auto write = [&](const char* AFile, const char16_t* AName, int32_t ALangID, const UnicodeString& AIcon,
+                         const char* AGreeting) {
+    WriteFile(languages.Path() / AFile, "[File]\nName=" + UTF8Encode(AName) + "\nLangId=" + std::to_string(ALangID) +
+                                            "\nIcon=" + UTF8Encode(AIcon) + "\n[Test]\nGreeting=" + AGreeting + "\n");
+  };
+  write("de.lng", u"Deutsch", 0x407, IconHex(200), "Hallo");
+  write("en.lng", u"English", 0x409, u"broken", "Hello");
+  const UnicodeString folderBefore = zrLanguageFolder();
+  zrSetLanguageFolder(languages.File(u""));
+  SetUserDefaultUILanguageForTesting(0x407);
+  TScopeExit restore([&] {
+    zrSetLanguageFolder(folderBefore);
+    SetUserDefaultUILanguageForTesting(std::nullopt);
+  });
+  const auto dialog = [this] { return Cast<TZRLLanguageDialog>(FApplication->Screen()->ActiveCustomForm()); };
+
+  std::vector<UnicodeString> names;
+  std::vector<int32_t> images;
+  int32_t chosen = -2;
+  bool stayed = false, closeOffered = true;
+  UnicodeString caption;
+  OnIdleSteps({[] {},
+               [&] {
+                 TZRLLanguageDialog* shown = dialog();
+                 caption = shown->Caption();
+                 for (int32_t i = 0; i < shown->Editor()->Count(); ++i) {
+                   names.push_back(shown->Editor()->Items()->GetItem(i)->Text());
+                   images.push_back(shown->Editor()->Items()->GetItem(i)->ImageIndex());
+                 }
+                 chosen = shown->Editor()->ItemIndex();
+                 closeOffered = (GetClassStyle(shown->Handle()) & CS_NOCLOSE) == 0;
+                 // Neither the window manager's close nor Esc closes it.
+                 BackendCloseRequested(shown->Handle());
+                 Type(VK_ESCAPE);
+               },
+               [&] {
+                 stayed = dialog() != nullptr;
+                 Type(VK_DOWN);  // English
+               },
+               [&] { Type(VK_RETURN); }});
+  TZRLLanguageDialog::Execute(nullptr);
+  EXPECT_EQ(caption, u"Select Language");
+  EXPECT_EQ(names, (std::vector<UnicodeString>{u"Deutsch", u"English"}));
+  EXPECT_GE(images[0], 0);
+  EXPECT_EQ(images[1], -1) << "a broken icon gives no picture";
+  EXPECT_EQ(chosen, 0) << "the user's language";
+  EXPECT_FALSE(closeOffered);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(zrLocalizedString(u"Test", u"Greeting", u""), u"Hello");
+
+  // Without files: an empty list, OK, and nothing loaded.
+  LoadLanguage("");
+  fs::remove(languages.Path() / "de.lng");
+  fs::remove(languages.Path() / "en.lng");
+  int32_t count = -1;
+  OnIdleSteps({[] {},
+               [&] {
+                 count = dialog()->Editor()->Count();
+                 Type(VK_RETURN);
+               }});
+  TZRLLanguageDialog::Execute(nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(zrLocalizedString(u"Test", u"Greeting", u""), u"");
 }
 
 }  // namespace
