@@ -2584,7 +2584,7 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   EXPECT_EQ(keys[alt / 8] & (1 << (alt % 8)), 0) << "Alt is held";
 }
 
-TEST_F(Smoke, DialogsSceneShowsTheWarningBoxWithNoAsDefaultAndEscGivesCancelInBothSkinsAtTwoDPIs) {
+TEST_F(Smoke, DialogsSceneShowsTheWarningBoxAndTheChooserInBothSkinsAtTwoDPIs) {
   using namespace DialogsScene;
   const auto press = [this](KeySym ASym) {
     const KeyCode key = XKeysymToKeycode(FDisplay, ASym);
@@ -2644,6 +2644,46 @@ TEST_F(Smoke, DialogsSceneShowsTheWarningBoxWithNoAsDefaultAndEscGivesCancelInBo
 
       press(XK_Escape);
       EXPECT_TRUE(gallery.WaitForReport("result " + index + " 2")) << "Esc did not give Cancel";
+    }
+
+    // The chooser of a save over two folders and three files: the folders first, then the files of
+    // the pair; "b" typed into the name edit and Enter give b.tvsk in that folder.
+    for (size_t i = 0; i < std::size(DPIs); ++i) {
+      const size_t form = std::size(DPIs) + i;
+      const std::string index = std::to_string(form);
+      const int32_t dpi = DPIs[i];
+      SCOPED_TRACE("chooser " + std::to_string(dpi));
+      ASSERT_TRUE(gallery.WaitForReport("shown " + index + " name")) << "the chooser did not show with the name focused";
+      std::string rows;
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("rows " + index + " ", rows));
+      EXPECT_EQ(rows, "rows " + index + " Alpha|beta|a.tvsk|c.tvsk");
+      const auto forms = gallery.SceneForms("control");
+      ASSERT_EQ(forms.size(), form + 1);
+      const auto& chooser = forms[form];
+      EXPECT_EQ(chooser.DPI, dpi);
+      const TRect files = chooser.Places.at("Files"), places = chooser.Places.at("Places");
+      const TRect name = chooser.Places.at("Name"), ok = chooser.Places.at("OK"), cancel = chooser.Places.at("Cancel");
+      const int32_t padding = 8 * dpi / 96;
+      EXPECT_EQ(chooser.Bounds.Right - cancel.Right, padding);
+      EXPECT_EQ(chooser.Bounds.Bottom - cancel.Bottom, padding);
+      EXPECT_EQ(ok.Width(), 96 * dpi / 96);
+      EXPECT_LT(places.Right, files.Left);
+      EXPECT_LT(files.Bottom, name.Top);
+      EXPECT_GE(files.Width(), 480 * dpi / 96) << "the file list takes the width";
+      const TScreenshot shot = Screenshot("dialogs-chooser-" + skin + "-" + std::to_string(dpi));
+      // The list is in the skin's colours: dark at night, light by day, below its last row.
+      const uint32_t background = shot.Pixel(files.Left + files.Width() / 2, files.Bottom - 4 * dpi / 96);
+      const auto luma = static_cast<int32_t>(((background >> 16) & 0xFF) + ((background >> 8) & 0xFF) + (background & 0xFF));
+      if (night)
+        EXPECT_LT(luma, 3 * 100) << std::hex << background;
+      else
+        EXPECT_GT(luma, 3 * 180) << std::hex << background;
+
+      press(XK_b);
+      press(XK_Return);
+      std::string file;
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("file " + index + " ", file)) << "the chooser did not close";
+      EXPECT_TRUE(file.ends_with(".folder/b.tvsk")) << file;
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "Platform/Controls/SizeConstraints.h"
 #include "Platform/System/DateTime.h"
+#include "Platform/System/Math.h"
 #include "Platform/System/StringUtils.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Messages.h"
@@ -33,6 +34,8 @@ constexpr int32_t kButtonWidth = 96;
 constexpr int32_t kButtonHeight = 25;
 constexpr int32_t kUpButtonWidth = 60;
 constexpr int32_t kNameColumnWidth = 270;
+constexpr int32_t kMinNameColumnWidth = 120;
+constexpr int32_t kScrollBarRoom = 24;
 constexpr int32_t kSizeColumnWidth = 80;
 constexpr int32_t kModifiedColumnWidth = 130;
 
@@ -104,6 +107,7 @@ void TZRLFileChooserForm::CreateControls() {
   make(FPlacesList);
   FPlacesList->BeginUpdate();
   FPlacesList->OptionsView()->Columns()->SetVisible(false);
+  FPlacesList->OptionsView()->Nodes()->SetGridLines({});
   FPlacesList->OptionsBehavior()->SetSortingMode(tlsmDisabled);
   FPlacesList->OptionsBehavior()->SetCellHints(true);
   for (size_t i = 0; i < FPlaces.size(); ++i)
@@ -216,6 +220,11 @@ void TZRLFileChooserForm::PlaceControls() {
   FPlacesList->SetBounds(padding, listsTop, placesWidth, listsHeight);
   const int32_t filesLeft = padding + placesWidth + gap;
   FFileList->SetBounds(filesLeft, listsTop, std::max(0, right - filesLeft), listsHeight);
+  // The name column takes what the others leave (column widths are at 96 DPI), room for a scroll
+  // bar kept.
+  const int32_t listWidth96 = MulDiv(FFileList->Width(), 96, std::max(1, ScaleFactor()->Apply(96)));
+  FFileList->Columns()->GetItem(0)->SetWidth(
+      std::max(kMinNameColumnWidth, listWidth96 - kSizeColumnWidth - kModifiedColumnWidth - kScrollBarRoom));
 }
 
 void TZRLFileChooserForm::DoShow() {

@@ -2,17 +2,24 @@
 // (XTest from a second connection): while it is open the activation stays put over an idle second;
 // a click on its owner changes nothing and the keys still reach the box; Esc does nothing in a box
 // without Cancel, an access key presses its button, Enter the default one, and the window
-// manager's close gives Cancel.
+// manager's close gives Cancel. The file chooser the same way: it keeps the activation over its
+// owner, a typed folder is entered, a box it asks over itself hands the keys back when answered, and
+// a typed name is taken.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "Platform/Controls/Forms.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Messages.h"
+#include "Support/TempFolder.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileChooser.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.MessageForm.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
@@ -49,12 +56,12 @@ class MessageBoxOnX11 : public ProgramOnDisplayFixture {
     XGetInputFocus(FUser, &focus, &revert);
     return focus == Native(AControl);
   }
-  // The box is up, has the activation and the window system's focus, and its default button the
-  // program's.
-  bool Settled() {
-    TZRLMessageForm* box = Box();
-    return box && Viewable(box) && XFocusOn(box) && GetActiveWindow() == box->Handle();
+  TZRLFileChooserForm* Chooser() { return Cast<TZRLFileChooserForm>(FApplication->Screen()->ActiveCustomForm()); }
+  // The form is up and has the activation and the window system's focus.
+  bool Settled(TCustomForm* AForm) {
+    return AForm && Viewable(AForm) && XFocusOn(AForm) && GetActiveWindow() == AForm->Handle();
   }
+  bool Settled() { return Settled(Box()); }
   void PumpIdleSecond() {
     const auto end = TClock::now() + std::chrono::seconds(1);
     PumpUntil([&] { return TClock::now() >= end; });
@@ -67,6 +74,9 @@ class MessageBoxOnX11 : public ProgramOnDisplayFixture {
     XTestFakeKeyEvent(FUser, key, Xlib::FalseValue, CurrentTime);
     if (held) XTestFakeKeyEvent(FUser, held, Xlib::FalseValue, CurrentTime);
     XFlush(FUser);
+  }
+  void Type(const std::string& AText) {
+    for (char c : AText) Key(c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
   }
   // Shows a box over the main form; AInside runs once it has settled, from the modal loop.
   int32_t Run(int32_t AFlags, std::function<void()> AInside) {
@@ -153,6 +163,66 @@ TEST_F(MessageBoxOnX11, EnterPressesTheDefaultEscGivesCancelAndSoDoesTheWindowMa
                   XFlush(FUser);
                 }),
             IDCANCEL);
+}
+
+TEST_F(MessageBoxOnX11, TheChooserKeepsTheKeysEntersATypedFolderAsksOverItselfAndTakesATypedName) {
+  TTempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "sub");
+  std::ofstream(folder.Path() / "sub" / "c.tvsk") << "x";
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(FMain) && XFocusOn(FMain); }));
+  TOwned<TZRLFileDialog> dialog = MakeOwned<TZRLFileDialog>(nullptr);
+  dialog->SetFilter(u"Skin Projects|*.tvsk;");
+  dialog->SetInitialDir(folder.File(u""));
+  bool ran = false, asked = false, answered = false;
+  FApplication->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool& ADone) {
+    // The question runs its own loop inside the chooser's: it is answered from that loop's idle.
+    if (Box() && !answered) {
+      answered = true;
+      ADone = false;
+      asked = PumpUntil([&] { return Settled(Box()); });
+      Key(XK_Return);  // No, its default
+      return;
+    }
+    if (ran || !Chooser()) return;
+    ran = true;
+    ADone = false;
+    TZRLFileChooserForm* chooser = Chooser();
+    const auto nameFocused = [&] {
+      return Settled(chooser) && chooser->NameEdit()->ContainsControl(chooser->ActiveControl());
+    };
+    if (!PumpUntil(nameFocused)) {
+      ADD_FAILURE() << "the chooser never took the activation and the focus";
+      chooser->SetModalResult(mrCancel);
+      return;
+    }
+    // A click on the owner changes nothing; the keys stay with the chooser.
+    Click(FMain->ClientToScreen(TPoint(20, 20)));
+    if (UnderWindowManager()) {
+      EXPECT_TRUE(PumpUntil(nameFocused)) << "the focus stayed off the chooser";
+    }
+    PumpIdleSecond();
+    EXPECT_EQ(FOwnerClicks, 0);
+    // A typed folder is entered.
+    Type("sub");
+    Key(XK_Return);
+    EXPECT_TRUE(PumpUntil([&] { return chooser->Model()->Folder() == folder.File(u"sub/"); }));
+    // A name that is there: the box asks over the chooser; No gives the keys back.
+    Type("c.tvsk");
+    Key(XK_Return);
+    EXPECT_TRUE(PumpUntil([&] { return answered && !Box() && Settled(chooser); }))
+        << "the chooser did not get the keys back";
+    // The name edit still holds the name: a new one typed over it is taken.
+    chooser->NameEdit()->SelectAll();
+    Type("b");
+    Key(XK_Return);
+    if (!PumpUntil([&] { return !Chooser() || Chooser()->ModalResult() != mrNone; })) chooser->SetModalResult(mrCancel);
+  });
+  const bool chosen = dialog->Execute(true, FMain->Handle());
+  FApplication->OnIdle = {};
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(asked) << "no question about replacing the file";
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(dialog->FileName(), folder.File(u"sub/b.tvsk"));
 }
 
 }  // namespace
