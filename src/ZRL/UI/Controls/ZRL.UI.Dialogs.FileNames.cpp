@@ -296,7 +296,8 @@ bool UserDirsValue(std::string_view ALine, std::string& AValue) {
     if (at >= ALine.size()) return false;  // no closing quote
     const char c = ALine[at];
     if (c == '"') break;
-    if (c == '\\' && at + 1 < ALine.size() && std::strchr("\"\\$`", ALine[at + 1]) != nullptr) {
+    // (Not strchr: it finds a NUL too, as the string's end.)
+    if (c == '\\' && at + 1 < ALine.size() && std::string_view("\"\\$`").find(ALine[at + 1]) != std::string_view::npos) {
       AValue += ALine[++at];
       continue;
     }

@@ -5,9 +5,11 @@
 //                                the pressed button's result out), shown by our own message form
 //   TZRLExceptionMessageDialog   shows unhandled exceptions in the message box
 //   TZRLDialogsStrs              the dialogs' texts (button captions, captions, the size units)
-//   TZRLFileDialog               open and save, with the last folder remembered per dialog identity
+//   TZRLFileDialog               open and save, with the last folder remembered per dialog identity,
+//                                run in our own chooser (ZRL.UI.Dialogs.FileChooser)
 //   TZRLInputQueryDialog         one or several labelled values with a validation callback
 //   TZRLLanguageList             the languages a first start offers, sorted, with the default chosen
+//   TZRLLanguageDialog           the first-start choice of the language, shown from that list
 //
 // Everything here runs on the main thread; the modal loops keep serving what waits for it.
 

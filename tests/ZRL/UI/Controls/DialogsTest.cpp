@@ -995,6 +995,7 @@ TEST_F(Dialogs, TheLanguageDialogOffersTheFilesChoosesTheUsersLanguageAndLoadsTh
   int32_t chosen = -2;
   bool stayed = false, closeOffered = true;
   UnicodeString caption;
+  TRect client, editor, ok;
   OnIdleSteps({[] {},
                [&] {
                  TZRLLanguageDialog* shown = dialog();
@@ -1004,6 +1005,9 @@ TEST_F(Dialogs, TheLanguageDialogOffersTheFilesChoosesTheUsersLanguageAndLoadsTh
                    images.push_back(shown->Editor()->Items()->GetItem(i)->ImageIndex());
                  }
                  chosen = shown->Editor()->ItemIndex();
+                 client = shown->ClientRect();
+                 editor = shown->Editor()->BoundsRect();
+                 ok = shown->ButtonOK()->BoundsRect();
                  closeOffered = (GetClassStyle(shown->Handle()) & CS_NOCLOSE) == 0;
                  // Neither the window manager's close nor Esc closes it.
                  BackendCloseRequested(shown->Handle());
@@ -1020,6 +1024,13 @@ TEST_F(Dialogs, TheLanguageDialogOffersTheFilesChoosesTheUsersLanguageAndLoadsTh
   EXPECT_GE(images[0], 0);
   EXPECT_EQ(images[1], -1) << "a broken icon gives no picture";
   EXPECT_EQ(chosen, 0) << "the user's language";
+  // 220 x 75: the combo across the top and OK below it, inside their margins.
+  EXPECT_EQ(client, TRect(0, 0, 220, 75));
+  EXPECT_EQ(editor.Left, 8);
+  EXPECT_EQ(editor.Top, 8);
+  EXPECT_EQ(editor.Right, 212);
+  EXPECT_EQ(ok, TRect(60, 75 - 8 - ok.Height(), 160, 67));
+  EXPECT_LE(editor.Bottom + 8, ok.Top);
   EXPECT_FALSE(closeOffered);
   EXPECT_TRUE(stayed);
   EXPECT_EQ(zrLocalizedString(u"Test", u"Greeting", u""), u"Hello");

@@ -1,6 +1,7 @@
 // The file dialog's rules on names and the chooser apart from its window, over a temporary folder:
 // the filter's pairs and masks, the default and automatic extensions, typed names made full paths,
-// the folder's entries in their order, and the checks the options ask for.
+// the user's folders file and the places, the folder's entries in their order, and the checks the
+// options ask for.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/System/Unicode.h"
@@ -17,6 +19,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileNames.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -102,7 +105,7 @@ TEST(FileNames, TypedNamesBecomeFullPathsWithoutLookingAtTheDisk) {
 
 TEST(FileNames, TheUserFoldersFileNamesFoldersFromHomeOrAbsoluteAndNothingElse) {
   const struct {
-    const char* Text;
+    std::string_view Text;
     std::vector<UnicodeString> Expected;
   } cases[] = {
       {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"/data/music\"\n", {u"/home/ann/Desktop", u"/data/music"}},
@@ -115,6 +118,8 @@ TEST(FileNames, TheUserFoldersFileNamesFoldersFromHomeOrAbsoluteAndNothingElse) 
       {"XDG_X_DIR=\"Music\"\nXDG_Y_DIR=\"$HOMEX/a\"\nXDG_Z_DIR=\"$XDG/a\"\nXDG_DIR=\"/a\"\n", {}},
       {"XDG_X_DIR=/a\nXDG_Y_DIR=\"/a\nXDG_Z_DIR=\"/a\" rest\nOTHER_DIR=\"/a\"\nXDG_W_DIR\"/a\"\n", {}},
       {"XDG_X_DIR=\"/a\xff\"\nXDG_Y_DIR=\"/b\"", {u"/b"}},
+      // A backslash before a NUL escapes nothing, and the NUL spoils the line.
+      {"XDG_X_DIR=\"/a\\\0b\"\nXDG_Y_DIR=\"/b\""sv, {u"/b"}},
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(zrParseUserDirs(c.Text, u"/home/ann"), c.Expected) << c.Text;
