@@ -245,7 +245,9 @@ void TZRLFileChooserForm::DPIChanged() {
 void TZRLFileChooserForm::CMDialogKey(TMessage& AMessage) {
   const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
   const bool plain = !shift.Contains(ssAlt) && !shift.Contains(ssCtrl) && !shift.Contains(ssShift);
-  if (AMessage.WParam == VK_RETURN && plain) {
+  // Ctrl+Enter as well: the form's own rule would close with OK and nothing chosen.
+  const bool ctrlOnly = shift.Contains(ssCtrl) && !shift.Contains(ssAlt) && !shift.Contains(ssShift);
+  if (AMessage.WParam == VK_RETURN && (plain || ctrlOnly)) {
     if (FFolderEdit->ContainsControl(ActiveControl()))
       GoToFolder(FFolderEdit->Text());
     else
@@ -393,7 +395,7 @@ bool zrRunFileChooserForm(const TZRLFileChooserRequest& ARequest, std::vector<Un
   const UnicodeString home = zrUserHomeFolder();
   TOwned<TZRLFileChooserForm> form = TZRLForm::CreateDialog<TZRLFileChooserForm>(
       ARequest.Owner, ARequest, zrGetCurrentDir(), home, zrChooserPlaces(home, zrUserDirsFile(home)));
-  if (form->ShowModal() != mrOk) return false;
+  if (form->ShowModal() != mrOk || form->Model()->Files().empty()) return false;
   AFiles = form->Model()->Files();
   AFilterIndex = form->Model()->FilterIndex();
   return true;

@@ -697,6 +697,11 @@ TEST_F(DialogsChooser, ATypedNameAndEnterGiveTheFileWithTheExtensionOfThePair) {
   EXPECT_TRUE(shown) << "the library's start installs the chooser";
   EXPECT_EQ(dialog->FileName(), Folder.File(u"b.tvsk"));
   EXPECT_EQ(dialog->FilterIndex(), 1);
+
+  // Ctrl+Enter chooses too (a modal form's own rule would close with OK and no file).
+  ChooserSteps({[&] { TypeText(u"d"); }, [&] { Type(VK_RETURN, {VK_CONTROL}); }});
+  ASSERT_TRUE(dialog->Execute(true, nullptr));
+  EXPECT_EQ(dialog->FileName(), Folder.File(u"d.tvsk"));
 }
 
 TEST_F(DialogsChooser, FoldersAreEnteredFromTheListTheFolderEditUpAndThePlaces) {
