@@ -153,7 +153,9 @@ TEST_F(PictureControls, ACropHandleDraggedOutOfTheWindowAndReleasedThereLeavesNo
   Button(false);
   ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; }));
 
-  // Nobody holds the pointer: another program can grab it.
+  // Nobody holds the pointer: another program can grab it. (The program's own connection is
+  // synced first: its release of the grab may still wait in its output buffer.)
+  FBackend->Sync();
   XSync(FUser, Xlib::FalseValue);
   PumpUntil([] { return true; });
   EXPECT_EQ(XGrabPointer(FUser, DefaultRootWindow(FUser), Xlib::FalseValue, ButtonPressMask, GrabModeAsync,
