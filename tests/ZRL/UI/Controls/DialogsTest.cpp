@@ -95,6 +95,20 @@ class Dialogs : public UIFixture {
   static TPoint Centre(TControl* AControl) {
     return AControl->ClientToScreen(TPoint(AControl->Width() / 2, AControl->Height() / 2));
   }
+  // Opens the focused combo's list with F4 and clicks its row ARow; the list's row count.
+  int32_t ClickComboRow(TZRLBasicComboBox* ACombo, int32_t ARow) {
+    ACombo->SetFocus();
+    Type(VK_F1 + 3);  // F4
+    Pump();
+    TZRLCustomComboBoxDropDownForm* popup = ACombo->DropDownForm();
+    if (!popup || !popup->List()) return -1;
+    TZRLTreeList* list = popup->List();
+    const auto* rows = list->SubClass()->ContentViewInfo()->ViewItems();
+    if (ARow >= rows->Count()) return rows->Count();
+    const TRect r = rows->GetItem(ARow)->Bounds();
+    FBackend->Click(list->ClientToScreen(TPoint(r.Left + 10, (r.Top + r.Bottom) / 2)));
+    return rows->Count();
+  }
   // The message box showing now.
   TZRLMessageForm* Box() { return Cast<TZRLMessageForm>(FApplication->Screen()->ActiveCustomForm()); }
   // Shows a box and runs AInput in it; when the box is still open afterwards it is ended with
@@ -704,6 +718,32 @@ TEST_F(DialogsChooser, ATypedNameAndEnterGiveTheFileWithTheExtensionOfThePair) {
   EXPECT_EQ(dialog->FileName(), Folder.File(u"d.tvsk"));
 }
 
+TEST_F(DialogsChooser, AnotherPairChosenInTheTypeCombosListListsTheFolderAgain) {
+  TOwned<TZRLFileDialog> dialog = MakeFileDialog();
+  int32_t rows = 0;
+  std::vector<UnicodeString> before, after;
+  bool closed = false;
+  ChooserSteps({[&] {
+                  before = Column(Chooser()->FileList(), 0);
+                  rows = ClickComboRow(Chooser()->TypeCombo(), 1);
+                },
+                [&] {
+                  closed = Chooser()->TypeCombo()->DropDownForm() == nullptr ||
+                           !IsWindowVisible(Chooser()->TypeCombo()->DropDownForm()->Handle());
+                  after = Column(Chooser()->FileList(), 0);
+                  Chooser()->NameEdit()->SetFocus();
+                  Chooser()->NameEdit()->SetText(u"notes.txt");
+                  Type(VK_RETURN);
+                }});
+  ASSERT_TRUE(dialog->Execute(false, nullptr));
+  EXPECT_EQ(rows, 2) << "one row a pair";
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(before, (std::vector<UnicodeString>{u"Alpha", u"beta", u"a.tvsk", u"c.tvsk"}));
+  EXPECT_EQ(after, (std::vector<UnicodeString>{u"Alpha", u"beta", u"a.tvsk", u"c.tvsk", u"notes.txt"}));
+  EXPECT_EQ(dialog->FilterIndex(), 2);
+  EXPECT_EQ(dialog->FileName(), Folder.File(u"notes.txt"));
+}
+
 TEST_F(DialogsChooser, FoldersAreEnteredFromTheListTheFolderEditUpAndThePlaces) {
   TOwned<TZRLFileDialog> dialog = MakeFileDialog(kDefaultFileDialogOptions + ofFileMustExist);
   std::vector<UnicodeString> folders;
@@ -1001,6 +1041,7 @@ TEST_F(Dialogs, TheLanguageDialogOffersTheFilesChoosesTheUsersLanguageAndLoadsTh
   bool stayed = false, closeOffered = true;
   UnicodeString caption;
   TRect client, editor, ok;
+  int32_t rows = 0, chosenInList = -1;
   OnIdleSteps({[] {},
                [&] {
                  TZRLLanguageDialog* shown = dialog();
@@ -1020,9 +1061,12 @@ TEST_F(Dialogs, TheLanguageDialogOffersTheFilesChoosesTheUsersLanguageAndLoadsTh
                },
                [&] {
                  stayed = dialog() != nullptr;
-                 Type(VK_DOWN);  // English
+                 rows = ClickComboRow(dialog()->Editor(), 1);  // English, in the combo's list
                },
-               [&] { Type(VK_RETURN); }});
+               [&] {
+                 chosenInList = dialog()->Editor()->ItemIndex();
+                 Type(VK_RETURN);
+               }});
   TZRLLanguageDialog::Execute(nullptr);
   EXPECT_EQ(caption, u"Select Language");
   EXPECT_EQ(names, (std::vector<UnicodeString>{u"Deutsch", u"English"}));
@@ -1038,6 +1082,8 @@ TEST_F(Dialogs, TheLanguageDialogOffersTheFilesChoosesTheUsersLanguageAndLoadsTh
   EXPECT_LE(editor.Bottom + 8, ok.Top);
   EXPECT_FALSE(closeOffered);
   EXPECT_TRUE(stayed);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(chosenInList, 1);
   EXPECT_EQ(zrLocalizedString(u"Test", u"Greeting", u""), u"Hello");
 
   // Without files: an empty list, OK, and nothing loaded.
