@@ -148,6 +148,9 @@ class TKVXDesignDesktop : public TCustomDesignDesktop,
   // The project's history runs ACommand (taking it over): one undoable step, or merged into the
   // newest. "Project was not set" without a project.
   void Run(TWQBHistoryCustomCommand* ACommand);
+  // The project's history, for operations of several commands in one action; "Project was not set"
+  // without a project.
+  TWQBHistoryManager* History() const;
 
   // Unloads, then the screen AViewName (any case) of the skin for AViewLayout, prepared with sample
   // data. An unknown name leaves no view; a schema that fails to load leaves none either and raises
@@ -235,7 +238,6 @@ class TKVXDesignDesktop : public TCustomDesignDesktop,
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
  private:
-  TWQBHistoryManager* History() const;
   // The screen's view, with its hash; a failure leaves no view and raises EKVXSkinContentError
   // naming the schema.
   void LoadScreen(TKVXWindowInfoClass AInfo, TKVXSkinFiler* AFiler);

@@ -1,5 +1,6 @@
 #include "Editor/KVX.EditorLibrary.h"
 
+#include "Editor/KVX.Designer.Helper.h"
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.SkinModel.h"
@@ -12,6 +13,7 @@ void InitializeEditor(TWindowBackend* ABackend) {
   InitializeZRLUIControls(ABackend);
   InitializeSkinModelUnits();
   RegisterResourceModule(EditorResources());
+  InitializeDesignerHelper();
 }
 
 void FinalizeEditor() {

@@ -12,7 +12,7 @@
 
 #include "Editor/KVX.Designer.Helper.h"
 #include "Platform/System/Exceptions.h"
-#include "SkinDesktopFixture.h"
+#include "ViewTreeFixture.h"
 #include "ThemeEditor/KVX.Skin.Controls.Images.h"
 #include "ThemeEditor/KVX.Skin.ListViews.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
@@ -77,71 +77,23 @@ void TFramedTestView::PublishProperties(TClassPublisher<TFramedTestView>& P) {
 ZRL_IMPLEMENT_CLASS(TSaveAndLoadViewCommand)
 ZRL_IMPLEMENT_CLASS(TFramedTestView)
 
-class ViewAndSkinCommands : public SkinDesktopFixture {
+class ViewAndSkinCommands : public ViewTreeFixture {
  protected:
   void SetUp() override {
-    SkinDesktopFixture::SetUp();
+    ViewTreeFixture::SetUp();
     FSkin = FProject->Skin();
   }
 
-  // Views are found by ID every time: commands free and make them again.
-  // Within the player's page, where the tests' views are (other pages reuse some IDs).
-  TKVXBaseControl* V(std::u16string_view AName) const {
-    TKVXBaseControl* page = ViewNamed(u"main_player");
-    if (AName == u"main_player" || page == nullptr) return page;
-    TKVXBaseControl* view = page->GetControlByName(AName);
-    EXPECT_NE(view, nullptr) << "no view " << Narrow(UnicodeString(AName));
-    return view;
-  }
-  void Select(std::u16string_view AName) { FDesktop->SetSelectedObject(V(AName)); }
   template <class TCommand, class... TArgs>
   void RunNew(TArgs&&... AArgs) {
     FDesktop->Run(MakeOwned<TCommand>(std::forward<TArgs>(AArgs)...).release());
   }
 
-  // Every view of the loaded tree: class, raw ID, z-order and its properties, depth first. The
-  // sample rows of lists are left out: the desktop adds them anew at every structure change.
-  std::string Tree() const {
-    std::string dump;
-    std::function<void(TKVXBaseControl*)> walk = [&](TKVXBaseControl* AView) {
-      dump += Narrow(AView->ClassName()) + " " + Narrow(AView->Name()) + " @" + std::to_string(AView->ZOrder()) + " ";
-      TMemoryStream properties;
-      try {
-        WriteViewSnapshot(AView, &properties, KVXSnapshotProperties, KVXStoreAll);
-        dump += Bytes(&properties);
-      } catch (const EInvalidOperation&) {
-        dump += "<files of its own>";
-      }
-      dump += "{";
-      for (int32_t i = 0; i < AView->ControlCount(); ++i)
-        if (!Is<TKVXSkinnedListViewItem>(AView->GetControl(i))) walk(AView->GetControl(i));
-      dump += "}";
-    };
-    if (Root() != nullptr) walk(Root());
-    return dump;
-  }
-  // IDs of the children, in z-order.
-  std::string Children(std::u16string_view AName) const {
-    std::string ids;
-    TKVXBaseControl* view = V(AName);
-    for (int32_t i = 0; i < view->ControlCount(); ++i) ids += (i > 0 ? "," : "") + Narrow(view->GetControl(i)->ID());
-    return ids;
-  }
-  std::string SelectedID() const {
-    auto* view = Cast<TKVXBaseControl>(FDesktop->SelectedObject());
-    return view != nullptr ? Narrow(view->ID()) : "none";
-  }
   // Whether AImage shows AExpected's pixels.
   static bool Shows(TSmartPicture* AImage, TSmartPicture* AExpected) {
     TOwned<TSmartPicture> copy = MakeOwned<TSmartPicture>();
     copy->Assign(AImage);
     return copy->Equals(AExpected);
-  }
-  std::string Selection() const {
-    auto* view = Cast<TKVXBaseControl>(FDesktop->SelectedObject());
-    if (view == nullptr) return "none";
-    return Narrow(view->ID()) + "[" +
-           Narrow(TKVXCustomModifyViewCommand::PathToText(TKVXCustomModifyViewCommand::GetPathToView(view))) + "]";
   }
   // The palette, details and themes as written, the active theme, the logo's and atlas's pixels.
   std::string SkinState() const {
