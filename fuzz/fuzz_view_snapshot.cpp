@@ -1,18 +1,21 @@
 // A view snapshot of arbitrary bytes (mode, storing options, SXML) read into a label of the
 // template's main screen, as an undo or a paste would. Reading may stop with a clear error, never
 // crash; a snapshot that reads is held again in a snapshot, and that one reads back to the same
-// bytes. The same bytes are then pasted through the paste command onto a label of the template's
-// file information screen shown on a design desktop: the paste either runs or raises, and when it raises the tree, the
-// selection and the history are as they were.
+// bytes. The same bytes are then offered by another program on the clipboard under "KVX:DESIGNER"
+// and pasted, as Ctrl+V pastes them, onto a label of the template's file information screen shown
+// on a design desktop: the paste either runs or raises, and when it raises the tree, the selection
+// and the history are as they were; the clipboard is closed again either way.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "Editor/KVX.Designer.Commands.h"
 #include "Editor/KVX.Designer.Desktop.h"
+#include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.EditorLibrary.h"
 #include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Windows/Clipboard.h"
 #include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.Project.h"
@@ -100,15 +103,16 @@ std::string DesktopState(TTemplate& t) {
 }
 
 void PasteOnTheDesktop(TTemplate& t, const uint8_t* AData, size_t ASize) {
-  TMemoryStream input;
-  input.WriteBuffer(AData, static_cast<int64_t>(ASize));
+  t.Backend->SetClipboardOfOtherProgram({{CF_KVXDESIGNER(), TBytes(AData, AData + ASize)}});
   const std::string before = DesktopState(t);
   try {
-    t.Desktop->Run(MakeOwned<TKVXPasteCommand>(t.Desktop, &input).release());
+    TKVXDesignDesktopHelper(t.Desktop).PasteFromClipboard();
   } catch (const Exception&) {
     Check(DesktopState(t) == before);
-    return;
   }
+  Check(OpenClipboard(nullptr));
+  CloseClipboard();
+  if (DesktopState(t) == before) return;
   // Pasted: undone, the label is the template's again for the next run.
   t.Project->History()->Undo(1);
   t.Project->History()->Clear();
