@@ -262,7 +262,6 @@ TEST_F(DesignerHelper, DropsStayInsideTheirListItemAndNeedASelectedSourceAndATar
 TEST_F(DesignerHelper, ASubtreeDeletedIsOneStepUndoneWithOrderAndSelection) {
   TKVXBaseControl* outer = AddCustomTree();
   outer->SetZOrder(2);
-  const std::string before = State();
   const std::string order = Children(u"main_player");
   FDesktop->SetSelectedObject(outer);
   const std::string selected = State();
@@ -283,7 +282,6 @@ TEST_F(DesignerHelper, ASubtreeDeletedIsOneStepUndoneWithOrderAndSelection) {
   FDesktop->SetSelectedObject(Root());
   Helper().DeleteSelected();
   EXPECT_EQ(History()->UndoActionCount(), 0);
-  (void)before;
 }
 
 TEST_F(DesignerHelper, CloneAndRenameAreStepsOfTheirOwn) {
@@ -330,7 +328,7 @@ TEST_F(DesignerHelper, AStandardElementComesWithItsCompanionsInOneStep) {
   TKVXBaseControl* parent = pager->Parent();
   Free(pager);
   FDesktop->SetSelectedObject(parent);
-  const std::string before = State();
+  const std::string before = Tree() + Selection();
   Helper().AddStandardElement(u"dialogs.fileinfo.tabs");
   ASSERT_EQ(History()->UndoActionCount(), 1);
   auto* added = ViewNamed<TKVXSkinnedPager>(u"dialogs.fileinfo.tabs");
@@ -341,14 +339,13 @@ TEST_F(DesignerHelper, AStandardElementComesWithItsCompanionsInOneStep) {
   EXPECT_EQ(added->GetControl(1)->Name(), u"fileinfo.lyrics");
   EXPECT_TRUE(Is<TKVXSkinnedContainer>(added->GetControl(1)));
   History()->Undo(1);
-  EXPECT_EQ(Root()->GetControlByName(u"dialogs.fileinfo.tabs"), nullptr);
+  EXPECT_TRUE(Tree() + Selection() == before) << "undone in one step";
   // Present already, or not an element of the screen: nothing.
   History()->Redo(1);
   History()->Clear();
   Helper().AddStandardElement(u"dialogs.fileinfo.tabs");
   Helper().AddStandardElement(u"no.such.element");
   EXPECT_EQ(History()->UndoActionCount(), 0);
-  (void)before;
 }
 
 TEST_F(DesignerHelper, AnElementNotFoundAfterItsCreationRaisesAndKeepsTheStep) {
@@ -394,17 +391,16 @@ TEST_F(DesignerHelper, EveryCopyModeRoundTripsThroughTheClipboard) {
     EXPECT_TRUE(ClipboardBlock() == block) << "the clipboard holds the snapshot as it is";
     // Read back as another program offers it, onto another label.
     OfferDesignerBlock(block);
-    Select(u"dialogs.player.value.title");
-    const std::string before = State();
+    TKVXBaseControl* target = V(u"dialogs.player.value.title");
+    FDesktop->SetSelectedObject(target);
+    const std::string before = Tree() + Selection();
     ASSERT_TRUE(Helper().CanPaste());
     Helper().PasteFromClipboard();
     EXPECT_EQ(History()->UndoActionCount(), 1);
-    TKVXBaseControl* pasted = FDesktop->View()->GetControlByName(
-        c.Options == KVXStoreAll ? u"main.player.liveLyrics" : u"dialogs.player.value.title");
-    ASSERT_NE(pasted, nullptr);
-    EXPECT_TRUE(Snapshot(As<TKVXBaseControl>(FDesktop->SelectedObject()), c.Mode, c.Options) == block);
+    EXPECT_EQ(FDesktop->SelectedObject(), target);
+    EXPECT_TRUE(Snapshot(target, c.Mode, c.Options) == block);
     History()->Undo(1);
-    EXPECT_TRUE(State().substr(0, before.rfind('|')) == before.substr(0, before.rfind('|')));
+    EXPECT_TRUE(Tree() + Selection() == before) << FirstDifference(Tree() + Selection(), before);
     History()->Clear();
     EXPECT_TRUE(OpenClipboard(nullptr)) << "the clipboard was closed";
     CloseClipboard();
