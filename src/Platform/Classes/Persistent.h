@@ -16,6 +16,9 @@ class TPersistent : public TObject {
   virtual void AssignTo(TPersistent* ADest);
   // The dotted path of the object within its owners ("Form1.Button1.Font").
   virtual UnicodeString GetNamePath() const;
+  // The object's owner (GetOwner) for code outside the class: the object inspector walks it up to
+  // the component whose components a reference may name. nil for nil.
+  static TPersistent* OwnerOf(const TPersistent* AObject) { return AObject ? AObject->GetOwner() : nullptr; }
 
  protected:
   friend class TFiler;

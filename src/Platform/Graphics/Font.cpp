@@ -1,8 +1,10 @@
 #include "Platform/Graphics/Font.h"
 
 #include "Platform/System/Math.h"
+#include "Platform/System/Properties.h"
 
 ZRL_IMPLEMENT_CLASS(TFont)
+ZRL_IMPLEMENT_ENUM(TFontPitch, u"fpDefault", u"fpVariable", u"fpFixed")
 ZRL_IMPLEMENT_ENUM(TFontStyle, u"fsBold", u"fsItalic", u"fsUnderline", u"fsStrikeOut")
 ZRL_IMPLEMENT_ENUM(TFontQuality, u"fqDefault", u"fqDraft", u"fqProof", u"fqNonAntialiased", u"fqAntialiased",
                    u"fqClearType", u"fqClearTypeNatural")
@@ -55,6 +57,18 @@ void TFont::SetHeight(int32_t AValue) {
   if (FHeight == AValue) return;
   FHeight = AValue;
   Changed();
+}
+
+void TFont::PublishProperties(TClassPublisher<TFont>& P) {
+  P.Property(u"Charset", &TFont::Charset, &TFont::SetCharset).Default(DEFAULT_CHARSET);
+  P.Property(u"Color", &TFont::Color, &TFont::SetColor).Default(TColor{0});
+  P.Property(u"Height", &TFont::Height, &TFont::SetHeight).Default(-11);
+  P.Property(u"Name", &TFont::Name, &TFont::SetName);
+  P.Property(u"Orientation", &TFont::Orientation, &TFont::SetOrientation).Default(0);
+  P.Property(u"Pitch", &TFont::Pitch, &TFont::SetPitch).Default(fpDefault);
+  P.Property(u"Size", &TFont::Size, &TFont::SetSize).Stored(false);
+  P.Property(u"Style", &TFont::Style, &TFont::SetStyle).Default(TFontStyles{});
+  P.Property(u"Quality", &TFont::Quality, &TFont::SetQuality).Default(fqDefault);
 }
 
 int32_t TFont::Size() const noexcept { return -MulDiv(FHeight, 72, FPixelsPerInch); }

@@ -18,6 +18,7 @@ enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 ZRL_DECLARE_TYPE_INFO(TFontStyle);
 using TFontStyles = TSet<TFontStyle, 8>;
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
+ZRL_DECLARE_TYPE_INFO(TFontPitch);
 enum TFontQuality : uint8_t {
   fqDefault,
   fqDraft,
@@ -40,8 +41,11 @@ struct TFontData {
 };
 inline constexpr TFontData DefFontData{u"Segoe UI", -11, {}, fqDefault};
 
+// Publishes its description (the object inspector shows a font's rows from it); Size is Height
+// in points, so only Height is stored.
 class TFont : public TPersistent {
   ZRL_CLASS(TFont, TPersistent)
+  ZRL_PUBLISHED(TFont)
 
  public:
   TFont() = default;

@@ -7,7 +7,9 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.DropDown.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.PropertyEditors.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ScrollBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SearchBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Slider.h"
@@ -21,12 +23,12 @@
 namespace {
 
 // What streams may name.
-std::array<TClass, 13> UIControlsClasses() {
+std::array<TClass, 14> UIControlsClasses() {
   return {TZRLEdit::StaticClass(),       TZRLDropDown::StaticClass(),    TZRLPanel::StaticClass(),
           TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(),    TZRLSlider::StaticClass(),
           TZRLTabControl::StaticClass(), TZRLPageControl::StaticClass(), TZRLPageControlPage::StaticClass(),
           TZRLScrollBox::StaticClass(),  TZRLSpinEdit::StaticClass(),    TZRLComboBox::StaticClass(),
-          TZRLImageComboBox::StaticClass()};
+          TZRLImageComboBox::StaticClass(), TZRLObjectInspector::StaticClass()};
 }
 
 }  // namespace
@@ -43,10 +45,12 @@ void InitializeZRLUIControls(TWindowBackend* ABackend) {
   TZRLUIInsight::Register(TZRLComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterComboBox>());
   TZRLUIInsight::Register(TZRLImageComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterComboBox>());
   InitializeDialogs();
+  InitializePropertyEditors();
 }
 
 void FinalizeZRLUIControls() {
   TReleaseErrors errors;
+  errors.Run([] { FinalizePropertyEditors(); });
   errors.Run([] { FinalizeDialogs(); });
   errors.Run([] { FinalizeUIInsight(); });
   for (TClass c : UIControlsClasses()) errors.Run([c] { UnRegisterClass(c); });
