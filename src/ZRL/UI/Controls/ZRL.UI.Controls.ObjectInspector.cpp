@@ -288,20 +288,8 @@ bool TZRLObjectInspectorExpandedNodes::IsExpanded(TZRLTreeListNode* ANode) {
 
 // ==== TZRLObjectInspectorExpressionEdit ====
 
-void TZRLObjectInspectorExpressionEdit::OpenInnerEdit() {
-  TZRLInnerEdit* edit = InnerEdit();
-  if (edit && (InputMask() == eimInteger || InputMask() == eimFloat) && edit->InputMask() != eimText)
-    edit->SetInputMask(eimText);
-}
-
-void TZRLObjectInspectorExpressionEdit::InitializeEditor() {
-  inherited::InitializeEditor();
-  OpenInnerEdit();
-}
-
-void TZRLObjectInspectorExpressionEdit::UpdateEditorParams() {
-  inherited::UpdateEditorParams();
-  OpenInnerEdit();
+TZRLEditInputMask TZRLObjectInspectorExpressionEdit::InnerInputMask() const {
+  return InputMask() == eimInteger || InputMask() == eimFloat ? eimText : InputMask();
 }
 
 void TZRLObjectInspectorExpressionEdit::TextToValue(std::u16string_view AText, Variant& AValue) {
@@ -417,7 +405,8 @@ void TZRLObjectInspectorEditingController::ApplyValue(bool AByKey) {
     converted = false;
   }
   std::exception_ptr error;
-  if (converted && node) {
+  // Leaving a control unchanged (its exit applies too) writes nothing.
+  if (converted && node && value != node->GetValue(column)) {
     TZRLTreeListSubClass* treeList = TreeList();
     try {
       treeList->DoEditing(row, column, value);
@@ -525,9 +514,12 @@ void TZRLObjectInspectorSubClass::UpdateValues(TZRLTreeListNode* ANode) {
   }
 }
 
-void TZRLObjectInspectorSubClass::Removing(TObject* /*AObject*/) {
-  // The weak reference is already clear: the rows of the freed object go now, not at the next paint.
+void TZRLObjectInspectorSubClass::Removing(TObject* AObject) {
+  // The rows of the object go now, not at the next paint. Its weak reference may still hold it
+  // while its links are released: the object is passed over by name.
   if (IsDestroying()) return;
+  FRemovedObject = AObject;
+  TScopeExit forget([this] { FRemovedObject = nullptr; });
   EditingController()->Cancel();
   ReloadProperties();
 }
@@ -560,7 +552,8 @@ void TZRLObjectInspectorSubClass::ReloadProperties() {
     BeginUpdate();
     TScopeExit update([this] { EndUpdate(); });
     Clear();
-    if (TComponent* object = FInspectedObject.get()) {
+    TComponent* object = FInspectedObject.get();
+    if (object && object != FRemovedObject) {
       std::vector<TObject*> path{object};
       LoadProperties(RootNode(), object, path);
       if (!FSearchString.empty()) {
@@ -632,9 +625,11 @@ void TZRLObjectInspectorSubClass::FilterNodes(TZRLTreeListNode* AParent, TZRLSea
 void TZRLObjectInspectorSubClass::RegroupProperties() {
   OptionsBehavior()->SetGroups(true);
   Regroup();
+  Groups()->Validate();
   if (Groups()->Count() <= 1) {
     OptionsBehavior()->SetGroups(false);
     Regroup();
+    Groups()->Validate();
   }
 }
 
@@ -752,18 +747,26 @@ void TZRLObjectInspector::PublishProperties(TClassPublisher<TZRLObjectInspector>
 TZRLObjectInspector::TZRLObjectInspector(TComponent* AOwner) : TZRLContainer(AOwner) {
   SetBounds(Left(), Top(), 200, 400);
   SetBorders({});
-  FSearchBox = MakeOwned<TZRLSearchEdit>(this);
+  FSearchBox = MakeOwned<TZRLSearchEdit>(nullptr);
   FSearchBox->SetAlign(alTop);
   FSearchBox->SetVisible(false);
   FSearchBox->SetParent(this);
   FSearchBox->OnChange = MethodOf<&TZRLObjectInspector::SearchBoxChange>(this);
-  FControl = MakeOwned<TZRLObjectInspectorControl>(this);
+  FControl = MakeOwned<TZRLObjectInspectorControl>(nullptr);
   FControl->SetAlign(alClient);
   FControl->SetParent(this);
   FSearchBox->SetFocusControl(FControl.get());
 }
 
 TZRLObjectInspector::~TZRLObjectInspector() = default;
+
+void TZRLObjectInspector::BeforeDestruction() {
+  // The tree first: its rows' editors may read the search box's text no more.
+  TReleaseErrors errors;
+  errors.Run([this] { FControl.Free(); });
+  errors.Run([this] { FSearchBox.Free(); });
+  errors.Finish([this] { inherited::BeforeDestruction(); });
+}
 
 bool TZRLObjectInspector::SearchBox() const { return FSearchBox->Visible(); }
 

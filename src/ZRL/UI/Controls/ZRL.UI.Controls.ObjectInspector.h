@@ -146,14 +146,10 @@ class TZRLObjectInspectorExpressionEdit : public TZRLEdit {
   using TZRLEdit::TZRLEdit;
 
  protected:
-  void InitializeEditor() override;
-  void UpdateEditorParams() override;
+  // The inner edit filters nothing while the mask is a number's.
+  TZRLEditInputMask InnerInputMask() const override;
   void TextToValue(std::u16string_view AText, Variant& AValue) override;
   void ValueToText(const Variant& AValue, UnicodeString& AText) override;
-
- private:
-  // The inner edit filters nothing while the mask is a number's.
-  void OpenInnerEdit();
 };
 
 // ---- The controllers --------------------------------------------------------------------------------
@@ -296,6 +292,8 @@ class TZRLObjectInspectorSubClass : public TZRLTreeListSubClass,
   void UpdateValues(TZRLTreeListNode* ANode);
 
   TZRLWeak<TComponent> FInspectedObject;
+  // The inspected object while it is being destroyed.
+  TObject* FRemovedObject = nullptr;
   IRef<TZRLResourceListenerLink> FRemoveLink;
   UnicodeString FSearchString;
   TOwned<TZRLStyleHatch> FStyleHatch;
@@ -329,6 +327,8 @@ class TZRLObjectInspector : public TZRLContainer {
   // 200 x 400, no borders; the search box (hidden) above the tree list.
   explicit TZRLObjectInspector(TComponent* AOwner);
   ~TZRLObjectInspector() override;
+  // The parts go before the control.
+  void BeforeDestruction() override;
 
   // F3 moves the focus to the search box while it shows; other keys go on to OnKeyDown.
   void WndProc(TMessage& AMessage) override;

@@ -233,7 +233,7 @@ void TZRLCustomTextEdit::PushEditorParams() {
   ++FTextChangeLockCount;
   const TScopeExit unlocked([this] { --FTextChangeLockCount; });
   edit->SetPasswordChar(FPasswordChar ? kPasswordChar : u'\0');
-  if (edit->InputMask() != FInputMask) edit->SetInputMask(FInputMask);
+  if (edit->InputMask() != InnerInputMask()) edit->SetInputMask(InnerInputMask());
   edit->SetMaxLength(FMaxLength);
   edit->SetReadOnly(FReadOnly);
   edit->SetText(FText);

@@ -90,6 +90,8 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
   virtual void ValueToText(const Variant& AValue, UnicodeString& AText);
   // OnCustomDraw with the content rectangle; whether it drew.
   virtual bool DoCustomDraw(TCanvas* ACanvas);
+  // The mask the inner edit filters typed characters by: the input mask here.
+  virtual TZRLEditInputMask InnerInputMask() const { return FInputMask; }
   // The inner edit's text was typed (or pasted), before it is taken as Text: a descendant may
   // change it (the combo box completes it). Its changes here are not taken back as typed.
   virtual void EditorTextTyped(TZRLInnerEdit* /*AEdit*/) {}
