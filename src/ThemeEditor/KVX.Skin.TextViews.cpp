@@ -186,7 +186,7 @@ TKVXSkinnedLabel::TKVXSkinnedLabel(TKVXSkin* ASkinPackage, TKVXActivityControlle
       FGlyphs(MakeOwned<TKVXTextureList>(ASkinPackage)),
       FTextColorDisabled(MakeOwned<TKVXSkinColor>(MethodOf<&TKVXSkinnedLabel::HandleChange>(this))),
       FTextColors(MakeOwned<TKVXTextColorList>(ASkinPackage)),
-      FTextPadding(MakeOwned<TZRLRect>(MethodOf<&TKVXSkinnedLabel::HandleChange>(this))),
+      FTextPlacement(this, MethodOf<&TKVXSkinnedLabel::HandleChange>(this), TKVXTextVertAlignment::Top, 24),
       FTextShadow(MakeOwned<TKVXTextShadow>(MethodOf<&TKVXSkinnedLabel::HandleChange>(this))) {}
 
 void TKVXSkinnedLabel::Changed(uint8_t AChange) {
@@ -196,11 +196,11 @@ void TKVXSkinnedLabel::Changed(uint8_t AChange) {
 
 void TKVXSkinnedLabel::DrawCore(TGpGraphics* ACanvas) {
   inherited::DrawCore(ACanvas);
-  if (FTextVisible && FTextSize > 0) {
-    const TRect textRect = Reduced(Bounds(), FTextPadding->Value());
+  if (FTextVisible && FTextPlacement.Size() > 0) {
+    const TRect textRect = Reduced(Bounds(), FTextPlacement.Padding()->Value());
     if (FTextShadow->IsAssigned()) DrawShadow(ACanvas, textRect);
-    KVXDrawText(ACanvas, ActualText(), textRect, GetActualTextColor(), FTextSize, FTypefaceStyle, FTextAlign,
-                FTextAlignVert, WordWrap());
+    KVXDrawText(ACanvas, ActualText(), textRect, GetActualTextColor(), FTextPlacement.Size(), FTypefaceStyle,
+                FTextPlacement.Align(), FTextPlacement.AlignVert(), WordWrap());
   }
   if (TKVXDrawable* glyph = GetActualGlyph()) glyph->Draw(ACanvas, GetGlyphRect(glyph->MeasureSize()));
 }
@@ -220,7 +220,8 @@ void TKVXSkinnedLabel::DrawShadow(TGpGraphics* ACanvas, const TRect& ATextRect) 
     TOwned<TGpGraphics> canvas;
     if (GpCreateFromImage(image, canvas) != TGpStatus::Ok) return;
     KVXDrawText(canvas.get(), ActualText(), TRect(radius, radius, layer.Width() + radius, layer.Height() + radius),
-                FTextShadow->Color()->AsColor(), FTextSize, FTypefaceStyle, FTextAlign, FTextAlignVert, WordWrap());
+                FTextShadow->Color()->AsColor(), FTextPlacement.Size(), FTypefaceStyle, FTextPlacement.Align(),
+                FTextPlacement.AlignVert(), WordWrap());
   }
   TZRLBlurFilter blur;
   blur.SetRadius(radius);
@@ -244,7 +245,7 @@ void TKVXSkinnedLabel::LoadProperties(TKVXSkinFiler* AFiler, const TZRLXMLNode* 
     FAnimateGlyphs = attributes->GetValueAsBoolean("animate_glyphs", true);
     FClipToTextPadding = attributes->GetValueAsBoolean("clip_to_padding", true);
     SetTextAlign(EnumAttribute(attributes, "text_align", TKVXTextHorzAlignment::Left, TKVXTextHorzAlignment::Right));
-    FTextPadding->SetValue(SkinStrToRect(attributes->GetValue("text_padding")));
+    FTextPlacement.Padding()->SetValue(SkinStrToRect(attributes->GetValue("text_padding")));
     // Stored as they are, without notifications.
     FAutoSize = attributes->GetValueAsBoolean("autosize", false);
     FText = attributes->GetValue("text");
@@ -306,11 +307,11 @@ void TKVXSkinnedLabel::SaveProperties(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode)
   if (fonts && !FTypefaceStyle.IsEmpty())
     attributes->SetValueAsInteger("typeface", static_cast<int32_t>(FTypefaceStyle.ToOrdinal()));
   if (allOther) {
-    attributes->SetValue("text_padding", SkinRectToStr(FTextPadding->Value()));
-    attributes->SetValueAsInteger("text_align", static_cast<int32_t>(FTextAlign));
-    attributes->SetValueAsInteger("text_align_vert", static_cast<int32_t>(FTextAlignVert));
+    attributes->SetValue("text_padding", SkinRectToStr(FTextPlacement.Padding()->Value()));
+    attributes->SetValueAsInteger("text_align", static_cast<int32_t>(FTextPlacement.Align()));
+    attributes->SetValueAsInteger("text_align_vert", static_cast<int32_t>(FTextPlacement.AlignVert()));
   }
-  if (fonts) attributes->SetValueAsInteger("text_size", FTextSize);
+  if (fonts) attributes->SetValueAsInteger("text_size", FTextPlacement.Size());
   if (allOther) {
     if (FLayout == TKVXSkinnedLabelLayout::Marquee) attributes->SetValueAsBoolean("marquee", true);
     if (!FTextVisible) attributes->SetValueAsBoolean("text_visible", false);
@@ -339,8 +340,8 @@ void TKVXSkinnedLabel::SaveProperties(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode)
 
 TSize TKVXSkinnedLabel::MeasureSize() {
   TSize result;
-  const TRect padding = FTextPadding->Value();
-  if (TOwned<TFont> font = KVXCreateFont(FTextSize, FTypefaceStyle)) {
+  const TRect padding = FTextPlacement.Padding()->Value();
+  if (TOwned<TFont> font = KVXCreateFont(FTextPlacement.Size(), FTypefaceStyle)) {
     const TRect textRect = Reduced(Bounds(), padding);
     // One line runs as far as it needs; many lines wrap at the text rectangle's width.
     const int32_t maxWidth = WordWrap() ? textRect.Width() : 65535 - textRect.Left;
@@ -444,24 +445,6 @@ void TKVXSkinnedLabel::SetText(const UnicodeString& AValue) {
   RefreshData();
 }
 
-void TKVXSkinnedLabel::SetTextAlign(TKVXTextHorzAlignment AValue) {
-  if (AValue == FTextAlign) return;
-  FTextAlign = AValue;
-  Changed(vcPlacement);
-}
-
-void TKVXSkinnedLabel::SetTextAlignVert(TKVXTextVertAlignment AValue) {
-  if (AValue == FTextAlignVert) return;
-  FTextAlignVert = AValue;
-  Changed(vcPlacement);
-}
-
-void TKVXSkinnedLabel::SetTextSize(int32_t AValue) {
-  if (AValue == FTextSize) return;
-  FTextSize = AValue;
-  Changed(vcPlacement);
-}
-
 void TKVXSkinnedLabel::SetTextVisible(bool AValue) {
   if (AValue == FTextVisible) return;
   FTextVisible = AValue;
@@ -473,6 +456,12 @@ void TKVXSkinnedLabel::SetTypefaceStyle(TKVXFontStyles AValue) {
   FTypefaceStyle = AValue;
   Changed(vcPlacement);
 }
+
+// ---- TKVXTextPlacement ---------------------------------------------------------------------------
+
+TKVXTextPlacement::TKVXTextPlacement(TKVXBaseControl* AView, const TNotifyEvent& APaddingChange,
+                                     TKVXTextVertAlignment AAlignVert, int32_t ASize)
+    : FView(AView), FAlignVert(AAlignVert), FPadding(MakeOwned<TZRLRect>(APaddingChange)), FSize(ASize) {}
 
 // ---- TKVXSkinnedButton ----------------------------------------------------------------------------
 
@@ -513,13 +502,13 @@ TKVXSkinnedEdit::TKVXSkinnedEdit(TKVXSkin* ASkinPackage, TKVXActivityController*
     : TKVXSkinnedSimpleControl(ASkinPackage, AController),
       FSelectionColor(MakeOwned<TKVXSkinColor>(MethodOf<&TKVXSkinnedEdit::HandleChange>(this))),
       FTextColor(MakeOwned<TKVXSkinColor>(MethodOf<&TKVXSkinnedEdit::HandleChange>(this))),
-      FTextPadding(MakeOwned<TZRLRect>(MethodOf<&TKVXSkinnedEdit::HandleChange>(this))) {}
+      FTextPlacement(this, MethodOf<&TKVXSkinnedEdit::HandleChange>(this), TKVXTextVertAlignment::Center, 0) {}
 
 void TKVXSkinnedEdit::DrawCore(TGpGraphics* ACanvas) {
   inherited::DrawCore(ACanvas);
-  if (FTextSize >= 1)
-    KVXDrawText(ACanvas, FText, Reduced(Bounds(), FTextPadding->Value()), FTextColor->AsColor(), FTextSize, {},
-                FTextAlign, FTextAlignVert, GetWordWrap());
+  if (FTextPlacement.Size() >= 1)
+    KVXDrawText(ACanvas, FText, Reduced(Bounds(), FTextPlacement.Padding()->Value()), FTextColor->AsColor(),
+                FTextPlacement.Size(), {}, FTextPlacement.Align(), FTextPlacement.AlignVert(), GetWordWrap());
 }
 
 void TKVXSkinnedEdit::LoadProperties(TKVXSkinFiler* AFiler, const TZRLXMLNode* ANode) {
@@ -533,7 +522,7 @@ void TKVXSkinnedEdit::LoadProperties(TKVXSkinFiler* AFiler, const TZRLXMLNode* A
     SetTextAlign(EnumAttribute(attributes, "text_align", TKVXTextHorzAlignment::Left, TKVXTextHorzAlignment::Right));
     SetTextAlignVert(
         EnumAttribute(attributes, "text_align_vert", TKVXTextVertAlignment::Center, TKVXTextVertAlignment::Bottom));
-    FTextPadding->SetValue(SkinStrToRect(attributes->GetValue("text_padding")));
+    FTextPlacement.Padding()->SetValue(SkinStrToRect(attributes->GetValue("text_padding")));
   }
   if (HasOption(AFiler, TKVXStoringOption::Fonts))
     SetTextSize(attributes->GetValueAsInteger("text_size", KVXDefaultTextSize));
@@ -547,34 +536,16 @@ void TKVXSkinnedEdit::SaveProperties(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode) 
     FSelectionColor->Save(ANode, "selection_color", true);
   }
   if (HasOption(AFiler, TKVXStoringOption::AllOther)) {
-    attributes->SetValue("text_padding", SkinRectToStr(FTextPadding->Value()));
-    attributes->SetValueAsInteger("text_align", static_cast<int32_t>(FTextAlign));
-    attributes->SetValueAsInteger("text_align_vert", static_cast<int32_t>(FTextAlignVert));
+    attributes->SetValue("text_padding", SkinRectToStr(FTextPlacement.Padding()->Value()));
+    attributes->SetValueAsInteger("text_align", static_cast<int32_t>(FTextPlacement.Align()));
+    attributes->SetValueAsInteger("text_align_vert", static_cast<int32_t>(FTextPlacement.AlignVert()));
   }
-  if (HasOption(AFiler, TKVXStoringOption::Fonts)) attributes->SetValueAsInteger("text_size", FTextSize);
+  if (HasOption(AFiler, TKVXStoringOption::Fonts)) attributes->SetValueAsInteger("text_size", FTextPlacement.Size());
 }
 
 void TKVXSkinnedEdit::SetText(const UnicodeString& AValue) {
   if (AValue == FText) return;
   FText = AValue;
-  Changed(vcPlacement);
-}
-
-void TKVXSkinnedEdit::SetTextAlign(TKVXTextHorzAlignment AValue) {
-  if (AValue == FTextAlign) return;
-  FTextAlign = AValue;
-  Changed(vcPlacement);
-}
-
-void TKVXSkinnedEdit::SetTextAlignVert(TKVXTextVertAlignment AValue) {
-  if (AValue == FTextAlignVert) return;
-  FTextAlignVert = AValue;
-  Changed(vcPlacement);
-}
-
-void TKVXSkinnedEdit::SetTextSize(int32_t AValue) {
-  if (AValue == FTextSize) return;
-  FTextSize = AValue;
   Changed(vcPlacement);
 }
 

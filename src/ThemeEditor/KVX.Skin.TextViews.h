@@ -105,6 +105,38 @@ class TKVXTextShadow : public TZRLLockablePersistent {
   int32_t FRadius = 0;
 };
 
+// What the label and the edit box share of their text: its alignment across and down, its padding
+// and its size. Each setter compares, stores and, on a change, signals one placement change through
+// its view's Changed, so every text property written on either view (by the inspector, a command or
+// a load) takes the same step. The padding signals through the view's change handler.
+class TKVXTextPlacement {
+ public:
+  TKVXTextPlacement(TKVXBaseControl* AView, const TNotifyEvent& APaddingChange, TKVXTextVertAlignment AAlignVert,
+                    int32_t ASize);
+
+  TKVXTextHorzAlignment Align() const noexcept { return FAlign; }
+  void SetAlign(TKVXTextHorzAlignment AValue) { Set(FAlign, AValue); }
+  TKVXTextVertAlignment AlignVert() const noexcept { return FAlignVert; }
+  void SetAlignVert(TKVXTextVertAlignment AValue) { Set(FAlignVert, AValue); }
+  TZRLRect* Padding() const noexcept { return FPadding.get(); }
+  int32_t Size() const noexcept { return FSize; }
+  void SetSize(int32_t AValue) { Set(FSize, AValue); }
+
+ private:
+  template <class T>
+  void Set(T& AField, T AValue) {
+    if (AValue == AField) return;
+    AField = AValue;
+    FView->Changed(vcPlacement);
+  }
+
+  TKVXBaseControl* FView;
+  TKVXTextHorzAlignment FAlign = TKVXTextHorzAlignment::Left;
+  TKVXTextVertAlignment FAlignVert;
+  TOwned<TZRLRect> FPadding;
+  int32_t FSize;
+};
+
 class TKVXSkinnedLabel : public TKVXSkinnedControl {
   ZRL_CLASS(TKVXSkinnedLabel, TKVXSkinnedControl)
   ZRL_PUBLISHED(TKVXSkinnedLabel)
@@ -152,19 +184,19 @@ class TKVXSkinnedLabel : public TKVXSkinnedControl {
   const UnicodeString& Text() const noexcept { return FText; }
   // A new text reports a placement change, then asks the controller for its sample again.
   void SetText(const UnicodeString& AValue);
-  TKVXTextHorzAlignment TextAlign() const noexcept { return FTextAlign; }
-  void SetTextAlign(TKVXTextHorzAlignment AValue);
-  TKVXTextVertAlignment TextAlignVert() const noexcept { return FTextAlignVert; }
-  void SetTextAlignVert(TKVXTextVertAlignment AValue);
+  TKVXTextHorzAlignment TextAlign() const noexcept { return FTextPlacement.Align(); }
+  void SetTextAlign(TKVXTextHorzAlignment AValue) { FTextPlacement.SetAlign(AValue); }
+  TKVXTextVertAlignment TextAlignVert() const noexcept { return FTextPlacement.AlignVert(); }
+  void SetTextAlignVert(TKVXTextVertAlignment AValue) { FTextPlacement.SetAlignVert(AValue); }
   TKVXSkinColor* TextColorDisabled() const noexcept { return FTextColorDisabled.get(); }
   void SetTextColorDisabled(TKVXSkinColor* AValue) { FTextColorDisabled->Assign(AValue); }
   TKVXTextColorList* TextColors() const noexcept { return FTextColors.get(); }
-  TZRLRect* TextPadding() const noexcept { return FTextPadding.get(); }
-  void SetTextPadding(TZRLRect* AValue) { FTextPadding->Assign(AValue); }
+  TZRLRect* TextPadding() const noexcept { return FTextPlacement.Padding(); }
+  void SetTextPadding(TZRLRect* AValue) { FTextPlacement.Padding()->Assign(AValue); }
   TKVXTextShadow* TextShadow() const noexcept { return FTextShadow.get(); }
   void SetTextShadow(TKVXTextShadow* AValue) { FTextShadow->Assign(AValue); }
-  int32_t TextSize() const noexcept { return FTextSize; }
-  void SetTextSize(int32_t AValue);
+  int32_t TextSize() const noexcept { return FTextPlacement.Size(); }
+  void SetTextSize(int32_t AValue) { FTextPlacement.SetSize(AValue); }
   bool TextVisible() const noexcept { return FTextVisible; }
   void SetTextVisible(bool AValue);
   TKVXFontStyles TypefaceStyle() const noexcept { return FTypefaceStyle; }
@@ -187,13 +219,10 @@ class TKVXSkinnedLabel : public TKVXSkinnedControl {
   TOwned<TKVXTextureList> FGlyphs;
   TKVXSkinnedLabelLayout FLayout = TKVXSkinnedLabelLayout::SingleLine;
   UnicodeString FText;
-  TKVXTextHorzAlignment FTextAlign = TKVXTextHorzAlignment::Left;
-  TKVXTextVertAlignment FTextAlignVert = TKVXTextVertAlignment::Top;
   TOwned<TKVXSkinColor> FTextColorDisabled;
   TOwned<TKVXTextColorList> FTextColors;
-  TOwned<TZRLRect> FTextPadding;
+  TKVXTextPlacement FTextPlacement;
   TOwned<TKVXTextShadow> FTextShadow;
-  int32_t FTextSize = 24;
   bool FTextVisible = true;
   TKVXFontStyles FTypefaceStyle;
 };
@@ -230,25 +259,22 @@ class TKVXSkinnedEdit : public TKVXSkinnedSimpleControl {
   // Not stored: the player fills it in.
   const UnicodeString& Text() const noexcept { return FText; }
   void SetText(const UnicodeString& AValue);
-  TKVXTextHorzAlignment TextAlign() const noexcept { return FTextAlign; }
-  void SetTextAlign(TKVXTextHorzAlignment AValue);
-  TKVXTextVertAlignment TextAlignVert() const noexcept { return FTextAlignVert; }
-  void SetTextAlignVert(TKVXTextVertAlignment AValue);
+  TKVXTextHorzAlignment TextAlign() const noexcept { return FTextPlacement.Align(); }
+  void SetTextAlign(TKVXTextHorzAlignment AValue) { FTextPlacement.SetAlign(AValue); }
+  TKVXTextVertAlignment TextAlignVert() const noexcept { return FTextPlacement.AlignVert(); }
+  void SetTextAlignVert(TKVXTextVertAlignment AValue) { FTextPlacement.SetAlignVert(AValue); }
   TKVXSkinColor* TextColor() const noexcept { return FTextColor.get(); }
   void SetTextColor(TKVXSkinColor* AValue) { FTextColor->Assign(AValue); }
-  TZRLRect* TextPadding() const noexcept { return FTextPadding.get(); }
-  void SetTextPadding(TZRLRect* AValue) { FTextPadding->Assign(AValue); }
-  int32_t TextSize() const noexcept { return FTextSize; }
-  void SetTextSize(int32_t AValue);
+  TZRLRect* TextPadding() const noexcept { return FTextPlacement.Padding(); }
+  void SetTextPadding(TZRLRect* AValue) { FTextPlacement.Padding()->Assign(AValue); }
+  int32_t TextSize() const noexcept { return FTextPlacement.Size(); }
+  void SetTextSize(int32_t AValue) { FTextPlacement.SetSize(AValue); }
 
  private:
   TOwned<TKVXSkinColor> FSelectionColor;
   UnicodeString FText;
-  TKVXTextHorzAlignment FTextAlign = TKVXTextHorzAlignment::Left;
-  TKVXTextVertAlignment FTextAlignVert = TKVXTextVertAlignment::Center;
   TOwned<TKVXSkinColor> FTextColor;
-  TOwned<TZRLRect> FTextPadding;
-  int32_t FTextSize = 0;
+  TKVXTextPlacement FTextPlacement;
 };
 
 // An edit box of many lines, wrapped at words unless WordWrap is off.

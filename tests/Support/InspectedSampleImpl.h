@@ -6,9 +6,9 @@
 ZRL_IMPLEMENT_ENUM(TSampleKind, u"skAlpha", u"skBeta", u"skGamma")
 ZRL_IMPLEMENT_ENUM(TSampleEdge, u"seLeft", u"seTop", u"seRight", u"seBottom")
 ZRL_IMPLEMENT_ENUM(TSampleWide, u"w0", u"w1", u"w2", u"w3", u"w4", u"w5", u"w6", u"w7", u"w8", u"w9", u"w10", u"w11",
-                   u"w12", u"w13", u"w14", u"w15", u"w16", u"w17", u"w18", u"w19", u"w20", u"w21", u"w22", u"w23", u"w24",
-                   u"w25", u"w26", u"w27", u"w28", u"w29", u"w30", u"w31", u"w32", u"w33", u"w34", u"w35", u"w36", u"w37",
-                   u"w38", u"w39")
+                   u"w12", u"w13", u"w14", u"w15", u"w16", u"w17", u"w18", u"w19", u"w20", u"w21", u"w22", u"w23",
+                   u"w24", u"w25", u"w26", u"w27", u"w28", u"w29", u"w30", u"w31", u"w32", u"w33", u"w34", u"w35",
+                   u"w36", u"w37", u"w38", u"w39")
 
 ZRL_IMPLEMENT_CLASS(TSampleInner)
 ZRL_IMPLEMENT_CLASS(TSampleView)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ViewRecorders.h"
 #include "ViewSchemas.h"
+#include "ZRL/Base/ZRL.Utils.RTTI.h"
 
 namespace {
 std::u16string Saved(TKVXBaseControl* AView, TKVXSkin* ASkin) {
@@ -179,6 +181,39 @@ TEST(TextViews, TextSetToItselfIsNotHeard) {
   label->SetText(u"a");
   EXPECT_TRUE(designer.Changes.empty());
   EXPECT_TRUE(controller.Calls.empty());
+}
+
+// The label and the edit box share their text placement: each property written by name (as the
+// object inspector and the design commands write it) takes one placement change, and a value equal
+// to the one held takes none.
+TEST(TextViews, TheLabelAndTheEditBoxTakeTheSameStepForEachTextProperty) {
+  TRecordingDesigner designer;
+  TRecordingController controller;
+  TOwned<TKVXSkinnedLabel> label = NewView<TKVXSkinnedLabel>(nullptr, &controller);
+  TOwned<TKVXSkinnedEdit> edit = NewView<TKVXSkinnedEdit>(nullptr, &controller);
+  label->SetName(u"label");
+  edit->SetName(u"edit");
+  const struct {
+    const char16_t* Property;
+    const char16_t* Value;
+  } cases[] = {{u"TextAlign", u"Right"}, {u"TextAlignVert", u"Bottom"}, {u"TextSize", u"17"}, {u"TextPadding.Left", u"5"}};
+  for (TKVXBaseControl* view : std::initializer_list<TKVXBaseControl*>{label.get(), edit.get()}) {
+    const std::string name = UTF8Encode(view->Name());
+    for (const auto& c : cases) {
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        designer.Changes.clear();
+        TObject* owner = view;
+        UnicodeString path = c.Property;
+        TRTTI::ResolvePath(owner, path, {mvPublished});
+        TRTTI::SetPropValue(owner, path, c.Value);
+        EXPECT_EQ(TRTTI::GetPropValue(owner, path), c.Value) << name << " " << UTF8Encode(c.Property);
+        // The second write finds the value held already.
+        const std::vector<std::string> expected =
+            pass == 0 ? std::vector<std::string>{name + " 0", name + " 2"} : std::vector<std::string>{};
+        EXPECT_EQ(designer.Changes, expected) << name << " " << UTF8Encode(c.Property) << " pass " << pass;
+      }
+    }
+  }
 }
 
 TEST(TextViews, AutoSizeFollowsTextFontPaddingAndShadow) {

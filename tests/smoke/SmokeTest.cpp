@@ -2151,6 +2151,70 @@ TEST_F(Smoke, CombosSceneOpensThePopupWithItsRowsBelowShowsTheImageAndRaisesTheS
   }
 }
 
+TEST_F(Smoke, InspectorSceneShowsTwoColumnsInOrderWithTheSwatchFontAndCheckBoxAndAClickWritesInBothSkinsAtTwoDPIs) {
+  using namespace InspectorScene;
+  const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+  for (const bool night : {false, true}) {
+    const std::string skin = night ? "night" : "day";
+    SCOPED_TRACE(skin);
+    TGalleryRun gallery(Name, night ? "night" : "");
+    ASSERT_TRUE(gallery.Shown());
+    const auto forms = gallery.SceneForms("control");
+    ASSERT_EQ(forms.size(), 2u);
+    for (size_t i = 0; i < forms.size(); ++i) {
+      const auto& form = forms[i];
+      const std::string index = std::to_string(i);
+      const std::string shotName = "inspector-" + skin + "-" + std::to_string(form.DPI);
+      SCOPED_TRACE(shotName);
+      std::string line;
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("rows " + index + " ", line));
+      std::string expected = "rows " + index;
+      for (const char* row : Rows) expected += std::string(" ") + row;
+      EXPECT_EQ(line, expected) << "the rows are not in order";
+      const TScreenshot shot = Screenshot(shotName);
+      // Two columns: each row's name cell lies left of its value cell, the rows one below the other.
+      int32_t lastTop = -1;
+      for (const char* row : Rows) {
+        const TRect name = form.Places.at("Row" + std::string(row));
+        const TRect value = form.Places.at("Value" + std::string(row));
+        EXPECT_FALSE(name.IsEmpty()) << row << " is not shown";
+        EXPECT_EQ(name.Right, value.Left) << row;
+        EXPECT_EQ(name.Top, value.Top) << row;
+        EXPECT_GT(name.Top, lastTop) << row;
+        EXPECT_GE(name.Height(), 16 * form.DPI / 96) << row << ": the row is too low for its text";
+        lastTop = name.Top;
+      }
+      // The half-transparent colour over the hatch: its swatch holds two colours, neither the row's.
+      const TRect swatch = form.Places.at("Swatch");
+      std::set<uint32_t> colors;
+      for (int32_t y = swatch.Top + 2; y < swatch.Bottom - 2; ++y)
+        for (int32_t x = swatch.Left + 2; x < swatch.Right - 2; ++x) colors.insert(shot.Pixel(x, y) & 0xFFFFFFu);
+      EXPECT_GE(colors.size(), 2u) << "no hatch shows through the swatch";
+      // The font's name and size, and the check box, are drawn: ink in the value cells' text.
+      const auto inked = [&shot](const TRect& R) {
+        std::set<uint32_t> seen;
+        for (int32_t y = R.Top + 2; y < R.Bottom - 2; ++y)
+          for (int32_t x = R.Left + 2; x < R.Right - 2; ++x) seen.insert(shot.Pixel(x, y) & 0xFFFFFFu);
+        return seen.size();
+      };
+      EXPECT_GE(inked(form.Places.at("ValueFont")), 3u) << "the font's text is not drawn";
+      const TRect visible = form.Places.at("ValueVisible");
+      const TRect box(visible.Left, visible.Top, visible.Left + visible.Height() + 4, visible.Bottom);
+      EXPECT_GE(inked(box), 3u) << "no check box in the Boolean row";
+      // A click on the Boolean row's box writes through the handler at once.
+      const TPoint at = centre(TRect(visible.Left, visible.Top, visible.Left + visible.Height(), visible.Bottom));
+      XTestFakeMotionEvent(FDisplay, -1, at.X, at.Y, CurrentTime);
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+      XSync(FDisplay, Xlib::FalseValue);
+      line.clear();
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("wrote " + index + " Visible=", line)) << "the click wrote nothing";
+      EXPECT_EQ(line, "wrote " + index + " Visible=False");
+      Screenshot(shotName + "-clicked");
+    }
+  }
+}
+
 TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothSkinsAtTwoDPIs) {
   using namespace TreeListScene;
   TGalleryRun gallery(Name);

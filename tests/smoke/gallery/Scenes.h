@@ -677,6 +677,34 @@ inline constexpr TPoint FormAt(int32_t ADpi) {
 //   spun <index> <value>                    the spin edit's value, once no button is held
 }  // namespace CombosScene
 
+namespace InspectorScene {
+inline constexpr const char* Name = "inspector";
+// The object inspector on two forms side by side, at 96 DPI on the left and at 144 on the right, in
+// the day skin (or the night skin with the gallery's "night"), run by the application's loop. Each
+// inspects a swatch object publishing a text, an alpha colour of half opacity (its swatch shows the
+// hatch through it), a font, an enumeration, a set and a Boolean; its OnPropertyChanging records
+// every write and allows it. Places in a form's client area at 96 DPI.
+inline constexpr TSize Form{300, 300};
+inline constexpr int32_t FormGap = 12;
+inline constexpr TPoint Origin{10, 10};
+inline constexpr int32_t DPIs[] = {96, 144};
+inline constexpr TRect Bounds{10, 10, 290, 290};
+// The rows, as the inspector sorts them.
+inline constexpr const char* Rows[] = {"Caption", "Color", "Edges", "Font", "Name", "Shape", "Tag", "Visible"};
+inline constexpr uint32_t SwatchColor = 0x80D02020u;
+inline constexpr TPoint FormAt(int32_t ADpi) {
+  return {ADpi == 96 ? Origin.X : Origin.X + Form.cx + FormGap, Origin.Y};
+}
+// The gallery writes every form's and control's place on the screen to "<ready file>.cells",
+//   form <index> <dark 0|1> <dpi> <left> <top> <right> <bottom>
+//   control <index> <name> <left> <top> <right> <bottom>   ("Inspector"; "Row<name>" and
+//       "Value<name>", a row's name and value cells; "Swatch", the colour's swatch)
+// forms numbered 96 DPI, 144 DPI. Into the ready file, after "presented", each once the server
+// shows it:
+//   rows <index> <name> <name> ...            the rows' names top to bottom
+//   wrote <index> <path>=<value>              a write its handler recorded and allowed
+}  // namespace InspectorScene
+
 namespace TreeListScene {
 inline constexpr const char* Name = "treelist";
 // The tree list on four forms: the day skin in the top row and the night skin below it, at 96 DPI on

@@ -68,13 +68,16 @@ class TZRLObjectInspectorNodeViewInfo : public TZRLTreeListSubClassContentNodeCe
     if (value) node->UpdateValue();
     const TColor color = ACanvas->Font()->Color();
     TScopeExit restore([ACanvas, color] { ACanvas->Font()->SetColor(color); });
-    const bool disabled = editor->IsReadOnly() ||
-                          (editor->IsNonStorable() && inspector->InspectorOptionsView()->HighlightNonStorableProperties()) ||
-                          (value && !editor->HasData());
+    const bool disabled =
+        editor->IsReadOnly() ||
+        (editor->IsNonStorable() && inspector->InspectorOptionsView()->HighlightNonStorableProperties()) ||
+        (value && !editor->HasData());
     if (disabled) ACanvas->Font()->SetColor(inspector->Style()->RowColorDisabledText()->AsColor());
     const TRect button = DialogButtonRect(AColumnViewInfo);
+    // The open in-place control covers the value (a check box is drawn without a background).
+    if (value && inspector->EditingController()->IsEditing(node)) return;
     const IRef<IZRLPropertyEditorCustomDraw> custom = Supports<IZRLPropertyEditorCustomDraw>(editor);
-    if (value && custom && !inspector->EditingController()->IsEditing(node)) {
+    if (value && custom) {
       TRect text = CellTextRect(AColumnViewInfo);
       custom->Draw(ACanvas, R, text);
     } else {
@@ -150,9 +153,9 @@ bool InplaceMaskOf(PTypeInfo AType, TZRLEditInputMask& AMask) {
   switch (AType->Kind) {
     case tkInteger:
     case tkInt64:
-      AMask = AType->Kind == tkInteger && !AType->IsUnsigned() ? eimInteger
+      AMask = AType->Kind == tkInteger && !AType->IsUnsigned()         ? eimInteger
               : AType->OrdType == otUByte || AType->OrdType == otUWord ? eimInteger
-                                                                        : eimText;
+                                                                       : eimText;
       return true;
     case tkFloat: AMask = eimFloat; return true;
     case tkString:
@@ -268,7 +271,8 @@ void TZRLObjectInspectorExpandedNodes::Store() {
   FData[inspected->ClassType()] = std::move(paths);
 }
 
-void TZRLObjectInspectorExpandedNodes::StoreChildren(TZRLTreeListNode* ANode, std::unordered_set<UnicodeString>& APaths) {
+void TZRLObjectInspectorExpandedNodes::StoreChildren(TZRLTreeListNode* ANode,
+                                                     std::unordered_set<UnicodeString>& APaths) {
   TZRLTreeListNodeList* children = ANode->SubNodes();
   if (!children) return;
   for (int32_t i = 0; i < children->Count(); ++i) {
@@ -458,7 +462,9 @@ void TZRLObjectInspectorSubClass::AfterConstruction() {
 void TZRLObjectInspectorSubClass::BeforeDestruction() {
   TReleaseErrors errors;
   errors.Run([this] { ReleaseInspectedObject(); });
-  errors.Run([this] { if (FRemoveLink) FRemoveLink->Cut(); });
+  errors.Run([this] {
+    if (FRemoveLink) FRemoveLink->Cut();
+  });
   errors.Finish([this] {
     inherited::BeforeDestruction();
     FExpandedNodes.Free();
@@ -574,7 +580,8 @@ void TZRLObjectInspectorSubClass::LoadProperties(TZRLTreeListNode* AParent, TObj
     TZRLObjectInspectorNode* node =
         AddPropertyNode(AParent, TZRLPropertyEditor::Create(editorClass, info, AObject, this));
     if (IRef<IZRLPropertyEditorSubProperties> sub = Supports<IZRLPropertyEditorSubProperties>(node->PropertyEditor())) {
-      sub->GetProperties([this, node](TOwned<TZRLPropertyEditor> AEditor) { AddPropertyNode(node, std::move(AEditor)); });
+      sub->GetProperties(
+          [this, node](TOwned<TZRLPropertyEditor> AEditor) { AddPropertyNode(node, std::move(AEditor)); });
     } else if (info->PropType->Kind == tkClass) {
       TObject* child = nullptr;
       try {
@@ -697,9 +704,10 @@ TComponent* TZRLObjectInspectorSubClass::DoEditCreate(const TZRLInplaceInfo& APa
   }
   TZRLEditInputMask mask = eimText;
   if (!InplaceMaskOf(editor->Info()->PropType, mask)) return nullptr;
-  TOwned<TZRLEdit> edit = FInspectorOptionsBehavior->AllowExpressions() && mask != eimText
-                              ? TOwned<TZRLEdit>(TZRLCustomInplaceEdit::CreateInplace<TZRLObjectInspectorExpressionEdit>(AParams).release())
-                              : TZRLCustomInplaceEdit::CreateInplace<TZRLEdit>(AParams);
+  TOwned<TZRLEdit> edit =
+      FInspectorOptionsBehavior->AllowExpressions() && mask != eimText
+          ? TOwned<TZRLEdit>(TZRLCustomInplaceEdit::CreateInplace<TZRLObjectInspectorExpressionEdit>(AParams).release())
+          : TZRLCustomInplaceEdit::CreateInplace<TZRLEdit>(AParams);
   edit->SetInputMask(mask);
   edit->SetReadOnly(editor->IsReadOnly());
   edit->SetStyle(StyleInplaceEdit());
@@ -786,7 +794,8 @@ bool TZRLObjectInspector::FocusSearchBox(uint16_t AKey) {
 }
 
 void TZRLObjectInspector::WndProc(TMessage& AMessage) {
-  if ((AMessage.Msg == CM_CHILDKEY || AMessage.Msg == WM_KEYDOWN) && FocusSearchBox(static_cast<uint16_t>(AMessage.WParam))) {
+  if ((AMessage.Msg == CM_CHILDKEY || AMessage.Msg == WM_KEYDOWN) &&
+      FocusSearchBox(static_cast<uint16_t>(AMessage.WParam))) {
     AMessage.Result = 1;
     return;
   }

@@ -244,8 +244,12 @@ class TZRLObjectInspectorSubClass : public TZRLTreeListSubClass,
   // The row's value in place; when no in-place control results, its dialog.
   void StartValueEditing(TZRLObjectInspectorNode* ANode);
 
-  TZRLObjectInspectorOptionsBehavior* InspectorOptionsBehavior() const noexcept { return FInspectorOptionsBehavior.get(); }
-  void SetInspectorOptionsBehavior(TZRLObjectInspectorOptionsBehavior* AValue) { FInspectorOptionsBehavior->Assign(AValue); }
+  TZRLObjectInspectorOptionsBehavior* InspectorOptionsBehavior() const noexcept {
+    return FInspectorOptionsBehavior.get();
+  }
+  void SetInspectorOptionsBehavior(TZRLObjectInspectorOptionsBehavior* AValue) {
+    FInspectorOptionsBehavior->Assign(AValue);
+  }
   TZRLObjectInspectorOptionsView* InspectorOptionsView() const noexcept { return FInspectorOptionsView.get(); }
   void SetInspectorOptionsView(TZRLObjectInspectorOptionsView* AValue) { FInspectorOptionsView->Assign(AValue); }
   TZRLStyleHatch* StyleHatch() const noexcept { return FStyleHatch.get(); }
@@ -359,7 +363,9 @@ class TZRLObjectInspector : public TZRLContainer {
   TComponent* InspectedObject() const { return Inspector()->InspectedObject(); }
   void SetInspectedObject(TComponent* AValue) { Inspector()->SetInspectedObject(AValue); }
   TZRLObjectInspectorOptionsBehavior* OptionsBehavior() const { return Inspector()->InspectorOptionsBehavior(); }
-  void SetOptionsBehavior(TZRLObjectInspectorOptionsBehavior* AValue) { Inspector()->SetInspectorOptionsBehavior(AValue); }
+  void SetOptionsBehavior(TZRLObjectInspectorOptionsBehavior* AValue) {
+    Inspector()->SetInspectorOptionsBehavior(AValue);
+  }
   TZRLObjectInspectorOptionsView* OptionsView() const { return Inspector()->InspectorOptionsView(); }
   void SetOptionsView(TZRLObjectInspectorOptionsView* AValue) { Inspector()->SetInspectorOptionsView(AValue); }
   // The search box's visibility.
@@ -401,6 +407,7 @@ class TZRLObjectInspector : public TZRLContainer {
   void SetOnPropertyGetGroupName(const TZRLObjectInspectorPropertyGetGroupNameEvent& AValue) {
     Inspector()->OnPropertyGetGroupName = AValue;
   }
+
  protected:
   void SetTargetDPI(int32_t AValue) override;
 

@@ -163,7 +163,9 @@ void TZRLPropertyEditorDialogs::SetColorPicker(TZRLColorPickerDialogExecute AVal
   ColorPickerSlot() = std::move(AValue);
 }
 const TZRLFontPickerDialogExecute& TZRLPropertyEditorDialogs::FontPicker() { return FontPickerSlot(); }
-void TZRLPropertyEditorDialogs::SetFontPicker(TZRLFontPickerDialogExecute AValue) { FontPickerSlot() = std::move(AValue); }
+void TZRLPropertyEditorDialogs::SetFontPicker(TZRLFontPickerDialogExecute AValue) {
+  FontPickerSlot() = std::move(AValue);
+}
 
 // ==== TZRLPropertyEditor ====
 
@@ -279,8 +281,7 @@ void TZRLBooleanPropertyEditor::Draw(TCanvas* ACanvas, const TRect& R, const TRe
 
 void TZRLEnumPropertyEditor::GetValues(TZRLStringList* AList) {
   const PTypeInfo type = Info()->PropType;
-  for (int64_t i = type->MinValue; i <= type->MaxValue; ++i)
-    AList->Add(GetEnumName(type, i), static_cast<intptr_t>(i));
+  for (int64_t i = type->MinValue; i <= type->MaxValue; ++i) AList->Add(GetEnumName(type, i), static_cast<intptr_t>(i));
 }
 
 // ==== TZRLSetPropertyEditor ====

@@ -90,8 +90,8 @@ TEST_F(ObjectInspector, LoadsTheListedPropertiesSortedWithNestedObjectsAndSetsAs
   FView->SetLink(link);
   TZRLObjectInspector* inspector = MakeInspector(nullptr);
   std::vector<std::string> asked;
-  inspector->SetOnPropertyAdd(TZRLObjectInspectorPropertyAddEvent::FromCallable(
-      [&asked](TObject*, TObject*, PPropInfo AInfo, bool& AAllow) {
+  inspector->SetOnPropertyAdd(
+      TZRLObjectInspectorPropertyAddEvent::FromCallable([&asked](TObject*, TObject*, PPropInfo AInfo, bool& AAllow) {
         asked.push_back(UTF8Encode(AInfo->Name));
         if (AInfo->Name == u"Caption") AAllow = false;
       }));
@@ -101,9 +101,9 @@ TEST_F(ObjectInspector, LoadsTheListedPropertiesSortedWithNestedObjectsAndSetsAs
   Pump();
   EXPECT_EQ(populated, 1);
   TZRLTreeListNode* root = inspector->Inspector()->RootNode();
-  EXPECT_EQ(Names(root), (std::vector<std::string>{"Background", "Big", "Color", "Count", "Edges", "Font", "Inner",
-                                                   "Kind", "Link", "Name", "Ratio", "Scale", "Secret", "Small", "Tag",
-                                                   "Title", "Visible", "Wide"}));
+  EXPECT_EQ(Names(root),
+            (std::vector<std::string>{"Background", "Big", "Color", "Count", "Edges", "Font", "Inner", "Kind", "Link",
+                                      "Name", "Ratio", "Scale", "Secret", "Small", "Tag", "Title", "Visible", "Wide"}));
   // Hidden by the registry: never even offered to OnPropertyAdd.
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "Width"), 0);
   EXPECT_EQ(Names(inspector->FindItem(u"Edges")), (std::vector<std::string>{"seBottom", "seLeft", "seRight", "seTop"}));
@@ -116,13 +116,13 @@ TEST_F(ObjectInspector, LoadsTheListedPropertiesSortedWithNestedObjectsAndSetsAs
     const char16_t* Value;
     const char16_t* FullName;
   } rows[] = {
-      {u"Ratio", u"0.1", u"Ratio"},          {u"Visible", u"True", u"Visible"},
-      {u"Kind", u"skBeta", u"Kind"},         {u"Edges", u"[seLeft,seRight]", u"Edges"},
-      {u"Edges.seLeft", u"True", u"Edges"},  {u"Edges.seTop", u"False", u"Edges"},
-      {u"Color", u"FF102030", u"Color"},     {u"Background", u"FF0000FF", u"Background"},
-      {u"Font", u"Segoe UI, 9pt", u"Font"},  {u"Font.Color", u"FF000000", u"Font.Color"},
-      {u"Link", u"other", u"Link"},          {u"Inner", u"(TSampleInner)", u"Inner"},
-      {u"Big", u"5000000000", u"Big"},       {u"Count", u"3000000000", u"Count"},
+      {u"Ratio", u"0.1", u"Ratio"},         {u"Visible", u"True", u"Visible"},
+      {u"Kind", u"skBeta", u"Kind"},        {u"Edges", u"[seLeft,seRight]", u"Edges"},
+      {u"Edges.seLeft", u"True", u"Edges"}, {u"Edges.seTop", u"False", u"Edges"},
+      {u"Color", u"FF102030", u"Color"},    {u"Background", u"FF0000FF", u"Background"},
+      {u"Font", u"Segoe UI, 9pt", u"Font"}, {u"Font.Color", u"FF000000", u"Font.Color"},
+      {u"Link", u"other", u"Link"},         {u"Inner", u"(TSampleInner)", u"Inner"},
+      {u"Big", u"5000000000", u"Big"},      {u"Count", u"3000000000", u"Count"},
   };
   for (const auto& r : rows) {
     TZRLObjectInspectorNode* node = inspector->FindItem(r.Path);
@@ -148,9 +148,8 @@ TEST_F(ObjectInspector, LoadsTheListedPropertiesSortedWithNestedObjectsAndSetsAs
 TEST_F(ObjectInspector, TheSearchKeepsMatchesWithTheirChildrenAndTheirAncestorsExpanded) {
   TZRLObjectInspector* inspector = MakeInspector(FView);
   inspector->SetSearchString(u"col");
-  EXPECT_EQ(Rows(inspector), (std::vector<std::string>{"Color=FF102030", "Font=Segoe UI, 9pt",
-                                                       "Font.Color=FF000000", "Inner=(TSampleInner)",
-                                                       "Inner.Color=FF00FF00"}));
+  EXPECT_EQ(Rows(inspector), (std::vector<std::string>{"Color=FF102030", "Font=Segoe UI, 9pt", "Font.Color=FF000000",
+                                                       "Inner=(TSampleInner)", "Inner.Color=FF00FF00"}));
   // A value matches too, and a matching row keeps all its children.
   inspector->SetSearchString(u"segoe");
   EXPECT_EQ(Rows(inspector).front(), "Font=Segoe UI, 9pt");

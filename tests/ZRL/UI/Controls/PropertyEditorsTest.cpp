@@ -88,12 +88,18 @@ TEST_F(PropertyEditors, TheStandardRegistrationsGiveEachKindItsEditor) {
     const char16_t* Property;
     const char* Editor;
   } cases[] = {
-      {u"Caption", "TZRLPropertyEditor"},     {u"Width", "TZRLPropertyEditor"},
-      {u"Big", "TZRLPropertyEditor"},         {u"Ratio", "TZRLPropertyEditor"},
-      {u"Visible", "TZRLBooleanPropertyEditor"}, {u"Kind", "TZRLEnumPropertyEditor"},
-      {u"Edges", "TZRLSetPropertyEditor"},    {u"Color", "TZRLAlphaColorPropertyEditor"},
-      {u"Background", "TZRLColorPropertyEditor"}, {u"Font", "TZRLFontPropertyEditor"},
-      {u"Link", "TZRLComponentPropertyEditor"}, {u"Inner", "TZRLObjectPropertyEditor"},
+      {u"Caption", "TZRLPropertyEditor"},
+      {u"Width", "TZRLPropertyEditor"},
+      {u"Big", "TZRLPropertyEditor"},
+      {u"Ratio", "TZRLPropertyEditor"},
+      {u"Visible", "TZRLBooleanPropertyEditor"},
+      {u"Kind", "TZRLEnumPropertyEditor"},
+      {u"Edges", "TZRLSetPropertyEditor"},
+      {u"Color", "TZRLAlphaColorPropertyEditor"},
+      {u"Background", "TZRLColorPropertyEditor"},
+      {u"Font", "TZRLFontPropertyEditor"},
+      {u"Link", "TZRLComponentPropertyEditor"},
+      {u"Inner", "TZRLObjectPropertyEditor"},
       {u"OnChange", "(hidden)"},
   };
   for (const auto& c : cases) EXPECT_EQ(NameOf(EditorOf(FView.get(), c.Property)), c.Editor) << UTF8Encode(c.Property);
@@ -174,9 +180,9 @@ TEST_F(PropertyEditors, TextThatDoesNotConvertIsRefusedNamingThePropertyBeforeAn
     const char16_t* Property;
     const char16_t* Text;
   } cases[] = {
-      {u"Width", u"abc"},  {u"Small", u"1e20"}, {u"Small", u"300"}, {u"Count", u"-1"}, {u"Big", u"1e30"},
-      {u"Kind", u"skDelta"}, {u"Kind", u"7"}, {u"Edges", u"[seLeft,seMiddle]"}, {u"Ratio", u"x1"},
-      {u"Ratio", u"1e300"}, {u"Color", u"green"}, {u"Background", u"123456789"},
+      {u"Width", u"abc"}, {u"Small", u"1e20"},   {u"Small", u"300"},   {u"Count", u"-1"},
+      {u"Big", u"1e30"},  {u"Kind", u"skDelta"}, {u"Kind", u"7"},      {u"Edges", u"[seLeft,seMiddle]"},
+      {u"Ratio", u"x1"},  {u"Ratio", u"1e300"},  {u"Color", u"green"}, {u"Background", u"123456789"},
   };
   for (const auto& c : cases) {
     TOwned<TZRLPropertyEditor> editor = Editor(c.Property);
