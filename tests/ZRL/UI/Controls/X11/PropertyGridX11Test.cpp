@@ -22,7 +22,7 @@ class ObjectInspectorOnX11 : public EditorsOnDisplayFixture {
   void SetUp() override {
     EditorsOnDisplayFixture::SetUp();
     FForm = FApplication->CreateForm<TForm>();
-    FForm->SetBounds(100, 100, 360, 560);
+    FForm->SetBounds(560, 60, 360, 560);
     FForm->SetCaption(u"Inspector");
     FView = MakeOwned<TSampleView>(FForm).release();
     FView->SetCaption(u"Caf\u00E9 menu");
@@ -38,6 +38,16 @@ class ObjectInspectorOnX11 : public EditorsOnDisplayFixture {
     FInspector->SetInspectedObject(FView);
     FForm->Show();
     ASSERT_TRUE(PumpUntil([this] { return Active(FForm); })) << "the form did not come up";
+  }
+  // The form is gone from the screen before the next test shows its own: a window manager places a
+  // new window away from one it still shows.
+  void TearDown() override {
+    if (FForm) {
+      const Window window = Native(FForm);
+      FForm->Hide();
+      EXPECT_TRUE(PumpUntil([this, window] { return !OtherViewable(window); }));
+    }
+    EditorsOnDisplayFixture::TearDown();
   }
   // The middle of the row's value cell on the root window.
   TPoint ValueCell(std::u16string_view APath) {
@@ -75,16 +85,26 @@ TEST_F(ObjectInspectorOnX11, AClickOnABooleanRowsBoxTogglesItAtOnce) {
 }
 
 TEST_F(ObjectInspectorOnX11, AnExpressionTypedIntoAnIntegerRowWritesItsResult) {
-  // The operators on keys of their own, whatever the layout puts them under.
-  const TSpareKeys operators(FUser, {XK_asterisk, XK_parenleft, XK_plus, XK_parenright});
-  ASSERT_EQ(operators.Size(), 4u);
-  TakeKeyboardMapping();
   Click(ValueCell(u"Width"));
   TZRLTreeListSubClassEditingController* editing = FInspector->Inspector()->EditingController();
   ASSERT_TRUE(PumpUntil([editing] { return editing->IsEditing() && editing->EditIntf()->Focused(); }))
       << "the click did not open the row's edit";
-  for (KeyCode code : {Key(XK_2), operators[0], operators[1], Key(XK_3), operators[2], Key(XK_4), operators[3]})
-    Type(code);
+  // The operators as the keyboard has them: the keypad's, and the brackets over 9 and 0 with Shift
+  // where the layout puts them there. (Keys mapped for the test would leave the window manager
+  // reading the changed keyboard while the next test starts.)
+  const auto bracket = [this](KeySym ABracket, KeySym AUnder) {
+    if (Key(ABracket) == Key(AUnder))
+      Type(Key(ABracket), {Key(XK_Shift_L)});
+    else
+      Type(Key(ABracket));
+  };
+  Type(Key(XK_2));
+  Type(Key(XK_KP_Multiply));
+  bracket(XK_parenleft, XK_9);
+  Type(Key(XK_3));
+  Type(Key(XK_KP_Add));
+  Type(Key(XK_4));
+  bracket(XK_parenright, XK_0);
   Type(Key(XK_Return));
   ASSERT_TRUE(PumpUntil([this] { return FView->Width() == 14; })) << "Width is " << FView->Width();
   EXPECT_EQ(FRecorded, (std::vector<std::string>{"Width=14"}));
@@ -106,4 +126,6 @@ TEST_F(ObjectInspectorOnX11, ADeadKeyTypedIntoTheSearchBoxLeavesTheMatchingRows)
       << UTF8Encode(FInspector->SearchEdit()->Text());
   ASSERT_EQ(root->ChildrenCount(), 1);
   EXPECT_EQ(root->GetChildren(0)->Caption(), u"Caption");
+  FInspector->Control()->SetFocus();
+  ASSERT_TRUE(PumpUntil([this] { return FInspector->Control()->Focused(); }));
 }
