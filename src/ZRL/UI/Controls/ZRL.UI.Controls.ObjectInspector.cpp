@@ -105,14 +105,6 @@ class TZRLObjectInspectorNodeViewInfo : public TZRLTreeListSubClassContentNodeCe
            Supports<IZRLPropertyEditorDialog>(node->PropertyEditor());
   }
 
-  TRect CellTextRect(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo) {
-    TRect extends;
-    GetCellTextExtends(AColumnViewInfo, extends);
-    TRect r = zrRectContent(CellBounds(AColumnViewInfo), extends);
-    r.Right = std::max(r.Right, r.Left);
-    return r;
-  }
-
   void DrawDialogButton(TCanvas* ACanvas, const TRect& R) {
     TZRLStyleEditButton* style = TreeList()->StyleInplaceEditButton();
     style->Draw(ACanvas->Handle(), R, absNormal, abpButton);

@@ -259,9 +259,13 @@ TOwned<TControl> TZRLBooleanPropertyEditor::CreateEditBox(const TZRLInplaceInfo&
 }
 
 void TZRLBooleanPropertyEditor::Draw(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds) {
-  TOwned<TZRLInplaceCheckBox> box = MakeOwned<TZRLInplaceCheckBox>(nullptr);
-  box->SetAutoSize(false);
-  StyleCheckBox(box.get(), StyleSet());
+  if (!FDrawBox) {
+    FDrawBox = MakeOwned<TZRLInplaceCheckBox>(nullptr);
+    FDrawBox->SetAutoSize(false);
+  }
+  // Styled at each paint: the skin or the scale may have changed since the last.
+  TZRLInplaceCheckBox* box = FDrawBox.get();
+  StyleCheckBox(box, StyleSet());
   box->Font()->Assign(ACanvas->Font());
   box->InplaceSetValue(Value());
   const TRect bounds(ATextBounds.Left, R.Top, R.Right, R.Bottom);

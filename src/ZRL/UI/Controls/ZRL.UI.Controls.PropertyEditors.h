@@ -32,6 +32,7 @@
 #include "ZRL/Base/ZRL.Classes.StringList.h"
 #include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 
 class TZRLCustomResourceCollection;
 class TZRLPropertyEditor;
@@ -195,6 +196,11 @@ class TZRLBooleanPropertyEditor : public TZRLPropertyEditor,
   TOwned<TControl> CreateEditBox(const TZRLInplaceInfo& AParams) override;
   // A check box of the same style showing the value, from the text's left to the cell's right.
   void Draw(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds) override;
+
+ private:
+  // The check box Draw paints with, made at the first paint and kept: a row is painted at every
+  // refresh.
+  TOwned<TZRLInplaceCheckBox> FDrawBox;
 };
 
 class TZRLEnumPropertyEditor : public TZRLPropertyEditor, public virtual IZRLPropertyEditorValueList {

@@ -529,6 +529,8 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
   virtual void DrawCell(TCanvas* ACanvas, const TRect& R, TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo);
   virtual void DrawCellValue(TCanvas* ACanvas, const TRect& R, TAlignment AAlignment, int32_t AColumnIndex,
                              const UnicodeString& AText);
+  // Where the cell's text goes: the cell less its text extents.
+  TRect CellTextRect(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo);
   // The cell under the point: its hint when cut, then text, image, check box and expand button.
   void DoCalculateHitTest(const TPoint& P, const TRect& ABounds, TZRLHitTestInfo* AInfo) override;
   // The focused column's cell when a shown column is focused, else the whole row.
@@ -542,7 +544,6 @@ class TZRLTreeListSubClassContentNodeCellViewInfo : public TZRLTreeListSubClassC
   // The cell's text as drawn: the value, then OnGetNodeCellDisplayText; the alignment and the
   // canvas font's styles from OnGetNodeCellStyle.
   UnicodeString CellText(TZRLTreeListNode* ANode, TZRLTreeListColumn* AColumn, TFont* AFont, TAlignment& AAlignment);
-  TRect CellTextRect(TZRLTreeListSubClassColumnViewInfo* AColumnViewInfo);
   // The parts laid out again when the level or the height differs from theirs.
   void ValidateParts();
 
