@@ -220,20 +220,15 @@ void TZRLObjectInspectorNode::SetValue(int32_t AIndex, std::u16string_view S) {
     return;
   }
   if (AIndex != TZRLObjectInspectorSubClass::kValueColumn) return;
-  // The row may go while the designer hears of the write (a reload): nothing of it is read after.
-  const TZRLWeak<TZRLObjectInspectorNode> alive(this);
+  // The designer hears of a write (PropertyChanged) and reads every row's value again; a change of
+  // the values' column alone would lay the columns out again and close an open in-place control.
   FPropertyEditor->SetValue(UnicodeString(S));
-  if (alive && UpdateValue()) TreeList()->NodeValuesChanged(AIndex);
 }
 
 void TZRLObjectInspectorNode::Edit() {
   if (!FPropertyEditor) return;
-  if (IRef<IZRLPropertyEditorDialog> dialog = Supports<IZRLPropertyEditorDialog>(FPropertyEditor.get())) {
-    const TZRLWeak<TZRLObjectInspectorNode> alive(this);
-    dialog->Edit();
-    dialog.reset();
-    if (alive && UpdateValue()) TreeList()->NodeValuesChanged(TZRLObjectInspectorSubClass::kValueColumn);
-  }
+  // A write through the dialog reaches the designer, which reads every row's value again.
+  if (IRef<IZRLPropertyEditorDialog> dialog = Supports<IZRLPropertyEditorDialog>(FPropertyEditor.get())) dialog->Edit();
 }
 
 bool TZRLObjectInspectorNode::UpdateValue() {

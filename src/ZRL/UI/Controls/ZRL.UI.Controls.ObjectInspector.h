@@ -96,8 +96,9 @@ class TZRLObjectInspectorNode : public TZRLTreeListStringNode {
 
   const UnicodeString& GetValue(int32_t AIndex) const override;
   int32_t GetValuesCount() const override;
-  // Value 1 through the editor's Value setter (which asks OnPropertyChanging first); the text shown
-  // is read again afterwards. Value 0 of a row with an editor is not written.
+  // Value 1 through the editor's Value setter (which asks OnPropertyChanging first; the inspector
+  // reads every row's text again once a write is done). Value 0 of a row with an editor is not
+  // written.
   void SetValue(int32_t AIndex, std::u16string_view S) override;
 
   // The editor's dialog, when it has one.

@@ -327,6 +327,55 @@ TEST_F(ObjectInspector, ARefusedWriteLeavesTheValueAndTheControlShowsItAgain) {
   EXPECT_EQ(changed, 1);
 }
 
+TEST_F(ObjectInspector, AComboCellsListOffersTheValuesAndARowChosenWritesItWithTheCellStayingOpen) {
+  auto* other = MakeOwned<TSampleOther>(FOwner.get()).release();
+  other->SetName(u"other");
+  TZRLObjectInspector* inspector = MakeInspector(FView);
+  std::vector<std::string> written;
+  inspector->SetOnPropertyChanged(TZRLObjectInspectorPropertyChangedEvent::FromCallable(
+      [&written](TObject*, TObject*, PPropInfo, TZRLPropertyEditor* AEditor) {
+        written.push_back(UTF8Encode(AEditor->FullName() + u"=" + AEditor->Value()));
+      }));
+  const struct {
+    const char16_t* Path;
+    std::vector<std::string> Rows;
+    int32_t Current;
+    int32_t Chosen;
+    const char* Written;
+  } cases[] = {
+      {u"Kind", {"skAlpha", "skBeta", "skGamma"}, 1, 2, "Kind=skGamma"},
+      {u"Link", {"", "other", "view1"}, 0, 1, "Link=other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(UTF8Encode(c.Path));
+    auto* combo = Cast<TZRLComboBox>(EditRow(inspector, c.Path));
+    ASSERT_NE(combo, nullptr);
+    Pump();
+    ASSERT_TRUE(combo->DropDown());
+    Pump();
+    TZRLCustomComboBoxDropDownForm* popup = combo->DropDownForm();
+    ASSERT_NE(popup, nullptr);
+    std::vector<std::string> rows;
+    for (const TZRLComboBoxDropDownRow& row : popup->Rows()) rows.push_back(UTF8Encode(row.Text));
+    EXPECT_EQ(rows, c.Rows);
+    EXPECT_EQ(popup->FocusedRow(), c.Current);
+    popup->ChooseRow(c.Chosen);
+    // Chosen with the mouse: the cell stays open, on the value as it now reads, while the tree
+    // keeps the focus.
+    EXPECT_EQ(written.back(), c.Written);
+    EXPECT_TRUE(inspector->Inspector()->EditingController()->IsEditing());
+    EXPECT_EQ(combo->Text(), inspector->FindItem(c.Path)->GetValue(1));
+    // The popup freed from the loop leaves the focus elsewhere: the exit applies the same value
+    // again, which writes nothing, and ends the editing.
+    Pump();
+    EXPECT_EQ(written.size(), static_cast<size_t>(&c - cases + 1));
+    inspector->Inspector()->EditingController()->Cancel();
+    Pump();
+  }
+  EXPECT_EQ(FView->Kind(), skGamma);
+  EXPECT_EQ(FView->Link(), other);
+}
+
 TEST_F(ObjectInspector, TextThatDoesNotConvertRaisesNamingThePropertyAndTheCellShowsTheOldValue) {
   TZRLObjectInspector* inspector = MakeInspector(FView);
   auto* edit = Cast<TZRLEdit>(EditRow(inspector, u"Small"));
