@@ -4,11 +4,11 @@
 // 12 enumerations, 13 texts, a set, a nested font, its name and tag): ReloadData (every property
 // read through its editor and turned to text, the rows sorted by name), the rows laid out, and the
 // inspector painted whole into a 32-bit bitmap. Beside it, in the same run, GTK 3 doing the same
-// function for a GtkLabel (63 properties): every property read with g_object_get_property and turned
-// to text (g_strdup_value_contents), put into a GtkTreeStore of name and value sorted by name, and a
-// GtkTreeView of the same size and font drawing itself into a cairo image in an offscreen window on
-// the display scripts/bench starts. Same function: properties to sorted rows of name and value to
-// pixels.
+// function for a GtkLabel: every readable property (62 with this GTK) read with
+// g_object_get_property and turned to text (g_strdup_value_contents), put into a GtkTreeStore of
+// name and value sorted by name, and a GtkTreeView of the same size and font drawing itself into a
+// cairo image in an offscreen window on the display scripts/bench starts. Same function: properties
+// to sorted rows of name and value to pixels.
 //
 // Then one property edited and its row repainted: ours writes an integer through the row's editor
 // (asked, written, every row's text read again) and paints; GTK sets the label's width-chars, writes
