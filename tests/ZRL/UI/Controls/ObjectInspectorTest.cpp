@@ -484,3 +484,33 @@ TEST_F(ObjectInspector, ARowWithoutAnInPlaceControlRunsItsDialogOnEnter) {
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(static_cast<uint32_t>(FView->Inner()->Color()), 0xFFABCDEFu);
 }
+
+TEST_F(ObjectInspector, AClickOnAColourRowRunsItsDialogAndTheSelectedRowsButtonRunsItAgain) {
+  TZRLObjectInspector* inspector = MakeInspector(FView);
+  int32_t runs = 0;
+  TZRLPropertyEditorDialogs::SetColorPicker([&runs](TAlphaColor& AColor, bool) {
+    ++runs;
+    AColor = TAlphaColor{0xFF000000u | static_cast<uint32_t>(runs)};
+    return true;
+  });
+  TScopeExit clear([] { TZRLPropertyEditorDialogs::SetColorPicker(nullptr); });
+  TZRLObjectInspectorSubClass* engine = inspector->Inspector();
+  TZRLObjectInspectorNode* color = inspector->FindItem(u"Color");
+  TZRLTreeListSubClassContentCell* cell = nullptr;
+  ASSERT_TRUE(engine->ContentViewInfo()->ViewItems()->Find(color, cell));
+  const TRect value = engine->ContentViewInfo()->ColumnBarViewInfo()->Column(1)->Bounds();
+  const int32_t middle = cell->Bounds().Top + cell->Bounds().Height() / 2;
+  // A row without children and without an in-place control: the click's release runs the dialog.
+  ClickAt(inspector->Control(), TPoint(value.Left + 30, middle));
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(color->Selected());
+  EXPECT_EQ(static_cast<uint32_t>(FView->Color()), 0xFF000001u);
+  // Selected, the row shows the "…" button at its right: a press on it runs the dialog once more.
+  ASSERT_TRUE(engine->ContentViewInfo()->ViewItems()->Find(color, cell));
+  const TPoint button(value.Right - cell->Bounds().Height() / 2 - 1, middle);
+  engine->Controller()->UpdateHitTest(button);
+  EXPECT_TRUE(engine->Controller()->HitTest()->GetHitFlag(TZRLObjectInspectorSubClass::kDialogButtonHit));
+  ClickAt(inspector->Control(), button);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(inspector->FindItem(u"Color")->GetValue(1), u"FF000002");
+}
