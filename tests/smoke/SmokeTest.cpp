@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@
 #include "gallery/Scenes.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Support/SelectionPeer.h"
+#include "Support/ManagedWindows.h"
 #include "Platform/X11/SpareKeys.h"
 
 namespace {
@@ -58,7 +60,8 @@ class TGalleryRun {
  public:
   // AOption: the gallery's third argument ("night"), if any.
   explicit TGalleryRun(const std::string& AScene, const std::string& AOption = {})
-      : FReady(OutputDir() / (AScene + ".ready")) {
+      : FReady(OutputDir() / (AScene + ".ready")), FWatchDisplay(XOpenDisplay(nullptr)) {
+    if (FWatchDisplay) FManaged.emplace(FWatchDisplay);
     fs::create_directories(OutputDir());
     fs::remove(FReady);
     fs::remove(FReady.string() + ".result");
@@ -70,8 +73,12 @@ class TGalleryRun {
     const TProcessResult result = ExecuteProcess(arguments, options);
     FPid = result.Started ? result.ProcessId : 0;
   }
+  // The next scene starts on a screen without this one: the gallery has gone, and a window manager
+  // has let go of its windows (the next gallery's windows may get the same ids).
   ~TGalleryRun() {
-    if (FPid > 0) ::kill(FPid, SIGTERM);
+    if (FPid > 0 && ::kill(FPid, SIGTERM) == 0) WaitFor([this] { return ::kill(FPid, 0) != 0; });
+    if (FManaged) FManaged->WaitUntilLetGo();
+    if (FWatchDisplay) XCloseDisplay(FWatchDisplay);
   }
   TGalleryRun(const TGalleryRun&) = delete;
   TGalleryRun& operator=(const TGalleryRun&) = delete;
@@ -153,6 +160,8 @@ class TGalleryRun {
 
  private:
   fs::path FReady;
+  Display* FWatchDisplay;
+  std::optional<TManagedWindowsWatch> FManaged;
   int32_t FPid = 0;
 };
 
@@ -2426,6 +2435,11 @@ TEST_F(Smoke, TreeListEditingSceneEditsACellInPlaceAndDragsItsRowTwoRowsDownInBo
     std::string word;
     TRect mark;
     words >> word >> word >> word >> word >> mark.Left >> mark.Top >> mark.Right >> mark.Bottom;
+    // The gallery reports the mark as the list places it; its paint reaches the server after.
+    const int32_t barY = (mark.Top + mark.Bottom) / 2;
+    EXPECT_TRUE(WaitFor([&] {
+      return ServerPixel(TPoint(mark.Left + 2, barY)) != colours[i] && ServerPixel(TPoint(mark.Right - 3, barY)) != colours[i];
+    })) << "no bar reached the screen";
     const TScreenshot dragging = Screenshot("treelistediting-drag-" + index);
     EXPECT_LE(std::abs((mark.Top + mark.Bottom) / 2 - row(DropRow).Bottom), 2) << "the mark is not between the rows";
     EXPECT_GE(mark.Height(), 3 * dpi / 96);

@@ -9,11 +9,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
 // Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+#include "Support/ManagedWindows.h"
 
 class TX11BackendFixture : public testing::Test {
  protected:
@@ -25,11 +26,15 @@ class TX11BackendFixture : public testing::Test {
     InitializeWindows(FBackend.get());
     FUser = XOpenDisplay(nullptr);
     ASSERT_NE(FUser, nullptr);
+    FManaged.emplace(FUser);
   }
   void TearDown() override {
     FinalizeWindows();
     FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
+    if (FUser) {
+      if (FManaged) FManaged->WaitUntilLetGo();
+      XCloseDisplay(FUser);
+    }
   }
 
   // Runs the loop until ADone answers true; false after the patience has run out.
@@ -56,4 +61,5 @@ class TX11BackendFixture : public testing::Test {
 
   std::unique_ptr<TX11Backend> FBackend;
   Display* FUser = nullptr;
+  std::optional<TManagedWindowsWatch> FManaged;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
@@ -21,7 +22,7 @@
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
 // Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+#include "Support/ManagedWindows.h"
 
 class UIOnDisplayFixture : public testing::Test {
  protected:
@@ -31,11 +32,15 @@ class UIOnDisplayFixture : public testing::Test {
     InitializeZRLUI(FBackend.get());
     FUser = XOpenDisplay(nullptr);
     ASSERT_NE(FUser, nullptr);
+    FManaged.emplace(FUser);
   }
   void TearDown() override {
     FinalizeZRLUI();
     FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
+    if (FUser) {
+      if (FManaged) FManaged->WaitUntilLetGo();
+      XCloseDisplay(FUser);
+    }
     InitializeZRLUI();
   }
 
@@ -62,6 +67,7 @@ class UIOnDisplayFixture : public testing::Test {
   TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
   std::unique_ptr<TX11Backend> FBackend;
   Display* FUser = nullptr;
+  std::optional<TManagedWindowsWatch> FManaged;
 };
 
 // The program's application over the display, and windows of another program beside it.

@@ -17,52 +17,20 @@
 #include "Support/Environment.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.MagnifierGlass.h"
-#include "ZRL/UI/ZRL.UILibrary.h"
-// Last: Xlib's macros must not reach the headers above.
-#include "Platform/Windows/X11/XlibWrapper.h"
+// Last: it brings Xlib's macros.
+#include "ZRL/UI/X11/UIOnDisplayFixture.h"
 
 namespace {
 
-class PictureControls : public testing::Test {
+class PictureControls : public ProgramOnDisplayFixture {
  protected:
-  using TClock = std::chrono::steady_clock;
-
   void SetUp() override {
-    FinalizeZRLUI();
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeZRLUI(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
-    FApplication = MakeOwned<TApplication>(nullptr);
+    ProgramOnDisplayFixture::SetUp();
     // The pointer starts away from everything a test shows.
     XTestFakeMotionEvent(FUser, -1, 5, 5, CurrentTime);
     XSync(FUser, Xlib::FalseValue);
   }
-  void TearDown() override {
-    FApplication.reset();
-    FinalizeZRLUI();
-    FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
-    InitializeZRLUI();
-  }
 
-  // Runs the application's loop until ADone answers true; false after 60 s.
-  bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = TClock::now() + std::chrono::seconds(60);
-    XFlush(FUser);
-    while (TClock::now() < deadline) {
-      FApplication->ProcessMessages();
-      if (ADone()) return true;
-      pollfd entry{FBackend->EventDescriptor(), POLLIN, 0};
-      ::poll(&entry, 1, 10);
-    }
-    return false;
-  }
-  bool Viewable(TWinControl* AControl) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(FUser, FBackend->NativeWindow(AControl->Handle()), &attributes) &&
-           attributes.map_state == IsViewable;
-  }
   // A form at (100, 100) of the given client size, shown and on the screen.
   TForm* ShowForm(int32_t AWidth, int32_t AHeight) {
     TForm* form = FApplication->CreateForm<TForm>();
@@ -83,12 +51,6 @@ class PictureControls : public testing::Test {
     XDestroyImage(image);
     return pixel;
   }
-
-  std::unique_ptr<TX11Backend> FBackend;
-  Display* FUser = nullptr;
-  TOwned<TApplication> FApplication;
-  // No session bus: the desktop's look is not what these tests are about.
-  TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
 };
 
 TEST_F(PictureControls, TheMagnifierShowsAnotherClientsWindowUnderThePointer) {
