@@ -134,15 +134,28 @@ class TXDriver {
     });
     return found;
   }
-  // The first mapped window whose title ATitle accepts, waiting for one; 0 after 60 s.
-  Window WaitForWindow(const std::function<bool(const std::string&)>& ATitle, const std::string& AClass = {}) {
+  // The window AWindow stands over as a dialog (WM_TRANSIENT_FOR); 0 for a window of its own.
+  Window TransientFor(Window AWindow) {
+    Window owner = 0;
+    return XGetTransientForHint(FDpy, AWindow, &owner) ? owner : 0;
+  }
+  // A dialog (a window over another) titled ATitle, waiting for one; 0 after 60 s. A main window
+  // may carry the same title for a moment while it starts.
+  Window WaitForDialog(const std::string& ATitle) {
+    return WaitForWindow([&](const std::string& AText) { return AText == ATitle; }, {}, true);
+  }
+  // The first mapped window whose title ATitle accepts (of class AClass when given; a dialog when
+  // ADialog), waiting for one; 0 after 60 s.
+  Window WaitForWindow(const std::function<bool(const std::string&)>& ATitle, const std::string& AClass = {},
+                       bool ADialog = false) {
     Window found = 0;
     WaitUntil([&] {
       found = 0;
       Walk(FRoot, [&](Window AWindow) {
         if (found) return;
         const auto title = Title(AWindow);
-        if (title && ATitle(*title) && Viewable(AWindow) && (AClass.empty() || ClassOf(AWindow) == AClass))
+        if (title && ATitle(*title) && Viewable(AWindow) && (AClass.empty() || ClassOf(AWindow) == AClass) &&
+            (!ADialog || TransientFor(AWindow) != 0))
           found = AWindow;
       });
       return found != 0;
@@ -160,10 +173,10 @@ class TXDriver {
       return title && ATitle(*title);
     });
   }
-  // Until no window of the tree is AWindow any more.
+  // Until AWindow is no longer on the screen: destroyed, or unmapped (a form hidden).
   bool WaitUntilGone(Window AWindow) {
     Watch(AWindow);
-    return WaitUntil([&] { return !Exists(AWindow); });
+    return WaitUntil([&] { return !Exists(AWindow) || !Viewable(AWindow); });
   }
   // The window's client area on the screen.
   TRect ScreenRect(Window AWindow) {
@@ -226,6 +239,8 @@ class TXDriver {
         // Windows made later are watched too, so that their titles and children wake the wait.
         if (event.type == CreateNotify) Watch(event.xcreatewindow.window);
         if (event.type == ReparentNotify) Watch(event.xreparent.window);
+        // The server gives a later client's window the same number again.
+        if (event.type == DestroyNotify) FWatched.erase(event.xdestroywindow.window);
       }
     }
   }

@@ -70,15 +70,16 @@ inline std::optional<std::string> ArchiveEntry(const fs::path& AArchive, const s
 }
 
 // Every value of an .ini file as Python's configparser reads it: "section/key" to value (key case
-// kept). Empty when the file is absent or configparser refuses it.
+// kept; a line without "=", as the recent projects' paths are kept, is a key with an empty value).
+// Empty when the file is absent or configparser refuses it.
 inline std::map<std::string, std::string> IniValues(const fs::path& AFile) {
   const auto listing = Output({"python3", "-c",
                                "import configparser, sys\n"
-                               "p = configparser.ConfigParser(interpolation=None, strict=False)\n"
+                               "p = configparser.ConfigParser(interpolation=None, strict=False, allow_no_value=True, delimiters=('=',))\n"
                                "p.optionxform = str\n"
                                "p.read(sys.argv[1], encoding='utf-8-sig')\n"
                                "for s in p.sections():\n"
-                               "  for k, v in p.items(s): print(f'{s}/{k}\\t{v}')\n",
+                               "  for k, v in p.items(s): print(f'{s}/{k}\\t{v or \"\"}')\n",
                                AFile.string()});
   std::map<std::string, std::string> values;
   if (!listing) return values;
