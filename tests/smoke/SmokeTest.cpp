@@ -32,6 +32,7 @@
 // Last: Xlib's macros must not reach the headers above.
 #include "Support/SelectionPeer.h"
 #include "Support/ManagedWindows.h"
+#include "Support/XDriver.h"
 #include "Platform/X11/SpareKeys.h"
 
 namespace {
@@ -2565,15 +2566,9 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   const char* wm = std::getenv("SKINEDITOR_TEST_WM");
   const bool windowManager = wm != nullptr && *wm != 0;
   const auto places = [&] { return gallery.SceneForms("place"); };
-  const auto key = [this](KeySym ASym, bool ADown) {
-    XTestFakeKeyEvent(FDisplay, XKeysymToKeycode(FDisplay, ASym), ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
-  };
-  const auto click = [this](const TPoint& AAt) {
-    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
+  // The driver waits until the server has handled each gesture: a double-click or a drag sent at
+  // once could reach the scene with the pointer already elsewhere on a loaded machine.
+  TXDriver driver;
 
   // The structure's caption dragged out of the site, to free desktop below the forms.
   std::vector<TGalleryRun::TSceneForm> forms;
@@ -2581,12 +2576,7 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   const TRect caption = forms[0].Places["caption-dpStructure"];
   const TPoint from(caption.Left + 30, Center(caption).Y);
   const TPoint to(380, 760);
-  XTestFakeMotionEvent(FDisplay, -1, from.X, from.Y, CurrentTime);
-  XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-  for (int32_t step = 1; step <= 8; ++step)
-    XTestFakeMotionEvent(FDisplay, -1, from.X + (to.X - from.X) * step / 8, from.Y + (to.Y - from.Y) * step / 8, CurrentTime);
-  XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-  XSync(FDisplay, Xlib::FalseValue);
+  driver.Drag(from, to, 8);
   ASSERT_TRUE(gallery.WaitForReportStartingWith("float 0 dpStructure ", line)) << "the panel did not float";
   const Window window = std::stoul(line.substr(std::string("float 0 dpStructure ").size()));
   // A tool window, which a window manager frames.
@@ -2627,8 +2617,7 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
 
   // A double-click on its caption bar in the tool window docks it back.
   const TPoint title(floating.Left + 30, Center(floating).Y);
-  click(title);
-  click(title);
+  driver.Click(title, 1, 2);
   ASSERT_TRUE(gallery.WaitForReport("docked 0 dpStructure")) << "the panel did not dock back";
   ASSERT_TRUE(WaitFor([&] { return (forms = places()).size() == 2 && forms[0].Places.contains("dpStructure"); }));
 
@@ -2636,25 +2625,19 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   // wait until the form's window has the keyboard (a window manager gives it after the click).
   ASSERT_TRUE(gallery.WaitForReportStartingWith("window 0 ", line));
   const Window form = std::stoul(line.substr(std::string("window 0 ").size()));
-  click(Center(forms[0].Places["dpPreview"]));
+  driver.Click(Center(forms[0].Places["dpPreview"]));
   ASSERT_TRUE(WaitFor([&] {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(FDisplay, &focus, &revert);
     return focus == form;
   })) << "the form did not get the keyboard";
-  key(XK_Alt_L, true);
-  key(XK_f, true);
-  key(XK_f, false);
-  key(XK_Alt_L, false);
-  XSync(FDisplay, Xlib::FalseValue);
+  driver.Key(XK_f, TXDriver::kAlt);
   TRect menu;
   ASSERT_TRUE(ReportedRect(ready, "menu 0 0 ", menu)) << "Alt+F opened no menu";
   const TRect item = forms[0].Places["item0"];
   EXPECT_EQ(menu.TopLeft(), TPoint(item.Left, item.Bottom + 1));
-  key(XK_Escape, true);
-  key(XK_Escape, false);
-  XSync(FDisplay, Xlib::FalseValue);
+  driver.Key(XK_Escape);
   ASSERT_TRUE(gallery.WaitForReport("closed 0 0")) << "Escape left the menu open or the bar holding the keyboard";
   char keys[32];
   XQueryKeymap(FDisplay, keys);
