@@ -7,7 +7,6 @@
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 
-ZRL_IMPLEMENT_CLASS(TKVXImageProperties)
 ZRL_IMPLEMENT_CLASS(TdmResources, IZRLApplicationListener)
 
 namespace {
@@ -63,7 +62,7 @@ void TdmResources::AfterConstruction() {
   CreateCollections();
   FEditRepository = MakeOwned<TComponent>(this).release();
   FEditRepository->SetName(u"EditRepository");
-  FImageProperties = MakeOwned<TKVXImageProperties>(this).release();
+  FImageProperties = MakeOwned<TPackImageProperties>(this).release();
   FImageProperties->SetName(u"erImageProperties");
   FImageProperties->SetImmediatePost(true);
   FImageProperties->SetShowFocusRect(false);

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Pack/Pack.ImageEditor.h"
 #include "Platform/Controls/Forms.h"
 #include "Platform/System/Object.h"
-#include "Platform/System/Sets.h"
 #include "Platform/System/Types.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.ImageList.h"
@@ -46,34 +46,6 @@ inline constexpr int32_t kKVXImageCarUnit = 28;
 inline constexpr int32_t kKVXImageFrameHidden = 29;
 inline constexpr int32_t kKVXImageButtonsHidden = 30;
 
-// What an image editor of the shared resources dialog offers in its popup menu.
-enum TKVXImagePopupItem : uint8_t { ipiCopy, ipiPaste, ipiLoad, ipiSave };
-using TKVXImagePopupItems = TSet<TKVXImagePopupItem>;
-
-// The settings the image editors share (the repository's image item): a change is posted at once,
-// no focus rectangle, the popup items, and the class of the pictures they hold.
-class TKVXImageProperties : public TComponent {
-  ZRL_CLASS(TKVXImageProperties, TComponent)
-
- public:
-  using TComponent::TComponent;
-
-  bool ImmediatePost() const noexcept { return FImmediatePost; }
-  void SetImmediatePost(bool AValue) noexcept { FImmediatePost = AValue; }
-  bool ShowFocusRect() const noexcept { return FShowFocusRect; }
-  void SetShowFocusRect(bool AValue) noexcept { FShowFocusRect = AValue; }
-  TKVXImagePopupItems PopupMenuItems() const noexcept { return FPopupMenuItems; }
-  void SetPopupMenuItems(TKVXImagePopupItems AValue) noexcept { FPopupMenuItems = AValue; }
-  TClass GraphicClass() const noexcept { return FGraphicClass; }
-  void SetGraphicClass(TClass AValue) noexcept { FGraphicClass = AValue; }
-
- private:
-  bool FImmediatePost = false;
-  bool FShowFocusRect = true;
-  TKVXImagePopupItems FPopupMenuItems;
-  TClass FGraphicClass = nullptr;
-};
-
 class TdmResources : public TDataModule, public virtual IZRLApplicationListener {
   ZRL_CLASS(TdmResources, TDataModule)
 
@@ -94,7 +66,7 @@ class TdmResources : public TDataModule, public virtual IZRLApplicationListener 
   TZRLResourceCollection* acResourceCollectionLight() const noexcept { return FCollectionLight; }
   TZRLResourceCollection* acResourceCollectionDark() const noexcept { return FCollectionDark; }
   TComponent* EditRepository() const noexcept { return FEditRepository; }
-  TKVXImageProperties* erImageProperties() const noexcept { return FImageProperties; }
+  TPackImageProperties* erImageProperties() const noexcept { return FImageProperties; }
   TZRLImageList* ImageList(TKVXImageSet ASet, int32_t ADPI, bool ADark) const;
 
   // The master of acResourceCollection becomes the dark or the light collection. (The pack's skins
@@ -111,5 +83,5 @@ class TdmResources : public TDataModule, public virtual IZRLApplicationListener 
   TZRLResourceCollection* FCollectionLight = nullptr;
   TZRLResourceCollection* FCollectionDark = nullptr;
   TComponent* FEditRepository = nullptr;
-  TKVXImageProperties* FImageProperties = nullptr;
+  TPackImageProperties* FImageProperties = nullptr;
 };

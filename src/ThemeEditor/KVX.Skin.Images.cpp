@@ -2,8 +2,11 @@
 
 #include <span>
 
+#include "Platform/Classes/Streams.h"
 #include "Platform/System/Guards.h"
+#include "Platform/Windows/Clipboard.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
+#include "ZRL/Graphics/ZRL.Graphics.Images.h"
 
 ZRL_IMPLEMENT_CLASS(TKVXSmartImage, IInterface, IZRLObjectLinksSupport)
 
@@ -43,4 +46,23 @@ void TKVXSmartImage::Changed(TObject* ASender) {
   FDrawingImage = TGpImage();
   FPremultiplied = TDecodedImage();
   inherited::Changed(ASender);
+}
+
+void TKVXSmartImage::SaveToClipboardFormat(uint16_t& AFormat, HGLOBAL& AData) const {
+  uint16_t bitmapFormat = 0;
+  HGLOBAL bitmap = nullptr;
+  inherited::SaveToClipboardFormat(bitmapFormat, bitmap);
+  if (MimeType() != MimeTypePNG) {
+    AFormat = bitmapFormat;
+    AData = bitmap;
+    return;
+  }
+  // A clipboard that is not ours to fill leaves the block to us.
+  if (SetClipboardData(bitmapFormat, bitmap) == nullptr) GlobalFree(bitmap);
+  TOwned<TMemoryStream> png = MakeOwned<TMemoryStream>();
+  SaveToStream(png.get());
+  HGLOBAL block = GlobalAllocCopy(static_cast<const uint8_t*>(png->Memory()), static_cast<size_t>(png->Size()));
+  if (block == nullptr) throw EOutOfMemory(u"Out of memory");
+  AFormat = TZRLImageFormatPNG::Class()->ClipboardFormat();
+  AData = block;
 }

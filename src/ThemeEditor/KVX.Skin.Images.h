@@ -22,6 +22,12 @@ class TKVXSmartImage : public TNoRefCount<TSmartPicture>, public virtual IZRLObj
   // an empty picture. Valid until the picture changes.
   const TGpImage& DrawingImage();
 
+  // Copy: the picture goes on the open clipboard as a bitmap at once; a picture read from a PNG file
+  // is handed back as its PNG bytes under the registered "PNG" format, for the caller to place as
+  // well (other formats hand back the bitmap). The clipboard must be open and emptied by the
+  // caller for the bitmap to be placed.
+  void SaveToClipboardFormat(uint16_t& AFormat, HGLOBAL& AData) const override;
+
   // Drops the premultiplied pixels before anyone hears of the change.
   void Changed(TObject* ASender) override;
 

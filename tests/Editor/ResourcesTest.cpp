@@ -120,14 +120,14 @@ TEST_F(DataModule, EveryListHoldsItsPicturesAtItsSize) {
 }
 
 TEST_F(DataModule, TheImageEditorsTakeSmartImagesPostAtOnceAndOfferFourCommands) {
-  TKVXImageProperties* properties = FModule->erImageProperties();
+  TPackImageProperties* properties = FModule->erImageProperties();
   ASSERT_NE(properties, nullptr);
   EXPECT_EQ(properties->Name(), u"erImageProperties");
   EXPECT_EQ(FModule->EditRepository()->Name(), u"EditRepository");
   EXPECT_EQ(properties->GraphicClass(), TKVXSmartImage::StaticClass());
   EXPECT_TRUE(properties->ImmediatePost());
   EXPECT_FALSE(properties->ShowFocusRect());
-  EXPECT_EQ(properties->PopupMenuItems(), (TKVXImagePopupItems{ipiCopy, ipiPaste, ipiLoad, ipiSave}));
+  EXPECT_EQ(properties->PopupMenuItems(), (TPackImagePopupItems{ipiCopy, ipiPaste, ipiLoad, ipiSave}));
 }
 
 TEST_F(DataModule, AModuleThatWentHearsNoMoreOfTheNightMode) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Graphics/ClipboardFormats.h"
+
 ZRL_IMPLEMENT_CLASS(TSmartPicture)
 
 namespace {
@@ -120,4 +122,36 @@ bool TSmartPicture::Equals(const TObject* AObj) const {
   if (FImage.Empty() || other.Empty()) return FImage.Empty() == other.Empty();
   return FImage.Width() == other.Width() && FImage.Height() == other.Height() &&
          std::memcmp(FImage.Bits(), other.Bits(), FImage.ByteCount()) == 0;
+}
+
+void TSmartPicture::SaveToClipboardFormat(uint16_t& AFormat, HGLOBAL& AData) const {
+  if (FImage.Empty()) throw EInvalidGraphic(u"An empty picture cannot be put on the clipboard.");
+  TOwned<TMemoryStream> bitmap = MakeOwned<TMemoryStream>();
+  EncodeBMP(FImage, bitmap.get(), 32);
+  HGLOBAL block = GlobalAllocCopy(static_cast<const uint8_t*>(bitmap->Memory()), static_cast<size_t>(bitmap->Size()));
+  if (block == nullptr) throw EOutOfMemory(u"Out of memory");
+  AFormat = CF_BITMAP;
+  AData = block;
+}
+
+bool TSmartPicture::CanLoadClipboardFormat(uint16_t AFormat) {
+  return AFormat == CF_BITMAP || AFormat == RegisterClipboardFormat(u"PNG");
+}
+
+void TSmartPicture::LoadFromClipboardFormat(uint16_t AFormat, HGLOBAL AData) {
+  const bool png = AFormat == RegisterClipboardFormat(u"PNG");
+  if (!png && AFormat != CF_BITMAP) throw EInvalidGraphic(u"The clipboard holds no picture in a format read here.");
+  const size_t size = GlobalSize(AData);
+  void* memory = size > 0 ? GlobalLock(AData) : nullptr;
+  if (memory == nullptr) throw EInvalidGraphic(u"The clipboard's picture is empty.");
+  struct TUnlock {
+    HGLOBAL Block;
+    ~TUnlock() { GlobalUnlock(Block); }
+  } unlock{AData};
+  const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(memory), size);
+  // The block is named by its format, so it is read only as that format.
+  TDecodedImage image = png ? DecodePNG(bytes, TAlphaRepresentation::Straight)
+                            : DecodeBMP(bytes, TAlphaRepresentation::Straight);
+  FImage = std::move(image);
+  Changed(this);
 }

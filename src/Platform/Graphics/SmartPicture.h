@@ -8,6 +8,7 @@
 
 #include "Platform/Classes/Persistent.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/GlobalMemory.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/System/Types.h"
@@ -45,6 +46,17 @@ class TSmartPicture : public TGraphic {
   // nothing, so a const picture can be written too.
   void SaveToStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const;
+
+  // The picture for the clipboard: a bitmap (CF_BITMAP, a block holding a 32-bit BMP file with its
+  // alpha) in a new block for the caller to place. An empty picture raises EInvalidGraphic.
+  // Descendants may hand back a richer format.
+  virtual void SaveToClipboardFormat(uint16_t& AFormat, HGLOBAL& AData) const;
+  // A block of the clipboard, read within its size: the registered "PNG" format as a PNG file,
+  // CF_BITMAP as a BMP file. Any other format, or data that does not decode, raises
+  // EInvalidGraphic and leaves the picture as it was.
+  void LoadFromClipboardFormat(uint16_t AFormat, HGLOBAL AData);
+  // Whether LoadFromClipboardFormat reads the format.
+  static bool CanLoadClipboardFormat(uint16_t AFormat);
 
   // Same class, same size and the same pixels, byte for byte. Two empty pictures are equal.
   bool Equals(const TObject* AObj) const override;
