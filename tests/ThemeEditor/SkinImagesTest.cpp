@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/ClipboardFormats.h"
 #include "Platform/System/ClassRegistry.h"
+#include "Platform/Windows/Clipboard.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 
 namespace {
@@ -51,3 +54,46 @@ TEST(SkinImages, ASemiTransparentAtlasIsSavedPixelForPixel) {
 }
 
 TEST(SkinImages, TheClassIsFoundByName) { EXPECT_EQ(FindClass(u"TKVXSmartImage"), TKVXSmartImage::StaticClass()); }
+
+// Copy puts the picture on the clipboard as a bitmap at once and hands its PNG bytes back, for the
+// caller to place: both decode to the picture's pixels, semi-transparent ones included.
+TEST(SkinImages, ClipboardExportOffersABitmapAndThePNG) {
+  TDecodedImage atlas(9, 5, TAlphaRepresentation::Straight, MimeTypePNG);
+  for (size_t i = 0; i < atlas.ByteCount(); ++i) atlas.Bits()[i] = static_cast<uint8_t>(i * 37 + (i % 4 == 3 ? 1 : 0));
+  TOwned<TKVXSmartImage> image = MakeOwned<TKVXSmartImage>();
+  image->SetImage(atlas);
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  uint16_t format = 0;
+  HGLOBAL data = nullptr;
+  image->SaveToClipboardFormat(format, data);
+  EXPECT_EQ(format, RegisterClipboardFormat(u"PNG"));
+  ASSERT_NE(SetClipboardData(format, data), nullptr);
+  CloseClipboard();
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  for (const uint16_t offered : {RegisterClipboardFormat(u"PNG"), CF_BITMAP}) {
+    SCOPED_TRACE(offered);
+    ASSERT_TRUE(IsClipboardFormatAvailable(offered));
+    TOwned<TKVXSmartImage> pasted = MakeOwned<TKVXSmartImage>();
+    pasted->LoadFromClipboardFormat(offered, GetClipboardData(offered));
+    EXPECT_TRUE(pasted->Equals(image.get()));
+  }
+  CloseClipboard();
+
+  // A picture read from another format has no PNG bytes to hand: the bitmap comes back instead.
+  TOwned<TBytesStream> bmp = MakeOwned<TBytesStream>();
+  EncodeBMP(atlas, bmp.get(), 32);
+  bmp->SetPosition(0);
+  TOwned<TKVXSmartImage> fromBitmap = MakeOwned<TKVXSmartImage>();
+  fromBitmap->LoadFromStream(bmp.get());
+  fromBitmap->SaveToClipboardFormat(format, data);
+  EXPECT_EQ(format, CF_BITMAP);
+  GlobalFree(data);
+  // With the clipboard closed the bitmap has nowhere to go, and is let go (the leak check sees it).
+  image->SaveToClipboardFormat(format, data);
+  GlobalFree(data);
+  // And an empty picture has nothing to offer.
+  EXPECT_THROW(MakeOwned<TKVXSmartImage>()->SaveToClipboardFormat(format, data), EInvalidGraphic);
+}
