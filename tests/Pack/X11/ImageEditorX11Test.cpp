@@ -1,0 +1,92 @@
+// The image editor's clipboard against another X client: a PNG that ImageMagick wrote, offered as
+// image/png, pastes in pixel for pixel; a copy reads back as image/png of the picture's size.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Pack/Pack.ImageEditor.h"
+#include "Platform/Graphics/ImageCodecs.h"
+#include "ThemeEditor/KVX.Skin.Images.h"
+#include "ZRL/UI/X11/UIOnDisplayFixture.h"
+#include "ZRL/UI/ZRL.UI.Forms.h"
+// Last: it brings Xlib's macros.
+#include "Support/SelectionPeer.h"
+
+namespace {
+
+// What a command printed on its standard output.
+TBytes Output(const char* ACommand) {
+  TBytes bytes;
+  if (FILE* pipe = ::popen(ACommand, "r")) {
+    char buffer[4096];
+    while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) bytes.insert(bytes.end(), buffer, buffer + got);
+    if (::pclose(pipe) != 0) bytes.clear();
+  }
+  return bytes;
+}
+
+bool SamePixels(const TDecodedImage& A, const TDecodedImage& B) {
+  return A.Width() == B.Width() && A.Height() == B.Height() && std::memcmp(A.Bits(), B.Bits(), A.ByteCount()) == 0;
+}
+
+class ImageEditorOnDisplay : public ProgramOnDisplayFixture {
+ protected:
+  void SetUp() override {
+    ProgramOnDisplayFixture::SetUp();
+    FForm = FApplication->CreateForm<TZRLForm>();
+    FForm->SetBounds(60, 60, 300, 200);
+    FEditor = MakeOwned<TPackImageEditor>(FForm).release();
+    FEditor->SetParent(FForm);
+    // As the resources dialog's editors hold them: skin pictures, whose copy offers the PNG.
+    TOwned<TPackImageProperties> item = MakeOwned<TPackImageProperties>(nullptr);
+    item->SetGraphicClass(TKVXSmartImage::StaticClass());
+    item->SetImmediatePost(true);
+    FEditor->SetRepositoryItem(item.get());
+    FForm->Show();
+    ASSERT_TRUE(PumpUntil([this] { return Viewable(FForm); }));
+  }
+
+  TZRLForm* FForm = nullptr;
+  TPackImageEditor* FEditor = nullptr;
+};
+
+TEST_F(ImageEditorOnDisplay, APngFromAnotherProgramPastesInAndCopiesBackAsPng) {
+  const TBytes written = Output("convert -size 23x17 gradient:red-blue -alpha set -channel A -evaluate set 60% PNG32:-");
+  ASSERT_FALSE(written.empty()) << "ImageMagick wrote no PNG";
+  const TDecodedImage expected = DecodePNG(written, TAlphaRepresentation::Straight);
+
+  TPeer owner;
+  owner.Own("CLIPBOARD", {{"image/png", written}});
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  bool pasted = false;
+  EXPECT_TRUE(PumpUntil([&] { return TPackImageEditor::CanPasteFromClipboard(); }));
+  EXPECT_NO_THROW(pasted = FEditor->PasteFromClipboard());
+  stop = true;
+  serving.join();
+  ASSERT_TRUE(pasted);
+  EXPECT_TRUE(SamePixels(FEditor->Picture()->Image(), expected));
+  EXPECT_EQ(FEditor->Width(), 23);
+  EXPECT_EQ(FEditor->Height(), 17);
+
+  FEditor->CopyToClipboard();
+  TBytes read;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    TPeer client;
+    client.Convert("CLIPBOARD", "image/png", read);
+    done = true;
+  });
+  const bool served = PumpUntil([&] { return done.load(); });
+  reader.join();
+  ASSERT_TRUE(served);
+  ASSERT_FALSE(read.empty()) << "no image/png on the clipboard";
+  EXPECT_TRUE(SamePixels(DecodePNG(read, TAlphaRepresentation::Straight), expected));
+}
+
+}  // namespace
