@@ -17,6 +17,7 @@
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/Windows/Clipboard.h"
 #include "Support/TempFolder.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileChooser.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.h"
 
@@ -69,7 +70,7 @@ class ImageEditor : public PackFixture {
     Pump();
   }
   void TearDown() override {
-    zrSetFileChooser(nullptr);
+    zrSetFileChooser(zrRunFileChooserForm);  // the library's own chooser again
     TPackImageEditorTexts::ResetTexts();
     PackFixture::TearDown();
   }
