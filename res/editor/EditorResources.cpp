@@ -246,6 +246,22 @@ constexpr TGlyph kGlyphs[] = {
 
 constexpr TSize kGlyphSize{22, 22};
 
+// The about box's logo, 64 x 64: a blue tile holding a white brush stroke over a quaver, the
+// editor's work on the player's looks.
+void DrawLogo(TGpGraphics* C, const TRectF& R, int32_t) {
+  const float X = R.Left, Y = R.Top;
+  C->FillRoundedRectangle(kOutline, RectF(X + 2, Y + 2, X + 62, Y + 62), 12, 12);
+  C->FillRoundedRectangle(kBlue, RectF(X + 4, Y + 4, X + 60, Y + 60), 10, 10);
+  const TAlphaColor white = ARGB(0xFFFFFFFF);
+  // The quaver: a head, a stem and a flag.
+  C->FillEllipse(TGpSolidBrush(white), RectF(X + 14, Y + 38, X + 28, Y + 50));
+  Fill(C, white, X + 24, Y + 14, X + 28, Y + 44);
+  Fill(C, white, X + 24, Y + 14, X + 38, Y + 19);
+  // The brush: a handle leaning over the note and its tip.
+  C->FillRoundedRectangle(ARGB(0xFFFFD166), RectF(X + 38, Y + 12, X + 46, Y + 40), 3, 3);
+  C->FillEllipse(TGpSolidBrush(white), RectF(X + 36, Y + 38, X + 48, Y + 52));
+}
+
 }  // namespace
 
 void GenerateEditorResources(TResourceFolder* AFolder) {
@@ -257,6 +273,7 @@ void GenerateEditorResources(TResourceFolder* AFolder) {
   add(u"PALETTEBAR_SEPARATOR", DrawSkinImage({2, 24}, 2, {0, 10, 0, 10}, DrawSeparator));
   add(u"PALETTEBAR_CURSOR", DrawSkinImage(kGlyphSize, 1, {}, DrawCursor));
   add(u"PALETTEBAR_MORE", DrawSkinImage({10, 16}, 2, {}, DrawMore));
+  add(u"ABOUT_LOGO", DrawSkinImage({64, 64}, 1, {}, DrawLogo));
   for (const TGlyph& glyph : kGlyphs)
     add(glyph.Name, DrawSkinImage(kGlyphSize, 1, {}, [&glyph](TGpGraphics* ACanvas, const TRectF& R, int32_t) {
           glyph.Draw(ACanvas, R.Left, R.Top);

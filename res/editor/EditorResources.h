@@ -1,6 +1,6 @@
 #pragma once
 // The editor's built-in pictures: the component palette's bar ("PALETTEBAR_BACKGROUND", "_BUTTONS",
-// "_SEPARATOR", "_CURSOR", "_MORE") and one 22 x 22 glyph a view class ("GLYPH_SKINNEDBUTTON" ...).
+// "_SEPARATOR", "_CURSOR", "_MORE"), the about box's 64 x 64 logo ("ABOUT_LOGO") and one 22 x 22 glyph a view class ("GLYPH_SKINNEDBUTTON" ...).
 // Each is a skin-image stream ("ZRLIMG32") of type RCDATA that carries its frames and margins, so
 // TZRLSkinImage::LoadFromResource gives the picture ready to draw.
 

@@ -11,7 +11,7 @@
 
 #include "Editor/KVX.Designer.Commands.h"
 #include "Editor/KVX.Dialogs.Attributes.h"
-#include "EditorFixture.h"
+#include "DialogFixture.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Controls/Forms.h"
 #include "Platform/System/Unicode.h"
@@ -27,15 +27,10 @@
 
 namespace {
 
-void LoadLanguage(const char* AText) {
-  TBytesStream stream(TBytes(AText, AText + std::strlen(AText)));
-  zrLocalization()->LoadFromStream(&stream);
-}
-
-class AttributesDialogs : public EditorFixture {
+class AttributesDialogs : public DialogFixture {
  protected:
   void SetUp() override {
-    EditorFixture::SetUp();
+    DialogFixture::SetUp();
     FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
     FProject->New();
     Skin()->Themes()->Add(u"Night");
@@ -44,38 +39,12 @@ class AttributesDialogs : public EditorFixture {
   void TearDown() override {
     FApplication->OnIdle = {};
     FProject.Free();
-    LoadLanguage("");
-    EditorFixture::TearDown();
+    DialogFixture::TearDown();
   }
 
   TKVXSkin* Skin() const { return FProject->Skin(); }
   TWQBHistoryManager* History() const { return FProject->History(); }
-  template <class T>
-  T* Active() const {
-    return Cast<T>(FApplication->Screen()->ActiveCustomForm());
-  }
-
-  // Runs the steps one after another, once each, from the idle turns of the loop that waits; a
-  // dialog still open after the last one is ended with mrAbort.
-  void OnIdleSteps(std::vector<std::function<void()>> ASteps) {
-    ASteps.insert(ASteps.begin(), [] {});
-    ASteps.push_back([this] {
-      if (TCustomForm* open = FApplication->Screen()->ActiveCustomForm(); open && open != FForm)
-        open->SetModalResult(mrAbort);
-    });
-    FSteps = std::move(ASteps);
-    FApplication->OnIdle = TIdleEvent::FromCallable([this](TObject*, bool& ADone) {
-      if (FSteps.empty()) return;
-      std::function<void()> step = std::move(FSteps.front());
-      FSteps.erase(FSteps.begin());
-      step();
-      ADone = false;
-      PostMessage(FApplication->Handle(), WM_NULL, 0, 0);
-    });
-  }
-
   TOwned<TKVXSkinProject> FProject;
-  std::vector<std::function<void()>> FSteps;
 };
 
 TEST_F(AttributesDialogs, TheThemeNameRule) {

@@ -30,11 +30,11 @@ TEST(EditorGenerator, WritesTheSameBytesOnEveryRun) {
   const auto first = content("first");
   for (const char* name : {"PALETTEBAR_BACKGROUND.zrlimg", "PALETTEBAR_BUTTONS.zrlimg", "PALETTEBAR_SEPARATOR.zrlimg",
                            "PALETTEBAR_CURSOR.zrlimg", "PALETTEBAR_MORE.zrlimg", "GLYPH_SKINNEDBUTTON.zrlimg",
-                           "GLYPH_SKINNEDEDIT.zrlimg"})
+                           "GLYPH_SKINNEDEDIT.zrlimg", "ABOUT_LOGO.zrlimg"})
     EXPECT_TRUE(first.contains(name)) << name;
   // The data module's 24 image lists.
   for (const char* name : {"ILIMAGES.licz", "ILIMAGESDARK150.licz", "ILLARGEIMAGES200.licz", "ILSTRUCTUREDARK.licz"})
     EXPECT_TRUE(first.contains(name)) << name;
-  EXPECT_EQ(first.size(), 5u + 12u + 24u);
+  EXPECT_EQ(first.size(), 5u + 1u + 12u + 24u);
   EXPECT_EQ(content("second"), first);
 }

@@ -1,0 +1,173 @@
+#include "Editor/KVX.Dialogs.Small.h"
+
+#include "Platform/Classes/Strings.h"
+#include "Platform/System/DateTime.h"
+#include "Platform/System/Format.h"
+#include "Platform/System/FormatSettings.h"
+#include "Platform/System/NumberText.h"
+#include "ThemeEditor/KVX.Strings.h"
+#include "ZRL/Base/ZRL.MUI.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
+#include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Memo.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Controls.FormattedLabel.h"
+
+ZRL_IMPLEMENT_CLASS(TfrmCopySpecial)
+ZRL_IMPLEMENT_CLASS(TfrmUpgradeNotes)
+ZRL_IMPLEMENT_CLASS(TfrmAbout)
+
+namespace {
+
+template <class T>
+T* Make(TWinControl* AParent, const TRect& R, std::u16string_view AName) {
+  TOwned<T> control = MakeOwned<T>(AParent);
+  control->SetParent(AParent);
+  control->SetBoundsRect(R);
+  control->SetName(UnicodeString(AName));
+  return control.release();
+}
+
+TZRLButton* MakeOK(TWinControl* AForm, const TRect& R) {
+  TZRLButton* button = Make<TZRLButton>(AForm, R, u"btnOK");
+  button->SetCaption(u"OK");
+  button->SetModalResult(mrOk);
+  button->SetDefault(true);
+  return button;
+}
+
+// The bits of the storing options.
+constexpr uint8_t kBindings = 0x01;
+constexpr uint8_t kColors = 0x02;
+constexpr uint8_t kFonts = 0x04;
+constexpr uint8_t kDrawables = 0x08;
+constexpr uint8_t kPosition = 0x10;
+constexpr uint8_t kAllOther = 0x40;
+
+}  // namespace
+
+// ---- Copy Special ----
+
+void TfrmCopySpecial::AfterCreate() {
+  inherited::AfterCreate();
+  SetName(u"frmCopySpecial");
+  SetCaption(u"Copy Special");
+  SetBorderStyle(bsToolWindow);
+  SetPosition(poMainFormCenter);
+  SetClientWidth(313);
+  SetClientHeight(177);
+  const auto box = [this](int32_t ARow, std::u16string_view AName, std::u16string_view ACaption) {
+    TZRLCheckBox* made = Make<TZRLCheckBox>(this, TRect(12, 10 + ARow * 24, 300, 30 + ARow * 24), AName);
+    made->SetCaption(UnicodeString(ACaption));
+    return made;
+  };
+  FBindings = box(0, u"cbBindings", u"Bindings");
+  FAllOther = box(1, u"cbAllOther", u"All other properties");
+  FPosition = box(2, u"cbPosition", u"Position");
+  FFonts = box(3, u"cbFonts", u"Fonts");
+  FGraphicResources = box(4, u"cbGraphicResources", u"Graphic resources");
+  FOK = MakeOK(this, TRect(221, 143, 301, 169));
+}
+
+void TfrmCopySpecial::SetOptions(uint8_t AOptions) {
+  FBindings->SetChecked((AOptions & kBindings) != 0);
+  FFonts->SetChecked((AOptions & kFonts) != 0);
+  FGraphicResources->SetChecked((AOptions & kDrawables) != 0);
+  FPosition->SetChecked((AOptions & kPosition) != 0);
+  FAllOther->SetChecked((AOptions & kAllOther) != 0);
+}
+
+uint8_t TfrmCopySpecial::Options() const {
+  uint8_t options = 0;
+  if (FBindings->Checked()) options |= kBindings;
+  if (FFonts->Checked()) options |= kFonts;
+  if (FGraphicResources->Checked()) options |= kColors | kDrawables;
+  if (FPosition->Checked()) options |= kPosition;
+  if (FAllOther->Checked()) options |= kAllOther;
+  return options;
+}
+
+bool TfrmCopySpecial::Execute(HWND AOwnerWndHandle, uint8_t& AOptions) {
+  TOwned<TfrmCopySpecial> dialog = CreateDialog<TfrmCopySpecial>(AOwnerWndHandle);
+  dialog->SetOptions(AOptions);
+  if (dialog->ShowModal() != mrOk) return false;
+  AOptions = dialog->Options();
+  return true;
+}
+
+// ---- Upgrade notes ----
+
+void TfrmUpgradeNotes::AfterCreate() {
+  inherited::AfterCreate();
+  SetName(u"frmUpgradeNotes");
+  SetCaption(u"Upgrade Notes");
+  SetBorderStyle(bsSingle);
+  SetPosition(poMainFormCenter);
+  SetClientWidth(502);
+  SetClientHeight(237);
+  FLog = Make<TZRLMemo>(this, TRect(8, 8, 494, 195), u"meLog");
+  FLog->SetReadOnly(true);
+  FLog->SetScrollBars(ssVertical);
+  FOK = MakeOK(this, TRect(414, 203, 494, 229));
+}
+
+UnicodeString TfrmUpgradeNotes::NotesText(int32_t APrevVersion, int32_t AVersion) {
+  UnicodeString text;
+  const UnicodeString warning = sWarningProjectUpgraded();
+  // A translation that does not fit two numbers must not stop the project from loading.
+  if (FormatFits(warning, {TVarRec::vtExtended, TVarRec::vtExtended}))
+    text = Format(warning, {APrevVersion / 1000.0, AVersion / 1000.0}, TFormatSettings::Invariant());
+  else
+    text = warning;
+  text += u"\r\n";
+  // The notes of each step up to one past the new version.
+  for (int64_t v = int64_t{APrevVersion} + 10; v - 10 <= AVersion; v += 10) {
+    UnicodeString note;
+    if (zrLocalization()->ReadStringEx(u"Common", u"sUpgradeNotes" + IntToStr(v), note)) text += note + u"\r\n";
+  }
+  return text;
+}
+
+void TfrmUpgradeNotes::Execute(HWND AOwnerWndHandle, int32_t APrevVersion, int32_t AVersion) {
+  TOwned<TfrmUpgradeNotes> dialog = CreateDialog<TfrmUpgradeNotes>(AOwnerWndHandle);
+  dialog->FLog->SetText(NotesText(APrevVersion, AVersion));
+  dialog->ShowModal();
+}
+
+// ---- About ----
+
+int64_t KVXBuildTime() noexcept { return SKINEDITOR_BUILD_TIME; }
+
+UnicodeString TfrmAbout::InfoText(int64_t ABuildTime) {
+  const TDateTime built = zrUTCToLocalTime(UnixMillisecondsToDateTime(ABuildTime * 1000));
+  return u"[b]Tavu for Android v3.20 - Skin Editor[/b]\r\nv1.23.151, built at " +
+         FormatDateTime(u"yyyy.MM.dd hh:mm", built) + u"\r\nControls by the ZRL control library";
+}
+
+void TfrmAbout::AfterCreate() {
+  inherited::AfterCreate();
+  SetName(u"frmAbout");
+  SetCaption(u"About");
+  SetBorderStyle(bsDialog);
+  SetPosition(poMainFormCenter);
+  SetClientWidth(389);
+  SetClientHeight(141);
+  FLogo = MakeOwned<TZRLSkinImage>();
+  FLogo->LoadFromResource(HInstance(), u"ABOUT_LOGO", RT_RCDATA);
+  FInfo = Make<TZRLFormattedLabel>(this, TRect(88, 16, 380, 100), u"lbInfo");
+  FInfo->SetText(InfoText(KVXBuildTime()));
+  FOK = MakeOK(this, TRect(301, 107, 381, 133));
+}
+
+void TfrmAbout::Paint() {
+  inherited::Paint();
+  // The logo at 16, 16 in the form's scale.
+  const int32_t side = 64 * PixelsPerInch() / 96;
+  const int32_t margin = 16 * PixelsPerInch() / 96;
+  FLogo->Draw(Canvas()->Handle(), TRect(margin, margin, margin + side, margin + side), 0);
+}
+
+void TfrmAbout::Execute(HWND AOwnerWnd) {
+  TOwned<TfrmAbout> dialog = CreateDialog<TfrmAbout>(AOwnerWnd);
+  dialog->ShowModal();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The editor's dialogs on the headless screen, driven from the idle turns of the modal loop that
+// waits for them, and the language file given as text.
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "Platform/Classes/Streams.h"
+#include "Platform/Controls/Forms.h"
+#include "ZRL/Base/ZRL.MUI.h"
+
+class DialogFixture : public EditorFixture {
+ protected:
+  void TearDown() override {
+    FApplication->OnIdle = {};
+    LoadLanguage("");
+    EditorFixture::TearDown();
+  }
+
+  static void LoadLanguage(const char* AText) {
+    TBytesStream stream(TBytes(AText, AText + std::strlen(AText)));
+    zrLocalization()->LoadFromStream(&stream);
+  }
+
+  template <class T>
+  T* Active() const {
+    return Cast<T>(FApplication->Screen()->ActiveCustomForm());
+  }
+
+  // Runs the steps one after another, once each, from the idle turns of the loop that waits; a
+  // dialog still open after the last one is ended with mrAbort.
+  void OnIdleSteps(std::vector<std::function<void()>> ASteps) {
+    ASteps.insert(ASteps.begin(), [] {});
+    ASteps.push_back([this] {
+      if (TCustomForm* open = FApplication->Screen()->ActiveCustomForm(); open && open != FForm)
+        open->SetModalResult(mrAbort);
+    });
+    FSteps = std::move(ASteps);
+    FApplication->OnIdle = TIdleEvent::FromCallable([this](TObject*, bool& ADone) {
+      if (FSteps.empty()) return;
+      std::function<void()> step = std::move(FSteps.front());
+      FSteps.erase(FSteps.begin());
+      step();
+      ADone = false;
+      PostMessage(FApplication->Handle(), WM_NULL, 0, 0);
+    });
+  }
+
+  std::vector<std::function<void()>> FSteps;
+};
