@@ -1,6 +1,7 @@
 #include "Editor/KVX.Dialogs.Attributes.h"
 
 #include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Dialogs.Controls.h"
 #include "Platform/Controls/SizeConstraints.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/NumberText.h"
@@ -21,26 +22,6 @@ ZRL_IMPLEMENT_CLASS(TfrmThemeAttributes)
 ZRL_IMPLEMENT_CLASS(TfrmSkinAttributes)
 
 namespace {
-
-// A control owned by the form wherever it stands, so that the form's localisation finds its text
-// under its name in the form's section.
-template <class T>
-T* Make(TWinControl* AParent, const TRect& R, std::u16string_view AName) {
-  TOwned<T> control = MakeOwned<T>(GetParentForm(AParent) ? GetParentForm(AParent) : AParent);
-  control->SetParent(AParent);
-  control->SetBoundsRect(R);
-  control->SetName(UnicodeString(AName));
-  return control.release();
-}
-
-TZRLButton* MakeButton(TCustomForm* AForm, const TRect& R, std::u16string_view AName, std::u16string_view ACaption,
-                       TModalResult AResult) {
-  TZRLButton* button = Make<TZRLButton>(AForm, R, AName);
-  button->SetCaption(UnicodeString(ACaption));
-  button->SetModalResult(AResult);
-  button->SetDefault(AResult == mrOk);
-  return button;
-}
 
 // An action of the history closed in every case: as cancelled (what ran of it undone) when a step
 // raises, so that no later command lands in an action nobody closes.
@@ -84,15 +65,15 @@ void TfrmThemeAttributes::AfterCreate() {
   SetPosition(poOwnerFormCenter);
   SetClientWidth(276);
   SetClientHeight(320);
-  TZRLGroupBox* name = Make<TZRLGroupBox>(this, TRect(8, 8, 268, 58), u"GB0");
-  FName = Make<TZRLEdit>(name, TRect(10, 22, 250, 44), u"edName");
+  TZRLGroupBox* name = KVXDialogControl<TZRLGroupBox>(this, TRect(8, 8, 268, 58), u"GB0");
+  FName = KVXDialogControl<TZRLEdit>(name, TRect(10, 22, 250, 44), u"edName");
   FName->OnChange = MethodOf<&TfrmThemeAttributes::EditChanged>(this);
-  TZRLGroupBox* coloration = Make<TZRLGroupBox>(this, TRect(8, 64, 268, 170), u"GB1");
-  TZRLGroupBox* purpose = Make<TZRLGroupBox>(this, TRect(8, 176, 268, 272), u"GB2");
+  TZRLGroupBox* coloration = KVXDialogControl<TZRLGroupBox>(this, TRect(8, 64, 268, 170), u"GB1");
+  TZRLGroupBox* purpose = KVXDialogControl<TZRLGroupBox>(this, TRect(8, 176, 268, 272), u"GB2");
   for (int32_t i = 0; i < 7; ++i) {
     const bool first = i < 4;
     const int32_t row = first ? i : i - 4;
-    TZRLRadioBox* radio = Make<TZRLRadioBox>(first ? coloration : purpose, TRect(10, 20 + row * 20, 250, 38 + row * 20),
+    TZRLRadioBox* radio = KVXDialogControl<TZRLRadioBox>(first ? coloration : purpose, TRect(10, 20 + row * 20, 250, 38 + row * 20),
                                              u"RB" + IntToStr(i + 1));
     radio->SetCaption(u"RB" + IntToStr(i + 1));
     radio->OnClick = MethodOf<&TfrmThemeAttributes::EditChanged>(this);
@@ -101,8 +82,8 @@ void TfrmThemeAttributes::AfterCreate() {
   name->SetCaption(u"Name");
   coloration->SetCaption(u"Coloration");
   purpose->SetCaption(u"Purpose");
-  FOK = MakeButton(this, TRect(104, 284, 184, 310), u"btnOK", u"OK", mrOk);
-  FCancel = MakeButton(this, TRect(188, 284, 268, 310), u"btnCancel", u"Cancel", mrCancel);
+  FOK = KVXDialogButton(this, TRect(104, 284, 184, 310), u"btnOK", u"OK", mrOk);
+  FCancel = KVXDialogButton(this, TRect(188, 284, 268, 310), u"btnCancel", u"Cancel", mrCancel);
   FOK->OnClick = MethodOf<&TfrmThemeAttributes::ButtonClick>(this);
   FCancel->OnClick = MethodOf<&TfrmThemeAttributes::ButtonClick>(this);
 }
@@ -202,27 +183,27 @@ void TfrmSkinAttributes::AfterCreate() {
   Constraints()->SetMinWidth(420);
   Constraints()->SetMinHeight(480);
   const auto label = [this](int32_t ATop, std::u16string_view AName, std::u16string_view ACaption) {
-    TZRLLabel* made = Make<TZRLLabel>(this, TRect(12, ATop + 3, 100, ATop + 21), AName);
+    TZRLLabel* made = KVXDialogControl<TZRLLabel>(this, TRect(12, ATop + 3, 100, ATop + 21), AName);
     made->SetCaption(UnicodeString(ACaption));
   };
   label(12, u"lbName", u"Name:");
-  FName = Make<TZRLEdit>(this, TRect(104, 12, 448, 34), u"edName");
+  FName = KVXDialogControl<TZRLEdit>(this, TRect(104, 12, 448, 34), u"edName");
   label(42, u"lbAuthor", u"Author:");
-  FAuthor = Make<TZRLEdit>(this, TRect(104, 42, 448, 64), u"edAuthor");
+  FAuthor = KVXDialogControl<TZRLEdit>(this, TRect(104, 42, 448, 64), u"edAuthor");
   label(72, u"lbDensity", u"Density:");
-  FDensity = Make<TZRLEdit>(this, TRect(104, 72, 200, 94), u"edDensity");
+  FDensity = KVXDialogControl<TZRLEdit>(this, TRect(104, 72, 200, 94), u"edDensity");
   FDensity->SetInputMask(eimFloat);
   for (TZRLEdit* edit : {FName, FAuthor, FDensity}) edit->OnChange = MethodOf<&TfrmSkinAttributes::EditChanged>(this);
-  FAllowColoration = Make<TZRLGroupBox>(this, TRect(12, 106, 448, 220), u"cbAllowColoration");
+  FAllowColoration = KVXDialogControl<TZRLGroupBox>(this, TRect(12, 106, 448, 220), u"cbAllowColoration");
   FAllowColoration->SetCaption(u"Allow coloration");
   FAllowColoration->CheckBox()->SetVisible(true);
   FAllowColoration->CheckBox()->SetAction(cbaToggleChildrenEnableState);
-  FModernColoration = Make<TZRLCheckBox>(FAllowColoration, TRect(10, 24, 420, 44), u"cbModernColoration");
+  FModernColoration = KVXDialogControl<TZRLCheckBox>(FAllowColoration, TRect(10, 24, 420, 44), u"cbModernColoration");
   FModernColoration->SetCaption(u"Modern coloration");
-  FDetailsLabel = Make<TZRLLabel>(FAllowColoration, TRect(10, 48, 420, 104), u"lbModernColorationDetails");
+  FDetailsLabel = KVXDialogControl<TZRLLabel>(FAllowColoration, TRect(10, 48, 420, 104), u"lbModernColorationDetails");
   FDetailsLabel->Style()->SetWordWrap(true);
-  FOK = MakeButton(this, TRect(288, 484, 368, 510), u"btnOK", u"OK", mrOk);
-  FCancel = MakeButton(this, TRect(372, 484, 452, 510), u"btnCancel", u"Cancel", mrCancel);
+  FOK = KVXDialogButton(this, TRect(288, 484, 368, 510), u"btnOK", u"OK", mrOk);
+  FCancel = KVXDialogButton(this, TRect(372, 484, 452, 510), u"btnCancel", u"Cancel", mrCancel);
   FOK->OnClick = MethodOf<&TfrmSkinAttributes::ButtonClick>(this);
   FCancel->OnClick = MethodOf<&TfrmSkinAttributes::ButtonClick>(this);
 }

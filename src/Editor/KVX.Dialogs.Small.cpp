@@ -1,5 +1,6 @@
 #include "Editor/KVX.Dialogs.Small.h"
 
+#include "Editor/KVX.Dialogs.Controls.h"
 #include "Platform/Classes/Strings.h"
 #include "Platform/System/DateTime.h"
 #include "Platform/System/Format.h"
@@ -18,23 +19,6 @@ ZRL_IMPLEMENT_CLASS(TfrmUpgradeNotes)
 ZRL_IMPLEMENT_CLASS(TfrmAbout)
 
 namespace {
-
-template <class T>
-T* Make(TWinControl* AParent, const TRect& R, std::u16string_view AName) {
-  TOwned<T> control = MakeOwned<T>(AParent);
-  control->SetParent(AParent);
-  control->SetBoundsRect(R);
-  control->SetName(UnicodeString(AName));
-  return control.release();
-}
-
-TZRLButton* MakeOK(TWinControl* AForm, const TRect& R) {
-  TZRLButton* button = Make<TZRLButton>(AForm, R, u"btnOK");
-  button->SetCaption(u"OK");
-  button->SetModalResult(mrOk);
-  button->SetDefault(true);
-  return button;
-}
 
 // The bits of the storing options.
 constexpr uint8_t kBindings = 0x01;
@@ -57,7 +41,7 @@ void TfrmCopySpecial::AfterCreate() {
   SetClientWidth(313);
   SetClientHeight(177);
   const auto box = [this](int32_t ARow, std::u16string_view AName, std::u16string_view ACaption) {
-    TZRLCheckBox* made = Make<TZRLCheckBox>(this, TRect(12, 10 + ARow * 24, 300, 30 + ARow * 24), AName);
+    TZRLCheckBox* made = KVXDialogControl<TZRLCheckBox>(this, TRect(12, 10 + ARow * 24, 300, 30 + ARow * 24), AName);
     made->SetCaption(UnicodeString(ACaption));
     return made;
   };
@@ -66,7 +50,7 @@ void TfrmCopySpecial::AfterCreate() {
   FPosition = box(2, u"cbPosition", u"Position");
   FFonts = box(3, u"cbFonts", u"Fonts");
   FGraphicResources = box(4, u"cbGraphicResources", u"Graphic resources");
-  FOK = MakeOK(this, TRect(221, 143, 301, 169));
+  FOK = KVXDialogButton(this, TRect(221, 143, 301, 169), u"btnOK", u"OK", mrOk);
 }
 
 void TfrmCopySpecial::SetOptions(uint8_t AOptions) {
@@ -105,10 +89,10 @@ void TfrmUpgradeNotes::AfterCreate() {
   SetPosition(poMainFormCenter);
   SetClientWidth(502);
   SetClientHeight(237);
-  FLog = Make<TZRLMemo>(this, TRect(8, 8, 494, 195), u"meLog");
+  FLog = KVXDialogControl<TZRLMemo>(this, TRect(8, 8, 494, 195), u"meLog");
   FLog->SetReadOnly(true);
   FLog->SetScrollBars(ssVertical);
-  FOK = MakeOK(this, TRect(414, 203, 494, 229));
+  FOK = KVXDialogButton(this, TRect(414, 203, 494, 229), u"btnOK", u"OK", mrOk);
 }
 
 UnicodeString TfrmUpgradeNotes::NotesText(int32_t APrevVersion, int32_t AVersion) {
@@ -154,9 +138,9 @@ void TfrmAbout::AfterCreate() {
   SetClientHeight(141);
   FLogo = MakeOwned<TZRLSkinImage>();
   FLogo->LoadFromResource(HInstance(), u"ABOUT_LOGO", RT_RCDATA);
-  FInfo = Make<TZRLFormattedLabel>(this, TRect(88, 16, 380, 100), u"lbInfo");
+  FInfo = KVXDialogControl<TZRLFormattedLabel>(this, TRect(88, 16, 380, 100), u"lbInfo");
   FInfo->SetText(InfoText(KVXBuildTime()));
-  FOK = MakeOK(this, TRect(301, 107, 381, 133));
+  FOK = KVXDialogButton(this, TRect(301, 107, 381, 133), u"btnOK", u"OK", mrOk);
 }
 
 void TfrmAbout::Paint() {
