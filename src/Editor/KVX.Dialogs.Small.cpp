@@ -1,22 +1,29 @@
 #include "Editor/KVX.Dialogs.Small.h"
 
+#include "Editor/KVX.Designer.Desktop.h"
+#include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Dialogs.Controls.h"
 #include "Platform/Classes/Strings.h"
+#include "Platform/Controls/SizeConstraints.h"
 #include "Platform/System/DateTime.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/FormatSettings.h"
 #include "Platform/System/NumberText.h"
+#include "ThemeEditor/KVX.Skin.Controls.h"
+#include "ThemeEditor/KVX.Skin.ListViews.h"
 #include "ThemeEditor/KVX.Strings.h"
 #include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Memo.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.Controls.FormattedLabel.h"
 
 ZRL_IMPLEMENT_CLASS(TfrmCopySpecial)
 ZRL_IMPLEMENT_CLASS(TfrmUpgradeNotes)
 ZRL_IMPLEMENT_CLASS(TfrmAbout)
+ZRL_IMPLEMENT_CLASS(TfrmChangeParent)
 
 namespace {
 
@@ -29,6 +36,95 @@ constexpr uint8_t kPosition = 0x10;
 constexpr uint8_t kAllOther = 0x40;
 
 }  // namespace
+
+// ---- Change parent ----
+
+std::vector<TKVXParentChoice> KVXParentChoices(TKVXBaseControl* ASelected, TKVXBaseControl* ARoot) {
+  std::vector<TKVXParentChoice> choices;
+  if (ASelected == nullptr || ARoot == nullptr) return choices;
+  // A view inside a list-view item moves only within that item.
+  TKVXBaseControl* scope = ARoot;
+  for (TKVXBaseControl* view = ASelected; view != nullptr; view = view->Parent())
+    if (Is<TKVXSkinnedListViewItem>(view)) {
+      scope = view;
+      break;
+    }
+  const auto walk = [&](const auto& AWalk, TKVXBaseControl* AView, int32_t AParentIndex) -> void {
+    if (AView == ASelected || (AView != scope && Is<TKVXSkinnedListViewItem>(AView))) return;
+    int32_t index = AParentIndex;
+    if (Is<TKVXSkinnedContainer>(AView)) {
+      choices.push_back({AView, AParentIndex});
+      index = static_cast<int32_t>(choices.size()) - 1;
+    }
+    for (int32_t i = 0; i < AView->ControlCount(); ++i) AWalk(AWalk, AView->GetControl(i), index);
+  };
+  walk(walk, scope, -1);
+  return choices;
+}
+
+void TfrmChangeParent::AfterCreate() {
+  inherited::AfterCreate();
+  SetName(u"frmChangeParent");
+  SetCaption(u"Change Parent");
+  SetBorderStyle(bsDialog);
+  SetPosition(poMainFormCenter);
+  SetClientWidth(354);
+  SetClientHeight(411);
+  Constraints()->SetMinWidth(360);
+  Constraints()->SetMinHeight(440);
+  FContainers = KVXDialogControl<TZRLTreeList>(this, TRect(8, 8, 346, 369), u"tlContainers");
+  FContainers->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  FContainers->Columns()->Add(u"");
+  FContainers->OptionsView()->Columns()->SetVisible(false);
+  FContainers->OptionsView()->Columns()->SetAutoWidth(true);
+  FContainers->SetOnFocusedNodeChanged(MethodOf<&TfrmChangeParent::FocusChanged>(this));
+  FOK = KVXDialogButton(this, TRect(182, 377, 262, 403), u"btnOK", u"OK", mrOk);
+  FCancel = KVXDialogButton(this, TRect(266, 377, 346, 403), u"btnCancel", u"Cancel", mrCancel);
+  for (TZRLButton* button : {FOK, FCancel}) button->SetAnchors(TAnchors{akRight, akBottom});
+  FOK->SetEnabled(false);
+}
+
+void TfrmChangeParent::Fill(TKVXDesignDesktop* ADesigner, TKVXBaseControl* ASelected) {
+  FDesigner = ADesigner;
+  FSelected = ASelected;
+  std::vector<TZRLTreeListNode*> nodes;
+  for (const TKVXParentChoice& choice : KVXParentChoices(ASelected, ADesigner->View())) {
+    TZRLTreeListNode* parent = choice.ParentIndex >= 0 ? nodes[static_cast<size_t>(choice.ParentIndex)]
+                                                       : FContainers->RootNode();
+    TZRLTreeListNode* node = parent->AddChild({ViewDisplayName(choice.Container)});
+    node->SetData(choice.Container);
+    node->SetImageIndex(4);  // the container's picture of the structure list
+    nodes.push_back(node);
+  }
+  FContainers->RootNode()->ExpandCollapseChildren(true, true);
+  FContainers->SetFocusedNodeData(ASelected->Parent());
+  FocusChanged(this);
+}
+
+TKVXBaseControl* TfrmChangeParent::FocusedContainer() const {
+  return FContainers->FocusedNode() != nullptr ? static_cast<TKVXBaseControl*>(FContainers->FocusedNodeData())
+                                               : nullptr;
+}
+
+bool TfrmChangeParent::CanApply() const {
+  TKVXBaseControl* container = FocusedContainer();
+  return container != nullptr && FDesigner != nullptr &&
+         TKVXDesignDesktopHelper(FDesigner).CanDrop(container, FSelected, dtimInto);
+}
+
+void TfrmChangeParent::FocusChanged(TObject* /*Sender*/) { FOK->SetEnabled(CanApply()); }
+
+bool TfrmChangeParent::Execute(HWND AOwnerWndHandle, TKVXDesignDesktop* ADesigner) {
+  TKVXDesignDesktopHelper helper(ADesigner);
+  TKVXBaseControl* selected = helper.SelectedView();
+  if (selected == nullptr || helper.IsRootSelected()) return false;
+  TOwned<TfrmChangeParent> dialog = CreateDialog<TfrmChangeParent>(AOwnerWndHandle);
+  dialog->Fill(ADesigner, selected);
+  // OK is disabled without a row to move into, but a key may still close the dialog with it.
+  if (dialog->ShowModal() != mrOk || !dialog->CanApply()) return false;
+  helper.ChangeParent(dialog->FocusedContainer());
+  return true;
+}
 
 // ---- Copy Special ----
 

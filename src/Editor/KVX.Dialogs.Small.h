@@ -3,17 +3,68 @@
 // project format upgrade, and the about box.
 
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Controls/Forms.h"
 #include "Platform/System/Types.h"
 #include "Platform/Windows/Windows.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 
+class TKVXBaseControl;
+class TKVXDesignDesktop;
 class TZRLButton;
 class TZRLCheckBox;
 class TZRLFormattedLabel;
 class TZRLMemo;
 class TZRLSkinImage;
+class TZRLTreeList;
+
+// A container the selected view may move into, and the index of the entry of its nearest container
+// ancestor among the choices (-1: none, a top node).
+struct TKVXParentChoice {
+  TKVXBaseControl* Container = nullptr;
+  int32_t ParentIndex = -1;
+};
+// The containers offered to ASelected, in the tree's order: within the nearest list-view item that
+// holds it (itself included), else within ARoot; never ASelected or a view inside it, never a view
+// of another list-view item. Empty for no selection.
+std::vector<TKVXParentChoice> KVXParentChoices(TKVXBaseControl* ASelected, TKVXBaseControl* ARoot);
+
+// A new parent container for the desktop's selected view.
+class TfrmChangeParent : public TZRLLocalizableForm {
+  ZRL_CLASS(TfrmChangeParent, TZRLLocalizableForm)
+
+ public:
+  using TZRLLocalizableForm::TZRLLocalizableForm;
+
+  // The choices for the selected view, its present parent focused; on OK the view moves into the
+  // focused container (the desktop's change of parent, one step). OK acts only on a row the
+  // desktop's drop rules take (not the present parent, not a list-view item). True when the view
+  // moved; false without a selected view other than the root.
+  static bool Execute(HWND AOwnerWndHandle, TKVXDesignDesktop* ADesigner);
+
+  TZRLTreeList* tlContainers() const noexcept { return FContainers; }
+  TZRLButton* btnOK() const noexcept { return FOK; }
+  TZRLButton* btnCancel() const noexcept { return FCancel; }
+  // The container of the focused row; nullptr when none is focused.
+  TKVXBaseControl* FocusedContainer() const;
+  // The focused row's container is one the selected view may move into.
+  bool CanApply() const;
+
+ protected:
+  void AfterCreate() override;
+
+ private:
+  void Fill(TKVXDesignDesktop* ADesigner, TKVXBaseControl* ASelected);
+  void FocusChanged(TObject* Sender);
+
+  TKVXDesignDesktop* FDesigner = nullptr;
+  TKVXBaseControl* FSelected = nullptr;
+
+  TZRLTreeList* FContainers = nullptr;
+  TZRLButton* FOK = nullptr;
+  TZRLButton* FCancel = nullptr;
+};
 
 // The options byte of Copy Special: which parts of a view are copied.
 class TfrmCopySpecial : public TZRLLocalizableForm {

@@ -1,6 +1,6 @@
 #pragma once
 // The editor's dialogs on the headless screen, driven from the idle turns of the modal loop that
-// waits for them, and the language file given as text.
+// waits for them, and the language file given as text; over any of the editor's fixtures.
 
 #include <cstring>
 #include <functional>
@@ -11,12 +11,13 @@
 #include "Platform/Controls/Forms.h"
 #include "ZRL/Base/ZRL.MUI.h"
 
-class DialogFixture : public EditorFixture {
+template <class TBase>
+class DialogDriver : public TBase {
  protected:
   void TearDown() override {
-    FApplication->OnIdle = {};
+    this->FApplication->OnIdle = {};
     LoadLanguage("");
-    EditorFixture::TearDown();
+    TBase::TearDown();
   }
 
   static void LoadLanguage(const char* AText) {
@@ -26,7 +27,7 @@ class DialogFixture : public EditorFixture {
 
   template <class T>
   T* Active() const {
-    return Cast<T>(FApplication->Screen()->ActiveCustomForm());
+    return Cast<T>(this->FApplication->Screen()->ActiveCustomForm());
   }
 
   // Runs the steps one after another, once each, from the idle turns of the loop that waits; a
@@ -34,19 +35,21 @@ class DialogFixture : public EditorFixture {
   void OnIdleSteps(std::vector<std::function<void()>> ASteps) {
     ASteps.insert(ASteps.begin(), [] {});
     ASteps.push_back([this] {
-      if (TCustomForm* open = FApplication->Screen()->ActiveCustomForm(); open && open != FForm)
+      if (TCustomForm* open = this->FApplication->Screen()->ActiveCustomForm(); open && open != this->FForm)
         open->SetModalResult(mrAbort);
     });
     FSteps = std::move(ASteps);
-    FApplication->OnIdle = TIdleEvent::FromCallable([this](TObject*, bool& ADone) {
+    this->FApplication->OnIdle = TIdleEvent::FromCallable([this](TObject*, bool& ADone) {
       if (FSteps.empty()) return;
       std::function<void()> step = std::move(FSteps.front());
       FSteps.erase(FSteps.begin());
       step();
       ADone = false;
-      PostMessage(FApplication->Handle(), WM_NULL, 0, 0);
+      PostMessage(this->FApplication->Handle(), WM_NULL, 0, 0);
     });
   }
 
   std::vector<std::function<void()>> FSteps;
 };
+
+using DialogFixture = DialogDriver<EditorFixture>;
