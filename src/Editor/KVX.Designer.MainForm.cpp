@@ -1,0 +1,1017 @@
+#include "Editor/KVX.Designer.MainForm.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Designer.Palette.h"
+#include "Editor/KVX.Designer.Resources.h"
+#include "Platform/Controls/Menus.h"
+#include "Platform/Controls/SizeConstraints.h"
+#include "Platform/System/Format.h"
+#include "Platform/System/NumberText.h"
+#include "ThemeEditor/KVX.Project.Windows.h"
+#include "ThemeEditor/KVX.Skin.Devices.h"
+#include "ThemeEditor/KVX.Skin.PageViews.h"
+#include "ZRL/Base/ZRL.FileFormats.INI.h"
+#include "ZRL/Base/ZRL.MUI.h"
+#include "ZRL/Base/ZRL.Utils.CommandLine.h"
+#include "ZRL/Base/ZRL.Utils.Common.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "ZRL/UI/ZRL.UI.Application.h"
+#include "ZRL/UI/ZRL.UI.Menus.h"
+
+ZRL_IMPLEMENT_CLASS(TfrmThemeEditorMain, IKVXSkinProjectListener, IWQBHistoryListener)
+
+namespace {
+
+// The first message after start-up.
+constexpr uint32_t WM_STARTUP = WM_USER;
+
+constexpr std::u16string_view kGeneral = u"General";
+constexpr std::u16string_view kDesktop = u"Desktop";
+constexpr std::u16string_view kRecentProjects = u"RecentProjects";
+
+// The properties the inspector lists for a screen's root view.
+constexpr std::u16string_view kRootViewProperties[] = {u"ActivePageIndex", u"Glyphs", u"DragSortAreaSize",
+                                                       u"ShowAddButtonAtTopOfList", u"Skin"};
+
+// The view layouts' texts (section "Common") and pictures, in the order of TKVXViewLayout.
+struct TViewLayoutItem {
+  std::u16string_view Key;
+  int32_t ImageIndex;
+};
+constexpr TViewLayoutItem kViewLayouts[] = {
+    {u"sViewLayoutDefault", kKVXImageLayoutDefault},          {u"sViewLayoutPhonePortrait", kKVXImagePhonePortrait},
+    {u"sViewLayoutPhoneLandscape", kKVXImagePhoneLandscape},  {u"sViewLayoutTabletPortrait", kKVXImageTabletPortrait},
+    {u"sViewLayoutTabletLandscape", kKVXImageTabletLandscape}, {u"sViewLayoutCarPC", kKVXImageCarUnit}};
+
+int32_t DeviceImageIndex(TKVXDeviceType AType) {
+  switch (AType) {
+    case dtTablet: return kKVXImageTabletPortrait;
+    case dtCarPC: return kKVXImageCarUnit;
+    default: return kKVXImagePhonePortrait;
+  }
+}
+
+constexpr std::u16string_view kDeviceGroups[] = {u"Phone", u"Tablet", u"CarPC"};
+
+// A language text used as a format with one number: shown as it stands when it does not fit.
+UnicodeString FormatNumber(const UnicodeString& AFormat, int32_t ANumber) {
+  return FormatFits(AFormat, {TVarRec::vtInteger}) ? Format(AFormat, {ANumber}) : AFormat;
+}
+
+TZRLLabel* MakeLabel(TComponent* AOwner, TWinControl* AParent, std::u16string_view AName, int32_t ALeft, int32_t AWidth) {
+  auto* label = MakeOwned<TZRLLabel>(AOwner).release();
+  label->SetName(UnicodeString(AName));
+  label->SetParent(AParent);
+  label->SetBounds(ALeft, 4, AWidth, 18);
+  label->SetCaption(u"-");
+  return label;
+}
+
+}  // namespace
+
+TKVXEditorFiles TKVXEditorFiles::Beside(const UnicodeString& AProgram) {
+  TKVXEditorFiles files;
+  files.Folder = zrIncludeTrailingPathDelimiter(zrExtractFilePath(AProgram));
+  // The program has no extension of its own: the settings' is added to its name.
+  files.Settings = zrChangeFileExt(AProgram, u".ini");
+  files.Layout = zrChangeFileExt(AProgram, u".layout");
+  files.Languages = files.Folder + u"Langs/";
+  files.Help = files.Folder + u"Help/";
+  return files;
+}
+
+// ---- Construction --------------------------------------------------------------------------------
+
+TfrmThemeEditorMain::TfrmThemeEditorMain(TComponent* AOwner) : TZRLLocalizableForm(AOwner) {}
+
+TfrmThemeEditorMain::~TfrmThemeEditorMain() = default;
+
+void TfrmThemeEditorMain::AfterConstruction() {
+  SetName(u"frmThemeEditorMain");
+  SetCaption(UnicodeString(kKVXProductTitle));
+  SetClientSize({829, 627});
+  Constraints()->SetMinWidth(800);
+  Constraints()->SetMinHeight(600);
+  SetShowHint(true);
+  if (Owner() != nullptr)
+    for (int32_t i = 0; i < Owner()->ComponentCount() && FResources == nullptr; ++i)
+      FResources = Cast<TdmResources>(Owner()->Components(i));
+  if (FResources == nullptr) throw EInvalidOperation(u"The editor's resources were not made before its window");
+  FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>(this));
+  FDefaultLayout = MakeOwned<TMemoryStream>();
+  CreateActions();
+  CreateMenu();
+  CreateToolbar();
+  CreatePanels();
+  FFileDialog = MakeOwned<TZRLFileDialog>(this).release();
+  FFileDialog->SetName(u"FileDialog");
+  FDropTarget = MakeOwned<TZRLDropTarget>(this).release();
+  FDropTarget->SetName(u"DropTarget");
+  FDropTarget->SetTarget(FDesignDesktop);
+  FDropTarget->OnDrop = TZRLDropTargetDropEvent::FromCallable(
+      [this](TObject* Sender, TShiftState, const TPoint&, TZRLDropAction) { DropTargetDrop(Sender); });
+  // The inherited step localizes the form and runs OnCreate (DoCreate: the start-up).
+  TZRLLocalizableForm::AfterConstruction();
+}
+
+void TfrmThemeEditorMain::CreateActions() {
+  FActions = MakeOwned<TActionList>(this).release();
+  FActions->SetName(u"Actions");
+  const auto make = [this](std::u16string_view AName, std::u16string_view ACaption, TShortCut AShortCut,
+                           void (TfrmThemeEditorMain::*AHandler)(TObject*)) {
+    auto* action = MakeOwned<TAction>(this).release();
+    action->SetName(UnicodeString(AName));
+    action->SetActionList(FActions);
+    action->SetCaption(UnicodeString(ACaption));
+    action->SetShortCut(AShortCut);
+    action->SetOnExecute(TNotifyEvent::FromCallable([this, AHandler](TObject* Sender) { (this->*AHandler)(Sender); }));
+    return action;
+  };
+  FNew = make(u"acNew", u"&New", scCtrl | 'N', &TfrmThemeEditorMain::acNewExecute);
+  FOpen = make(u"acOpen", u"&Open", scCtrl | 'O', &TfrmThemeEditorMain::acOpenExecute);
+  FSave = make(u"acSave", u"&Save", scCtrl | 'S', &TfrmThemeEditorMain::acSaveExecute);
+  FSaveAs = make(u"acSaveAs", u"Save &As...", scCtrl | scShift | 'S', &TfrmThemeEditorMain::acSaveAsExecute);
+  FUndo = make(u"acUndo", u"&Undo", scCtrl | 'Z', &TfrmThemeEditorMain::acUndoExecute);
+  FRedo = make(u"acRedo", u"&Redo", scCtrl | scShift | 'Z', &TfrmThemeEditorMain::acRedoExecute);
+  FUndo->SetEnabled(false);
+  FRedo->SetEnabled(false);
+}
+
+void TfrmThemeEditorMain::CreateMenu() {
+  FMainMenu = MakeOwned<TMainMenu>(this).release();
+  FMainMenu->SetName(u"MainMenu");
+  FMainMenu->SetImages(FResources->ImageList(isImages, 96, false));
+  const auto top = [this](std::u16string_view AName, std::u16string_view ACaption) {
+    auto* item = MakeOwned<TPackMenuItem>(this).release();
+    item->SetName(UnicodeString(AName));
+    item->SetCaption(UnicodeString(ACaption));
+    FMainMenu->Items()->Add(item);
+    return item;
+  };
+  const auto add = [this](TMenuItem* AParent, std::u16string_view AName, TAction* AAction) {
+    auto* item = MakeOwned<TMenuItem>(this).release();
+    item->SetName(UnicodeString(AName));
+    AParent->Add(item);
+    item->SetAction(AAction);
+    return item;
+  };
+  FFileMenu = top(u"siFile", u"&File");
+  FFileMenu->OnPopup = TNotifyEvent::Bind<&TfrmThemeEditorMain::siFilePopup>(this);
+  add(FFileMenu, u"bbNew", FNew);
+  add(FFileMenu, u"bbOpen", FOpen);
+  zrMenuAddSeparator(FFileMenu);
+  add(FFileMenu, u"bbSave", FSave);
+  add(FFileMenu, u"bbSaveAs", FSaveAs);
+  zrMenuAddSeparator(FFileMenu);
+  FRecentMenu = MakeOwned<TMenuItem>(this).release();
+  FRecentMenu->SetName(u"bsiRecentProjects");
+  FRecentMenu->SetCaption(u"Recent Projects");
+  FFileMenu->Add(FRecentMenu);
+  zrMenuAddSeparator(FFileMenu);
+  TMenuItem* exitItem = zrMenuAddItem(FFileMenu, u"Exit", 0, TNotifyEvent::Bind<&TfrmThemeEditorMain::bbExitClick>(this));
+  exitItem->SetName(u"bbExit");
+  TPackMenuItem* edit = top(u"siEdit", u"&Edit");
+  add(edit, u"bbUndo", FUndo);
+  add(edit, u"bbRedo", FRedo);
+  FMenuBar = MakeOwned<TPackMenuBar>(this).release();
+  FMenuBar->SetName(u"dxBars");
+  FMenuBar->SetParent(this);
+  FMenuBar->SetMenu(FMainMenu);
+  SetMenu(FMainMenu);
+}
+
+void TfrmThemeEditorMain::CreateToolbar() {
+  FToolbar = MakeOwned<TZRLPanel>(this).release();
+  FToolbar->SetName(u"pnlToolbar");
+  FToolbar->SetParent(this);
+  FToolbar->SetAlign(alTop);
+  FToolbar->SetHeight(58);
+  FToolbar->SetResourceCollection(FResources->acResourceCollection());
+  int32_t left = 7;
+  for (const auto& [name, action] : {std::pair{u"btnNew", FNew}, std::pair{u"btnOpen", FOpen}, std::pair{u"btnSave", FSave}}) {
+    auto* button = MakeOwned<TZRLButton>(this).release();
+    button->SetName(name);
+    button->SetParent(FToolbar);
+    button->SetBounds(left, 7, 44, 44);
+    button->SetImages(FResources->ImageList(isLargeImages, 96, false));
+    button->SetAction(action);
+    button->SetShowCaption(false);
+    left += 48;
+  }
+  FComponents = MakeOwned<TKVXComponentBar>(this).release();
+  FComponents->SetName(u"cbComponents");
+  FComponents->SetParent(FToolbar);
+  FComponents->SetBounds(left + 8, 7, 600, 44);
+  FComponents->SetAnchors({akLeft, akTop, akRight});
+}
+
+void TfrmThemeEditorMain::CreatePanels() {
+  FDockSite = MakeOwned<TDockSite>(this).release();
+  FDockSite->SetName(u"dsMain");
+  FDockSite->SetParent(this);
+  FDockSite->SetAlign(alClient);
+  FDockManager = MakeOwned<TDockManager>(this).release();
+  FDockManager->SetName(u"DockingManager");
+  FDockManager->SetSite(FDockSite);
+  const auto panel = [this](std::u16string_view AName, std::u16string_view ACaption, TDockColumn AColumn, int32_t AIndex,
+                            int32_t ASize) {
+    auto* result = MakeOwned<TDockPanel>(this).release();
+    result->SetName(UnicodeString(AName));
+    result->SetCaption(UnicodeString(ACaption));
+    result->SetShowCaption(!ACaption.empty());
+    result->SetColumn(AColumn);
+    result->SetIndex(AIndex);
+    result->SetSize(ASize);
+    FDockSite->AddPanel(result);
+    return result;
+  };
+  FDockSite->BeginLayout();
+  FStructurePanel = panel(u"dpStructure", u"Structure", dcLeft, 0, 250);
+  FInspectorPanel = panel(u"dpObjectInspector", u"Object Inspector", dcLeft, 1, 300);
+  FPreviewPanel = panel(u"dpPreview", u"", dcCenter, 0, 450);
+  FMagnifierPanel = panel(u"dpMagnifier", u"Magnifier", dcCenter, 1, 120);
+  FHistoryPanel = panel(u"dpHistory", u"History", dcRight, 0, 400);
+  CreatePreview(FPreviewPanel);
+  CreateMagnifier(FMagnifierPanel);
+
+  FStructureSearch = MakeOwned<TZRLSearchEdit>(this).release();
+  FStructureSearch->SetName(u"edStructureSearch");
+  FStructureSearch->SetParent(FStructurePanel);
+  FStructureSearch->SetAlign(alTop);
+  FStructureSearch->OnChange = TNotifyEvent::Bind<&TfrmThemeEditorMain::edStructureSearchChange>(this);
+  FStructure = MakeOwned<TZRLTreeList>(this).release();
+  FStructure->SetName(u"tlStructure");
+  FStructure->SetOnGetNodeClass(
+      TZRLTreeListGetNodeClassEvent::Bind<&TfrmThemeEditorMain::tlStructureGetNodeClass>(this));
+  FStructure->SetParent(FStructurePanel);
+  FStructure->SetAlign(alClient);
+  FStructure->OptionsView()->SetCheckBoxes(true);
+  FStructure->OptionsView()->Columns()->SetVisible(false);
+  FStructure->OptionsView()->Nodes()->SetImages(FResources->ImageList(isStructure, 96, false));
+  FStructure->Columns()->Add();
+  FStructure->SetOnSelectionChanged(TNotifyEvent::Bind<&TfrmThemeEditorMain::tlStructureSelectionChanged>(this));
+  FStructure->SetOnFocusedNodeChanged(TNotifyEvent::Bind<&TfrmThemeEditorMain::tlStructureSelectionChanged>(this));
+  FStructure->SetOnNodeChecked(TZRLTreeListNodeEvent::Bind<&TfrmThemeEditorMain::tlStructureNodeChecked>(this));
+  FStructure->OnKeyDown = TKeyEvent::Bind<&TfrmThemeEditorMain::tlStructureKeyDown>(this);
+  FStructureSearch->SetFocusControl(FStructure);
+
+  FHistory = MakeOwned<TZRLTreeList>(this).release();
+  FHistory->SetName(u"tlHistory");
+  FHistory->SetParent(FHistoryPanel);
+  FHistory->SetAlign(alClient);
+  FHistory->OptionsView()->Columns()->SetVisible(false);
+  FHistory->OptionsView()->Nodes()->SetImages(FResources->ImageList(isImages, 96, false));
+  FHistory->Columns()->Add();
+  FDockSite->EndLayout();
+}
+
+void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
+  auto* top = MakeOwned<TZRLPanel>(this).release();
+  top->SetName(u"pnlViewBar");
+  top->SetParent(APanel);
+  top->SetAlign(alTop);
+  top->SetHeight(26);
+  TCustomImageList* images = FResources->ImageList(isImages, 96, false);
+  const auto imageCombo = [&](std::u16string_view AName, int32_t AWidth, TAlign AAlign) {
+    auto* combo = MakeOwned<TZRLImageComboBox>(this).release();
+    combo->SetName(UnicodeString(AName));
+    combo->SetParent(top);
+    combo->SetAlign(AAlign);
+    combo->SetWidth(AWidth);
+    combo->SetImages(images);
+    return combo;
+  };
+  FZoom = MakeOwned<TZRLComboBox>(this).release();
+  FZoom->SetName(u"cbZoom");
+  FZoom->SetParent(top);
+  FZoom->SetAlign(alRight);
+  FZoom->SetWidth(60);
+  // Typed text applies on Enter; a chosen item at once.
+  FZoom->SetMode(cbmEdit);
+  FZoom->SetAutoComplete(false);
+  FZoom->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbZoomSelect>(this);
+  FZoom->OnKeyDown = TKeyEvent::Bind<&TfrmThemeEditorMain::cbZoomKeyDown>(this);
+  FDevices = imageCombo(u"icmDevices", 200, alRight);
+  FDevices->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::icmDevicesSelect>(this);
+  for (int32_t i = 0; i < 2; ++i) {
+    TZRLEditButton* button = FDevices->Buttons()->Add(UnicodeString());
+    button->SetImageIndex(kKVXImageTabletPortrait);
+    button->OnClick = TNotifyEvent::FromCallable([this, i](TObject* Sender) { icmDevicesButtonClick(Sender, i); });
+  }
+  FViewLayouts = imageCombo(u"icbViewLayouts", 200, alRight);
+  FViewLayouts->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbViewsSelect>(this);
+  FViews = imageCombo(u"cbViews", 200, alClient);
+  FViews->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbViewsSelect>(this);
+
+  FBottomBar = MakeOwned<TZRLPanel>(this).release();
+  FBottomBar->SetName(u"pnlPlacementBar");
+  FBottomBar->SetParent(APanel);
+  FBottomBar->SetAlign(alBottom);
+  FBottomBar->SetHeight(26);
+  FPlace = MakeLabel(this, FBottomBar, u"lbPlace", 6, 150);
+  FSize = MakeLabel(this, FBottomBar, u"lbSize", 162, 90);
+  FZOrder = MakeLabel(this, FBottomBar, u"lbZOrder", 258, 40);
+  FScreenIndex = MakeOwned<TZRLComboBox>(this).release();
+  FScreenIndex->SetName(u"cbScreenIndex");
+  FScreenIndex->SetParent(FBottomBar);
+  FScreenIndex->SetAlign(alRight);
+  FScreenIndex->SetWidth(80);
+  FScreenIndex->SetMode(cbmList);
+  FScreenIndex->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbScreenIndexSelect>(this);
+  FViewMode = MakeOwned<TZRLComboBox>(this).release();
+  FViewMode->SetName(u"cbViewMode");
+  FViewMode->SetParent(FBottomBar);
+  FViewMode->SetAlign(alRight);
+  FViewMode->SetWidth(130);
+  FViewMode->SetMode(cbmList);
+  FViewMode->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbViewModeSelect>(this);
+
+  FWarnings = MakeOwned<TZRLTreeList>(this).release();
+  FWarnings->SetName(u"tlWarnings");
+  FWarnings->SetParent(APanel);
+  FWarnings->SetAlign(alBottom);
+  FWarnings->OptionsView()->Columns()->SetVisible(false);
+  FWarnings->OptionsView()->Nodes()->SetImages(images);
+  FWarnings->Columns()->Add();
+  FWarnings->SetVisible(false);
+
+  FDesignDesktop = MakeOwned<TKVXDesignDesktop>(this).release();
+  FDesignDesktop->SetName(u"DesignDesktop");
+  FDesignDesktop->SetParent(APanel);
+  FDesignDesktop->SetAlign(alClient);
+  FDesignDesktop->SetResourceCollection(FResources->acResourceCollection());
+  FDesignDesktop->SetComponentsBar(FComponents);
+  FDesignDesktop->OnViewChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopViewChanged>(this);
+  FDesignDesktop->OnSelectionChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopSelectionChanged>(this);
+  FDesignDesktop->OnPlacementChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopPlacementChanged>(this);
+  FDesignDesktop->OnVisibilityChanged =
+      TKVXDesignDesktopViewEvent::Bind<&TfrmThemeEditorMain::DesignDesktopVisibilityChanged>(this);
+  FDesignDesktop->OnZoom = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopZoomChanged>(this);
+  FDesignDesktop->OnDeviceSkinChanged =
+      TKVXDesignDesktopDeviceSkinChangeEvent::Bind<&TfrmThemeEditorMain::DesignDeviceSkinChanged>(this);
+  FDesignDesktop->OnModified = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignModifiedHandler>(this);
+}
+
+void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
+  auto* bar = MakeOwned<TZRLPanel>(this).release();
+  bar->SetName(u"pnlMagnifierBar");
+  bar->SetParent(APanel);
+  bar->SetAlign(alTop);
+  bar->SetHeight(26);
+  FMagnifierZoom = MakeOwned<TZRLSpinEdit>(this).release();
+  FMagnifierZoom->SetName(u"seZoom");
+  FMagnifierZoom->SetParent(bar);
+  FMagnifierZoom->SetBounds(4, 2, 60, 22);
+  FMagnifierZoom->OptionsValue()->SetMinValue(kKVXMagnifierZoomMin);
+  FMagnifierZoom->OptionsValue()->SetMaxValue(kKVXMagnifierZoomMax);
+  FMagnifierZoom->SetValue(1);
+  FMagnifierZoom->OnChange = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierSettingsChange>(this);
+  FMagnifierCells = MakeOwned<TZRLCheckBox>(this).release();
+  FMagnifierCells->SetName(u"cbMagnifierCells");
+  FMagnifierCells->SetParent(bar);
+  FMagnifierCells->SetBounds(72, 4, 120, 18);
+  FMagnifierCells->SetCaption(u"Grid lines");
+  FMagnifierCells->SetChecked(true);
+  FMagnifierCells->OnClick = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierSettingsChange>(this);
+  FMagnifier = MakeOwned<TZRLMagnifierGlass>(this).release();
+  FMagnifier->SetName(u"MagnifierGlass");
+  FMagnifier->SetParent(APanel);
+  FMagnifier->SetAlign(alClient);
+}
+
+// ---- Start-up and shutdown -----------------------------------------------------------------------
+
+TKVXEditorFiles TfrmThemeEditorMain::GetEditorFiles() { return TKVXEditorFiles::Beside(zrGetApplicationFileName()); }
+
+void TfrmThemeEditorMain::DoCreate() {
+  FFiles = GetEditorFiles();
+  zrSetLanguageFolder(FFiles.Languages);
+  FDesignDesktop->SetProject(FProject.get());
+  FProject->History()->Listeners()->Add(IRef<IWQBHistoryListener>(this));
+  FRecentProjects = MakeOwned<TWQBRecentFileList>(kKVXRecentProjectsMax);
+  FObjectInspectorCaption = FInspectorPanel->Caption();
+  FFileDialog->SetFilter(Format(u"Skin Projects (%0:s)|%0:s", {kKVXProjectMask}));
+  LoadLanguage();
+  RegisterComponents();
+  FDockManager->SaveLayoutToStream(FDefaultLayout.get());
+  PopulateDevices();
+  PopulateZoom();
+  PopulateViewLayouts();
+  LoadSettings();
+  UpdateMagnifier();
+  TZRLCommandLineProcessor::Register(
+      u"", TCommandSingleParamProc([this](const UnicodeString& AValue) { OpenProject(AValue); }), 0);
+  PostMessage(Handle(), WM_STARTUP, 0, 0);
+  TZRLLocalizableForm::DoCreate();
+}
+
+void TfrmThemeEditorMain::Dispatch(TMessage& AMessage) {
+  if (AMessage.Msg == WM_STARTUP) {
+    StartUp();
+    return;
+  }
+  TZRLLocalizableForm::Dispatch(AMessage);
+}
+
+void TfrmThemeEditorMain::StartUp() {
+  try {
+    TZRLCommandLineProcessor::ExecuteFromCommandLine(FArguments);
+  } catch (const std::exception& E) {
+    ShowError(TZRLExceptionMessageDialog::MessageOf(E));
+  }
+  if (FProject->Loaded()) return;
+  TOwned<TZRLIniFile> settings = MakeOwned<TZRLIniFile>(FFiles.Settings, false);
+  const UnicodeString lastProject = settings->ReadString(kGeneral, u"LastProject", u"");
+  settings.Free();
+  if (!lastProject.empty() && zrFileExists(lastProject)) {
+    // The project of the last run opens as any other, but stays where it is in the recent list. One
+    // that no longer opens leaves the template in its place, so it is not tried again.
+    try {
+      FProject->Load(lastProject);
+      return;
+    } catch (const std::exception& E) {
+      if (!FProject->Loaded() || !FProject->FileName().empty()) FProject->New();
+      ShowError(TZRLExceptionMessageDialog::MessageOf(E));
+      return;
+    }
+  }
+  FProject->New();
+}
+
+void TfrmThemeEditorMain::BeforeDestruction() {
+  FDestroying = true;
+  TReleaseErrors errors;
+  if (FProject) {
+    errors.Run([this] { SaveSettings(); });
+    errors.Run([this] { TZRLCommandLineProcessor::Unregister(u""); });
+    errors.Run([this] { FProject->History()->Listeners()->Remove(static_cast<IWQBHistoryListener*>(this)); });
+    // The view goes before the project that its views were read from.
+    errors.Run([this] { FDesignDesktop->UnloadView(); });
+    errors.Run([this] { FDesignDesktop->SetProject(nullptr); });
+    errors.Run([this] { FRecentProjects.Free(); });
+    errors.Run([this] { FDefaultLayout.Free(); });
+    errors.Run([this] { FProject.Free(); });
+  }
+  errors.Finish([this] { TZRLLocalizableForm::BeforeDestruction(); });
+}
+
+bool TfrmThemeEditorMain::CloseQuery() { return TZRLLocalizableForm::CloseQuery() && QuerySaveChanges(); }
+
+void TfrmThemeEditorMain::DoClose(TCloseAction& AAction) { TZRLLocalizableForm::DoClose(AAction); }
+
+// ---- Language ------------------------------------------------------------------------------------
+
+void TfrmThemeEditorMain::LoadLanguage() {
+  TOwned<TZRLIniFile> settings = MakeOwned<TZRLIniFile>(FFiles.Settings, false);
+  const UnicodeString langFile = settings->ReadString(kGeneral, u"LangFile", u"");
+  settings.Free();
+  // A bare name only: the settings file cannot send the language out of its folder.
+  if (!langFile.empty() && langFile.find(u'/') == UnicodeString::npos && zrFileExists(FFiles.Languages + langFile))
+    zrLocalization()->LoadFromFile(langFile);
+  else
+    ChooseLanguage();
+}
+
+void TfrmThemeEditorMain::ChooseLanguage() {
+  // Until the language dialog is here, the first start takes the user's language, else English,
+  // from the files of the language folder.
+  TOwned<TZRLStringList> files = MakeOwned<TZRLStringList>();
+  zrEnumLanguageFiles(files.get());
+  UnicodeString chosen;
+  for (int32_t i = 0; i < files->Count(); ++i)
+    if (chosen.empty() || files->GetString(i) == u"English.lng") chosen = files->GetString(i);
+  if (!chosen.empty()) zrLocalization()->LoadFromFile(chosen);
+}
+
+void TfrmThemeEditorMain::Localize() {
+  TZRLLocalizableForm::Localize();
+  if (FDevices != nullptr && FDevices->Buttons()->Count() == 2) {
+    FDevices->Buttons()->GetItem(0)->SetHint(zrLocalizedMessage(12));
+    FDevices->Buttons()->GetItem(1)->SetHint(zrLocalizedMessage(13));
+  }
+  if (FViewLayouts != nullptr && FViewLayouts->Count() > 0) PopulateViewLayouts();
+  TZRLDialogsStrs::ApplyLocalization();
+}
+
+void TfrmThemeEditorMain::ApplyResources() {
+  TZRLLocalizableForm::ApplyResources();
+  UpdateNightMode();
+}
+
+void TfrmThemeEditorMain::UpdateNightMode() {
+  if (FComponents != nullptr) FComponents->SetNightMode(TZRLApplication::IsNightMode());
+}
+
+void TfrmThemeEditorMain::RegisterComponents() {
+  for (TKVXComponentInfoClass info :
+       {TKVXComponentInfoSkinnedButton::Class(), TKVXComponentInfoSkinnedContainer::Class(),
+        TKVXComponentInfoSkinnedScrollView::Class(), TKVXComponentInfoSkinnedHorizontalScrollView::Class(),
+        TKVXComponentInfoSkinnedPaginatedContainer::Class(), TKVXComponentInfoSkinnedControl::Class(),
+        TKVXComponentInfoSkinnedImageDisplay::Class(), TKVXComponentInfoSkinnedEqualizerDisplay::Class(),
+        TKVXComponentInfoSkinnedLabel::Class(), TKVXComponentInfoSkinnedSlider::Class(),
+        TKVXComponentInfoSkinnedWaveformSlider::Class(), TKVXComponentInfoSkinnedEdit::Class()})
+    FComponents->AddComponent(info);
+}
+
+// ---- Settings ------------------------------------------------------------------------------------
+
+void TfrmThemeEditorMain::LoadSettings() {
+  TOwned<TZRLIniFile> settings = MakeOwned<TZRLIniFile>(FFiles.Settings, false);
+  LoadSettings(settings.get());
+  if (zrFileExists(FFiles.Layout)) FDockManager->LoadLayoutFromFile(FFiles.Layout);
+}
+
+void TfrmThemeEditorMain::LoadSettings(TZRLIniFile* AConfig) {
+  // Each part reads what is its own; one that cannot use what it finds keeps its defaults.
+  const auto guarded = [](auto AStep) {
+    try {
+      AStep();
+    } catch (const std::exception&) {
+    }
+  };
+  guarded([&] { LoadPosition(AConfig); });
+  guarded([&] { TZRLApplication::ConfigLoad(AConfig, kGeneral); });
+  guarded([&] { FDesignDesktop->ConfigLoad(AConfig, kDesktop); });
+  guarded([&] { FRecentProjects->ConfigLoad(AConfig, kRecentProjects); });
+  const int32_t zoom = AConfig->ReadInteger(kDesktop, u"MaginfierZoom", 1);
+  FMagnifierZoom->SetValue(std::clamp(zoom, kKVXMagnifierZoomMin, kKVXMagnifierZoomMax));
+  FMagnifierCells->SetChecked(AConfig->ReadBool(kDesktop, u"MagnifierGridLines", true));
+  UpdateNightMode();
+}
+
+bool TfrmThemeEditorMain::SaveSettings() {
+  TOwned<TZRLIniFile> settings = MakeOwned<TZRLIniFile>(FFiles.Settings, false);
+  SaveSettings(settings.get());
+  bool saved = settings->UpdateFile();
+  if (!FDockManager->SaveLayoutToFile(FFiles.Layout)) saved = false;
+  if (!saved) ShowError(Format(u"The settings could not be written to \"%s\".", {FFiles.Settings}));
+  return saved;
+}
+
+void TfrmThemeEditorMain::SaveSettings(TZRLIniFile* AConfig) {
+  TZRLApplication::ConfigSave(AConfig, kGeneral);
+  AConfig->WriteString(kGeneral, u"LangFile", zrLocalization()->ShortFileName());
+  FDesignDesktop->ConfigSave(AConfig, kDesktop);
+  FRecentProjects->ConfigSave(AConfig, kRecentProjects);
+  AConfig->WriteInteger(kDesktop, u"MaginfierZoom", FMagnifierZoom->Value().AsInteger());
+  AConfig->WriteBool(kDesktop, u"MagnifierGridLines", FMagnifierCells->Checked());
+  AConfig->WriteString(kGeneral, u"LastProject", FProject->FileName());
+  SavePosition(AConfig);
+}
+
+// ---- The project's life --------------------------------------------------------------------------
+
+int32_t TfrmThemeEditorMain::AskUser(std::u16string_view AText, int32_t AFlags) {
+  return zrMessageBox(Handle(), AText, Application()->Title(), AFlags);
+}
+
+void TfrmThemeEditorMain::ShowError(std::u16string_view AText) {
+  zrMessageBox(Handle(), AText, Application()->Title(), MB_OK | MB_ICONERROR);
+}
+
+void TfrmThemeEditorMain::ApplyViewChanges() {
+  TWQBHistoryManager* history = FProject->History();
+  history->BeginAction(TKVXSaveChangesAction::StaticClass());
+  try {
+    FDesignDesktop->SaveView();
+  } catch (...) {
+    history->EndAction(true);
+    throw;
+  }
+  history->EndAction(false);
+}
+
+bool TfrmThemeEditorMain::QuerySaveChanges() {
+  ApplyViewChanges();
+  if (!FProject->Modified()) return true;
+  switch (AskUser(zrLocalizedString(u"Common", u"sQuerySaveTheChanges", u""), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+      try {
+        acSaveExecute(this);
+      } catch (const std::exception& E) {
+        ShowError(TZRLExceptionMessageDialog::MessageOf(E));
+        return false;
+      }
+      return !FProject->Modified();
+    case IDCANCEL:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void TfrmThemeEditorMain::OpenProject(const UnicodeString& AFileName) {
+  const UnicodeString fileName = zrExpandFileName(AFileName);
+  try {
+    FProject->Load(fileName);
+  } catch (...) {
+    // What was asked before the open is settled: the template stands in, with no name, so that
+    // a save asks for one and never writes over the file that did not open.
+    if (!FProject->Loaded() || !FProject->FileName().empty()) {
+      FProject->SetModified(false);
+      FProject->New();
+    }
+    throw;
+  }
+  FRecentProjects->Add(fileName);
+  const std::vector<UnicodeString> recovered = FProject->RecoveredEntries();
+  if (!recovered.empty()) {
+    UnicodeString names;
+    for (const UnicodeString& name : recovered) names += u"\n" + name;
+    ShowError(u"These parts of the project held errors and were read as far as they could be; check them "
+              u"before saving:" +
+              names);
+  }
+}
+
+void TfrmThemeEditorMain::acNewExecute(TObject*) {
+  if (QuerySaveChanges()) FProject->New();
+}
+
+void TfrmThemeEditorMain::acOpenExecute(TObject*) {
+  if (!QuerySaveChanges()) return;
+  if (FFileDialog->Execute(false, Handle())) OpenProject(FFileDialog->FileName());
+}
+
+void TfrmThemeEditorMain::acSaveExecute(TObject*) {
+  ApplyViewChanges();
+  if (!FProject->FileName().empty())
+    FProject->Save();
+  else
+    acSaveAsExecute(this);
+}
+
+void TfrmThemeEditorMain::acSaveAsExecute(TObject*) {
+  if (!FFileDialog->Execute(true, Handle())) return;
+  ApplyViewChanges();
+  const UnicodeString fileName = FFileDialog->FileName();
+  FProject->Save(fileName);
+  FRecentProjects->Add(fileName);
+  UpdateCaption();
+}
+
+void TfrmThemeEditorMain::acUndoExecute(TObject*) {
+  // An open action (a drag in progress) holds steps the list does not have yet.
+  TWQBHistoryManager* history = FProject->History();
+  if (history->CurrentAction() == nullptr && history->CanUndo()) history->Undo(1);
+}
+
+void TfrmThemeEditorMain::acRedoExecute(TObject*) {
+  TWQBHistoryManager* history = FProject->History();
+  if (history->CurrentAction() == nullptr && history->CanRedo()) history->Redo(1);
+}
+
+void TfrmThemeEditorMain::UpdateEditActions() {
+  TWQBHistoryManager* history = FProject->History();
+  FUndo->SetEnabled(history->CanUndo());
+  FRedo->SetEnabled(history->CanRedo());
+}
+
+void TfrmThemeEditorMain::bbExitClick(TObject*) { Close(); }
+
+void TfrmThemeEditorMain::UpdateCaption() {
+  const UnicodeString name = FProject->FileName().empty() ? UnicodeString(u"NewProject") : FProject->FileName();
+  SetCaption(Format(u"%s - %s%s", {kKVXProductTitle, name, FProject->Modified() ? u"*" : u""}));
+}
+
+void TfrmThemeEditorMain::siFilePopup(TObject*) {
+  FRecentMenu->Clear();
+  FRecentProjects->BuildMenu(FRecentMenu, 0, TNotifyEvent::Bind<&TfrmThemeEditorMain::bliRecentProjectsClick>(this), u"%s");
+  FRecentMenu->SetEnabled(FRecentMenu->Count() > 0);
+}
+
+void TfrmThemeEditorMain::bliRecentProjectsClick(TObject* Sender) {
+  const auto* item = Cast<TMenuItem>(Sender);
+  if (item == nullptr) return;
+  // The hint holds the path itself; the caption may carry an accelerator mark.
+  const UnicodeString fileName = item->Hint();
+  if (QuerySaveChanges()) OpenProject(fileName);
+}
+
+void TfrmThemeEditorMain::OpenDroppedFiles(const std::vector<UnicodeString>& AFiles) {
+  for (const UnicodeString& file : AFiles)
+    if (zrIsFileExtInMask(kKVXProjectMask, zrExtractFileExt(file))) {
+      if (QuerySaveChanges()) OpenProject(file);
+      return;
+    }
+}
+
+void TfrmThemeEditorMain::DropTargetDrop(TObject*) {
+  TOwned<TZRLStringList> files;
+  if (!FDropTarget->GetFiles(files)) return;
+  std::vector<UnicodeString> names;
+  for (int32_t i = 0; i < files->Count(); ++i) names.push_back(files->GetString(i));
+  OpenDroppedFiles(names);
+}
+
+// ---- Listeners -----------------------------------------------------------------------------------
+
+void TfrmThemeEditorMain::OnLoaded() {
+  UpdateCaption();
+  PopulateViews();
+}
+
+void TfrmThemeEditorMain::OnModifiedChanged() { UpdateCaption(); }
+
+void TfrmThemeEditorMain::OnUnloading() {
+  if (FDesignDesktop != nullptr) FDesignDesktop->UnloadView();
+}
+
+void TfrmThemeEditorMain::OnUpgraded(int32_t, int32_t) {
+  // The upgrade notes come with the small dialogs; loading goes on.
+}
+
+void TfrmThemeEditorMain::OnHistoryChanged() {
+  if (!FProject || FDestroying) return;
+  if (FProject->History()->InProcess()) PopulateStructure();
+  FDesignDesktop->FullRefresh();
+  UpdateEditActions();
+}
+
+// ---- Lists ---------------------------------------------------------------------------------------
+
+void TfrmThemeEditorMain::PopulateViewLayouts() {
+  const int32_t index = std::max(0, FViewLayouts->ItemIndex());
+  FViewLayouts->LockChanges(true);
+  FViewLayouts->Items()->BeginUpdate();
+  FViewLayouts->Items()->Clear();
+  for (const TViewLayoutItem& item : kViewLayouts)
+    FViewLayouts->Items()->Add(zrLocalizedString(u"Common", item.Key, u""), item.ImageIndex);
+  FViewLayouts->Items()->EndUpdate();
+  FViewLayouts->SetItemIndex(index);
+  FViewLayouts->LockChanges(false);
+}
+
+void TfrmThemeEditorMain::PopulateDevices() {
+  std::vector<TKVXDeviceSkin*> devices;
+  TKVXDeviceSkinManager::Enum([&devices](TKVXDeviceSkin* ASkin) { devices.push_back(ASkin); });
+  std::stable_sort(devices.begin(), devices.end(), [](TKVXDeviceSkin* A, TKVXDeviceSkin* B) {
+    if (A->DeviceType() != B->DeviceType()) return A->DeviceType() < B->DeviceType();
+    return zrLogicalCompare(A->Name(), B->Name(), true) < 0;
+  });
+  FDevices->LockChanges(true);
+  FDevices->Items()->BeginUpdate();
+  FDevices->Items()->Clear();
+  FDevices->Items()->Add(u"(Default)", -1);
+  for (TKVXDeviceSkin* device : devices) {
+    TZRLImageComboBoxItem* item = FDevices->Items()->Add(device->Name(), DeviceImageIndex(device->DeviceType()));
+    item->SetData(device);
+  }
+  FDevices->Items()->EndUpdate();
+  FDevices->SetItemIndex(0);
+  FDevices->LockChanges(false);
+  FDevices->OnGetDisplayItemGroupName =
+      TZRLComboBoxGetDisplayTextEvent::FromCallable([this](TObject*, int32_t AIndex, UnicodeString& AGroupName) {
+        const auto* device = static_cast<TKVXDeviceSkin*>(FDevices->Items()->GetItem(AIndex)->Data());
+        AGroupName = device ? UnicodeString(kDeviceGroups[device->DeviceType()]) : UnicodeString();
+      });
+}
+
+void TfrmThemeEditorMain::PopulateZoom() {
+  FZoom->LockChanges(true);
+  FZoom->Items()->Clear();
+  for (int32_t zoom = 200; zoom >= 10; zoom -= 10) FZoom->Items()->AddObject(ZoomToText(zoom), nullptr);
+  FZoom->SetText(ZoomToText(FDesignDesktop->Zoom()));
+  FZoom->LockChanges(false);
+}
+
+void TfrmThemeEditorMain::PopulateViews() {
+  std::vector<UnicodeString> names;
+  for (int32_t i = 0; i < TKVXWindowInfoRepository::GetCount(); ++i)
+    names.push_back(TKVXWindowInfoRepository::GetItem(i)->GetName());
+  std::stable_sort(names.begin(), names.end(),
+                   [](const UnicodeString& A, const UnicodeString& B) { return zrCompareStrings(A, B, true) < 0; });
+  FViews->LockChanges(true);
+  FViews->Items()->BeginUpdate();
+  FViews->Items()->Clear();
+  for (const UnicodeString& name : names) FViews->Items()->Add(name, kKVXImageView);
+  FViews->Items()->EndUpdate();
+  FViews->SetItemIndex(-1);
+  FViews->LockChanges(false);
+  TZRLImageComboBoxItem* main = nullptr;
+  // Choosing fires the list's event: the view is loaded through a view switch.
+  FViews->SetItemIndex(FViews->Items()->FindByText(TKVXMainWindowInfo::Class()->GetName(), main) ? main->Index() : 0);
+}
+
+void TfrmThemeEditorMain::ViewChanged() {
+  if (FProject->Skin() != nullptr && FProject->Loaded())
+    FDesignDesktop->Run(MakeOwned<TKVXDesignDesktopSwitchToViewCommand>(this).release());
+  UpdateWarnings();
+}
+
+void TfrmThemeEditorMain::cbViewsSelect(TObject*) { ViewChanged(); }
+
+void TfrmThemeEditorMain::icmDevicesSelect(TObject*) {
+  TZRLImageComboBoxItem* item = FDevices->SelectedItem();
+  auto* device = item ? static_cast<TKVXDeviceSkin*>(item->Data()) : nullptr;
+  if (device != nullptr) {
+    TKVXDeviceType layoutType;
+    TKVXScreenOrientation orientation;
+    ViewLayoutToDevice(static_cast<TKVXViewLayout>(std::max(0, FViewLayouts->ItemIndex())), layoutType, orientation);
+    if (layoutType != device->DeviceType())
+      FViewLayouts->SetItemIndex(DeviceToViewLayout(device->DeviceType(), orientation));
+  }
+  FDesignDesktop->SetDeviceSkinName(device ? device->Name() : UnicodeString());
+}
+
+void TfrmThemeEditorMain::icmDevicesButtonClick(TObject*, int32_t AButtonIndex) {
+  if (AButtonIndex == 0)
+    FDesignDesktop->SetShowScreenButtons(!FDesignDesktop->ShowScreenButtons());
+  else
+    FDesignDesktop->SetShowFrame(!FDesignDesktop->ShowFrame());
+}
+
+void TfrmThemeEditorMain::DesignDeviceSkinChanged(TObject*, TKVXDeviceSkin* ASkin) {
+  int32_t index = 0;
+  if (!FDesignDesktop->DeviceSkinName().empty()) {
+    TZRLImageComboBoxItem* item = nullptr;
+    if (FDevices->Items()->FindByData(ASkin, item)) index = item->Index();
+  }
+  FDevices->LockChanges(true);
+  FDevices->SetItemIndex(index);
+  FDevices->LockChanges(false);
+  if (FDevices->Buttons()->Count() == 2) {
+    FDevices->Buttons()->GetItem(0)->SetImageIndex(FDesignDesktop->ShowScreenButtons() ? kKVXImageTabletPortrait
+                                                                                       : kKVXImageButtonsHidden);
+    FDevices->Buttons()->GetItem(1)->SetImageIndex(FDesignDesktop->ShowFrame() ? kKVXImageTabletPortrait
+                                                                               : kKVXImageFrameHidden);
+  }
+}
+
+void TfrmThemeEditorMain::ApplyZoomText() { FDesignDesktop->SetZoom(ZoomFromText(FZoom->Text())); }
+
+void TfrmThemeEditorMain::cbZoomSelect(TObject*) { ApplyZoomText(); }
+
+void TfrmThemeEditorMain::cbZoomKeyDown(TObject*, uint16_t& AKey, TShiftState) {
+  if (AKey == VK_RETURN) {
+    ApplyZoomText();
+    AKey = 0;
+  }
+}
+
+void TfrmThemeEditorMain::DesignDesktopZoomChanged(TObject*) {
+  FZoom->LockChanges(true);
+  FZoom->SetText(ZoomToText(FDesignDesktop->Zoom()));
+  FZoom->LockChanges(false);
+}
+
+void TfrmThemeEditorMain::PopulateViewModes() {
+  const TObject* previous = FViewMode->SelectedObject();
+  TOwned<TZRLStringList> modes = MakeOwned<TZRLStringList>();
+  FDesignDesktop->PopulateViewModes(modes.get());
+  FViewMode->LockChanges(true);
+  FViewMode->Items()->Clear();
+  for (int32_t i = 0; i < modes->Count(); ++i) FViewMode->Items()->AddObject(modes->GetString(i), modes->GetObject(i));
+  FViewMode->SetItemIndex(-1);
+  FViewMode->LockChanges(false);
+  const int32_t index = FViewMode->IndexOfObject(previous);
+  FViewMode->SetItemIndex(index > 0 ? index : 0);
+}
+
+void TfrmThemeEditorMain::cbViewModeSelect(TObject*) {
+  if (FViewMode->HasSelection())
+    FDesignDesktop->SelectViewMode(
+        static_cast<TKVXWindowViewMode>(reinterpret_cast<intptr_t>(FViewMode->SelectedObject())));
+}
+
+void TfrmThemeEditorMain::PopulateScreenIndexes() {
+  FScreenIndex->LockChanges(true);
+  FScreenIndex->Items()->Clear();
+  FScreenIndex->SetItemIndex(-1);
+  FScreenIndex->LockChanges(false);
+  TKVXSkinnedPager* pager = nullptr;
+  if (FDesignDesktop->View() != nullptr && FindPager(FDesignDesktop->View(), pager)) {
+    const UnicodeString mask = zrLocalizedMessage(6);
+    for (int32_t i = 0; i < pager->ControlCount(); ++i) FScreenIndex->Items()->AddObject(FormatNumber(mask, i + 1), pager);
+  }
+  FScreenIndex->SetVisible(FScreenIndex->Count() > 1);
+  FScreenIndex->SetItemIndex(0);
+}
+
+void TfrmThemeEditorMain::cbScreenIndexSelect(TObject*) {
+  auto* pager = Cast<TKVXSkinnedPager>(FScreenIndex->SelectedObject());
+  if (pager != nullptr) pager->SetActivePageIndex(FScreenIndex->ItemIndex());
+}
+
+void TfrmThemeEditorMain::DesignDesktopPlacementChanged(TObject*) {
+  auto* view = Cast<TKVXBaseControl>(FDesignDesktop->SelectedObject());
+  if (view != nullptr) {
+    FPlace->SetCaption(zrRectToString(view->Bounds()));
+    FSize->SetCaption(zrSizeToString(TSize(view->Bounds().Width(), view->Bounds().Height())));
+    FZOrder->SetCaption(IntToStr(view->ZOrder()));
+  } else {
+    FPlace->SetCaption(u"-");
+    FSize->SetCaption(u"-");
+    FZOrder->SetCaption(u"-");
+  }
+}
+
+void TfrmThemeEditorMain::UpdateWarnings() {
+  TZRLTreeListSubClass* engine = FWarnings->SubClass();
+  engine->BeginUpdate();
+  FWarnings->Clear();
+  try {
+    FDesignDesktop->PopulateWarnings(TZRLStringEnumProc([this](const UnicodeString& AText) {
+      TZRLTreeListNode* node = FWarnings->RootNode()->AddChild({AText});
+      node->SetImageIndex(kKVXImageWarning);
+    }));
+  } catch (...) {
+    engine->EndUpdate();
+    throw;
+  }
+  engine->EndUpdate();
+  const int32_t count = FWarnings->RootNode()->ChildrenCount();
+  if (count > 0) FWarnings->SetHeight(engine->ContentViewInfo()->GetActualNodeHeight() * count);
+  FWarnings->SetVisible(count > 0);
+  // Directly above the bottom bar.
+  if (count > 0) FWarnings->SetTop(FBottomBar->Top() - FWarnings->Height());
+}
+
+void TfrmThemeEditorMain::UpdateMagnifier() {
+  const int32_t zoom = FMagnifierZoom->Value().AsInteger();
+  FMagnifier->SetZoom(zoom);
+  FMagnifier->SetShowGridLines(FMagnifierCells->Checked());
+  FMagnifierCells->SetEnabled(zoom > 2);
+}
+
+void TfrmThemeEditorMain::MagnifierSettingsChange(TObject*) { UpdateMagnifier(); }
+
+// ---- Structure -----------------------------------------------------------------------------------
+
+void TfrmThemeEditorMain::PopulateStructure() {
+  TKVXStructureHelper::Populate(FStructure, FDesignDesktop->View(), FStructureSearch->Text());
+  TZRLTreeListNode* node = FStructure->RootNode()->Find(static_cast<const void*>(FDesignDesktop->SelectedObject()), true);
+  if (node != nullptr) FStructure->SetFocusedNode(node);
+}
+
+void TfrmThemeEditorMain::edStructureSearchChange(TObject*) { PopulateStructure(); }
+
+void TfrmThemeEditorMain::DesignDesktopViewChanged(TObject*) { PopulateStructure(); }
+
+void TfrmThemeEditorMain::DesignDesktopSelectionChanged(TObject*) {
+  TComponent* selected = FDesignDesktop->SelectedObject();
+  if (selected != nullptr) {
+    TZRLTreeListNode* node = FStructure->RootNode()->Find(static_cast<const void*>(selected), true);
+    if (node != nullptr && FStructure->FocusedNode() != node) FStructure->SetFocusedNode(node);
+    const UnicodeString className = selected->ClassName();
+    FInspectorPanel->SetCaption(selected->Name().empty() ? className : selected->Name() + u": " + className);
+  } else {
+    FInspectorPanel->SetCaption(FObjectInspectorCaption);
+  }
+}
+
+void TfrmThemeEditorMain::tlStructureSelectionChanged(TObject*) {
+  TZRLTreeListNode* node = FStructure->FocusedNode();
+  if (node != nullptr && FStructure->HasSelection()) {
+    auto* view = static_cast<TKVXBaseControl*>(node->Data());
+    if (FDesignDesktop->SelectedObject() != view) FDesignDesktop->SetSelectedObject(view);
+  }
+}
+
+void TfrmThemeEditorMain::tlStructureNodeChecked(TObject*, TZRLTreeListNode* ANode) {
+  auto* view = static_cast<TKVXBaseControl*>(ANode->Data());
+  // The one change of a view the history does not record.
+  if (view != nullptr) view->SetVisible(ANode->Checked());
+}
+
+void TfrmThemeEditorMain::DesignDesktopVisibilityChanged(TObject*, TKVXBaseControl* AView) {
+  TZRLTreeListNode* node = FStructure->RootNode()->Find(static_cast<const void*>(AView), true);
+  if (node != nullptr && node->Checked() != AView->Visible()) node->SetChecked(AView->Visible());
+}
+
+void TfrmThemeEditorMain::tlStructureGetNodeClass(TObject*, TZRLTreeListNodeClass& AClass) {
+  AClass = TKVXStructureNode::StaticClass();
+}
+
+void TfrmThemeEditorMain::tlStructureKeyDown(TObject*, uint16_t& AKey, TShiftState) {
+  if (AKey == VK_F1 + 2) {
+    FStructureSearch->SetFocus();
+    AKey = 0;
+  }
+}
+
+void TfrmThemeEditorMain::DesignModifiedHandler(TObject*) {
+  FProject->SetModified(true);
+  FStructure->Invalidate();
+}
+
+// ---- The inspector's edits -----------------------------------------------------------------------
+
+void TfrmThemeEditorMain::RecordPropertyChange(const UnicodeString& APropPath, const Variant& AValue, bool ASetElement,
+                                               bool& AAllow) {
+  AAllow = false;
+  FDesignDesktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(FDesignDesktop, APropPath, AValue).release());
+  // The set's own row shows its elements as text.
+  if (ASetElement) FInspectorPanel->Invalidate();
+}
+
+bool TfrmThemeEditorMain::ShowsProperty(TObject* AObject, std::u16string_view APropName) const {
+  TZRLTreeListNode* focused = FStructure->FocusedNode();
+  if (focused == nullptr || !focused->IsTopLevel() || AObject != FDesignDesktop->SelectedObject()) return true;
+  return std::find(std::begin(kRootViewProperties), std::end(kRootViewProperties), APropName) !=
+         std::end(kRootViewProperties);
+}

@@ -1,0 +1,287 @@
+#pragma once
+// The editor's main window: it owns the open skin project for the whole run, shows the project's
+// screens on the design desktop with the structure tree beside it, and keeps the panels in step with
+// the model through two refresh paths: the project's listener (loaded, modified, unloading, upgraded)
+// and the history's listener (every command run, undone or redone). It opens, saves and closes
+// projects, always asking before unsaved work would be lost, and keeps its settings and the docking
+// layout in files beside the program.
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Editor/KVX.Designer.Desktop.h"
+#include "Editor/KVX.Designer.Structure.h"
+#include "Pack/Pack.Docking.h"
+#include "Pack/Pack.MenuBar.h"
+#include "Platform/Classes/Streams.h"
+#include "Platform/Controls/Actions.h"
+#include "Platform/System/Types.h"
+#include "ThemeEditor/KVX.Project.h"
+#include "WQB/WQB.History.h"
+#include "WQB/WQB.RecentList.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.MagnifierGlass.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.SearchBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.SpinEdit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Controls.Labels.h"
+#include "ZRL/UI/ZRL.UI.DropTarget.h"
+#include "ZRL/UI/ZRL.UI.Forms.h"
+
+class TdmResources;
+class TKVXComponentBar;
+
+// The product's title: the caption's first part, never translated.
+inline constexpr std::u16string_view kKVXProductTitle = u"Tavu for Android v3.20 - Skin Editor";
+// The projects the file dialog and a drop take.
+inline constexpr std::u16string_view kKVXProjectMask = u"*.tvsk;";
+// The most recent projects the File menu lists.
+inline constexpr int32_t kKVXRecentProjectsMax = 10;
+
+// The files beside the program: "<program>.ini", "<program>.layout", "Langs/", "Help/".
+struct TKVXEditorFiles {
+  UnicodeString Folder;  // ends with "/"
+  UnicodeString Settings;
+  UnicodeString Layout;
+  UnicodeString Languages;
+  UnicodeString Help;
+  // The files beside AProgram (a full path).
+  static TKVXEditorFiles Beside(const UnicodeString& AProgram);
+};
+
+// The magnifier's settings: the zoom 1 to 50 (1 by default) and the grid lines (shown by default).
+inline constexpr int32_t kKVXMagnifierZoomMin = 1;
+inline constexpr int32_t kKVXMagnifierZoomMax = 50;
+
+class TfrmThemeEditorMain : public TZRLLocalizableForm,
+                            public virtual IKVXSkinProjectListener,
+                            public virtual IWQBHistoryListener {
+  ZRL_CLASS(TfrmThemeEditorMain, TZRLLocalizableForm)
+
+ public:
+  // The parts are made here; the start-up (FormCreate) runs once the window is whole. The data
+  // module (TdmResources) must have been made by the application before.
+  explicit TfrmThemeEditorMain(TComponent* AOwner);
+  ~TfrmThemeEditorMain() override;
+  void AfterConstruction() override;
+  // The shutdown (FormDestroy) while the window is whole.
+  void BeforeDestruction() override;
+
+  UnicodeString GetConfigSection() override { return u"FormMain"; }
+  void ApplyResources() override;
+  void Localize() override;
+
+  // ---- The project's life ----
+  // Asks before anything closes the project: false keeps it (Cancel, a Save As cancelled, a save
+  // that failed).
+  bool QuerySaveChanges();
+  // Loads AFileName (made absolute), then adds it to the recent list. When loading fails, the
+  // template is loaded in its place (never written over the file) and the error raised again.
+  void OpenProject(const UnicodeString& AFileName);
+  // The open view's changes into the skin's files, as one history action; the action is closed also
+  // when the save raises (as cancelled: nothing of it stays).
+  void ApplyViewChanges();
+  void UpdateCaption();
+  // The first message after start-up: the command line's project, else "LastProject", else the
+  // template.
+  void StartUp();
+  // The program's arguments (after its own name), for StartUp.
+  void SetArguments(std::vector<UnicodeString> AArguments) { FArguments = std::move(AArguments); }
+
+  // ---- Settings ----
+  // Every value read is kept in range; a bad file leaves the defaults. Nothing raises out of it.
+  void LoadSettings();
+  void LoadSettings(TZRLIniFile* AConfig);
+  // Written through UpdateFile; false (after telling the user) when the file could not be written.
+  bool SaveSettings();
+  void SaveSettings(TZRLIniFile* AConfig);
+  void LoadLanguage();
+
+  // ---- The lists above and below the desktop ----
+  void PopulateViewLayouts();
+  void PopulateDevices();
+  void PopulateZoom();
+  void PopulateViews();
+  void PopulateViewModes();
+  void PopulateScreenIndexes();
+  void PopulateStructure();
+  void UpdateWarnings();
+  void UpdateMagnifier();
+  // The view and layout lists' choice runs a view switch; then the warnings.
+  void ViewChanged();
+  // The zoom box's text (typed or chosen) becomes the desktop's zoom.
+  void ApplyZoomText();
+
+  // ---- The inspector's edits ----
+  // An edit of the property at the dotted path APropPath of the inspected object: recorded as a
+  // command and run through the desktop, never written directly (AAllow false). ASetElement: the
+  // edit was one element of a set, whose parent row shows the set's text.
+  void RecordPropertyChange(const UnicodeString& APropPath, const Variant& AValue, bool ASetElement, bool& AAllow);
+  // Whether the inspector lists the property APropName of AObject: while the root view is focused
+  // in the structure, only its five screen-wide properties.
+  bool ShowsProperty(TObject* AObject, std::u16string_view APropName) const;
+
+  // ---- A drop ----
+  // The first project among AFiles opens (after asking); other files are ignored.
+  void OpenDroppedFiles(const std::vector<UnicodeString>& AFiles);
+
+  // ---- IKVXSkinProjectListener ----
+  void OnLoaded() override;
+  void OnModifiedChanged() override;
+  void OnUnloading() override;
+  void OnUpgraded(int32_t APrevVersion, int32_t ANewVersion) override;
+  // ---- IWQBHistoryListener ----
+  void OnHistoryChanged() override;
+
+  // ---- The parts ----
+  TKVXSkinProject* Project() const noexcept { return FProject.get(); }
+  TWQBRecentFileList* RecentProjects() const noexcept { return FRecentProjects.get(); }
+  const TKVXEditorFiles& Files() const noexcept { return FFiles; }
+  TKVXDesignDesktop* DesignDesktop() const noexcept { return FDesignDesktop; }
+  TZRLTreeList* tlStructure() const noexcept { return FStructure; }
+  TZRLTreeList* tlWarnings() const noexcept { return FWarnings; }
+  TZRLSearchEdit* edStructureSearch() const noexcept { return FStructureSearch; }
+  TZRLImageComboBox* cbViews() const noexcept { return FViews; }
+  TZRLImageComboBox* icbViewLayouts() const noexcept { return FViewLayouts; }
+  TZRLImageComboBox* icmDevices() const noexcept { return FDevices; }
+  TZRLComboBox* cbZoom() const noexcept { return FZoom; }
+  TZRLComboBox* cbViewMode() const noexcept { return FViewMode; }
+  TZRLComboBox* cbScreenIndex() const noexcept { return FScreenIndex; }
+  TZRLLabel* lbPlace() const noexcept { return FPlace; }
+  TZRLLabel* lbSize() const noexcept { return FSize; }
+  TZRLLabel* lbZOrder() const noexcept { return FZOrder; }
+  TZRLSpinEdit* seZoom() const noexcept { return FMagnifierZoom; }
+  TZRLCheckBox* cbMagnifierCells() const noexcept { return FMagnifierCells; }
+  TZRLMagnifierGlass* MagnifierGlass() const noexcept { return FMagnifier; }
+  TDockSite* dsMain() const noexcept { return FDockSite; }
+  TDockManager* DockingManager() const noexcept { return FDockManager; }
+  TZRLPanel* pnlToolbar() const noexcept { return FToolbar; }
+  TKVXComponentBar* cbComponents() const noexcept { return FComponents; }
+  TZRLFileDialog* FileDialog() const noexcept { return FFileDialog; }
+  TAction* acNew() const noexcept { return FNew; }
+  TAction* acOpen() const noexcept { return FOpen; }
+  TAction* acSave() const noexcept { return FSave; }
+  TAction* acSaveAs() const noexcept { return FSaveAs; }
+  TAction* acUndo() const noexcept { return FUndo; }
+  TAction* acRedo() const noexcept { return FRedo; }
+  TPackMenuItem* siFile() const noexcept { return FFileMenu; }
+  TMenuItem* bsiRecentProjects() const noexcept { return FRecentMenu; }
+  // The object-inspector panel's caption as the language gave it.
+  const UnicodeString& ObjectInspectorCaption() const noexcept { return FObjectInspectorCaption; }
+
+ protected:
+  // The user's answer to a question (zrMessageBox's result); a test answers in its place.
+  virtual int32_t AskUser(std::u16string_view AText, int32_t AFlags);
+  // An error the user must see (the settings file not written, a project that did not open).
+  virtual void ShowError(std::u16string_view AText);
+  // No language file named or found: the user picks one (the first start).
+  virtual void ChooseLanguage();
+  // Where the settings, the layout, the languages and the help live: beside the program.
+  virtual TKVXEditorFiles GetEditorFiles();
+
+  void DoCreate() override;
+  void DoClose(TCloseAction& AAction) override;
+  bool CloseQuery() override;
+  void Dispatch(TMessage& AMessage) override;
+
+ private:
+  void CreateActions();
+  void CreateMenu();
+  void CreateToolbar();
+  void CreatePanels();
+  void CreatePreview(TDockPanel* APanel);
+  void CreateMagnifier(TDockPanel* APanel);
+  void RegisterComponents();
+  void UpdateNightMode();
+  void UpdateEditActions();
+
+  // Handlers.
+  void acNewExecute(TObject* Sender);
+  void acOpenExecute(TObject* Sender);
+  void acSaveExecute(TObject* Sender);
+  void acSaveAsExecute(TObject* Sender);
+  void acUndoExecute(TObject* Sender);
+  void acRedoExecute(TObject* Sender);
+  void bbExitClick(TObject* Sender);
+  void siFilePopup(TObject* Sender);
+  void bliRecentProjectsClick(TObject* Sender);
+  void cbViewsSelect(TObject* Sender);
+  void icmDevicesSelect(TObject* Sender);
+  void icmDevicesButtonClick(TObject* Sender, int32_t AButtonIndex);
+  void cbZoomSelect(TObject* Sender);
+  void cbZoomKeyDown(TObject* Sender, uint16_t& AKey, TShiftState AShift);
+  void cbViewModeSelect(TObject* Sender);
+  void cbScreenIndexSelect(TObject* Sender);
+  void edStructureSearchChange(TObject* Sender);
+  void tlStructureSelectionChanged(TObject* Sender);
+  void tlStructureNodeChecked(TObject* Sender, TZRLTreeListNode* ANode);
+  void tlStructureGetNodeClass(TObject* Sender, TZRLTreeListNodeClass& AClass);
+  void tlStructureKeyDown(TObject* Sender, uint16_t& AKey, TShiftState AShift);
+  void DesignDesktopViewChanged(TObject* Sender);
+  void DesignDesktopSelectionChanged(TObject* Sender);
+  void DesignDesktopPlacementChanged(TObject* Sender);
+  void DesignDesktopVisibilityChanged(TObject* Sender, TKVXBaseControl* AView);
+  void DesignDesktopZoomChanged(TObject* Sender);
+  void DesignDeviceSkinChanged(TObject* Sender, TKVXDeviceSkin* ASkin);
+  void DesignModifiedHandler(TObject* Sender);
+  void MagnifierSettingsChange(TObject* Sender);
+  void DropTargetDrop(TObject* Sender);
+
+  friend class TKVXDesignDesktopSwitchToViewCommand;
+
+  TdmResources* FResources = nullptr;
+  TKVXEditorFiles FFiles;
+  TOwned<TMemoryStream> FDefaultLayout;
+  UnicodeString FObjectInspectorCaption;
+  TOwned<TKVXSkinProject> FProject;
+  TOwned<TWQBRecentFileList> FRecentProjects;
+  TZRLDropTarget* FDropTarget = nullptr;
+  std::vector<UnicodeString> FArguments;
+  bool FDestroying = false;
+
+  // Components, owned by the form.
+  TActionList* FActions = nullptr;
+  TAction* FNew = nullptr;
+  TAction* FOpen = nullptr;
+  TAction* FSave = nullptr;
+  TAction* FSaveAs = nullptr;
+  TAction* FUndo = nullptr;
+  TAction* FRedo = nullptr;
+  TMainMenu* FMainMenu = nullptr;
+  TPackMenuBar* FMenuBar = nullptr;
+  TPackMenuItem* FFileMenu = nullptr;
+  TMenuItem* FRecentMenu = nullptr;
+  TZRLPanel* FToolbar = nullptr;
+  TKVXComponentBar* FComponents = nullptr;
+  TDockSite* FDockSite = nullptr;
+  TDockManager* FDockManager = nullptr;
+  TDockPanel* FPreviewPanel = nullptr;
+  TDockPanel* FMagnifierPanel = nullptr;
+  TDockPanel* FStructurePanel = nullptr;
+  TDockPanel* FInspectorPanel = nullptr;
+  TDockPanel* FHistoryPanel = nullptr;
+  TZRLImageComboBox* FViews = nullptr;
+  TZRLImageComboBox* FViewLayouts = nullptr;
+  TZRLImageComboBox* FDevices = nullptr;
+  TZRLComboBox* FZoom = nullptr;
+  TKVXDesignDesktop* FDesignDesktop = nullptr;
+  TZRLTreeList* FWarnings = nullptr;
+  TZRLPanel* FBottomBar = nullptr;
+  TZRLLabel* FPlace = nullptr;
+  TZRLLabel* FSize = nullptr;
+  TZRLLabel* FZOrder = nullptr;
+  TZRLComboBox* FViewMode = nullptr;
+  TZRLComboBox* FScreenIndex = nullptr;
+  TZRLSearchEdit* FStructureSearch = nullptr;
+  TZRLTreeList* FStructure = nullptr;
+  TZRLTreeList* FHistory = nullptr;
+  TZRLMagnifierGlass* FMagnifier = nullptr;
+  TZRLSpinEdit* FMagnifierZoom = nullptr;
+  TZRLCheckBox* FMagnifierCells = nullptr;
+  TZRLFileDialog* FFileDialog = nullptr;
+};

@@ -1,0 +1,135 @@
+#include "Editor/KVX.Designer.Structure.h"
+
+#include <unordered_set>
+
+#include "Editor/KVX.Designer.Helper.h"
+#include "Editor/KVX.Designer.MainForm.h"
+#include "ThemeEditor/KVX.Skin.Controls.Images.h"
+#include "ThemeEditor/KVX.Skin.ListViews.h"
+#include "ThemeEditor/KVX.Skin.PageViews.h"
+#include "ZRL/Base/ZRL.Classes.Collections.Map.h"
+#include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
+
+ZRL_IMPLEMENT_CLASS(TKVXStructureNode)
+ZRL_IMPLEMENT_CLASS(TKVXDesignDesktopSwitchToViewCommand)
+
+// ---- TKVXStructureNode ---------------------------------------------------------------------------
+
+const UnicodeString& TKVXStructureNode::GetValue(int32_t AIndex) const {
+  static const UnicodeString empty;
+  if (AIndex != 0 || View() == nullptr) return empty;
+  FDisplayName = ViewDisplayName(View());
+  return FDisplayName;
+}
+
+// ---- TKVXStructureHelper -------------------------------------------------------------------------
+
+namespace {
+
+// The pictures of the structure list by view class; a class takes its nearest listed ancestor's.
+const TZRLClassMap<int32_t>& ImageIndexes() {
+  static const TOwned<TZRLClassMap<int32_t>> map = [] {
+    TOwned<TZRLClassMap<int32_t>> result = MakeOwned<TZRLClassMap<int32_t>>();
+    result->Add(TKVXMainView::StaticClass(), 6);
+    result->Add(TKVXSkinnedContainer::StaticClass(), 4);
+    result->Add(TKVXSkinnedProgress::StaticClass(), 1);
+    result->Add(TKVXSkinnedListView::StaticClass(), 1);
+    result->Add(TKVXSkinnedListViewItem::StaticClass(), 2);
+    result->Add(TKVXSkinnedPager::StaticClass(), 5);
+    result->Add(TKVXSkinnedPlaylistItem::StaticClass(), 2);
+    result->Add(TKVXSkinnedScrollView::StaticClass(), 10);
+    result->Add(TKVXSkinnedPaginatedContainer::StaticClass(), 11);
+    return result;
+  }();
+  return *map;
+}
+
+void AddViewNode(TZRLTreeListNode* AParent, TKVXBaseControl* AView,
+                 const std::unordered_set<const TKVXBaseControl*>& AExpanded) {
+  TZRLTreeListNode* node = AParent->AddChild();
+  node->SetData(AView);
+  node->SetChecked(AView->Visible());
+  node->SetImageIndex(TKVXStructureHelper::GetImageIndex(AView));
+  for (int32_t i = 0; i < AView->ControlCount(); ++i) AddViewNode(node, AView->GetControl(i), AExpanded);
+  node->SetExpanded(AExpanded.contains(AView));
+}
+
+// Children first, from the last: a row keeps when a descendant matched (then it opens) or when its
+// own name matches.
+void Filter(TZRLTreeListNode* ANode, TZRLSearchString& ASearch) {
+  for (int32_t i = ANode->ChildrenCount() - 1; i >= 0; --i) {
+    TZRLTreeListNode* child = ANode->GetChildren(i);
+    Filter(child, ASearch);
+    if (child->ChildrenCount() > 0)
+      child->SetExpanded(true);
+    else if (!ASearch.Compare(child->Caption()))
+      Free(child);
+  }
+}
+
+}  // namespace
+
+int32_t TKVXStructureHelper::GetImageIndex(const TKVXBaseControl* AControl) {
+  int32_t index = 1;
+  return ImageIndexes().TryGetValue(AControl, index) ? index : 1;
+}
+
+void TKVXStructureHelper::Populate(TZRLTreeList* AList, TKVXBaseControl* AView, std::u16string_view ASearchString) {
+  TZRLTreeListSubClass* engine = AList->SubClass();
+  engine->BeginUpdate();
+  try {
+    std::unordered_set<const TKVXBaseControl*> expanded;
+    AList->RootNode()->ForEach(
+        [&expanded](TZRLTreeListNode* ANode) {
+          if (ANode->Expanded()) expanded.insert(static_cast<const TKVXBaseControl*>(ANode->Data()));
+        },
+        true);
+    AList->Clear();
+    if (AView) {
+      AddViewNode(AList->RootNode(), AView, expanded);
+      if (!ASearchString.empty()) {
+        TZRLSearchString search(ASearchString, true);
+        Filter(AList->RootNode(), search);
+      }
+    }
+  } catch (...) {
+    engine->EndUpdate();
+    throw;
+  }
+  engine->EndUpdate();
+}
+
+// ---- TKVXDesignDesktopSwitchToViewCommand --------------------------------------------------------
+
+TKVXDesignDesktopSwitchToViewCommand::TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog)
+    : TKVXSwitchToViewCommand(ADialog->cbViews()->HasSelection() ? ADialog->cbViews()->SelectedItem()->Text()
+                                                                   : UnicodeString(),
+                              static_cast<TKVXViewLayout>(std::max(0, ADialog->icbViewLayouts()->ItemIndex()))),
+      FDialog(ADialog) {}
+
+void TKVXDesignDesktopSwitchToViewCommand::GetCurrentView(UnicodeString& AViewName, TKVXViewLayout& AViewLayout) {
+  TKVXDesignDesktop* desktop = FDialog->DesignDesktop();
+  AViewLayout = desktop->ViewLayout();
+  AViewName = desktop->WindowInfo() ? desktop->WindowInfo()->GetName() : UnicodeString();
+}
+
+void TKVXDesignDesktopSwitchToViewCommand::DoSwitchToView(const UnicodeString& AViewName, TKVXViewLayout AViewLayout) {
+  TKVXDesignDesktop* desktop = FDialog->DesignDesktop();
+  desktop->SaveView();
+  desktop->LoadView(AViewName, AViewLayout);
+  // The lists show the view without asking for another switch.
+  TZRLImageComboBox* layouts = FDialog->icbViewLayouts();
+  layouts->LockChanges(true);
+  layouts->SetItemIndex(AViewLayout);
+  layouts->LockChanges(false);
+  TZRLImageComboBox* views = FDialog->cbViews();
+  TZRLImageComboBoxItem* item = nullptr;
+  if (views->Items()->FindByText(AViewName, item)) {
+    views->LockChanges(true);
+    views->SetItemIndex(item->Index());
+    views->LockChanges(false);
+  }
+  FDialog->PopulateScreenIndexes();
+  FDialog->PopulateViewModes();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The structure tree's filler (the views of the shown screen, a picture per kind of view, their
+// visibility as check boxes, a search filter) and the view switch the main window's view and layout
+// lists run as an undoable command.
+
+#include <cstdint>
+#include <string_view>
+
+#include "Editor/KVX.Designer.Commands.h"
+#include "Platform/System/Types.h"
+#include "ThemeEditor/KVX.Skin.Controls.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Types.h"
+
+class TZRLTreeList;
+class TfrmThemeEditorMain;
+
+// A row of the structure tree: its Data is the view; column 0 shows the view's display name.
+class TKVXStructureNode : public TZRLTreeListNode {
+  ZRL_CLASS(TKVXStructureNode, TZRLTreeListNode)
+
+ public:
+  using TZRLTreeListNode::TZRLTreeListNode;
+
+  TKVXBaseControl* View() const noexcept { return static_cast<TKVXBaseControl*>(Data()); }
+  const UnicodeString& GetValue(int32_t AIndex) const override;
+  int32_t GetValuesCount() const override { return 1; }
+
+ private:
+  // The name as last asked for: the tree reads values by reference.
+  mutable UnicodeString FDisplayName;
+};
+
+class TKVXStructureHelper {
+ public:
+  TKVXStructureHelper() = delete;
+
+  // Rebuilds the tree for AView inside one update: rows expanded now stay expanded when their views
+  // are still there; each row's check state is its view's Visible. With ASearchString, rows whose
+  // names do not hold every word go unless a descendant matches (those stay, expanded).
+  static void Populate(TZRLTreeList* AList, TKVXBaseControl* AView, std::u16string_view ASearchString);
+  // The picture of AControl's class or of its nearest ancestor in the table; 1 for any other view.
+  static int32_t GetImageIndex(const TKVXBaseControl* AControl);
+};
+
+// The view switch bound to the main window: the desktop saves the shown view and loads the held
+// one; the window's layout and view lists show it without raising their events, and its screen
+// index and view mode lists are filled again.
+class TKVXDesignDesktopSwitchToViewCommand : public TKVXSwitchToViewCommand {
+  ZRL_CLASS(TKVXDesignDesktopSwitchToViewCommand, TKVXSwitchToViewCommand)
+
+ public:
+  // The target: the window's chosen layout and view.
+  explicit TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog);
+
+ protected:
+  void GetCurrentView(UnicodeString& AViewName, TKVXViewLayout& AViewLayout) override;
+  void DoSwitchToView(const UnicodeString& AViewName, TKVXViewLayout AViewLayout) override;
+
+ private:
+  TfrmThemeEditorMain* FDialog;
+};
