@@ -75,6 +75,7 @@ set(SKINEDITOR_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake")
 # Built by res/skin/CMakeLists.txt.
 set(SKINEDITOR_TEMPLATE_ARCHIVE "${PROJECT_BINARY_DIR}/res/skin/Template.tvsk")
 set(SKINEDITOR_EMBED_FOLDER_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFolder.cmake")
+set(SKINEDITOR_COMPOSE_LANGUAGE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ComposeLanguage.cmake")
 function(skineditor_resources target)
   cmake_parse_arguments(ARG "" "FOLDER;FUNCTION" "" ${ARGN})
   # Only so that a file added or removed is noticed by the next build.
@@ -174,4 +175,36 @@ function(skineditor_template_beside executable)
     COMMENT "Placing the template project beside ${executable}" VERBATIM)
   add_dependencies(${executable}_template skin_model_template)
   add_dependencies(${executable} ${executable}_template)
+endfunction()
+
+# skineditor_languages_beside(<executable>)
+# Puts the language files of data/Langs (each with the program's icon, which res/editor draws, in
+# its "File" section) into Langs/ and the help pages of data/Help into Help/ in the folder of
+# <executable>, where the program looks for them, before <executable> is built.
+function(skineditor_languages_beside executable)
+  set(icon "${PROJECT_BINARY_DIR}/res/editor/resources/ICON/MAINICON.ico")
+  set(table "${PROJECT_BINARY_DIR}/res/editor/editor_resources.cpp")
+  file(GLOB languages CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/Langs/*.lng")
+  file(GLOB help CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/Help/*")
+  set(outputs)
+  foreach(language IN LISTS languages)
+    get_filename_component(name "${language}" NAME)
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${executable}_Langs/${name}")
+    add_custom_command(OUTPUT "${output}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/${executable}_Langs"
+      COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${language}" "-DICON=${icon}" "-DOUTPUT=${output}"
+              -P "${SKINEDITOR_COMPOSE_LANGUAGE_SCRIPT}"
+      DEPENDS "${language}" "${table}" "${SKINEDITOR_COMPOSE_LANGUAGE_SCRIPT}"
+      COMMENT "Writing the language file ${name}" VERBATIM)
+    list(APPEND outputs "${output}")
+  endforeach()
+  add_custom_target(${executable}_languages
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "$<TARGET_FILE_DIR:${executable}>/Langs"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${outputs} "$<TARGET_FILE_DIR:${executable}>/Langs/"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "$<TARGET_FILE_DIR:${executable}>/Help"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${help} "$<TARGET_FILE_DIR:${executable}>/Help/"
+    DEPENDS ${outputs} ${help}
+    COMMENT "Placing the language files and the help beside ${executable}" VERBATIM)
+  add_dependencies(${executable}_languages editor_resources)
+  add_dependencies(${executable} ${executable}_languages)
 endfunction()

@@ -262,6 +262,52 @@ void DrawLogo(TGpGraphics* C, const TRectF& R, int32_t) {
   C->FillEllipse(TGpSolidBrush(white), RectF(X + 36, Y + 38, X + 48, Y + 52));
 }
 
+// The program's icon at ASize pixels: a blue tile holding a white phone with a dark screen, drawn
+// four times larger and reduced, so that its edges come out smooth.
+TOwned<TGeneratedPicture> DrawIcon(int32_t ASize) {
+  constexpr int32_t kScale = 4;
+  const int32_t side = ASize * kScale;
+  const auto at = [side](int32_t AValue) { return AValue * side / 32; };
+  TGeneratedPicture large(side, side);
+  FillShape(large.DC(), RoundedRectangle(TRect(0, 0, side, side), at(6)), RGB(0x3E, 0x86, 0xDB));
+  FillShape(large.DC(), RoundedRectangle(TRect(at(9), at(4), at(23), at(28)), at(3)), RGB(0xFF, 0xFF, 0xFF));
+  FillShape(large.DC(), RoundedRectangle(TRect(at(11), at(7), at(21), at(23)), at(1)), RGB(0x22, 0x22, 0x22));
+  FillShape(large.DC(), RoundedRectangle(TRect(at(14), at(24), at(18), at(26)), at(1)), RGB(0x22, 0x22, 0x22));
+  return large.Reduced(kScale);
+}
+
+// An ICO file (type 1) of the pictures as PNG entries.
+TBytes MakeIcon(std::span<const TGeneratedPicture* const> APictures) {
+  TBytes file;
+  const auto put16 = [&file](uint32_t AValue) {
+    file.push_back(static_cast<uint8_t>(AValue));
+    file.push_back(static_cast<uint8_t>(AValue >> 8));
+  };
+  const auto put32 = [&](uint32_t AValue) {
+    put16(AValue & 0xFFFF);
+    put16(AValue >> 16);
+  };
+  std::vector<TBytes> images;
+  for (const TGeneratedPicture* picture : APictures) images.push_back(picture->EncodePNG());
+  put16(0);
+  put16(1);
+  put16(static_cast<uint32_t>(images.size()));
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    file.push_back(static_cast<uint8_t>(APictures[i]->Width()));
+    file.push_back(static_cast<uint8_t>(APictures[i]->Height()));
+    file.push_back(0);  // no palette
+    file.push_back(0);
+    put16(1);   // planes
+    put16(32);  // bits a pixel
+    put32(static_cast<uint32_t>(images[i].size()));
+    put32(offset);
+    offset += static_cast<uint32_t>(images[i].size());
+  }
+  for (const TBytes& image : images) file.insert(file.end(), image.begin(), image.end());
+  return file;
+}
+
 }  // namespace
 
 void GenerateEditorResources(TResourceFolder* AFolder) {
@@ -279,4 +325,8 @@ void GenerateEditorResources(TResourceFolder* AFolder) {
           glyph.Draw(ACanvas, R.Left, R.Top);
         }));
   GenerateEditorImageLists(AFolder);
+  const TOwned<TGeneratedPicture> icon16 = DrawIcon(16);
+  const TOwned<TGeneratedPicture> icon32 = DrawIcon(32);
+  const TGeneratedPicture* icons[] = {icon16.get(), icon32.get()};
+  AFolder->Add(u"ICON", u"MAINICON", u"ico", MakeIcon(icons));
 }

@@ -62,11 +62,21 @@ UnicodeString FormatNumber(const UnicodeString& AFormat, int32_t ANumber) {
   return FormatFits(AFormat, {TVarRec::vtInteger}) ? Format(AFormat, {ANumber}) : AFormat;
 }
 
+// One column as wide as the list, no header, no grid.
+void PlainList(TZRLTreeList* AList) {
+  AList->OptionsView()->Columns()->SetVisible(false);
+  AList->OptionsView()->Columns()->SetAutoWidth(true);
+  AList->OptionsView()->Nodes()->SetGridLines({});
+  if (AList->Columns()->Count() == 0) AList->Columns()->Add();
+}
+
 TZRLLabel* MakeLabel(TComponent* AOwner, TWinControl* AParent, std::u16string_view AName, int32_t ALeft, int32_t AWidth) {
   auto* label = MakeOwned<TZRLLabel>(AOwner).release();
   label->SetName(UnicodeString(AName));
   label->SetParent(AParent);
-  label->SetBounds(ALeft, 4, AWidth, 18);
+  label->SetBounds(ALeft, 0, AWidth, 18);
+  label->SetAlign(alLeft);
+  label->SetLayout(tlCenter);
   label->SetCaption(u"-");
   return label;
 }
@@ -192,13 +202,20 @@ void TfrmThemeEditorMain::CreateToolbar() {
   FToolbar->SetHeight(58);
   FToolbar->SetResourceCollection(FResources->acResourceCollection());
   int32_t left = 7;
-  for (const auto& [name, action] : {std::pair{u"btnNew", FNew}, std::pair{u"btnOpen", FOpen}, std::pair{u"btnSave", FSave}}) {
+  // The large pictures: new, open, save.
+  const struct {
+    const char16_t* Name;
+    TAction* Action;
+  } buttons[] = {{u"btnNew", FNew}, {u"btnOpen", FOpen}, {u"btnSave", FSave}};
+  int32_t imageIndex = 0;
+  for (const auto& entry : buttons) {
     auto* button = MakeOwned<TZRLButton>(this).release();
-    button->SetName(name);
+    button->SetName(entry.Name);
     button->SetParent(FToolbar);
     button->SetBounds(left, 7, 44, 44);
     button->SetImages(FResources->ImageList(isLargeImages, 96, false));
-    button->SetAction(action);
+    button->SetAction(entry.Action);
+    button->SetImageIndex(imageIndex++);
     button->SetShowCaption(false);
     left += 48;
   }
@@ -252,7 +269,7 @@ void TfrmThemeEditorMain::CreatePanels() {
   FStructure->OptionsView()->SetCheckBoxes(true);
   FStructure->OptionsView()->Columns()->SetVisible(false);
   FStructure->OptionsView()->Nodes()->SetImages(FResources->ImageList(isStructure, 96, false));
-  FStructure->Columns()->Add();
+  PlainList(FStructure);
   FStructure->SetOnSelectionChanged(TNotifyEvent::Bind<&TfrmThemeEditorMain::tlStructureSelectionChanged>(this));
   FStructure->SetOnFocusedNodeChanged(TNotifyEvent::Bind<&TfrmThemeEditorMain::tlStructureSelectionChanged>(this));
   FStructure->SetOnNodeChecked(TZRLTreeListNodeEvent::Bind<&TfrmThemeEditorMain::tlStructureNodeChecked>(this));
@@ -265,7 +282,7 @@ void TfrmThemeEditorMain::CreatePanels() {
   FHistory->SetAlign(alClient);
   FHistory->OptionsView()->Columns()->SetVisible(false);
   FHistory->OptionsView()->Nodes()->SetImages(FResources->ImageList(isImages, 96, false));
-  FHistory->Columns()->Add();
+  PlainList(FHistory);
   FDockSite->EndLayout();
 }
 
@@ -304,7 +321,11 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   }
   FViewLayouts = imageCombo(u"icbViewLayouts", 200, alRight);
   FViewLayouts->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbViewsSelect>(this);
-  FViews = imageCombo(u"cbViews", 200, alClient);
+  FViews = imageCombo(u"cbViews", 200, alNone);
+  FZoom->SetAlign(alNone);
+  FDevices->SetAlign(alNone);
+  FViewLayouts->SetAlign(alNone);
+  top->OnResize = TNotifyEvent::FromCallable([this, top](TObject*) { LayoutViewBar(top); });
   FViews->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbViewsSelect>(this);
 
   FBottomBar = MakeOwned<TZRLPanel>(this).release();
@@ -336,7 +357,7 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   FWarnings->SetAlign(alBottom);
   FWarnings->OptionsView()->Columns()->SetVisible(false);
   FWarnings->OptionsView()->Nodes()->SetImages(images);
-  FWarnings->Columns()->Add();
+  PlainList(FWarnings);
   FWarnings->SetVisible(false);
 
   FDesignDesktop = MakeOwned<TKVXDesignDesktop>(this).release();
@@ -354,6 +375,22 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   FDesignDesktop->OnDeviceSkinChanged =
       TKVXDesignDesktopDeviceSkinChangeEvent::Bind<&TfrmThemeEditorMain::DesignDeviceSkinChanged>(this);
   FDesignDesktop->OnModified = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignModifiedHandler>(this);
+}
+
+void TfrmThemeEditorMain::LayoutViewBar(TWinControl* ABar) {
+  // The view list takes the rest, but never less than a usable width: in a narrow column the
+  // layout and device lists give way first.
+  constexpr int32_t kViews = 100, kList = 200, kZoom = 60;
+  const TZRLScaleFactor* scale = FViews->GetScaleFactor();
+  const int32_t width = ABar->ClientWidth();
+  const int32_t height = ABar->ClientHeight();
+  const int32_t zoom = scale->Apply(kZoom);
+  const int32_t lists = std::clamp((width - zoom - scale->Apply(kViews)) / 2, 0, scale->Apply(kList));
+  const int32_t views = std::max(0, width - zoom - 2 * lists);
+  FViews->SetBounds(0, 0, views, height);
+  FViewLayouts->SetBounds(views, 0, lists, height);
+  FDevices->SetBounds(views + lists, 0, lists, height);
+  FZoom->SetBounds(views + 2 * lists, 0, zoom, height);
 }
 
 void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
@@ -490,8 +527,11 @@ void TfrmThemeEditorMain::ChooseLanguage() {
 void TfrmThemeEditorMain::Localize() {
   TZRLLocalizableForm::Localize();
   if (FDevices != nullptr && FDevices->Buttons()->Count() == 2) {
-    FDevices->Buttons()->GetItem(0)->SetHint(zrLocalizedMessage(12));
-    FDevices->Buttons()->GetItem(1)->SetHint(zrLocalizedMessage(13));
+    for (int32_t i = 0; i < 2; ++i) {
+      TZRLEditButton* button = FDevices->Buttons()->GetItem(i);
+      button->SetCaption(zrLocalizedMessage(12 + i));
+      button->SetHint(button->Caption());
+    }
   }
   if (FViewLayouts != nullptr && FViewLayouts->Count() > 0) PopulateViewLayouts();
   TZRLDialogsStrs::ApplyLocalization();

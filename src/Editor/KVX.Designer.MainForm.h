@@ -196,6 +196,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void CreatePanels();
   void CreatePreview(TDockPanel* APanel);
   void CreateMagnifier(TDockPanel* APanel);
+  void LayoutViewBar(TWinControl* ABar);
   void RegisterComponents();
   void UpdateNightMode();
   void UpdateEditActions();

@@ -5,6 +5,9 @@
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/UI/ZRL.UI.Menus.h"
 
+ZRL_IMPLEMENT_CLASS(TWQBCustomRecentList)
+ZRL_IMPLEMENT_CLASS(TWQBRecentFileList)
+
 TWQBCustomRecentList::TWQBCustomRecentList(int32_t AMaxCount)
     : FItems(MakeOwned<TZRLStringList>()), FMaxCount(AMaxCount) {
   // Linux file names: "a.tvsk" and "A.tvsk" are two files.
