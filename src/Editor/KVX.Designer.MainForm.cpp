@@ -76,7 +76,7 @@ TZRLLabel* MakeLabel(TComponent* AOwner, TWinControl* AParent, std::u16string_vi
   label->SetParent(AParent);
   label->SetBounds(ALeft, 0, AWidth, 18);
   label->SetAlign(alLeft);
-  label->SetLayout(tlCenter);
+  label->SetAlignmentVert(taVerticalCenter);
   label->SetCaption(u"-");
   return label;
 }
