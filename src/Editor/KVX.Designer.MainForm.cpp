@@ -22,6 +22,37 @@
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Menus.h"
 
+// The window's place among the listeners of its project and history.
+class TKVXMainWindowLink : public TZRLInterfacedObject,
+                           public virtual IKVXSkinProjectListener,
+                           public virtual IWQBHistoryListener {
+  ZRL_CLASS(TKVXMainWindowLink, TZRLInterfacedObject)
+
+ public:
+  explicit TKVXMainWindowLink(TfrmThemeEditorMain* AWindow) noexcept : FWindow(AWindow) {}
+  void Cut() noexcept { FWindow = nullptr; }
+
+  void OnLoaded() override {
+    if (FWindow) FWindow->OnLoaded();
+  }
+  void OnModifiedChanged() override {
+    if (FWindow) FWindow->OnModifiedChanged();
+  }
+  void OnUnloading() override {
+    if (FWindow) FWindow->OnUnloading();
+  }
+  void OnUpgraded(int32_t APrevVersion, int32_t ANewVersion) override {
+    if (FWindow) FWindow->OnUpgraded(APrevVersion, ANewVersion);
+  }
+  void OnHistoryChanged() override {
+    if (FWindow) FWindow->OnHistoryChanged();
+  }
+
+ private:
+  TfrmThemeEditorMain* FWindow;
+};
+
+ZRL_IMPLEMENT_CLASS(TKVXMainWindowLink, IKVXSkinProjectListener, IWQBHistoryListener)
 ZRL_IMPLEMENT_CLASS(TfrmThemeEditorMain, IKVXSkinProjectListener, IWQBHistoryListener)
 
 namespace {
@@ -111,7 +142,8 @@ void TfrmThemeEditorMain::AfterConstruction() {
     for (int32_t i = 0; i < Owner()->ComponentCount() && FResources == nullptr; ++i)
       FResources = Cast<TdmResources>(Owner()->Components(i));
   if (FResources == nullptr) throw EInvalidOperation(u"The editor's resources were not made before its window");
-  FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>(this));
+  FLink = MakeCounted<TKVXMainWindowLink>(this);
+  FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>(FLink));
   FDefaultLayout = MakeOwned<TMemoryStream>();
   CreateActions();
   CreateMenu();
@@ -428,7 +460,7 @@ void TfrmThemeEditorMain::DoCreate() {
   FFiles = GetEditorFiles();
   zrSetLanguageFolder(FFiles.Languages);
   FDesignDesktop->SetProject(FProject.get());
-  FProject->History()->Listeners()->Add(IRef<IWQBHistoryListener>(this));
+  FProject->History()->Listeners()->Add(IRef<IWQBHistoryListener>(FLink));
   FRecentProjects = MakeOwned<TWQBRecentFileList>(kKVXRecentProjectsMax);
   FObjectInspectorCaption = FInspectorPanel->Caption();
   FFileDialog->SetFilter(Format(u"Skin Projects (%0:s)|%0:s", {kKVXProjectMask}));
@@ -485,7 +517,7 @@ void TfrmThemeEditorMain::BeforeDestruction() {
   if (FProject) {
     errors.Run([this] { SaveSettings(); });
     errors.Run([this] { TZRLCommandLineProcessor::Unregister(u""); });
-    errors.Run([this] { FProject->History()->Listeners()->Remove(static_cast<IWQBHistoryListener*>(this)); });
+    errors.Run([this] { FProject->History()->Listeners()->Remove(static_cast<IWQBHistoryListener*>(FLink.get())); });
     // The view goes before the project that its views were read from.
     errors.Run([this] { FDesignDesktop->UnloadView(); });
     errors.Run([this] { FDesignDesktop->SetProject(nullptr); });
@@ -493,6 +525,10 @@ void TfrmThemeEditorMain::BeforeDestruction() {
     errors.Run([this] { FDefaultLayout.Free(); });
     errors.Run([this] { FProject.Free(); });
   }
+  if (FLink) FLink->Cut();
+  // The data module's collection holds its users counted: they let it go before they are freed.
+  errors.Run([this] { FToolbar->SetResourceCollection(nullptr); });
+  errors.Run([this] { FDesignDesktop->SetResourceCollection(nullptr); });
   errors.Finish([this] { TZRLLocalizableForm::BeforeDestruction(); });
 }
 

@@ -35,6 +35,7 @@
 
 class TdmResources;
 class TKVXComponentBar;
+class TKVXMainWindowLink;
 
 // The product's title: the caption's first part, never translated.
 inline constexpr std::u16string_view kKVXProductTitle = u"Tavu for Android v3.20 - Skin Editor";
@@ -80,6 +81,8 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   // Asks before anything closes the project: false keeps it (Cancel, a Save As cancelled, a save
   // that failed).
   bool QuerySaveChanges();
+  // Closing the window: QuerySaveChanges.
+  bool CloseQuery() override;
   // Loads AFileName (made absolute), then adds it to the recent list. When loading fails, the
   // template is loaded in its place (never written over the file) and the error raised again.
   void OpenProject(const UnicodeString& AFileName);
@@ -186,7 +189,6 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
 
   void DoCreate() override;
   void DoClose(TCloseAction& AAction) override;
-  bool CloseQuery() override;
   void Dispatch(TMessage& AMessage) override;
 
  private:
@@ -239,6 +241,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TKVXEditorFiles FFiles;
   TOwned<TMemoryStream> FDefaultLayout;
   UnicodeString FObjectInspectorCaption;
+  // Stands for the window among the project's and the history's listeners, which hold counted
+  // references: cut when the window goes.
+  IRef<TKVXMainWindowLink> FLink;
   TOwned<TKVXSkinProject> FProject;
   TOwned<TWQBRecentFileList> FRecentProjects;
   TZRLDropTarget* FDropTarget = nullptr;

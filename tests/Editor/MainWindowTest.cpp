@@ -1,0 +1,343 @@
+// The main window: start-up, the project's life (asking before unsaved work is lost, opening,
+// saving, a project that does not open), the title, the settings and a drop.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Editor/KVX.Designer.Commands.h"
+#include "MainWindowFixture.h"
+#include "ThemeEditor/KVX.Skin.TextViews.h"
+#include "ZRL/Base/ZRL.FileFormats.INI.h"
+
+ZRL_IMPLEMENT_CLASS(TTestMainWindow)
+
+namespace {
+
+const UnicodeString kTitle = u"Tavu for Android v3.20 - Skin Editor - ";
+
+class MainWindow : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    WriteSettings("[General]\r\nLangFile=English.lng\r\n");
+  }
+  // The first label of AView's tree, depth first.
+  static TKVXSkinnedLabel* FindLabel(TKVXBaseControl* AView) {
+    if (auto* label = Cast<TKVXSkinnedLabel>(AView)) return label;
+    for (int32_t i = 0; i < AView->ControlCount(); ++i)
+      if (TKVXSkinnedLabel* label = FindLabel(AView->GetControl(i))) return label;
+    return nullptr;
+  }
+  // A file whose bytes are not a project.
+  UnicodeString WriteCorrupt(const std::string& AName) {
+    std::ofstream(FFolder.Path() / AName, std::ios::binary) << "PK\x03\x04 not a project at all";
+    return FFolder.File(UTF8ToString(AName));
+  }
+};
+
+TEST_F(MainWindow, StartsWithTheTemplateUnderItsTitle) {
+  OpenWindow();
+  EXPECT_TRUE(Project()->Loaded());
+  EXPECT_EQ(Project()->FileName(), u"");
+  EXPECT_EQ(FWindow->Caption(), kTitle + u"NewProject");
+  EXPECT_TRUE(FWindow->Questions.empty());
+  EXPECT_TRUE(FWindow->Errors.empty());
+  // The main screen is shown, and a freshly opened project has nothing to undo.
+  ASSERT_NE(FWindow->DesignDesktop()->View(), nullptr);
+  EXPECT_EQ(FWindow->cbViews()->SelectedItem()->Text(), u"main");
+  EXPECT_FALSE(Project()->History()->CanUndo());
+  EXPECT_FALSE(Project()->Modified());
+  EXPECT_GT(FWindow->tlStructure()->RootNode()->ChildrenCount(), 0);
+}
+
+// Which project the first message opens: the command line's, else the last one, else the
+// template; one that does not open leaves the template, its error shown, and is not kept as the last.
+TEST_F(MainWindow, StartUpPrecedence) {
+  const UnicodeString first = CopyTemplate("first.tvsk");
+  const UnicodeString last = CopyTemplate("last.tvsk");
+  const UnicodeString corrupt = WriteCorrupt("corrupt.tvsk");
+  const struct {
+    const char* Name;
+    std::vector<UnicodeString> Arguments;
+    UnicodeString LastProject;
+    UnicodeString Expected;  // the file name afterwards
+    bool Error;
+    bool Recent;  // the file joined the recent list
+  } cases[] = {
+      {"command line over the last project", {first}, last, first, false, true},
+      {"the last project", {}, last, last, false, false},
+      {"no last project", {}, u"", u"", false, false},
+      {"a missing last project", {}, FFolder.File(u"gone.tvsk"), u"", false, false},
+      {"a corrupt last project", {}, corrupt, u"", true, false},
+      {"a corrupt project on the command line", {corrupt}, u"", u"", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteSettings("[General]\r\nLangFile=English.lng\r\nLastProject=" + Narrow(c.LastProject) + "\r\n");
+    OpenWindow(c.Arguments);
+    EXPECT_TRUE(Project()->Loaded());
+    EXPECT_EQ(Project()->FileName(), c.Expected);
+    EXPECT_EQ(FWindow->Errors.size(), c.Error ? 1u : 0u);
+    EXPECT_FALSE(Project()->Modified());
+    CloseWindow();
+    TOwned<TZRLIniFile> settings = MakeOwned<TZRLIniFile>(FFolder.File(u"ThemeEditor.ini"), false);
+    EXPECT_EQ(settings->ReadString(u"General", u"LastProject", u""), c.Expected);
+    // The last project opened at start-up does not join the recent list; one named on the command
+    // line does, unless it failed.
+    const UnicodeString recent = settings->GetSectionData(u"RecentProjects");
+    EXPECT_EQ(recent, c.Recent ? c.Expected + u"\r\n" : UnicodeString()) << Narrow(recent);
+  }
+}
+
+TEST_F(MainWindow, TheTitleFollowsNewEditSaveAndSaveAs) {
+  OpenWindow();
+  Project()->SetModified(true);
+  EXPECT_EQ(FWindow->Caption(), kTitle + u"NewProject*");
+  const UnicodeString file = FFolder.File(u"saved.tvsk");
+  FChosen = {file};
+  FWindow->acSave()->Execute();
+  EXPECT_EQ(FChooserRuns, std::vector<std::string>{"save"});
+  EXPECT_EQ(FWindow->Caption(), kTitle + file);
+  EXPECT_TRUE(std::filesystem::exists(FFolder.Path() / "saved.tvsk"));
+  // Save As under another name, unmodified: the title follows all the same.
+  const UnicodeString other = FFolder.File(u"other.tvsk");
+  FChosen = {other};
+  FWindow->acSaveAs()->Execute();
+  EXPECT_EQ(FWindow->Caption(), kTitle + other);
+  EXPECT_EQ(FWindow->RecentProjects()->LastAdded(), other);
+  Project()->SetModified(true);
+  EXPECT_EQ(FWindow->Caption(), kTitle + other + u"*");
+  FWindow->Answers = {IDNO};
+  FWindow->acNew()->Execute();
+  EXPECT_EQ(FWindow->Caption(), kTitle + u"NewProject");
+}
+
+// Everything that closes the project asks first when it is modified: Cancel keeps it; Yes saves
+// (asking for a name when it has none) and goes on only when the save took; No goes on.
+TEST_F(MainWindow, QuerySaveChangesAsATable) {
+  enum TPath { pClose, pNew, pOpen, pDrop };
+  enum TSave { sNone, sSaveAsCancelled, sSaveFails, sSaves };
+  const struct {
+    bool Modified;
+    int32_t Answer;  // 0: no question expected
+    bool HasFileName;
+    TSave Save;
+    bool GoesOn;
+  } rows[] = {
+      {false, 0, false, sNone, true},
+      {false, 0, true, sNone, true},
+      {true, IDNO, false, sNone, true},
+      {true, IDNO, true, sNone, true},
+      {true, IDCANCEL, false, sNone, false},
+      {true, IDCANCEL, true, sNone, false},
+      {true, IDYES, false, sSaveAsCancelled, false},
+      {true, IDYES, false, sSaves, true},
+      {true, IDYES, true, sSaves, true},
+      {true, IDYES, true, sSaveFails, false},
+  };
+  const UnicodeString target = CopyTemplate("target.tvsk");
+  OpenWindow();
+  for (const TPath path : {pClose, pNew, pOpen, pDrop}) {
+    for (size_t r = 0; r < std::size(rows); ++r) {
+      const auto& row = rows[r];
+      SCOPED_TRACE("path " + std::to_string(path) + ", row " + std::to_string(r));
+      // The project as the row has it.
+      FChosen.clear();
+      FChooserRuns.clear();
+      FWindow->Answers.clear();
+      FWindow->Questions.clear();
+      FWindow->Errors.clear();
+      std::filesystem::remove_all(FFolder.Path() / "named.tvsk");
+      FWindow->acNew()->Execute();
+      FWindow->Questions.clear();
+      const UnicodeString named = FFolder.File(u"named.tvsk");
+      if (row.HasFileName) Project()->Save(named);
+      if (row.Save == sSaveFails) {
+        // A folder where the file was: the save cannot replace it.
+        std::filesystem::remove(FFolder.Path() / "named.tvsk");
+        std::filesystem::create_directory(FFolder.Path() / "named.tvsk");
+      }
+      Project()->SetModified(row.Modified);
+      if (row.Answer != 0) FWindow->Answers = {row.Answer};
+      if (row.Save == sSaveAsCancelled) FChosen.push_back(u"");
+      if (row.Save == sSaves && !row.HasFileName) FChosen.push_back(FFolder.File(u"chosen.tvsk"));
+      const bool opens = path == pOpen;
+      if (opens) FChosen.push_back(target);
+
+      const UnicodeString before = Project()->FileName();
+      bool wentOn = false;
+      switch (path) {
+        case pClose: wentOn = FWindow->CloseQuery(); break;
+        case pNew:
+        case pOpen:
+        case pDrop:
+          if (path == pNew) FWindow->acNew()->Execute();
+          if (path == pOpen) FWindow->acOpen()->Execute();
+          if (path == pDrop) FWindow->OpenDroppedFiles({target});
+          wentOn = path == pNew ? Project()->FileName().empty() && !Project()->Modified()
+                                : Project()->FileName() == target;
+          break;
+      }
+      EXPECT_EQ(FWindow->Questions.size(), row.Answer != 0 ? 1u : 0u);
+      EXPECT_EQ(wentOn, row.GoesOn);
+      EXPECT_EQ(FWindow->Errors.size(), row.Save == sSaveFails ? 1u : 0u);
+      if (!row.GoesOn) {
+        EXPECT_EQ(Project()->FileName(), before);
+        EXPECT_TRUE(Project()->Modified());
+        // Cancel opens no chooser for Open.
+        if (opens && row.Answer == IDCANCEL) {
+          EXPECT_TRUE(FChooserRuns.empty());
+        }
+      }
+      FWindow->Answers.clear();
+      Project()->SetModified(false);
+    }
+  }
+}
+
+// A project that does not open: the template in its place under no name, the file untouched and
+// kept out of the recent list; Save then asks for a name.
+TEST_F(MainWindow, AProjectThatFailsToOpenIsNeverWritten) {
+  OpenWindow();
+  const UnicodeString corrupt = WriteCorrupt("corrupt.tvsk");
+  const std::string bytes = ReadFile(FFolder.Path() / "corrupt.tvsk");
+  EXPECT_ANY_THROW(FWindow->OpenProject(corrupt));
+  EXPECT_TRUE(Project()->Loaded());
+  EXPECT_EQ(Project()->FileName(), u"");
+  EXPECT_EQ(FWindow->RecentProjects()->Items()->Count(), 0);
+  Project()->SetModified(true);
+  FChosen = {u""};
+  FWindow->acSave()->Execute();
+  EXPECT_EQ(FChooserRuns, std::vector<std::string>{"save"});
+  EXPECT_EQ(ReadFile(FFolder.Path() / "corrupt.tvsk"), bytes);
+}
+
+TEST_F(MainWindow, ADropOpensTheFirstProjectAndIgnoresOtherFiles) {
+  OpenWindow();
+  const UnicodeString project = CopyTemplate("dropped.TVSK");
+  std::ofstream(FFolder.Path() / "notes.txt") << "text";
+  FWindow->OpenDroppedFiles({FFolder.File(u"notes.txt")});
+  EXPECT_EQ(Project()->FileName(), u"");
+  FWindow->OpenDroppedFiles({FFolder.File(u"notes.txt"), project});
+  EXPECT_EQ(Project()->FileName(), project);
+}
+
+// ApplyViewChanges closes its action also when the view's save raises: later commands are steps
+// of their own, not swallowed by a forgotten action.
+TEST_F(MainWindow, AViewSaveThatRaisesLeavesNoActionOpen) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  desktop->SetProject(nullptr);  // the view stays; its save now raises
+  EXPECT_ANY_THROW(FWindow->ApplyViewChanges());
+  EXPECT_EQ(Project()->History()->CurrentAction(), nullptr);
+  desktop->SetProject(Project());
+}
+
+// While an action is open (a drag holds one) undo and redo wait: the history's older steps are not
+// undone under it.
+TEST_F(MainWindow, UndoAndRedoWaitForAnOpenAction) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  auto* view = Cast<TKVXBaseControl>(desktop->View()->GetControl(0));
+  desktop->SetSelectedObject(view);
+  desktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(desktop, u"Description", Variant(u"first")).release());
+  ASSERT_EQ(Project()->History()->UndoActionCount(), 1);
+  Project()->History()->BeginAction(TWQBHistoryAction::StaticClass());
+  FWindow->acUndo()->Execute();
+  EXPECT_EQ(view->Description(), u"first");
+  Project()->History()->EndAction(true);
+  FWindow->acUndo()->Execute();
+  EXPECT_NE(view->Description(), u"first");
+  FWindow->acRedo()->Execute();
+  EXPECT_EQ(view->Description(), u"first");
+}
+
+// An inspector edit is a command run through the desktop, never a direct write: undo gives the
+// old value back exactly.
+TEST_F(MainWindow, AnInspectorEditIsRecordedAndUndone) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  TKVXSkinnedLabel* label = FindLabel(desktop->View());
+  ASSERT_NE(label, nullptr);
+  desktop->SetSelectedObject(label);
+  label->TextColorDisabled()->SetValue(Variant(static_cast<uint32_t>(0xFF102030u)));
+  Project()->History()->Clear();
+  Project()->SetModified(false);
+  bool allow = true;
+  FWindow->RecordPropertyChange(u"TextColorDisabled.Value", Variant(static_cast<uint32_t>(0x80FFFFFFu)), false, allow);
+  EXPECT_FALSE(allow);
+  EXPECT_EQ(label->TextColorDisabled()->AsColor(), TAlphaColor(0x80FFFFFFu));
+  EXPECT_EQ(Project()->History()->UndoActionCount(), 1);
+  EXPECT_TRUE(Project()->Modified());
+  EXPECT_EQ(FWindow->Caption().back(), u'*');
+  FWindow->acUndo()->Execute();
+  EXPECT_EQ(label->TextColorDisabled()->AsColor(), TAlphaColor(0xFF102030u));
+}
+
+// The history's news outside an undo only repaints the structure; an undo rebuilds it (its views
+// may be new objects).
+TEST_F(MainWindow, TheStructureIsRebuiltAfterAnUndoOnly) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  desktop->SetSelectedObject(FindLabel(desktop->View()));
+  desktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(desktop, u"TextColorDisabled.Value",
+                                                        Variant(static_cast<uint32_t>(0x80FFFFFFu)))
+                   .release());
+  TZRLTreeListNode* top = FWindow->tlStructure()->RootNode()->GetChildren(0);
+  FWindow->OnHistoryChanged();
+  EXPECT_EQ(FWindow->tlStructure()->RootNode()->GetChildren(0), top);
+  EXPECT_TRUE(FWindow->acUndo()->Enabled());
+  FWindow->acUndo()->Execute();
+  EXPECT_NE(FWindow->tlStructure()->RootNode()->GetChildren(0), top);
+  EXPECT_FALSE(FWindow->acUndo()->Enabled());
+  EXPECT_TRUE(FWindow->acRedo()->Enabled());
+}
+
+TEST_F(MainWindow, RootViewPropertiesAreFiltered) {
+  OpenWindow();
+  TZRLTreeList* tree = FWindow->tlStructure();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  desktop->SetSelectedObject(desktop->View());
+  tree->SetFocusedNode(tree->RootNode()->GetChildren(0));
+  EXPECT_TRUE(FWindow->ShowsProperty(desktop->View(), u"Skin"));
+  EXPECT_TRUE(FWindow->ShowsProperty(desktop->View(), u"ActivePageIndex"));
+  EXPECT_FALSE(FWindow->ShowsProperty(desktop->View(), u"Description"));
+  auto* child = desktop->View()->GetControl(0);
+  desktop->SetSelectedObject(child);
+  EXPECT_TRUE(FWindow->ShowsProperty(child, u"Description"));
+}
+
+// The settings: the keys as the file spells them ("MaginfierZoom" so), values kept in range, and
+// a settings file that cannot be written told to the user.
+TEST_F(MainWindow, SettingsKeysRangesAndAFailingWrite) {
+  WriteSettings(
+      "[General]\r\nLangFile=English.lng\r\n[Desktop]\r\nMaginfierZoom=999\r\nMagnifierGridLines=0\r\n"
+      "[RecentProjects]\r\n/a.tvsk\r\n/b.tvsk\r\n");
+  OpenWindow();
+  EXPECT_EQ(FWindow->seZoom()->Value().AsInteger(), 50);
+  EXPECT_FALSE(FWindow->cbMagnifierCells()->Checked());
+  EXPECT_EQ(FWindow->RecentProjects()->Items()->Count(), 2);
+  FWindow->seZoom()->SetValue(7);
+  CloseWindow();
+  const std::string written = Narrow(UTF8ToString(ReadSettings()));
+  TOwned<TZRLIniFile> settings = MakeOwned<TZRLIniFile>(FFolder.File(u"ThemeEditor.ini"), false);
+  EXPECT_EQ(settings->ReadInteger(u"Desktop", u"MaginfierZoom", 0), 7);
+  EXPECT_FALSE(settings->ReadBool(u"Desktop", u"MagnifierGridLines", true));
+  EXPECT_EQ(settings->ReadString(u"General", u"LangFile", u""), u"English.lng");
+  EXPECT_EQ(settings->GetSectionData(u"RecentProjects"), u"/a.tvsk\r\n/b.tvsk\r\n");
+  EXPECT_TRUE(std::filesystem::exists(FFolder.Path() / "ThemeEditor.layout"));
+
+  // A folder in the settings file's place: the write fails and says so.
+  OpenWindow();
+  std::filesystem::remove(FFolder.Path() / "ThemeEditor.ini");
+  std::filesystem::create_directory(FFolder.Path() / "ThemeEditor.ini");
+  EXPECT_FALSE(FWindow->SaveSettings());
+  ASSERT_EQ(FWindow->Errors.size(), 1u);
+  EXPECT_NE(FWindow->Errors[0].find(u"ThemeEditor.ini"), UnicodeString::npos);
+  std::filesystem::remove(FFolder.Path() / "ThemeEditor.ini");
+}
+
+}  // namespace
