@@ -500,13 +500,11 @@ void TfrmThemeEditorMain::StartUp() {
     // The project of the last run opens as any other, but stays where it is in the recent list. One
     // that no longer opens leaves the template in its place, so it is not tried again.
     try {
-      FProject->Load(lastProject);
-      return;
+      LoadProject(lastProject, false);
     } catch (const std::exception& E) {
-      if (!FProject->Loaded() || !FProject->FileName().empty()) FProject->New();
       ShowError(TZRLExceptionMessageDialog::MessageOf(E));
-      return;
     }
+    return;
   }
   FProject->New();
 }
@@ -680,10 +678,11 @@ bool TfrmThemeEditorMain::QuerySaveChanges() {
   }
 }
 
-void TfrmThemeEditorMain::OpenProject(const UnicodeString& AFileName) {
-  const UnicodeString fileName = zrExpandFileName(AFileName);
+void TfrmThemeEditorMain::OpenProject(const UnicodeString& AFileName) { LoadProject(zrExpandFileName(AFileName), true); }
+
+void TfrmThemeEditorMain::LoadProject(const UnicodeString& AFileName, bool AAddToRecent) {
   try {
-    FProject->Load(fileName);
+    FProject->Load(AFileName);
   } catch (...) {
     // What was asked before the open is settled: the template stands in, with no name, so that
     // a save asks for one and never writes over the file that did not open.
@@ -693,7 +692,8 @@ void TfrmThemeEditorMain::OpenProject(const UnicodeString& AFileName) {
     }
     throw;
   }
-  FRecentProjects->Add(fileName);
+  if (AAddToRecent) FRecentProjects->Add(AFileName);
+  // Said once, before a save could make the guesses permanent.
   const std::vector<UnicodeString> recovered = FProject->RecoveredEntries();
   if (!recovered.empty()) {
     UnicodeString names;

@@ -86,6 +86,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   // Loads AFileName (made absolute), then adds it to the recent list. When loading fails, the
   // template is loaded in its place (never written over the file) and the error raised again.
   void OpenProject(const UnicodeString& AFileName);
+  // Loads AFileName as OpenProject does, adding it to the recent list only when asked; a project
+  // read from entries with syntax errors is told to the user with their names.
+  void LoadProject(const UnicodeString& AFileName, bool AAddToRecent);
   // The open view's changes into the skin's files, as one history action; the action is closed also
   // when the save raises (as cancelled: nothing of it stays).
   void ApplyViewChanges();

@@ -215,6 +215,28 @@ TEST_F(MainWindow, AProjectThatFailsToOpenIsNeverWritten) {
   EXPECT_EQ(ReadFile(FFolder.Path() / "corrupt.tvsk"), bytes);
 }
 
+// A project whose XML entries were read past syntax errors opens with one message naming them,
+// also as the last project at start-up.
+TEST_F(MainWindow, RecoveredEntriesAreNamedOnceWhenTheProjectOpens) {
+  const UnicodeString file = FFolder.File(u"recovered.tvsk");
+  {
+    TOwned<TKVXSkinProject> project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
+    project->New();
+    const std::string broken = "<extra><a></extra>";
+    TMemoryStream* stream = project->Skin()->Files()->Get(u"views\\extra.xml", true);
+    stream->WriteBuffer(broken.data(), static_cast<int64_t>(broken.size()));
+    project->Save(file);
+  }
+  WriteSettings("[General]\r\nLangFile=English.lng\r\nLastProject=" + Narrow(file) + "\r\n");
+  OpenWindow();
+  EXPECT_EQ(Project()->FileName(), file);
+  ASSERT_EQ(FWindow->Errors.size(), 1u);
+  EXPECT_NE(FWindow->Errors[0].find(u"extra.xml"), UnicodeString::npos) << Narrow(FWindow->Errors[0]);
+  FWindow->Errors.clear();
+  FWindow->OpenProject(file);
+  EXPECT_EQ(FWindow->Errors.size(), 1u);
+}
+
 TEST_F(MainWindow, ADropOpensTheFirstProjectAndIgnoresOtherFiles) {
   OpenWindow();
   const UnicodeString project = CopyTemplate("dropped.TVSK");
