@@ -601,16 +601,10 @@ void TfrmThemeEditorMain::LoadSettings() {
 
 void TfrmThemeEditorMain::LoadSettings(TZRLIniFile* AConfig) {
   // Each part reads what is its own; one that cannot use what it finds keeps its defaults.
-  const auto guarded = [](auto AStep) {
-    try {
-      AStep();
-    } catch (const std::exception&) {
-    }
-  };
-  guarded([&] { LoadPosition(AConfig); });
-  guarded([&] { TZRLApplication::ConfigLoad(AConfig, kGeneral); });
-  guarded([&] { FDesignDesktop->ConfigLoad(AConfig, kDesktop); });
-  guarded([&] { FRecentProjects->ConfigLoad(AConfig, kRecentProjects); });
+  LoadPosition(AConfig);
+  TZRLApplication::ConfigLoad(AConfig, kGeneral);
+  FDesignDesktop->ConfigLoad(AConfig, kDesktop);
+  FRecentProjects->ConfigLoad(AConfig, kRecentProjects);
   const int32_t zoom = AConfig->ReadInteger(kDesktop, u"MaginfierZoom", 1);
   FMagnifierZoom->SetValue(std::clamp(zoom, kKVXMagnifierZoomMin, kKVXMagnifierZoomMax));
   FMagnifierCells->SetChecked(AConfig->ReadBool(kDesktop, u"MagnifierGridLines", true));

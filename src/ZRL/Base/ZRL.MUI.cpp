@@ -128,7 +128,9 @@ void TZRLLocalization::LoadFromStream(TStream* AStream) {
 }
 
 bool TZRLLocalization::ReadStringEx(std::u16string_view ASection, std::u16string_view AKey, UnicodeString& AValue) {
-  if (!inherited::ReadStringEx(ASection, AKey, AValue)) return false;
+  const bool found = inherited::ReadStringEx(ASection, AKey, AValue);
+  if (FReadObserver) FReadObserver(ASection, AKey, found);
+  if (!found) return false;
   AValue = zrDecodeLineBreaks(AValue);
   return true;
 }

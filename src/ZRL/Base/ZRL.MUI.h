@@ -11,7 +11,9 @@
 // In every value backslash-n stands for a line break.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Classes/Component.h"
 #include "Platform/Classes/Resources.h"
@@ -85,6 +87,11 @@ class TZRLLocalization : public TZRLIniFile {
   void LoadFromStream(TStream* AStream) override;
   bool ReadStringEx(std::u16string_view ASection, std::u16string_view AKey, UnicodeString& AValue) override;
 
+  // Told of every text asked for, with whether the file has it: a check that a language file holds
+  // every text a program reads listens here. Empty by default.
+  using TReadObserver = std::function<void(std::u16string_view ASection, std::u16string_view AKey, bool AFound)>;
+  void SetReadObserver(TReadObserver AObserver) { FReadObserver = std::move(AObserver); }
+
   // Completes a newly loaded language from English (unless it is English or Russian, which are
   // complete) and tells the listeners and every form: IZRLLocalizationListener2, then
   // IZRLLocalizationListener3, then the main form and every form, then IZRLLocalizationListener.
@@ -109,6 +116,7 @@ class TZRLLocalization : public TZRLIniFile {
 
  private:
   TOwned<TZRLListenerList> FListeners;
+  TReadObserver FReadObserver;
 };
 
 // The language folder: the program's folder followed by "Langs/" once the library has started.

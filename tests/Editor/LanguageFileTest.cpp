@@ -1,0 +1,114 @@
+// The English language file the program is given: every text the main window and the library's
+// dialogs read from it is there, with the keys the editor's messages use, and its icon reads back.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "MainWindowFixture.h"
+#include "Platform/Graphics/Icon.h"
+#include "Platform/System/Format.h"
+#include "ZRL/Base/ZRL.FileFormats.INI.h"
+
+namespace {
+
+class LanguageFile : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    WriteSettings("[General]\r\nLangFile=English.lng\r\n");
+  }
+  void TearDown() override {
+    zrLocalization()->SetReadObserver(nullptr);
+    MainWindowFixture::TearDown();
+  }
+};
+
+// The window is built and localized under a language file that records every text asked for;
+// each one a user would see must be in the file.
+TEST_F(LanguageFile, HoldsEveryTextTheMainWindowReads) {
+  std::set<std::tuple<std::string, std::string, bool>> reads;
+  zrLocalization()->SetReadObserver([&reads](std::u16string_view ASection, std::u16string_view AKey, bool AFound) {
+    reads.emplace(UTF8Encode(ASection), UTF8Encode(AKey), AFound);
+  });
+  OpenWindow();
+  // The paths that read texts after the start: the question, the view modes, the screens' pages,
+  // the warnings, the library's dialog texts.
+  FWindow->Localize();
+  for (int32_t i = 0; i < FWindow->cbViews()->Count(); ++i) FWindow->cbViews()->SetItemIndex(i);
+  Project()->SetModified(true);
+  FWindow->Answers = {IDNO};
+  FWindow->QuerySaveChanges();
+  zrLocalization()->SetReadObserver(nullptr);
+
+  int32_t formKeys = 0;
+  for (const auto& [section, key, found] : reads) {
+    SCOPED_TRACE(section + " / " + key);
+    // A control's own texts (a combo box's items, a text hint, a column's caption) are filled by the
+    // window and may stay as they are.
+    if (section.starts_with("frmThemeEditorMain.")) continue;
+    if (section != "frmThemeEditorMain") {
+      EXPECT_TRUE(found);
+      continue;
+    }
+    // In the window's own section: every caption a user sees (actions, menu items, the panels'
+    // captions, labels and check boxes with a text); hints and captionless parts may be absent.
+    TComponent* component = FWindow->FindComponent(UTF8ToString(key));
+    if (component == nullptr) continue;
+    const bool shown = Cast<TBasicAction>(component) != nullptr ||
+                       (Cast<TMenuItem>(component) != nullptr && Cast<TMenuItem>(component)->Action() == nullptr) ||
+                       (Cast<TDockPanel>(component) != nullptr && Cast<TDockPanel>(component)->ShowCaption()) ||
+                       Cast<TZRLCheckBox>(component) != nullptr;
+    if (shown) {
+      EXPECT_TRUE(found);
+      ++formKeys;
+    }
+  }
+  EXPECT_GE(formKeys, 10);
+  // Nothing of the window is blank.
+  for (TAction* action : {FWindow->acNew(), FWindow->acOpen(), FWindow->acSave(), FWindow->acSaveAs(),
+                          FWindow->acUndo(), FWindow->acRedo()})
+    EXPECT_FALSE(action->Caption().empty()) << UTF8Encode(action->Name());
+}
+
+// The keys the editor's messages and texts use, beyond what the window reads at once.
+TEST_F(LanguageFile, HoldsTheMessagesAndCommonKeys) {
+  TOwned<TZRLIniFile> file = MakeOwned<TZRLIniFile>(UTF8ToString(EDITOR_LANGUAGES_DIR "/English.lng"), false);
+  for (int32_t i = 0; i <= 14; ++i) EXPECT_FALSE(file->ReadString(u"MSG", IntToStr(i), u"").empty()) << "MSG " << i;
+  for (const char16_t* key :
+       {u"sQuerySaveTheChanges", u"sWarningProjectUpgraded", u"sWarningCommonPlaylistElements",
+        u"sWarningCommonPlaylistScreen", u"sWarningDefaultSchemaWasLoaded", u"sNightMode", u"sNightModeList",
+        u"sViewLayoutDefault", u"sViewLayoutPhonePortrait", u"sViewLayoutPhoneLandscape",
+        u"sViewLayoutTabletPortrait", u"sViewLayoutTabletLandscape", u"sViewLayoutCarPC", u"sNormalMode",
+        u"sDeleteMode", u"sSortingMode", u"sSearchMode"})
+    EXPECT_FALSE(file->ReadString(u"Common", key, u"").empty()) << UTF8Encode(key);
+  EXPECT_EQ(file->ReadInteger(u"File", u"LangId", 0), 1033);
+  EXPECT_EQ(zrMessagePart(file->ReadString(u"Common", u"sNightModeList", u""), 2), u"on");
+  EXPECT_EQ(zrMessagePart(file->ReadString(u"MSG", u"14", u""), 2), u"Tile from the middle");
+  EXPECT_TRUE(FormatFits(file->ReadString(u"MSG", u"6", u""), {TVarRec::vtInteger}));
+  // The help page it names is placed beside the program.
+  const UnicodeString help = file->ReadString(u"File", u"Help", u"");
+  EXPECT_TRUE(std::filesystem::exists(std::string(EDITOR_LANGUAGES_DIR "/../Help/") + UTF8Encode(help)));
+}
+
+TEST_F(LanguageFile, ItsIconReadsBack) {
+  TOwned<TZRLIniFile> file = MakeOwned<TZRLIniFile>(UTF8ToString(EDITOR_LANGUAGES_DIR "/English.lng"), false);
+  TZRLLocalizationInfo info;
+  TOwned<TIcon> icon = MakeOwned<TIcon>();
+  ASSERT_TRUE(zrReadLanguageInfo(file.get(), info, icon.get()));
+  EXPECT_EQ(info.Name, u"English");
+  ASSERT_FALSE(icon->Empty());
+  for (const int32_t size : {16, 32}) {
+    const TDecodedImage picture = icon->Picture(size, TAlphaRepresentation::Straight);
+    EXPECT_EQ(picture.Width(), size);
+    EXPECT_EQ(picture.Height(), size);
+  }
+  // The source file carries no icon: the build adds it.
+  TOwned<TZRLIniFile> source = MakeOwned<TZRLIniFile>(UTF8ToString(EDITOR_LANGUAGE_SOURCE), false);
+  EXPECT_EQ(source->ReadString(u"File", u"Icon", u""), u"");
+  EXPECT_EQ(source->ReadString(u"MSG", u"6", u""), file->ReadString(u"MSG", u"6", u""));
+}
+
+}  // namespace
