@@ -2,6 +2,7 @@
 // the window's place, the application's settings, the design desktop's, the recent projects, the
 // magnifier's keys, and the same text as the docking layout. Nothing raises out of the load, and
 // every value ends in its range.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const int32_t magnifierZoom = window->seZoom()->Value().AsInteger();
   Check(magnifierZoom >= kKVXMagnifierZoomMin && magnifierZoom <= kKVXMagnifierZoomMax);
   window->UpdateMagnifier();
-  Check(window->MagnifierGlass()->Zoom() == magnifierZoom);
+  // The magnifier shows at least twice the size.
+  Check(window->MagnifierGlass()->Zoom() == std::max(2, magnifierZoom));
   const int32_t zoom = window->DesignDesktop()->Zoom();
   Check(zoom > 0);
   Check(run.Application->HintHidePause() >= 0);

@@ -101,11 +101,12 @@ void PlainList(TZRLTreeList* AList) {
   if (AList->Columns()->Count() == 0) AList->Columns()->Add();
 }
 
-TZRLLabel* MakeLabel(TComponent* AOwner, TWinControl* AParent, std::u16string_view AName, int32_t ALeft, int32_t AWidth) {
+TZRLLabel* MakeLabel(TComponent* AOwner, TWinControl* AParent, std::u16string_view AName, int32_t ALeft, int32_t AWidth,
+                     int32_t AHeight) {
   auto* label = MakeOwned<TZRLLabel>(AOwner).release();
   label->SetName(UnicodeString(AName));
   label->SetParent(AParent);
-  label->SetBounds(ALeft, 0, AWidth, 18);
+  label->SetBounds(ALeft, 0, AWidth, AHeight);
   label->SetAlign(alLeft);
   label->SetAlignmentVert(taVerticalCenter);
   label->SetCaption(u"-");
@@ -134,9 +135,10 @@ TfrmThemeEditorMain::~TfrmThemeEditorMain() = default;
 void TfrmThemeEditorMain::AfterConstruction() {
   SetName(u"frmThemeEditorMain");
   SetCaption(UnicodeString(kKVXProductTitle));
-  SetClientSize({829, 627});
-  Constraints()->SetMinWidth(800);
-  Constraints()->SetMinHeight(600);
+  // Sizes are given at 96 DPI: the window is built at the screen's scale.
+  SetClientSize({Scaled(829), Scaled(627)});
+  Constraints()->SetMinWidth(Scaled(800));
+  Constraints()->SetMinHeight(Scaled(600));
   SetShowHint(true);
   if (Owner() != nullptr)
     for (int32_t i = 0; i < Owner()->ComponentCount() && FResources == nullptr; ++i)
@@ -231,9 +233,9 @@ void TfrmThemeEditorMain::CreateToolbar() {
   FToolbar->SetName(u"pnlToolbar");
   FToolbar->SetParent(this);
   FToolbar->SetAlign(alTop);
-  FToolbar->SetHeight(58);
+  FToolbar->SetHeight(Scaled(58));
   FToolbar->SetResourceCollection(FResources->acResourceCollection());
-  int32_t left = 7;
+  int32_t left = Scaled(7);
   // The large pictures: new, open, save.
   const struct {
     const char16_t* Name;
@@ -244,17 +246,17 @@ void TfrmThemeEditorMain::CreateToolbar() {
     auto* button = MakeOwned<TZRLButton>(this).release();
     button->SetName(entry.Name);
     button->SetParent(FToolbar);
-    button->SetBounds(left, 7, 44, 44);
+    button->SetBounds(left, Scaled(7), Scaled(44), Scaled(44));
     button->SetImages(FResources->ImageList(isLargeImages, 96, false));
     button->SetAction(entry.Action);
     button->SetImageIndex(imageIndex++);
     button->SetShowCaption(false);
-    left += 48;
+    left += Scaled(48);
   }
   FComponents = MakeOwned<TKVXComponentBar>(this).release();
   FComponents->SetName(u"cbComponents");
   FComponents->SetParent(FToolbar);
-  FComponents->SetBounds(left + 8, 7, 600, 44);
+  FComponents->SetBounds(left + Scaled(8), Scaled(7), Scaled(600), Scaled(44));
   FComponents->SetAnchors({akLeft, akTop, akRight});
 }
 
@@ -323,14 +325,14 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   top->SetName(u"pnlViewBar");
   top->SetParent(APanel);
   top->SetAlign(alTop);
-  top->SetHeight(26);
+  top->SetHeight(Scaled(26));
   TCustomImageList* images = FResources->ImageList(isImages, 96, false);
   const auto imageCombo = [&](std::u16string_view AName, int32_t AWidth, TAlign AAlign) {
     auto* combo = MakeOwned<TZRLImageComboBox>(this).release();
     combo->SetName(UnicodeString(AName));
     combo->SetParent(top);
     combo->SetAlign(AAlign);
-    combo->SetWidth(AWidth);
+    combo->SetWidth(Scaled(AWidth));
     combo->SetImages(images);
     return combo;
   };
@@ -338,7 +340,7 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   FZoom->SetName(u"cbZoom");
   FZoom->SetParent(top);
   FZoom->SetAlign(alRight);
-  FZoom->SetWidth(60);
+  FZoom->SetWidth(Scaled(60));
   // Typed text applies on Enter; a chosen item at once.
   FZoom->SetMode(cbmEdit);
   FZoom->SetAutoComplete(false);
@@ -364,22 +366,22 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   FBottomBar->SetName(u"pnlPlacementBar");
   FBottomBar->SetParent(APanel);
   FBottomBar->SetAlign(alBottom);
-  FBottomBar->SetHeight(26);
-  FPlace = MakeLabel(this, FBottomBar, u"lbPlace", 6, 150);
-  FSize = MakeLabel(this, FBottomBar, u"lbSize", 162, 90);
-  FZOrder = MakeLabel(this, FBottomBar, u"lbZOrder", 258, 40);
+  FBottomBar->SetHeight(Scaled(26));
+  FPlace = MakeLabel(this, FBottomBar, u"lbPlace", Scaled(6), Scaled(150), Scaled(18));
+  FSize = MakeLabel(this, FBottomBar, u"lbSize", Scaled(162), Scaled(90), Scaled(18));
+  FZOrder = MakeLabel(this, FBottomBar, u"lbZOrder", Scaled(258), Scaled(40), Scaled(18));
   FScreenIndex = MakeOwned<TZRLComboBox>(this).release();
   FScreenIndex->SetName(u"cbScreenIndex");
   FScreenIndex->SetParent(FBottomBar);
   FScreenIndex->SetAlign(alRight);
-  FScreenIndex->SetWidth(80);
+  FScreenIndex->SetWidth(Scaled(80));
   FScreenIndex->SetMode(cbmList);
   FScreenIndex->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbScreenIndexSelect>(this);
   FViewMode = MakeOwned<TZRLComboBox>(this).release();
   FViewMode->SetName(u"cbViewMode");
   FViewMode->SetParent(FBottomBar);
   FViewMode->SetAlign(alRight);
-  FViewMode->SetWidth(130);
+  FViewMode->SetWidth(Scaled(130));
   FViewMode->SetMode(cbmList);
   FViewMode->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbViewModeSelect>(this);
 
@@ -413,11 +415,10 @@ void TfrmThemeEditorMain::LayoutViewBar(TWinControl* ABar) {
   // The view list takes the rest, but never less than a usable width: in a narrow column the
   // layout and device lists give way first.
   constexpr int32_t kViews = 100, kList = 200, kZoom = 60;
-  const TZRLScaleFactor* scale = FViews->GetScaleFactor();
   const int32_t width = ABar->ClientWidth();
   const int32_t height = ABar->ClientHeight();
-  const int32_t zoom = scale->Apply(kZoom);
-  const int32_t lists = std::clamp((width - zoom - scale->Apply(kViews)) / 2, 0, scale->Apply(kList));
+  const int32_t zoom = Scaled(kZoom);
+  const int32_t lists = std::clamp((width - zoom - Scaled(kViews)) / 2, 0, Scaled(kList));
   const int32_t views = std::max(0, width - zoom - 2 * lists);
   FViews->SetBounds(0, 0, views, height);
   FViewLayouts->SetBounds(views, 0, lists, height);
@@ -430,11 +431,11 @@ void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
   bar->SetName(u"pnlMagnifierBar");
   bar->SetParent(APanel);
   bar->SetAlign(alTop);
-  bar->SetHeight(26);
+  bar->SetHeight(Scaled(26));
   FMagnifierZoom = MakeOwned<TZRLSpinEdit>(this).release();
   FMagnifierZoom->SetName(u"seZoom");
   FMagnifierZoom->SetParent(bar);
-  FMagnifierZoom->SetBounds(4, 2, 60, 22);
+  FMagnifierZoom->SetBounds(Scaled(4), Scaled(2), Scaled(60), Scaled(22));
   FMagnifierZoom->OptionsValue()->SetMinValue(kKVXMagnifierZoomMin);
   FMagnifierZoom->OptionsValue()->SetMaxValue(kKVXMagnifierZoomMax);
   FMagnifierZoom->SetValue(1);
@@ -442,7 +443,7 @@ void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
   FMagnifierCells = MakeOwned<TZRLCheckBox>(this).release();
   FMagnifierCells->SetName(u"cbMagnifierCells");
   FMagnifierCells->SetParent(bar);
-  FMagnifierCells->SetBounds(72, 4, 120, 18);
+  FMagnifierCells->SetBounds(Scaled(72), Scaled(4), Scaled(120), Scaled(18));
   FMagnifierCells->SetCaption(u"Grid lines");
   FMagnifierCells->SetChecked(true);
   FMagnifierCells->OnClick = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierSettingsChange>(this);
@@ -453,6 +454,8 @@ void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
 }
 
 // ---- Start-up and shutdown -----------------------------------------------------------------------
+
+int32_t TfrmThemeEditorMain::Scaled(int32_t AValue) const { return ScaleFactor()->Apply(AValue); }
 
 TKVXEditorFiles TfrmThemeEditorMain::GetEditorFiles() { return TKVXEditorFiles::Beside(zrGetApplicationFileName()); }
 
@@ -514,7 +517,7 @@ void TfrmThemeEditorMain::BeforeDestruction() {
   TReleaseErrors errors;
   if (FProject) {
     errors.Run([this] { SaveSettings(); });
-    errors.Run([this] { TZRLCommandLineProcessor::Unregister(u""); });
+    errors.Run([] { TZRLCommandLineProcessor::Unregister(u""); });
     errors.Run([this] { FProject->History()->Listeners()->Remove(static_cast<IWQBHistoryListener*>(FLink.get())); });
     // The view goes before the project that its views were read from.
     errors.Run([this] { FDesignDesktop->UnloadView(); });

@@ -202,6 +202,8 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void CreatePreview(TDockPanel* APanel);
   void CreateMagnifier(TDockPanel* APanel);
   void LayoutViewBar(TWinControl* ABar);
+  // A length at 96 DPI at the window's scale.
+  int32_t Scaled(int32_t AValue) const;
   void RegisterComponents();
   void UpdateNightMode();
   void UpdateEditActions();

@@ -2748,3 +2748,142 @@ TEST_F(Smoke, DialogsSceneShowsTheWarningBoxAndTheChooserInBothSkinsAtTwoDPIs) {
     }
   }
 }
+
+// ---- The editor itself ---------------------------------------------------------------------------
+
+namespace {
+
+// The program with its files (template, devices, languages, help) copied into a temporary folder
+// and given the first start's settings as scripts/run gives them; ended with the test.
+class TEditorRun {
+ public:
+  TEditorRun() : FFolder(fs::temp_directory_path() / ("editor-smoke-" + std::to_string(::getpid()))) {
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+    const fs::path built = fs::path(EDITOR_PATH).parent_path();
+    fs::copy_file(EDITOR_PATH, FFolder / "ThemeEditor");
+    for (const char* folder : {"Data", "Langs", "Help"})
+      fs::copy(built / folder, FFolder / folder, fs::copy_options::recursive);
+    const fs::path program = FFolder / "ThemeEditor";
+    TProcessOptions setup;
+    setup.TimeoutMilliseconds = 60'000;
+    const TProcessResult settings =
+        ExecuteProcess({UTF8ToString(FIRST_START_SCRIPT), UTF8ToString(program.string())}, setup);
+    FSettingsWritten = settings.Started && settings.ExitCode == 0;
+    TProcessOptions options;
+    options.WaitForExit = false;
+    // Started from its own folder, as a user's shell would.
+    const TProcessResult result = ExecuteProcess(
+        {u"/bin/sh", u"-c", UTF8ToString("cd '" + FFolder.string() + "' && exec ./ThemeEditor")}, options);
+    FPid = result.Started ? result.ProcessId : 0;
+  }
+  ~TEditorRun() {
+    if (FPid > 0) ::kill(FPid, SIGTERM);
+    std::error_code ignored;
+    fs::remove_all(FFolder, ignored);
+  }
+  TEditorRun(const TEditorRun&) = delete;
+  TEditorRun& operator=(const TEditorRun&) = delete;
+
+  bool Started() const { return FPid > 0 && FSettingsWritten; }
+
+ private:
+  fs::path FFolder;
+  int32_t FPid = 0;
+  bool FSettingsWritten = false;
+};
+
+// The first window (depth first from the root) whose title (_NET_WM_NAME) is ATitle; 0 when none.
+// ANames collects every title met.
+Window FindWindowNamed(Display* ADisplay, Window AWindow, const std::string& ATitle, std::vector<std::string>& ANames) {
+  const Atom property = XInternAtom(ADisplay, "_NET_WM_NAME", Xlib::FalseValue);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(ADisplay, AWindow, property, 0, 4096, Xlib::FalseValue, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Xlib::SuccessValue &&
+      data != nullptr && format == 8) {
+    const std::string text(reinterpret_cast<const char*>(data), count);
+    ANames.push_back(text);
+    XFree(data);
+    if (text == ATitle) return AWindow;
+  } else if (data != nullptr) {
+    XFree(data);
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int childCount = 0;
+  Window found = 0;
+  if (XQueryTree(ADisplay, AWindow, &root, &parent, &children, &childCount) && children) {
+    for (unsigned int i = 0; i < childCount && found == 0; ++i)
+      found = FindWindowNamed(ADisplay, children[i], ATitle, ANames);
+    XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
+// The program as scripts/run starts it, on the first start: no language is asked for, the window's
+// title names the new project, and it shows the menu and tool bars, the three columns of panels and
+// the template's main screen on the device frame, at 96 and at 144 DPI.
+TEST_F(Smoke, EditorStartsWithTheTemplateOnTheDeviceFrameAt96And144Dpi) {
+  const std::string title = "Tavu for Android v3.20 - Skin Editor - NewProject";
+  fs::create_directories(OutputDir());
+  for (const int32_t dpi : {96, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    const TXftDpi setting(FDisplay, dpi);
+    TEditorRun editor;
+    ASSERT_TRUE(editor.Started());
+    Window window = 0;
+    std::vector<std::string> names;
+    ASSERT_TRUE(WaitFor([&] {
+      names.clear();
+      window = FindWindowNamed(FDisplay, DefaultRootWindow(FDisplay), title, names);
+      return window != 0;
+    })) << "no window titled \"" << title << "\"";
+    for (const std::string& name : names) EXPECT_EQ(name.find("anguage"), std::string::npos) << name;
+    // The window's client area on the screen.
+    Window child = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    Window root = 0;
+    XGetGeometry(FDisplay, window, &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(FDisplay, window, root, 0, 0, &x, &y, &child);
+    const TRect client(x, y, x + static_cast<int32_t>(width), y + static_cast<int32_t>(height));
+    const auto scaled = [dpi](int32_t AValue) { return AValue * dpi / 96; };
+    // The device frame's colour shows in the centre column once the screen is painted.
+    constexpr uint32_t kFrame = 0xFF222222u;
+    const int32_t side = scaled(220);
+    const TRect centre(client.Left + side + scaled(10), client.Top + scaled(90), client.Right - side - scaled(10),
+                       client.Bottom - scaled(200));
+    TScreenshot shot;
+    const auto frameCount = [&](const TRect& R) {
+      int32_t count = 0;
+      for (int32_t py = std::max(R.Top, 0); py < std::min(R.Bottom, shot.Height); ++py)
+        for (int32_t px = std::max(R.Left, 0); px < std::min(R.Right, shot.Width); ++px)
+          if (shot.Pixel(px, py) == kFrame) ++count;
+      return count;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+      shot = Screenshot("editor-" + std::to_string(dpi));
+      return frameCount(centre) > scaled(40) * scaled(40);
+    })) << "no device frame in the centre column";
+    // Not in the side columns, which hold the structure, the inspector and the history (a few
+    // pixels of a text's edge may share the colour).
+    const int32_t inCentre = frameCount(centre);
+    EXPECT_LT(frameCount(TRect(client.Left, client.Top + scaled(80), client.Left + side - scaled(10), client.Bottom)),
+              inCentre / 100);
+    EXPECT_LT(frameCount(TRect(client.Right - side + scaled(10), client.Top + scaled(80), client.Right, client.Bottom)),
+              inCentre / 100);
+    // The tool bar holds pictures: many colours in its row, not a blank strip.
+    std::set<uint32_t> colours;
+    for (int32_t py = client.Top + scaled(24); py < client.Top + scaled(70); ++py)
+      for (int32_t px = client.Left; px < client.Left + scaled(160); ++px) colours.insert(shot.Pixel(px, py));
+    EXPECT_GT(colours.size(), 20u);
+    // The three columns: the side columns' caption bars are alike, left and right.
+    const uint32_t leftCaption = shot.Pixel(client.Left + scaled(150), client.Top + scaled(88));
+    const uint32_t rightCaption = shot.Pixel(client.Right - scaled(80), client.Top + scaled(88));
+    EXPECT_EQ(leftCaption, rightCaption);
+  }
+}
