@@ -16,7 +16,8 @@ cmake_minimum_required(VERSION 3.25)
 # the window layer but not its backends' folders), any other entry its subfolders too.
 # The core, graphics and skin-model libraries are headless: of the platform they see the system,
 # classes, drawing and the window layer, never a backend nor the control framework. The skin model
-# is ThemeEditor/ (the WQB units are built into the core library and the skin model); it sees
+# is ThemeEditor/ (the WQB units are built into the core library and the skin model, but for the
+# recent list, which the editor's library builds and which fills a menu); it sees
 # neither the UI libraries nor the editor. The editor, Editor/, is the top floor and sees everything.
 set(headless_platform "Platform/System,Platform/Classes,Platform/Graphics,Platform/Windows/")
 set(skin_model "${headless_platform},ZRL/Base,ZRL/Graphics,WQB,ThemeEditor")
@@ -31,6 +32,7 @@ set(layers
   "ZRL/UI/Controls/|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI"
   "ZRL/UI/|Platform,ZRL/Base,ZRL/Graphics,ZRL/UI/"
   "Pack/|Platform,ZRL,Pack"
+  "WQB/WQB.RecentList|${headless_platform},Platform/Controls,ZRL,WQB"
   "WQB/|${headless_platform},ZRL/Base,WQB"
   "ThemeEditor/|${skin_model}"
   "Editor/|Platform,ZRL,Pack,WQB,ThemeEditor,Editor"

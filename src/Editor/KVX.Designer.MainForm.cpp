@@ -93,6 +93,16 @@ UnicodeString FormatNumber(const UnicodeString& AFormat, int32_t ANumber) {
   return FormatFits(AFormat, {TVarRec::vtInteger}) ? Format(AFormat, {ANumber}) : AFormat;
 }
 
+// A control of the window: named (its key in the language file), on AParent, aligned.
+template <class T>
+T* MakeControl(TComponent* AOwner, std::u16string_view AName, TWinControl* AParent, TAlign AAlign) {
+  auto* control = MakeOwned<T>(AOwner).release();
+  control->SetName(UnicodeString(AName));
+  control->SetParent(AParent);
+  control->SetAlign(AAlign);
+  return control;
+}
+
 // One column as wide as the list, no header, no grid.
 void PlainList(TZRLTreeList* AList) {
   AList->OptionsView()->Columns()->SetVisible(false);
@@ -229,10 +239,7 @@ void TfrmThemeEditorMain::CreateMenu() {
 }
 
 void TfrmThemeEditorMain::CreateToolbar() {
-  FToolbar = MakeOwned<TZRLPanel>(this).release();
-  FToolbar->SetName(u"pnlToolbar");
-  FToolbar->SetParent(this);
-  FToolbar->SetAlign(alTop);
+  FToolbar = MakeControl<TZRLPanel>(this, u"pnlToolbar", this, alTop);
   FToolbar->SetHeight(Scaled(58));
   FToolbar->SetResourceCollection(FResources->acResourceCollection());
   int32_t left = Scaled(7);
@@ -261,10 +268,7 @@ void TfrmThemeEditorMain::CreateToolbar() {
 }
 
 void TfrmThemeEditorMain::CreatePanels() {
-  FDockSite = MakeOwned<TDockSite>(this).release();
-  FDockSite->SetName(u"dsMain");
-  FDockSite->SetParent(this);
-  FDockSite->SetAlign(alClient);
+  FDockSite = MakeControl<TDockSite>(this, u"dsMain", this, alClient);
   FDockManager = MakeOwned<TDockManager>(this).release();
   FDockManager->SetName(u"DockingManager");
   FDockManager->SetSite(FDockSite);
@@ -289,10 +293,7 @@ void TfrmThemeEditorMain::CreatePanels() {
   CreatePreview(FPreviewPanel);
   CreateMagnifier(FMagnifierPanel);
 
-  FStructureSearch = MakeOwned<TZRLSearchEdit>(this).release();
-  FStructureSearch->SetName(u"edStructureSearch");
-  FStructureSearch->SetParent(FStructurePanel);
-  FStructureSearch->SetAlign(alTop);
+  FStructureSearch = MakeControl<TZRLSearchEdit>(this, u"edStructureSearch", FStructurePanel, alTop);
   FStructureSearch->OnChange = TNotifyEvent::Bind<&TfrmThemeEditorMain::edStructureSearchChange>(this);
   FStructure = MakeOwned<TZRLTreeList>(this).release();
   FStructure->SetName(u"tlStructure");
@@ -301,7 +302,6 @@ void TfrmThemeEditorMain::CreatePanels() {
   FStructure->SetParent(FStructurePanel);
   FStructure->SetAlign(alClient);
   FStructure->OptionsView()->SetCheckBoxes(true);
-  FStructure->OptionsView()->Columns()->SetVisible(false);
   FStructure->OptionsView()->Nodes()->SetImages(FResources->ImageList(isStructure, 96, false));
   PlainList(FStructure);
   FStructure->SetOnSelectionChanged(TNotifyEvent::Bind<&TfrmThemeEditorMain::tlStructureSelectionChanged>(this));
@@ -310,21 +310,14 @@ void TfrmThemeEditorMain::CreatePanels() {
   FStructure->OnKeyDown = TKeyEvent::Bind<&TfrmThemeEditorMain::tlStructureKeyDown>(this);
   FStructureSearch->SetFocusControl(FStructure);
 
-  FHistory = MakeOwned<TZRLTreeList>(this).release();
-  FHistory->SetName(u"tlHistory");
-  FHistory->SetParent(FHistoryPanel);
-  FHistory->SetAlign(alClient);
-  FHistory->OptionsView()->Columns()->SetVisible(false);
+  FHistory = MakeControl<TZRLTreeList>(this, u"tlHistory", FHistoryPanel, alClient);
   FHistory->OptionsView()->Nodes()->SetImages(FResources->ImageList(isImages, 96, false));
   PlainList(FHistory);
   FDockSite->EndLayout();
 }
 
 void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
-  auto* top = MakeOwned<TZRLPanel>(this).release();
-  top->SetName(u"pnlViewBar");
-  top->SetParent(APanel);
-  top->SetAlign(alTop);
+  auto* top = MakeControl<TZRLPanel>(this, u"pnlViewBar", APanel, alTop);
   top->SetHeight(Scaled(26));
   TCustomImageList* images = FResources->ImageList(isImages, 96, false);
   const auto imageCombo = [&](std::u16string_view AName, int32_t AWidth, TAlign AAlign) {
@@ -336,10 +329,7 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
     combo->SetImages(images);
     return combo;
   };
-  FZoom = MakeOwned<TZRLComboBox>(this).release();
-  FZoom->SetName(u"cbZoom");
-  FZoom->SetParent(top);
-  FZoom->SetAlign(alRight);
+  FZoom = MakeControl<TZRLComboBox>(this, u"cbZoom", top, alRight);
   FZoom->SetWidth(Scaled(60));
   // Typed text applies on Enter; a chosen item at once.
   FZoom->SetMode(cbmEdit);
@@ -362,42 +352,26 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   top->OnResize = TNotifyEvent::FromCallable([this, top](TObject*) { LayoutViewBar(top); });
   FViews->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbViewsSelect>(this);
 
-  FBottomBar = MakeOwned<TZRLPanel>(this).release();
-  FBottomBar->SetName(u"pnlPlacementBar");
-  FBottomBar->SetParent(APanel);
-  FBottomBar->SetAlign(alBottom);
+  FBottomBar = MakeControl<TZRLPanel>(this, u"pnlPlacementBar", APanel, alBottom);
   FBottomBar->SetHeight(Scaled(26));
   FPlace = MakeLabel(this, FBottomBar, u"lbPlace", Scaled(6), Scaled(150), Scaled(18));
   FSize = MakeLabel(this, FBottomBar, u"lbSize", Scaled(162), Scaled(90), Scaled(18));
   FZOrder = MakeLabel(this, FBottomBar, u"lbZOrder", Scaled(258), Scaled(40), Scaled(18));
-  FScreenIndex = MakeOwned<TZRLComboBox>(this).release();
-  FScreenIndex->SetName(u"cbScreenIndex");
-  FScreenIndex->SetParent(FBottomBar);
-  FScreenIndex->SetAlign(alRight);
+  FScreenIndex = MakeControl<TZRLComboBox>(this, u"cbScreenIndex", FBottomBar, alRight);
   FScreenIndex->SetWidth(Scaled(80));
   FScreenIndex->SetMode(cbmList);
   FScreenIndex->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbScreenIndexSelect>(this);
-  FViewMode = MakeOwned<TZRLComboBox>(this).release();
-  FViewMode->SetName(u"cbViewMode");
-  FViewMode->SetParent(FBottomBar);
-  FViewMode->SetAlign(alRight);
+  FViewMode = MakeControl<TZRLComboBox>(this, u"cbViewMode", FBottomBar, alRight);
   FViewMode->SetWidth(Scaled(130));
   FViewMode->SetMode(cbmList);
   FViewMode->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::cbViewModeSelect>(this);
 
-  FWarnings = MakeOwned<TZRLTreeList>(this).release();
-  FWarnings->SetName(u"tlWarnings");
-  FWarnings->SetParent(APanel);
-  FWarnings->SetAlign(alBottom);
-  FWarnings->OptionsView()->Columns()->SetVisible(false);
+  FWarnings = MakeControl<TZRLTreeList>(this, u"tlWarnings", APanel, alBottom);
   FWarnings->OptionsView()->Nodes()->SetImages(images);
   PlainList(FWarnings);
   FWarnings->SetVisible(false);
 
-  FDesignDesktop = MakeOwned<TKVXDesignDesktop>(this).release();
-  FDesignDesktop->SetName(u"DesignDesktop");
-  FDesignDesktop->SetParent(APanel);
-  FDesignDesktop->SetAlign(alClient);
+  FDesignDesktop = MakeControl<TKVXDesignDesktop>(this, u"DesignDesktop", APanel, alClient);
   FDesignDesktop->SetResourceCollection(FResources->acResourceCollection());
   FDesignDesktop->SetComponentsBar(FComponents);
   FDesignDesktop->OnViewChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopViewChanged>(this);
@@ -427,10 +401,7 @@ void TfrmThemeEditorMain::LayoutViewBar(TWinControl* ABar) {
 }
 
 void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
-  auto* bar = MakeOwned<TZRLPanel>(this).release();
-  bar->SetName(u"pnlMagnifierBar");
-  bar->SetParent(APanel);
-  bar->SetAlign(alTop);
+  auto* bar = MakeControl<TZRLPanel>(this, u"pnlMagnifierBar", APanel, alTop);
   bar->SetHeight(Scaled(26));
   FMagnifierZoom = MakeOwned<TZRLSpinEdit>(this).release();
   FMagnifierZoom->SetName(u"seZoom");
@@ -447,10 +418,7 @@ void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
   FMagnifierCells->SetCaption(u"Grid lines");
   FMagnifierCells->SetChecked(true);
   FMagnifierCells->OnClick = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierSettingsChange>(this);
-  FMagnifier = MakeOwned<TZRLMagnifierGlass>(this).release();
-  FMagnifier->SetName(u"MagnifierGlass");
-  FMagnifier->SetParent(APanel);
-  FMagnifier->SetAlign(alClient);
+  FMagnifier = MakeControl<TZRLMagnifierGlass>(this, u"MagnifierGlass", APanel, alClient);
 }
 
 // ---- Start-up and shutdown -----------------------------------------------------------------------
