@@ -2778,7 +2778,12 @@ class TEditorRun {
     FPid = result.Started ? result.ProcessId : 0;
   }
   ~TEditorRun() {
-    if (FPid > 0) ::kill(FPid, SIGTERM);
+    if (FPid > 0) {
+      ::kill(FPid, SIGTERM);
+      // Gone before the next test shows its windows on this display: a window left behind could
+      // take the focus from them.
+      WaitFor([this] { return ::kill(FPid, 0) != 0; });
+    }
     std::error_code ignored;
     fs::remove_all(FFolder, ignored);
   }
