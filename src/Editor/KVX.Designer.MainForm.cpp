@@ -518,16 +518,7 @@ void TfrmThemeEditorMain::LoadLanguage() {
     ChooseLanguage();
 }
 
-void TfrmThemeEditorMain::ChooseLanguage() {
-  // Until the language dialog is here, the first start takes the user's language, else English,
-  // from the files of the language folder.
-  TOwned<TZRLStringList> files = MakeOwned<TZRLStringList>();
-  zrEnumLanguageFiles(files.get());
-  UnicodeString chosen;
-  for (int32_t i = 0; i < files->Count(); ++i)
-    if (chosen.empty() || files->GetString(i) == u"English.lng") chosen = files->GetString(i);
-  if (!chosen.empty()) zrLocalization()->LoadFromFile(chosen);
-}
+void TfrmThemeEditorMain::ChooseLanguage() { TZRLLanguageDialog::Execute(Handle()); }
 
 void TfrmThemeEditorMain::Localize() {
   TZRLLocalizableForm::Localize();

@@ -185,7 +185,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   virtual int32_t AskUser(std::u16string_view AText, int32_t AFlags);
   // An error the user must see (the settings file not written, a project that did not open).
   virtual void ShowError(std::u16string_view AText);
-  // No language file named or found: the user picks one (the first start).
+  // No language file named or found: the user picks one in the language dialog (the first start).
   virtual void ChooseLanguage();
   // Where the settings, the layout, the languages and the help live: beside the program.
   virtual TKVXEditorFiles GetEditorFiles();
