@@ -310,6 +310,15 @@ void TfrmThemeEditorMain::CreatePanels() {
   FStructure->OnKeyDown = TKeyEvent::Bind<&TfrmThemeEditorMain::tlStructureKeyDown>(this);
   FStructureSearch->SetFocusControl(FStructure);
 
+  FObjectInspector = MakeControl<TZRLObjectInspector>(this, u"ObjectInspector", FInspectorPanel, alClient);
+  FObjectInspector->OptionsBehavior()->SetAllowExpressions(true);
+  FObjectInspector->SetSearchBox(true);
+  FObjectInspector->SetSearchBoxTextHint(u"Type here to start search");
+  FObjectInspector->SetOnPropertyChanging(
+      TZRLObjectInspectorPropertyChangingEvent::Bind<&TfrmThemeEditorMain::ObjectInspectorPropertyChanging>(this));
+  FObjectInspector->SetOnPropertyAdd(
+      TZRLObjectInspectorPropertyAddEvent::Bind<&TfrmThemeEditorMain::ObjectInspectorPropertyAdd>(this));
+
   FHistory = MakeControl<TZRLTreeList>(this, u"tlHistory", FHistoryPanel, alClient);
   FHistory->OptionsView()->Nodes()->SetImages(FResources->ImageList(isImages, 96, false));
   PlainList(FHistory);
@@ -759,7 +768,12 @@ void TfrmThemeEditorMain::OnUpgraded(int32_t, int32_t) {
 
 void TfrmThemeEditorMain::OnHistoryChanged() {
   if (!FProject || FDestroying) return;
-  if (FProject->History()->InProcess()) PopulateStructure();
+  if (FProject->History()->InProcess()) {
+    PopulateStructure();
+    FObjectInspector->ReloadData();
+  } else {
+    FObjectInspector->Invalidate();
+  }
   FDesignDesktop->FullRefresh();
   UpdateEditActions();
 }
@@ -994,6 +1008,7 @@ void TfrmThemeEditorMain::DesignDesktopSelectionChanged(TObject*) {
   } else {
     FInspectorPanel->SetCaption(FObjectInspectorCaption);
   }
+  FObjectInspector->SetInspectedObject(selected);
 }
 
 void TfrmThemeEditorMain::tlStructureSelectionChanged(TObject*) {
@@ -1034,11 +1049,28 @@ void TfrmThemeEditorMain::DesignModifiedHandler(TObject*) {
 // ---- The inspector's edits -----------------------------------------------------------------------
 
 void TfrmThemeEditorMain::RecordPropertyChange(const UnicodeString& APropPath, const Variant& AValue, bool ASetElement,
-                                               bool& AAllow) {
+                                               bool& AAllow, bool AReplacesObject) {
   AAllow = false;
+  TComponent* inspected = FObjectInspector->InspectedObject();
+  // Rows of an object the command frees would be left pointing at it: they go first, and come back
+  // for the new object after.
+  if (AReplacesObject) FObjectInspector->SetInspectedObject(nullptr);
+  TScopeExit again([&] {
+    if (AReplacesObject) FObjectInspector->SetInspectedObject(inspected);
+  });
   FDesignDesktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(FDesignDesktop, APropPath, AValue).release());
   // The set's own row shows its elements as text.
-  if (ASetElement) FInspectorPanel->Invalidate();
+  if (ASetElement) FObjectInspector->Invalidate();
+}
+
+void TfrmThemeEditorMain::ObjectInspectorPropertyChanging(TObject*, TObject*, PPropInfo, TZRLPropertyEditor* AProperty,
+                                                          const Variant& AValue, bool& AAllow) {
+  RecordPropertyChange(AProperty->FullName(), AValue, Cast<TZRLSetSubPropertyEditor>(AProperty) != nullptr, AAllow,
+                       Cast<TZRLObjectPropertyEditor>(AProperty) != nullptr);
+}
+
+void TfrmThemeEditorMain::ObjectInspectorPropertyAdd(TObject*, TObject* AObject, PPropInfo APropInfo, bool& AAllow) {
+  AAllow = ShowsProperty(AObject, APropInfo->Name);
 }
 
 bool TfrmThemeEditorMain::ShowsProperty(TObject* AObject, std::u16string_view APropName) const {

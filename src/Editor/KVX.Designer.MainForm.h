@@ -23,6 +23,7 @@
 #include "WQB/WQB.RecentList.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.MagnifierGlass.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SearchBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SpinEdit.h"
@@ -127,7 +128,10 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   // An edit of the property at the dotted path APropPath of the inspected object: recorded as a
   // command and run through the desktop, never written directly (AAllow false). ASetElement: the
   // edit was one element of a set, whose parent row shows the set's text.
-  void RecordPropertyChange(const UnicodeString& APropPath, const Variant& AValue, bool ASetElement, bool& AAllow);
+  // AReplacesObject: the property holds an object the command replaces (a drawable, a list, a font):
+  // the inspector lets its rows of the old one go before the command frees it.
+  void RecordPropertyChange(const UnicodeString& APropPath, const Variant& AValue, bool ASetElement, bool& AAllow,
+                            bool AReplacesObject = false);
   // Whether the inspector lists the property APropName of AObject: while the root view is focused
   // in the structure, only its five screen-wide properties.
   bool ShowsProperty(TObject* AObject, std::u16string_view APropName) const;
@@ -164,6 +168,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TZRLSpinEdit* seZoom() const noexcept { return FMagnifierZoom; }
   TZRLCheckBox* cbMagnifierCells() const noexcept { return FMagnifierCells; }
   TZRLMagnifierGlass* MagnifierGlass() const noexcept { return FMagnifier; }
+  TZRLObjectInspector* ObjectInspector() const noexcept { return FObjectInspector; }
   TDockSite* dsMain() const noexcept { return FDockSite; }
   TDockManager* DockingManager() const noexcept { return FDockManager; }
   TZRLPanel* pnlToolbar() const noexcept { return FToolbar; }
@@ -239,6 +244,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void DesignModifiedHandler(TObject* Sender);
   void MagnifierSettingsChange(TObject* Sender);
   void DropTargetDrop(TObject* Sender);
+  void ObjectInspectorPropertyChanging(TObject* Sender, TObject* AObject, PPropInfo APropInfo,
+                                       TZRLPropertyEditor* AProperty, const Variant& AValue, bool& AAllow);
+  void ObjectInspectorPropertyAdd(TObject* Sender, TObject* AObject, PPropInfo APropInfo, bool& AAllow);
 
   friend class TKVXDesignDesktopSwitchToViewCommand;
 
@@ -292,6 +300,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TZRLTreeList* FStructure = nullptr;
   TZRLTreeList* FHistory = nullptr;
   TZRLMagnifierGlass* FMagnifier = nullptr;
+  TZRLObjectInspector* FObjectInspector = nullptr;
   TZRLSpinEdit* FMagnifierZoom = nullptr;
   TZRLCheckBox* FMagnifierCells = nullptr;
   TZRLFileDialog* FFileDialog = nullptr;

@@ -13,6 +13,7 @@
 
 ZRL_IMPLEMENT_CLASS(TKVXStructureNode)
 ZRL_IMPLEMENT_CLASS(TKVXDesignDesktopSwitchToViewCommand)
+ZRL_IMPLEMENT_CLASS(TKVXDesignDesktopObjectProperty, IZRLPropertyEditorDialog, IZRLPropertyEditorSubProperties)
 
 // ---- TKVXStructureNode ---------------------------------------------------------------------------
 
@@ -98,6 +99,17 @@ void TKVXStructureHelper::Populate(TZRLTreeList* AList, TKVXBaseControl* AView, 
     throw;
   }
   engine->EndUpdate();
+}
+
+// ---- TKVXDesignDesktopObjectProperty -------------------------------------------------------------
+
+void TKVXDesignDesktopObjectProperty::GetProperties(const TZRLPropertyEditorSubPropertiesProc&) {}
+
+void TKVXDesignDesktopObjectProperty::Run(TWQBHistoryCustomCommand* ACommand) {
+  TOwned<TWQBHistoryCustomCommand> command(ACommand);
+  auto* window = Application() ? Cast<TfrmThemeEditorMain>(Application()->MainForm()) : nullptr;
+  if (window == nullptr) throw EInvalidOperation(u"The editor's window is not there");
+  window->DesignDesktop()->Run(command.release());
 }
 
 // ---- TKVXDesignDesktopSwitchToViewCommand --------------------------------------------------------

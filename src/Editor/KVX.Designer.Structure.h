@@ -9,6 +9,7 @@
 #include "Editor/KVX.Designer.Commands.h"
 #include "Platform/System/Types.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.PropertyEditors.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Types.h"
 
 class TZRLTreeList;
@@ -40,6 +41,25 @@ class TKVXStructureHelper {
   static void Populate(TZRLTreeList* AList, TKVXBaseControl* AView, std::u16string_view ASearchString);
   // The picture of AControl's class or of its nearest ancestor in the table; 1 for any other view.
   static int32_t GetImageIndex(const TKVXBaseControl* AControl);
+};
+
+// The base of the designer's property editors (drawables, colours, lists): a dialog edits the value
+// (Edit, for the descendant), the row has no children, and every change runs as a history command
+// through the main window's design desktop.
+class TKVXDesignDesktopObjectProperty : public TZRLObjectPropertyEditor,
+                                        public virtual IZRLPropertyEditorDialog,
+                                        public virtual IZRLPropertyEditorSubProperties {
+  ZRL_CLASS(TKVXDesignDesktopObjectProperty, TZRLObjectPropertyEditor)
+
+ public:
+  using TZRLObjectPropertyEditor::TZRLObjectPropertyEditor;
+
+  // No child rows.
+  void GetProperties(const TZRLPropertyEditorSubPropertiesProc& AProc) override;
+
+  // The main window's desktop runs ACommand (taking it over); EInvalidOperation "The editor's
+  // window is not there" without one.
+  static void Run(TWQBHistoryCustomCommand* ACommand);
 };
 
 // The view switch bound to the main window: the desktop saves the shown view and loads the held

@@ -3,7 +3,11 @@
 #include "Editor/KVX.Designer.Helper.h"
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/Object.h"
+#include "ThemeEditor/KVX.Skin.ListViews.h"
+#include "ThemeEditor/KVX.Skin.PageViews.h"
+#include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ThemeEditor/KVX.SkinModel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.PropertyEditors.h"
 #include "ZRL/UI/Controls/ZRL.UIControlsLibrary.h"
 
 // The palette bar's pictures and the views' glyphs (res/editor).
@@ -14,6 +18,11 @@ void InitializeEditor(TWindowBackend* ABackend) {
   InitializeSkinModelUnits();
   RegisterResourceModule(EditorResources());
   InitializeDesignerHelper();
+  // What the designer never shows in the inspector.
+  TZRLPropertyEditors::Hide(TKVXBaseControl::StaticClass(), {u"Name", u"Tag", u"ID"});
+  TZRLPropertyEditors::Hide(TKVXSkinnedLabel::StaticClass(), u"AllowFading");
+  TZRLPropertyEditors::Hide(TKVXSkinnedListViewItem::StaticClass(), {u"Skin", u"Bindings", u"Enabled", u"PlaceInfo"});
+  TZRLPropertyEditors::Hide(TKVXSkinnedPager::StaticClass(), {u"RowCount", u"ID"});
 }
 
 void FinalizeEditor() {

@@ -362,4 +362,42 @@ TEST_F(MainWindow, SettingsKeysRangesAndAFailingWrite) {
   std::filesystem::remove(FFolder.Path() / "ThemeEditor.ini");
 }
 
+// The inspector shows the desktop's selection; a value typed into a row is a command of the
+// history, never a write of its own; with the screen's root view focused only its screen-wide
+// properties are listed.
+TEST_F(MainWindow, TheInspectorShowsTheSelectionAndItsEditsAreCommands) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  TZRLObjectInspector* inspector = FWindow->ObjectInspector();
+  TKVXSkinnedLabel* label = FindLabel(desktop->View());
+  ASSERT_NE(label, nullptr);
+  desktop->SetSelectedObject(label);
+  EXPECT_EQ(inspector->InspectedObject(), label);
+  Project()->History()->Clear();
+  const int32_t before = label->TextSize();
+  TZRLObjectInspectorNode* row = inspector->FindItem(u"TextSize");
+  ASSERT_NE(row, nullptr);
+  row->PropertyEditor()->SetValue(IntToStr(before + 7));
+  EXPECT_EQ(label->TextSize(), before + 7);
+  EXPECT_EQ(Project()->History()->UndoActionCount(), 1);
+  FWindow->acUndo()->Execute();
+  EXPECT_EQ(label->TextSize(), before);
+  // Hidden everywhere: the views' Name, Tag and ID.
+  EXPECT_EQ(inspector->FindItem(u"ID"), nullptr);
+  EXPECT_EQ(inspector->FindItem(u"Tag"), nullptr);
+  // The root view, focused in the structure.
+  TZRLTreeList* tree = FWindow->tlStructure();
+  tree->SetFocusedNode(tree->RootNode()->GetChildren(0));
+  desktop->SetSelectedObject(desktop->View());
+  inspector->ReloadData();
+  TZRLTreeListNode* rows = inspector->Inspector()->RootNode();
+  ASSERT_GT(rows->ChildrenCount(), 0);
+  for (int32_t i = 0; i < rows->ChildrenCount(); ++i) {
+    const UnicodeString name = rows->GetChildren(i)->Caption();
+    EXPECT_TRUE(name == u"ActivePageIndex" || name == u"Glyphs" || name == u"DragSortAreaSize" ||
+                name == u"ShowAddButtonAtTopOfList" || name == u"Skin")
+        << Narrow(name);
+  }
+}
+
 }  // namespace
