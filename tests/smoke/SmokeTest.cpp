@@ -2757,7 +2757,10 @@ namespace {
 // and given the first start's settings as scripts/run gives them; ended with the test.
 class TEditorRun {
  public:
-  TEditorRun() : FFolder(fs::temp_directory_path() / ("editor-smoke-" + std::to_string(::getpid()))) {
+  TEditorRun()
+      : FFolder(fs::temp_directory_path() / ("editor-smoke-" + std::to_string(::getpid()))),
+        FWatchDisplay(XOpenDisplay(nullptr)) {
+    if (FWatchDisplay) FManaged.emplace(FWatchDisplay);
     fs::remove_all(FFolder);
     fs::create_directories(FFolder);
     const fs::path built = fs::path(EDITOR_PATH).parent_path();
@@ -2777,13 +2780,12 @@ class TEditorRun {
         {u"/bin/sh", u"-c", UTF8ToString("cd '" + FFolder.string() + "' && exec ./ThemeEditor")}, options);
     FPid = result.Started ? result.ProcessId : 0;
   }
+  // The next test starts on a screen without the editor: the program has gone, and a window manager
+  // has let go of its windows.
   ~TEditorRun() {
-    if (FPid > 0) {
-      ::kill(FPid, SIGTERM);
-      // Gone before the next test shows its windows on this display: a window left behind could
-      // take the focus from them.
-      WaitFor([this] { return ::kill(FPid, 0) != 0; });
-    }
+    if (FPid > 0 && ::kill(FPid, SIGTERM) == 0) WaitFor([this] { return ::kill(FPid, 0) != 0; });
+    if (FManaged) FManaged->WaitUntilLetGo();
+    if (FWatchDisplay) XCloseDisplay(FWatchDisplay);
     std::error_code ignored;
     fs::remove_all(FFolder, ignored);
   }
@@ -2794,6 +2796,8 @@ class TEditorRun {
 
  private:
   fs::path FFolder;
+  Display* FWatchDisplay;
+  std::optional<TManagedWindowsWatch> FManaged;
   int32_t FPid = 0;
   bool FSettingsWritten = false;
 };
