@@ -12,6 +12,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -284,6 +285,14 @@ class TTextThread {
 };
 
 TTextThread& TextThread() {
+  // The process's first thread keeps its state until the process ends: exit handlers and static
+  // destructors (a registry releasing what is still linked to it) may lay out text after that
+  // thread's thread-local objects have ended. Other threads' states end with them.
+  thread_local const bool first = ::gettid() == ::getpid();
+  if (first) {
+    static TTextThread* const firstState = new TTextThread;
+    return *firstState;
+  }
   thread_local TTextThread state;
   return state;
 }
