@@ -4,6 +4,7 @@
 
 #include "Platform/System/ClassRegistry.h"
 #include "Platform/System/Object.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPicker.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.DropDown.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
@@ -23,12 +24,12 @@
 namespace {
 
 // What streams may name.
-std::array<TClass, 14> UIControlsClasses() {
+std::array<TClass, 15> UIControlsClasses() {
   return {TZRLEdit::StaticClass(),       TZRLDropDown::StaticClass(),    TZRLPanel::StaticClass(),
           TZRLSearchEdit::StaticClass(), TZRLGroupBox::StaticClass(),    TZRLSlider::StaticClass(),
           TZRLTabControl::StaticClass(), TZRLPageControl::StaticClass(), TZRLPageControlPage::StaticClass(),
           TZRLScrollBox::StaticClass(),  TZRLSpinEdit::StaticClass(),    TZRLComboBox::StaticClass(),
-          TZRLImageComboBox::StaticClass(), TZRLObjectInspector::StaticClass()};
+          TZRLImageComboBox::StaticClass(), TZRLObjectInspector::StaticClass(), TZRLColorPicker::StaticClass()};
 }
 
 }  // namespace
