@@ -105,7 +105,11 @@ bool TZRLColorPickerDialog::Execute(TAlphaColor& AColor, bool AAllowEditAlpha, H
   TOwned<TZRLColorPickerDialog> dialog = TZRLForm::CreateDialog<TZRLColorPickerDialog>(AOwnerWnd);
   dialog->SetCaption(ACaption.empty() ? UnicodeString(u"Color") : ACaption);
   dialog->Prepare(AColor, AAllowEditAlpha, std::move(AOnApply));
-  return dialog->ShowModal() == mrOk;
+  if (dialog->ShowModal() == mrOk) return true;
+  // Esc and the window's close end the dialog without its Cancel button: the restore runs here (a
+  // second time after the button does nothing).
+  dialog->DoCancel(nullptr);
+  return false;
 }
 
 bool TZRLColorPickerDialog::Execute(TAlphaColor& AColor, HWND AOwnerWnd, const UnicodeString& ACaption) {

@@ -52,11 +52,12 @@ class TZRLColorPickerDialog : public TZRLCustomInputDialog {
   // variable (kept until the dialog goes), alpha editing and the apply procedure.
   void Prepare(TAlphaColor& AColor, bool AAllowEditAlpha, TZRLColorPickerApplyProc AOnApply);
 
+  // With an apply procedure, a colour changed by Apply goes back and the caller hears it; once.
+  void DoCancel(TObject* Sender) override;
+
  protected:
   void AfterCreate() override;
   void CreateControls() override;
-  // With an apply procedure, a colour changed by Apply goes back and the caller hears it.
-  void DoCancel(TObject* Sender) override;
   void PlaceControls(TRect& R) override;
 
  private:

@@ -274,6 +274,7 @@ void TZRLFontPickerDialog::DoApply(TObject* Sender) {
 void TZRLFontPickerDialog::DoCancel(TObject* Sender) {
   inherited::DoCancel(Sender);
   if (!FOnApply || !FHasBeenApplied || !FFont) return;
+  FHasBeenApplied = false;
   FFont->Assign(FFontOriginal.get());
   FOnApply();
 }
@@ -281,5 +282,9 @@ void TZRLFontPickerDialog::DoCancel(TObject* Sender) {
 bool TZRLFontPickerDialog::Execute(TFont* AFont, HWND AOwnerWnd, TZRLFontPickerApplyProc AOnApply) {
   TOwned<TZRLFontPickerDialog> dialog = TZRLForm::CreateDialog<TZRLFontPickerDialog>(AOwnerWnd);
   dialog->Prepare(AFont, std::move(AOnApply));
-  return dialog->ShowModal() == mrOk;
+  if (dialog->ShowModal() == mrOk) return true;
+  // Esc and the window's close end the dialog without its Cancel button: the restore runs here (a
+  // second time after the button does nothing).
+  dialog->DoCancel(nullptr);
+  return false;
 }

@@ -75,10 +75,11 @@ class TZRLFontPickerDialog : public TZRLCustomInputDialog {
   // The colour the colour button shows, as its glyph; remade after a change of colour or size.
   void UpdateColorSwatch();
 
+  // After an Apply, the font as it came, and the apply procedure again; once.
+  void DoCancel(TObject* Sender) override;
+
  protected:
   void CreateControls() override;
-  // After an Apply, the font as it came, and the apply procedure again.
-  void DoCancel(TObject* Sender) override;
   void PlaceControls(TRect& R) override;
 
  private:
