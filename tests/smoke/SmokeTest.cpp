@@ -28,6 +28,7 @@
 #include "Platform/System/Unicode.h"
 #include "Xwd.h"
 #include "gallery/DialogsScene.h"
+#include "gallery/PickersScene.h"
 #include "gallery/Scenes.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Support/SelectionPeer.h"
@@ -2894,5 +2895,128 @@ TEST_F(Smoke, EditorStartsWithTheTemplateOnTheDeviceFrameAt96And144Dpi) {
     const uint32_t leftCaption = shot.Pixel(client.Left + scaled(150), client.Top + scaled(88));
     const uint32_t rightCaption = shot.Pixel(client.Right - scaled(80), client.Top + scaled(88));
     EXPECT_EQ(leftCaption, rightCaption);
+TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFontNamesInTheirOwnFaces) {
+  using namespace PickersScene;
+  const auto press = [this](KeySym ASym) {
+    const KeyCode key = XKeysymToKeycode(FDisplay, ASym);
+    XTestFakeKeyEvent(FDisplay, key, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, key, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  };
+  const auto channels = [](uint32_t APixel) {
+    return std::array<int32_t, 3>{static_cast<int32_t>((APixel >> 16) & 0xFF), static_cast<int32_t>((APixel >> 8) & 0xFF),
+                                  static_cast<int32_t>(APixel & 0xFF)};
+  };
+  for (const bool night : {false, true}) {
+    const std::string skin = night ? "night" : "day";
+    SCOPED_TRACE(skin);
+    TGalleryRun gallery(Name, night ? "night" : "");
+    ASSERT_TRUE(gallery.Shown());
+    for (size_t i = 0; i < std::size(DPIs); ++i) {
+      const std::string index = std::to_string(i);
+      const int32_t dpi = DPIs[i];
+      SCOPED_TRACE(dpi);
+      // ---- The colour dialog, on opaque red ----
+      ASSERT_TRUE(gallery.WaitForReport("color shown " + index + " FFFF0000")) << "the dialog did not show red";
+      auto forms = gallery.SceneForms("control");
+      ASSERT_EQ(forms.size(), 2 * i + 1);
+      const auto& color = forms[2 * i];
+      EXPECT_EQ(color.DPI, dpi);
+      const TRect gamut = color.Places.at("Gamut"), preview = color.Places.at("Preview");
+      const TRect lastCell = color.Places.at("LastCell"), firstCell = color.Places.at("FirstCell");
+      TScreenshot shot = Screenshot("pickers-color-" + skin + "-" + std::to_string(dpi));
+      // The gamut's hue runs across its columns: red, yellow, green, cyan, blue along its top.
+      const int32_t w = gamut.Width();
+      const struct {
+        double Share;
+        std::array<bool, 3> High;
+      } hues[] = {{0.04, {true, false, false}},
+                  {1.0 / 6, {true, true, false}},
+                  {1.0 / 3, {false, true, false}},
+                  {0.5, {false, true, true}},
+                  {2.0 / 3, {false, false, true}}};
+      for (const auto& hue : hues) {
+        const auto c = channels(shot.Pixel(gamut.Left + static_cast<int32_t>(hue.Share * w), gamut.Top + 3));
+        for (int k = 0; k < 3; ++k) {
+          if (hue.High[k])
+            EXPECT_GE(c[k], 0xE0) << hue.Share << " channel " << k;
+          else
+            EXPECT_LE(c[k], 0x70) << hue.Share << " channel " << k;
+        }
+      }
+      EXPECT_EQ(shot.Pixel(Center(preview).X, Center(preview).Y), 0xFFFF0000u) << "the preview is not red";
+      // The palette's last cell is None: the hatch, no colour, and no tints below it.
+      const auto none = channels(shot.Pixel(Center(lastCell).X, Center(lastCell).Y));
+      EXPECT_TRUE(none[0] == none[1] && none[1] == none[2]) << "the last cell shows a colour";
+      const int32_t below = lastCell.Bottom + lastCell.Height() / 2 + 2;
+      EXPECT_NE(shot.Pixel(Center(firstCell).X, below), shot.Pixel(lastCell.Right + 8, below)) << "the first colour has tints";
+      EXPECT_EQ(shot.Pixel(Center(lastCell).X, below), shot.Pixel(lastCell.Right + 8, below)) << "the None cell has tints";
+
+      // 80 typed over the A field (its text selected, the value decimal): translucent red over the
+      // hatch.
+      press(XK_8);
+      press(XK_0);
+      ASSERT_TRUE(gallery.WaitForReport("color " + index + " 50FF0000")) << "typing reached no field";
+      shot = Screenshot("pickers-alpha-" + skin + "-" + std::to_string(dpi));
+      std::set<uint32_t> seen;
+      for (int32_t y = preview.Top + 1; y < preview.Bottom - 1; ++y)
+        for (int32_t x = preview.Left + 1; x < preview.Right - 1; ++x) seen.insert(shot.Pixel(x, y));
+      EXPECT_EQ(seen.size(), 2u) << "the preview shows no hatch under the colour";
+      for (const uint32_t pixel : seen) {
+        const auto c = channels(pixel);
+        EXPECT_GT(c[0], c[1]) << std::hex << pixel;
+        EXPECT_EQ(c[1], c[2]) << std::hex << pixel;
+        EXPECT_NE(pixel, 0xFFFF0000u);
+      }
+      press(XK_Return);
+      ASSERT_TRUE(gallery.WaitForReport("color result " + index + " 1 50FF0000")) << "Enter did not apply and close";
+
+      // ---- The font dialog ----
+      ASSERT_TRUE(gallery.WaitForReport("font shown " + index)) << "the font dialog did not show";
+      forms = gallery.SceneForms("control");
+      ASSERT_EQ(forms.size(), 2 * i + 2);
+      const auto& font = forms[2 * i + 1];
+      EXPECT_EQ(font.DPI, dpi);
+      shot = Screenshot("pickers-font-" + skin + "-" + std::to_string(dpi));
+      // The ink of each name: from its first to its last column that differs from the row's end.
+      std::map<size_t, std::vector<std::pair<std::string, int32_t>>> widthsByLength;
+      for (const auto& [name, row] : font.Places) {
+        if (name.rfind("row:", 0) != 0) continue;
+        const uint32_t background = shot.Pixel(row.Right - 2, Center(row).Y);
+        int32_t left = row.Right, right = row.Left;
+        for (int32_t y = row.Top + 1; y < row.Bottom - 1; ++y)
+          for (int32_t x = row.Left; x < row.Right - 2; ++x)
+            if (shot.Pixel(x, y) != background) {
+              left = std::min(left, x);
+              right = std::max(right, x);
+            }
+        if (right > left) widthsByLength[name.size() - 4].push_back({name, right - left});
+      }
+      bool differ = false;
+      for (const auto& [length, widths] : widthsByLength)
+        for (size_t a = 0; a < widths.size(); ++a)
+          for (size_t b = a + 1; b < widths.size(); ++b)
+            if (std::abs(widths[a].second - widths[b].second) > 2) differ = true;
+      EXPECT_TRUE(differ) << "no two names of one length differ in width: one typeface for all";
+      // The sample: ink in the chosen dark red on the sample's background.
+      const TRect sample = font.Places.at("Sample");
+      const uint32_t paper = shot.Pixel(sample.Left + 3, sample.Top + 3);
+      int32_t ink = 0, top = sample.Bottom, bottom = sample.Top;
+      for (int32_t y = sample.Top + 2; y < sample.Bottom - 2; ++y)
+        for (int32_t x = sample.Left + 2; x < sample.Right - 2; ++x) {
+          const auto c = channels(shot.Pixel(x, y));
+          if (c[0] > 0x60 && c[0] < 0xA0 && c[1] < 0x20 && c[2] < 0x20) {
+            ++ink;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+          }
+        }
+      EXPECT_NE(paper, 0u);
+      EXPECT_GT(ink, 40) << "no sample in the chosen colour";
+      // 20 points is about 27 pixels at 96 DPI: "Sample" reaches at least half of it.
+      EXPECT_GE(bottom - top, 13 * dpi / 96) << "the sample is not in the chosen size";
+      press(XK_Escape);
+      ASSERT_TRUE(gallery.WaitForReport("font result " + index + " 0")) << "Esc did not close the font dialog";
+    }
   }
 }

@@ -543,9 +543,41 @@ void DrawLine(cairo_t* ACr, const TRealizedFont& AFont, const TLineDraw& ALine, 
 
 // ---- Faces ----
 
+namespace {
+
+// The installed family of that name, as fontconfig spells it (case ignored); empty when there is
+// none.
+UnicodeString InstalledFamily(std::u16string_view AName) {
+  if (AName.empty()) return {};
+  const std::string name = UTF8Encode(AName);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  UnicodeString found;
+  for (int i = 0; fonts && i < fonts->nfont && found.empty(); ++i)
+    for (int n = 0;; ++n) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) != FcResultMatch || !family) break;
+      const UnicodeString candidate = UTF8ToString(reinterpret_cast<const char*>(family));
+      if (SameAsciiText(candidate, AName)) {
+        found = candidate;
+        break;
+      }
+    }
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+}  // namespace
+
 UnicodeString FontFamilyOfFace(std::u16string_view AFaceName) {
   for (const TFaceEntry& entry : kFaceTable)
     if (SameAsciiText(entry.Face, AFaceName)) return UnicodeString(entry.Family);
+  // A name of an installed family (the font dialog lists them) is drawn in that family.
+  if (UnicodeString family = InstalledFamily(AFaceName); !family.empty()) return family;
   return UnicodeString(kFallbackFamily);
 }
 

@@ -26,8 +26,8 @@ struct TEXTMETRIC {
   uint8_t tmStruckOut = 0;
 };
 
-// The installed family a face name stands for (the table of docs/drawing.md); DejaVu Sans for any
-// name the table does not know.
+// The installed family a face name stands for (the table of docs/drawing.md), else the installed
+// family of that very name; DejaVu Sans for any other name.
 UnicodeString FontFamilyOfFace(std::u16string_view AFaceName);
 // The family fontconfig actually chose for a font handle; empty for a handle that is no font.
 UnicodeString RealizedFontFamily(HFONT AFont);

@@ -69,7 +69,8 @@ TEST(TextFonts, FaceNamesRealiseToTheirFamilies) {
   };
   for (const TCase& c : {TCase{u"Segoe UI", u"Open Sans"}, TCase{u"Tahoma", u"DejaVu Sans"},
                          TCase{u"MS Sans Serif", u"DejaVu Sans"}, TCase{u"arial", u"Liberation Sans"},
-                         TCase{u"Courier New", u"Liberation Mono"}, TCase{u"No Such Face 123", u"DejaVu Sans"}}) {
+                         TCase{u"Courier New", u"Liberation Mono"}, TCase{u"No Such Face 123", u"DejaVu Sans"},
+                         TCase{u"dejavu serif", u"DejaVu Serif"}, TCase{u"Liberation Serif", u"Liberation Serif"}}) {
     LOGFONT lf;
     lf.lfHeight = -12;
     lf.lfFaceName = c.Face;

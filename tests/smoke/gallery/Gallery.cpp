@@ -37,6 +37,7 @@
 #include "InspectorScene.h"
 #include "ContainersScene.h"
 #include "DialogsScene.h"
+#include "PickersScene.h"
 #include "DockScene.h"
 #include "DropDownsScene.h"
 #include "SkinDesktopScene.h"
@@ -1590,7 +1591,7 @@ int main(int argc, char** argv) {
                        DropDownsScene::Name + ", " + SkinDesktopScene::Name + ", " + ContainersScene::Name + ", " +
                        CombosScene::Name + ", " + TreeListScene::Name + ", " + TreeListEditingScene::Name + ", " +
                        DockScene::Name + ", " +
-                       DialogsScene::Name + ", " + InspectorScene::Name;
+                       DialogsScene::Name + ", " + InspectorScene::Name + ", " + PickersScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1609,7 +1610,7 @@ int main(int argc, char** argv) {
                        scene == DropDownsScene::Name || scene == SkinDesktopScene::Name ||
                        scene == ContainersScene::Name || scene == CombosScene::Name ||
                        scene == TreeListScene::Name || scene == TreeListEditingScene::Name || scene == DockScene::Name ||
-                       scene == DialogsScene::Name || scene == InspectorScene::Name;
+                       scene == DialogsScene::Name || scene == InspectorScene::Name || scene == PickersScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1617,7 +1618,7 @@ int main(int argc, char** argv) {
   try {
     TX11Backend backend;
     // The program's whole start, on the display; the skins, pictures, forms, drop, buttons, menu,
-    // edits, compound, formatted, memo, drop-downs, combos, tree list, tree list editing, dialogs and inspector scenes need the UI controls' (whose framework's
+    // edits, compound, formatted, memo, drop-downs, combos, tree list, tree list editing, dialogs, inspector and pickers scenes need the UI controls' (whose framework's
     // built-in skins give the drop scene its day and night looks).
     const bool uiOnly = scene == SkinsScene::Name || scene == PicturesScene::Name || scene == FormsScene::Name ||
                         scene == DropScene::Name || scene == ButtonsScene::Name || scene == MenuScene::Name ||
@@ -1625,7 +1626,7 @@ int main(int argc, char** argv) {
                         scene == MemoScene::Name || scene == DropDownsScene::Name || scene == ContainersScene::Name ||
                         scene == CombosScene::Name || scene == TreeListScene::Name ||
                         scene == TreeListEditingScene::Name || scene == DialogsScene::Name ||
-                        scene == InspectorScene::Name;
+                        scene == InspectorScene::Name || scene == PickersScene::Name;
     // The desktop scenes and the dock scene need the editor's (the UI controls', the skin model's and
     // its pictures).
     const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name || scene == DockScene::Name;
@@ -1685,6 +1686,8 @@ int main(int argc, char** argv) {
         RunDialogsScene(backend, argv[2], night);
       else if (scene == InspectorScene::Name)
         RunInspectorScene(backend, argv[2], night);
+      else if (scene == PickersScene::Name)
+        RunPickersScene(backend, argv[2], night);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

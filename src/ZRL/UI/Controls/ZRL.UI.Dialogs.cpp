@@ -475,6 +475,11 @@ void TZRLCustomInputDialog::Layout() {
   FPrevClientRect = ContentRect();
 }
 
+void TZRLCustomInputDialog::CMShowingChanged(TMessage& AMessage) {
+  if (Showing() && FButtonOK) Layout();
+  TZRLCustomDialog::CMShowingChanged(AMessage);
+}
+
 void TZRLCustomInputDialog::DoShow() {
   TZRLCustomDialog::DoShow();
   Layout();

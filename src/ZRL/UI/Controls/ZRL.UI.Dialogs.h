@@ -329,6 +329,8 @@ class TZRLCustomInputDialog : public TZRLCustomDialog {
   virtual void DoModified(TObject*) { SetHasChanges(true); }
   // Lays the content out from R's top; R.Bottom ends at the bottom of the button row.
   virtual void PlaceControls(TRect& R);
+  // Sized to the content before the form is placed, so that a centred dialog is centred as shown.
+  void CMShowingChanged(TMessage& AMessage) override;
   void DoShow() override;
   void Resize() override;
   void DPIChanged() override;
