@@ -208,6 +208,13 @@ class Smoke : public testing::Test {
     return shot;
   }
 
+  // A key pressed and released through XTest, in the server before this returns.
+  void Press(KeySym ASym) {
+    const KeyCode key = XKeysymToKeycode(FDisplay, ASym);
+    XTestFakeKeyEvent(FDisplay, key, Xlib::TrueValue, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, key, Xlib::FalseValue, CurrentTime);
+    XSync(FDisplay, Xlib::FalseValue);
+  }
   // Moves the pointer and answers once the server shows a cursor AMatches accepts.
   bool PointerShows(const TPoint& AAt, const std::function<bool(const XFixesCursorImage&)>& AMatches) {
     XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
@@ -2648,12 +2655,6 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
 
 TEST_F(Smoke, DialogsSceneShowsTheWarningBoxAndTheChooserInBothSkinsAtTwoDPIs) {
   using namespace DialogsScene;
-  const auto press = [this](KeySym ASym) {
-    const KeyCode key = XKeysymToKeycode(FDisplay, ASym);
-    XTestFakeKeyEvent(FDisplay, key, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FDisplay, key, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
   for (const bool night : {false, true}) {
     const std::string skin = night ? "night" : "day";
     SCOPED_TRACE(skin);
@@ -2704,7 +2705,7 @@ TEST_F(Smoke, DialogsSceneShowsTheWarningBoxAndTheChooserInBothSkinsAtTwoDPIs) {
       else
         EXPECT_GT(luma, 3 * 180) << std::hex << background;
 
-      press(XK_Escape);
+      Press(XK_Escape);
       EXPECT_TRUE(gallery.WaitForReport("result " + index + " 2")) << "Esc did not give Cancel";
     }
 
@@ -2741,8 +2742,8 @@ TEST_F(Smoke, DialogsSceneShowsTheWarningBoxAndTheChooserInBothSkinsAtTwoDPIs) {
       else
         EXPECT_GT(luma, 3 * 180) << std::hex << background;
 
-      press(XK_b);
-      press(XK_Return);
+      Press(XK_b);
+      Press(XK_Return);
       std::string file;
       ASSERT_TRUE(gallery.WaitForReportStartingWith("file " + index + " ", file)) << "the chooser did not close";
       EXPECT_TRUE(file.ends_with(".folder/b.tvsk")) << file;
@@ -2897,12 +2898,6 @@ TEST_F(Smoke, EditorStartsWithTheTemplateOnTheDeviceFrameAt96And144Dpi) {
     EXPECT_EQ(leftCaption, rightCaption);
 TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFontNamesInTheirOwnFaces) {
   using namespace PickersScene;
-  const auto press = [this](KeySym ASym) {
-    const KeyCode key = XKeysymToKeycode(FDisplay, ASym);
-    XTestFakeKeyEvent(FDisplay, key, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FDisplay, key, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
   const auto channels = [](uint32_t APixel) {
     return std::array<int32_t, 3>{static_cast<int32_t>((APixel >> 16) & 0xFF), static_cast<int32_t>((APixel >> 8) & 0xFF),
                                   static_cast<int32_t>(APixel & 0xFF)};
@@ -2954,8 +2949,8 @@ TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFon
 
       // 80 typed over the A field (its text selected, the value decimal): translucent red over the
       // hatch.
-      press(XK_8);
-      press(XK_0);
+      Press(XK_8);
+      Press(XK_0);
       ASSERT_TRUE(gallery.WaitForReport("color " + index + " 50FF0000")) << "typing reached no field";
       shot = Screenshot("pickers-alpha-" + skin + "-" + std::to_string(dpi));
       std::set<uint32_t> seen;
@@ -2968,7 +2963,7 @@ TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFon
         EXPECT_EQ(c[1], c[2]) << std::hex << pixel;
         EXPECT_NE(pixel, 0xFFFF0000u);
       }
-      press(XK_Return);
+      Press(XK_Return);
       ASSERT_TRUE(gallery.WaitForReport("color result " + index + " 1 50FF0000")) << "Enter did not apply and close";
 
       // ---- The font dialog ----
@@ -3015,7 +3010,7 @@ TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFon
       EXPECT_GT(ink, 40) << "no sample in the chosen colour";
       // 20 points is about 27 pixels at 96 DPI: "Sample" reaches at least half of it.
       EXPECT_GE(bottom - top, 13 * dpi / 96) << "the sample is not in the chosen size";
-      press(XK_Escape);
+      Press(XK_Escape);
       ASSERT_TRUE(gallery.WaitForReport("font result " + index + " 0")) << "Esc did not close the font dialog";
     }
   }
