@@ -27,6 +27,7 @@
 #include "ZRL/UI/UIFixture.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Forms.h"
 
 namespace {
 
@@ -182,7 +183,10 @@ TEST_F(PickerDialogs, ApplyWritesAndTellsTheCallerAndCancelAfterItRestoresAndTel
   EXPECT_EQ(TZRLColorPickerDialog::ExecuteQuery(color, false, nullptr, u""), color);
 }
 
-TEST_F(PickerDialogs, ColourDialogPlacesThePanelOverTheButtonsAtBothDPIs) {
+TEST_F(PickerDialogs, ColourDialogPlacesThePanelOverTheButtonsAtBothDPIsAndStandsCentredOnItsOwner) {
+  auto* owner = FApplication->CreateForm<TZRLForm>();
+  owner->SetBounds(20, 20, 900, 700);
+  owner->Show();
   for (const int32_t dpi : {96, 144}) {
     SCOPED_TRACE(dpi);
     TZRLApplication::SetTargetDPI(dpi);
@@ -203,8 +207,15 @@ TEST_F(PickerDialogs, ColourDialogPlacesThePanelOverTheButtonsAtBothDPIs) {
       EXPECT_LE(p.Right, dialog->ClientWidth());
       // The picker is drawn at the dialog's DPI.
       EXPECT_EQ(dialog->Picker()->ViewInfo()->IndentBetweenElements(), MulDiv(6, dpi, 96));
+      // Sized before it was placed: centred on its owner as it shows (at 144 DPI the owner and the
+      // dialog outgrow the test's screen, which moves the dialog onto it).
+      const TRect d = dialog->BoundsRect(), o = owner->BoundsRect();
+      if (dpi == 96) {
+        EXPECT_NEAR((d.Left + d.Right) / 2, (o.Left + o.Right) / 2, 1);
+        EXPECT_NEAR((d.Top + d.Bottom) / 2, (o.Top + o.Bottom) / 2, 1);
+      }
     }});
-    TZRLColorPickerDialog::Execute(color);
+    TZRLColorPickerDialog::Execute(color, owner->Handle());
   }
 }
 
