@@ -60,7 +60,18 @@ void TZRLColorPickerDialog::CreateControls() {
 }
 
 void TZRLColorPickerDialog::PlaceControls(TRect& R) {
-  FPanel->SetBounds(R.Left, R.Top, std::max(FPicker->Width(), FPalette->Width()), FPanel->Height());
+  // The wider of the picker's own size and the palette with its margins, inside the panel's frame
+  // and padding: aligned to the top, the picker takes the panel's width, never its own.
+  const TSize picker = FPicker->ViewInfo()->MeasureSize();
+  TRect offsets;
+  FPicker->AdjustClientRect(offsets);
+  const int32_t pickerWidth = picker.cx + offsets.Left - offsets.Right;
+  const TRect margins = FPalette->Margins()->GetScaledMargins(FPalette->GetScaleFactor());
+  const int32_t paletteWidth = FPalette->Width() + margins.Left + margins.Right;
+  TRect insets;
+  FPanel->AdjustClientRect(insets);
+  const int32_t width = std::max(pickerWidth, paletteWidth) + insets.Left - insets.Right;
+  FPanel->SetBounds(R.Left, R.Top, width, FPanel->Height());
   R.Top = FPanel->BoundsRect().Bottom + Scaled(kPaletteIndent);
   R.Right = FPanel->BoundsRect().Right;
   inherited::PlaceControls(R);

@@ -195,7 +195,13 @@ TEST_F(PickerDialogs, ColourDialogPlacesThePanelOverTheButtonsAtBothDPIsAndStand
       TZRLColorPickerDialog* dialog = Active<TZRLColorPickerDialog>();
       TZRLPanel* panel = dialog->Panel();
       const TRect p = panel->BoundsRect();
-      EXPECT_EQ(p.Width(), std::max(dialog->Picker()->Width(), dialog->Palette()->Width()));
+      // The picker has its measured size, whole inside the panel, and so has the palette.
+      EXPECT_EQ(dialog->Picker()->Width(), dialog->Picker()->ViewInfo()->MeasureSize().cx);
+      const TRect picker = dialog->Picker()->BoundsRect(), palette = dialog->Palette()->BoundsRect();
+      EXPECT_LE(picker.Right, panel->ClientWidth());
+      EXPECT_LE(palette.Right, panel->ClientWidth());
+      // No wider than the wider of them with the palette's margin, the padding and the frame.
+      EXPECT_LE(p.Width() - std::max(picker.Right, palette.Right), MulDiv(3 + 2 + 2, dpi, 96));
       // The palette below the picker, 8 in from the left (unscaled).
       EXPECT_GE(dialog->Palette()->Top(), dialog->Picker()->BoundsRect().Bottom);
       EXPECT_EQ(dialog->Palette()->Left(), dialog->Picker()->Left() + 8);
