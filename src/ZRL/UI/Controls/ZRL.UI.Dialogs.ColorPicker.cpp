@@ -7,6 +7,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPalette.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPicker.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.PropertyEditors.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLColorPickerDialog)
@@ -142,4 +143,10 @@ TAlphaColor TZRLColorPickerDialog::ExecuteQuery(TAlphaColor AColor, bool AAllowE
 
 TAlphaColor TZRLColorPickerDialog::ExecuteQuery(TAlphaColor AColor, HWND AOwnerWnd, const UnicodeString& ACaption) {
   return ExecuteQuery(AColor, true, AOwnerWnd, ACaption);
+}
+
+void InitializeColorPickerDialog() {
+  TZRLPropertyEditorDialogs::SetColorPicker([](TAlphaColor& AColor, bool AAllowAlpha) {
+    return TZRLColorPickerDialog::Execute(AColor, AAllowAlpha, GetActiveWindow(), UnicodeString(), nullptr);
+  });
 }

@@ -71,3 +71,7 @@ class TZRLColorPickerDialog : public TZRLCustomInputDialog {
   TAlphaColor FColorOriginal{0};
   TZRLColorPickerApplyProc FOnApply;
 };
+
+// The unit's start: the property editors' colour dialog runs this dialog over the active window
+// (alpha editing as the property allows, no apply procedure). Their end empties the slot again.
+void InitializeColorPickerDialog();

@@ -14,6 +14,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.SkinImageSet.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.PropertyEditors.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.ColorPicker.h"
@@ -287,4 +288,9 @@ bool TZRLFontPickerDialog::Execute(TFont* AFont, HWND AOwnerWnd, TZRLFontPickerA
   // second time after the button does nothing).
   dialog->DoCancel(nullptr);
   return false;
+}
+
+void InitializeFontPickerDialog() {
+  TZRLPropertyEditorDialogs::SetFontPicker(
+      [](TFont* AFont) { return TZRLFontPickerDialog::Execute(AFont, GetActiveWindow(), nullptr); });
 }

@@ -112,3 +112,7 @@ class TZRLFontPickerDialog : public TZRLCustomInputDialog {
   bool FHasBeenApplied = false;
   TZRLFontPickerApplyProc FOnApply;
 };
+
+// The unit's start: the property editors' font dialog runs this dialog over the active window, on
+// the copy of the font the editor hands it. Their end empties the slot again.
+void InitializeFontPickerDialog();

@@ -17,6 +17,8 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.SpinEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.ColorPicker.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FontPicker.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/Controls/ZRL.UI.Insight.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
@@ -47,6 +49,9 @@ void InitializeZRLUIControls(TWindowBackend* ABackend) {
   TZRLUIInsight::Register(TZRLImageComboBox::StaticClass(), zrUIInsightAdapter<TZRLUIInsightAdapterComboBox>());
   InitializeDialogs();
   InitializePropertyEditors();
+  // The property editors' colour and font dialogs.
+  InitializeColorPickerDialog();
+  InitializeFontPickerDialog();
 }
 
 void FinalizeZRLUIControls() {

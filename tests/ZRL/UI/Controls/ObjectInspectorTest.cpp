@@ -18,6 +18,9 @@
 #include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.PropertyEditors.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.ColorPicker.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FontPicker.h"
 
 namespace {
 
@@ -25,6 +28,9 @@ class ObjectInspector : public EditorsFixture {
  protected:
   void SetUp() override {
     EditorsFixture::SetUp();
+    // No modal colour or font dialog: a test that runs one puts its own in the slot.
+    TZRLPropertyEditorDialogs::SetColorPicker(nullptr);
+    TZRLPropertyEditorDialogs::SetFontPicker(nullptr);
     FOwner = MakeOwned<TComponent>(nullptr);
     FView = MakeOwned<TSampleView>(FOwner.get()).release();
     FView->SetName(u"view1");
@@ -33,6 +39,9 @@ class ObjectInspector : public EditorsFixture {
     // The inspectors go first: their handlers hold the test's locals.
     for (TZRLObjectInspector* inspector : FInspectors) FreeControl(inspector);
     FOwner.Free();
+    // The library's dialogs, as its start put them.
+    InitializeColorPickerDialog();
+    InitializeFontPickerDialog();
     EditorsFixture::TearDown();
   }
   TZRLObjectInspector* MakeInspector(TComponent* AObject, int32_t AHeight = 380) {

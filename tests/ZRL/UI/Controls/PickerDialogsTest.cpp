@@ -13,13 +13,16 @@
 #include "Platform/System/Math.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/StringUtils.h"
+#include "Platform/System/Unicode.h"
 #include "Platform/Windows/Backend.h"
 #include "Platform/Windows/Input.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.FontCache.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPalette.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPicker.h"
+#include "Support/InspectedSample.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.PropertyEditors.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.ColorPicker.h"
@@ -398,6 +401,105 @@ TEST_F(FontPickerDialog, CancelAfterApplyRestoresTheFontAndTellsTheCallerAgain) 
   EXPECT_FALSE(TZRLFontPickerDialog::Execute(FFont.get(), nullptr, apply));
   EXPECT_EQ(heard, 0);
   EXPECT_EQ(FFont->Size(), 10);
+}
+
+}  // namespace
+
+// ---- The property editors' dialogs ----
+
+namespace {
+
+// Records what the editors offer, and lets every write through.
+class TPickerTestDesigner : public TZRLUnknownObject, public virtual IZRLObjectInspector {
+  ZRL_CLASS(TPickerTestDesigner, TZRLUnknownObject)
+
+ public:
+  TObject* Inspected = nullptr;
+  std::vector<Variant> Offered;
+
+  TObject* GetInspectedObject() override { return Inspected; }
+  bool PropertyChanging(TZRLPropertyEditor*, const Variant& AValue) override {
+    Offered.push_back(AValue);
+    return true;
+  }
+  void PropertyChanged(TZRLPropertyEditor*) override {}
+};
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TPickerTestDesigner, IZRLObjectInspector)
+
+namespace {
+
+TEST_F(PickerDialogs, PropertyEditorsOpenTheDialogsOnTheValueAndOfferOnlyWhatOKChose) {
+  // The slots as the library's start fills them.
+  InitializeColorPickerDialog();
+  InitializeFontPickerDialog();
+  TOwned<TSampleView> view = MakeOwned<TSampleView>(nullptr);
+  TOwned<TPickerTestDesigner> designer = MakeOwned<TPickerTestDesigner>();
+  designer->Inspected = view.get();
+  const auto edit = [&](std::u16string_view AName) {
+    PPropInfo info = GetPropInfo(view.get(), AName);
+    TOwned<TZRLPropertyEditor> editor = TZRLPropertyEditor::Create(
+        TZRLPropertyEditors::GetEditorClass(info, view.get()), info, view.get(), designer.get());
+    IRef<IZRLPropertyEditorDialog> dialog = Supports<IZRLPropertyEditorDialog>(editor.get());
+    ASSERT_TRUE(dialog) << UTF8Encode(AName);
+    dialog->Edit();
+  };
+  // An alpha colour: alpha editing, the dialog on the value; Cancel offers nothing.
+  TAlphaColor shown{0};
+  bool alpha = false;
+  OnIdleSteps({[&] {
+                 TZRLColorPicker* picker = Active<TZRLColorPickerDialog>()->Picker();
+                 shown = picker->Color();
+                 alpha = picker->Options()->AllowEditAlpha();
+                 picker->SetColor(ARGB(0x80FF0000));
+               },
+               [&] { Type(VK_ESCAPE); }});
+  edit(u"Color");
+  EXPECT_EQ(shown, ARGB(0xFF102030));
+  EXPECT_TRUE(alpha);
+  EXPECT_TRUE(designer->Offered.empty());
+  EXPECT_EQ(view->Color(), ARGB(0xFF102030));
+  // OK offers the colour chosen, and it is written.
+  OnIdleSteps({[&] { Active<TZRLColorPickerDialog>()->Picker()->SetColor(ARGB(0x80FF0000)); },
+               [&] { Type(VK_RETURN); }});
+  edit(u"Color");
+  ASSERT_EQ(designer->Offered.size(), 1u);
+  EXPECT_EQ(view->Color(), ARGB(0x80FF0000));
+
+  // A TColor: no alpha editing.
+  OnIdleSteps({[&] {
+                 TZRLColorPicker* picker = Active<TZRLColorPickerDialog>()->Picker();
+                 shown = picker->Color();
+                 alpha = picker->Options()->AllowEditAlpha();
+                 picker->SetColor(ARGB(0xFF00FF00));
+               },
+               [&] { Type(VK_RETURN); }});
+  edit(u"Background");
+  EXPECT_EQ(shown, TAlphaColorHelper::FromColor(TColor{0x00FF0000}, 255));
+  EXPECT_FALSE(alpha);
+  EXPECT_EQ(designer->Offered.size(), 2u);
+  EXPECT_EQ(view->Background(), RGB(0, 0xFF, 0));
+
+  // A font: the dialog on the font's description; Cancel offers nothing, OK the changed font.
+  UnicodeString name;
+  OnIdleSteps({[&] {
+                 TZRLFontPickerDialog* dialog = Active<TZRLFontPickerDialog>();
+                 name = dialog->FontNameEdit()->Text() + u" " + dialog->FontSizeEdit()->Text();
+                 dialog->FontNameEdit()->SetText(u"DejaVu Serif");
+               },
+               [&] { Type(VK_ESCAPE); }});
+  edit(u"Font");
+  EXPECT_EQ(name, u"Segoe UI 9");
+  EXPECT_EQ(designer->Offered.size(), 2u);
+  EXPECT_EQ(view->Font()->Name(), u"Segoe UI");
+  OnIdleSteps({[&] { Active<TZRLFontPickerDialog>()->FontNameEdit()->SetText(u"DejaVu Serif"); },
+               [&] { Type(VK_RETURN); }});
+  edit(u"Font");
+  EXPECT_EQ(designer->Offered.size(), 3u);
+  EXPECT_EQ(view->Font()->Name(), u"DejaVu Serif");
+  EXPECT_EQ(view->Font()->Size(), 9);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "Support/InspectedSampleImpl.h"
 #include "ZRL/Base/ZRL.Utils.RTTI.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.PropertyEditors.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.ColorPicker.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FontPicker.h"
 
 namespace {
 
@@ -58,14 +60,19 @@ namespace {
 class PropertyEditors : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No modal colour or font dialog: a test that runs one puts its own in the slot.
+    TZRLPropertyEditorDialogs::SetColorPicker(nullptr);
+    TZRLPropertyEditorDialogs::SetFontPicker(nullptr);
     FView = MakeOwned<TSampleView>(nullptr);
     FDesigner = MakeOwned<TRecordingDesigner>();
     FDesigner->Inspected = FView.get();
   }
   void TearDown() override {
-    // The library's registrations as the start made them, whatever a test registered.
+    // The library's registrations and dialogs as the start made them, whatever a test registered.
     TZRLPropertyEditors::Clear();
     InitializePropertyEditors();
+    InitializeColorPickerDialog();
+    InitializeFontPickerDialog();
   }
   static TClass EditorOf(TObject* AObject, std::u16string_view AName) {
     return TZRLPropertyEditors::GetEditorClass(GetPropInfo(AObject, AName), AObject);
