@@ -2896,6 +2896,9 @@ TEST_F(Smoke, EditorStartsWithTheTemplateOnTheDeviceFrameAt96And144Dpi) {
     const uint32_t leftCaption = shot.Pixel(client.Left + scaled(150), client.Top + scaled(88));
     const uint32_t rightCaption = shot.Pixel(client.Right - scaled(80), client.Top + scaled(88));
     EXPECT_EQ(leftCaption, rightCaption);
+  }
+}
+
 TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFontNamesInTheirOwnFaces) {
   using namespace PickersScene;
   const auto channels = [](uint32_t APixel) {
