@@ -1,0 +1,133 @@
+// The projects a start opens, and projects that must not open: the program started as a user
+// starts it, watched through its windows' titles, its settings file and the project files.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "Flow.h"
+
+namespace e2e {
+namespace {
+
+const std::string kProduct = "Tavu for Android v3.20 - Skin Editor";
+const std::string kTemplateTitle = EditorTitle("NewProject");
+
+class ProjectsFlow : public TFlow {
+ protected:
+  // The settings of a later start: the language and the last project.
+  void WriteSettings(const std::string& ALastProject) {
+    std::ofstream(Settings(), std::ios::binary) << "[General]\r\nLangFile=English.lng\r\nLastProject=" << ALastProject
+                                                << "\r\n";
+  }
+  // The error box over the window (titled with the product's name alone), answered with Enter.
+  testing::AssertionResult AnswerErrorBox() {
+    const Window box = FDriver.WaitForDialog(kProduct);
+    if (!box) return testing::AssertionFailure() << "no error box";
+    if (!FDriver.Activate(box)) return testing::AssertionFailure() << "the error box never took the focus";
+    FDriver.Key(XK_Return);
+    if (!FDriver.WaitUntilGone(box)) return testing::AssertionFailure() << "Enter left the error box open";
+    return testing::AssertionSuccess();
+  }
+  // Alt+F4 on the window, and the program's end.
+  testing::AssertionResult Quit(Window AWindow) {
+    if (!FDriver.CloseByWindowManager(AWindow)) return testing::AssertionFailure() << "the window never took the focus";
+    if (!WaitForExit()) return testing::AssertionFailure() << "the program still runs 60 s after Alt+F4";
+    return testing::AssertionSuccess();
+  }
+  // The recent projects the settings hold after the run.
+  std::vector<std::string> RecentProjects() {
+    std::vector<std::string> paths;
+    for (const auto& [key, value] : IniValues(Settings()))
+      if (key.rfind("RecentProjects/", 0) == 0) paths.push_back(key.substr(15));
+    return paths;
+  }
+};
+
+TEST_F(ProjectsFlow, AStartOpensTheCommandLinesProjectElseTheLastOneElseTheTemplate) {
+  const fs::path last = Project("designer.tvsk");
+  fs::copy_file(last, Folder() / "other.tvsk");
+  const fs::path other = Folder() / "other.tvsk";
+
+  Step("a first start, without a last project");
+  ASSERT_TRUE(Start());
+  Window window = WaitForEditor(kTemplateTitle);
+  ASSERT_NE(window, 0u) << "no window titled \"" << kTemplateTitle << "\"";
+  ASSERT_TRUE(Quit(window));
+  EXPECT_EQ(IniValues(Settings())["General/LastProject"], "");
+
+  Step("a start with a last project");
+  WriteSettings(last.string());
+  ASSERT_TRUE(Start());
+  window = WaitForEditor(EditorTitle(last.string()));
+  ASSERT_NE(window, 0u) << "the last project did not open";
+  ASSERT_TRUE(Quit(window));
+  EXPECT_EQ(IniValues(Settings())["General/LastProject"], last.string());
+  EXPECT_EQ(RecentProjects(), std::vector<std::string>{}) << "the last project is not made recent by a start";
+
+  Step("a start with a project on the command line and a last project");
+  ASSERT_TRUE(Start({other.string()}));
+  window = WaitForEditor(EditorTitle(other.string()));
+  ASSERT_NE(window, 0u) << "the command line's project did not open";
+  ASSERT_TRUE(Quit(window));
+  EXPECT_EQ(RecentProjects(), std::vector<std::string>{other.string()});
+
+  Step("a start whose last project is gone");
+  WriteSettings((Folder() / "gone.tvsk").string());
+  ASSERT_TRUE(Start());
+  window = WaitForEditor(kTemplateTitle);
+  ASSERT_NE(window, 0u) << "no template in place of a missing last project";
+  ASSERT_TRUE(Quit(window));
+
+  Step("a start whose last project is corrupt");
+  const fs::path corrupt = Project("truncated.tvsk");
+  const std::string bytes = FileBytes(corrupt);
+  WriteSettings(corrupt.string());
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(AnswerErrorBox());
+  window = WaitForEditor(kTemplateTitle);
+  ASSERT_NE(window, 0u) << "no template in place of a corrupt last project";
+  ASSERT_TRUE(Quit(window));
+  EXPECT_EQ(FileBytes(corrupt), bytes) << "the corrupt project was written to";
+  EXPECT_EQ(IniValues(Settings())["General/LastProject"], "") << "a corrupt last project is tried again next time";
+}
+
+// Each hostile project: an error box, the template in its place, the file untouched and not made
+// recent, and a save of the template asks for a name. A project with an XML syntax error opens,
+// with a message.
+TEST_F(ProjectsFlow, HostileProjectsLeaveTheTemplateAndTheirFilesUntouched) {
+  for (const char* name : {"truncated.tvsk", "dot-dot.tvsk", "bomb.tvsk"}) {
+    Step(std::string("opening ") + name);
+    const fs::path project = Project(name);
+    const std::string bytes = FileBytes(project);
+    ASSERT_TRUE(Start({project.string()}));
+    ASSERT_TRUE(AnswerErrorBox());
+    Window window = WaitForEditor(kTemplateTitle);
+    ASSERT_NE(window, 0u) << "no template in place of " << name;
+
+    Step(std::string("Ctrl+S after ") + name);
+    ASSERT_TRUE(FDriver.Activate(window));
+    FDriver.Key(XK_s, TXDriver::kControl);
+    const Window chooser = FDriver.WaitForWindow([](const std::string& ATitle) { return ATitle.rfind(kProduct, 0) != 0; },
+                                                 {}, true);
+    ASSERT_NE(chooser, 0u) << "Ctrl+S on the template asked for no name";
+    ASSERT_TRUE(FDriver.Activate(chooser));
+    FDriver.Key(XK_Escape);
+    ASSERT_TRUE(FDriver.WaitUntilGone(chooser));
+    ASSERT_TRUE(Quit(window));
+    EXPECT_EQ(FileBytes(project), bytes) << name << " was written to";
+    EXPECT_EQ(RecentProjects(), std::vector<std::string>{}) << name << " was made recent";
+  }
+
+  Step("opening syntax-error.tvsk");
+  const fs::path project = Project("syntax-error.tvsk");
+  ASSERT_TRUE(Start({project.string()}));
+  ASSERT_TRUE(AnswerErrorBox()) << "no message naming the entry read past its error";
+  const Window window = WaitForEditor(EditorTitle(project.string()));
+  ASSERT_NE(window, 0u) << "the project with a syntax error did not open";
+  ASSERT_TRUE(Quit(window));
+}
+
+}  // namespace
+}  // namespace e2e
