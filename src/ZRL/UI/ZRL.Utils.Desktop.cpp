@@ -17,8 +17,10 @@ bool ReadInfo(HMONITOR AHandle, MONITORINFO& AInfo) noexcept {
 }
 
 TOwned<TZRLScreenHelper>& SharedHelper() {
-  static TOwned<TZRLScreenHelper> helper;
-  return helper;
+  // The holder itself is never destroyed: FinalizeDesktop frees the helper, and it may run from an
+  // exit handler registered before the holder was made, after such later statics have ended.
+  static auto* const helper = new TOwned<TZRLScreenHelper>();
+  return *helper;
 }
 }  // namespace
 
