@@ -63,42 +63,40 @@ struct TSceneForm {
 
 void RunCombosScene(TX11Backend& ABackend, const std::string& AReadyFile, bool ANight) {
   auto application = MakeOwned<TApplication>(nullptr);
-  TColor background;
-  TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(ANight, background);
   std::vector<TSceneForm> forms;
-  for (const int32_t dpi : DPIs) {
-    TSceneForm scene;
-    scene.Form = application->CreateForm<TForm>();
-    TForm* form = scene.Form;
-    form->SetBounds(0, 0, Form.cx, Form.cy);
-    form->SetColor(background);
-    form->SetCaption(u"Gallery: combos");
-    const auto make = [&]<class T>(const char16_t* AName, const TRect& ABounds) {
-      auto* control = MakeOwned<T>(form).release();
-      control->SetName(AName);
-      control->SetResourceCollection(skin.get());
-      control->SetParent(form);
-      control->SetBoundsRect(ABounds);
-      return control;
-    };
-    scene.Combo = make.template operator()<TZRLComboBox>(u"Combo", Combo);
-    scene.Combo->SetMode(cbmList);
-    for (int32_t i = 0; i < Items; ++i) scene.Combo->Items()->Add(u"Layout " + IntToStr(i + 1));
-    scene.Combo->SetItemIndex(Current);
-    scene.ImageCombo = make.template operator()<TZRLImageComboBox>(u"ImageCombo", ImageCombo);
-    scene.ImageCombo->SetImages(MakeSquares(form));
-    scene.ImageCombo->Items()->Add(u"Red", 0);
-    scene.ImageCombo->Items()->Add(u"Green", 1);
-    scene.ImageCombo->Items()->Add(u"Blue", 2);
-    scene.ImageCombo->SetItemIndex(1);
-    scene.Spin = make.template operator()<TZRLSpinEdit>(u"Spin", Spin);
-    scene.Spin->OptionsValue()->SetDisplayFormat(u"%s px");
-    // The forms stand for windows at two DPIs on one monitor: the library's popup form scales to
-    // the application's DPI as it shows, so that DPI becomes its combo's form's as it opens.
-    scene.Combo->OnDropDown = TNotifyEvent::FromCallable([dpi](TObject*) { TZRLApplication::SetTargetDPI(dpi); });
-    ShowScaled(form, dpi, FormAt(dpi));
-    forms.push_back(scene);
-  }
+  std::vector<TOwned<TZRLResourceCollection>> skins = ShowSkinnedForms(
+      application.get(), {ANight}, Form, u"Gallery: combos", [](bool, int32_t ADpi) { return FormAt(ADpi); },
+      [&](const TSkinnedForm& AForm) {
+        const int32_t dpi = AForm.Dpi;
+        TZRLResourceCollection* skin = AForm.Skin;
+        TSceneForm scene;
+        scene.Form = AForm.Form;
+        TForm* form = scene.Form;
+        const auto make = [&]<class T>(const char16_t* AName, const TRect& ABounds) {
+          auto* control = MakeOwned<T>(form).release();
+          control->SetName(AName);
+          control->SetResourceCollection(skin);
+          control->SetParent(form);
+          control->SetBoundsRect(ABounds);
+          return control;
+        };
+        scene.Combo = make.template operator()<TZRLComboBox>(u"Combo", Combo);
+        scene.Combo->SetMode(cbmList);
+        for (int32_t i = 0; i < Items; ++i) scene.Combo->Items()->Add(u"Layout " + IntToStr(i + 1));
+        scene.Combo->SetItemIndex(Current);
+        scene.ImageCombo = make.template operator()<TZRLImageComboBox>(u"ImageCombo", ImageCombo);
+        scene.ImageCombo->SetImages(MakeSquares(form));
+        scene.ImageCombo->Items()->Add(u"Red", 0);
+        scene.ImageCombo->Items()->Add(u"Green", 1);
+        scene.ImageCombo->Items()->Add(u"Blue", 2);
+        scene.ImageCombo->SetItemIndex(1);
+        scene.Spin = make.template operator()<TZRLSpinEdit>(u"Spin", Spin);
+        scene.Spin->OptionsValue()->SetDisplayFormat(u"%s px");
+        // The forms stand for windows at two DPIs on one monitor: the library's popup form scales to
+        // the application's DPI as it shows, so that DPI becomes its combo's form's as it opens.
+        scene.Combo->OnDropDown = TNotifyEvent::FromCallable([dpi](TObject*) { TZRLApplication::SetTargetDPI(dpi); });
+        forms.push_back(scene);
+      });
 
   const auto report = SceneReporter(ABackend, AReadyFile);
   bool presented = false;
@@ -154,5 +152,5 @@ void RunCombosScene(TX11Backend& ABackend, const std::string& AReadyFile, bool A
   });
   RunForLifetime(application.get());
   // The skin goes first: the controls let it go.
-  skin.Free();
+  skins.clear();
 }

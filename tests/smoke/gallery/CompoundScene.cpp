@@ -248,27 +248,17 @@ void RunCompoundScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   const auto report = SceneReporter(ABackend, AReadyFile);
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<TGalleryGrid*> grids;
-  for (const bool dark : {false, true}) {
-    TColor background = clWhite;
-    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
-    for (const int32_t dpi : DPIs) {
-      TForm* form = application->CreateForm<TForm>();
-      form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(background);
-      form->SetCaption(u"Gallery: compound");
-      auto* grid = MakeOwned<TGalleryGrid>(form).release();
-      grid->SetResourceCollection(skin.get());
-      grid->SetParent(form);
-      grid->SetTransparent(true);
-      grid->SetBoundsRect(Grid);
-      if (dpi != 96) form->ScaleForPPI(dpi);
-      const TPoint at = FormAt(dark, dpi);
-      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
-      form->Show();
-      grids.push_back(grid);
-    }
-    skins.push_back(std::move(skin));
-  }
+  skins = ShowSkinnedForms(application.get(), {false, true}, Form, u"Gallery: compound", FormAt,
+                           [&](const TSkinnedForm& AForm) {
+                             TForm* form = AForm.Form;
+                             TZRLResourceCollection* skin = AForm.Skin;
+                             auto* grid = MakeOwned<TGalleryGrid>(form).release();
+                             grid->SetResourceCollection(skin);
+                             grid->SetParent(form);
+                             grid->SetTransparent(true);
+                             grid->SetBoundsRect(Grid);
+                             grids.push_back(grid);
+                           });
   // What was reported of each grid.
   struct TSeen {
     int32_t Dragging = -2;  // the drop position reported last
@@ -284,8 +274,7 @@ void RunCompoundScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       for (size_t i = 0; i < grids.size(); ++i) {
         TGalleryGrid* grid = grids[i];
         TCustomForm* form = GetParentForm(grid);
-        cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-              << ScreenRectText(form, form->ClientRect()) << "\n";
+        cells << FormPlaceLine(i, i >= 2, DPIs[i % 2], form, form->ClientRect());
         TGalleryGridViewInfo* root = grid->Grid()->Root();
         for (int32_t c = 0; c < root->ChildCount(); ++c)
           cells << "cell " << i << " " << c << " " << ScreenRectText(grid, root->Cell(c)->Bounds()) << "\n";

@@ -42,71 +42,69 @@ struct TSceneForm {
 
 void RunContainersScene(TX11Backend& ABackend, const std::string& AReadyFile, bool ANight) {
   auto application = MakeOwned<TApplication>(nullptr);
-  TColor background;
-  TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(ANight, background);
   std::vector<TSceneForm> forms;
   forms.reserve(std::size(DPIs));
   const auto report = SceneReporter(ABackend, AReadyFile);
-  for (const int32_t dpi : DPIs) {
-    TSceneForm scene;
-    TForm* form = scene.Form = application->CreateForm<TForm>();
-    form->SetBounds(0, 0, Form.cx, Form.cy);
-    form->SetColor(background);
-    form->SetCaption(u"Gallery: containers");
-    const size_t index = forms.size();
-    const auto make = [&]<class T>(TWinControl* AParent, const TRect& ABounds) {
-      auto* control = MakeOwned<T>(form).release();
-      control->SetResourceCollection(skin.get());
-      control->SetParent(AParent);
-      control->SetBoundsRect(ABounds);
-      return control;
-    };
-    const auto label = [&](TWinControl* AParent, const TRect& ABounds, const UnicodeString& ACaption) {
-      auto* text = make.template operator()<TZRLLabel>(AParent, ABounds);
-      text->SetCaption(ACaption);
-    };
+  std::vector<TOwned<TZRLResourceCollection>> skins = ShowSkinnedForms(
+      application.get(), {ANight}, Form, u"Gallery: containers", [](bool, int32_t ADpi) { return FormAt(ADpi); },
+      [&](const TSkinnedForm& AForm) {
+        TZRLResourceCollection* skin = AForm.Skin;
+        TSceneForm scene;
+        TForm* form = scene.Form = AForm.Form;
+        const size_t index = forms.size();
+        const auto make = [&]<class T>(TWinControl* AParent, const TRect& ABounds) {
+          auto* control = MakeOwned<T>(form).release();
+          control->SetResourceCollection(skin);
+          control->SetParent(AParent);
+          control->SetBoundsRect(ABounds);
+          return control;
+        };
+        const auto label = [&](TWinControl* AParent, const TRect& ABounds, const UnicodeString& ACaption) {
+          auto* text = make.template operator()<TZRLLabel>(AParent, ABounds);
+          text->SetCaption(ACaption);
+        };
 
-    scene.Pages = make.template operator()<TZRLPageControl>(form, Pages);
-    TZRLPageControlPage* first = scene.Pages->AddPage(u"General");
-    TZRLPageControlPage* hidden = scene.Pages->AddPage(u"Hidden");
-    TZRLPageControlPage* third = scene.Pages->AddPage(u"Textures");
-    hidden->SetPageVisible(false);
-    scene.PageEdit = make.template operator()<TZRLEdit>(first, PageEdit);
-    scene.PageEdit->SetText(u"On the first page");
-    // The keys the test types next go to the window that has the focus: it waits for this.
-    scene.PageEdit->OnEnter = TNotifyEvent::FromCallable([index, report](TObject*) { report("focused " + std::to_string(index)); });
-    label(third, TRect(8, 8, 280, 28), u"The third page, in front");
-    scene.Pages->SetActiveIndex(0);
-    scene.Pages->OnTabChanged = TZRLTabsActiveChangeEvent::FromCallable([&forms, index, report](TObject*, int32_t) {
-      TSceneForm& s = forms[index];
-      if (s.Pages->ActiveIndex() == s.ReportedPage) return;
-      s.ReportedPage = s.Pages->ActiveIndex();
-      report("page " + std::to_string(index) + " " + std::to_string(s.ReportedPage));
-    });
+        scene.Pages = make.template operator()<TZRLPageControl>(form, Pages);
+        TZRLPageControlPage* first = scene.Pages->AddPage(u"General");
+        TZRLPageControlPage* hidden = scene.Pages->AddPage(u"Hidden");
+        TZRLPageControlPage* third = scene.Pages->AddPage(u"Textures");
+        hidden->SetPageVisible(false);
+        scene.PageEdit = make.template operator()<TZRLEdit>(first, PageEdit);
+        scene.PageEdit->SetText(u"On the first page");
+        // The keys the test types next go to the window that has the focus: it waits for this.
+        scene.PageEdit->OnEnter =
+            TNotifyEvent::FromCallable([index, report](TObject*) { report("focused " + std::to_string(index)); });
+        label(third, TRect(8, 8, 280, 28), u"The third page, in front");
+        scene.Pages->SetActiveIndex(0);
+        scene.Pages->OnTabChanged = TZRLTabsActiveChangeEvent::FromCallable([&forms, index, report](TObject*, int32_t) {
+          TSceneForm& s = forms[index];
+          if (s.Pages->ActiveIndex() == s.ReportedPage) return;
+          s.ReportedPage = s.Pages->ActiveIndex();
+          report("page " + std::to_string(index) + " " + std::to_string(s.ReportedPage));
+        });
 
-    scene.Box = make.template operator()<TZRLScrollBox>(form, Box);
-    scene.BoxChild = make.template operator()<TZRLPanel>(scene.Box, BoxChild);
-    for (int32_t row = 0; row < 10; ++row)
-      label(scene.BoxChild, TRect(8, 4 + row * 25, 400, 24 + row * 25),
-            u"Texture map, row " + IntToStr(row + 1) + u": logo, preview, atlas");
+        scene.Box = make.template operator()<TZRLScrollBox>(form, Box);
+        scene.BoxChild = make.template operator()<TZRLPanel>(scene.Box, BoxChild);
+        for (int32_t row = 0; row < 10; ++row)
+          label(scene.BoxChild, TRect(8, 4 + row * 25, 400, 24 + row * 25),
+                u"Texture map, row " + IntToStr(row + 1) + u": logo, preview, atlas");
 
-    scene.Slider = make.template operator()<TZRLSlider>(form, Slider);
-    scene.Slider->SetOrientation(oHorizontal);
-    scene.Slider->SetAutoSize(true);
-    scene.Slider->Options()->SetImmediateUpdate(false);
-    scene.Slider->SetBoundsRect(Slider);
-    scene.Slider->OptionsLabels()->SetMinValue(u"0");
-    scene.Slider->OptionsLabels()->SetMaxValue(u"100");
-    scene.Slider->OptionsLabels()->SetCurrentValue(u"%.0f %%");
-    scene.Slider->OptionsValue()->SetDefault(50);
-    scene.Slider->SetPosition(Start);
-    scene.Slider->OnChange = TNotifyEvent::FromCallable([&forms, index, report](TObject*) {
-      report("slid " + std::to_string(index) + " " +
-             std::to_string(static_cast<int32_t>(std::lround(forms[index].Slider->Position()))));
-    });
-    ShowScaled(form, dpi, FormAt(dpi));
-    forms.push_back(scene);
-  }
+        scene.Slider = make.template operator()<TZRLSlider>(form, Slider);
+        scene.Slider->SetOrientation(oHorizontal);
+        scene.Slider->SetAutoSize(true);
+        scene.Slider->Options()->SetImmediateUpdate(false);
+        scene.Slider->SetBoundsRect(Slider);
+        scene.Slider->OptionsLabels()->SetMinValue(u"0");
+        scene.Slider->OptionsLabels()->SetMaxValue(u"100");
+        scene.Slider->OptionsLabels()->SetCurrentValue(u"%.0f %%");
+        scene.Slider->OptionsValue()->SetDefault(50);
+        scene.Slider->SetPosition(Start);
+        scene.Slider->OnChange = TNotifyEvent::FromCallable([&forms, index, report](TObject*) {
+          report("slid " + std::to_string(index) + " " +
+                 std::to_string(static_cast<int32_t>(std::lround(forms[index].Slider->Position()))));
+        });
+        forms.push_back(scene);
+      });
 
   // The places on the screen; a window manager moves the forms after they show, so they are
   // written again whenever they change.
@@ -160,5 +158,5 @@ void RunContainersScene(TX11Backend& ABackend, const std::string& AReadyFile, bo
   });
   RunForLifetime(application.get());
   // The skin goes first: the controls let it go.
-  skin.Free();
+  skins.clear();
 }

@@ -91,7 +91,7 @@ void RunDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       const TSceneForm& scene = forms[i];
       TCustomForm* form = GetParentForm(scene.Bar);
       TDesignDesktopSubClassViewInfo* viewInfo = scene.Desktop->SubClass()->ViewInfo();
-      cells << "form " << i << " " << i << " 96 " << ScreenRectText(form, form->ClientRect()) << "\n";
+      cells << FormPlaceLine(i, i != 0, 96, form, form->ClientRect());
       cells << "place " << i << " cursor " << ScreenRectText(scene.Bar, scene.Bar->CursorItem()->Bounds()) << "\n";
       cells << "place " << i << " bar " << ScreenRectText(scene.Bar, scene.Bar->ClientRect()) << "\n";
       cells << "place " << i << " client " << ScreenRectText(scene.Desktop, viewInfo->ClientBounds()) << "\n";

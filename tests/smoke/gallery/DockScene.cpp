@@ -135,8 +135,7 @@ void RunDockScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     std::ostringstream cells;
     for (size_t i = 0; i < forms.size(); ++i) {
       const TSceneForm& scene = forms[i];
-      cells << "form " << i << " " << (dark ? 1 : 0) << " " << DPIs[i] << " "
-            << ScreenRectText(scene.Form, scene.Form->ClientRect()) << "\n";
+      cells << FormPlaceLine(i, dark, DPIs[i], scene.Form, scene.Form->ClientRect());
       cells << "place " << i << " site " << ScreenRectText(scene.Site, scene.Site->ClientRect()) << "\n";
       cells << "place " << i << " bar " << ScreenRectText(scene.Bar, scene.Bar->ClientRect()) << "\n";
       for (int32_t k = 0; k < static_cast<int32_t>(scene.Bar->VisibleItems().size()); ++k)

@@ -1129,67 +1129,61 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   };
   std::vector<TSceneForm> forms;
   const auto report = SceneReporter(ABackend, AReadyFile);
-  for (const bool dark : {false, true}) {
-    TColor background;
-    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
-    for (const int32_t dpi : DPIs) {
-      const int32_t index = static_cast<int32_t>(forms.size());
-      TForm* form = application->CreateForm<TForm>();
-      form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(background);
-      form->SetCaption(u"Gallery: buttons");
-      TSceneForm scene{form, nullptr, nullptr, false};
-      for (const TControlPlace& place : Places) {
-        const std::string name = place.Name;
-        // Each control of the form in the skin of its row, named after its place; its bounds come
-        // last, once its kind says how thick it is.
-        const auto make = [&]<class T>() {
-          auto* control = MakeOwned<T>(form).release();
-          control->SetName(UTF8ToString(name));
-          control->SetResourceCollection(skin.get());
-          control->SetParent(form);
-          control->SetCaption(name == "Arrow" ? u"Menu" : UTF8ToString(name));
-          return control;
-        };
-        if (name == "Horz" || name == "Vert") {
-          auto* bar = make.template operator()<TZRLScrollBar>();
-          bar->SetKind(name == "Horz" ? sbHorizontal : sbVertical);
-          bar->SetBoundsRect(place.Bounds);
-          bar->SetScrollParams(0, BarMax, 0, BarPage);
-          if (name == "Horz") {
-            scene.Horz = bar;
-            bar->OnScroll = TScrollEvent::FromCallable([&, bar, index](TObject*, TScrollCode ACode, int32_t& APosition) {
-              if (ACode == scEndScroll)
-                report("scrolled " + std::to_string(index) + " " + std::to_string(APosition) + " " +
-                       ScreenRectText(bar, bar->ViewInfo()->Thumbnail()->Bounds()));
-            });
+  skins = ShowSkinnedForms(
+      application.get(), {false, true}, Form, u"Gallery: buttons", FormAt, [&](const TSkinnedForm& AForm) {
+        TForm* form = AForm.Form;
+        TZRLResourceCollection* skin = AForm.Skin;
+        const int32_t index = static_cast<int32_t>(AForm.Index);
+        TSceneForm scene{form, nullptr, nullptr, false};
+        for (const TControlPlace& place : Places) {
+          const std::string name = place.Name;
+          // Each control of the form in the skin of its row, named after its place; its bounds come
+          // last, once its kind says how thick it is.
+          const auto make = [&]<class T>() {
+            auto* control = MakeOwned<T>(form).release();
+            control->SetName(UTF8ToString(name));
+            control->SetResourceCollection(skin);
+            control->SetParent(form);
+            control->SetCaption(name == "Arrow" ? u"Menu" : UTF8ToString(name));
+            return control;
+          };
+          if (name == "Horz" || name == "Vert") {
+            auto* bar = make.template operator()<TZRLScrollBar>();
+            bar->SetKind(name == "Horz" ? sbHorizontal : sbVertical);
+            bar->SetBoundsRect(place.Bounds);
+            bar->SetScrollParams(0, BarMax, 0, BarPage);
+            if (name == "Horz") {
+              scene.Horz = bar;
+              bar->OnScroll =
+                  TScrollEvent::FromCallable([&, bar, index](TObject*, TScrollCode ACode, int32_t& APosition) {
+                    if (ACode == scEndScroll)
+                      report("scrolled " + std::to_string(index) + " " + std::to_string(APosition) + " " +
+                             ScreenRectText(bar, bar->ViewInfo()->Thumbnail()->Bounds()));
+                  });
+            }
+          } else if (name == "Checked" || name == "Unchecked" || name == "Grayed") {
+            auto* box = make.template operator()<TZRLCheckBox>();
+            box->SetBoundsRect(place.Bounds);
+            box->SetAllowGrayed(name == "Grayed");
+            box->SetState(name == "Checked" ? cbChecked : name == "Grayed" ? cbGrayed : cbUnchecked);
+            if (name == "Unchecked")
+              box->OnClick = TNotifyEvent::FromCallable([&, box, index](TObject*) {
+                report("checked " + std::to_string(index) + " " + std::to_string(static_cast<int32_t>(box->State())));
+              });
+          } else if (name == "First" || name == "Second") {
+            auto* radio = make.template operator()<TZRLRadioBox>();
+            radio->SetBoundsRect(place.Bounds);
+            radio->SetChecked(name == "First");
+          } else {
+            auto* button = make.template operator()<TZRLButton>();
+            button->SetBoundsRect(place.Bounds);
+            button->SetKind(name == "Arrow" ? sbkDropDown : name == "Split" ? sbkDropDownButton : sbkNormal);
+            button->SetDefault(name == "Default");
+            if (name == "Plain") scene.Plain = button;
           }
-        } else if (name == "Checked" || name == "Unchecked" || name == "Grayed") {
-          auto* box = make.template operator()<TZRLCheckBox>();
-          box->SetBoundsRect(place.Bounds);
-          box->SetAllowGrayed(name == "Grayed");
-          box->SetState(name == "Checked" ? cbChecked : name == "Grayed" ? cbGrayed : cbUnchecked);
-          if (name == "Unchecked")
-            box->OnClick = TNotifyEvent::FromCallable([&, box, index](TObject*) {
-              report("checked " + std::to_string(index) + " " + std::to_string(static_cast<int32_t>(box->State())));
-            });
-        } else if (name == "First" || name == "Second") {
-          auto* radio = make.template operator()<TZRLRadioBox>();
-          radio->SetBoundsRect(place.Bounds);
-          radio->SetChecked(name == "First");
-        } else {
-          auto* button = make.template operator()<TZRLButton>();
-          button->SetBoundsRect(place.Bounds);
-          button->SetKind(name == "Arrow" ? sbkDropDown : name == "Split" ? sbkDropDownButton : sbkNormal);
-          button->SetDefault(name == "Default");
-          if (name == "Plain") scene.Plain = button;
         }
-      }
-      ShowScaled(form, dpi, FormAt(dark, dpi));
-      forms.push_back(scene);
-    }
-    skins.push_back(std::move(skin));
-  }
+        forms.push_back(scene);
+      });
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
     if (!presented) {
@@ -1197,8 +1191,7 @@ void RunButtonsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       std::ofstream cells(AReadyFile + ".cells");
       for (size_t i = 0; i < forms.size(); ++i) {
         TForm* form = forms[i].Form;
-        cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-              << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+        cells << FormPlaceLine(i, i >= 2, DPIs[i % 2], form, WholeRect(form));
         for (int32_t c = 0; c < form->ControlCount(); ++c) {
           TControl* control = form->Controls(c);
           if (control->Name().empty()) continue;
@@ -1242,27 +1235,20 @@ void RunMemoScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   UnicodeString text;
   for (int32_t i = 0; i < LineCount; ++i)
     text += (i ? u"\r\n" : u"") + UTF8ToString(std::to_string(i + 1) + ". ") + kNotes[i % std::size(kNotes)];
-  for (const bool dark : {false, true}) {
-    TColor background;
-    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
-    for (const int32_t dpi : DPIs) {
-      TForm* form = application->CreateForm<TForm>();
-      form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(background);
-      form->SetCaption(u"Gallery: memo");
-      auto* memo = MakeOwned<TZRLMemo>(form).release();
-      memo->SetResourceCollection(skin.get());
-      memo->SetParent(form);
-      memo->SetBoundsRect(Bounds);
-      memo->SetScrollBars(ssVertical);
-      memo->SetText(text);
-      form->SetActiveControl(memo);
-      ShowScaled(form, dpi, FormAt(dark, dpi));
-      memos.push_back(memo);
-      forms.push_back(form);
-    }
-    skins.push_back(std::move(skin));
-  }
+  skins = ShowSkinnedForms(application.get(), {false, true}, Form, u"Gallery: memo", FormAt,
+                           [&](const TSkinnedForm& AForm) {
+                             TForm* form = AForm.Form;
+                             TZRLResourceCollection* skin = AForm.Skin;
+                             auto* memo = MakeOwned<TZRLMemo>(form).release();
+                             memo->SetResourceCollection(skin);
+                             memo->SetParent(form);
+                             memo->SetBoundsRect(Bounds);
+                             memo->SetScrollBars(ssVertical);
+                             memo->SetText(text);
+                             form->SetActiveControl(memo);
+                             memos.push_back(memo);
+                             forms.push_back(form);
+                           });
   const auto thumbOf = [](TZRLMemo* AMemo) {
     TZRLScrollBar* bar = AMemo->ScrollBarVert();
     return ScreenRectText(bar, bar->ViewInfo()->Thumbnail()->Bounds());
@@ -1277,8 +1263,7 @@ void RunMemoScene(TX11Backend& ABackend, const std::string& AReadyFile) {
         TForm* form = forms[i];
         TZRLMemo* memo = memos[i];
         TZRLInnerMemo* inner = memo->InnerMemo();
-        cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-              << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+        cells << FormPlaceLine(i, i >= 2, DPIs[i % 2], form, WholeRect(form));
         cells << "control " << i << " Memo " << ScreenRectText(memo, TRect(0, 0, memo->Width(), memo->Height())) << "\n";
         cells << "control " << i << " Inner " << ScreenRectText(inner, TRect(0, 0, inner->Width(), inner->Height()))
               << "\n";
@@ -1324,45 +1309,38 @@ void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<std::map<std::string, TSampleTextEdit*>> forms;
   std::vector<TForm*> formsShown;
-  for (const bool dark : {false, true}) {
-    TColor background;
-    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
-    for (const int32_t dpi : DPIs) {
-      TForm* form = application->CreateForm<TForm>();
-      form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(background);
-      form->SetCaption(u"Gallery: edits");
-      // The focus rests here, so that every edit shows itself unfocused.
-      auto* sink = MakeOwned<TCustomControl>(form).release();
-      sink->SetParent(form);
-      sink->SetBounds(0, 0, 1, 1);
-      sink->SetTabStop(true);
-      form->SetActiveControl(sink);
-      std::map<std::string, TSampleTextEdit*> edits;
-      for (const TEditPlace& place : Places) {
-        auto* edit = MakeOwned<TSampleTextEdit>(form).release();
-        edit->SetName(UTF8ToString(place.Name));
-        edit->SetResourceCollection(skin.get());
-        edit->SetParent(form);
-        edit->SetBoundsRect(place.Bounds);
-        edits[place.Name] = edit;
-      }
-      TZRLInnerEdit* text = edits["Text"]->Inner();
-      text->SetText(Text);
-      text->SetHideSelection(false);
-      text->SetSelStart(SelectionStart);
-      text->SetSelLength(SelectionLength);
-      edits["Hint"]->Inner()->SetTextHint(Hint);
-      edits["Password"]->Inner()->SetPasswordChar(PasswordChar);
-      edits["Password"]->Inner()->SetText(Password);
-      for (const char16_t* caption : ButtonCaptions) edits["Buttons"]->Buttons()->Add(caption);
-      edits["Buttons"]->Inner()->SetText(u"C:/Skins/Night.tvsk");
-      ShowScaled(form, dpi, FormAt(dark, dpi));
-      forms.push_back(edits);
-      formsShown.push_back(form);
-    }
-    skins.push_back(std::move(skin));
-  }
+  skins = ShowSkinnedForms(application.get(), {false, true}, Form, u"Gallery: edits", FormAt,
+                           [&](const TSkinnedForm& AForm) {
+                             TForm* form = AForm.Form;
+                             TZRLResourceCollection* skin = AForm.Skin;
+                             // The focus rests here, so that every edit shows itself unfocused.
+                             auto* sink = MakeOwned<TCustomControl>(form).release();
+                             sink->SetParent(form);
+                             sink->SetBounds(0, 0, 1, 1);
+                             sink->SetTabStop(true);
+                             form->SetActiveControl(sink);
+                             std::map<std::string, TSampleTextEdit*> edits;
+                             for (const TEditPlace& place : Places) {
+                               auto* edit = MakeOwned<TSampleTextEdit>(form).release();
+                               edit->SetName(UTF8ToString(place.Name));
+                               edit->SetResourceCollection(skin);
+                               edit->SetParent(form);
+                               edit->SetBoundsRect(place.Bounds);
+                               edits[place.Name] = edit;
+                             }
+                             TZRLInnerEdit* text = edits["Text"]->Inner();
+                             text->SetText(Text);
+                             text->SetHideSelection(false);
+                             text->SetSelStart(SelectionStart);
+                             text->SetSelLength(SelectionLength);
+                             edits["Hint"]->Inner()->SetTextHint(Hint);
+                             edits["Password"]->Inner()->SetPasswordChar(PasswordChar);
+                             edits["Password"]->Inner()->SetText(Password);
+                             for (const char16_t* caption : ButtonCaptions) edits["Buttons"]->Buttons()->Add(caption);
+                             edits["Buttons"]->Inner()->SetText(u"C:/Skins/Night.tvsk");
+                             forms.push_back(edits);
+                             formsShown.push_back(form);
+                           });
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
     if (presented) return;
@@ -1370,8 +1348,7 @@ void RunEditsScene(TX11Backend& ABackend, const std::string& AReadyFile) {
     std::ofstream cells(AReadyFile + ".cells");
     for (size_t i = 0; i < forms.size(); ++i) {
       TForm* form = formsShown[i];
-      cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-            << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+      cells << FormPlaceLine(i, i >= 2, DPIs[i % 2], form, WholeRect(form));
       for (const auto& [name, edit] : forms[i]) {
         cells << "control " << i << " " << name << " " << ScreenRectText(edit, TRect(0, 0, edit->Width(), edit->Height()))
               << "\n";
@@ -1497,28 +1474,18 @@ void RunFormattedScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   const auto thumbOf = [](TZRLFormattedLabel* ALabel) {
     return ScreenRectText(ALabel, ALabel->SubClass()->ViewInfo()->ScrollBarVert()->Thumbnail()->Bounds());
   };
-  for (const bool dark : {false, true}) {
-    TColor background;
-    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
-    for (const int32_t dpi : DPIs) {
-      TForm* form = application->CreateForm<TForm>();
-      form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(background);
-      form->SetCaption(u"Gallery: formatted label");
-      auto* label = MakeOwned<TZRLFormattedLabel>(form).release();
-      label->SetResourceCollection(skin.get());
-      label->SetParent(form);
-      label->SetBoundsRect(Label);
-      label->SetBorders(zrAllBorders);
-      label->SetCaption(Text);
-      if (dpi != 96) form->ScaleForPPI(dpi);
-      const TPoint at = FormAt(dark, dpi);
-      form->SetBounds(at.X, at.Y, form->Width(), form->Height());
-      form->Show();
-      forms.push_back({form, label, 0});
-    }
-    skins.push_back(std::move(skin));
-  }
+  skins = ShowSkinnedForms(application.get(), {false, true}, Form, u"Gallery: formatted label", FormAt,
+                           [&](const TSkinnedForm& AForm) {
+                             TForm* form = AForm.Form;
+                             TZRLResourceCollection* skin = AForm.Skin;
+                             auto* label = MakeOwned<TZRLFormattedLabel>(form).release();
+                             label->SetResourceCollection(skin);
+                             label->SetParent(form);
+                             label->SetBoundsRect(Label);
+                             label->SetBorders(zrAllBorders);
+                             label->SetCaption(Text);
+                             forms.push_back({form, label, 0});
+                           });
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
     if (!presented) {
@@ -1528,8 +1495,7 @@ void RunFormattedScene(TX11Backend& ABackend, const std::string& AReadyFile) {
         TForm* form = forms[i].Form;
         TZRLFormattedLabel* label = forms[i].Label;
         TZRLFormattedLabelSubClassViewInfo* view = label->SubClass()->ViewInfo();
-        cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-              << ScreenRectText(form, TRect(0, 0, form->Width(), form->Height())) << "\n";
+        cells << FormPlaceLine(i, i >= 2, DPIs[i % 2], form, WholeRect(form));
         cells << "place " << i << " Client " << ScreenRectText(label, view->ClientBounds()) << "\n";
         cells << "place " << i << " Thumb " << thumbOf(label) << "\n";
         const TPoint origin = view->TextOrigin();

@@ -97,34 +97,31 @@ void TGallerySwatch::PublishProperties(TClassPublisher<TGallerySwatch>& P) {
 
 void RunInspectorScene(TX11Backend& ABackend, const std::string& AReadyFile, bool ANight) {
   auto application = MakeOwned<TApplication>(nullptr);
-  TColor background;
-  TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(ANight, background);
   const auto report = SceneReporter(ABackend, AReadyFile);
   std::vector<TSceneForm> forms;
-  for (const int32_t dpi : DPIs) {
-    TSceneForm scene;
-    const std::string index = std::to_string(forms.size());
-    scene.Form = application->CreateForm<TForm>();
-    TForm* form = scene.Form;
-    form->SetBounds(0, 0, Form.cx, Form.cy);
-    form->SetColor(background);
-    form->SetCaption(u"Gallery: inspector");
-    scene.Swatch = MakeOwned<TGallerySwatch>(form).release();
-    scene.Swatch->SetName(u"Swatch");
-    scene.Inspector = MakeOwned<TZRLObjectInspector>(form).release();
-    scene.Inspector->SetResourceCollection(skin.get());
-    scene.Inspector->SetParent(form);
-    scene.Inspector->SetBoundsRect(Bounds);
-    scene.Inspector->SetOnPropertyChanging(TZRLObjectInspectorPropertyChangingEvent::FromCallable(
-        [report, index](TObject*, TObject*, PPropInfo, TZRLPropertyEditor* AEditor, const Variant& AValue,
-                        bool& AAllow) {
-          AAllow = true;
-          report("wrote " + index + " " + UTF8Encode(AEditor->FullName() + u"=" + VarToStr(AValue)));
-        }));
-    scene.Inspector->SetInspectedObject(scene.Swatch);
-    ShowScaled(form, dpi, FormAt(dpi));
-    forms.push_back(scene);
-  }
+  std::vector<TOwned<TZRLResourceCollection>> skins = ShowSkinnedForms(
+      application.get(), {ANight}, Form, u"Gallery: inspector", [](bool, int32_t ADpi) { return FormAt(ADpi); },
+      [&](const TSkinnedForm& AForm) {
+        TZRLResourceCollection* skin = AForm.Skin;
+        TSceneForm scene;
+        const std::string index = std::to_string(forms.size());
+        scene.Form = AForm.Form;
+        TForm* form = scene.Form;
+        scene.Swatch = MakeOwned<TGallerySwatch>(form).release();
+        scene.Swatch->SetName(u"Swatch");
+        scene.Inspector = MakeOwned<TZRLObjectInspector>(form).release();
+        scene.Inspector->SetResourceCollection(skin);
+        scene.Inspector->SetParent(form);
+        scene.Inspector->SetBoundsRect(Bounds);
+        scene.Inspector->SetOnPropertyChanging(TZRLObjectInspectorPropertyChangingEvent::FromCallable(
+            [report, index](TObject*, TObject*, PPropInfo, TZRLPropertyEditor* AEditor, const Variant& AValue,
+                            bool& AAllow) {
+              AAllow = true;
+              report("wrote " + index + " " + UTF8Encode(AEditor->FullName() + u"=" + VarToStr(AValue)));
+            }));
+        scene.Inspector->SetInspectedObject(scene.Swatch);
+        forms.push_back(scene);
+      });
 
   bool presented = false;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
@@ -163,5 +160,5 @@ void RunInspectorScene(TX11Backend& ABackend, const std::string& AReadyFile, boo
   RunForLifetime(application.get());
   // The skin goes first: the controls let it go.
   for (TSceneForm& scene : forms) scene.Inspector->SetResourceCollection(nullptr);
-  skin.Free();
+  skins.clear();
 }

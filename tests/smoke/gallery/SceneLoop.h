@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Platform/Classes/Resources.h"
 #include "Platform/Controls/Controls.h"
@@ -61,6 +63,42 @@ inline TOwned<TZRLResourceCollection> LoadBuiltInSkin(bool ADark, TColor& ABackg
       skin->Items()->GetResource(u"Common.Colors.Background1", TZRLResourceColor::StaticClass()));
   ABackground = TAlphaColorHelper::ToColor(background->GetValue());
   return skin;
+}
+
+// One of a scene's forms, as the scene fills it: its number (in the order made), skin and DPI.
+struct TSkinnedForm {
+  TForm* Form;
+  size_t Index;
+  bool Dark;
+  int32_t Dpi;
+  TZRLResourceCollection* Skin;
+};
+
+// Makes a scene's forms: for each of ADarkSkins (the day skin, the night skin, or both in that
+// order), a form at 96 and one at 144 DPI, AForm in size at 96 DPI, filled with the skin's
+// background and captioned ACaption. AFill puts the scene's controls on each form at 96 DPI; the
+// form is then scaled to its DPI and shown at AFormAt(dark, dpi) on the screen. The skins come back:
+// they must outlive the forms.
+template <typename TFormAt, typename TFill>
+std::vector<TOwned<TZRLResourceCollection>> ShowSkinnedForms(TApplication* AApplication,
+                                                             std::initializer_list<bool> ADarkSkins, TSize AForm,
+                                                             const char16_t* ACaption, TFormAt&& AFormAt,
+                                                             TFill&& AFill) {
+  std::vector<TOwned<TZRLResourceCollection>> skins;
+  size_t index = 0;
+  for (const bool dark : ADarkSkins) {
+    TColor background = clWhite;
+    skins.push_back(LoadBuiltInSkin(dark, background));
+    for (const int32_t dpi : {96, 144}) {
+      TForm* form = AApplication->CreateForm<TForm>();
+      form->SetBounds(0, 0, AForm.cx, AForm.cy);
+      form->SetColor(background);
+      form->SetCaption(ACaption);
+      AFill(TSkinnedForm{form, index++, dark, dpi, skins.back().get()});
+      ShowScaled(form, dpi, AFormAt(dark, dpi));
+    }
+  }
+  return skins;
 }
 
 // What a scene reports to its smoke test: a line appended to its ready file once the display

@@ -102,8 +102,7 @@ void RunSkinDesktopScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       TKVXDesignDesktop* desktop = scene.Desktop;
       TDesignDesktopSubClassViewInfo* viewInfo = desktop->SubClass()->ViewInfo();
       TKVXDevice* device = desktop->Device();
-      cells << "form " << i << " " << i % 2 << " " << scene.Dpi << " "
-            << ScreenRectText(scene.Form, scene.Form->ClientRect()) << "\n";
+      cells << FormPlaceLine(i, i % 2 != 0, scene.Dpi, scene.Form, scene.Form->ClientRect());
       cells << "place " << i << " client " << ScreenRectText(desktop, viewInfo->ClientBounds()) << "\n";
       cells << "place " << i << " device " << DeviceRectText(desktop, device->Bounds()) << "\n";
       cells << "place " << i << " screen " << DeviceRectText(desktop, device->ContentRect()) << "\n";

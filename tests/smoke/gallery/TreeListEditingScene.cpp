@@ -71,20 +71,13 @@ void RunTreeListEditingScene(TX11Backend& ABackend, const std::string& AReadyFil
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<TZRLTreeList*> trees;
   std::vector<TForm*> forms;
-  for (const bool dark : {false, true}) {
-    TColor background;
-    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
-    for (const int32_t dpi : DPIs) {
-      TForm* form = application->CreateForm<TForm>();
-      form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(background);
-      form->SetCaption(u"Gallery: tree list editing");
-      trees.push_back(MakeTree(form, skin.get()));
-      ShowScaled(form, dpi, FormAt(dark, dpi));
-      forms.push_back(form);
-    }
-    skins.push_back(std::move(skin));
-  }
+  skins = ShowSkinnedForms(application.get(), {false, true}, Form, u"Gallery: tree list editing", FormAt,
+                           [&](const TSkinnedForm& AForm) {
+                             TForm* form = AForm.Form;
+                             TZRLResourceCollection* skin = AForm.Skin;
+                             trees.push_back(MakeTree(form, skin));
+                             forms.push_back(form);
+                           });
   // The places on the screen; a window manager moves the forms after they show, so they are written
   // again whenever they change.
   const auto places = [&] {
@@ -92,8 +85,7 @@ void RunTreeListEditingScene(TX11Backend& ABackend, const std::string& AReadyFil
     for (size_t i = 0; i < trees.size(); ++i) {
       TZRLTreeList* tree = trees[i];
       TZRLTreeListSubClassContentViewInfo* content = tree->SubClass()->ContentViewInfo();
-      cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-            << ScreenRectText(forms[i], forms[i]->ClientRect()) << "\n";
+      cells << FormPlaceLine(i, i >= 2, DPIs[i % 2], forms[i], forms[i]->ClientRect());
       for (int32_t row = 0; row < content->ViewItems()->Count(); ++row)
         cells << "place " << i << " Row" << row << " " << ScreenRectText(tree, content->ViewItems()->GetItem(row)->Bounds())
               << "\n";

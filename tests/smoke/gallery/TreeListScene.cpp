@@ -134,25 +134,18 @@ void RunTreeListScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   std::vector<TOwned<TZRLResourceCollection>> skins;
   std::vector<TZRLTreeList*> trees;
   std::vector<TForm*> forms;
-  for (const bool dark : {false, true}) {
-    TColor background;
-    TOwned<TZRLResourceCollection> skin = LoadBuiltInSkin(dark, background);
-    for (const int32_t dpi : DPIs) {
-      TForm* form = application->CreateForm<TForm>();
-      form->SetBounds(0, 0, Form.cx, Form.cy);
-      form->SetColor(background);
-      form->SetCaption(u"Gallery: tree list");
-      auto* images = MakeOwned<TImageList>(form).release();
-      images->SetColorDepth(cd32Bit);
-      images->SetSize(kImageSize, kImageSize);
-      AddLevelPictures(images);
-      TZRLTreeList* tree = MakeTree(form, skin.get(), images);
-      ShowScaled(form, dpi, FormAt(dark, dpi));
-      trees.push_back(tree);
-      forms.push_back(form);
-    }
-    skins.push_back(std::move(skin));
-  }
+  skins = ShowSkinnedForms(application.get(), {false, true}, Form, u"Gallery: tree list", FormAt,
+                           [&](const TSkinnedForm& AForm) {
+                             TForm* form = AForm.Form;
+                             TZRLResourceCollection* skin = AForm.Skin;
+                             auto* images = MakeOwned<TImageList>(form).release();
+                             images->SetColorDepth(cd32Bit);
+                             images->SetSize(kImageSize, kImageSize);
+                             AddLevelPictures(images);
+                             TZRLTreeList* tree = MakeTree(form, skin, images);
+                             trees.push_back(tree);
+                             forms.push_back(form);
+                           });
   // The places on the screen; a window manager moves the forms after they show, so they are written
   // again whenever they change.
   const auto places = [&] {
@@ -161,8 +154,7 @@ void RunTreeListScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       TZRLTreeList* tree = trees[i];
       TZRLTreeListSubClassContentViewInfo* content = tree->SubClass()->ContentViewInfo();
       TZRLTreeListSubClassColumnBarViewInfo* bar = content->ColumnBarViewInfo();
-      cells << "form " << i << " " << (i >= 2) << " " << DPIs[i % 2] << " "
-            << ScreenRectText(forms[i], forms[i]->ClientRect()) << "\n";
+      cells << FormPlaceLine(i, i >= 2, DPIs[i % 2], forms[i], forms[i]->ClientRect());
       cells << "place " << i << " Tree " << ScreenRectText(tree, tree->ClientRect()) << "\n";
       cells << "place " << i << " Header " << ScreenRectText(tree, bar->Bounds()) << "\n";
       cells << "place " << i << " Arrow " << ScreenRectText(tree, bar->Column(0)->SortArrowRect()) << "\n";
