@@ -610,7 +610,7 @@ ZRL_IMPLEMENT_CLASS(TKVXModifyFileCommand)
 
 TKVXModifyFileCommand::TKVXModifyFileCommand(TKVXSkinFiles* AFiles, std::u16string_view AFileName)
     : FFiles(AFiles), FFileName(AFileName) {
-  FName = Format(u"Modify the \"%s\" file", {FFileName});
+  FName = Format(u"Modify the \"%s\" file", {TKVXSkinFiles::ArchiveName(FFileName)});
   StoreState(FData.get());
 }
 

@@ -401,8 +401,9 @@ void TKVXDesignDesktop::LoadScreen(TKVXWindowInfoClass AInfo, TKVXSkinFiler* AFi
     FViewHash.clear();
     FController->Clear();
     const UnicodeString name = AInfo->GetName();
-    throw EKVXSkinContentError(Format(u"The schema of the view \"%s\" (%s) could not be loaded: %s",
-                                      {name, TKVXSkinFiler::GetFileName(name, FViewLayout), error.Message()}));
+    throw EKVXSkinContentError(
+        Format(u"The schema of the view \"%s\" (%s) could not be loaded: %s",
+               {name, TKVXSkinFiles::ArchiveName(TKVXSkinFiler::GetFileName(name, FViewLayout)), error.Message()}));
   }
   FView->SetInvalidArea(FInvalidArea.get());
   FInvalidArea->Clear();

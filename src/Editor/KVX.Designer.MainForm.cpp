@@ -12,6 +12,7 @@
 #include "Platform/System/NumberText.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.Skin.Devices.h"
+#include "ThemeEditor/KVX.Skin.Files.h"
 #include "ThemeEditor/KVX.Skin.PageViews.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/Base/ZRL.MUI.h"
@@ -649,20 +650,23 @@ void TfrmThemeEditorMain::LoadProject(const UnicodeString& AFileName, bool AAddT
   try {
     FProject->Load(AFileName);
   } catch (...) {
+    const UnicodeString cause = InnermostExceptionMessage(std::current_exception());
     // What was asked before the open is settled: the template stands in, with no name, so that
     // a save asks for one and never writes over the file that did not open.
     if (!FProject->Loaded() || !FProject->FileName().empty()) {
       FProject->SetModified(false);
       FProject->New();
     }
-    throw;
+    // The user is shown the innermost message alone: it must say which file did not open.
+    if (cause.find(u"\"" + AFileName + u"\"") != UnicodeString::npos) throw;
+    throw EKVXProjectOpenError(Format(u"Cannot open the project \"%s\". %s", {AFileName, cause}));
   }
   if (AAddToRecent) FRecentProjects->Add(AFileName);
   // Said once, before a save could make the guesses permanent.
   const std::vector<UnicodeString> recovered = FProject->RecoveredEntries();
   if (!recovered.empty()) {
     UnicodeString names;
-    for (const UnicodeString& name : recovered) names += u"\n" + name;
+    for (const UnicodeString& name : recovered) names += u"\n" + TKVXSkinFiles::ArchiveName(name);
     ShowError(u"These parts of the project held errors and were read as far as they could be; check them "
               u"before saving:" +
               names);

@@ -38,6 +38,9 @@ class TdmResources;
 class TKVXComponentBar;
 class TKVXMainWindowLink;
 
+// A project that did not open: 'Cannot open the project "<file>". <the cause>'.
+ZRL_EXCEPTION_CLASS(EKVXProjectOpenError, Exception);
+
 // The product's title: the caption's first part, never translated.
 inline constexpr std::u16string_view kKVXProductTitle = u"Tavu for Android v3.20 - Skin Editor";
 // The projects the file dialog and a drop take.
@@ -85,7 +88,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   // Closing the window: QuerySaveChanges.
   bool CloseQuery() override;
   // Loads AFileName (made absolute), then adds it to the recent list. When loading fails, the
-  // template is loaded in its place (never written over the file) and the error raised again.
+  // template is loaded in its place (never written over the file) and the error raised again as
+  // EKVXProjectOpenError, naming the file before the cause (a cause that names the file already,
+  // such as the system's "Cannot open file", is raised as it stands).
   void OpenProject(const UnicodeString& AFileName);
   // Loads AFileName as OpenProject does, adding it to the recent list only when asked; a project
   // read from entries with syntax errors is told to the user with their names.

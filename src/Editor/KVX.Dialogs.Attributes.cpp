@@ -47,8 +47,9 @@ bool KVXIsValidThemeName(std::u16string_view AName, std::u16string_view AStartin
 }
 
 bool KVXQueryCloseModified(TCustomForm* AForm) {
-  switch (zrMessageBox(AForm->HandleAllocated() ? AForm->Handle() : nullptr, sQuerySaveTheChanges(),
-                       zrLocalizedMessage(11), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  // Under the dialog's own caption: the question is about its changes.
+  switch (zrMessageBox(AForm->HandleAllocated() ? AForm->Handle() : nullptr, sQuerySaveTheChanges(), AForm->Caption(),
+                       MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: AForm->SetModalResult(mrOk); return true;
     case IDNO: AForm->SetModalResult(mrCancel); return true;
     default: return false;

@@ -267,6 +267,8 @@ void TKVXSkinFiles::CheckEntryName(std::u16string_view AFileName) {
         Format(u"The project's entry \"%s\" is refused: %s.", {UnicodeString(AFileName), UnicodeString(cause)}));
 }
 
+UnicodeString TKVXSkinFiles::ArchiveName(std::u16string_view AFileName) { return Replaced(AFileName, u'\\', u'/'); }
+
 TKVXSkinFiles::TKVXSkinFiles() : TZRLDictionary(TDictionaryOwnerships{doOwnsValues}) {}
 
 TMemoryStream* TKVXSkinFiles::New(std::u16string_view AFileName) {
@@ -288,7 +290,7 @@ TMemoryStream* TKVXSkinFiles::Get(std::u16string_view AFileName, bool ACreateIfN
     stream->SetPosition(0);
     return stream;
   }
-  if (!ACreateIfNotExists) throw EKVXNotFoundException(Format(u"The %s was not found", {name}));
+  if (!ACreateIfNotExists) throw EKVXNotFoundException(Format(u"The %s was not found", {ArchiveName(name)}));
   return New(name);
 }
 
@@ -327,7 +329,7 @@ void TKVXSkinFiles::LoadFromStream(TStream* AStream) {
   const auto twice = std::adjacent_find(names.begin(), names.end(),
                                         [](const UnicodeString* A, const UnicodeString* B) { return *A == *B; });
   if (twice != names.end())
-    throw EListError(Format(u"The entry \"%s\" occurs twice in the archive.", {Replaced(**twice, u'\\', u'/')}));
+    throw EListError(Format(u"The entry \"%s\" occurs twice in the archive.", {ArchiveName(**twice)}));
 
   Clear();
   for (auto& [name, stream] : entries) {
@@ -338,12 +340,13 @@ void TKVXSkinFiles::LoadFromStream(TStream* AStream) {
 
 void TKVXSkinFiles::SaveToStream(TStream* AStream) {
   const std::vector<UnicodeString> names = SortedNames();
-  for (const UnicodeString& name : names) CheckEntryName(name);
+  // Named as they would be stored.
+  for (const UnicodeString& name : names) CheckEntryName(ArchiveName(name));
   TZipWriter writer;
   for (const UnicodeString& name : names) {
     TMemoryStream* stream = GetItem(name);
     stream->SetPosition(0);
-    writer.Add(Replaced(name, u'\\', u'/'), stream->Memory(), stream->Size());
+    writer.Add(ArchiveName(name), stream->Memory(), stream->Size());
   }
   writer.Close(AStream);
 }
@@ -420,12 +423,12 @@ void TKVXSkinFiles::OptimizePngEntry(const UnicodeString& AOptimizer, std::u16st
       file.Write(AStream->Memory(), static_cast<size_t>(AStream->Size()));
     } catch (const EOSError& E) {
       throw EKVXPngPassError(Format(u"the PNG pass cannot write \"%s\" to a temporary file (%s)",
-                                    {UnicodeString(AFileName), SysErrorMessage(E.ErrorCode())}));
+                                    {ArchiveName(AFileName), SysErrorMessage(E.ErrorCode())}));
     }
     file.Commit();
   } catch (const EFCreateError& E) {
-    throw EKVXPngPassError(Format(u"the PNG pass cannot write \"%s\" to a temporary file (%s)",
-                                  {UnicodeString(AFileName), E.Message()}));
+    throw EKVXPngPassError(
+        Format(u"the PNG pass cannot write \"%s\" to a temporary file (%s)", {ArchiveName(AFileName), E.Message()}));
   }
 
   TProcessOptions options;

@@ -4,7 +4,8 @@
 // readers and writers of the skin model work on these streams by name.
 //
 // Names use "\" between folders ("themes\night\skin.png"); the archive stores "/", and the two are
-// converted only where the archive is read and written. Names compare case-sensitively. Everything
+// converted only where the archive is read and written, and where a name is shown to the user
+// (ArchiveName). Names compare case-sensitively. Everything
 // that walks the entries (saving, hashing, the PNG pass) goes in ordinal name order, so equal
 // content always gives the same archive and the same hash, whatever order it was filled in.
 
@@ -18,7 +19,7 @@
 #include "Platform/System/Types.h"
 #include "ZRL/Base/ZRL.Classes.Collections.Dictionary.h"
 
-// "The %s was not found", with the entry's name.
+// "The %s was not found", with the entry's name as the archive holds it.
 ZRL_EXCEPTION_CLASS(EKVXNotFoundException, Exception);
 // The PNG pass of a save could not write its temporary files; the message is the cause, which the
 // save puts into its own error naming the project file.
@@ -64,6 +65,9 @@ class TKVXSkinFiles : public TZRLDictionary<UnicodeString, TMemoryStream*> {
   void SaveToStream(TStream* AStream);
   // Raises EKVXSkinContentError 'The project's entry "%s" is refused: <cause>.' for such a name.
   static void CheckEntryName(std::u16string_view AFileName);
+  // The entry's name as the archive stores it ("views/main.xml" for "views\main.xml"): how every
+  // message and caption names an entry to the user.
+  static UnicodeString ArchiveName(std::u16string_view AFileName);
 
   // The PNG pass of a save: each entry whose name ends in ".png" (any case) goes through the
   // optimiser, and its result replaces the entry only when the optimiser succeeded and gave a

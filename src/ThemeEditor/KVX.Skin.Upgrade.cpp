@@ -372,7 +372,8 @@ void TKVXSkinConverterCore::Upgrade(TKVXSkinFiles* AFiles) const {
     // Written back, whatever the reader made of data that is no XML would replace it for good: the
     // step refuses before it changes any entry.
     if (AFiles->XmlSyntax(name) == xsNoXml)
-      throw EKVXSkinContentError(Format(u"The entry \"%s\" cannot be upgraded: it holds no XML.", {name}));
+      throw EKVXSkinContentError(
+          Format(u"The entry \"%s\" cannot be upgraded: it holds no XML.", {TKVXSkinFiles::ArchiveName(name)}));
     names.push_back(name);
   }
   for (const UnicodeString& name : names) {

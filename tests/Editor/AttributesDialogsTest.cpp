@@ -150,6 +150,7 @@ TEST_F(AttributesDialogs, ClosingWhileModifiedAsks) {
     TOwned<TKVXSkinTheme> theme = Skin()->Theme()->Clone();
     TfrmThemeAttributes* dialog = nullptr;
     bool asked = false, open = false;
+    UnicodeString boxCaption;
     OnIdleSteps({[&] {
                    dialog = Active<TfrmThemeAttributes>();
                    dialog->edName()->SetText(u"Noon");
@@ -158,6 +159,7 @@ TEST_F(AttributesDialogs, ClosingWhileModifiedAsks) {
                  [&] {
                    auto* box = Active<TZRLMessageForm>();
                    asked = box != nullptr;
+                   if (box) boxCaption = box->Caption();
                    if (box) box->SetModalResult(c.Answer);
                  },
                  [&] {
@@ -166,6 +168,8 @@ TEST_F(AttributesDialogs, ClosingWhileModifiedAsks) {
                  }});
     EXPECT_EQ(TfrmThemeAttributes::Execute(Skin(), theme.get()), c.Result);
     EXPECT_TRUE(asked);
+    // The dialog's own caption over its question (not a message meant for another use).
+    EXPECT_EQ(boxCaption, u"Theme Attributes");
     EXPECT_EQ(open, c.StaysOpen);
     EXPECT_EQ(theme->Name, c.Result ? u"Noon" : u"Default");
   }
@@ -174,8 +178,12 @@ TEST_F(AttributesDialogs, ClosingWhileModifiedAsks) {
 TEST_F(AttributesDialogs, TheThemeNameQueryAcceptsOnlyAValidName) {
   UnicodeString name = u"Night 2";
   bool okForClash = true;
+  // The caption is message 11 (and not the rename dialog's 9).
+  LoadLanguage("[MSG]\r\n8=Prompt 8\r\n9=Message 9\r\n11=Message 11\r\n");
+  UnicodeString caption;
   OnIdleSteps({[&] {
                  auto* query = Active<TZRLInputQueryDialog>();
+                 caption = query->Caption();
                  auto* edit = Cast<TZRLEdit>(query->Editors(0));
                  edit->SetText(u"NIGHT");
                  okForClash = query->ButtonOK()->Enabled();
@@ -183,6 +191,7 @@ TEST_F(AttributesDialogs, TheThemeNameQueryAcceptsOnlyAValidName) {
                  query->ButtonOK()->Click();
                }});
   ASSERT_TRUE(InputThemeName(name, Skin(), nullptr));
+  EXPECT_EQ(caption, u"Message 11");
   EXPECT_FALSE(okForClash);
   EXPECT_EQ(name, u"Dusk");
 }

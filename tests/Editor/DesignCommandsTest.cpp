@@ -473,7 +473,7 @@ TEST_F(DesignCommands, AFileCommandSwapsContentAndExistence) {
     files->Remove(name);
     if (c.Exists) files->New(name)->WriteBuffer("old", 3);
     auto command = MakeOwned<TKVXModifyFileCommand>(files, name);
-    EXPECT_EQ(command->Name(), u"Modify the \"views\\probe.xml\" file");
+    EXPECT_EQ(command->Name(), u"Modify the \"views/probe.xml\" file");
     EXPECT_FALSE(command->FileDiffers());
     files->New(name)->WriteBuffer("new!", 4);
     EXPECT_TRUE(command->FileDiffers());
@@ -575,7 +575,8 @@ TEST_F(DesignCommands, SaveViewWritesChangedFilesAsStepsAndNothingTwice) {
   EXPECT_EQ(History()->GetUndoAction(1)->Name(), u"Save View");
   std::vector<UnicodeString> written;
   for (TWQBHistoryCustomCommand* command : *History()->GetUndoAction(1)->Commands()) written.push_back(command->Name());
-  EXPECT_NE(std::find(written.begin(), written.end(), u"Modify the \"" + page + u"\" file"), written.end());
+  EXPECT_NE(std::find(written.begin(), written.end(), u"Modify the \"views/phone/portrait/main_player.xml\" file"),
+            written.end());
   const std::string edited = FileContent(skin, page);
   EXPECT_NE(edited.find("saved edit"), std::string::npos);
   // Unchanged: nothing written, no step.

@@ -93,6 +93,39 @@ TEST_F(LanguageFile, HoldsTheMessagesAndCommonKeys) {
   EXPECT_TRUE(std::filesystem::exists(std::string(EDITOR_LANGUAGES_DIR "/../Help/") + UTF8Encode(help)));
 }
 
+// Each message the editor asks for by number, against the use it is asked for: a text moved to
+// another number shows under the wrong caption (the rename dialog titled "Copy Special").
+TEST_F(LanguageFile, EachMessageNumberHoldsTheTextItsUseNeeds) {
+  const struct {
+    int32_t Number;
+    const char* Use;
+    const char16_t* Text;
+  } messages[] = {
+      {0, "the picture menu's Cut", u"Cu&t"},
+      {1, "the picture menu's Copy", u"&Copy"},
+      {2, "the picture menu's Paste", u"&Paste"},
+      {3, "the picture menu's Delete", u"&Delete"},
+      {4, "the picture menu's Load", u"&Load..."},
+      {5, "the picture menu's Save As", u"Save &As..."},
+      {6, "a page of the screen-index list (a format)", u"Screen %d"},
+      {7, "the add-colour query's caption", u"New Shared Colour"},
+      {8, "the prompt of the rename, add-colour and theme-name queries", u"Name:"},
+      {9, "the rename query's caption", u"Rename"},
+      {10, "the history's first entry", u"Project opened"},
+      {11, "the theme-name query's caption", u"Theme Name"},
+      {12, "the device list's button that shows the device buttons", u"Hide/Show Device Buttons"},
+      {13, "the device list's button that shows the device frame", u"Hide/Show Device Frame"},
+      {14, "the stretch modes, one part each", u"Stretch|Tile|Tile from the middle"},
+  };
+  TOwned<TZRLIniFile> file = MakeOwned<TZRLIniFile>(UTF8ToString(EDITOR_LANGUAGES_DIR "/English.lng"), false);
+  for (const auto& m : messages)
+    EXPECT_EQ(file->ReadString(u"MSG", IntToStr(m.Number), u""), m.Text) << "MSG " << m.Number << ": " << m.Use;
+  // No number beyond those the editor asks for.
+  size_t keys = 0;
+  file->ReadKeys(u"MSG", [&keys](const UnicodeString&) { ++keys; });
+  EXPECT_EQ(keys, std::size(messages));
+}
+
 TEST_F(LanguageFile, ItsIconReadsBack) {
   TOwned<TZRLIniFile> file = MakeOwned<TZRLIniFile>(UTF8ToString(EDITOR_LANGUAGES_DIR "/English.lng"), false);
   TZRLLocalizationInfo info;

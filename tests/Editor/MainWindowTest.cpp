@@ -9,6 +9,7 @@
 
 #include "Editor/KVX.Designer.Commands.h"
 #include "MainWindowFixture.h"
+#include "Platform/System/Format.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 
@@ -215,6 +216,49 @@ TEST_F(MainWindow, AProjectThatFailsToOpenIsNeverWritten) {
   EXPECT_EQ(ReadFile(FFolder.Path() / "corrupt.tvsk"), bytes);
 }
 
+// The error for a project that does not open names the file, then the cause, at start-up and when
+// opened later; a cause that names the file already (the system's) is not wrapped again.
+TEST_F(MainWindow, AProjectThatFailsToOpenIsNamedWithItsCause) {
+  const UnicodeString corrupt = WriteCorrupt("corrupt.tvsk");
+  const UnicodeString noSkin = FFolder.File(u"no-skin.tvsk");
+  {
+    TOwned<TKVXSkinProject> project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
+    project->New();
+    project->Skin()->Files()->Remove(u"skin.xml");
+    TOwned<TFileStream> file = MakeOwned<TFileStream>(noSkin, fmCreate);
+    project->Skin()->Files()->SaveToStream(file.get());
+  }
+  const UnicodeString missing = FFolder.File(u"missing.tvsk");
+  const struct {
+    const char* Name;
+    UnicodeString File;
+    UnicodeString Expected;  // the message, with the file's name in place of %s
+  } cases[] = {
+      {"no archive", corrupt, u"Cannot open the project \"%s\". The data is not a ZIP archive"},
+      {"no skin.xml", noSkin, u"Cannot open the project \"%s\". The skin.xml was not found"},
+      {"no file", missing, u"Cannot open file \"%s\". "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UnicodeString expected = Format(c.Expected, {c.File});
+    OpenWindow({c.File});
+    ASSERT_EQ(FWindow->Errors.size(), 1u);
+    EXPECT_TRUE(FWindow->Errors[0].starts_with(expected)) << Narrow(FWindow->Errors[0]);
+    // Opened from the window, the same message reaches the handler that shows it.
+    try {
+      FWindow->OpenProject(c.File);
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& E) {
+      const UnicodeString shown = TZRLExceptionMessageDialog::MessageOf(E);
+      EXPECT_EQ(shown, FWindow->Errors[0]);
+      // The file is named once.
+      EXPECT_EQ(shown.find(c.File), shown.rfind(c.File)) << Narrow(shown);
+    }
+    EXPECT_EQ(Project()->FileName(), u"");
+    CloseWindow();
+  }
+}
+
 // A project whose XML entries were read past syntax errors opens with one message naming them,
 // also as the last project at start-up.
 TEST_F(MainWindow, RecoveredEntriesAreNamedOnceWhenTheProjectOpens) {
@@ -231,7 +275,8 @@ TEST_F(MainWindow, RecoveredEntriesAreNamedOnceWhenTheProjectOpens) {
   OpenWindow();
   EXPECT_EQ(Project()->FileName(), file);
   ASSERT_EQ(FWindow->Errors.size(), 1u);
-  EXPECT_NE(FWindow->Errors[0].find(u"extra.xml"), UnicodeString::npos) << Narrow(FWindow->Errors[0]);
+  // Named as the project's archive names it.
+  EXPECT_NE(FWindow->Errors[0].find(u"\nviews/extra.xml"), UnicodeString::npos) << Narrow(FWindow->Errors[0]);
   FWindow->Errors.clear();
   FWindow->OpenProject(file);
   EXPECT_EQ(FWindow->Errors.size(), 1u);

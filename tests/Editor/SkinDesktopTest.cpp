@@ -63,6 +63,9 @@ TEST_F(SkinDesktop, ASchemaThatFailsToLoadLeavesNoViewAndTheLockBalanced) {
   } catch (const EKVXSkinContentError& error) {
     EXPECT_NE(error.Message().find(u"\"main\""), UnicodeString::npos) << Narrow(error.Message());
     EXPECT_NE(error.Message().find(u"NoSuchView"), UnicodeString::npos) << Narrow(error.Message());
+    // The schema's entry as the project's archive names it.
+    EXPECT_NE(error.Message().find(u"(views/"), UnicodeString::npos) << Narrow(error.Message());
+    EXPECT_EQ(error.Message().find(u'\\'), UnicodeString::npos) << Narrow(error.Message());
   }
   EXPECT_EQ(Root(), nullptr);
   EXPECT_EQ(FDesktop->WindowInfo(), nullptr);

@@ -167,7 +167,7 @@ TEST(OutsideProjects, EntryNamesThatLeaveTheProjectAreRefused) {
   files->New(u"..\\x.xml")->WriteBuffer("x", 1);
   TMemoryStream saved;
   ExpectRaises<EKVXSkinContentError>([&] { files->SaveToStream(&saved); },
-                                     u"The project's entry \"..\\x.xml\" is refused: its name leads out of its folder.");
+                                     u"The project's entry \"../x.xml\" is refused: its name leads out of its folder.");
   EXPECT_EQ(saved.Size(), 0);
 }
 
@@ -242,7 +242,7 @@ TEST(OutsideProjects, AnUpgradeRefusesAnEntryThatHoldsNoXmlAndChangesNothing) {
   for (const auto& [name, content] : entries)
     files->New(name)->WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
   ExpectRaises<EKVXSkinContentError>([&] { TKVXSkinConverter::Convert(files.get(), 2900, 3200); },
-                                     u"The entry \"views\\junk.xml\" cannot be upgraded: it holds no XML.");
+                                     u"The entry \"views/junk.xml\" cannot be upgraded: it holds no XML.");
   EXPECT_EQ(EntriesOf(files.get()), entries);
 
   // Opened as a project, it falls back to a new one and says why; the file stays as it was.
@@ -252,7 +252,7 @@ TEST(OutsideProjects, AnUpgradeRefusesAnEntryThatHoldsNoXmlAndChangesNothing) {
   const std::string before = FileContent(UTF8Encode(name));
   TOwned<TKVXSkinProject> project = NewProject();
   ExpectRaises<EKVXSkinContentError>([&] { project->Load(name); },
-                                     u"The entry \"views\\junk.xml\" cannot be upgraded: it holds no XML.");
+                                     u"The entry \"views/junk.xml\" cannot be upgraded: it holds no XML.");
   EXPECT_TRUE(project->Loaded());
   EXPECT_EQ(project->FileName(), u"");
   EXPECT_EQ(FileContent(UTF8Encode(name)), before);
@@ -392,7 +392,7 @@ TEST(OutsideProjects, ThePngPassLeavesNoTemporaryFileAndAFullDiskNamesTheProject
   });
   ExpectRaises<EFCreateError>([&] { project->Save(); },
                               u"Cannot save \"" + name +
-                                  u"\": the PNG pass cannot write \"themes\\default\\logo.png\" to a temporary file (" +
+                                  u"\": the PNG pass cannot write \"themes/default/logo.png\" to a temporary file (" +
                                   SysErrorMessage(ENOSPC) + u"). The previous file is kept.");
   left.clear();
   for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) left.push_back(entry.path().filename());

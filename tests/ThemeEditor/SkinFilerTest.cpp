@@ -71,7 +71,7 @@ TEST(SkinFiler, ReadsTheNearestSchemaAndTellsItsLayout) {
   TOwned<TKVXSkinFiler> filer = MakeOwned<TKVXSkinFiler>(skin.get(), vlPhonePortrait);
   TKVXViewLayout read = vlCarPC;
   ExpectRaises<EKVXNotFoundException>([&] { filer->LoadViewSchema(u"main", read); },
-                                      u"The views\\main.xml was not found");
+                                      u"The views/main.xml was not found");
   EXPECT_EQ(read, vlCarPC);
 }
 

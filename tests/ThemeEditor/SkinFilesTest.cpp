@@ -113,7 +113,7 @@ TEST(SkinFiles, EqualContentFilledInAnyOrderHashesAndSavesAlike) {
 TEST(SkinFiles, GetNewAndClone) {
   TOwned<TKVXSkinFiles> files = MakeOwned<TKVXSkinFiles>();
   ExpectRaises<EKVXNotFoundException>([&] { files->Get(u"themes\\night\\skin.png"); },
-                                      u"The themes\\night\\skin.png was not found");
+                                      u"The themes/night/skin.png was not found");
   EXPECT_FALSE(files->ContainsKey(u"themes\\night\\skin.png"));
   TMemoryStream* created = files->Get(u"themes\\night\\skin.png", true);
   EXPECT_EQ(created->Size(), 0);

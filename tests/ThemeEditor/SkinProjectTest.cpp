@@ -299,7 +299,7 @@ TEST(SkinProject, RejectedProjectsEndWithTheTemplateAndBrokenOnesUnloaded) {
       {"broken-no-skin-xml", u"The skin.xml was not found"},
       {"broken-no-skin-element", u"The skin document \"skin.xml\" cannot be read: it has no \"skin\" element."},
       {"broken-no-default-theme", u"The skin's list of themes has no default theme (none is marked \"isDefault\")."},
-      {"broken-atlas-missing", u"The themes\\default\\skin.png was not found"},
+      {"broken-atlas-missing", u"The themes/default/skin.png was not found"},
   };
   for (const auto& c : broken) {
     SCOPED_TRACE(c.Name);

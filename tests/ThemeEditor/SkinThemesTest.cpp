@@ -238,7 +238,7 @@ TEST(SkinThemes, AFailedSwitchKeepsTheActiveThemeAndTheFailedThemesFiles) {
   entries.erase(u"themes\\night\\skin.png");
   TOwned<TKVXSkin> skin = LoadedSkin(entries);
   TKVXSkinTheme* night = skin->Themes()->Find(u"Night");
-  ExpectRaises<EKVXNotFoundException>([&] { skin->SetTheme(night); }, u"The themes\\night\\skin.png was not found");
+  ExpectRaises<EKVXNotFoundException>([&] { skin->SetTheme(night); }, u"The themes/night/skin.png was not found");
   EXPECT_EQ(skin->Theme(), skin->Themes()->Default());
   EXPECT_EQ(skin->GetColor(u"background", TAlphaColor{0}), TAlphaColor{0xFF010101});
   EXPECT_TRUE(Shows(skin->Logo(), TestPixels(10)));
@@ -252,7 +252,7 @@ TEST(SkinThemes, AFailedSwitchKeepsTheActiveThemeAndTheFailedThemesFiles) {
   // A palette file that is missing fails the same way.
   skin->Files()->Remove(u"themes\\night\\skin.xml");
   skin->Files()->New(u"themes\\night\\skin.png")->WriteBuffer(entries.at(u"themes\\default\\skin.png").data(), 10);
-  ExpectRaises<EKVXNotFoundException>([&] { skin->SetTheme(night); }, u"The themes\\night\\skin.xml was not found");
+  ExpectRaises<EKVXNotFoundException>([&] { skin->SetTheme(night); }, u"The themes/night/skin.xml was not found");
   EXPECT_EQ(skin->Theme(), skin->Themes()->Default());
 }
 
