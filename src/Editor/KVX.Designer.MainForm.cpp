@@ -148,6 +148,9 @@ void TfrmThemeEditorMain::AfterConstruction() {
   SetCaption(UnicodeString(kKVXProductTitle));
   // Sizes are given at 96 DPI: the window is built at the screen's scale.
   SetClientSize({Scaled(829), Scaled(627)});
+  // Until a place is stored, the screen's middle: a window asked for at the screen's corner keeps
+  // its client area there, and the window manager's frame and title bar go off the screen.
+  SetPosition(poScreenCenter);
   Constraints()->SetMinWidth(Scaled(800));
   Constraints()->SetMinHeight(Scaled(600));
   SetShowHint(true);
