@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.Palette.h"
 #include "Editor/KVX.Designer.Resources.h"
 #include "Platform/Controls/Menus.h"
@@ -20,8 +21,10 @@
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Menus.h"
+#include "ZRL/UI/ZRL.Utils.Desktop.h"
 
 // The window's place among the listeners of its project and history.
 class TKVXMainWindowLink : public TZRLInterfacedObject,
@@ -110,6 +113,20 @@ void PlainList(TZRLTreeList* AList) {
   AList->OptionsView()->Columns()->SetAutoWidth(true);
   AList->OptionsView()->Nodes()->SetGridLines({});
   if (AList->Columns()->Count() == 0) AList->Columns()->Add();
+}
+
+// AFill run between BeginUpdate and EndUpdate of AList's engine, which ends also when AFill raises.
+template <class F>
+void FillList(TZRLTreeList* AList, F&& AFill) {
+  TZRLTreeListSubClass* engine = AList->SubClass();
+  engine->BeginUpdate();
+  try {
+    AFill();
+  } catch (...) {
+    engine->EndUpdate();
+    throw;
+  }
+  engine->EndUpdate();
 }
 
 TZRLLabel* MakeLabel(TComponent* AOwner, TWinControl* AParent, std::u16string_view AName, int32_t ALeft, int32_t AWidth,
@@ -313,6 +330,13 @@ void TfrmThemeEditorMain::CreatePanels() {
   FStructure->SetOnNodeChecked(TZRLTreeListNodeEvent::Bind<&TfrmThemeEditorMain::tlStructureNodeChecked>(this));
   FStructure->OnKeyDown = TKeyEvent::Bind<&TfrmThemeEditorMain::tlStructureKeyDown>(this);
   FStructureSearch->SetFocusControl(FStructure);
+  // Rows dragged to another place move their views, also under another parent.
+  FStructure->OptionsBehavior()->SetDragSorting(true);
+  FStructure->OptionsBehavior()->SetDragSortingAllowChangeLevel(true);
+  FStructure->SetOnDragSortingNodeOver(
+      TZRLTreeListDragSortingNodeOver::Bind<&TfrmThemeEditorMain::tlStructureDragSortingNodeOver>(this));
+  FStructure->SetOnDragSortingNodeDrop(
+      TZRLTreeListDragSortingNodeDrop::Bind<&TfrmThemeEditorMain::tlStructureDragSortingNodeDrop>(this));
 
   FObjectInspector = MakeControl<TZRLObjectInspector>(this, u"ObjectInspector", FInspectorPanel, alClient);
   FObjectInspector->OptionsBehavior()->SetAllowExpressions(true);
@@ -326,6 +350,10 @@ void TfrmThemeEditorMain::CreatePanels() {
   FHistory = MakeControl<TZRLTreeList>(this, u"tlHistory", FHistoryPanel, alClient);
   FHistory->OptionsView()->Nodes()->SetImages(FResources->ImageList(isImages, 96, false));
   PlainList(FHistory);
+  FHistory->SetOnCustomDrawNodeCellValue(
+      TZRLTreeListCustomDrawNodeCellValueEvent::Bind<&TfrmThemeEditorMain::tlHistoryCustomDrawNodeCellValue>(this));
+  FHistory->SetOnNodeDblClicked(TZRLTreeListNodeEvent::Bind<&TfrmThemeEditorMain::tlHistoryNodeDblClicked>(this));
+  FHistory->OnKeyUp = TKeyEvent::Bind<&TfrmThemeEditorMain::tlHistoryKeyUp>(this);
   FDockSite->EndLayout();
 }
 
@@ -431,7 +459,22 @@ void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
   FMagnifierCells->SetCaption(u"Grid lines");
   FMagnifierCells->SetChecked(true);
   FMagnifierCells->OnClick = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierSettingsChange>(this);
+  // The colour under the pointer: a swatch, then as decimal and hex text, then where the pointer is.
+  FMagnifierColorPreview = MakeOwned<TZRLPanel>(this).release();
+  FMagnifierColorPreview->SetName(u"pbMagnifierColorPreview");
+  FMagnifierColorPreview->SetParent(bar);
+  FMagnifierColorPreview->SetBounds(Scaled(196), Scaled(4), Scaled(18), Scaled(18));
+  FMagnifierColorPreview->OnPaint = TNotifyEvent::Bind<&TfrmThemeEditorMain::pbMagnifierColorPreviewPaint>(this);
+  FMagnifierColorInfo = MakeLabel(this, bar, u"lbMagnifierColorInfo", Scaled(220), Scaled(80), Scaled(18));
+  FMagnifierColorInfo2 = MakeLabel(this, bar, u"lbMagnifierColorInfo2", Scaled(300), Scaled(64), Scaled(18));
+  FMagnifierCoordsInfo = MakeLabel(this, bar, u"lbMagnifierCoordsInfo", Scaled(364), Scaled(120), Scaled(18));
+  for (TZRLLabel* label : {FMagnifierColorInfo, FMagnifierColorInfo2, FMagnifierCoordsInfo}) {
+    label->SetAlign(alNone);
+    label->SetTop(Scaled(4));
+    label->SetCaption(u"");
+  }
   FMagnifier = MakeControl<TZRLMagnifierGlass>(this, u"MagnifierGlass", APanel, alClient);
+  FMagnifier->OnUpdate = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierGlassUpdate>(this);
 }
 
 // ---- Start-up and shutdown -----------------------------------------------------------------------
@@ -702,15 +745,19 @@ void TfrmThemeEditorMain::acSaveAsExecute(TObject*) {
   UpdateCaption();
 }
 
-void TfrmThemeEditorMain::acUndoExecute(TObject*) {
-  // An open action (a drag in progress) holds steps the list does not have yet.
+bool TfrmThemeEditorMain::HistoryIsIdle() const {
+  // An open action (a drag in progress) holds steps the list does not have yet; an undo in progress
+  // is not entered again.
   TWQBHistoryManager* history = FProject->History();
-  if (history->CurrentAction() == nullptr && history->CanUndo()) history->Undo(1);
+  return history->CurrentAction() == nullptr && !history->InProcess();
+}
+
+void TfrmThemeEditorMain::acUndoExecute(TObject*) {
+  if (HistoryIsIdle() && FProject->History()->CanUndo()) FProject->History()->Undo(1);
 }
 
 void TfrmThemeEditorMain::acRedoExecute(TObject*) {
-  TWQBHistoryManager* history = FProject->History();
-  if (history->CurrentAction() == nullptr && history->CanRedo()) history->Redo(1);
+  if (HistoryIsIdle() && FProject->History()->CanRedo()) FProject->History()->Redo(1);
 }
 
 void TfrmThemeEditorMain::UpdateEditActions() {
@@ -782,6 +829,7 @@ void TfrmThemeEditorMain::OnHistoryChanged() {
     FObjectInspector->Invalidate();
   }
   FDesignDesktop->FullRefresh();
+  PopulateHistory();
   UpdateEditActions();
 }
 
@@ -964,19 +1012,14 @@ void TfrmThemeEditorMain::DesignDesktopPlacementChanged(TObject*) {
 }
 
 void TfrmThemeEditorMain::UpdateWarnings() {
-  TZRLTreeListSubClass* engine = FWarnings->SubClass();
-  engine->BeginUpdate();
-  FWarnings->Clear();
-  try {
+  FillList(FWarnings, [this] {
+    FWarnings->Clear();
     FDesignDesktop->PopulateWarnings(TZRLStringEnumProc([this](const UnicodeString& AText) {
       TZRLTreeListNode* node = FWarnings->RootNode()->AddChild({AText});
       node->SetImageIndex(kKVXImageWarning);
     }));
-  } catch (...) {
-    engine->EndUpdate();
-    throw;
-  }
-  engine->EndUpdate();
+  });
+  TZRLTreeListSubClass* engine = FWarnings->SubClass();
   const int32_t count = FWarnings->RootNode()->ChildrenCount();
   if (count > 0) FWarnings->SetHeight(engine->ContentViewInfo()->GetActualNodeHeight() * count);
   FWarnings->SetVisible(count > 0);
@@ -992,6 +1035,88 @@ void TfrmThemeEditorMain::UpdateMagnifier() {
 }
 
 void TfrmThemeEditorMain::MagnifierSettingsChange(TObject*) { UpdateMagnifier(); }
+
+void TfrmThemeEditorMain::MagnifierGlassUpdate(TObject*) {
+  const TColor color = FMagnifier->ColorAtPoint();
+  FMagnifierColorInfo->SetCaption(FormatFloat(u"000", GetRValue(color)) + u"." + FormatFloat(u"000", GetGValue(color)) +
+                                  u"." + FormatFloat(u"000", GetBValue(color)));
+  FMagnifierColorInfo2->SetCaption(u"#" + zrColorToString(color));
+  const TPoint pointer = zrGetCursorPos();
+  FMagnifierCoordsInfo->SetCaption(Format(u"X: %d, Y: %d", {pointer.X, pointer.Y}));
+  FMagnifierColorPreview->Invalidate();
+}
+
+void TfrmThemeEditorMain::pbMagnifierColorPreviewPaint(TObject*) {
+  // The colour at full opacity.
+  zrDrawColorPreview(FMagnifierColorPreview->Canvas(), FMagnifierColorPreview->ClientRect(),
+                     TAlphaColorHelper::FromColor(FMagnifier->ColorAtPoint(), 255));
+}
+
+// ---- History -------------------------------------------------------------------------------------
+
+namespace {
+
+// A row for AAction with the tag ATag; an action of several commands gets a row below it for each
+// named one, unless that is only one.
+TZRLTreeListNode* AddHistoryRow(TZRLTreeListNode* ARoot, TWQBHistoryAction* AAction, int32_t ATag) {
+  TZRLTreeListNode* node = ARoot->AddChild({AAction->Name()});
+  node->SetTag(ATag);
+  TZRLObjectList<TWQBHistoryCustomCommand>* commands = AAction->Commands();
+  if (commands->Count() > 1) {
+    for (int32_t i = 0; i < commands->Count(); ++i)
+      if (!commands->GetItem(i)->Name().empty()) node->AddChild({commands->GetItem(i)->Name()});
+    if (node->ChildrenCount() == 1) Free(node->SubNodes()->First());
+  }
+  return node;
+}
+
+}  // namespace
+
+void TfrmThemeEditorMain::PopulateHistory() {
+  TWQBHistoryManager* history = FProject->History();
+  // A command's row stands for its step's.
+  TZRLTreeListNode* focused = FHistory->FocusedNode();
+  while (focused != nullptr && !focused->IsTopLevel()) focused = focused->Parent();
+  const int32_t focusedIndex = focused != nullptr ? focused->Index() : -1;
+  FillList(FHistory, [&] {
+    FHistory->Clear();
+    TZRLTreeListNode* root = FHistory->RootNode();
+    const int32_t undoCount = history->UndoActionCount();
+    TZRLTreeListNode* current = root->AddChild({zrLocalizedMessage(10)});
+    current->SetTag(-undoCount);
+    for (int32_t i = 0; i < undoCount; ++i) current = AddHistoryRow(root, history->GetUndoAction(i), i - undoCount + 1);
+    current->SetImageIndex(kKVXImageHistoryCurrent);
+    // The step undone last comes first.
+    for (int32_t i = history->RedoActionCount() - 1, tag = 1; i >= 0; --i, ++tag)
+      AddHistoryRow(root, history->GetRedoAction(i), tag);
+  });
+  TZRLTreeListNodeList* rows = FHistory->RootNode()->SubNodes();
+  const int32_t last = rows->Count() - 1;
+  FHistory->SetFocusedNode(rows->GetItem(FHistory->Focused() && focusedIndex >= 0 ? std::min(focusedIndex, last) : last));
+}
+
+void TfrmThemeEditorMain::GoToHistoryNode(TZRLTreeListNode* ANode) {
+  if (ANode == nullptr || !HistoryIsIdle()) return;
+  const intptr_t steps = ANode->Tag();
+  if (steps < 0)
+    FProject->History()->Undo(static_cast<int32_t>(-steps));
+  else if (steps > 0)
+    FProject->History()->Redo(static_cast<int32_t>(steps));
+}
+
+void TfrmThemeEditorMain::tlHistoryCustomDrawNodeCellValue(TObject*, TCanvas* ACanvas, const TRect&,
+                                                           TZRLTreeListNode* ANode, const UnicodeString&, int32_t,
+                                                           TAlignment, bool&) {
+  // Steps that can be redone, and the commands of a step, are written as not in force; the list
+  // draws the text itself in the colour set here.
+  if (ANode->Tag() > 0 || !ANode->IsTopLevel()) ACanvas->Font()->SetColor(FHistory->Style()->GetRowColorText(false));
+}
+
+void TfrmThemeEditorMain::tlHistoryNodeDblClicked(TObject*, TZRLTreeListNode* ANode) { GoToHistoryNode(ANode); }
+
+void TfrmThemeEditorMain::tlHistoryKeyUp(TObject*, uint16_t& AKey, TShiftState) {
+  if (AKey == VK_RETURN) GoToHistoryNode(FHistory->FocusedNode());
+}
 
 // ---- Structure -----------------------------------------------------------------------------------
 
@@ -1035,6 +1160,24 @@ void TfrmThemeEditorMain::tlStructureNodeChecked(TObject*, TZRLTreeListNode* ANo
 void TfrmThemeEditorMain::DesignDesktopVisibilityChanged(TObject*, TKVXBaseControl* AView) {
   TZRLTreeListNode* node = FStructure->RootNode()->Find(static_cast<const void*>(AView), true);
   if (node != nullptr && node->Checked() != AView->Visible()) node->SetChecked(AView->Visible());
+}
+
+void TfrmThemeEditorMain::tlStructureDragSortingNodeOver(TObject*, TZRLTreeListNode* ANode,
+                                                         TZRLTreeListDropTargetInsertMode AMode, bool& AAllowed) {
+  TZRLTreeListNode* focused = FStructure->FocusedNode();
+  AAllowed = focused != nullptr && TKVXDesignDesktopHelper(FDesignDesktop)
+                                       .CanDrop(static_cast<TKVXBaseControl*>(ANode->Data()),
+                                                static_cast<TKVXBaseControl*>(focused->Data()), AMode);
+}
+
+void TfrmThemeEditorMain::tlStructureDragSortingNodeDrop(TObject*, TZRLTreeListNode* ANode,
+                                                         TZRLTreeListDropTargetInsertMode AMode, bool& AHandled) {
+  // The rows follow the views: the move is a step of the history, and the tree is rebuilt from it.
+  AHandled = true;
+  TZRLTreeListNode* focused = FStructure->FocusedNode();
+  if (focused != nullptr)
+    TKVXDesignDesktopHelper(FDesignDesktop)
+        .Drop(static_cast<TKVXBaseControl*>(ANode->Data()), static_cast<TKVXBaseControl*>(focused->Data()), AMode);
 }
 
 void TfrmThemeEditorMain::tlStructureGetNodeClass(TObject*, TZRLTreeListNodeClass& AClass) {

@@ -124,10 +124,21 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void PopulateStructure();
   void UpdateWarnings();
   void UpdateMagnifier();
+  // The magnifier's news each tick: the colour under the pointer (decimal and hex), the pointer's
+  // place on the screen, the swatch.
+  void MagnifierGlassUpdate(TObject* Sender);
   // The view and layout lists' choice runs a view switch; then the warnings.
   void ViewChanged();
   // The zoom box's text (typed or chosen) becomes the desktop's zoom.
   void ApplyZoomText();
+
+  // ---- The history list ----
+  // One row a state of the history: the first (MSG 10), each step done, then each step undone; a row's
+  // Tag is how many steps lie between it and the current state (negative: undo, positive: redo).
+  // A step of several named commands gets a row below it for each.
+  void PopulateHistory();
+  // The history moved to ANode's state (nothing for the current one or a command's row).
+  void GoToHistoryNode(TZRLTreeListNode* ANode);
 
   // ---- The inspector's edits ----
   // An edit of the property at the dotted path APropPath of the inspected object: recorded as a
@@ -160,6 +171,11 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TKVXDesignDesktop* DesignDesktop() const noexcept { return FDesignDesktop; }
   TZRLTreeList* tlStructure() const noexcept { return FStructure; }
   TZRLTreeList* tlWarnings() const noexcept { return FWarnings; }
+  TZRLTreeList* tlHistory() const noexcept { return FHistory; }
+  TZRLLabel* lbMagnifierColorInfo() const noexcept { return FMagnifierColorInfo; }
+  TZRLLabel* lbMagnifierColorInfo2() const noexcept { return FMagnifierColorInfo2; }
+  TZRLLabel* lbMagnifierCoordsInfo() const noexcept { return FMagnifierCoordsInfo; }
+  TZRLPanel* pbMagnifierColorPreview() const noexcept { return FMagnifierColorPreview; }
   TZRLSearchEdit* edStructureSearch() const noexcept { return FStructureSearch; }
   TZRLImageComboBox* cbViews() const noexcept { return FViews; }
   TZRLImageComboBox* icbViewLayouts() const noexcept { return FViewLayouts; }
@@ -217,6 +233,8 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void RegisterComponents();
   void UpdateNightMode();
   void UpdateEditActions();
+  // Neither an action open nor an undo or redo running: the history may move.
+  bool HistoryIsIdle() const;
 
   // Handlers.
   void acNewExecute(TObject* Sender);
@@ -248,6 +266,16 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void DesignDeviceSkinChanged(TObject* Sender, TKVXDeviceSkin* ASkin);
   void DesignModifiedHandler(TObject* Sender);
   void MagnifierSettingsChange(TObject* Sender);
+  void pbMagnifierColorPreviewPaint(TObject* Sender);
+  void tlHistoryCustomDrawNodeCellValue(TObject* Sender, TCanvas* ACanvas, const TRect& R, TZRLTreeListNode* ANode,
+                                        const UnicodeString& ADisplayValue, int32_t AValueIndex,
+                                        TAlignment AValueAlignment, bool& AHandled);
+  void tlHistoryNodeDblClicked(TObject* Sender, TZRLTreeListNode* ANode);
+  void tlHistoryKeyUp(TObject* Sender, uint16_t& AKey, TShiftState AShift);
+  void tlStructureDragSortingNodeOver(TObject* Sender, TZRLTreeListNode* ANode, TZRLTreeListDropTargetInsertMode AMode,
+                                      bool& AAllowed);
+  void tlStructureDragSortingNodeDrop(TObject* Sender, TZRLTreeListNode* ANode, TZRLTreeListDropTargetInsertMode AMode,
+                                      bool& AHandled);
   void DropTargetDrop(TObject* Sender);
   void ObjectInspectorPropertyChanging(TObject* Sender, TObject* AObject, PPropInfo APropInfo,
                                        TZRLPropertyEditor* AProperty, const Variant& AValue, bool& AAllow);
@@ -308,5 +336,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TZRLObjectInspector* FObjectInspector = nullptr;
   TZRLSpinEdit* FMagnifierZoom = nullptr;
   TZRLCheckBox* FMagnifierCells = nullptr;
+  TZRLPanel* FMagnifierColorPreview = nullptr;
+  TZRLLabel* FMagnifierColorInfo = nullptr;
+  TZRLLabel* FMagnifierColorInfo2 = nullptr;
+  TZRLLabel* FMagnifierCoordsInfo = nullptr;
   TZRLFileDialog* FFileDialog = nullptr;
 };
