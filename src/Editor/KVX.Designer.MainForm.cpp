@@ -1128,7 +1128,11 @@ void TfrmThemeEditorMain::PopulateStructure() {
 
 void TfrmThemeEditorMain::edStructureSearchChange(TObject*) { PopulateStructure(); }
 
-void TfrmThemeEditorMain::DesignDesktopViewChanged(TObject*) { PopulateStructure(); }
+void TfrmThemeEditorMain::DesignDesktopViewChanged(TObject*) {
+  // Each command of an undo or redo tells of its view; the history's news at the end rebuilds the
+  // tree once for all of them.
+  if (!FProject->History()->InProcess()) PopulateStructure();
+}
 
 void TfrmThemeEditorMain::DesignDesktopSelectionChanged(TObject*) {
   TComponent* selected = FDesignDesktop->SelectedObject();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,47 @@ TEST_F(MainWindowPanels, DragSortingInTheStructureAllowedAndRefused) {
     FWindow->acUndo()->Execute();
     EXPECT_EQ(children(u"main.player.top"), top);
   }
+}
+
+// An undo or redo rebuilds the structure once, when the history has moved: views a step makes anew
+// (a view switch undone loads the screen again) have rows again, and no row is left on a view that
+// went.
+TEST_F(MainWindowPanels, TheStructureFollowsViewsAStepMakesAnew) {
+  TZRLTreeList* tree = FWindow->tlStructure();
+  // Every row against the view tree, depth first.
+  const auto mirrors = [&] {
+    std::vector<TKVXBaseControl*> views;
+    std::function<void(TKVXBaseControl*)> walk = [&](TKVXBaseControl* AView) {
+      views.push_back(AView);
+      for (int32_t i = 0; i < AView->ControlCount(); ++i) walk(AView->GetControl(i));
+    };
+    walk(Desktop()->View());
+    std::vector<TKVXBaseControl*> rows;
+    std::function<void(TZRLTreeListNode*)> rowWalk = [&](TZRLTreeListNode* ANode) {
+      for (int32_t i = 0; i < ANode->ChildrenCount(); ++i) {
+        rows.push_back(static_cast<TKVXBaseControl*>(ANode->GetChildren(i)->Data()));
+        rowWalk(ANode->GetChildren(i));
+      }
+    };
+    rowWalk(tree->RootNode());
+    return !views.empty() && rows == views;
+  };
+  TZRLImageComboBox* screens = FWindow->cbViews();
+  ASSERT_GT(screens->Count(), 1);
+  const int32_t main = screens->ItemIndex();
+  TKVXBaseControl* mainView = Desktop()->View();
+  screens->SetItemIndex(main == 0 ? 1 : 0);
+  ASSERT_NE(Desktop()->View(), mainView);
+  EXPECT_TRUE(mirrors());
+  FWindow->acUndo()->Execute();
+  EXPECT_EQ(screens->ItemIndex(), main);
+  EXPECT_TRUE(mirrors());
+  FWindow->acRedo()->Execute();
+  EXPECT_NE(screens->ItemIndex(), main);
+  EXPECT_TRUE(mirrors());
+  // Painted with the rows as they are (a row on a freed view would be read here).
+  tree->Invalidate();
+  Pump();
 }
 
 // ---- The magnifier ------------------------------------------------------------------------------

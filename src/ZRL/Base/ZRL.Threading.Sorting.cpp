@@ -60,8 +60,10 @@ std::vector<TSortChunk> TZRLCustomMultithreadedSorter::SplitIntoChunks(int32_t A
 }
 
 void TZRLCustomMultithreadedSorter::DoSort(bool AMultithreaded) {
-  const int32_t chunkCount = GetChunkCount();
-  if (AMultithreaded && chunkCount > 1 && chunkCount < FCount && FCount > kSequentialLimit) {
+  // The processor count is a system call: asked only for a list long enough to be split.
+  const bool large = AMultithreaded && FCount > kSequentialLimit;
+  const int32_t chunkCount = large ? GetChunkCount() : 1;
+  if (large && chunkCount > 1 && chunkCount < FCount) {
     FEvent = MakeOwned<TZRLEvent>(true, false);
     struct TRelease {
       TOwned<TZRLEvent>& Event;
