@@ -254,6 +254,8 @@ void TKVXModifyViewPropertyCommand::RestoreState(TStream* AStream) {
       break;
     case TExtra::None: setProperty(); break;
   }
+  // Some parts of a view (its text colours) tell it nothing when they change: it repaints itself.
+  view->Changed(vcState);
   SelectAndNotify(view);
 }
 
@@ -305,7 +307,9 @@ void TKVXModifyViewDrawablePropertyCommand::RestoreState(TStream* AStream) {
              current != nullptr && drawable) {
     current->Assign(drawable.get());
   }
-  SelectAndNotify(View());
+  TKVXBaseControl* view = View();
+  view->Changed(vcState);
+  SelectAndNotify(view);
 }
 
 // ---- TKVXModifyViewDrawableListPropertyCommand ---------------------------------------------------
@@ -337,6 +341,17 @@ void TKVXModifyViewDrawableListPropertyCommand::RestoreState(TStream* AStream) {
   // The list tells its view nothing: the view paints and places itself anew.
   view->Changed(vcPlacement);
   SelectAndNotify(view);
+}
+
+bool KVXViewsShowAction(const TWQBHistoryAction* AAction) {
+  const TZRLObjectList<TWQBHistoryCustomCommand>* commands = AAction->Commands();
+  if (commands->Count() == 0) return false;
+  for (int32_t i = 0; i < commands->Count(); ++i) {
+    const TWQBHistoryCustomCommand* command = commands->GetItem(i);
+    if (Cast<TKVXModifyViewPropertyCommand>(command) == nullptr && Cast<TKVXModifyPlaceInfo>(command) == nullptr)
+      return false;
+  }
+  return true;
 }
 
 // ---- TKVXModifyPlaceInfo -------------------------------------------------------------------------

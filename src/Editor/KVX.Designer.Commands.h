@@ -191,6 +191,11 @@ class TKVXModifyPlaceInfo : public TKVXCustomModifyViewCommand {
   void StoreState(TStream* AStream) override;
 };
 
+// Whether every command of AAction changes one view's properties or placement: such a view reports
+// what it changed (its place before and after included) to the desktop, which then repaints just
+// that. An action without commands answers false.
+bool KVXViewsShowAction(const TWQBHistoryAction* AAction);
+
 // Creates a palette entry's view inside a container; undone, the container's topmost child goes.
 class TKVXCreateViewCommand : public TKVXCustomModifyViewCommand {
   ZRL_CLASS(TKVXCreateViewCommand, TKVXCustomModifyViewCommand)

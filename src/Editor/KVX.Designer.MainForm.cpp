@@ -822,13 +822,19 @@ void TfrmThemeEditorMain::OnUpgraded(int32_t, int32_t) {
 
 void TfrmThemeEditorMain::OnHistoryChanged() {
   if (!FProject || FDestroying) return;
-  if (FProject->History()->InProcess()) {
+  TWQBHistoryManager* history = FProject->History();
+  if (history->InProcess()) {
     PopulateStructure();
     FObjectInspector->ReloadData();
   } else {
     FObjectInspector->Invalidate();
   }
-  FDesignDesktop->FullRefresh();
+  // A view's property or placement changed: the view has reported what to repaint (its places
+  // before and after), and the rest of the desktop stays as it is. Anything else (an undo, a view
+  // switch, a theme, the shared colours) may reach every pixel.
+  const bool viewsShowIt = !history->InProcess() && history->UndoActionCount() > 0 &&
+                           KVXViewsShowAction(history->GetUndoAction(history->UndoActionCount() - 1));
+  if (!viewsShowIt) FDesignDesktop->FullRefresh();
   PopulateHistory();
   UpdateEditActions();
 }
