@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,10 @@ class MainWindow : public MainWindowFixture {
     for (int32_t i = 0; i < AView->ControlCount(); ++i)
       if (TKVXSkinnedLabel* label = FindLabel(AView->GetControl(i))) return label;
     return nullptr;
+  }
+  static TRect Common(const TRect& A, const TRect& B) {
+    return TRect(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                 std::min(A.Bottom, B.Bottom));
   }
   // A file whose bytes are not a project.
   UnicodeString WriteCorrupt(const std::string& AName) {
@@ -361,6 +367,47 @@ TEST_F(MainWindow, TheStructureIsRebuiltAfterAnUndoOnly) {
   EXPECT_NE(FWindow->tlStructure()->RootNode()->GetChildren(0), top);
   EXPECT_FALSE(FWindow->acUndo()->Enabled());
   EXPECT_TRUE(FWindow->acRedo()->Enabled());
+}
+
+// A view's property edit repaints what the view reported (its rectangle with the selection frame
+// round it), not the whole desktop; an undo, which may bring back other views, repaints it whole.
+TEST_F(MainWindow, AViewEditRepaintsTheViewNotTheDesktop) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  TDesignDesktopSubClassViewInfo* viewInfo = desktop->SubClass()->ViewInfo();
+  const TRect client = desktop->ClientRect();
+  // A label the desktop shows.
+  TKVXSkinnedLabel* label = nullptr;
+  TRect shown;
+  const std::function<void(TKVXBaseControl*)> find = [&](TKVXBaseControl* AView) {
+    TRect bounds;
+    if (auto* candidate = Cast<TKVXSkinnedLabel>(AView);
+        label == nullptr && candidate != nullptr && candidate->ActualVisible() &&
+        viewInfo->ContentAdapter()->GetChildBounds(candidate, bounds)) {
+      shown = Common(viewInfo->ContentToControl(bounds), client);
+      if (!shown.IsEmpty()) label = candidate;
+    }
+    for (int32_t i = 0; i < AView->ControlCount(); ++i) find(AView->GetControl(i));
+  };
+  find(desktop->View());
+  ASSERT_NE(label, nullptr);
+  desktop->SetSelectedObject(label);
+  Project()->History()->Clear();
+  Pump();
+  ValidateRect(desktop->Handle(), nullptr);
+  bool allow = true;
+  FWindow->RecordPropertyChange(u"TextColorDisabled.Value", Variant(static_cast<uint32_t>(0x80FFFFFFu)), false, allow);
+  TRect update;
+  ASSERT_TRUE(GetUpdateRect(desktop->Handle(), &update, false));
+  EXPECT_EQ(Common(update, shown), shown);
+  EXPECT_LT(static_cast<int64_t>(update.Width()) * update.Height(),
+            static_cast<int64_t>(client.Width()) * client.Height() / 4);
+
+  Pump();
+  ValidateRect(desktop->Handle(), nullptr);
+  FWindow->acUndo()->Execute();
+  ASSERT_TRUE(GetUpdateRect(desktop->Handle(), &update, false));
+  EXPECT_EQ(update, client);
 }
 
 TEST_F(MainWindow, RootViewPropertiesAreFiltered) {
