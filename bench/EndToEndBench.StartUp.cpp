@@ -125,6 +125,7 @@ void EditorStart(benchmark::State& AState) {
   TStartUpScene& scene = StartUpScene();
   scene.StartEditor();  // warm
   for (auto _ : AState) AState.SetIterationTime(scene.StartEditor());
+  AState.SetItemsProcessed(AState.iterations());
   AState.counters["pixels"] = scene.WindowPixels();
 }
 
@@ -132,6 +133,7 @@ void BareClientStart(benchmark::State& AState) {
   TStartUpScene& scene = StartUpScene();
   scene.StartBareClient();
   for (auto _ : AState) AState.SetIterationTime(scene.StartBareClient());
+  AState.SetItemsProcessed(AState.iterations());
   AState.counters["pixels"] = scene.WindowPixels();
 }
 
@@ -139,6 +141,7 @@ void ModelLoad(benchmark::State& AState) {
   TStartUpScene& scene = StartUpScene();
   scene.LoadModel();
   for (auto _ : AState) scene.LoadModel();
+  AState.SetItemsProcessed(AState.iterations());
 }
 
 }  // namespace

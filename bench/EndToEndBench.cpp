@@ -1,25 +1,27 @@
 // The editor end to end, the two figures a designer feels: an edit until its pixels are on the
 // screen, and the program's start until the device frame is.
 //
-// Edit to pixels: the Release main window on the X display scripts/bench starts (1920 x 1080,
-// 96 DPI), the window as large as the screen, with the end-to-end fixture whose main screen holds
-// 200 views, on the phone at 100 %, scrolled so that the label "e2e.label" is in view and selected.
-// Each iteration offers a value to one of the label's rows in the object inspector (the path a
-// typed value takes: the row's editor, the inspector's OnPropertyChanging, the command run through
-// the desktop into the history, the history's listeners: the desktop's refresh, the inspector, the
-// edit actions) and turns the loop until the window's frame is presented (the server's completion
-// of the put). Rows: the text colour (the first of the label's text colours), "TextSize", and the
-// top margin, which moves the label. Beside each, in the same run: the skin model's edit to pixels
-// of the same edit on the same screen, device and zoom (the command through a history, the views
-// placed again, what they invalidated drawn into the device's picture), and the bare put of what
-// the window presented (the same rectangles, from a shared segment into a window of the same size,
-// each put awaited). The counters give the pixels each row drew or put. Targets: each edit at most
-// 16 ms (a 60 Hz frame; median, one core) and at most 2 x the model's row plus the bare put.
+// Edit to pixels: the Release main window on the X display scripts/bench starts (1920 x 1080, 96
+// DPI), the window as large as the screen, with the end-to-end fixture whose main screen holds 200
+// views, on the phone at 100 %, scrolled so that the label "e2e.label" is in view and selected. Each
+// iteration offers a value through the object inspector's OnPropertyChanging path (the window's
+// handler makes the command, runs it through the desktop into the history, and the history's
+// listeners refresh the desktop, the inspector, the structure and the edit actions) and turns the
+// loop until the window's frame is presented (the server's completion of the put). Rows: "TextSize"
+// and the top margin ("PlaceInfo.Margins.Top", which moves the label), each typed into its inspector
+// row; and the text colour, the label's disabled one (the label is disabled), which has no row
+// editor of its own in the inspector yet and is offered to the window's handler with the row's path
+// ("TextColorDisabled.Value"). Beside each, in the same run: the skin model's edit to pixels of the
+// same edit on the same screen, device and zoom (the command through a history, the views placed
+// again, what they invalidated drawn into the device's picture), and the bare put of what the window
+// presented (the same rectangles, from a shared segment into a window of the same size, each put
+// awaited). The counters give the pixels each row drew or put. Targets: each edit at most 16 ms (a
+// 60 Hz frame; median, one core) and at most 2 x the model's row plus the bare put.
 //
 // Start-up: the Release ThemeEditor started from a folder of its own (hard-linked, with Data/,
-// Langs/ and Help/ beside it and the settings of a first start, as scripts/run leaves them) with
-// the fixture on its command line, until the device frame round the main screen is on the screen:
-// a second client watches the new windows' damage reports and reads back, after each, a pixel of the
+// Langs/ and Help/ beside it and the settings of a first start, as scripts/run leaves them) with the
+// fixture on its command line, until the device frame round the main screen is on the screen: a
+// second client watches the new windows' damage reports and reads back, after each, a pixel of the
 // frame and one of the screen's status bar (whose colour the fixture makes its own). Beside it,
 // references without a target: a bare Xlib client started the same way that maps a window of the
 // editor's size and puts one frame into it, until that frame is on the screen; and the skin model's
@@ -336,6 +338,7 @@ int64_t PixelsOf(const std::vector<TRect>& ARects) {
 void WindowEdit(benchmark::State& AState, size_t AEdit) {
   TWindowScene& scene = WindowScene();
   for (auto _ : AState) scene.Edit(AEdit);
+  AState.SetItemsProcessed(AState.iterations());
   scene.ClearHistories();
   AState.counters["pixels"] = static_cast<double>(PixelsOf(scene.Presented(AEdit)));
 }
@@ -345,6 +348,7 @@ void ModelEdit(benchmark::State& AState, size_t AEdit) {
   editbench::TScreenOnDevice::TModelScope scope(scene.ModelSkin());
   int64_t pixels = 0;
   for (auto _ : AState) pixels = scene.ModelEdit(AEdit);
+  AState.SetItemsProcessed(AState.iterations());
   scene.ClearHistories();
   AState.counters["pixels"] = static_cast<double>(pixels);
 }
@@ -354,6 +358,7 @@ void BarePut(benchmark::State& AState, size_t AEdit) {
   const std::vector<TRect>& rects = scene.Presented(AEdit);
   TPutReference put(scene.WindowSize().cx, scene.WindowSize().cy);
   for (auto _ : AState) put.Put(rects);
+  AState.SetItemsProcessed(AState.iterations());
   AState.counters["pixels"] = static_cast<double>(PixelsOf(rects));
 }
 
