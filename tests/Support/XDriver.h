@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,7 +37,12 @@ class TXDriver {
     XSync(FDpy, Xlib::FalseValue);
   }
   ~TXDriver() {
-    if (FDpy) XCloseDisplay(FDpy);
+    if (FDpy) {
+      // The spare keycodes given back, as the keyboard was.
+      std::vector<KeySym> none(static_cast<size_t>(FSpareWidth), NoSymbol);
+      for (const auto& [sym, code] : FSpares) XChangeKeyboardMapping(FDpy, code, FSpareWidth, none.data(), 1);
+      XCloseDisplay(FDpy);
+    }
     XSetErrorHandler(FFormerHandler);
   }
   TXDriver(const TXDriver&) = delete;
@@ -102,7 +108,8 @@ class TXDriver {
   void KeyDown(KeySym AKey) { FakeKey(AKey, true); }
   void KeyUp(KeySym AKey) { FakeKey(AKey, false); }
   // Text as the keyboard types it, character by character (UTF-8); a character the keyboard has no
-  // key for goes through a spare keycode mapped for it while it is typed.
+  // key for goes through a spare keycode mapped for it until the driver goes (a client reads the
+  // mapping when it handles the key, maybe well after the key went in).
   void Type(const std::string& AText) {
     for (size_t i = 0; i < AText.size();) {
       const uint32_t code = NextCodePoint(AText, i);
@@ -284,8 +291,12 @@ class TXDriver {
       if (AModifiers & flag) FakeKey(key, ADown);
   }
   // Hands AUse the keycode that types AKey (and whether Shift must be held); a keysym the keyboard
-  // lacks gets a keycode without keysyms mapped to it for the call.
+  // lacks gets a keycode without keysyms, mapped to it until the driver goes.
   void KeyCodeOf(KeySym AKey, const std::function<void(KeyCode, bool)>& AUse) {
+    if (const auto spare = FSpares.find(AKey); spare != FSpares.end()) {
+      AUse(spare->second, false);
+      return;
+    }
     const KeyCode code = XKeysymToKeycode(FDpy, AKey);
     if (code != 0) {
       AUse(code, XkbKeycodeToKeysym(FDpy, code, 0, 0) != AKey && XkbKeycodeToKeysym(FDpy, code, 0, 1) == AKey);
@@ -306,11 +317,9 @@ class TXDriver {
     std::vector<KeySym> mapped(static_cast<size_t>(width), AKey);
     XChangeKeyboardMapping(FDpy, spare, width, mapped.data(), 1);
     XSync(FDpy, Xlib::FalseValue);
+    FSpares[AKey] = spare;
+    FSpareWidth = width;
     AUse(spare, false);
-    XSync(FDpy, Xlib::FalseValue);
-    std::vector<KeySym> none(static_cast<size_t>(width), NoSymbol);
-    XChangeKeyboardMapping(FDpy, spare, width, none.data(), 1);
-    XSync(FDpy, Xlib::FalseValue);
   }
   static uint32_t NextCodePoint(const std::string& AText, size_t& AIndex) {
     const auto byte = [&](size_t I) { return static_cast<uint8_t>(AText[I]); };
@@ -381,4 +390,7 @@ class TXDriver {
   XErrorHandler FFormerHandler;
   Window FRoot = 0;
   std::set<Window> FWatched;
+  // The keysyms typed through spare keycodes, and the keycodes mapped to them.
+  std::map<KeySym, KeyCode> FSpares;
+  int FSpareWidth = 0;
 };

@@ -34,7 +34,6 @@
 #include "Support/SelectionPeer.h"
 #include "Support/ManagedWindows.h"
 #include "Support/XDriver.h"
-#include "Platform/X11/SpareKeys.h"
 
 namespace {
 
@@ -172,12 +171,12 @@ class Smoke : public testing::Test {
   void SetUp() override {
     FDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(FDisplay, nullptr) << "no display: run through ctest, whose fixture starts Xvfb";
+    ASSERT_TRUE(FDriver.Connected());
     // The pointer starts in the screen's far corner, away from every scene: where an earlier test
     // left it, a scene's control could take it as resting there and show its hint before the test
     // moves it.
-    XTestFakeMotionEvent(FDisplay, -1, DisplayWidth(FDisplay, DefaultScreen(FDisplay)) - 1,
-                         DisplayHeight(FDisplay, DefaultScreen(FDisplay)) - 1, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.MoveTo(TPoint(DisplayWidth(FDisplay, DefaultScreen(FDisplay)) - 1,
+                          DisplayHeight(FDisplay, DefaultScreen(FDisplay)) - 1));
   }
   void TearDown() override {
     if (FDisplay) XCloseDisplay(FDisplay);
@@ -208,17 +207,9 @@ class Smoke : public testing::Test {
     return shot;
   }
 
-  // A key pressed and released through XTest, in the server before this returns.
-  void Press(KeySym ASym) {
-    const KeyCode key = XKeysymToKeycode(FDisplay, ASym);
-    XTestFakeKeyEvent(FDisplay, key, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FDisplay, key, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  }
   // Moves the pointer and answers once the server shows a cursor AMatches accepts.
   bool PointerShows(const TPoint& AAt, const std::function<bool(const XFixesCursorImage&)>& AMatches) {
-    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.MoveTo(AAt);
     return WaitFor([&] {
       XFixesCursorImage* image = XFixesGetCursorImage(FDisplay);
       const bool matches = image && AMatches(*image);
@@ -228,6 +219,8 @@ class Smoke : public testing::Test {
   }
 
   Display* FDisplay = nullptr;
+  // The hands: every click, key and wheel notch goes through it.
+  TXDriver FDriver;
 };
 
 // Colours as the screenshot holds them.
@@ -446,14 +439,9 @@ TEST_F(Smoke, ModalDialogCentresOnItsOwnerIgnoresClicksThereAndClosesOnEnter) {
 
   // Presses on the owner reach nothing; Enter closes the dialog through its default button.
   for (int32_t i = 0; i < 2; ++i) {
-    XTestFakeMotionEvent(FDisplay, -1, OwnerClick.X, OwnerClick.Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
+    FDriver.Click(OwnerClick);
   }
-  const KeyCode enter = XKeysymToKeycode(FDisplay, XK_Return);
-  XTestFakeKeyEvent(FDisplay, enter, Xlib::TrueValue, CurrentTime);
-  XTestFakeKeyEvent(FDisplay, enter, Xlib::FalseValue, CurrentTime);
-  XSync(FDisplay, Xlib::FalseValue);
+  FDriver.Key(XK_Return);
   const fs::path resultFile = OutputDir() / "modal.ready.result";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(resultFile) && fs::file_size(resultFile) > 0; }))
       << "the dialog did not close within 60 s";
@@ -688,9 +676,8 @@ TEST_F(Smoke, HintsSceneShowsTheHintBelowTheRestingPointerAt96And144Dpi) {
     TGalleryRun gallery(Name);
     ASSERT_TRUE(gallery.Shown());
     // Into the control, and to rest there.
-    XTestFakeMotionEvent(FDisplay, -1, RestAt.X - 10, RestAt.Y - 10, CurrentTime);
-    XTestFakeMotionEvent(FDisplay, -1, RestAt.X, RestAt.Y, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.MoveTo(TPoint(RestAt.X - 10, RestAt.Y - 10));
+    FDriver.MoveTo(RestAt);
     ASSERT_TRUE(gallery.WaitForReport("hint shown")) << "no hint within 60 s";
     const TScreenshot shot = Screenshot("hints-" + std::to_string(dpi));
 
@@ -729,8 +716,7 @@ TEST_F(Smoke, DropSceneTakesAFileManagersDragOnEitherTargetWithASkinnedHintAt96A
       // A file manager drags two files, one name with spaces, one with letters beyond ASCII, into the
       // right half: the pointer moves there and the drag follows it.
       const TPoint at(area.Left + area.Width() * 3 / 4, area.Top + area.Height() / 3);
-      XTestFakeMotionEvent(FDisplay, -1, at.X, at.Y, CurrentTime);
-      XSync(FDisplay, Xlib::FalseValue);
+      FDriver.MoveTo(at);
       TPeer fileManager;
       EXPECT_TRUE(fileManager.DragEnter(at, {"text/uri-list"},
                                         "file:///home/user/Skins/night%20blue.tvsk\r\nfile:///tmp/%C3%A9t%C3%A9.png\r\n"));
@@ -827,9 +813,8 @@ TEST_F(Smoke, BaseSceneBorderedTranslucentContainerAndASkinnedHint) {
 
   // Into the bare control, and to rest there.
   const TPoint rest(panel.X + RestAt.X, panel.Y + RestAt.Y);
-  XTestFakeMotionEvent(FDisplay, -1, rest.X - 10, rest.Y - 10, CurrentTime);
-  XTestFakeMotionEvent(FDisplay, -1, rest.X, rest.Y, CurrentTime);
-  XSync(FDisplay, Xlib::FalseValue);
+  FDriver.MoveTo(TPoint(rest.X - 10, rest.Y - 10));
+  FDriver.MoveTo(rest);
   ASSERT_TRUE(gallery.WaitForReport("hint shown")) << "no hint within 60 s";
   const TScreenshot shot = Screenshot("base-hint");
   // The skinned hint's frame starts in the pointer's column, a little below it.
@@ -923,9 +908,8 @@ TEST_F(Smoke, PicturesSceneSelectorPalettesBevelAndMagnifierInDayAndNightAt96And
 
   // The pointer rests on the first window's red square: every magnifier shows it.
   const TPoint rest = Center(windows[0].Square);
-  XTestFakeMotionEvent(FDisplay, -1, rest.X - 5, rest.Y - 5, CurrentTime);
-  XTestFakeMotionEvent(FDisplay, -1, rest.X, rest.Y, CurrentTime);
-  XSync(FDisplay, Xlib::FalseValue);
+  FDriver.MoveTo(TPoint(rest.X - 5, rest.Y - 5));
+  FDriver.MoveTo(rest);
   ASSERT_TRUE(gallery.WaitForReport("magnified red")) << "the magnifiers showed no red within 60 s";
   const TScreenshot shot = Screenshot("pictures");
 
@@ -989,13 +973,8 @@ TEST_F(Smoke, PicturesSceneSelectorPalettesBevelAndMagnifierInDayAndNightAt96And
   }
 
   // The first window's crop: its bottom-right handle dragged 20 right and 10 down.
-  XTestFakeMotionEvent(FDisplay, -1, handle.X, handle.Y, CurrentTime);
-  XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-  XTestFakeMotionEvent(FDisplay, -1, handle.X + Drag.X / 2, handle.Y + Drag.Y / 2, CurrentTime);
-  XTestFakeMotionEvent(FDisplay, -1, handle.X + Drag.X, handle.Y + Drag.Y, CurrentTime);
-  XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-  XTestFakeMotionEvent(FDisplay, -1, rest.X, rest.Y, CurrentTime);
-  XSync(FDisplay, Xlib::FalseValue);
+  FDriver.Drag(handle, TPoint(handle.X + Drag.X, handle.Y + Drag.Y), 2);
+  FDriver.MoveTo(rest);
   ASSERT_TRUE(gallery.WaitForReport("crop " + std::to_string(Dragged.Left) + " " + std::to_string(Dragged.Top) + " " +
                                     std::to_string(Dragged.Right) + " " + std::to_string(Dragged.Bottom)));
   // The frame's new bottom-right corner, inverted over the picture's yellow, reaches the server.
@@ -1059,16 +1038,12 @@ TEST_F(Smoke, FormsSceneLabelsReplacedImageListsAndAPopupAboveItsControlDayAndNi
   EXPECT_FALSE(holds(day, at["link96"], rgb(Day.Hyperlink))) << "a link not hovered has the text's colour";
 
   // F2 into the popup, which has the activation: night mode.
-  const KeyCode f2 = XKeysymToKeycode(FDisplay, XK_F2);
-  XTestFakeKeyEvent(FDisplay, f2, Xlib::TrueValue, CurrentTime);
-  XTestFakeKeyEvent(FDisplay, f2, Xlib::FalseValue, CurrentTime);
-  XSync(FDisplay, Xlib::FalseValue);
+  FDriver.Key(XK_F2);
   ASSERT_TRUE(gallery.WaitForReport("night shown")) << "no night mode within 60 s";
   // The pointer on the 96-DPI link: it takes the link colour.
   const TPoint link = Center(at["link96"]);
-  XTestFakeMotionEvent(FDisplay, -1, link.X - 5, link.Y, CurrentTime);
-  XTestFakeMotionEvent(FDisplay, -1, link.X, link.Y, CurrentTime);
-  XSync(FDisplay, Xlib::FalseValue);
+  FDriver.MoveTo(TPoint(link.X - 5, link.Y));
+  FDriver.MoveTo(link);
   // Reported once the loop is idle with the link painted again and on the server.
   ASSERT_TRUE(gallery.WaitForReport("link hovered")) << "the link was not hovered within 60 s";
   const TScreenshot night = Screenshot("forms-night");
@@ -1121,12 +1096,6 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
   const auto forms = gallery.SceneForms("control");
   ASSERT_EQ(forms.size(), 4u);
   const TScreenshot before = Screenshot("buttons");
-  const auto click = [this](const TPoint& AAt) {
-    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
 
   std::vector<TRect> thumbs;  // each form's thumb after one page
   for (size_t i = 0; i < forms.size(); ++i) {
@@ -1134,12 +1103,12 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
     const auto& form = forms[i];
     // The unchecked box, on its mark at the left of the row.
     const TRect box = form.Places.at("Unchecked");
-    click(TPoint(box.Left + 6 * form.DPI / 96, (box.Top + box.Bottom) / 2));
+    FDriver.Click(TPoint(box.Left + 6 * form.DPI / 96, (box.Top + box.Bottom) / 2));
     ASSERT_TRUE(gallery.WaitForReport("checked " + std::to_string(i) + " 1")) << "the box was not checked";
     // The horizontal bar's page area right of the thumb: one page.
     const TRect bar = form.Places.at("Horz");
     const TRect thumb = form.Places.at("Thumb");
-    click(TPoint(thumb.Right + (bar.Right - thumb.Right) / 3, (bar.Top + bar.Bottom) / 2));
+    FDriver.Click(TPoint(thumb.Right + (bar.Right - thumb.Right) / 3, (bar.Top + bar.Bottom) / 2));
     std::string line;
     ASSERT_TRUE(gallery.WaitForReportStartingWith("scrolled " + std::to_string(i) + " ", line))
         << "the bar did not scroll";
@@ -1158,8 +1127,7 @@ TEST_F(Smoke, ButtonsSceneHoversClicksAndScrollsInBothSkinsAtTwoDPIs) {
     SCOPED_TRACE("form " + std::to_string(i));
     const auto& form = forms[i];
     const TRect plain = form.Places.at("Plain");
-    XTestFakeMotionEvent(FDisplay, -1, (plain.Left + plain.Right) / 2, (plain.Top + plain.Bottom) / 2, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.MoveTo(Center(plain));
     ASSERT_TRUE(gallery.WaitForReport("hovered " + std::to_string(i))) << "no hover within 60 s";
     const TScreenshot shot = Screenshot("buttons-" + std::to_string(i));
     // The hovered face differs from the face it had; the button beside it kept its own.
@@ -1331,14 +1299,6 @@ TEST_F(Smoke, MemoSceneTakesATypedLineAndTheWheelInBothSkinsAtTwoDPIs) {
   }
   ASSERT_EQ(forms.size(), 4u);
   const TScreenshot before = Screenshot("memo-before");
-  // "é" and "😀" on keys of their own, as on a keyboard of another layout.
-  const TSpareKeys keys(FDisplay, {XK_eacute, 0x101F600});
-  ASSERT_EQ(keys.Size(), 2u);
-  const auto type = [this](KeyCode AKey) {
-    XTestFakeKeyEvent(FDisplay, AKey, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FDisplay, AKey, Xlib::FalseValue, CurrentTime);
-  };
-  const auto key = [this](KeySym ASym) { return XKeysymToKeycode(FDisplay, ASym); };
   struct TScrolled {
     TRect Thumb, Line;
     std::string Text;
@@ -1347,22 +1307,13 @@ TEST_F(Smoke, MemoSceneTakesATypedLineAndTheWheelInBothSkinsAtTwoDPIs) {
   for (size_t i = 0; i < forms.size(); ++i) {
     SCOPED_TRACE("form " + std::to_string(i));
     const TSceneForm& form = forms[i];
-    XTestFakeMotionEvent(FDisplay, -1, form.Click.X, form.Click.Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    // "Café 😀 typed", Enter.
-    XTestFakeKeyEvent(FDisplay, key(XK_Shift_L), Xlib::TrueValue, CurrentTime);
-    type(key(XK_c));
-    XTestFakeKeyEvent(FDisplay, key(XK_Shift_L), Xlib::FalseValue, CurrentTime);
-    for (const KeyCode code : {key(XK_a), key(XK_f), keys[0], key(XK_space), keys[1], key(XK_space), key(XK_t),
-                               key(XK_y), key(XK_p), key(XK_e), key(XK_d), key(XK_Return)})
-      type(code);
+    FDriver.Click(form.Click);
+    // "Café 😀 typed", Enter: "é" and "😀" on keys of their own, as on a keyboard of another layout.
+    FDriver.Type("Café 😀 typed");
+    FDriver.Key(XK_Return);
     // A notch of the wheel over the text.
     const TRect inner = form.Controls.at("Inner");
-    XTestFakeMotionEvent(FDisplay, -1, Center(inner).X, Center(inner).Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 5, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 5, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Wheel(Center(inner), -1);
     const std::string prefix = "scrolled " + std::to_string(i) + " " + std::to_string(WheelLines) + " ";
     std::string line;
     ASSERT_TRUE(WaitFor([&] {
@@ -1441,10 +1392,7 @@ TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
     SCOPED_TRACE(std::string(dark ? "night " : "day ") + std::to_string(dpi) + " DPI");
     const TPoint form = FormAt(dark, dpi);
     const TPoint click(form.X + ClickAt.X * dpi / 96, form.Y + ClickAt.Y * dpi / 96);
-    XTestFakeMotionEvent(FDisplay, -1, click.X, click.Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 3, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 3, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Click(click, 3);
     TRect menu, row, first, checked, submenu;
     ASSERT_TRUE(reported("menu " + n + " ", menu)) << "no menu within 60 s";
     ASSERT_TRUE(reported("row " + n + " ", row));
@@ -1453,8 +1401,7 @@ TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
     // Below and right of the click: at (x, y + 1) of the point the menu was asked for.
     EXPECT_EQ(menu.TopLeft(), TPoint(click.X, click.Y + 1));
     // Resting on "Recent" opens its submenu after the delay, beside the row.
-    XTestFakeMotionEvent(FDisplay, -1, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.MoveTo(Center(row));
     ASSERT_TRUE(reported("submenu " + n + " ", submenu)) << "no submenu within 60 s";
     EXPECT_EQ(submenu.Left, row.Right);
     EXPECT_GT(submenu.Bottom, row.Top);
@@ -1482,10 +1429,7 @@ TEST_F(Smoke, MenuSceneOpensBelowTheClickWithItsSubmenuAndClosesOnTheDesktop) {
     const TRect padding(first.Right - 3 * dpi / 96, first.Top, first.Right, first.Bottom);
     EXPECT_EQ(differing(padding, shot.Pixel(first.Right - 1, first.Top)), 0);
     // A press on the desktop closes both windows.
-    XTestFakeMotionEvent(FDisplay, -1, 1270, 1010, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Click(TPoint(1270, 1010));
     ASSERT_TRUE(gallery.WaitForReport("closed " + n)) << "the menu stayed open";
   }
 }
@@ -1497,11 +1441,6 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
   const auto forms = gallery.SceneForms("cell");
   ASSERT_EQ(forms.size(), 4u);
   const auto cell = [](const auto& AForm, int32_t APosition) { return AForm.Places.at(std::to_string(APosition)); };
-  const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
-  const auto moveTo = [this](const TPoint& AAt) {
-    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
   // Magenta at any strength: the marker's key colour must never reach the screen.
   const auto magentaIn = [](const TScreenshot& AShot, const TRect& R) {
     for (int32_t y = R.Top; y < R.Bottom; ++y)
@@ -1518,11 +1457,11 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
     const auto& form = forms[i];
     ASSERT_EQ(form.Places.size(), static_cast<size_t>(Columns * Rows));
     const TRect dragged = cell(form, DraggableIndex);
-    const TPoint from = centre(dragged), to = centre(cell(form, target));
-    moveTo(from);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
+    const TPoint from = Center(dragged), to = Center(cell(form, target));
+    FDriver.MoveTo(from);
+    FDriver.Press();
     for (int32_t step = 1; step <= 4; ++step)
-      moveTo(TPoint(from.X + (to.X - from.X) * step / 4, from.Y + (to.Y - from.Y) * step / 4));
+      FDriver.MoveTo(TPoint(from.X + (to.X - from.X) * step / 4, from.Y + (to.Y - from.Y) * step / 4));
     std::string line;
     ASSERT_TRUE(gallery.WaitForReportStartingWith("dragging " + std::to_string(i) + " " + std::to_string(target) + " ", line))
         << "no marker within 60 s";
@@ -1560,12 +1499,11 @@ TEST_F(Smoke, CompoundSceneDragsACellWithItsPictureAndMarkerAndHoversAgainAfterT
     EXPECT_EQ(magentaIn(during, marker), "");
     EXPECT_EQ(magentaIn(during, form.Bounds), "");
 
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Release();
     ASSERT_TRUE(gallery.WaitForReport("dropped " + std::to_string(i) + " " + std::to_string(target)));
     // After the drop the hover follows the pointer again.
     const int32_t other = Columns + 1;
-    moveTo(centre(cell(form, other)));
+    FDriver.MoveTo(Center(cell(form, other)));
     ASSERT_TRUE(gallery.WaitForReport("hovered " + std::to_string(i) + " " + std::to_string(other)))
         << "no hover after the drop";
     const TScreenshot after = Screenshot("compound-" + std::to_string(i) + "-hover");
@@ -1607,10 +1545,7 @@ TEST_F(Smoke, FormattedSceneScrollsByTheWheelsLinesAndShowsTheHandOverALinkInBot
     EXPECT_TRUE(linkColored) << "no pixel of the link in its colour";
 
     const TPoint middle = Center(client);
-    XTestFakeMotionEvent(FDisplay, -1, middle.X, middle.Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 5, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 5, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Wheel(middle, -1);
     line.clear();
     ASSERT_TRUE(gallery.WaitForReportStartingWith("scrolled " + std::to_string(i) + " ", line))
         << "the wheel did not scroll the label";
@@ -1693,10 +1628,6 @@ TEST_F(Smoke, DesktopSceneKeepsTheFrameOnTheMovedRectangleThroughADragAndAZoomAn
         return false;
     return true;
   })) << "the places never matched the screen";
-  const auto moveTo = [this](const TPoint& AAt) {
-    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
   const auto near = [](uint32_t APixel, uint32_t AColor) {
     for (int32_t shift : {0, 8, 16})
       if (std::abs(static_cast<int32_t>((APixel >> shift) & 0xFF) - static_cast<int32_t>((AColor >> shift) & 0xFF)) > 48)
@@ -1766,7 +1697,6 @@ TEST_F(Smoke, DesktopSceneKeepsTheFrameOnTheMovedRectangleThroughADragAndAZoomAn
           << std::hex << AShot.Pixel(c.Outside.X - 5 * c.Out.X, c.Outside.Y - 5 * c.Out.Y);
     }
   };
-  const KeyCode control = XKeysymToKeycode(FDisplay, XK_Control_L);
   for (size_t i = 0; i < forms.size(); ++i) {
     SCOPED_TRACE("form " + std::to_string(i));
     const auto& form = forms[i];
@@ -1792,16 +1722,13 @@ TEST_F(Smoke, DesktopSceneKeepsTheFrameOnTheMovedRectangleThroughADragAndAZoomAn
     // the drag has ended (a window manager may hold the first press into an inactive window back
     // for a moment).
     const TPoint from((corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2);
-    moveTo(from);
+    FDriver.MoveTo(from);
     ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Hot == HotCorner; }, state))
         << "the handle never turned hot";
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    for (int32_t step = 1; step <= 6; ++step) moveTo(TPoint(from.X + 5 * step, from.Y + 4 * step));
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Drag(from, TPoint(from.X + 30, from.Y + 24), 6);
     ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Bounds.Right != Selected.Right; }, state))
         << "the drag moved nothing within 60 s";
-    moveTo(rest);
+    FDriver.MoveTo(rest);
     ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Hot == 0; }, state))
         << "the handle stayed hot";
     EXPECT_EQ(state.Bounds.TopLeft(), Selected.TopLeft());
@@ -1810,12 +1737,8 @@ TEST_F(Smoke, DesktopSceneKeepsTheFrameOnTheMovedRectangleThroughADragAndAZoomAn
     checkFrame(Screenshot("desktop-" + std::to_string(i) + "-dragged"), client, state);
 
     // Ctrl and the wheel up over the rectangle: 155 %, around the pointer.
-    moveTo(TPoint((client.Left + client.Right) / 2, (client.Top + client.Bottom) / 2));
-    XTestFakeKeyEvent(FDisplay, control, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 4, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 4, Xlib::FalseValue, CurrentTime);
-    XTestFakeKeyEvent(FDisplay, control, Xlib::FalseValue, CurrentTime);
-    moveTo(rest);
+    FDriver.Wheel(Center(client), 1, TXDriver::kControl);
+    FDriver.MoveTo(rest);
     ASSERT_TRUE(waitForState(i, [](const TState& AState) { return AState.Zoom == Zoom + 5 && AState.Hot == 0; }, state))
         << "no zoom within 60 s";
     checkFrame(Screenshot("desktop-" + std::to_string(i) + "-zoomed"), client, state);
@@ -1826,12 +1749,7 @@ TEST_F(Smoke, DropDownsSceneOpensAboveClearsAndDisablesInBothSkinsAtTwoDPIs) {
   using namespace DropDownsScene;
   const int32_t screenWidth = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
   const int32_t screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
-  const auto click = [this](const TRect& R) {
-    XTestFakeMotionEvent(FDisplay, -1, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
+  const auto click = [this](const TRect& R) { FDriver.Click(Center(R)); };
   for (const bool night : {false, true}) {
     const std::string skin = night ? "night" : "day";
     SCOPED_TRACE(skin);
@@ -1942,10 +1860,7 @@ TEST_F(Smoke, SkinDesktopSceneShowsThePhoneAtBothDpisAndAClickSelectsTheViewUnde
     SCOPED_TRACE("form " + std::to_string(i));
     const TRect screen = forms[i].Places.at("screen");
     const TPoint at(Center(screen).X, screen.Bottom - screen.Height() / 20);
-    XTestFakeMotionEvent(FDisplay, -1, at.X, at.Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Click(at);
     std::string line;
     EXPECT_TRUE(WaitFor([&] {
       std::ifstream file(OutputDir() / (std::string(Name) + ".ready"));
@@ -1965,13 +1880,6 @@ TEST_F(Smoke, SkinDesktopSceneShowsThePhoneAtBothDpisAndAClickSelectsTheViewUnde
 
 TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) {
   using namespace ContainersScene;
-  const auto moveTo = [this](const TPoint& P) {
-    XTestFakeMotionEvent(FDisplay, -1, P.X, P.Y, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
-  const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
-  const KeyCode control = XKeysymToKeycode(FDisplay, XK_Control_L);
-  const KeyCode tab = XKeysymToKeycode(FDisplay, XK_Tab);
   for (const bool night : {false, true}) {
     const std::string skin = night ? "night" : "day";
     SCOPED_TRACE(skin);
@@ -2010,23 +1918,13 @@ TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) 
       const TScreenshot before = Screenshot(shotName + "-before");
 
       // Ctrl+Tab in the first page's edit: the hidden middle page is passed over.
-      moveTo(centre(edit));
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-      XSync(FDisplay, Xlib::FalseValue);
+      FDriver.Click(Center(edit));
       ASSERT_TRUE(gallery.WaitForReport("focused " + index)) << "the edit took no focus";
-      XTestFakeKeyEvent(FDisplay, control, Xlib::TrueValue, CurrentTime);
-      XTestFakeKeyEvent(FDisplay, tab, Xlib::TrueValue, CurrentTime);
-      XTestFakeKeyEvent(FDisplay, tab, Xlib::FalseValue, CurrentTime);
-      XTestFakeKeyEvent(FDisplay, control, Xlib::FalseValue, CurrentTime);
-      XSync(FDisplay, Xlib::FalseValue);
+      FDriver.Key(XK_Tab, TXDriver::kControl);
       ASSERT_TRUE(gallery.WaitForReport("page " + index + " 2")) << "Ctrl+Tab did not reach the third page";
 
       // One notch of the wheel down over the scroll box: its child moves up by the wheel's lines.
-      moveTo(centre(form.Places.at("Box")));
-      XTestFakeButtonEvent(FDisplay, 5, Xlib::TrueValue, CurrentTime);
-      XTestFakeButtonEvent(FDisplay, 5, Xlib::FalseValue, CurrentTime);
-      XSync(FDisplay, Xlib::FalseValue);
+      FDriver.Wheel(Center(form.Places.at("Box")), -1);
       std::string line;
       ASSERT_TRUE(gallery.WaitForReportStartingWith("scrolled " + index + " ", line)) << "the wheel scrolled nothing";
       std::istringstream scrolled(line);
@@ -2046,32 +1944,28 @@ TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) 
       const TRect track = form.Places.at("Track");
       const int32_t thumbSize = thumb.Width();
       const int32_t target = track.Left + thumbSize / 2 + (track.Width() - thumbSize) * 3 / 4;
-      const TPoint from = centre(thumb);
-      moveTo(from);
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-      for (int32_t step = 1; step <= 8; ++step) moveTo(TPoint(from.X + (target - from.X) * step / 8, from.Y));
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-      XSync(FDisplay, Xlib::FalseValue);
+      const TPoint from = Center(thumb);
+      FDriver.Drag(from, TPoint(target, from.Y), 8);
       line.clear();
       ASSERT_TRUE(gallery.WaitForReportStartingWith("slid " + index + " ", line)) << "the slider reported no change";
       std::istringstream slid(line);
       int32_t position = 0;
       slid >> word >> reported >> position;
       EXPECT_NEAR(position, 75, 1);
-      moveTo(TPoint(form.Bounds.Left + 4, form.Bounds.Bottom - 4));
+      FDriver.MoveTo(TPoint(form.Bounds.Left + 4, form.Bounds.Bottom - 4));
 
       const TScreenshot after = Screenshot(shotName);
       const TPoint inEdit(edit.Left, (edit.Top + edit.Bottom) / 2);  // the edit's border
       EXPECT_NE(after.Pixel(inEdit.X, inEdit.Y), before.Pixel(inEdit.X, inEdit.Y))
           << "the first page's edit still shows: the third page is not in front";
       // The bar's thumb is drawn where it went: the track's picture where it began, the thumb's now.
-      const TPoint thumbCentre = centre(thumbMoved);
+      const TPoint thumbCentre = Center(thumbMoved);
       const TPoint trackAbove(thumbCentre.X, thumbMoved.Top - 2);
       EXPECT_NE(after.Pixel(thumbCentre.X, thumbCentre.Y), after.Pixel(trackAbove.X, trackAbove.Y))
           << "no thumb in the frame where the bar has it";
       EXPECT_NE(before.Pixel(trackAbove.X, trackAbove.Y), after.Pixel(trackAbove.X, trackAbove.Y))
           << "the frame still shows the thumb where it was";
-      const TPoint oldThumb = centre(thumb);
+      const TPoint oldThumb = Center(thumb);
       EXPECT_NE(after.Pixel(oldThumb.X, oldThumb.Y), before.Pixel(oldThumb.X, oldThumb.Y))
           << "the thumb is still drawn where it started";
     }
@@ -2081,18 +1975,6 @@ TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) 
 TEST_F(Smoke, CombosSceneOpensThePopupWithItsRowsBelowShowsTheImageAndRaisesTheSpinEditInBothSkinsAtTwoDPIs) {
   using namespace CombosScene;
   const int32_t screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
-  const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
-  const auto press = [this](const TPoint& AAt, bool ADown) {
-    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
-  const auto key = [this](KeySym AKeysym) {
-    const KeyCode code = XKeysymToKeycode(FDisplay, AKeysym);
-    XTestFakeKeyEvent(FDisplay, code, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FDisplay, code, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
   for (const bool night : {false, true}) {
     const std::string skin = night ? "night" : "day";
     SCOPED_TRACE(skin);
@@ -2108,13 +1990,12 @@ TEST_F(Smoke, CombosSceneOpensThePopupWithItsRowsBelowShowsTheImageAndRaisesTheS
       const TRect combo = form.Places.at("Combo");
 
       // A click on the pick-only combo opens it and focuses it; Escape closes; F4 opens it again.
-      press(centre(combo), true);
-      press(centre(combo), false);
+      FDriver.Click(Center(combo));
       std::string line;
       ASSERT_TRUE(gallery.WaitForNthReport("dropped " + index + " ", 1, line)) << "the click did not open it";
-      key(XK_Escape);
+      FDriver.Key(XK_Escape);
       ASSERT_TRUE(gallery.WaitForNthReport("closed " + index, 1, line)) << "Escape did not close it";
-      key(XK_F4);
+      FDriver.Key(XK_F4);
       ASSERT_TRUE(gallery.WaitForNthReport("dropped " + index + " ", 2, line)) << "F4 did not open it";
       std::istringstream words(line);
       std::string word;
@@ -2148,14 +2029,15 @@ TEST_F(Smoke, CombosSceneOpensThePopupWithItsRowsBelowShowsTheImageAndRaisesTheS
           for (int32_t x = inRow; x < inRow + firstRow.Height() * 2; ++x) inked += open.Pixel(x, y) != background;
         EXPECT_GT(inked, firstRow.Height()) << "no text in row " << row;
       }
-      key(XK_Escape);
+      FDriver.Key(XK_Escape);
       ASSERT_TRUE(gallery.WaitForNthReport("closed " + index, 2, line)) << "Escape did not close it";
 
       // The spin edit's increase button held for one second: five ticks of waiting, then ten a tick.
-      const TPoint up = centre(form.Places.at("SpinUp"));
-      press(up, true);
+      const TPoint up = Center(form.Places.at("SpinUp"));
+      FDriver.MoveTo(up);
+      FDriver.Press();
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      press(up, false);
+      FDriver.Release();
       std::string spun;
       ASSERT_TRUE(gallery.WaitForNthReport("spun " + index + " ", 1, spun)) << "the value did not rise";
       const int32_t value = std::stoi(spun.substr(spun.rfind(' ') + 1));
@@ -2163,7 +2045,7 @@ TEST_F(Smoke, CombosSceneOpensThePopupWithItsRowsBelowShowsTheImageAndRaisesTheS
       EXPECT_EQ(value % 10, 0) << "a held button steps ten at a time";
       const TScreenshot shot = Screenshot(shotName + "-spun");
       // The image combo's picture (the green square) before its text.
-      const TPoint image = centre(form.Places.at("Image"));
+      const TPoint image = Center(form.Places.at("Image"));
       EXPECT_EQ(shot.Pixel(image.X, image.Y) & 0xFFFFFFu, 0x20B020u) << "the image is not drawn";
     }
   }
@@ -2171,7 +2053,6 @@ TEST_F(Smoke, CombosSceneOpensThePopupWithItsRowsBelowShowsTheImageAndRaisesTheS
 
 TEST_F(Smoke, InspectorSceneShowsTwoColumnsInOrderWithTheSwatchFontAndCheckBoxAndAClickWritesInBothSkinsAtTwoDPIs) {
   using namespace InspectorScene;
-  const auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
   for (const bool night : {false, true}) {
     const std::string skin = night ? "night" : "day";
     SCOPED_TRACE(skin);
@@ -2220,11 +2101,8 @@ TEST_F(Smoke, InspectorSceneShowsTwoColumnsInOrderWithTheSwatchFontAndCheckBoxAn
       const TRect box(visible.Left, visible.Top, visible.Left + visible.Height() + 4, visible.Bottom);
       EXPECT_GE(inked(box), 3u) << "no check box in the Boolean row";
       // A click on the Boolean row's box writes through the handler at once.
-      const TPoint at = centre(TRect(visible.Left, visible.Top, visible.Left + visible.Height(), visible.Bottom));
-      XTestFakeMotionEvent(FDisplay, -1, at.X, at.Y, CurrentTime);
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-      XSync(FDisplay, Xlib::FalseValue);
+      const TPoint at = Center(TRect(visible.Left, visible.Top, visible.Left + visible.Height(), visible.Bottom));
+      FDriver.Click(at);
       line.clear();
       ASSERT_TRUE(gallery.WaitForReportStartingWith("wrote " + index + " Visible=", line)) << "the click wrote nothing";
       EXPECT_EQ(line, "wrote " + index + " Visible=False");
@@ -2288,10 +2166,6 @@ TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothS
 
   const int32_t screenWidth = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
   const int32_t screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
-  const auto moveTo = [this](const TPoint& AAt) {
-    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
   for (size_t i = 0; i < forms.size(); ++i) {
     SCOPED_TRACE("form " + std::to_string(i));
     const std::string index = std::to_string(i);
@@ -2301,10 +2175,7 @@ TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothS
     // A click low in the rows makes the form the active one (hints show on it only); there a window
     // manager's frame of the form above cannot take it.
     const TRect rows = places.at("Rows");
-    moveTo(TPoint((rows.Left + rows.Right) / 2, rows.Bottom - 8 * dpi / 96));
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Click(TPoint((rows.Left + rows.Right) / 2, rows.Bottom - 8 * dpi / 96));
     ASSERT_TRUE(gallery.WaitForReport("active " + index)) << "the form did not become active";
 
     // The resize zone at the Name column's right edge shows the east-west arrows.
@@ -2320,7 +2191,7 @@ TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothS
 
     // Resting on the cut cell shows its whole text below the pointer, inside the screen.
     const TPoint rest = Center(places.at("Cut"));
-    moveTo(rest);
+    FDriver.MoveTo(rest);
     std::istringstream words;
     ASSERT_TRUE(reported("hint " + index + " ", words)) << "no hint over the cut cell";
     TRect hint;
@@ -2333,14 +2204,11 @@ TEST_F(Smoke, TreeListSceneShowsItsHeaderRowsAndHintsAndScrollsByTheWheelInBothS
     EXPECT_LE(hint.Bottom, screenHeight);
     if (i == 0 || i == 3) Screenshot("treelist-hint-" + index);
     // Leaving it for a cell that shows whole hides the hint.
-    moveTo(places.at("Probe").TopLeft());
+    FDriver.MoveTo(places.at("Probe").TopLeft());
     ASSERT_TRUE(gallery.WaitForReport("nohint " + index)) << "the hint stayed";
 
     // A notch of the wheel over the rows shifts them by the system's three lines.
-    moveTo(Center(places.at("Rows")));
-    XTestFakeButtonEvent(FDisplay, 5, Xlib::TrueValue, CurrentTime);
-    XTestFakeButtonEvent(FDisplay, 5, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
+    FDriver.Wheel(Center(places.at("Rows")), -1);
     EXPECT_TRUE(gallery.WaitForReport("top " + index + " " + std::to_string(WheelLines))) << "the wheel did not scroll";
   }
   Screenshot("treelist-wheel");
@@ -2388,22 +2256,8 @@ TEST_F(Smoke, TreeListEditingSceneEditsACellInPlaceAndDragsItsRowTwoRowsDownInBo
   };
   ASSERT_TRUE(WaitFor(placed)) << "the places never matched the screen";
 
-  const auto moveTo = [this](const TPoint& AAt) {
-    XTestFakeMotionEvent(FDisplay, -1, AAt.X, AAt.Y, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
-  const auto button = [this](bool ADown) {
-    XTestFakeButtonEvent(FDisplay, 1, ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
-  const auto key = [this](KeySym ASym) {
-    const KeyCode code = XKeysymToKeycode(FDisplay, ASym);
-    XTestFakeKeyEvent(FDisplay, code, Xlib::TrueValue, CurrentTime);
-    XTestFakeKeyEvent(FDisplay, code, Xlib::FalseValue, CurrentTime);
-    XSync(FDisplay, Xlib::FalseValue);
-  };
   // A button held by a failure here is let go, so that no later test starts with it down.
-  TScopeExit release([&] { button(false); });
+  TScopeExit release([&] { FDriver.Release(); });
   const std::string moved = "Title,Album,Year,x,Genre,Track";
   for (size_t i = 0; i < forms.size(); ++i) {
     SCOPED_TRACE("form " + std::to_string(i));
@@ -2420,23 +2274,21 @@ TEST_F(Smoke, TreeListEditingSceneEditsACellInPlaceAndDragsItsRowTwoRowsDownInBo
     const int32_t narrow = 10 * dpi / 96;  // at most the width of one "x"
 
     // A click on the row, Enter, "x", Enter: the tag is edited in place.
-    moveTo(TPoint(tag.Left + 20 * dpi / 96, middle(EditedRow)));
-    button(true);
-    button(false);
+    FDriver.Click(TPoint(tag.Left + 20 * dpi / 96, middle(EditedRow)));
     ASSERT_TRUE(gallery.WaitForReport("focused " + index + " " + std::to_string(EditedRow))) << "the click focused no row";
-    key(XK_Return);
+    FDriver.Key(XK_Return);
     ASSERT_TRUE(gallery.WaitForReport("editing " + index)) << "Enter opened no editor";
-    key(XK_x);
-    key(XK_Return);
+    FDriver.Key(XK_x);
+    FDriver.Key(XK_Return);
     ASSERT_TRUE(gallery.WaitForReport("edited " + index + " x")) << "the edit was not stored";
 
     // The row dragged two rows down (from its value cell: a press far from the click, so that the
     // two make no double click): the mark's bar lies between the target row and the next one.
     const TPoint from(value.Left + 20 * dpi / 96, middle(EditedRow));
     const TPoint to(from.X, row(DropRow).Bottom - 3 * dpi / 96);
-    moveTo(from);
-    button(true);
-    for (int32_t step = 1; step <= 4; ++step) moveTo(TPoint(from.X, from.Y + (to.Y - from.Y) * step / 4));
+    FDriver.MoveTo(from);
+    FDriver.Press();
+    for (int32_t step = 1; step <= 4; ++step) FDriver.MoveTo(TPoint(from.X, from.Y + (to.Y - from.Y) * step / 4));
     std::string line;
     ASSERT_TRUE(gallery.WaitForReportStartingWith("mark " + index + " " + std::to_string(DropRow) + " 1 ", line))
         << "no drop mark after the row two rows down";
@@ -2460,7 +2312,7 @@ TEST_F(Smoke, TreeListEditingSceneEditsACellInPlaceAndDragsItsRowTwoRowsDownInBo
     const int32_t edited = InkColumns(dragging, tagText(EditedRow), ground(dragging, EditedRow));
     EXPECT_GT(edited, 0) << "the edited cell shows nothing";
     EXPECT_LE(edited, narrow) << "the edited cell shows more than \"x\"";
-    button(false);
+    FDriver.Release();
     ASSERT_TRUE(gallery.WaitForReport("order " + index + " " + moved)) << "the row did not land two rows down";
     ASSERT_TRUE(gallery.WaitForReport("nomark " + index)) << "the mark stayed";
   }
@@ -2541,10 +2393,7 @@ TEST_F(Smoke, DockSceneShowsItsPanelsInTheirColumnsAndAMenuBelowItsItemByDayAndB
 
       // A click on "File" opens its menu one pixel below the item, at its left edge.
       const TRect item = at["item0"];
-      XTestFakeMotionEvent(FDisplay, -1, Center(item).X, Center(item).Y, CurrentTime);
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-      XSync(FDisplay, Xlib::FalseValue);
+      FDriver.Click(Center(item));
       TRect menu;
       ASSERT_TRUE(ReportedRect(ready, "menu " + n + " 0 ", menu)) << "no menu within 60 s";
       EXPECT_EQ(menu.TopLeft(), TPoint(item.Left, item.Bottom + 1));
@@ -2555,10 +2404,7 @@ TEST_F(Smoke, DockSceneShowsItsPanelsInTheirColumnsAndAMenuBelowItsItemByDayAndB
       // The open item is marked, and the menu's border ring stands over the panels.
       EXPECT_NE(shot.Pixel(item.Left + 1, item.Top + 1), shot.Pixel(bar.Right - 2, bar.Top + 1));
       EXPECT_NE(shot.Pixel(menu.Left, Center(menu).Y), ground);
-      XTestFakeMotionEvent(FDisplay, -1, 1270, 1010, CurrentTime);
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::TrueValue, CurrentTime);
-      XTestFakeButtonEvent(FDisplay, 1, Xlib::FalseValue, CurrentTime);
-      XSync(FDisplay, Xlib::FalseValue);
+      FDriver.Click(TPoint(1270, 1010));
       ASSERT_TRUE(gallery.WaitForReport("closed " + n + " 0")) << "the menu stayed open";
     }
   }
@@ -2574,9 +2420,6 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   const char* wm = std::getenv("SKINEDITOR_TEST_WM");
   const bool windowManager = wm != nullptr && *wm != 0;
   const auto places = [&] { return gallery.SceneForms("place"); };
-  // The driver waits until the server has handled each gesture: a double-click or a drag sent at
-  // once could reach the scene with the pointer already elsewhere on a loaded machine.
-  TXDriver driver;
 
   // The structure's caption dragged out of the site, to free desktop below the forms.
   std::vector<TGalleryRun::TSceneForm> forms;
@@ -2584,7 +2427,7 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   const TRect caption = forms[0].Places["caption-dpStructure"];
   const TPoint from(caption.Left + 30, Center(caption).Y);
   const TPoint to(380, 760);
-  driver.Drag(from, to, 8);
+  FDriver.Drag(from, to, 8);
   ASSERT_TRUE(gallery.WaitForReportStartingWith("float 0 dpStructure ", line)) << "the panel did not float";
   const Window window = std::stoul(line.substr(std::string("float 0 dpStructure ").size()));
   // A tool window, which a window manager frames.
@@ -2625,7 +2468,7 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
 
   // A double-click on its caption bar in the tool window docks it back.
   const TPoint title(floating.Left + 30, Center(floating).Y);
-  driver.Click(title, 1, 2);
+  FDriver.Click(title, 1, 2);
   ASSERT_TRUE(gallery.WaitForReport("docked 0 dpStructure")) << "the panel did not dock back";
   ASSERT_TRUE(WaitFor([&] { return (forms = places()).size() == 2 && forms[0].Places.contains("dpStructure"); }));
 
@@ -2633,19 +2476,19 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   // wait until the form's window has the keyboard (a window manager gives it after the click).
   ASSERT_TRUE(gallery.WaitForReportStartingWith("window 0 ", line));
   const Window form = std::stoul(line.substr(std::string("window 0 ").size()));
-  driver.Click(Center(forms[0].Places["dpPreview"]));
+  FDriver.Click(Center(forms[0].Places["dpPreview"]));
   ASSERT_TRUE(WaitFor([&] {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(FDisplay, &focus, &revert);
     return focus == form;
   })) << "the form did not get the keyboard";
-  driver.Key(XK_f, TXDriver::kAlt);
+  FDriver.Key(XK_f, TXDriver::kAlt);
   TRect menu;
   ASSERT_TRUE(ReportedRect(ready, "menu 0 0 ", menu)) << "Alt+F opened no menu";
   const TRect item = forms[0].Places["item0"];
   EXPECT_EQ(menu.TopLeft(), TPoint(item.Left, item.Bottom + 1));
-  driver.Key(XK_Escape);
+  FDriver.Key(XK_Escape);
   ASSERT_TRUE(gallery.WaitForReport("closed 0 0")) << "Escape left the menu open or the bar holding the keyboard";
   char keys[32];
   XQueryKeymap(FDisplay, keys);
@@ -2705,7 +2548,7 @@ TEST_F(Smoke, DialogsSceneShowsTheWarningBoxAndTheChooserInBothSkinsAtTwoDPIs) {
       else
         EXPECT_GT(luma, 3 * 180) << std::hex << background;
 
-      Press(XK_Escape);
+      FDriver.Key(XK_Escape);
       EXPECT_TRUE(gallery.WaitForReport("result " + index + " 2")) << "Esc did not give Cancel";
     }
 
@@ -2742,8 +2585,8 @@ TEST_F(Smoke, DialogsSceneShowsTheWarningBoxAndTheChooserInBothSkinsAtTwoDPIs) {
       else
         EXPECT_GT(luma, 3 * 180) << std::hex << background;
 
-      Press(XK_b);
-      Press(XK_Return);
+      FDriver.Key(XK_b);
+      FDriver.Key(XK_Return);
       std::string file;
       ASSERT_TRUE(gallery.WaitForReportStartingWith("file " + index + " ", file)) << "the chooser did not close";
       EXPECT_TRUE(file.ends_with(".folder/b.tvsk")) << file;
@@ -2952,8 +2795,8 @@ TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFon
 
       // 80 typed over the A field (its text selected, the value decimal): translucent red over the
       // hatch.
-      Press(XK_8);
-      Press(XK_0);
+      FDriver.Key(XK_8);
+      FDriver.Key(XK_0);
       ASSERT_TRUE(gallery.WaitForReport("color " + index + " 50FF0000")) << "typing reached no field";
       shot = Screenshot("pickers-alpha-" + skin + "-" + std::to_string(dpi));
       std::set<uint32_t> seen;
@@ -2966,7 +2809,7 @@ TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFon
         EXPECT_EQ(c[1], c[2]) << std::hex << pixel;
         EXPECT_NE(pixel, 0xFFFF0000u);
       }
-      Press(XK_Return);
+      FDriver.Key(XK_Return);
       ASSERT_TRUE(gallery.WaitForReport("color result " + index + " 1 50FF0000")) << "Enter did not apply and close";
 
       // ---- The font dialog ----
@@ -3013,7 +2856,7 @@ TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFon
       EXPECT_GT(ink, 40) << "no sample in the chosen colour";
       // 20 points is about 27 pixels at 96 DPI: "Sample" reaches at least half of it.
       EXPECT_GE(bottom - top, 13 * dpi / 96) << "the sample is not in the chosen size";
-      Press(XK_Escape);
+      FDriver.Key(XK_Escape);
       ASSERT_TRUE(gallery.WaitForReport("font result " + index + " 0")) << "Esc did not close the font dialog";
     }
   }
