@@ -107,9 +107,13 @@ void TKVXDesignDesktopObjectProperty::GetProperties(const TZRLPropertyEditorSubP
 
 void TKVXDesignDesktopObjectProperty::Run(TWQBHistoryCustomCommand* ACommand) {
   TOwned<TWQBHistoryCustomCommand> command(ACommand);
+  Desktop()->Run(command.release());
+}
+
+TKVXDesignDesktop* TKVXDesignDesktopObjectProperty::Desktop() {
   auto* window = Application() ? Cast<TfrmThemeEditorMain>(Application()->MainForm()) : nullptr;
   if (window == nullptr) throw EInvalidOperation(u"The editor's window is not there");
-  window->DesignDesktop()->Run(command.release());
+  return window->DesignDesktop();
 }
 
 // ---- TKVXDesignDesktopSwitchToViewCommand --------------------------------------------------------

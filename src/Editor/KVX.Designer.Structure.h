@@ -60,6 +60,8 @@ class TKVXDesignDesktopObjectProperty : public TZRLObjectPropertyEditor,
   // The main window's desktop runs ACommand (taking it over); EInvalidOperation "The editor's
   // window is not there" without one.
   static void Run(TWQBHistoryCustomCommand* ACommand);
+  // The main window's design desktop; EInvalidOperation as Run without one.
+  static TKVXDesignDesktop* Desktop();
 };
 
 // The view switch bound to the main window: the desktop saves the shown view and loads the held

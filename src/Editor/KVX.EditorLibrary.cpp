@@ -1,6 +1,7 @@
 #include "Editor/KVX.EditorLibrary.h"
 
 #include "Editor/KVX.Designer.Helper.h"
+#include "Editor/KVX.Dialogs.DrawableList.h"
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.Skin.ListViews.h"
@@ -18,6 +19,7 @@ void InitializeEditor(TWindowBackend* ABackend) {
   InitializeSkinModelUnits();
   RegisterResourceModule(EditorResources());
   InitializeDesignerHelper();
+  InitializeDrawableListEditors();
   // What the designer never shows in the inspector.
   TZRLPropertyEditors::Hide(TKVXBaseControl::StaticClass(), {u"Name", u"Tag", u"ID"});
   TZRLPropertyEditors::Hide(TKVXSkinnedLabel::StaticClass(), u"AllowFading");
