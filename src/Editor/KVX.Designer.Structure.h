@@ -60,7 +60,7 @@ class TKVXDesignDesktopObjectProperty : public TZRLObjectPropertyEditor,
   // The main window's desktop runs ACommand (taking it over); EInvalidOperation "The editor's
   // window is not there" without one.
   static void Run(TWQBHistoryCustomCommand* ACommand);
-  // The main window's design desktop; EInvalidOperation as Run without one.
+  // The main window's desktop; EInvalidOperation as for Run without one.
   static TKVXDesignDesktop* Desktop();
 };
 
