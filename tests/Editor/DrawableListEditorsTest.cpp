@@ -284,6 +284,39 @@ TEST_F(DrawableListEditors, CloneAndDeleteOnlyWithASelection) {
   EXPECT_EQ(list->GetItem(1)->ToString(), first);
 }
 
+// The menu's keys reach it from the list: Enter edits rather than closing the dialog with OK.
+TEST_F(DrawableListEditors, TheMenusKeysWorkInTheList) {
+  TOwned<TKVXDrawableList> list = MakeOwned<TKVXDrawableList>(Skin());
+  list->Add(MakeOwned<TKVXColor>(Skin(), TAlphaColor(0xFF102030)));
+  int32_t edits = 0;
+  TfrmDrawableListEditor* dialog = nullptr;
+  std::vector<std::string> log;
+  const auto note = [&](const char* AKey) {
+    log.push_back(std::string(AKey) + " " + std::to_string(dialog->tlDrawables()->RootNode()->ChildrenCount()) +
+                  " rows, " + std::to_string(edits) + " edits" +
+                  (Active<TfrmDrawableListEditor>() == dialog ? "" : ", closed"));
+  };
+  OnIdleSteps({[&] {
+                 dialog = Active<TfrmDrawableListEditor>();
+                 dialog->SetDrawableEditor([&](const UnicodeString&, TOwned<TKVXDrawable>&, TKVXSkinProject*, bool) {
+                   ++edits;
+                   return false;
+                 });
+                 dialog->tlDrawables()->SetFocus();
+               },
+               [&] { FBackend->TypeKey(VK_INSERT); }, [&] { note("Insert"); FBackend->TypeKey(VK_RETURN); },
+               [&] {
+                 note("Enter");
+                 FBackend->KeyDown(VK_MENU);
+                 FBackend->TypeKey('C');
+                 FBackend->KeyUp(VK_MENU);
+               },
+               [&] { note("Alt+C"); FBackend->TypeKey(VK_DELETE); }, [&] { note("Del"); }});
+  EXPECT_FALSE(TfrmDrawableListEditor::Execute(u"Skins", list.get(), Project(), nullptr));
+  EXPECT_EQ(log, (std::vector<std::string>{"Insert 2 rows, 1 edits", "Enter 2 rows, 2 edits", "Alt+C 3 rows, 2 edits",
+                                           "Del 2 rows, 2 edits"}));
+}
+
 TEST_F(DrawableListEditors, TheBinderListIsAnEmptyEntryThenTheScreensBindersInNaturalOrder) {
   TOwned<TZRLStringList> values = MakeOwned<TZRLStringList>();
   Supports<IZRLPropertyEditorValueList>(Row(u"Bindings.Binder"))->GetValues(values.get());
