@@ -254,8 +254,9 @@ void TKVXModifyViewPropertyCommand::RestoreState(TStream* AStream) {
       break;
     case TExtra::None: setProperty(); break;
   }
-  // Some parts of a view (its text colours) tell it nothing when they change: it repaints itself.
-  view->Changed(vcState);
+  // Some parts of a view (its text colours) tell it nothing when they change: it repaints itself,
+  // and places itself again when its automatic size came or went.
+  view->Changed(extra && FExtra == TExtra::AutoSize ? vcPlacement : vcState);
   SelectAndNotify(view);
 }
 
