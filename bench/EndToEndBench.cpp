@@ -6,17 +6,18 @@
 // views, on the phone at 100 %, scrolled so that the label "e2e.label" is in view and selected. Each
 // iteration offers a value through the object inspector's OnPropertyChanging path (the window's
 // handler makes the command, runs it through the desktop into the history, and the history's
-// listeners refresh the desktop, the inspector, the structure and the edit actions) and turns the
-// loop until the window's frame is presented (the server's completion of the put). Rows: "TextSize"
-// and the top margin ("PlaceInfo.Margins.Top", which moves the label), each typed into its inspector
-// row; and the text colour, the label's disabled one (the label is disabled), which has no row
-// editor of its own in the inspector yet and is offered to the window's handler with the row's path
-// ("TextColorDisabled.Value"). Beside each, in the same run: the skin model's edit to pixels of the
-// same edit on the same screen, device and zoom (the command through a history, the views placed
-// again, what they invalidated drawn into the device's picture), and the bare put of what the window
-// presented (the same rectangles, from a shared segment into a window of the same size, each put
-// awaited). The counters give the pixels each row drew or put. Targets: each edit at most 16 ms (a
-// 60 Hz frame; median, one core) and at most 2 x the model's row plus the bare put.
+// listeners refresh the desktop, the inspector, the structure, the history list and the edit
+// actions) and turns the loop until the window's frame is presented (the server's completion of the
+// put). Rows: "TextSize" and the top margin ("PlaceInfo.Margins.Top", which moves the label), each
+// typed into its inspector row; and the text colour, the label's disabled one (the label is
+// disabled), which has no row editor of its own in the inspector yet and is offered to the window's
+// handler with the row's path ("TextColorDisabled.Value"). Beside each, in the same run: the skin
+// model's edit to pixels of the same edit on the same screen, device and zoom (the command through a
+// history, the views placed again, what they invalidated drawn into the device's picture), and the
+// bare put of what the window presented (the same rectangles, from a shared segment into a window of
+// the same size, each put awaited). The window's history is emptied (untimed) whenever it holds 100
+// steps. The counters give the pixels each row drew or put. Targets: each edit at most 16 ms (a 60
+// Hz frame; median, one core) and at most 2 x the model's row plus the bare put.
 //
 // Start-up: the Release ThemeEditor started from a folder of its own (hard-linked, with Data/,
 // Langs/ and Help/ beside it and the settings of a first start, as scripts/run leaves them) with the
@@ -296,7 +297,9 @@ class TWindowScene {
   void ClearHistories() {
     FWindow->Project()->History()->Clear();
     FModel->History()->Clear();
+    PumpAndPresent();
   }
+  int32_t WindowHistorySteps() const { return FWindow->Project()->History()->UndoActionCount(); }
 
  private:
   // The loop's messages until none waits (the paints among them), then the server's completion of
@@ -335,9 +338,21 @@ int64_t PixelsOf(const std::vector<TRect>& ARects) {
   return pixels;
 }
 
+// The history the window lists grows by a step an edit; it is emptied (untimed) when it holds this
+// many, so that every row meets the same lengths, as a designer's session of some editing would.
+constexpr int32_t kHistorySteps = 100;
+
 void WindowEdit(benchmark::State& AState, size_t AEdit) {
   TWindowScene& scene = WindowScene();
-  for (auto _ : AState) scene.Edit(AEdit);
+  scene.ClearHistories();
+  for (auto _ : AState) {
+    if (scene.WindowHistorySteps() >= kHistorySteps) {
+      AState.PauseTiming();
+      scene.ClearHistories();
+      AState.ResumeTiming();
+    }
+    scene.Edit(AEdit);
+  }
   AState.SetItemsProcessed(AState.iterations());
   scene.ClearHistories();
   AState.counters["pixels"] = static_cast<double>(PixelsOf(scene.Presented(AEdit)));
