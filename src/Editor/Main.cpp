@@ -1,5 +1,7 @@
 // The skin editor's program: the application, the data module with the editor's pictures and
-// colours, then the main window, and the message loop until the window closes.
+// colours, then the main window, and the message loop until the window closes. A test build also
+// writes the window's state beside the program when its end-to-end driver asks
+// (SKINEDITOR_STATE_DUMP; never in Release).
 
 #include <cstdio>
 #include <vector>
@@ -11,8 +13,55 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Random.h"
 #include "Platform/System/Unicode.h"
+#ifdef SKINEDITOR_STATE_DUMP
+#include "Editor/KVX.Designer.StateDump.h"
+#include "Platform/Windows/Messages.h"
+#include "Platform/Windows/Windows.h"
+#endif
 // Last: Xlib's macros must not reach the headers above.
 #include "Platform/Windows/X11/X11Backend.h"
+
+#ifdef SKINEDITOR_STATE_DUMP
+namespace {
+
+// The driver's client message "SKINEDITOR_DUMP_STATE" (its datum a request number) to the main
+// window: "<program>.state" is written from the loop's next idle step, once the messages before it
+// (paints among them) are handled, and after the server has taken what was presented.
+class TStateRequests {
+ public:
+  TStateRequests(TX11Backend& ABackend, TApplication* AApplication, TfrmThemeEditorMain* AWindow)
+      : FBackend(ABackend), FWindow(AWindow) {
+    FBackend.ListenForClientMessage("SKINEDITOR_DUMP_STATE", [this](HWND, long ARequest) {
+      FRequest = ARequest;
+      // A message, so that the loop turns and reaches its idle step.
+      PostMessage(FWindow->Handle(), WM_NULL, 0, 0);
+    });
+    AApplication->OnIdle = TIdleEvent::FromCallable([this](TObject*, bool&) { Answer(); });
+  }
+  ~TStateRequests() { FBackend.ListenForClientMessage("SKINEDITOR_DUMP_STATE", {}); }
+
+ private:
+  void Answer() {
+    if (FRequest < 0) return;
+    const long request = FRequest;
+    FRequest = -1;
+    FBackend.Sync();
+    UnicodeString file = FWindow->Files().Settings;
+    file = file.substr(0, file.size() - 4) + u".state";  // "<program>.ini"
+    try {
+      WriteEditorState(FWindow, request, file);
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "Tavu Skin Editor: %s\n", UTF8Encode(ExceptionMessage(std::current_exception())).c_str());
+    }
+  }
+
+  TX11Backend& FBackend;
+  TfrmThemeEditorMain* FWindow;
+  long FRequest = -1;
+};
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv) {
   std::vector<UnicodeString> arguments;
@@ -27,6 +76,9 @@ int main(int argc, char** argv) {
       MakeOwned<TdmResources>(application.get()).release();
       auto* form = application->CreateForm<TfrmThemeEditorMain>();
       form->SetArguments(std::move(arguments));
+#ifdef SKINEDITOR_STATE_DUMP
+      TStateRequests requests(backend, application.get(), form);
+#endif
       application->Run();
     }
     FinalizeEditor();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,30 @@ class TFlow : public testing::Test {
   // The editor's window once its title is ATitle.
   Window WaitForEditor(const std::string& ATitle) { return FDriver.WaitForTitle(ATitle); }
 
+  // What the test build's window shows that only its model knows (docs/end-to-end.md): asked for
+  // through a client message to AWindow, written by the program from its next idle step (so what it
+  // painted before is on the screen) to ThemeEditor.state, awaited through inotify. Empty records
+  // when no answer came within 60 s.
+  TEditorState State(Window AWindow) {
+    const fs::path file = FFolder / "ThemeEditor.state";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(watch, FFolder.c_str(), IN_MOVED_TO);
+    const std::string request = "request\t" + std::to_string(++FStateRequests) + "\n";
+    FDriver.Send(AWindow, "SKINEDITOR_DUMP_STATE", FStateRequests);
+    std::string text;
+    FDriver.WaitUntil([&] {
+      char events[4096];
+      while (::read(watch, events, sizeof events) > 0) {
+      }
+      text = FileBytes(file);
+      return text.rfind(request, 0) == 0;
+    }, watch);
+    ::close(watch);
+    if (text.rfind(request, 0) != 0) return {};
+    fs::copy_file(file, FFolder / ("state-" + std::to_string(FStateRequests) + ".txt"), fs::copy_options::overwrite_existing);
+    return TEditorState::Parse(text);
+  }
+
   TXDriver FDriver;
 
  private:
@@ -122,6 +147,7 @@ class TFlow : public testing::Test {
   fs::path FFolder;
   std::string FStep = "setting up";
   int32_t FRuns = 0;
+  int32_t FStateRequests = 0;
   int32_t FPid = 0;
   int FExit = -1;
 };

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,6 +142,72 @@ class TClipboardOffer {
 
  private:
   int32_t FPid = 0;
+};
+
+// ---- The editor's state -------------------------------------------------------------------------
+
+// What the test build wrote of its window's state ("<program>.state", docs/end-to-end.md): one
+// record a line, its fields separated by tabs, the record's kind first.
+struct TEditorState {
+  std::vector<std::vector<std::string>> Records;
+
+  static TEditorState Parse(const std::string& AText) {
+    TEditorState state;
+    std::istringstream lines(AText);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      size_t from = 0;
+      for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+        fields.push_back(line.substr(from, tab - from));
+      fields.push_back(line.substr(from));
+      state.Records.push_back(std::move(fields));
+    }
+    return state;
+  }
+  // The records of AKind, each without its kind.
+  std::vector<std::vector<std::string>> Of(const std::string& AKind) const {
+    std::vector<std::vector<std::string>> found;
+    for (const auto& record : Records)
+      if (!record.empty() && record[0] == AKind) found.emplace_back(record.begin() + 1, record.end());
+    return found;
+  }
+  // The first field of the one record of AKind ("title", "modified", "zoom"); empty without one.
+  std::string Value(const std::string& AKind) const {
+    const auto found = Of(AKind);
+    return found.empty() || found[0].empty() ? std::string() : found[0][0];
+  }
+  // The first record of AKind whose field AField is AValue; nullopt when none is.
+  std::optional<std::vector<std::string>> Find(const std::string& AKind, size_t AField, const std::string& AValue) const {
+    for (auto& record : Of(AKind))
+      if (record.size() > AField && record[AField] == AValue) return record;
+    return std::nullopt;
+  }
+  // "left,top,right,bottom" as a rectangle; an empty one for an empty or bad field.
+  static TRect Rect(const std::string& AField) {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    if (std::sscanf(AField.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) != 4) return {};
+    return TRect(l, t, r, b);
+  }
+  // The history's names, oldest first, of the steps that can be undone (steps 0 and below).
+  std::vector<std::string> UndoSteps() const {
+    std::vector<std::string> names;
+    for (const auto& step : Of("history"))
+      if (step.size() >= 2 && std::stoi(step[0]) <= 0) names.push_back(step[1]);
+    return names;
+  }
+  std::vector<std::string> RedoSteps() const {
+    std::vector<std::string> names;
+    for (const auto& step : Of("history"))
+      if (step.size() >= 2 && std::stoi(step[0]) > 0) names.push_back(step[1]);
+    return names;
+  }
+  // A view's rectangle on the screen by its name; empty when it has none or is not shown.
+  TRect ViewRect(const std::string& AName) const {
+    const auto view = Find("view", 1, AName);
+    return view && view->size() > 3 ? Rect((*view)[3]) : TRect();
+  }
+  // The name of the selected view; empty without one.
+  std::string Selected() const { return Value("selected"); }
 };
 
 // ---- The screen --------------------------------------------------------------------------------

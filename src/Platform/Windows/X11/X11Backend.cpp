@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -226,6 +227,8 @@ struct TX11Backend::TState {
   Window SettingsOwner = 0;
   std::optional<std::u16string> ThemeName;
   std::unordered_map<std::string, Atom> Atoms;
+  // Client messages another client sends us, by type (ListenForClientMessage).
+  std::unordered_map<Atom, std::function<void(HWND, long)>> ClientMessageHandlers;
   std::unordered_map<const uint8_t*, std::unique_ptr<TSharedBuffer>> Shared;
   std::unique_ptr<TX11Selections> Selections;  // the clipboard and XDND
   // Buffers outlive the backend when the layer keeps a DC: their release then only unmaps them.
@@ -437,6 +440,14 @@ TX11Backend::~TX11Backend() {
 }
 
 void TX11Backend::Sync() { XSync(F->Dpy, FalseValue); }
+
+void TX11Backend::ListenForClientMessage(std::string_view AType, std::function<void(HWND, long)> AHandler) {
+  const Atom type = F->AtomOf(std::string(AType).c_str());
+  if (AHandler)
+    F->ClientMessageHandlers[type] = std::move(AHandler);
+  else
+    F->ClientMessageHandlers.erase(type);
+}
 
 unsigned long TX11Backend::NativeWindow(HWND AWnd) const {
   const auto found = F->Windows.find(AWnd);
@@ -1521,6 +1532,12 @@ void TX11Backend::TState::HandleStateChange(TX11Window& AWindow) {
 }
 
 void TX11Backend::TState::HandleClientMessage(TX11Window& AWindow, const XClientMessageEvent& AEvent) {
+  if (const auto handler = ClientMessageHandlers.find(AEvent.message_type); handler != ClientMessageHandlers.end()) {
+    // A copy: the handler may remove itself.
+    const auto handle = handler->second;
+    handle(AWindow.Handle, AEvent.data.l[0]);
+    return;
+  }
   if (AEvent.message_type != AtomOf("WM_PROTOCOLS") || AEvent.format != 32) return;
   const Atom protocol = static_cast<Atom>(AEvent.data.l[0]);
   if (protocol == AtomOf("WM_DELETE_WINDOW")) {

@@ -6,6 +6,7 @@
 // live in MIT-SHM segments the server reads (XPutImage where shared memory is unavailable).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -39,6 +40,11 @@ class TX11Backend final : public TWindowBackend {
   bool SharedMemory() const noexcept;
   // How many presents went out, for what waits for a first picture.
   uint32_t Presents() const noexcept;
+  // A client message of type AType (an atom's name) that another client sends to one of the
+  // program's top-levels reaches AHandler with the window and the message's first datum, while the
+  // loop serves events: the way a test build takes requests from its driver. One handler a type; an
+  // empty one removes it.
+  void ListenForClientMessage(std::string_view AType, std::function<void(HWND AWnd, long ADatum)> AHandler);
 
   // TWindowBackend
   void CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBackendWindowHints& AHints) override;

@@ -1,0 +1,203 @@
+#include "Editor/KVX.Designer.StateDump.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+
+#include "Editor/CustomDesignDesktop.h"
+#include "Editor/KVX.Designer.MainForm.h"
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/NumberText.h"
+#include "Platform/System/Unicode.h"
+#include "ThemeEditor/KVX.Skin.PageViews.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
+
+namespace {
+
+// A text as one field: tabs and line breaks would split the record.
+UnicodeString Field(std::u16string_view AText) {
+  UnicodeString field(AText);
+  for (char16_t& c : field)
+    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+  return field;
+}
+
+// A control's client rectangle ARect on the screen; empty stays empty (not shown).
+UnicodeString ScreenRect(const TControl* AControl, const TRect& ARect) {
+  if (ARect.IsEmpty()) return {};
+  const TPoint topLeft = AControl->ClientToScreen(ARect.TopLeft());
+  const TPoint bottomRight = AControl->ClientToScreen(ARect.BottomRight());
+  return IntToStr(topLeft.X) + u"," + IntToStr(topLeft.Y) + u"," + IntToStr(bottomRight.X) + u"," +
+         IntToStr(bottomRight.Y);
+}
+
+class TStateWriter {
+ public:
+  explicit TStateWriter(TfrmThemeEditorMain* AWindow) : FWindow(AWindow) {}
+
+  UnicodeString Text(int64_t ARequest) {
+    Record({u"request", IntToStr(ARequest)});
+    Record({u"title", Field(FWindow->Caption())});
+    TKVXSkinProject* project = FWindow->Project();
+    Record({u"modified", project != nullptr && project->Modified() ? u"1" : u"0"});
+    if (project != nullptr) History(project->History());
+    Structure();
+    Views();
+    Inspector();
+    Controls();
+    Record({u"zoom", IntToStr(FWindow->DesignDesktop()->Zoom())});
+    return FText;
+  }
+
+ private:
+  void Record(std::initializer_list<std::u16string_view> AFields) {
+    bool first = true;
+    for (const std::u16string_view field : AFields) {
+      if (!first) FText += u'\t';
+      FText += field;
+      first = false;
+    }
+    FText += u'\n';
+  }
+
+  // Oldest first: the undone steps count down to the current one (0), the redoable ones up from it.
+  void History(TWQBHistoryManager* AHistory) {
+    const int32_t undo = AHistory->UndoActionCount();
+    for (int32_t i = 0; i < undo; ++i) {
+      TWQBHistoryAction* action = AHistory->GetUndoAction(i);
+      Record({u"history", IntToStr(i - undo + 1), Field(action->Name()), IntToStr(action->Commands()->Count())});
+    }
+    // The redo list keeps the action undone last at its end.
+    const int32_t redo = AHistory->RedoActionCount();
+    for (int32_t i = redo - 1; i >= 0; --i) {
+      TWQBHistoryAction* action = AHistory->GetRedoAction(i);
+      Record({u"history", IntToStr(redo - i), Field(action->Name()), IntToStr(action->Commands()->Count())});
+    }
+  }
+
+  void Structure() {
+    TZRLTreeList* tree = FWindow->tlStructure();
+    TZRLTreeListSubClassContentViewInfo* content = tree->SubClass()->ContentViewInfo();
+    content->ViewItems();  // the rows built, when they were outdated
+    TZRLTreeListNode* focused = tree->SubClass()->FocusedNode();
+    // Depth first, in the tree's order.
+    const auto walk = [&](const auto& AWalk, TZRLTreeListNode* ANode) -> void {
+      TZRLTreeListNodeList* children = ANode->SubNodes();
+      for (int32_t i = 0; children != nullptr && i < children->Count(); ++i) {
+        TZRLTreeListNode* node = children->GetItem(i);
+        const TZRLTreeListSubClassContentCell* cell = content->FindViewItem(node);
+        Record({u"structure", IntToStr(node->Level()), node->Checked() ? u"1" : u"0", node == focused ? u"1" : u"0",
+                Field(node->Caption()), cell != nullptr ? ScreenRect(tree, cell->Bounds()) : UnicodeString()});
+        AWalk(AWalk, node);
+      }
+    };
+    walk(walk, tree->RootNode());
+  }
+
+  // A view is shown when it and its parents are visible and, under a paginated container, it is the
+  // active page.
+  static bool Shown(TKVXBaseControl* AView) {
+    for (TKVXBaseControl* view = AView; view != nullptr; view = view->Parent()) {
+      if (!view->ActualVisible()) return false;
+      auto* pages = Cast<TKVXSkinnedPaginatedContainer>(view->Parent());
+      if (pages != nullptr && pages->GetControl(pages->ActivePageIndex()) != view) return false;
+    }
+    return true;
+  }
+
+  // The selection frame's bounds and a point of its band (not a handle), where a press drags the
+  // view: along the top edge, then the left.
+  void Frame(TKVXDesignDesktop* ADesktop, TDesignDesktopSelectionFrame* AFrame) {
+    const TRect& bounds = AFrame->Bounds();
+    if (bounds.IsEmpty()) return;
+    UnicodeString grip;
+    const auto tryAt = [&](const TPoint& P) {
+      if (grip.empty() && AFrame->CalculateHitTest(P) == sfeFrame) {
+        const TPoint onScreen = ADesktop->ClientToScreen(P);
+        grip = IntToStr(onScreen.X) + u"," + IntToStr(onScreen.Y);
+      }
+    };
+    for (int32_t x = bounds.Left; x < bounds.Right; ++x) tryAt(TPoint(x, bounds.Top + 1));
+    for (int32_t y = bounds.Top; y < bounds.Bottom; ++y) tryAt(TPoint(bounds.Left + 1, y));
+    Record({u"frame", ScreenRect(ADesktop, bounds), grip});
+  }
+
+  // The views as the desktop shows them, depth first, and the selected one; a view not shown (hidden,
+  // or on another page) has no rectangle.
+  void Views() {
+    TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+    TDesignDesktopSubClassViewInfo* info = desktop->SubClass()->ViewInfo();
+    const auto rectOf = [&](TKVXBaseControl* AView) {
+      return Shown(AView) ? ScreenRect(desktop, info->ContentToControl(AView->Bounds())) : UnicodeString();
+    };
+    if (auto* selected = Cast<TKVXBaseControl>(desktop->SelectedObject())) {
+      Record({u"selected", Field(selected->Name()), selected->ClassName(), rectOf(selected)});
+      Frame(desktop, info->Selection());
+    }
+    if (desktop->View() == nullptr) return;
+    const auto walk = [&](const auto& AWalk, TKVXBaseControl* AView, int32_t ALevel) -> void {
+      Record({u"view", IntToStr(ALevel), Field(AView->Name()), AView->ClassName(), rectOf(AView)});
+      for (int32_t i = 0; i < AView->ControlCount(); ++i) AWalk(AWalk, AView->GetControl(i), ALevel + 1);
+    };
+    walk(walk, desktop->View(), 0);
+  }
+
+  // The inspector's rows as they are shown (rows scrolled away have no rectangles).
+  void Inspector() {
+    TZRLObjectInspector* inspector = FWindow->ObjectInspector();
+    if (TComponent* inspected = inspector->InspectedObject())
+      Record({u"inspected", Field(inspected->Name()), inspected->ClassName()});
+    TZRLObjectInspectorSubClass* engine = inspector->Inspector();
+    TZRLTreeListSubClassContentViewInfo* content = engine->ContentViewInfo();
+    auto* rows = content->ViewItems();
+    const TRect nameColumn = content->ColumnBarViewInfo()->Column(0)->Bounds();
+    const TRect valueColumn = content->ColumnBarViewInfo()->Column(1)->Bounds();
+    for (int32_t i = 0; i < rows->Count(); ++i) {
+      const TZRLTreeListSubClassContentCell* cell = rows->GetItem(i);
+      auto* node = Cast<TZRLObjectInspectorNode>(cell->Data());
+      if (node == nullptr) continue;
+      const TRect row = cell->Bounds();
+      const UnicodeString path = node->PropertyEditor() != nullptr ? node->PropertyEditor()->FullName() : node->Caption();
+      Record({u"inspector", Field(path), Field(node->GetValue(1)),
+              ScreenRect(inspector->Control(), TRect(nameColumn.Left, row.Top, nameColumn.Right, row.Bottom)),
+              ScreenRect(inspector->Control(), TRect(valueColumn.Left, row.Top, valueColumn.Right, row.Bottom))});
+    }
+  }
+
+  // The window's named controls that are on the screen, where they are (the panels, the bars).
+  void Controls() {
+    for (int32_t i = 0; i < FWindow->ComponentCount(); ++i) {
+      auto* control = Cast<TControl>(FWindow->Components(i));
+      if (control == nullptr || control->Name().empty() || !control->Showing()) continue;
+      Record({u"control", control->Name(), control->ClassName(), ScreenRect(control, control->ClientRect())});
+    }
+  }
+
+  TfrmThemeEditorMain* FWindow;
+  UnicodeString FText;
+};
+
+}  // namespace
+
+UnicodeString EditorStateText(TfrmThemeEditorMain* AWindow, int64_t ARequest) {
+  return TStateWriter(AWindow).Text(ARequest);
+}
+
+void WriteEditorState(TfrmThemeEditorMain* AWindow, int64_t ARequest, const UnicodeString& AFileName) {
+  const std::string text = UTF8Encode(EditorStateText(AWindow, ARequest));
+  const std::filesystem::path target(UTF8Encode(AFileName));
+  std::filesystem::path written = target;
+  written += ".part";
+  {
+    std::ofstream out(written, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) throw EInOutError(u"Cannot write the editor's state to " + AFileName, errno);
+  }
+  std::error_code renamed;
+  std::filesystem::rename(written, target, renamed);
+  if (renamed) throw EInOutError(u"Cannot write the editor's state to " + AFileName, renamed.value());
+}

@@ -1,0 +1,227 @@
+// A designer's session, as a user meets the editor: a project opened through Ctrl+O, a view chosen
+// on the desktop and in the structure tree, a property typed into the inspector, undone and redone,
+// the view dragged, the project saved and opened again. Watched through the window's title, its
+// state (what the test build writes on request), the screen and the saved project. Run under each
+// window manager (SKINEDITOR_TEST_WM).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "Flow.h"
+
+namespace e2e {
+namespace {
+
+TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+TRect Inflated(const TRect& R, int32_t ABy) { return TRect(R.Left - ABy, R.Top - ABy, R.Right + ABy, R.Bottom + ABy); }
+bool Inside(const TRect& AInner, const TRect& AOuter) {
+  return !AInner.IsEmpty() && AInner.Left >= AOuter.Left && AInner.Top >= AOuter.Top && AInner.Right <= AOuter.Right &&
+         AInner.Bottom <= AOuter.Bottom;
+}
+std::string Text(const TRect& R) {
+  return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
+         std::to_string(R.Bottom);
+}
+
+class DesignerSessionFlow : public TFlow {
+ protected:
+  // The focused row of the structure tree and its rectangle.
+  static std::string FocusedRow(const TEditorState& AState) {
+    const auto row = AState.Find("structure", 2, "1");
+    return row && row->size() > 3 ? (*row)[3] : std::string();
+  }
+  static TRect RowRect(const TEditorState& AState, const std::string& AText) {
+    const auto row = AState.Find("structure", 3, AText);
+    return row && row->size() > 4 ? TEditorState::Rect((*row)[4]) : TRect();
+  }
+  static TRect ControlRect(const TEditorState& AState, const std::string& AName) {
+    const auto control = AState.Find("control", 0, AName);
+    return control && control->size() > 2 ? TEditorState::Rect((*control)[2]) : TRect();
+  }
+  // The row of the structure tree reading AText, the tree scrolled by the wheel until the row shows
+  // whole (as a user scrolls to it); empty when it never does.
+  TRect ShowRow(Window AWindow, TEditorState& AState, const std::string& AText) {
+    const TRect tree = ControlRect(AState, "tlStructure");
+    for (int32_t notches = 0; notches < 40; ++notches) {
+      const TRect row = RowRect(AState, AText);
+      if (Inside(row, tree)) return row;
+      const auto rows = AState.Of("structure");
+      const auto at = std::find_if(rows.begin(), rows.end(), [&](const auto& ARow) { return ARow.size() > 3 && ARow[3] == AText; });
+      const auto firstShown = std::find_if(rows.begin(), rows.end(), [](const auto& ARow) { return ARow.size() > 4 && !ARow[4].empty(); });
+      FDriver.Wheel(Center(tree), at < firstShown ? 1 : -1);
+      AState = State(AWindow);
+    }
+    return {};
+  }
+  // The pager's second screen (the player's, where the fixture's views are) chosen in the list below
+  // the desktop.
+  void ShowSecondScreen(Window AWindow, TEditorState& AState) {
+    FDriver.Click(Center(ControlRect(AState, "cbScreenIndex")));
+    FDriver.Key(XK_Down);
+    FDriver.Key(XK_Return);
+    AState = State(AWindow);
+  }
+  // The inspector's row whose dotted path ends with AName: its name cell and value cell.
+  static std::optional<std::vector<std::string>> InspectorRow(const TEditorState& AState, const std::string& AName) {
+    for (const auto& row : AState.Of("inspector"))
+      if (row.size() > 3 && (row[0] == AName || row[0].ends_with("." + AName))) return row;
+    return std::nullopt;
+  }
+};
+
+TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragSaveAndReopen) {
+  const fs::path project = Project("designer.tvsk");
+
+  Step("a first start");
+  ASSERT_TRUE(Start());
+  const Window window = WaitForEditor(EditorTitle("NewProject"));
+  ASSERT_NE(window, 0u) << "no window over the template";
+
+  Step("Ctrl+O, the project's path typed into the file chooser, Enter");
+  ASSERT_TRUE(FDriver.Activate(window));
+  FDriver.Key(XK_o, TXDriver::kControl);
+  const Window chooser = FDriver.WaitForWindow([](const std::string& ATitle) { return ATitle.find("Skin Editor") == std::string::npos; },
+                                               {}, true);
+  ASSERT_NE(chooser, 0u) << "Ctrl+O showed no file chooser";
+  ASSERT_TRUE(FDriver.Activate(chooser));
+  FDriver.Type(project.string());
+  FDriver.Key(XK_Return);
+  ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()); }))
+      << "the project's path never reached the title";
+  TEditorState state = State(window);
+  ASSERT_FALSE(state.Records.empty()) << "the test build wrote no state";
+  EXPECT_EQ(state.Value("modified"), "0");
+  const size_t opened = state.UndoSteps().size();
+  // The state's rectangles are where X has the window.
+  const TRect client = FDriver.ScreenRect(window);
+  const TRect desktop = ControlRect(state, "DesignDesktop");
+  EXPECT_TRUE(Inside(desktop, client)) << "the desktop at " << Text(desktop) << " lies outside the window at " << Text(client);
+
+  Step("Ctrl+wheel over the desktop until the phone shows whole");
+  FDriver.Wheel(Center(desktop), -10, TXDriver::kControl);
+  state = State(window);
+  EXPECT_EQ(state.Value("zoom"), "50");
+
+  Step("the second screen chosen in the screen list below the desktop");
+  ShowSecondScreen(window, state);
+  const TRect label = state.ViewRect("e2e.label");
+  ASSERT_TRUE(Inside(label, desktop)) << "e2e.label at " << Text(label) << " is not on the desktop at " << Text(desktop);
+
+  Step("a click on e2e.label on the desktop");
+  TScreenshot before = Screenshot(Folder(), "1-before-click");
+  FDriver.Click(Center(label));
+  state = State(window);
+  EXPECT_EQ(state.Selected(), "e2e.label");
+  EXPECT_EQ(FocusedRow(state), "e2e.label") << "the structure's row did not follow the click";
+  TScreenshot after = Screenshot(Folder(), "2-label-selected");
+  EXPECT_GT(ChangedPixels(before, after, Inflated(label, 8)), 0) << "no frame round the label";
+
+  Step("a click on e2e.container's row in the structure tree");
+  const TRect containerRow = ShowRow(window, state, "e2e.container");
+  ASSERT_FALSE(containerRow.IsEmpty()) << "e2e.container's row is not shown";
+  FDriver.Click(TPoint(containerRow.Left + containerRow.Width() / 3, Center(containerRow).Y));
+  state = State(window);
+  EXPECT_EQ(state.Selected(), "e2e.container") << "the desktop's selection did not follow the row";
+  EXPECT_EQ(FocusedRow(state), "e2e.container");
+
+  Step("Right and Down in the tree: the container's first label");
+  FDriver.Key(XK_Right);
+  FDriver.Key(XK_Down);
+  state = State(window);
+  ASSERT_EQ(state.Selected(), "e2e.container.first");
+  const TRect first = state.ViewRect("e2e.container.first");
+  ASSERT_TRUE(Inside(first, desktop));
+
+  Step("F3 in the inspector, \"TextSize\" and Enter typed into its search box");
+  const auto anyRow = state.Of("inspector");
+  ASSERT_FALSE(anyRow.empty()) << "the inspector shows no rows for the label";
+  FDriver.Click(Center(TEditorState::Rect(anyRow.front()[2])));
+  FDriver.Key(XK_F3);
+  FDriver.Type("TextSize");
+  FDriver.Key(XK_Return);
+  state = State(window);
+  auto textSize = InspectorRow(state, "TextSize");
+  ASSERT_TRUE(textSize) << "no TextSize row after the search";
+  EXPECT_LE(state.Of("inspector").size(), 3u) << "the search left other rows";
+
+  Step("40 typed into TextSize, Enter");
+  before = Screenshot(Folder(), "3-before-edit");
+  FDriver.Click(Center(TEditorState::Rect((*textSize)[3])));
+  FDriver.Key(XK_a, TXDriver::kControl);
+  FDriver.Type("40");
+  FDriver.Key(XK_Return);
+  ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()) + "*"; }))
+      << "no \"*\" in the title after the edit";
+  state = State(window);
+  EXPECT_EQ(state.UndoSteps().size(), opened + 1) << "the edit is not one step of the history";
+  textSize = InspectorRow(state, "TextSize");
+  ASSERT_TRUE(textSize);
+  EXPECT_EQ((*textSize)[1], "40");
+  after = Screenshot(Folder(), "4-edited");
+  const TRect repainted = Inflated(first, 8);  // the label and its frame
+  EXPECT_GT(ChangedPixels(before, after, first), 0) << "the label was not repainted";
+  EXPECT_EQ(ChangedPixels(before, after, desktop) - ChangedPixels(before, after, repainted), 0)
+      << "pixels changed on the desktop outside the label";
+
+  Step("Ctrl+Z");
+  FDriver.Key(XK_z, TXDriver::kControl);
+  state = State(window);
+  EXPECT_EQ(state.UndoSteps().size(), opened);
+  EXPECT_EQ(state.RedoSteps().size(), 1u);
+  const TScreenshot undone = Screenshot(Folder(), "5-undone");
+  EXPECT_EQ(ChangedPixels(before, undone, desktop), 0) << "undo did not give the earlier pixels";
+
+  Step("Ctrl+Shift+Z");
+  FDriver.Key(XK_z, TXDriver::kControl | TXDriver::kShift);
+  state = State(window);
+  EXPECT_EQ(state.UndoSteps().size(), opened + 1);
+  EXPECT_EQ(state.RedoSteps().size(), 0u);
+  const TScreenshot redone = Screenshot(Folder(), "6-redone");
+  EXPECT_EQ(ChangedPixels(after, redone, desktop), 0) << "redo did not give the later pixels";
+
+  Step("the frame dragged by (40, 24)");
+  const auto frame = state.Of("frame");
+  ASSERT_FALSE(frame.empty() || frame[0].size() < 2 || frame[0][1].empty()) << "no selection frame to drag";
+  TPoint grip;
+  ASSERT_EQ(std::sscanf(frame[0][1].c_str(), "%d,%d", &grip.X, &grip.Y), 2);
+  FDriver.Drag(grip, TPoint(grip.X + 40, grip.Y + 24));
+  state = State(window);
+  EXPECT_EQ(state.UndoSteps().size(), opened + 2) << "the drag is not one step of the history";
+  const TRect moved = state.ViewRect("e2e.container.first");
+  const TRect container = state.ViewRect("e2e.container");
+  EXPECT_NEAR(moved.Left - first.Left, 40, 2) << Text(first) << " became " << Text(moved);
+  EXPECT_NEAR(moved.Top - first.Top, 24, 2) << Text(first) << " became " << Text(moved);
+  EXPECT_EQ(moved.Width(), first.Width());
+
+  Step("Ctrl+S");
+  FDriver.Key(XK_s, TXDriver::kControl);
+  ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()); }))
+      << "the \"*\" stayed after Ctrl+S";
+  const auto saved = ArchiveEntry(project, "views/main_player.xml");
+  ASSERT_TRUE(saved) << "zipfile cannot read the saved project";
+  std::smatch element;
+  ASSERT_TRUE(std::regex_search(*saved, element, std::regex("<[^>]*name=\"e2e.container.first\"[^>]*>")));
+  EXPECT_NE(element.str().find("text_size=\"40\""), std::string::npos) << element.str();
+  EXPECT_EQ(element.str().find("placement_margins=\"8 8 0 0\""), std::string::npos) << "the move was not saved: " << element.str();
+
+  Step("Alt+F4, then a start with the saved project as the last one");
+  ASSERT_TRUE(FDriver.CloseByWindowManager(window));
+  ASSERT_TRUE(WaitForExit()) << "the program still runs after Alt+F4";
+  ASSERT_TRUE(Start());
+  const Window again = WaitForEditor(EditorTitle(project.string()));
+  ASSERT_NE(again, 0u) << "the saved project did not open at the next start";
+  state = State(again);
+  EXPECT_EQ(state.Value("zoom"), "50");
+  ShowSecondScreen(again, state);
+  const TRect reopened = state.ViewRect("e2e.container.first");
+  EXPECT_EQ(reopened.Width(), moved.Width());
+  const TRect containerAgain = state.ViewRect("e2e.container");
+  EXPECT_EQ(reopened.Left - containerAgain.Left, moved.Left - container.Left) << "the move did not come back";
+  EXPECT_EQ(reopened.Top - containerAgain.Top, moved.Top - container.Top) << "the move did not come back";
+}
+
+}  // namespace
+}  // namespace e2e
