@@ -448,8 +448,10 @@ bool TCustomDesignDesktop::DoMouseWheel(TShiftState AShift, int32_t AWheelDelta,
 }
 
 void TCustomDesignDesktop::KeyDown(uint16_t& AKey, TShiftState AShift) {
+  // An Escape that ends a drag of the frame (the inherited handling cancels it) does only that.
+  const bool dragging = SubClass()->Controller()->IsDragActive();
   inherited::KeyDown(AKey, AShift);
-  if (FSelectedObject == nullptr) return;
+  if (FSelectedObject == nullptr || (dragging && AKey == VK_ESCAPE)) return;
   TDesignDesktopContentAdapter* adapter = SubClass()->ViewInfo()->ContentAdapter();
   if (AKey == VK_ESCAPE) {
     SetSelectedObject(adapter->GetParent(FSelectedObject));

@@ -299,8 +299,8 @@ class TCustomDesignDesktop : public TZRLCompoundControl {
   TOwned<TZRLCompoundControlSubClass> CreateSubClass() override;
   // Ctrl + wheel zooms around the pointer; without Ctrl the wheel scrolls.
   bool DoMouseWheel(TShiftState AShift, int32_t AWheelDelta, TPoint AMousePos) override;
-  // After the inherited handling: Escape selects the parent, the arrows move the selected object
-  // (Shift: resize its right or bottom side), by 1 or with Ctrl by 5.
+  // After the inherited handling: Escape selects the parent (unless it ended a drag), the arrows
+  // move the selected object (Shift: resize its right or bottom side), by 1 or with Ctrl by 5.
   void KeyDown(uint16_t& AKey, TShiftState AShift) override;
   // The selected object going clears the selection.
   void Notification(TComponent* AComponent, TOperation AOperation) override;

@@ -417,6 +417,22 @@ TEST_F(Desktop, EscapeSelectsTheParentAndAtTheTopNothing) {
   EXPECT_EQ(changes, 3);
 }
 
+// Escape while a frame is dragged ends the drag, and only that: the selection stays.
+TEST_F(Desktop, EscapeDuringADragCancelsItAndKeepsTheSelection) {
+  Select(FShape);
+  FDesktop->SetFocus();
+  Pump();
+  const TPoint from = PointOf(sfeFrame);
+  Press(from);
+  MoveTo(TPoint(from.X + 12, from.Y + 7));
+  ASSERT_TRUE(Drags()->IsActive());
+  Keys({}, VK_ESCAPE);
+  EXPECT_FALSE(Drags()->IsActive());
+  EXPECT_EQ(FDesktop->SelectedObject(), FShape) << "the Escape that ended the drag also selected the parent";
+  Release(TPoint(from.X + 12, from.Y + 7));
+  EXPECT_EQ(FDesktop->SelectedObject(), FShape);
+}
+
 // ---- Painting, selection and settings ----
 
 TEST_F(Desktop, WithoutReadyContentOnlyTheBackgroundIsPainted) {
