@@ -156,12 +156,32 @@ void TKVXDesignDesktopContentAdapter::AdjustSizes(TComponent* AComponent, TRect&
   if (!copy->Equals(view->PlaceInfo())) FDesktop->Run(MakeOwned<TKVXModifyPlaceInfo>(FDesktop, copy.get()).release());
 }
 
+namespace {
+
+// What a drag of the frame puts back when it is taken back: the view's placement, and the project's
+// modified mark (the drag's moves set it).
+class TKVXPlacementDragState : public TObject {
+  ZRL_CLASS(TKVXPlacementDragState, TObject)
+
+ public:
+  TKVXPlacementDragState(TKVXPlaceInfo* APlacement, bool AModified)
+      : Placement(MakeOwned<TKVXPlaceInfo>(TNotifyEvent())), Modified(AModified) {
+    Placement->Assign(APlacement);
+  }
+
+  TOwned<TKVXPlaceInfo> Placement;
+  bool Modified;
+};
+
+ZRL_IMPLEMENT_CLASS(TKVXPlacementDragState)
+
+}  // namespace
+
 bool TKVXDesignDesktopContentAdapter::PlacementChanging(TComponent* AComponent, TOwned<TObject>& AState) {
   auto* view = Cast<TKVXBaseControl>(AComponent);
   if (view == nullptr) return false;
   if (FDesktop->Project() == nullptr) return false;
-  TOwned<TKVXPlaceInfo> state = MakeOwned<TKVXPlaceInfo>(TNotifyEvent());
-  state->Assign(view->PlaceInfo());
+  TOwned<TKVXPlacementDragState> state = MakeOwned<TKVXPlacementDragState>(view->PlaceInfo(), FDesktop->Project()->Modified());
   FDesktop->Project()->History()->BeginAction(TWQBHistoryAction::StaticClass());
   AState = std::move(state);
   return true;
@@ -169,20 +189,23 @@ bool TKVXDesignDesktopContentAdapter::PlacementChanging(TComponent* AComponent, 
 
 void TKVXDesignDesktopContentAdapter::PlacementChanged(TComponent* AComponent, bool ACanceled, TObject* AState) {
   auto* view = Cast<TKVXBaseControl>(AComponent);
-  auto* state = Cast<TKVXPlaceInfo>(AState);
+  auto* state = Cast<TKVXPlacementDragState>(AState);
   // A drag that ends where it began leaves no step, though its moves ran commands.
-  const bool unchanged = view != nullptr && state != nullptr && view->PlaceInfo()->Equals(state);
+  const bool unchanged = view != nullptr && state != nullptr && view->PlaceInfo()->Equals(state->Placement.get());
   const bool canceled = ACanceled || view == nullptr || unchanged;
-  TWQBHistoryManager* history = FDesktop->Project()->History();
+  TKVXSkinProject* project = FDesktop->Project();
+  TWQBHistoryManager* history = project->History();
   // The action PlacementChanging opened is closed whatever happens here: left open, it would take
   // in every later command.
   try {
-    if (canceled && view != nullptr && state != nullptr) view->PlaceInfo()->Assign(state);
+    if (canceled && view != nullptr && state != nullptr) view->PlaceInfo()->Assign(state->Placement.get());
   } catch (...) {
     history->EndAction(true);
     throw;
   }
   history->EndAction(canceled);
+  // Taken back, the drag leaves the project as it found it: unmodified when it was.
+  if (canceled && state != nullptr && !state->Modified) project->SetModified(false);
 }
 
 // ---- TKVXDesignDesktopContentViewInfo ------------------------------------------------------------

@@ -432,6 +432,42 @@ TEST_F(DesignDrags, ADragIsOneStepAndEscapeOrNoChangeLeavesNone) {
   EXPECT_EQ(History()->UndoActionCount(), 0);
 }
 
+// The main window marks the project modified on the desktop's OnModified: a drag taken back (Escape,
+// or ending where it began) leaves the mark as it was before the drag, a kept one sets it.
+TEST_F(DesignDrags, ADragTakenBackLeavesTheProjectsModifiedMarkAsItWas) {
+  FDesktop->OnModified = TNotifyEvent::FromCallable([this](TObject*) { FProject->SetModified(true); });
+  FProject->SetModified(false);
+  TPoint p = StartDrag(3);
+  ASSERT_TRUE(FProject->Modified()) << "the moves did not mark the project";
+  FBackend->TypeKey(VK_ESCAPE);
+  Pump();
+  FBackend->Release(TPointerButton::Left, ScreenOf(p));
+  Pump();
+  EXPECT_FALSE(FProject->Modified()) << "a drag taken back with Escape left the project modified";
+
+  p = StartDrag(2);
+  p.X -= 20;
+  MoveTo(p);
+  FBackend->Release(TPointerButton::Left, ScreenOf(p));
+  Pump();
+  EXPECT_FALSE(FProject->Modified()) << "a drag ending where it began left the project modified";
+
+  // Modified before the drag stays modified.
+  FProject->SetModified(true);
+  p = StartDrag(3);
+  FBackend->TypeKey(VK_ESCAPE);
+  Pump();
+  FBackend->Release(TPointerButton::Left, ScreenOf(p));
+  Pump();
+  EXPECT_TRUE(FProject->Modified());
+
+  FProject->SetModified(false);
+  p = StartDrag(3);
+  FBackend->Release(TPointerButton::Left, ScreenOf(p));
+  Pump();
+  EXPECT_TRUE(FProject->Modified()) << "a drag kept did not mark the project";
+}
+
 TEST_F(DesignDrags, AViewFreedMidDragEndsTheActionAndTheNextCommandIsAStepOfItsOwn) {
   const TRect bounds = FLabel->Bounds();
   const TKVXViewPath path = TKVXCustomModifyViewCommand::GetPathToView(FLabel);
