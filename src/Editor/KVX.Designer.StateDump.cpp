@@ -8,6 +8,7 @@
 
 #include "Editor/CustomDesignDesktop.h"
 #include "Editor/KVX.Designer.MainForm.h"
+#include "Editor/KVX.Designer.Palette.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
@@ -48,6 +49,7 @@ class TStateWriter {
     Views();
     Inspector();
     Controls();
+    Palette();
     Record({u"zoom", IntToStr(FWindow->DesignDesktop()->Zoom())});
     return FText;
   }
@@ -108,21 +110,22 @@ class TStateWriter {
     return true;
   }
 
-  // The selection frame's bounds and a point of its band (not a handle), where a press drags the
-  // view: along the top edge, then the left.
+  // The selection frame's bounds and two points of its band (not a handle) where a press drags the
+  // view: one on its top edge near the left, one on its bottom edge near the right, far apart (two
+  // presses close together make a double click).
   void Frame(TKVXDesignDesktop* ADesktop, TDesignDesktopSelectionFrame* AFrame) {
     const TRect& bounds = AFrame->Bounds();
     if (bounds.IsEmpty()) return;
-    UnicodeString grip;
-    const auto tryAt = [&](const TPoint& P) {
-      if (grip.empty() && AFrame->CalculateHitTest(P) == sfeFrame) {
-        const TPoint onScreen = ADesktop->ClientToScreen(P);
-        grip = IntToStr(onScreen.X) + u"," + IntToStr(onScreen.Y);
-      }
+    const auto grip = [&](int32_t AY, int32_t AFrom, int32_t AStep) {
+      for (int32_t x = AFrom; x >= bounds.Left && x < bounds.Right; x += AStep)
+        if (AFrame->CalculateHitTest(TPoint(x, AY)) == sfeFrame) {
+          const TPoint onScreen = ADesktop->ClientToScreen(TPoint(x, AY));
+          return IntToStr(onScreen.X) + u"," + IntToStr(onScreen.Y);
+        }
+      return UnicodeString();
     };
-    for (int32_t x = bounds.Left; x < bounds.Right; ++x) tryAt(TPoint(x, bounds.Top + 1));
-    for (int32_t y = bounds.Top; y < bounds.Bottom; ++y) tryAt(TPoint(bounds.Left + 1, y));
-    Record({u"frame", ScreenRect(ADesktop, bounds), grip});
+    Record({u"frame", ScreenRect(ADesktop, bounds), grip(bounds.Top + 1, bounds.Left, 1),
+            grip(bounds.Bottom - 2, bounds.Right - 1, -1)});
   }
 
   // The views as the desktop shows them, depth first, and the selected one; a view not shown (hidden,
@@ -173,6 +176,15 @@ class TStateWriter {
       auto* control = Cast<TControl>(FWindow->Components(i));
       if (control == nullptr || control->Name().empty() || !control->Showing()) continue;
       Record({u"control", control->Name(), control->ClassName(), ScreenRect(control, control->ClientRect())});
+    }
+  }
+
+  // The component palette's entries: the view class each makes, its button, whether it is chosen.
+  void Palette() {
+    TKVXComponentBar* bar = FWindow->cbComponents();
+    for (int32_t i = 0; i < bar->ComponentItemCount(); ++i) {
+      TKVXComponentBarItem* item = bar->GetComponentItem(i);
+      Record({u"palette", Field(item->Hint()), ScreenRect(bar, item->Bounds()), item == bar->Selected() ? u"1" : u"0"});
     }
   }
 

@@ -12,11 +12,13 @@
 //   history   <steps from the current state: 0 current, -n undone by n, +n redone by n>  <name>  <commands>
 //   structure <level>  <check 0|1>  <focused 0|1>  <row text>  <row rectangle>
 //   selected  <name>  <class>  <rectangle>
-//   frame     <the selection frame's rectangle>  <x,y: a point of its band where a press drags the view>
+//   frame     <the selection frame's rectangle>  <x,y>  <x,y>   (points of its band where a press drags
+//             the view: on the top edge near the left, on the bottom edge near the right)
 //   view      <level>  <name>  <class>  <rectangle>
 //   inspected <name>  <class>
 //   inspector <property's dotted path>  <value text>  <name cell>  <value cell>
 //   control   <name>  <class>  <client rectangle>      (the window's named controls on the screen)
+//   palette   <the view class an entry makes>  <its button>  <chosen 0|1>
 //   zoom      <per cent>
 
 #include <cstdint>

@@ -10,67 +10,12 @@
 #include <regex>
 #include <string>
 
-#include "Flow.h"
+#include "EditorFlow.h"
 
 namespace e2e {
 namespace {
 
-TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
-TRect Inflated(const TRect& R, int32_t ABy) { return TRect(R.Left - ABy, R.Top - ABy, R.Right + ABy, R.Bottom + ABy); }
-bool Inside(const TRect& AInner, const TRect& AOuter) {
-  return !AInner.IsEmpty() && AInner.Left >= AOuter.Left && AInner.Top >= AOuter.Top && AInner.Right <= AOuter.Right &&
-         AInner.Bottom <= AOuter.Bottom;
-}
-std::string Text(const TRect& R) {
-  return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
-         std::to_string(R.Bottom);
-}
-
-class DesignerSessionFlow : public TFlow {
- protected:
-  // The focused row of the structure tree and its rectangle.
-  static std::string FocusedRow(const TEditorState& AState) {
-    const auto row = AState.Find("structure", 2, "1");
-    return row && row->size() > 3 ? (*row)[3] : std::string();
-  }
-  static TRect RowRect(const TEditorState& AState, const std::string& AText) {
-    const auto row = AState.Find("structure", 3, AText);
-    return row && row->size() > 4 ? TEditorState::Rect((*row)[4]) : TRect();
-  }
-  static TRect ControlRect(const TEditorState& AState, const std::string& AName) {
-    const auto control = AState.Find("control", 0, AName);
-    return control && control->size() > 2 ? TEditorState::Rect((*control)[2]) : TRect();
-  }
-  // The row of the structure tree reading AText, the tree scrolled by the wheel until the row shows
-  // whole (as a user scrolls to it); empty when it never does.
-  TRect ShowRow(Window AWindow, TEditorState& AState, const std::string& AText) {
-    const TRect tree = ControlRect(AState, "tlStructure");
-    for (int32_t notches = 0; notches < 40; ++notches) {
-      const TRect row = RowRect(AState, AText);
-      if (Inside(row, tree)) return row;
-      const auto rows = AState.Of("structure");
-      const auto at = std::find_if(rows.begin(), rows.end(), [&](const auto& ARow) { return ARow.size() > 3 && ARow[3] == AText; });
-      const auto firstShown = std::find_if(rows.begin(), rows.end(), [](const auto& ARow) { return ARow.size() > 4 && !ARow[4].empty(); });
-      FDriver.Wheel(Center(tree), at < firstShown ? 1 : -1);
-      AState = State(AWindow);
-    }
-    return {};
-  }
-  // The pager's second screen (the player's, where the fixture's views are) chosen in the list below
-  // the desktop.
-  void ShowSecondScreen(Window AWindow, TEditorState& AState) {
-    FDriver.Click(Center(ControlRect(AState, "cbScreenIndex")));
-    FDriver.Key(XK_Down);
-    FDriver.Key(XK_Return);
-    AState = State(AWindow);
-  }
-  // The inspector's row whose dotted path ends with AName: its name cell and value cell.
-  static std::optional<std::vector<std::string>> InspectorRow(const TEditorState& AState, const std::string& AName) {
-    for (const auto& row : AState.Of("inspector"))
-      if (row.size() > 3 && (row[0] == AName || row[0].ends_with("." + AName))) return row;
-    return std::nullopt;
-  }
-};
+using DesignerSessionFlow = TEditorFlow;
 
 TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragSaveAndReopen) {
   const fs::path project = Project("designer.tvsk");
@@ -183,11 +128,9 @@ TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragSaveAndReopen) {
   EXPECT_EQ(ChangedPixels(after, redone, desktop), 0) << "redo did not give the later pixels";
 
   Step("the frame dragged by (40, 24)");
-  const auto frame = state.Of("frame");
-  ASSERT_FALSE(frame.empty() || frame[0].size() < 2 || frame[0][1].empty()) << "no selection frame to drag";
-  TPoint grip;
-  ASSERT_EQ(std::sscanf(frame[0][1].c_str(), "%d,%d", &grip.X, &grip.Y), 2);
-  FDriver.Drag(grip, TPoint(grip.X + 40, grip.Y + 24));
+  const auto grip = FrameGrip(state);
+  ASSERT_TRUE(grip) << "no selection frame to drag";
+  FDriver.Drag(*grip, TPoint(grip->X + 40, grip->Y + 24));
   state = State(window);
   EXPECT_EQ(state.UndoSteps().size(), opened + 2) << "the drag is not one step of the history";
   const TRect moved = state.ViewRect("e2e.container.first");

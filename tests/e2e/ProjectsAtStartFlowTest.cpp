@@ -6,44 +6,14 @@
 #include <fstream>
 #include <string>
 
-#include "Flow.h"
+#include "EditorFlow.h"
 
 namespace e2e {
 namespace {
 
-const std::string kProduct = "Tavu for Android v3.20 - Skin Editor";
 const std::string kTemplateTitle = EditorTitle("NewProject");
 
-class ProjectsFlow : public TFlow {
- protected:
-  // The settings of a later start: the language and the last project.
-  void WriteSettings(const std::string& ALastProject) {
-    std::ofstream(Settings(), std::ios::binary) << "[General]\r\nLangFile=English.lng\r\nLastProject=" << ALastProject
-                                                << "\r\n";
-  }
-  // The error box over the window (titled with the product's name alone), answered with Enter.
-  testing::AssertionResult AnswerErrorBox() {
-    const Window box = FDriver.WaitForDialog(kProduct);
-    if (!box) return testing::AssertionFailure() << "no error box";
-    if (!FDriver.Activate(box)) return testing::AssertionFailure() << "the error box never took the focus";
-    FDriver.Key(XK_Return);
-    if (!FDriver.WaitUntilGone(box)) return testing::AssertionFailure() << "Enter left the error box open";
-    return testing::AssertionSuccess();
-  }
-  // Alt+F4 on the window, and the program's end.
-  testing::AssertionResult Quit(Window AWindow) {
-    if (!FDriver.CloseByWindowManager(AWindow)) return testing::AssertionFailure() << "the window never took the focus";
-    if (!WaitForExit()) return testing::AssertionFailure() << "the program still runs 60 s after Alt+F4";
-    return testing::AssertionSuccess();
-  }
-  // The recent projects the settings hold after the run.
-  std::vector<std::string> RecentProjects() {
-    std::vector<std::string> paths;
-    for (const auto& [key, value] : IniValues(Settings()))
-      if (key.rfind("RecentProjects/", 0) == 0) paths.push_back(key.substr(15));
-    return paths;
-  }
-};
+using ProjectsFlow = TEditorFlow;
 
 TEST_F(ProjectsFlow, AStartOpensTheCommandLinesProjectElseTheLastOneElseTheTemplate) {
   const fs::path last = Project("designer.tvsk");
