@@ -263,6 +263,10 @@ void TfrmThemeEditorMain::CreateToolbar() {
   FToolbar = MakeControl<TZRLPanel>(this, u"pnlToolbar", this, alTop);
   FToolbar->SetHeight(Scaled(58));
   FToolbar->SetResourceCollection(FResources->acResourceCollection());
+  // The tool bar's own colours, which the data module switches with night mode.
+  FToolbar->Style()->ColorBorder1()->SetID(u"TavuSE.MainToolbar.Border1");
+  FToolbar->Style()->ColorBorder2()->SetID(u"TavuSE.MainToolbar.Border2");
+  FToolbar->Style()->ColorContent1()->SetID(u"TavuSE.MainToolbar.Content");
   int32_t left = Scaled(7);
   // The large pictures: new, open, save.
   const struct {
@@ -414,6 +418,7 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
 
   FDesignDesktop = MakeControl<TKVXDesignDesktop>(this, u"DesignDesktop", APanel, alClient);
   FDesignDesktop->SetResourceCollection(FResources->acResourceCollection());
+  FDesignDesktop->Style()->ColorDeviceFrame()->SetID(u"TavuSE.Desktop.DeviceFrame");
   FDesignDesktop->SetComponentsBar(FComponents);
   FDesignDesktop->OnViewChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopViewChanged>(this);
   FDesignDesktop->OnSelectionChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopSelectionChanged>(this);

@@ -60,6 +60,25 @@ TEST_F(MainWindow, StartsWithTheTemplateUnderItsTitle) {
   EXPECT_GT(FWindow->tlStructure()->RootNode()->ChildrenCount(), 0);
 }
 
+// The tool bar and the device frame take the editor's own colours, which follow night mode: white
+// and FF222222 by day, FF262626 and black by night.
+TEST_F(MainWindow, TheToolbarAndTheDeviceFrameFollowNightMode) {
+  OpenWindow();
+  const struct {
+    uint8_t NightMode;
+    uint32_t Toolbar;
+    uint32_t Frame;
+  } cases[] = {{2, 0xFF262626u, 0xFF000000u}, {1, 0xFFFFFFFFu, 0xFF222222u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.NightMode));
+    TZRLApplication::SetNightMode(c.NightMode);
+    EXPECT_EQ(FWindow->pnlToolbar()->Style()->ColorContent1()->GetValue(), TAlphaColor{c.Toolbar});
+    EXPECT_EQ(FWindow->pnlToolbar()->Style()->ColorBorder1()->GetValue(), TAlphaColor{c.Toolbar});
+    EXPECT_EQ(FWindow->DesignDesktop()->Style()->ColorDeviceFrame()->GetValue(), TAlphaColor{c.Frame});
+  }
+  TZRLApplication::SetNightMode(0);
+}
+
 // Which project the first message opens: the command line's, else the last one, else the
 // template; one that does not open leaves the template, its error shown, and is not kept as the last.
 TEST_F(MainWindow, StartUpPrecedence) {
