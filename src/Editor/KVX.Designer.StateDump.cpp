@@ -174,6 +174,9 @@ class TStateWriter {
   void Controls() {
     for (int32_t i = 0; i < FWindow->ComponentCount(); ++i) {
       auto* control = Cast<TControl>(FWindow->Components(i));
+      if (auto* panel = Cast<TDockPanel>(control))
+        Record({u"panel", panel->Name(), panel->Showing() ? u"1" : u"0",
+                panel->Showing() ? ScreenRect(panel, panel->CloseButtonRect()) : UnicodeString()});
       if (control == nullptr || control->Name().empty() || !control->Showing()) continue;
       Record({u"control", control->Name(), control->ClassName(), ScreenRect(control, control->ClientRect())});
     }

@@ -18,6 +18,7 @@
 //   inspected <name>  <class>
 //   inspector <property's dotted path>  <value text>  <name cell>  <value cell>
 //   control   <name>  <class>  <client rectangle>      (the window's named controls on the screen)
+//   panel     <name>  <shown 0|1>  <its close button>    (every docking panel)
 //   palette   <the view class an entry makes>  <its button>  <chosen 0|1>
 //   zoom      <per cent>
 

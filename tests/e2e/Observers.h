@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/System/Process.h"
@@ -230,6 +231,18 @@ inline int64_t PixelsOf(const TScreenshot& AShot, const TRect& ARect, uint32_t A
     for (int32_t x = std::max(ARect.Left, 0); x < std::min(ARect.Right, AShot.Width); ++x)
       if (AShot.Pixel(x, y) == AColor) ++count;
   return count;
+}
+
+// The colour most pixels of ARect hold (0xFFRRGGBB; 0 for an empty rectangle): what a failure names.
+inline uint32_t MostCommonColour(const TScreenshot& AShot, const TRect& ARect) {
+  std::map<uint32_t, int64_t> counts;
+  for (int32_t y = std::max(ARect.Top, 0); y < std::min(ARect.Bottom, AShot.Height); ++y)
+    for (int32_t x = std::max(ARect.Left, 0); x < std::min(ARect.Right, AShot.Width); ++x) ++counts[AShot.Pixel(x, y)];
+  uint32_t colour = 0;
+  int64_t most = 0;
+  for (const auto& [pixel, count] : counts)
+    if (count > most) std::tie(colour, most) = std::tie(pixel, count);
+  return colour;
 }
 
 // The pixels of ARect that differ between two shots of the same screen.

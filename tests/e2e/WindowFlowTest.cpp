@@ -1,0 +1,93 @@
+// The window as the user arranges and sees it: the zoom and the panels kept from one run to the
+// next, and its layout and colours at 96 and 144 DPI, in the day and the night skin.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EditorFlow.h"
+// Last: Xlib's macros.
+#include "Support/XftDpi.h"
+
+namespace e2e {
+namespace {
+
+using WindowFlow = TEditorFlow;
+
+// Ctrl+wheel zooms the desktop; the History panel closed by its button; both as they were after a
+// restart.
+TEST_F(WindowFlow, TheZoomAndAClosedPanelAreKeptForTheNextStart) {
+  const std::string title = EditorTitle("NewProject");
+  Step("a first start, Ctrl+wheel down three notches over the desktop");
+  ASSERT_TRUE(Start());
+  Window window = WaitForEditor(title);
+  ASSERT_NE(window, 0u);
+  TEditorState state = State(window);
+  FDriver.Wheel(Center(ControlRect(state, "DesignDesktop")), -3, TXDriver::kControl);
+  state = State(window);
+  EXPECT_EQ(state.Value("zoom"), "85");
+
+  Step("the History panel's close button");
+  const auto history = state.Find("panel", 0, "dpHistory");
+  ASSERT_TRUE(history && history->size() > 2 && (*history)[1] == "1") << "no History panel shown";
+  FDriver.Click(Center(TEditorState::Rect((*history)[2])));
+  state = State(window);
+  EXPECT_EQ(state.Find("panel", 0, "dpHistory")->at(1), "0") << "the close button left the panel";
+
+  Step("Alt+F4, a start again");
+  ASSERT_TRUE(Quit(window));
+  EXPECT_EQ(IniValues(Settings())["Desktop/Zoom"], "85");
+  ASSERT_TRUE(Start());
+  window = WaitForEditor(title);
+  ASSERT_NE(window, 0u);
+  state = State(window);
+  EXPECT_EQ(state.Value("zoom"), "85") << "the zoom was not kept";
+  EXPECT_EQ(state.Find("panel", 0, "dpHistory")->at(1), "0") << "the closed panel came back";
+  EXPECT_EQ(state.Find("panel", 0, "dpStructure")->at(1), "1");
+}
+
+// At 96 and 144 DPI, day and night: the tool bar 58 pixels high at 96 DPI, the side columns 220
+// wide, both scaled by the DPI; the tool bar white by day and FF262626 by night; the device frame
+// FF222222 by day and black by night, round the screen's view.
+TEST_F(WindowFlow, TheWindowsLayoutAndColoursAt96And144DpiByDayAndNight) {
+  for (const int32_t dpi : {96, 144})
+    for (const bool night : {false, true}) {
+      const std::string name = std::to_string(dpi) + (night ? "-night" : "-day");
+      SCOPED_TRACE(name);
+      Step("a start at " + name);
+      const TXftDpi resources(FDriver.Dpy(), dpi);
+      WriteSettings("", night ? "NightMode=2\r\n" : "");
+      ASSERT_TRUE(Start());
+      const Window window = WaitForEditor(EditorTitle("NewProject"));
+      ASSERT_NE(window, 0u);
+      const TEditorState state = State(window);
+      const auto scaled = [dpi](int32_t AValue) { return AValue * dpi / 96; };
+      const TRect toolbar = ControlRect(state, "pnlToolbar");
+      EXPECT_EQ(toolbar.Height(), scaled(58));
+      EXPECT_EQ(ControlRect(state, "dpStructure").Width(), scaled(220));
+      EXPECT_EQ(ControlRect(state, "dpObjectInspector").Width(), scaled(220));
+      EXPECT_EQ(ControlRect(state, "dpHistory").Width(), scaled(220));
+
+      const TScreenshot shot = Screenshot(Folder(), name);
+      // The tool bar's free end, right of the palette.
+      const TRect palette = ControlRect(state, "cbComponents");
+      const TRect free(palette.Right + 2, toolbar.Top + 2, toolbar.Right - 2, toolbar.Bottom - 2);
+      EXPECT_GT(PixelsOf(shot, free, night ? 0xFF262626u : 0xFFFFFFFFu), free.Width() * free.Height() * 9 / 10)
+          << "the tool bar's colour: mostly " << std::hex << MostCommonColour(shot, free);
+      // The frame round the screen's view, on the desktop.
+      const TRect desktop = ControlRect(state, "DesignDesktop");
+      const auto root = state.Find("view", 0, "0");
+      ASSERT_TRUE(root && root->size() > 3);
+      const TRect view = TEditorState::Rect((*root)[3]);
+      ASSERT_FALSE(view.IsEmpty());
+      EXPECT_GT(view.Left, desktop.Left) << "the view is not inside the desktop";
+      EXPECT_GT(view.Top, desktop.Top) << "the view is not inside the desktop";
+      const TRect leftOfView(desktop.Left, std::max(view.Top, desktop.Top), view.Left, std::min(view.Bottom, desktop.Bottom));
+      EXPECT_GT(PixelsOf(shot, leftOfView, night ? 0xFF000000u : 0xFF222222u), leftOfView.Height())
+          << "no device frame left of the view: mostly " << std::hex << MostCommonColour(shot, leftOfView);
+      ASSERT_TRUE(Quit(window));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
