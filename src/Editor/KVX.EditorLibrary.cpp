@@ -2,6 +2,7 @@
 
 #include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Dialogs.DrawableList.h"
+#include "Editor/KVX.Dialogs.Drawable.h"
 #include "Platform/Classes/Resources.h"
 #include "Platform/System/Object.h"
 #include "ThemeEditor/KVX.Skin.ListViews.h"
@@ -20,6 +21,7 @@ void InitializeEditor(TWindowBackend* ABackend) {
   RegisterResourceModule(EditorResources());
   InitializeDesignerHelper();
   InitializeDrawableListEditors();
+  RegisterDrawablePropertyEditors();
   // What the designer never shows in the inspector.
   TZRLPropertyEditors::Hide(TKVXBaseControl::StaticClass(), {u"Name", u"Tag", u"ID"});
   TZRLPropertyEditors::Hide(TKVXSkinnedLabel::StaticClass(), u"AllowFading");
