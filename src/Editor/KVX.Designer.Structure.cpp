@@ -112,6 +112,9 @@ void TKVXDesignDesktopObjectProperty::Run(TWQBHistoryCustomCommand* ACommand) {
 
 TKVXDesignDesktop* TKVXDesignDesktopObjectProperty::Desktop() {
   auto* window = Application() ? Cast<TfrmThemeEditorMain>(Application()->MainForm()) : nullptr;
+  // The program's main form is the window; a host that made another form first still has one.
+  for (int32_t i = 0; window == nullptr && Application() && i < Application()->Screen()->CustomFormCount(); ++i)
+    window = Cast<TfrmThemeEditorMain>(Application()->Screen()->CustomForms(i));
   if (window == nullptr) throw EInvalidOperation(u"The editor's window is not there");
   return window->DesignDesktop();
 }

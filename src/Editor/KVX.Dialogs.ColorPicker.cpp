@@ -189,6 +189,11 @@ UnicodeString TfrmColorPicker::OpacityCaption(int32_t AOpacity) {
          IntToStr(AOpacity * 100 / 255) + u"%";
 }
 
+void TfrmColorPicker::Localize() {
+  inherited::Localize();
+  if (FOpacityLabel != nullptr) FOpacityLabel->SetCaption(OpacityCaption(Opacity()));
+}
+
 bool TfrmColorPicker::AddButtonEnabled() const {
   return FResourceName->Text().empty() || Opacity() != 255;
 }

@@ -96,6 +96,9 @@ class TfrmColorPicker : public TZRLLocalizableForm {
   // Whether the add button may be pressed now.
   bool AddButtonEnabled() const;
 
+  // The texts of the language file, then the opacity label's percentage again.
+  void Localize() override;
+
  protected:
   // The form, the page control with the Color page, and the buttons below it.
   void AfterCreate() override;

@@ -200,6 +200,8 @@ void TfrmTexturePreview::AfterCreate() {
   SetCaption(u"Preview");
   SetBorderStyle(bsToolWindow);
   SetPosition(poDesigned);
+  // It only shows: never active, the dialog keeps the keyboard.
+  SetEnabled(false);
   FPreview = KVXDialogControl<TZRLPanel>(this, TRect(0, 0, 240, 190), u"pbPreview");
   FPreview->SetAlign(alClient);
   FPreview->OnPaint = MethodOf<&TfrmTexturePreview::PreviewPaint>(this);
@@ -483,6 +485,13 @@ void TfrmDrawablePropertyEditor::Store(TOwned<TKVXDrawable>& ADrawable, bool ACa
 }
 
 // ---- The pages and the preview --------------------------------------------------------------------------
+
+void TfrmDrawablePropertyEditor::Localize() {
+  inherited::Localize();
+  if (FTextureOpacity == nullptr) return;
+  UpdateOpacityCaption();
+  UpdateMarginLabels();
+}
 
 bool TfrmDrawablePropertyEditor::TexturePageActive() const { return FPages->ActivePage() == FTexturePage; }
 

@@ -121,6 +121,9 @@ class TfrmDrawablePropertyEditor : public TfrmColorPicker {
   // (nothing changed) for a text that is none.
   bool ApplyTextureText(std::u16string_view AText);
 
+  // The texts of the language file, then the captions the dialog words itself.
+  void Localize() override;
+
   bool TexturePageActive() const;
   void ShowTexturePage();
   void ShowColorPage();

@@ -8,6 +8,12 @@
 #include <tuple>
 
 #include "MainWindowFixture.h"
+#include "Editor/KVX.Dialogs.Drawable.h"
+#include "Platform/Controls/Actions.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Controls.Labels.h"
 #include "Platform/Graphics/Icon.h"
 #include "Platform/System/Format.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
@@ -142,6 +148,55 @@ TEST_F(LanguageFile, ItsIconReadsBack) {
   TOwned<TZRLIniFile> source = MakeOwned<TZRLIniFile>(UTF8ToString(EDITOR_LANGUAGE_SOURCE), false);
   EXPECT_EQ(source->ReadString(u"File", u"Icon", u""), u"");
   EXPECT_EQ(source->ReadString(u"MSG", u"6", u""), file->ReadString(u"MSG", u"6", u""));
+}
+
+// The drawable editor (the shared colours dialog's page and its own) and its preview, built and
+// shown under the recording file: every caption a user sees is in the file, and so are the sizing
+// modes' names.
+TEST_F(LanguageFile, HoldsEveryTextTheDrawableEditorShows) {
+  OpenWindow();
+  std::set<std::tuple<std::string, std::string, bool>> reads;
+  zrLocalization()->SetReadObserver([&reads](std::u16string_view ASection, std::u16string_view AKey, bool AFound) {
+    reads.emplace(UTF8Encode(ASection), UTF8Encode(AKey), AFound);
+  });
+  TOwned<TKVXColor> color = MakeOwned<TKVXColor>(Project()->Skin(), TAlphaColor(0xFF102030));
+  TOwned<TfrmDrawablePropertyEditor> dialog = MakeOwned<TfrmDrawablePropertyEditor>(nullptr);
+  dialog->Prepare(u"Skin", color.get(), Project(), true);
+  dialog->Show();
+  dialog->ShowTexturePage();
+  Pump();
+  ASSERT_NE(dialog->Preview(), nullptr);
+  zrLocalization()->SetReadObserver(nullptr);
+  int32_t shown = 0;
+  for (const auto& [section, key, found] : reads) {
+    SCOPED_TRACE(section + " / " + key);
+    if (section == "frmDrawablePropertyEditor.cbSizingMode") {
+      if (key.starts_with("i[")) {
+        EXPECT_TRUE(found);
+      }
+      continue;
+    }
+    TCustomForm* form = section == "frmDrawablePropertyEditor" ? static_cast<TCustomForm*>(dialog.get())
+                        : section == "frmTexturePreview"        ? dialog->Preview()
+                                                                : nullptr;
+    if (form == nullptr) continue;
+    if (key == "Caption") {
+      EXPECT_TRUE(found);
+      continue;
+    }
+    TComponent* component = form->FindComponent(UTF8ToString(key));
+    if (component == nullptr) continue;
+    // The cursor's position label starts empty.
+    if (auto* label = Cast<TZRLLabel>(component); label && label->Caption().empty()) continue;
+    if (Cast<TBasicAction>(component) || Cast<TZRLButton>(component) || Cast<TZRLLabel>(component) ||
+        Cast<TZRLGroupBox>(component) || Cast<TZRLPageControlPage>(component)) {
+      EXPECT_TRUE(found);
+      ++shown;
+    }
+  }
+  EXPECT_GE(shown, 20);
+  EXPECT_EQ(dialog->cbStretchMode()->Items()->Get(2), u"Tile from the middle");
+  dialog->Hide();
 }
 
 }  // namespace
