@@ -4,6 +4,7 @@
 // inside the atlas, the sizing and stretch modes among their items, the margins within the crop,
 // the opacity 0 to 255 and a tint entry chosen.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -34,7 +35,7 @@ struct TPasteTarget {
   TfrmDrawablePropertyEditor* Dialog = nullptr;
 };
 
-// Kept for the whole run: nothing of it is torn down at exit.
+// Kept for the whole run; torn down at exit, so that the library's start leaves nothing behind.
 TPasteTarget& Target() {
   static TPasteTarget* target = new TPasteTarget;
   return *target;
@@ -63,6 +64,16 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   texture->Place()->SetValue(TRect(1, 1, 9, 9));
   t.Dialog = MakeOwned<TfrmDrawablePropertyEditor>(nullptr).release();
   t.Dialog->Prepare(u"Skin", texture.get(), t.Project.get(), true);
+  std::atexit([] {
+    TPasteTarget& t = Target();
+    try {
+      Free(t.Dialog);
+      t.Project.Free();
+      FinalizeEditor();
+    } catch (...) {
+      __builtin_trap();
+    }
+  });
   return 0;
 }
 

@@ -102,6 +102,8 @@ void TfrmColorPicker::AfterCreate() {
   FColorPaletteControl =
       KVXDialogControl<TZRLColorPalette>(FColorPage, TRect(8, paletteTop, pageRight, paletteTop + 60), u"cpColorPalette");
   FColorPaletteControl->OptionsView()->SetCellSize(kPaletteCellSize);
+  // One row of the fifteen colours, without tints below them.
+  FColorPaletteControl->OptionsView()->SetStyleOfficeTintCount(0);
   FColorPaletteControl->Items()->BeginUpdate();
   FColorPaletteControl->Items()->Clear();
   for (const uint32_t color : kFixedColors) FColorPaletteControl->Items()->Add(TAlphaColor(color));

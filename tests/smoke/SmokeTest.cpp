@@ -29,6 +29,7 @@
 #include "Xwd.h"
 #include "gallery/DialogsScene.h"
 #include "gallery/PickersScene.h"
+#include "gallery/DrawableScene.h"
 #include "gallery/Scenes.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Support/SelectionPeer.h"
@@ -2814,4 +2815,84 @@ TEST_F(Smoke, PickersSceneShowsTheColourDialogOnRedTakesTypedAlphaAndDrawsTheFon
       ASSERT_TRUE(gallery.WaitForReport("font result " + index + " 0")) << "Esc did not close the font dialog";
     }
   }
+}
+
+// The drawable editor opened on a colour: a click on the Texture tab brings the preview up beside
+// the dialog (8 pixels right of it on bare Xvfb; a window manager may place it otherwise), a crop
+// drawn with the pointer over the atlas shows its frame there, and the preview shows the
+// checkerboard with the crop four times enlarged: the atlas's colours, its transparent band over
+// magenta.
+TEST_F(Smoke, DrawableSceneShowsTheTexturePreviewBesideTheEditor) {
+  using namespace DrawableScene;
+  const char* wm = std::getenv("SKINEDITOR_TEST_WM");
+  const bool bare = wm == nullptr || *wm == 0;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  ASSERT_TRUE(gallery.WaitForReport("drawable shown")) << "the editor did not show";
+  TXDriver driver;
+  std::vector<TGalleryRun::TSceneForm> forms;
+  ASSERT_TRUE(WaitFor([&] { return (forms = gallery.SceneForms("control")).size() == 1; }));
+  Screenshot(std::string("drawable-color") + (bare ? "" : std::string("-") + wm));
+  driver.Click(Center(forms[0].Places.at("TextureTab")));
+  ASSERT_TRUE(gallery.WaitForReport("preview shown")) << "the Texture tab brought no preview";
+
+  // A crop from (50, 40) to (110, 80) of the atlas, drawn with the pointer.
+  ASSERT_TRUE(WaitFor([&] { return (forms = gallery.SceneForms("control")).size() == 1; }));
+  const TRect atlas = forms[0].Places.at("Atlas");
+  ASSERT_EQ(atlas.Width(), AtlasWidth) << "the atlas is not shown at its size";
+  driver.Drag(TPoint(atlas.Left + 50, atlas.Top + 40), TPoint(atlas.Left + 110, atlas.Top + 80));
+  TRect crop;
+  const bool cropped = WaitFor([&] {
+    std::string line;
+    if (!gallery.WaitForReportStartingWith("crop ", line)) return false;
+    std::istringstream(line.substr(5)) >> crop.Left >> crop.Top >> crop.Right >> crop.Bottom;
+    return std::abs(crop.Width() - 60) <= 2 && std::abs(crop.Height() - 40) <= 2;
+  });
+  ASSERT_TRUE(cropped) << "the pointer drew no crop of 60 x 40";
+  const TSize expected(std::max(200, 4 * crop.Width()) + 40, std::max(150, 4 * crop.Height()) + 40);
+  TRect preview, previewWindow, dialogWindow;
+  ASSERT_TRUE(WaitFor([&] {
+    forms = gallery.SceneForms("control");
+    if (forms.size() != 1 || !forms[0].Places.contains("Preview")) return false;
+    preview = forms[0].Places.at("Preview");
+    previewWindow = forms[0].Places.at("PreviewWindow");
+    dialogWindow = forms[0].Places.at("DialogWindow");
+    return preview.Width() == expected.cx && preview.Height() == expected.cy;
+  })) << "the preview is " << preview.Width() << " x " << preview.Height();
+  if (bare) {
+    EXPECT_EQ(previewWindow.Left, dialogWindow.Right + 8);
+    EXPECT_EQ(previewWindow.Top, dialogWindow.Top);
+  }
+  const TScreenshot shot = Screenshot(std::string("drawable-texture") + (bare ? "" : std::string("-") + wm));
+
+  // The checkerboard in the preview's corner: light grey, then white, in cells of 8.
+  EXPECT_EQ(shot.Pixel(preview.Left + 2, preview.Top + 2), 0xFFBFBFBFu);
+  EXPECT_EQ(shot.Pixel(preview.Left + 10, preview.Top + 2), 0xFFFFFFFFu);
+  // The crop, four times enlarged and centred: a layer pixel is a block of 4 x 4.
+  const TPoint origin(preview.Left + (preview.Width() - 4 * crop.Width()) / 2,
+                      preview.Top + (preview.Height() - 4 * crop.Height()) / 2);
+  const auto block = [&](int32_t AX, int32_t AY) {
+    std::set<uint32_t> seen;
+    for (int32_t dy = 0; dy < 4; ++dy)
+      for (int32_t dx = 0; dx < 4; ++dx) seen.insert(shot.Pixel(origin.X + 4 * AX + dx, origin.Y + 4 * AY + dy));
+    return seen;
+  };
+  // Atlas (crop.Left + 5, crop.Top + 5): the first quarter, opaque.
+  EXPECT_EQ(block(5, 5), std::set<uint32_t>{0xFF000000u | Quarters[0]});
+  // The second quarter, at the crop's top right.
+  EXPECT_EQ(block(crop.Width() - 3, 3), std::set<uint32_t>{0xFF000000u | Quarters[1]});
+  // The transparent band: magenta at alpha 160 over the checkerboard.
+  for (const uint32_t pixel : block(10, BandTop - crop.Top + 2)) {
+    const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    EXPECT_GT(r, g + 100) << std::hex << pixel;
+    EXPECT_GT(b, g + 100) << std::hex << pixel;
+  }
+  // The crop on the atlas: inside as the atlas is, outside darkened, its frame between.
+  const TRect frame = forms[0].Places.at("Crop");
+  EXPECT_EQ(shot.Pixel(frame.Left + 10, frame.Top + 8), 0xFF000000u | Quarters[0]);
+  EXPECT_NE(shot.Pixel(frame.Left - 10, frame.Top + 8), 0xFF000000u | Quarters[0]) << "outside the crop not darkened";
+  EXPECT_NE(shot.Pixel(frame.Left, frame.Top + 8), 0xFF000000u | Quarters[0]) << "no frame at the crop's edge";
+
+  driver.Key(XK_Escape);
+  EXPECT_TRUE(gallery.WaitForReport("drawable result 0")) << "Escape did not close the editor";
 }

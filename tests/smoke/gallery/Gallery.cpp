@@ -38,6 +38,7 @@
 #include "ContainersScene.h"
 #include "DialogsScene.h"
 #include "PickersScene.h"
+#include "DrawableScene.h"
 #include "DockScene.h"
 #include "DropDownsScene.h"
 #include "SkinDesktopScene.h"
@@ -1558,6 +1559,7 @@ int main(int argc, char** argv) {
                        CombosScene::Name + ", " + TreeListScene::Name + ", " + TreeListEditingScene::Name + ", " +
                        DockScene::Name + ", " +
                        DialogsScene::Name + ", " + InspectorScene::Name + ", " + PickersScene::Name;
+  scenes += std::string(", ") + DrawableScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1576,7 +1578,8 @@ int main(int argc, char** argv) {
                        scene == DropDownsScene::Name || scene == SkinDesktopScene::Name ||
                        scene == ContainersScene::Name || scene == CombosScene::Name ||
                        scene == TreeListScene::Name || scene == TreeListEditingScene::Name || scene == DockScene::Name ||
-                       scene == DialogsScene::Name || scene == InspectorScene::Name || scene == PickersScene::Name;
+                       scene == DialogsScene::Name || scene == InspectorScene::Name || scene == PickersScene::Name ||
+                       scene == DrawableScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1595,7 +1598,8 @@ int main(int argc, char** argv) {
                         scene == InspectorScene::Name || scene == PickersScene::Name;
     // The desktop scenes and the dock scene need the editor's (the UI controls', the skin model's and
     // its pictures).
-    const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name || scene == DockScene::Name;
+    const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name || scene == DockScene::Name ||
+                        scene == DrawableScene::Name;
     const auto finalize = [uiOnly, editor] {
       if (editor)
         FinalizeEditor();
@@ -1654,6 +1658,8 @@ int main(int argc, char** argv) {
         RunInspectorScene(backend, argv[2], night);
       else if (scene == PickersScene::Name)
         RunPickersScene(backend, argv[2], night);
+      else if (scene == DrawableScene::Name)
+        RunDrawableScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       finalize();
