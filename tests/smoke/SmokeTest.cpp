@@ -2850,24 +2850,36 @@ TEST_F(Smoke, DrawableSceneShowsTheTexturePreviewBesideTheEditor) {
   });
   ASSERT_TRUE(cropped) << "the pointer drew no crop of 60 x 40";
   const TSize expected(std::max(200, 4 * crop.Width()) + 40, std::max(150, 4 * crop.Height()) + 40);
-  TRect preview, previewWindow, dialogWindow;
+  // The preview where the server has it (a window manager moves it after the program placed it).
+  const Window previewWindow = driver.WaitForTitle("Preview");
+  ASSERT_NE(previewWindow, 0u) << "no window titled Preview";
+  TRect preview;
   ASSERT_TRUE(WaitFor([&] {
-    forms = gallery.SceneForms("control");
-    if (forms.size() != 1 || !forms[0].Places.contains("Preview")) return false;
-    preview = forms[0].Places.at("Preview");
-    previewWindow = forms[0].Places.at("PreviewWindow");
-    dialogWindow = forms[0].Places.at("DialogWindow");
+    preview = driver.ScreenRect(previewWindow);
     return preview.Width() == expected.cx && preview.Height() == expected.cy;
   })) << "the preview is " << preview.Width() << " x " << preview.Height();
+  // The places again, the crop's among them.
+  ASSERT_TRUE(WaitFor([&] {
+    forms = gallery.SceneForms("control");
+    return forms.size() == 1 && forms[0].Places.at("Crop").Width() == crop.Width();
+  }));
+  // The preview has painted where the server shows it (a window manager's move repaints it). Its
+  // third cell is read: metacity shades the client's first pixels beside the frame.
+  EXPECT_TRUE(WaitFor([&] { return ServerPixel(TPoint(preview.Left + 18, preview.Top + 2)) == 0xFFBFBFBFu; }))
+      << "no checkerboard in the preview's corner";
   if (bare) {
-    EXPECT_EQ(previewWindow.Left, dialogWindow.Right + 8);
-    EXPECT_EQ(previewWindow.Top, dialogWindow.Top);
+    const TRect dialogWindow = forms[0].Places.at("DialogWindow");
+    EXPECT_EQ(preview.Left, dialogWindow.Right + 8);
+    EXPECT_EQ(preview.Top, dialogWindow.Top);
+  } else {
+    EXPECT_GE(preview.Left, forms[0].Bounds.Right) << "the preview covers the dialog";
   }
   const TScreenshot shot = Screenshot(std::string("drawable-texture") + (bare ? "" : std::string("-") + wm));
 
-  // The checkerboard in the preview's corner: light grey, then white, in cells of 8.
-  EXPECT_EQ(shot.Pixel(preview.Left + 2, preview.Top + 2), 0xFFBFBFBFu);
-  EXPECT_EQ(shot.Pixel(preview.Left + 10, preview.Top + 2), 0xFFFFFFFFu);
+  // The checkerboard in the preview's corner: light grey and white in cells of 8.
+  EXPECT_EQ(shot.Pixel(preview.Left + 18, preview.Top + 2), 0xFFBFBFBFu);
+  EXPECT_EQ(shot.Pixel(preview.Left + 26, preview.Top + 2), 0xFFFFFFFFu);
+  EXPECT_EQ(shot.Pixel(preview.Left + 26, preview.Top + 10), 0xFFBFBFBFu);
   // The crop, four times enlarged and centred: a layer pixel is a block of 4 x 4.
   const TPoint origin(preview.Left + (preview.Width() - 4 * crop.Width()) / 2,
                       preview.Top + (preview.Height() - 4 * crop.Height()) / 2);
