@@ -3,6 +3,7 @@
 #include "Editor/KVX.Designer.Commands.h"
 #include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Dialogs.Controls.h"
+#include "Editor/KVX.Dialogs.Drawable.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/Controls/SizeConstraints.h"
 #include "Platform/System/ClassRegistry.h"
@@ -70,11 +71,7 @@ const UnicodeString& TKVXDrawableListNode::GetValue(int32_t AIndex) const {
   return AIndex == 0 ? FText : empty;
 }
 
-TKVXDrawableEditorExecute TfrmDrawableListEditor::DefaultDrawableEditor() {
-  return [](const UnicodeString&, TOwned<TKVXDrawable>&, TKVXSkinProject*, bool) -> bool {
-    throw ENotSupportedException(u"The drawable editor is not available");
-  };
-}
+TKVXDrawableEditorExecute TfrmDrawableListEditor::DefaultDrawableEditor() { return &TfrmDrawablePropertyEditor::Execute; }
 
 void TfrmDrawableListEditor::AfterCreate() {
   inherited::AfterCreate();
