@@ -575,6 +575,22 @@ class TKVXChangeThemePurposeCommand : public TKVXCustomThemeCommand {
 
 // ---- Named actions -------------------------------------------------------------------------------
 
+// Runs ASteps inside one action of AClass that is closed in every case: kept when ASteps returns
+// true (an action without commands is dropped by the history), undone when it returns false or
+// raises (the error then goes on), so that no later command lands in an action nobody closes.
+template <class F>
+void KVXInHistoryAction(TWQBHistoryManager* AHistory, TWQBHistoryActionClass AClass, F&& ASteps) {
+  AHistory->BeginAction(AClass);
+  bool keep = false;
+  try {
+    keep = ASteps();
+  } catch (...) {
+    AHistory->EndAction(true);
+    throw;
+  }
+  AHistory->EndAction(!keep);
+}
+
 class TKVXEditRepositoryAction : public TWQBHistoryAction {
   ZRL_CLASS(TKVXEditRepositoryAction, TWQBHistoryAction)
  public:

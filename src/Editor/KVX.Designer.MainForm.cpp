@@ -7,9 +7,12 @@
 #include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.Palette.h"
 #include "Editor/KVX.Designer.Resources.h"
+#include "Editor/KVX.Dialogs.Resources.h"
+#include "Editor/KVX.Dialogs.Small.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/Controls/SizeConstraints.h"
 #include "Platform/System/Format.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/NumberText.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.Skin.Devices.h"
@@ -821,8 +824,22 @@ void TfrmThemeEditorMain::OnUnloading() {
   if (FDesignDesktop != nullptr) FDesignDesktop->UnloadView();
 }
 
-void TfrmThemeEditorMain::OnUpgraded(int32_t, int32_t) {
-  // The upgrade notes come with the small dialogs; loading goes on.
+void TfrmThemeEditorMain::OnUpgraded(int32_t APrevVersion, int32_t ANewVersion) {
+  // Loading goes on once the notes are closed.
+  TfrmUpgradeNotes::Execute(HandleAllocated() ? Handle() : nullptr, APrevVersion, ANewVersion);
+}
+
+bool TfrmThemeEditorMain::EditResources() {
+  if (FProject->Skin() == nullptr || !FProject->Loaded()) return false;
+  bool kept = false;
+  {
+    // The desktop shows the skin as it is afterwards, also when the step was undone.
+    TScopeExit refresh([this] { FDesignDesktop->FullRefresh(); });
+    kept = TfrmResourceRepository::ExecuteInAction(FProject.get(),
+                                                   TNotifyEvent::FromCallable([this](TObject*) { ViewChanged(); }));
+  }
+  if (kept) FProject->SetModified(true);
+  return kept;
 }
 
 void TfrmThemeEditorMain::OnHistoryChanged() {

@@ -156,6 +156,12 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   // The first project among AFiles opens (after asking); other files are ignored.
   void OpenDroppedFiles(const std::vector<UnicodeString>& AFiles);
 
+  // ---- The shared resources ----
+  // The shared resources dialog (acResources) inside one history action: what OK keeps is one
+  // undoable step and marks the project modified; Cancel, or an error on the way, undoes all of it.
+  // Every apply in the dialog reloads the view. True when a step was kept.
+  bool EditResources();
+
   // ---- IKVXSkinProjectListener ----
   void OnLoaded() override;
   void OnModifiedChanged() override;

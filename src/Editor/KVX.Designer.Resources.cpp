@@ -31,6 +31,14 @@ constexpr std::array<TEditorColor, 4> kEditorColors{{
 
 }  // namespace
 
+TdmResources* KVXFindResources() {
+  TApplication* application = Application();
+  if (application == nullptr) return nullptr;
+  for (int32_t i = 0; i < application->ComponentCount(); ++i)
+    if (auto* resources = Cast<TdmResources>(application->Components(i))) return resources;
+  return nullptr;
+}
+
 const TKVXImageSetInfo& KVXImageSetInfo(TKVXImageSet ASet) { return kImageSets[ASet]; }
 
 UnicodeString KVXImageListName(TKVXImageSet ASet, int32_t ADPI, bool ADark) {

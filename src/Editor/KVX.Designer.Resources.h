@@ -46,6 +46,10 @@ inline constexpr int32_t kKVXImageCarUnit = 28;
 inline constexpr int32_t kKVXImageFrameHidden = 29;
 inline constexpr int32_t kKVXImageButtonsHidden = 30;
 
+class TdmResources;
+// The data module the application made; nullptr when there is none (a dialog shown on its own).
+TdmResources* KVXFindResources();
+
 class TdmResources : public TDataModule, public virtual IZRLApplicationListener {
   ZRL_CLASS(TdmResources, TDataModule)
 

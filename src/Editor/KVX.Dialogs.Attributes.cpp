@@ -21,24 +21,6 @@
 ZRL_IMPLEMENT_CLASS(TfrmThemeAttributes)
 ZRL_IMPLEMENT_CLASS(TfrmSkinAttributes)
 
-namespace {
-
-// An action of the history closed in every case: as cancelled (what ran of it undone) when a step
-// raises, so that no later command lands in an action nobody closes.
-template <class F>
-void InAction(TWQBHistoryManager* AHistory, TWQBHistoryActionClass AClass, F&& ASteps) {
-  AHistory->BeginAction(AClass);
-  try {
-    ASteps();
-  } catch (...) {
-    AHistory->EndAction(true);
-    throw;
-  }
-  AHistory->EndAction(false);
-}
-
-}  // namespace
-
 bool KVXIsValidThemeName(std::u16string_view AName, std::u16string_view AStartingName, const TKVXSkin* ASkin) {
   if (AName.empty()) return false;
   if (SameText(AName, AStartingName)) return true;
@@ -142,13 +124,14 @@ bool TfrmThemeAttributes::RecordChanges(TKVXSkinProject* AProject, const TKVXSki
   const uint8_t oldColoration = current->ColorationMode;
   TWQBHistoryManager* history = AProject->History();
   const int32_t before = history->UndoActionCount();
-  InAction(history, TKVXEditThemeSettingsAction::StaticClass(), [&] {
+  KVXInHistoryAction(history, TKVXEditThemeSettingsAction::StaticClass(), [&] {
     if (AEdited->Name != oldName) history->Run(MakeOwned<TKVXChangeThemeNameCommand>(skin, AEdited->Name).release());
     if (AEdited->Purpose != oldPurpose)
       history->Run(MakeOwned<TKVXChangeThemePurposeCommand>(skin, AEdited->Purpose, AEdited->Name).release());
     if (AEdited->ColorationMode != oldColoration)
       history->Run(
           MakeOwned<TKVXChangeThemeColorationModeCommand>(skin, AEdited->ColorationMode, AEdited->Name).release());
+    return true;
   });
   return history->UndoActionCount() > before;
 }
