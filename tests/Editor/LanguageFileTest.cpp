@@ -16,7 +16,15 @@
 #include "ZRL/UI/ZRL.UI.Controls.Labels.h"
 #include "Platform/Graphics/Icon.h"
 #include "Platform/System/Format.h"
+#include "Editor/KVX.Dialogs.Attributes.h"
+#include "Editor/KVX.Dialogs.Resources.h"
+#include "Editor/KVX.Dialogs.Small.h"
+#include "ThemeEditor/KVX.Skin.Upgrade.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Controls.Labels.h"
 
 namespace {
 
@@ -130,6 +138,47 @@ TEST_F(LanguageFile, EachMessageNumberHoldsTheTextItsUseNeeds) {
   size_t keys = 0;
   file->ReadKeys(u"MSG", [&keys](const UnicodeString&) { ++keys; });
   EXPECT_EQ(keys, std::size(messages));
+}
+
+// Each dialog's section holds the caption and every text a user sees on it.
+TEST_F(LanguageFile, HoldsTheDialogsTexts) {
+  TOwned<TZRLIniFile> file = MakeOwned<TZRLIniFile>(UTF8ToString(EDITOR_LANGUAGES_DIR "/English.lng"), false);
+  const auto check = [&](TCustomForm* AForm) {
+    SCOPED_TRACE(UTF8Encode(AForm->Name()));
+    EXPECT_NE(file->ReadString(AForm->Name(), u"Caption", u""), u"");
+    int32_t texts = 0;
+    for (int32_t i = 0; i < AForm->ComponentCount(); ++i) {
+      TComponent* component = AForm->Components(i);
+      const bool shown = Cast<TBasicAction>(component) != nullptr || Cast<TZRLButton>(component) != nullptr ||
+                         Cast<TZRLCheckBox>(component) != nullptr || Cast<TZRLRadioBox>(component) != nullptr ||
+                         Cast<TZRLGroupBox>(component) != nullptr || Cast<TZRLPageControlPage>(component) != nullptr ||
+                         (Cast<TZRLLabel>(component) != nullptr && !Cast<TZRLLabel>(component)->Caption().empty());
+      // A picture-only button takes its text from its action.
+      if (!shown || (Cast<TZRLButton>(component) != nullptr && Cast<TZRLButton>(component)->Action() != nullptr))
+        continue;
+      EXPECT_NE(file->ReadString(AForm->Name(), component->Name(), u""), u"") << UTF8Encode(component->Name());
+      ++texts;
+    }
+    EXPECT_GT(texts, 0);
+  };
+  check(MakeOwned<TfrmResourceRepository>(nullptr).get());
+  check(MakeOwned<TfrmThemeAttributes>(nullptr).get());
+  check(MakeOwned<TfrmSkinAttributes>(nullptr).get());
+  check(MakeOwned<TfrmChangeParent>(nullptr).get());
+  check(MakeOwned<TfrmCopySpecial>(nullptr).get());
+  check(MakeOwned<TfrmUpgradeNotes>(nullptr).get());
+  Pump();  // the skin attributes' postponed realignment goes with it
+  // The texts used as formats fit what they are given.
+  EXPECT_TRUE(FormatFits(file->ReadString(u"frmResourceRepository", u"lbPreviewNotes", u""),
+                         {TVarRec::vtInteger, TVarRec::vtInteger}));
+  EXPECT_TRUE(FormatFits(file->ReadString(u"frmSkinAttributes", u"lbModernColorationDetails", u""),
+                         {TVarRec::vtUnicodeString}));
+  EXPECT_TRUE(FormatFits(file->ReadString(u"Common", u"sWarningProjectUpgraded", u""),
+                         {TVarRec::vtExtended, TVarRec::vtExtended}));
+  // A note for every step of the format upgrade.
+  for (TKVXSkinConverterClass step : TKVXSkinConverter::RegisteredSteps())
+    EXPECT_NE(file->ReadString(u"Common", u"sUpgradeNotes" + IntToStr(step->GetVersion()), u""), u"")
+        << step->GetVersion();
 }
 
 TEST_F(LanguageFile, ItsIconReadsBack) {
