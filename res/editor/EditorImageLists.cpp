@@ -107,6 +107,43 @@ void ButtonsHidden(TGpGraphics* C, const TInk& K) {
   C->DrawLine(TGpPen(K.Stop, 1.5f), {5, 15}, {11, 11});
 }
 
+// ---- The resources dialog's pictures ----
+
+void Plus(TGpGraphics* C, const TInk& K) {
+  C->FillRectangle(TGpSolidBrush(K.Accent), RectF(7, 2, 9, 14));
+  C->FillRectangle(TGpSolidBrush(K.Accent), RectF(2, 7, 14, 9));
+}
+
+void Cross(TGpGraphics* C, const TInk& K) {
+  C->DrawLine(TGpPen(K.Stop, 2), {3.5f, 3.5f}, {12.5f, 12.5f});
+  C->DrawLine(TGpPen(K.Stop, 2), {12.5f, 3.5f}, {3.5f, 12.5f});
+}
+
+// A pencil lying from the top right to the bottom left, its point down.
+void Pencil(TGpGraphics* C, const TInk& K) {
+  Polygon(C, K.Line, {{11, 1.5f}, {14.5f, 5}, {5.5f, 14}, {2, 14}, {2, 10.5f}});
+  Polygon(C, K.Warm, {{11, 3}, {13, 5}, {5, 13}, {3, 11}});
+  Polygon(C, K.Line, {{2, 14}, {2, 12}, {4, 14}});
+}
+
+// A theme: a page of colour swatches; the default one carries the accent's band on top.
+void Theme(TGpGraphics* C, const TInk& K, bool ADefault) {
+  Body(C, K, RectF(1.5f, 1.5f, 14.5f, 14.5f), 1.5f);
+  if (ADefault) C->FillRectangle(TGpSolidBrush(K.Accent), RectF(2.5f, 2.5f, 13.5f, 5));
+  const TAlphaColor swatches[] = {K.Stop, K.Warm, K.Accent, K.Line};
+  for (int32_t i = 0; i < 4; ++i) {
+    const float x = i % 2 == 0 ? 3.5f : 8.5f, y = i < 2 ? 6 : 10.5f;
+    C->FillRectangle(TGpSolidBrush(swatches[i]), RectF(x, y, x + 4, y + 3));
+  }
+}
+
+// Generate: a picture with a spark at its corner.
+void Generate(TGpGraphics* C, const TInk& K) {
+  Body(C, K, RectF(1, 4, 12, 15), 1);
+  Polygon(C, K.Accent, {{2, 14}, {5, 9.5f}, {7.5f, 12}, {9, 10.5f}, {11, 14}});
+  Polygon(C, K.Warm, {{12.5f, 0.5f}, {13.5f, 3}, {16, 4}, {13.5f, 5}, {12.5f, 7.5f}, {11.5f, 5}, {9, 4}, {11.5f, 3}});
+}
+
 // ---- The toolbar's large pictures ----
 
 void NewPage(TGpGraphics* C, const TInk& K) {
@@ -205,7 +242,13 @@ std::vector<TDrawPicture> SetPictures(TKVXImageSet ASet) {
   const auto device = [](TRectF R) { return [R](TGpGraphics* C, const TInk& K) { Device(C, K, R); }; };
   switch (ASet) {
     case isImages:
+      pictures[kKVXImageAdd] = Plus;
+      pictures[kKVXImageDelete] = Cross;
+      pictures[kKVXImageEdit] = Pencil;
       pictures[kKVXImageView] = Window;
+      pictures[kKVXImageTheme] = [](TGpGraphics* C, const TInk& K) { Theme(C, K, false); };
+      pictures[kKVXImageDefaultTheme] = [](TGpGraphics* C, const TInk& K) { Theme(C, K, true); };
+      pictures[kKVXImageGenerate] = Generate;
       pictures[kKVXImageNightMode] = Moon;
       pictures[kKVXImageWarning] = Warning;
       pictures[kKVXImageHistoryCurrent] = Current;

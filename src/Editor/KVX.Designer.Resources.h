@@ -33,8 +33,14 @@ UnicodeString KVXImageListName(TKVXImageSet ASet, int32_t ADPI, bool ADark);
 UnicodeString KVXImageListResourceName(TKVXImageSet ASet, int32_t ADPI, bool ADark);
 
 // The small list's pictures with a fixed meaning (the others are plain).
-inline constexpr int32_t kKVXImageView = 11;
+inline constexpr int32_t kKVXImageAdd = 8;
+inline constexpr int32_t kKVXImageDelete = 9;
+inline constexpr int32_t kKVXImageEdit = 10;
+inline constexpr int32_t kKVXImageView = 11;  // also the theme attributes
+inline constexpr int32_t kKVXImageTheme = 13;
+inline constexpr int32_t kKVXImageDefaultTheme = 14;
 inline constexpr int32_t kKVXImageNightMode = 19;
+inline constexpr int32_t kKVXImageGenerate = 20;
 inline constexpr int32_t kKVXImageWarning = 21;
 inline constexpr int32_t kKVXImageHistoryCurrent = 22;
 inline constexpr int32_t kKVXImageLayoutDefault = 23;

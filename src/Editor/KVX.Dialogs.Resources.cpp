@@ -57,14 +57,6 @@ namespace {
 constexpr std::u16string_view kSection = u"frmResourceRepository";
 constexpr std::u16string_view kDefaultPreviewNotes = u"A preview is %d x %d pixels: Generate draws the main screen.";
 
-// The small pictures of the dialog.
-constexpr int32_t kImageAdd = 8;
-constexpr int32_t kImageDelete = 9;
-constexpr int32_t kImageEdit = 10;
-constexpr int32_t kImageAttributes = 11;
-constexpr int32_t kImageTheme = 13;
-constexpr int32_t kImageDefaultTheme = 14;
-constexpr int32_t kImageGenerate = 20;
 
 // The theme list's buttons.
 constexpr int32_t kAddThemeButton = 0;
@@ -143,7 +135,7 @@ void TfrmResourceRepository::AfterCreate() {
   FThemes->SetAnchors(TAnchors{akLeft, akTop, akRight});
   FThemes->SetImages(images);
   FThemes->SetButtonsImages(images);
-  for (const int32_t image : {kImageAdd, kImageDelete, kImageAttributes}) {
+  for (const int32_t image : {kKVXImageAdd, kKVXImageDelete, kKVXImageView}) {
     TZRLEditButton* button = FThemes->Buttons()->Add(UnicodeString());
     button->SetImageIndex(image);
     button->OnClick = MethodOf<&TfrmResourceRepository::ButtonClick>(this);
@@ -168,10 +160,10 @@ void TfrmResourceRepository::AfterCreate() {
     made->SetOnExecute(TNotifyEvent::FromCallable([this, AStep](TObject*) { (this->*AStep)(); }));
     return made;
   };
-  FAdd = action(u"acAdd", u"Add", kImageAdd, &TfrmResourceRepository::AddColor);
-  FRemove = action(u"acRemove", u"Remove", kImageDelete, &TfrmResourceRepository::RemoveColors);
-  FEdit = action(u"acEdit", u"Edit", kImageEdit, &TfrmResourceRepository::EditColor);
-  FGenerate = action(u"acGenerate", u"Generate", kImageGenerate, &TfrmResourceRepository::GeneratePreview);
+  FAdd = action(u"acAdd", u"Add", kKVXImageAdd, &TfrmResourceRepository::AddColor);
+  FRemove = action(u"acRemove", u"Remove", kKVXImageDelete, &TfrmResourceRepository::RemoveColors);
+  FEdit = action(u"acEdit", u"Edit", kKVXImageEdit, &TfrmResourceRepository::EditColor);
+  FGenerate = action(u"acGenerate", u"Generate", kKVXImageGenerate, &TfrmResourceRepository::GeneratePreview);
   actions->SetImages(images);
 
   CreateColorsPage();
@@ -197,14 +189,17 @@ void TfrmResourceRepository::CreateColorsPage() {
   page->SetName(u"pcpColors");
   FColors = KVXDialogControl<TZRLTreeList>(page, TRect(0, 0, 200, 200), u"tlColors");
   FColors->SetAlign(alClient);
-  TZRLTreeListColumn* name = FColors->Columns()->Add(u"Name");
-  name->SetAutoBestFit(true);
+  FColors->Columns()->Add(u"Name");
   TZRLTreeListColumn* swatch = FColors->Columns()->Add(u"");
-  swatch->SetWidth(40);
-  swatch->SetIndex(0);  // drawn first
+  swatch->SetWidth(30);
+  swatch->SetCanResize(false);
+  swatch->SetDrawIndex(0);  // drawn first
   TZRLTreeListColumn* group = FColors->Columns()->Add(u"Group");
   group->SetVisible(false);
+  // The name takes the width the swatch leaves.
   FColors->OptionsView()->Columns()->SetVisible(false);
+  FColors->OptionsView()->Columns()->SetAutoWidth(true);
+  FColors->OptionsBehavior()->SetGroups(true);
   FColors->SetOnGetNodeCellDisplayText(MethodOf<&TfrmResourceRepository::ColorsGetDisplayText>(this));
   FColors->SetOnCustomDrawNodeCell(MethodOf<&TfrmResourceRepository::ColorsDrawCell>(this));
   FColors->SetOnNodeDeleted(MethodOf<&TfrmResourceRepository::ColorsNodeDeleted>(this));
@@ -244,6 +239,8 @@ void TfrmResourceRepository::CreateImagePage(TPage APage, std::u16string_view AC
     editor->Properties()->SetShowFocusRect(false);
     editor->SetRepositoryItem(editor->Properties());
   }
+  // The checkerboard shows through the picture's transparent pixels.
+  editor->SetTransparent(true);
   editor->OnChange = MethodOf<&TfrmResourceRepository::ImageChanged>(this);
   FImageBoxes[APage - pgTexture] = box;
   FImageEditors[APage - pgTexture] = editor;
@@ -252,16 +249,16 @@ void TfrmResourceRepository::CreateImagePage(TPage APage, std::u16string_view AC
 void TfrmResourceRepository::CreateToolbar() {
   FToolbar = KVXDialogControl<TZRLPanel>(FPages->Pages(pgColors), TRect(0, 0, 200, 32), u"pnlToolbar");
   FToolbar->SetAlign(alBottom);
-  int32_t left = 2;
   for (TAction* item : {FAdd, FRemove, FEdit, FGenerate}) {
-    auto* button = KVXDialogControl<TZRLButton>(FToolbar, TRect(left, 3, left + 26, 29), u"btn" + item->Name().substr(2));
+    auto* button = KVXDialogControl<TZRLButton>(FToolbar, TRect(0, 3, 26, 29), u"btn" + item->Name().substr(2));
     button->SetImages(FAdd->ActionList()->Images());
     button->SetAction(item);
+    button->SetImageIndex(item->ImageIndex());
     button->SetShowCaption(false);
     button->SetHint(item->Caption());
-    left += 28;
+    FToolButtons.push_back(button);
   }
-  FNotes = KVXDialogControl<TZRLLabel>(FToolbar, TRect(left + 8, 3, 600, 29), u"lbNotes");
+  FNotes = KVXDialogControl<TZRLLabel>(FToolbar, TRect(0, 3, 600, 29), u"lbNotes");
   FNotes->SetAnchors(TAnchors{akLeft, akTop, akRight});
   FNotes->SetAlignmentVert(taVerticalCenter);
   FNotes->SetCaption(UnicodeString());
@@ -295,13 +292,17 @@ const TKVXSharedColorEditor& TfrmResourceRepository::ColorEditor() {
 
 void TfrmResourceRepository::SetColorEditor(TKVXSharedColorEditor AValue) { ColorEditorSlot() = std::move(AValue); }
 
+void TfrmResourceRepository::Open(TKVXSkinProject* AProject, TNotifyEvent AApplyHandler) {
+  FProject = AProject;
+  FOnApply = std::move(AApplyHandler);
+  FillThemes();
+  FModified = false;
+  UpdateControls();
+}
+
 bool TfrmResourceRepository::Execute(TKVXSkinProject* AProject, TNotifyEvent AApplyHandler) {
   TOwned<TfrmResourceRepository> dialog = MakeOwned<TfrmResourceRepository>(nullptr);
-  dialog->FProject = AProject;
-  dialog->FOnApply = std::move(AApplyHandler);
-  dialog->FillThemes();
-  dialog->FModified = false;
-  dialog->UpdateControls();
+  dialog->Open(AProject, std::move(AApplyHandler));
   if (dialog->ShowModal() != mrOk) return false;
   return dialog->Apply();
 }
@@ -331,7 +332,7 @@ void TfrmResourceRepository::FillThemes() {
   int32_t current = -1;
   for (int32_t i = 0; i < skin->Themes()->Count(); ++i) {
     TKVXSkinTheme* theme = skin->Themes()->GetItem(i);
-    TZRLImageComboBoxItem* item = FThemes->Items()->Add(ThemeItemText(theme), theme->IsDefault ? kImageDefaultTheme : kImageTheme);
+    TZRLImageComboBoxItem* item = FThemes->Items()->Add(ThemeItemText(theme), theme->IsDefault ? kKVXImageDefaultTheme : kKVXImageTheme);
     item->SetData(theme);
     if (theme == skin->Theme()) current = i;
   }
@@ -416,6 +417,15 @@ void TfrmResourceRepository::UpdateControls() {
   const TKVXSkinTheme* theme = FProject->Skin()->Theme();
   FThemes->Buttons()->GetItem(kDeleteThemeButton)->SetEnabled(theme != nullptr && !theme->IsDefault);
   FNotes->SetCaption(page == pgPreview ? FPreviewNotes : UnicodeString());
+  // The buttons shown stand side by side, the notes after them.
+  const auto scaled = [this](int32_t AValue) { return ScaleFactor()->Apply(AValue); };
+  int32_t left = scaled(2);
+  for (TZRLButton* button : FToolButtons)
+    if (button->Visible()) {
+      button->SetBounds(left, scaled(3), scaled(26), scaled(26));
+      left += scaled(28);
+    }
+  FNotes->SetBounds(left + scaled(6), scaled(3), std::max(0, FToolbar->ClientWidth() - left - scaled(8)), scaled(26));
 }
 
 // ---- Apply ---------------------------------------------------------------------------------------
@@ -585,8 +595,14 @@ void TfrmResourceRepository::ColorsDrawCell(TObject* /*Sender*/, TCanvas* ACanva
   AHandled = true;
 }
 
-void TfrmResourceRepository::DrawImageBox(TObject* /*Sender*/, TCanvas* ACanvas, const TRect& R, bool& AHandled) {
-  zrDrawHatch(ACanvas->Handle(), R);
+void TfrmResourceRepository::DrawImageBox(TObject* Sender, TCanvas* ACanvas, const TRect& R, bool& AHandled) {
+  // The cells keep their places however much of the box is painted: anchored at its client area.
+  TRect area = R;
+  if (const auto* box = Cast<TZRLScrollBox>(Sender)) {
+    const TRect client = box->ClientRect();
+    area = TRect(client.Left, client.Top, std::max(client.Right, R.Right), std::max(client.Bottom, R.Bottom));
+  }
+  zrDrawHatch(ACanvas->Handle(), area);
   AHandled = true;
 }
 

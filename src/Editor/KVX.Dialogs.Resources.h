@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Controls/Forms.h"
 #include "Platform/System/Delegates.h"
@@ -58,6 +59,9 @@ class TfrmResourceRepository : public TZRLLocalizableForm {
   // something (the main window reloads its view). True when closed with OK and something was
   // recorded, now or by an earlier apply or theme change.
   static bool Execute(TKVXSkinProject* AProject, TNotifyEvent AApplyHandler);
+  // The working copies of AProject's current theme, for a dialog shown some other way (modeless, on
+  // a test's display); Execute does it before it shows the dialog.
+  void Open(TKVXSkinProject* AProject, TNotifyEvent AApplyHandler);
   // Execute inside one action of the project's history (TKVXEditRepositoryAction): kept when the
   // dialog returns true, named after its command when it holds exactly one named command; undone
   // otherwise. The action is closed in every case: when the dialog raises it is undone and the
@@ -157,6 +161,7 @@ class TfrmResourceRepository : public TZRLLocalizableForm {
   std::array<TZRLScrollBox*, 3> FImageBoxes{};
   std::array<TPackImageEditor*, 3> FImageEditors{};
   TZRLPanel* FToolbar = nullptr;
+  std::vector<TZRLButton*> FToolButtons;
   TZRLLabel* FNotes = nullptr;
   TAction* FAdd = nullptr;
   TAction* FRemove = nullptr;

@@ -1,0 +1,141 @@
+// The shared resources dialog's pictures against another X client: the atlas copied from the
+// Texture Map page through the picture's menu reads as image/png of the atlas's size and pixels,
+// and a PNG that ImageMagick wrote, offered as image/png, pastes in through the menu and marks the
+// dialog modified; Apply then gives it to the skin.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "Editor/KVX.Designer.Resources.h"
+#include "Editor/KVX.Dialogs.Resources.h"
+#include "Editor/KVX.EditorLibrary.h"
+#include "Pack/Pack.ImageEditor.h"
+#include "Platform/Controls/Menus.h"
+#include "Platform/Graphics/ImageCodecs.h"
+#include "ThemeEditor/KVX.Project.h"
+#include "ThemeEditor/KVX.Skin.Images.h"
+#include "ThemeEditor/KVX.Skin.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
+#include "ZRL/UI/X11/UIOnDisplayFixture.h"
+// Last: it brings Xlib's macros.
+#include "Support/SelectionPeer.h"
+
+namespace {
+
+// What a command printed on its standard output.
+TBytes Output(const char* ACommand) {
+  TBytes bytes;
+  if (FILE* pipe = ::popen(ACommand, "r")) {
+    char buffer[4096];
+    while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) bytes.insert(bytes.end(), buffer, buffer + got);
+    if (::pclose(pipe) != 0) bytes.clear();
+  }
+  return bytes;
+}
+
+bool SamePixels(const TDecodedImage& A, const TDecodedImage& B) {
+  return A.Width() == B.Width() && A.Height() == B.Height() && std::memcmp(A.Bits(), B.Bits(), A.ByteCount()) == 0;
+}
+
+// The editor library over the X11 backend, the template project, and its resources dialog shown
+// on the Texture Map page.
+class ResourcesDialogOnX11 : public ProgramOnDisplayFixture {
+ protected:
+  void SetUp() override {
+    FinalizeEditor();
+    FBackend = std::make_unique<TX11Backend>();
+    InitializeEditor(FBackend.get());
+    FUser = XOpenDisplay(nullptr);
+    ASSERT_NE(FUser, nullptr);
+    FManaged.emplace(FUser);
+    FApplication = MakeOwned<TApplication>(nullptr);
+    // As the program makes it: the data module first, whose image item the dialog's pictures take.
+    MakeOwned<TdmResources>(FApplication.get()).release();
+    FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
+    FProject->New();
+    FDialog = MakeOwned<TfrmResourceRepository>(nullptr);
+    FDialog->Open(FProject.get(), {});
+    FDialog->SetBounds(40, 40, 640, 500);
+    FDialog->Show();
+    ASSERT_TRUE(PumpUntil([this] { return Viewable(FDialog.get()); }));
+    FDialog->pcPages()->SetActiveIndex(TfrmResourceRepository::pgTexture);
+  }
+  void TearDown() override {
+    FDialog.Free();
+    FProject.Free();
+    FApplication.reset();
+    FinalizeEditor();
+    FBackend.reset();
+    if (FUser) {
+      if (FManaged) FManaged->WaitUntilLetGo();
+      XCloseDisplay(FUser);
+      FUser = nullptr;
+    }
+    InitializeEditor();
+  }
+
+  // The picture menu's item, as a popup prepares it; nullptr when the menu does not show it.
+  TMenuItem* MenuItem(TPackImagePopupItem AItem) {
+    Editor()->PrepareMenu();
+    return Editor()->MenuItem(AItem);
+  }
+  TPackImageEditor* Editor() const { return FDialog->ImageEditor(TfrmResourceRepository::pgTexture); }
+
+  TOwned<TKVXSkinProject> FProject;
+  TOwned<TfrmResourceRepository> FDialog;
+};
+
+TEST_F(ResourcesDialogOnX11, TheAtlasCopiesAsPngAndAPngFromAnotherProgramPastesIn) {
+  const TDecodedImage& atlas = FProject->Skin()->Texture()->Image();
+  ASSERT_FALSE(atlas.Empty());
+  // The texture page's menu: copy, paste, load and save.
+  for (TPackImagePopupItem item : {ipiCopy, ipiPaste, ipiLoad, ipiSave}) EXPECT_NE(MenuItem(item), nullptr) << item;
+  for (TPackImagePopupItem item : {ipiCut, ipiDelete}) EXPECT_EQ(MenuItem(item), nullptr) << item;
+
+  MenuItem(ipiCopy)->Click();
+  TBytes read;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    TPeer client;
+    client.Convert("CLIPBOARD", "image/png", read);
+    done = true;
+  });
+  const bool served = PumpUntil([&] { return done.load(); });
+  reader.join();
+  ASSERT_TRUE(served);
+  ASSERT_FALSE(read.empty()) << "no image/png on the clipboard";
+  const TDecodedImage copied = DecodePNG(read, TAlphaRepresentation::Straight);
+  EXPECT_EQ(copied.Width(), atlas.Width());
+  EXPECT_EQ(copied.Height(), atlas.Height());
+  EXPECT_TRUE(SamePixels(copied, atlas));
+  EXPECT_FALSE(FDialog->Modified());
+
+  const TBytes written = Output("convert -size 31x9 gradient:green-yellow -alpha set -channel A -evaluate set 70% PNG32:-");
+  ASSERT_FALSE(written.empty()) << "ImageMagick wrote no PNG";
+  const TDecodedImage expected = DecodePNG(written, TAlphaRepresentation::Straight);
+  TPeer owner;
+  owner.Own("CLIPBOARD", {{"image/png", written}});
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  const bool offered = PumpUntil([&] { return TPackImageEditor::CanPasteFromClipboard(); });
+  TMenuItem* paste = MenuItem(ipiPaste);
+  const bool enabled = paste != nullptr && paste->Enabled();
+  if (enabled) {
+    EXPECT_NO_THROW(paste->Click());
+  }
+  stop = true;
+  serving.join();
+  ASSERT_TRUE(offered);
+  ASSERT_TRUE(enabled);
+  EXPECT_TRUE(SamePixels(Editor()->Picture()->Image(), expected));
+  EXPECT_EQ(Editor()->Width(), 31);
+  EXPECT_TRUE(FDialog->Modified());
+  EXPECT_TRUE(FDialog->Apply());
+  EXPECT_TRUE(SamePixels(FProject->Skin()->Texture()->Image(), expected));
+}
+
+}  // namespace
