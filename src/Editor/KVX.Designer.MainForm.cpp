@@ -217,6 +217,7 @@ void TfrmThemeEditorMain::CreateActions() {
   FRedo = make(u"acRedo", u"&Redo", scCtrl | scShift | 'Z', &TfrmThemeEditorMain::acRedoExecute);
   FUndo->SetEnabled(false);
   FRedo->SetEnabled(false);
+  FResourcesAction = make(u"acResources", u"Resources...", VK_F1 + 7, &TfrmThemeEditorMain::acResourcesExecute);
 }
 
 void TfrmThemeEditorMain::CreateMenu() {
@@ -828,6 +829,8 @@ void TfrmThemeEditorMain::OnUpgraded(int32_t APrevVersion, int32_t ANewVersion) 
   // Loading goes on once the notes are closed.
   TfrmUpgradeNotes::Execute(HandleAllocated() ? Handle() : nullptr, APrevVersion, ANewVersion);
 }
+
+void TfrmThemeEditorMain::acResourcesExecute(TObject*) { EditResources(); }
 
 bool TfrmThemeEditorMain::EditResources() {
   if (FProject->Skin() == nullptr || !FProject->Loaded()) return false;

@@ -207,6 +207,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TAction* acSaveAs() const noexcept { return FSaveAs; }
   TAction* acUndo() const noexcept { return FUndo; }
   TAction* acRedo() const noexcept { return FRedo; }
+  TAction* acResources() const noexcept { return FResourcesAction; }
   TPackMenuItem* siFile() const noexcept { return FFileMenu; }
   TMenuItem* bsiRecentProjects() const noexcept { return FRecentMenu; }
   // The object-inspector panel's caption as the language gave it.
@@ -249,6 +250,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void acSaveAsExecute(TObject* Sender);
   void acUndoExecute(TObject* Sender);
   void acRedoExecute(TObject* Sender);
+  void acResourcesExecute(TObject* Sender);
   void bbExitClick(TObject* Sender);
   void siFilePopup(TObject* Sender);
   void bliRecentProjectsClick(TObject* Sender);
@@ -310,6 +312,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TAction* FSaveAs = nullptr;
   TAction* FUndo = nullptr;
   TAction* FRedo = nullptr;
+  TAction* FResourcesAction = nullptr;
   TMainMenu* FMainMenu = nullptr;
   TPackMenuBar* FMenuBar = nullptr;
   TPackMenuItem* FFileMenu = nullptr;

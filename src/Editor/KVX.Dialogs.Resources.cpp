@@ -124,14 +124,16 @@ void TfrmResourceRepository::AfterCreate() {
   SetCaption(u"Resource Repository");
   SetBorderStyle(bsSizeable);
   SetPosition(poMainFormCenter);
-  SetClientWidth(624);
-  SetClientHeight(461);
+  // The smallest size the window may take, and the size it opens with: its controls are laid out
+  // for it and follow its edges as it grows.
   Constraints()->SetMinWidth(640);
   Constraints()->SetMinHeight(500);
+  SetClientWidth(640);
+  SetClientHeight(500);
   TdmResources* resources = KVXFindResources();
   TCustomImageList* images = resources ? resources->ImageList(isImages, 96, false) : nullptr;
 
-  FThemes = KVXDialogControl<TZRLImageComboBox>(this, TRect(8, 8, 616, 30), u"icbThemes");
+  FThemes = KVXDialogControl<TZRLImageComboBox>(this, TRect(8, 8, 632, 30), u"icbThemes");
   FThemes->SetAnchors(TAnchors{akLeft, akTop, akRight});
   FThemes->SetImages(images);
   FThemes->SetButtonsImages(images);
@@ -145,7 +147,7 @@ void TfrmResourceRepository::AfterCreate() {
   FThemes->Buttons()->GetItem(kAttributesButton)->SetHint(u"Theme attributes");
   FThemes->OnSelect = MethodOf<&TfrmResourceRepository::ThemesSelect>(this);
 
-  FPages = KVXDialogControl<TZRLPageControl>(this, TRect(8, 38, 616, 416), u"pcPages");
+  FPages = KVXDialogControl<TZRLPageControl>(this, TRect(8, 38, 632, 454), u"pcPages");
   FPages->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
 
   auto* actions = MakeOwned<TActionList>(this).release();
@@ -174,9 +176,9 @@ void TfrmResourceRepository::AfterCreate() {
   FPages->OnTabChanged = TZRLTabsActiveChangeEvent::FromCallable([this](TObject* Sender, int32_t) { PageChanged(Sender); });
   FPages->SetActiveIndex(pgColors);
 
-  FApplyButton = KVXDialogButton(this, TRect(368, 426, 448, 452), u"btnApply", u"Apply", mrNone);
-  FOK = KVXDialogButton(this, TRect(452, 426, 532, 452), u"btnOK", u"OK", mrOk);
-  FCancel = KVXDialogButton(this, TRect(536, 426, 616, 452), u"btnCancel", u"Cancel", mrCancel);
+  FApplyButton = KVXDialogButton(this, TRect(384, 464, 464, 490), u"btnApply", u"Apply", mrNone);
+  FOK = KVXDialogButton(this, TRect(468, 464, 548, 490), u"btnOK", u"OK", mrOk);
+  FCancel = KVXDialogButton(this, TRect(552, 464, 632, 490), u"btnCancel", u"Cancel", mrCancel);
   for (TZRLButton* button : {FApplyButton, FOK, FCancel}) {
     button->SetAnchors(TAnchors{akRight, akBottom});
     button->OnClick = MethodOf<&TfrmResourceRepository::ButtonClick>(this);

@@ -26,6 +26,8 @@
 #include "Platform/System/Guards.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/Unicode.h"
+#include "ThemeEditor/KVX.Skin.Images.h"
+#include "ThemeEditor/KVX.Skin.h"
 #include "Xwd.h"
 #include "gallery/DialogsScene.h"
 #include "gallery/PickersScene.h"
@@ -2907,4 +2909,164 @@ TEST_F(Smoke, DrawableSceneShowsTheTexturePreviewBesideTheEditor) {
 
   driver.Key(XK_Escape);
   EXPECT_TRUE(gallery.WaitForReport("drawable result 0")) << "Escape did not close the editor";
+}
+
+// ---- The shared resources dialog in the editor ----------------------------------------------------
+
+namespace {
+
+// Where AAtlas's opaque pixels lie 1:1 in R of the screenshot: the top-left, or nullopt. A few of
+// them pick the candidates; every opaque one must then match, but for a handful (a pixel under the
+// pointer, say).
+std::optional<TPoint> FindPicture(const TScreenshot& AShot, const TRect& R, const TDecodedImage& AAtlas) {
+  std::vector<std::pair<TPoint, uint32_t>> opaque;
+  for (int32_t y = 0; y < AAtlas.Height(); ++y)
+    for (int32_t x = 0; x < AAtlas.Width(); ++x) {
+      const uint8_t* p = AAtlas.Row(y) + x * 4;
+      if (p[3] == 255) opaque.push_back({TPoint(x, y), 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]});
+    }
+  if (opaque.empty()) return std::nullopt;
+  std::vector<std::pair<TPoint, uint32_t>> probes;
+  for (size_t i = 0; i < 16; ++i) probes.push_back(opaque[i * (opaque.size() - 1) / 15]);
+  for (int32_t top = R.Top; top + AAtlas.Height() <= R.Bottom; ++top)
+    for (int32_t left = R.Left; left + AAtlas.Width() <= R.Right; ++left) {
+      bool candidate = true;
+      for (const auto& [at, colour] : probes)
+        if (AShot.Pixel(left + at.X, top + at.Y) != colour) {
+          candidate = false;
+          break;
+        }
+      if (!candidate) continue;
+      size_t differing = 0;
+      for (const auto& [at, colour] : opaque) differing += AShot.Pixel(left + at.X, top + at.Y) != colour ? 1 : 0;
+      if (differing * 100 <= opaque.size()) return TPoint(left, top);
+    }
+  return std::nullopt;
+}
+
+// The viewable windows straight under the root that the window manager does not manage (menus).
+std::set<Window> UnmanagedWindows(Display* ADisplay) {
+  std::set<Window> found;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(ADisplay, DefaultRootWindow(ADisplay), &root, &parent, &children, &count) && children) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(ADisplay, children[i], &attributes) && attributes.override_redirect &&
+          attributes.map_state == IsViewable)
+        found.insert(children[i]);
+    }
+    XFree(children);
+  }
+  return found;
+}
+
+// The rows of R holding ink (a pixel far from the background, the colour most of R has), counted as
+// runs apart by at least 3 bare rows; the outermost 3 pixels (the border) left out.
+int32_t InkRuns(const TScreenshot& AShot, const TRect& R) {
+  std::map<uint32_t, int32_t> counts;
+  for (int32_t y = R.Top; y < R.Bottom; ++y)
+    for (int32_t x = R.Left; x < R.Right; ++x) ++counts[AShot.Pixel(x, y)];
+  uint32_t background = 0;
+  int32_t most = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > most) most = count, background = colour;
+  const auto far = [background](uint32_t A) {
+    int32_t distance = 0;
+    for (int32_t shift : {0, 8, 16})
+      distance += std::abs(static_cast<int32_t>((A >> shift) & 0xFF) - static_cast<int32_t>((background >> shift) & 0xFF));
+    return distance > 200;
+  };
+  // A mnemonic's underline, a pixel or two below its text, belongs to the text's run.
+  int32_t runs = 0, bare = 3;
+  for (int32_t y = R.Top + 3; y < R.Bottom - 3; ++y) {
+    bool ink = false;
+    for (int32_t x = R.Left + 3; x < R.Right - 3 && !ink; ++x) ink = far(AShot.Pixel(x, y));
+    if (ink && bare >= 3) ++runs;
+    bare = ink ? 0 : bare + 1;
+  }
+  return runs;
+}
+
+}  // namespace
+
+// F8 on the template opens the resources dialog; its Texture Map page shows the atlas at its own
+// size over the checkerboard; a right click on the picture opens its menu of four items (Copy,
+// Paste, Load, Save); Cancel closes the dialog, and the title keeps no "*".
+TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAndCancelChangesNothing) {
+  const std::string title = "Tavu for Android v3.20 - Skin Editor - NewProject";
+  fs::create_directories(OutputDir());
+  TKVXSkin skin;
+  skin.LoadFromFile(UTF8ToString((fs::path(EDITOR_PATH).parent_path() / "Data" / "Template.tvsk").string()));
+  const TDecodedImage atlas = skin.Texture()->Image();
+  ASSERT_FALSE(atlas.Empty());
+  const TXftDpi setting(FDisplay, 96);
+  TEditorRun editor;
+  ASSERT_TRUE(editor.Started());
+  TXDriver driver;
+  ASSERT_TRUE(driver.Connected());
+  const Window main = driver.WaitForTitle(title);
+  ASSERT_NE(main, 0u) << "no window titled \"" << title << "\"";
+  ASSERT_TRUE(driver.Activate(main));
+  driver.Key(XK_F8);
+  const Window dialog = driver.WaitForDialog("Resource Repository");
+  ASSERT_NE(dialog, 0u) << "F8 opened no resources dialog";
+  TRect client = driver.ScreenRect(dialog);
+  // A click into the colour list puts the focus on its page; Ctrl+Tab goes to the next one.
+  driver.Click(TPoint(client.Left + 300, client.Top + 200));
+  driver.Key(XK_Tab, TXDriver::kControl);
+  const TRect pages(client.Left + 8, client.Top + 38, client.Right - 8, client.Bottom - 45);
+  TScreenshot shot;
+  std::optional<TPoint> at;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Screenshot("editor-resources-texture");
+    at = FindPicture(shot, pages, atlas);
+    return at.has_value();
+  })) << "the atlas is not on the Texture Map page at its own size";
+  // Through its transparent pixels and beside it, the checkerboard: white and light grey cells.
+  int32_t under = 0, hatched = 0, greyUnder = 0;
+  for (int32_t y = 0; y < atlas.Height(); ++y)
+    for (int32_t x = 0; x < atlas.Width(); ++x)
+      if (atlas.Row(y)[x * 4 + 3] == 0) {
+        ++under;
+        const uint32_t pixel = shot.Pixel(at->X + x, at->Y + y);
+        hatched += pixel == 0xFFFFFFFFu || pixel == 0xFFBFBFBFu ? 1 : 0;
+        greyUnder += pixel == 0xFFBFBFBFu ? 1 : 0;
+      }
+  EXPECT_GT(hatched * 100, under * 99);
+  EXPECT_GT(greyUnder * 4, under);
+  int32_t white = 0, grey = 0;
+  for (int32_t y = at->Y; y < at->Y + 40; ++y)
+    for (int32_t x = at->X + atlas.Width() + 2; x < at->X + atlas.Width() + 42 && x < pages.Right; ++x) {
+      white += shot.Pixel(x, y) == 0xFFFFFFFFu ? 1 : 0;
+      grey += shot.Pixel(x, y) == 0xFFBFBFBFu ? 1 : 0;
+    }
+  EXPECT_GT(white, 400);
+  EXPECT_GT(grey, 400);
+
+  // A right click on the picture: its menu, four rows.
+  const std::set<Window> before = UnmanagedWindows(FDisplay);
+  driver.Click(TPoint(at->X + atlas.Width() / 2, at->Y + atlas.Height() / 2), 3);
+  Window menu = 0;
+  ASSERT_TRUE(driver.WaitUntil([&] {
+    for (Window window : UnmanagedWindows(FDisplay))
+      if (!before.contains(window)) menu = window;
+    return menu != 0;
+  })) << "a right click opened no menu";
+  TRect menuRect;
+  ASSERT_TRUE(WaitFor([&] {
+    menuRect = driver.ScreenRect(menu);
+    shot = Screenshot("editor-resources-menu");
+    return menuRect.Height() > 20 && InkRuns(shot, menuRect) == 4;
+  })) << "the menu shows " << InkRuns(shot, menuRect) << " rows, not Copy, Paste, Load and Save";
+  driver.Key(XK_Escape);
+  ASSERT_TRUE(driver.WaitUntilGone(menu));
+
+  // Cancel: the dialog goes, the project stays unmodified.
+  client = driver.ScreenRect(dialog);
+  driver.Click(TPoint(client.Right - 48, client.Bottom - 23));
+  const bool gone = driver.WaitUntilGone(dialog);
+  Screenshot("editor-resources-cancelled");
+  ASSERT_TRUE(gone) << "Cancel left the dialog open";
+  EXPECT_EQ(driver.Title(main).value_or(""), title);
 }
