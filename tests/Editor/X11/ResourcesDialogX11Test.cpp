@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "Editor/KVX.Designer.Resources.h"
@@ -16,6 +14,7 @@
 #include "Pack/Pack.ImageEditor.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/Graphics/ImageCodecs.h"
+#include "Support/CommandPictures.h"
 #include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.h"
@@ -25,21 +24,6 @@
 #include "Support/SelectionPeer.h"
 
 namespace {
-
-// What a command printed on its standard output.
-TBytes Output(const char* ACommand) {
-  TBytes bytes;
-  if (FILE* pipe = ::popen(ACommand, "r")) {
-    char buffer[4096];
-    while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) bytes.insert(bytes.end(), buffer, buffer + got);
-    if (::pclose(pipe) != 0) bytes.clear();
-  }
-  return bytes;
-}
-
-bool SamePixels(const TDecodedImage& A, const TDecodedImage& B) {
-  return A.Width() == B.Width() && A.Height() == B.Height() && std::memcmp(A.Bits(), B.Bits(), A.ByteCount()) == 0;
-}
 
 // The editor library over the X11 backend, the template project, and its resources dialog shown
 // on the Texture Map page.
@@ -114,7 +98,7 @@ TEST_F(ResourcesDialogOnX11, TheAtlasCopiesAsPngAndAPngFromAnotherProgramPastesI
   EXPECT_TRUE(SamePixels(copied, atlas));
   EXPECT_FALSE(FDialog->Modified());
 
-  const TBytes written = Output("convert -size 31x9 gradient:green-yellow -alpha set -channel A -evaluate set 70% PNG32:-");
+  const TBytes written = CommandOutput("convert -size 31x9 gradient:green-yellow -alpha set -channel A -evaluate set 70% PNG32:-");
   ASSERT_FALSE(written.empty()) << "ImageMagick wrote no PNG";
   const TDecodedImage expected = DecodePNG(written, TAlphaRepresentation::Straight);
   TPeer owner;

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "Pack/Pack.ImageEditor.h"
 #include "Platform/Graphics/ImageCodecs.h"
+#include "Support/CommandPictures.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ZRL/UI/X11/UIOnDisplayFixture.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
@@ -18,21 +17,6 @@
 #include "Support/SelectionPeer.h"
 
 namespace {
-
-// What a command printed on its standard output.
-TBytes Output(const char* ACommand) {
-  TBytes bytes;
-  if (FILE* pipe = ::popen(ACommand, "r")) {
-    char buffer[4096];
-    while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) bytes.insert(bytes.end(), buffer, buffer + got);
-    if (::pclose(pipe) != 0) bytes.clear();
-  }
-  return bytes;
-}
-
-bool SamePixels(const TDecodedImage& A, const TDecodedImage& B) {
-  return A.Width() == B.Width() && A.Height() == B.Height() && std::memcmp(A.Bits(), B.Bits(), A.ByteCount()) == 0;
-}
 
 class ImageEditorOnDisplay : public ProgramOnDisplayFixture {
  protected:
@@ -56,7 +40,7 @@ class ImageEditorOnDisplay : public ProgramOnDisplayFixture {
 };
 
 TEST_F(ImageEditorOnDisplay, APngFromAnotherProgramPastesInAndCopiesBackAsPng) {
-  const TBytes written = Output("convert -size 23x17 gradient:red-blue -alpha set -channel A -evaluate set 60% PNG32:-");
+  const TBytes written = CommandOutput("convert -size 23x17 gradient:red-blue -alpha set -channel A -evaluate set 60% PNG32:-");
   ASSERT_FALSE(written.empty()) << "ImageMagick wrote no PNG";
   const TDecodedImage expected = DecodePNG(written, TAlphaRepresentation::Straight);
 
