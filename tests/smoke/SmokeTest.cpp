@@ -195,6 +195,65 @@ class Smoke : public testing::Test {
     return pixel;
   }
 
+  // A rectangle given in screen coordinates as the window under its top-left corner holds it on the
+  // server now (0xFFRRGGBB; empty when it cannot be read). The window's pixels, not the screen's:
+  // under a window manager whose frames have another depth than our windows (metacity's have 32
+  // bits), the server copies our windows onto the screen itself, and at times it leaves the screen
+  // behind for good (a drop mark presented and held by the window, and never on the screen).
+  TScreenshot ServerArea(const TRect& R) {
+    const Window root = DefaultRootWindow(FDisplay);
+    Window window = root;
+    int32_t x = R.Left, y = R.Top;
+    // Down to the deepest window at the corner, and the corner in its coordinates.
+    for (Window child = root; child != 0;) {
+      window = child;
+      int inX = 0, inY = 0;
+      if (!XTranslateCoordinates(FDisplay, root, window, R.Left, R.Top, &inX, &inY, &child)) return {};
+      x = inX;
+      y = inY;
+    }
+    XWindowAttributes attributes;
+    if (R.IsEmpty() || !XGetWindowAttributes(FDisplay, window, &attributes) || x < 0 || y < 0 ||
+        x + R.Width() > attributes.width || y + R.Height() > attributes.height)
+      return {};
+    XImage* image = XGetImage(FDisplay, window, x, y, static_cast<unsigned>(R.Width()),
+                              static_cast<unsigned>(R.Height()), AllPlanes, ZPixmap);
+    if (!image) return {};
+    TScreenshot area{R.Width(), R.Height(), {}};
+    for (int32_t row = 0; row < R.Height(); ++row)
+      for (int32_t column = 0; column < R.Width(); ++column)
+        area.Pixels.push_back(0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu));
+    XDestroyImage(image);
+    return area;
+  }
+
+  // Waits (up to 60 s, as WaitFor) until the rectangle (screen coordinates) holds one colour other
+  // than ANot in its window on the server; that colour goes to AColour.
+  testing::AssertionResult WaitForServerFill(const TRect& R, uint32_t ANot, uint32_t& AColour) {
+    TScreenshot area;
+    const auto filled = [&] {
+      area = ServerArea(R);
+      if (area.Pixels.empty() || area.Pixels.front() == ANot) return false;
+      return std::all_of(area.Pixels.begin(), area.Pixels.end(), [&](uint32_t P) { return P == area.Pixels.front(); });
+    };
+    if (WaitFor(filled)) {
+      AColour = area.Pixels.front();
+      return testing::AssertionSuccess();
+    }
+    if (area.Pixels.empty()) return testing::AssertionFailure() << "the area could not be read from its window";
+    // Where it differs from its first pixel, or that the first is the colour it must not be.
+    std::ostringstream held;
+    held << std::hex << std::uppercase;
+    const auto other = std::find_if(area.Pixels.begin(), area.Pixels.end(), [&](uint32_t P) { return P != area.Pixels.front(); });
+    if (area.Pixels.front() == ANot)
+      held << "it holds " << ANot << " at its top-left";
+    else
+      held << "(" << std::dec << R.Left + (other - area.Pixels.begin()) % R.Width() << ","
+           << R.Top + (other - area.Pixels.begin()) / R.Width() << std::hex << ") is " << *other << ", not "
+           << area.Pixels.front();
+    return testing::AssertionFailure() << held.str();
+  }
+
   // The whole screen through xwd, also written as <name>.png beside the test's output.
   TScreenshot Screenshot(const std::string& AName) {
     const fs::path xwd = OutputDir() / (AName + ".xwd");
@@ -2253,18 +2312,15 @@ TEST_F(Smoke, TreeListEditingSceneEditsACellInPlaceAndDragsItsRowTwoRowsDownInBo
     std::string word;
     TRect mark;
     words >> word >> word >> word >> word >> mark.Left >> mark.Top >> mark.Right >> mark.Bottom;
-    // The gallery reports the mark as the list places it; its paint reaches the server after.
-    const int32_t barY = (mark.Top + mark.Bottom) / 2;
-    EXPECT_TRUE(WaitFor([&] {
-      return ServerPixel(TPoint(mark.Left + 2, barY)) != colours[i] && ServerPixel(TPoint(mark.Right - 3, barY)) != colours[i];
-    })) << "no bar reached the screen";
-    const TScreenshot dragging = Screenshot("treelistediting-drag-" + index);
+    // The whole bar, in one colour other than the rows' (a pixel or two could be the grid line
+    // between the rows, which the bar covers): the gallery reports the mark as the list places it,
+    // and its paint reaches the server after.
     EXPECT_LE(std::abs((mark.Top + mark.Bottom) / 2 - row(DropRow).Bottom), 2) << "the mark is not between the rows";
     EXPECT_GE(mark.Height(), 3 * dpi / 96);
-    const uint32_t bar = dragging.Pixel(mark.Left + 2, (mark.Top + mark.Bottom) / 2);
-    EXPECT_NE(bar, colours[i]) << "no bar drawn";
-    EXPECT_EQ(NotFilled(dragging, TRect(mark.Left + 2, mark.Top, mark.Right - 2, mark.Bottom), bar), "")
-        << "the bar is not one colour across";
+    uint32_t bar = 0;
+    EXPECT_TRUE(WaitForServerFill(TRect(mark.Left + 2, mark.Top, mark.Right - 2, mark.Bottom), colours[i], bar))
+        << "no bar one colour across, unlike the rows";
+    const TScreenshot dragging = Screenshot("treelistediting-drag-" + index);
     // The edited text in its cell, where the row still is.
     const int32_t edited = InkColumns(dragging, tagText(EditedRow), ground(dragging, EditedRow));
     EXPECT_GT(edited, 0) << "the edited cell shows nothing";
