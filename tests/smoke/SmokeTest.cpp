@@ -201,6 +201,17 @@ class Smoke : public testing::Test {
   // bits), the server copies our windows onto the screen itself, and at times it leaves the screen
   // behind for good (a drop mark presented and held by the window, and never on the screen).
   TScreenshot ServerArea(const TRect& R) {
+    // A window that goes meanwhile (a hint's) makes an error, which must not end the test.
+    static bool failed = false;
+    failed = false;
+    const auto former = XSetErrorHandler([](Display*, XErrorEvent*) {
+      failed = true;
+      return 0;
+    });
+    const TScopeExit restore([&] {
+      XSync(FDisplay, Xlib::FalseValue);
+      XSetErrorHandler(former);
+    });
     const Window root = DefaultRootWindow(FDisplay);
     Window window = root;
     int32_t x = R.Left, y = R.Top;
@@ -218,7 +229,10 @@ class Smoke : public testing::Test {
       return {};
     XImage* image = XGetImage(FDisplay, window, x, y, static_cast<unsigned>(R.Width()),
                               static_cast<unsigned>(R.Height()), AllPlanes, ZPixmap);
-    if (!image) return {};
+    if (!image || failed) {
+      if (image) XDestroyImage(image);
+      return {};
+    }
     TScreenshot area{R.Width(), R.Height(), {}};
     for (int32_t row = 0; row < R.Height(); ++row)
       for (int32_t column = 0; column < R.Width(); ++column)
