@@ -516,8 +516,9 @@ void TZRLSkinImage::LoadFromBits(const TRGBQuad* ABits, int32_t AWidth, int32_t 
 void TZRLSkinImage::LoadFromBitmap(TBitmap* ABitmap) {
   CreateHandle(ABitmap->Width(), ABitmap->Height());
   if (FBits) {
-    const std::vector<TRGBQuad> pixels = ReadBitmapPixels(ABitmap->Handle(), FWidth, FHeight);
-    std::copy_n(pixels.data(), std::min<size_t>(pixels.size(), FBitCount), FBits);
+    // Straight into the bits: a picture at the size limit is 256 MB a copy.
+    BITMAPINFO info = TopDownBitmapInfo(FWidth, FHeight);
+    GetDIBits(nullptr, ABitmap->Handle(), 0, static_cast<uint32_t>(FHeight), FBits, &info, DIB_RGB_COLORS);
     switch (ABitmap->PixelFormat()) {
       case pf1bit:
       case pf4bit:
@@ -1214,6 +1215,9 @@ void TZRLSkinImage::Import(TStream* AStream) {
   TOwned<TZRLImage> image = MakeOwned<TZRLImage>();
   image->LoadFromStream(AStream);
   TOwned<TZRLBitmap> bitmap = image->ToBitmap(afIgnored);
+  // A picture may be as large as 64 million pixels from a few bytes of file: only two copies of it
+  // are held at once.
+  image.Free();
   LoadFromBitmap(bitmap.get());
 }
 

@@ -235,6 +235,23 @@ TEST(SkinImageStream, OtherContentIsImportedAsAPictureFile) {
   EXPECT_EQ((std::vector<TRGBQuad>{Px(0, 0, 128, 128), Px(0, 255, 0, 255), Px(0, 0, 0, 0)}), PixelsOf(*image));
 }
 
+TEST(SkinImageStream, AFewBytesOfGifClaimingABigScreenImportWhole) {
+  // 35 bytes: a 1024 x 512 screen, one 1 x 1 frame in its corner. The import copies the decoded
+  // picture into the image without keeping more copies of it than it needs.
+  const TBytesList gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x04, 0x00, 0x02, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                          ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x4C, 0x01, 0x00, ';'};
+  TOwned<TZRLSkinImage> image = MakeOwned<TZRLSkinImage>();
+  Load(*image, gif);
+  ASSERT_EQ(1024, image->Width());
+  ASSERT_EQ(512, image->Height());
+
+  TOwned<TZRLImage> picture = MakeOwned<TZRLImage>();
+  TReadOnlyMemoryStream stream(gif.data(), static_cast<int64_t>(gif.size()));
+  picture->LoadFromStream(&stream);
+  TOwned<TZRLBitmap> bitmap = picture->ToBitmap(afIgnored);
+  EXPECT_EQ(ReadBitmapPixels(bitmap->Handle(), 1024, 512), PixelsOf(*image));
+}
+
 // The legacy layout: the 12-byte header, the 58-byte header, the pixels, one byte per frame in the
 // second version, then the content offsets.
 struct TLegacy {
