@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Platform/Graphics/Text.h"
 #include "Platform/System/Guards.h"
@@ -233,6 +234,11 @@ void TKVXSkinnedLabel::DrawShadow(TGpGraphics* ACanvas, const TRect& ATextRect) 
 }
 
 void TKVXSkinnedLabel::LoadProperties(TKVXSkinFiler* AFiler, const TZRLXMLNode* ANode) {
+  // The stored size stands as it was saved: the setters below measure nothing while the label
+  // loads, or a wrapped label would change its width on every load. A label sized by its text
+  // whose file holds no size is measured once, at the end.
+  bool autoSize = std::exchange(FAutoSize, false);
+  TScopeExit restore([&] { FAutoSize = autoSize; });
   inherited::LoadProperties(AFiler, ANode);
   const TZRLXMLAttributes* attributes = ANode->Attributes();
   if (HasOption(AFiler, TKVXStoringOption::Fonts)) {
@@ -247,7 +253,7 @@ void TKVXSkinnedLabel::LoadProperties(TKVXSkinFiler* AFiler, const TZRLXMLNode* 
     SetTextAlign(EnumAttribute(attributes, "text_align", TKVXTextHorzAlignment::Left, TKVXTextHorzAlignment::Right));
     FTextPlacement.Padding()->SetValue(SkinStrToRect(attributes->GetValue("text_padding")));
     // Stored as they are, without notifications.
-    FAutoSize = attributes->GetValueAsBoolean("autosize", false);
+    autoSize = attributes->GetValueAsBoolean("autosize", false);
     FText = attributes->GetValue("text");
     SetTextVisible(attributes->GetValueAsBoolean("text_visible", true));
     if (attributes->GetValueAsBoolean("wordwrap", false))
@@ -292,6 +298,7 @@ void TKVXSkinnedLabel::LoadProperties(TKVXSkinFiler* AFiler, const TZRLXMLNode* 
     SetGlyphAlignVert(
         EnumAttribute(attributes, "glyph_align_vert", TKVXTextVertAlignment::Center, TKVXTextVertAlignment::Bottom));
   }
+  if (autoSize && PlaceInfo()->Size()->Value() == TSize()) PlaceInfo()->Size()->SetValue(MeasureSize());
 }
 
 void TKVXSkinnedLabel::SaveProperties(TKVXSkinFiler* AFiler, TZRLXMLNode* ANode) {

@@ -248,6 +248,22 @@ TEST(TextViews, AutoSizeFollowsTextFontPaddingAndShadow) {
   EXPECT_EQ(label->PlaceInfo()->Size()->Value(), TSize(4, 6));
 }
 
+TEST(TextViews, AnAutoSizedLabelKeepsItsStoredSizeWhenLoaded) {
+  // Measured on load, a wrapped label changed its width with every load and save.
+  TFixedTextMeasurer measurer;
+  TOwned<TKVXSkin> skin = NewTestSkin();
+  TOwned<TKVXSkinnedLabel> stored = Loaded<TKVXSkinnedLabel>(
+      skin.get(), "<SkinnedLabel placement_size=\"7 9\" text=\"ab cd\" text_size=\"10\" typeface=\"1\" "
+                  "text_padding=\"1 1 1 1\" text_align_vert=\"2\" wordwrap=\"1\" autosize=\"1\"/>");
+  EXPECT_EQ(stored->PlaceInfo()->Size()->Value(), TSize(7, 9));
+  EXPECT_TRUE(stored->AutoSize());
+  // Without a stored size it is measured once everything has loaded.
+  TOwned<TKVXSkinnedLabel> unsized = Loaded<TKVXSkinnedLabel>(
+      skin.get(), "<SkinnedLabel text=\"ab cd\" text_size=\"10\" typeface=\"1\" autosize=\"1\"/>");
+  EXPECT_EQ(unsized->PlaceInfo()->Size()->Value(), unsized->MeasureSize());
+  EXPECT_NE(unsized->PlaceInfo()->Size()->Value(), TSize());
+}
+
 TEST(TextViews, LabelTextLiesInsideItsPaddedRectangle) {
   const TRect bounds(10, 10, 290, 110);
   const TRect padding(30, 20, 40, 15);
