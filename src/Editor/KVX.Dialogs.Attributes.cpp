@@ -46,8 +46,7 @@ void TfrmThemeAttributes::AfterCreate() {
   SetCaption(u"Theme Attributes");
   SetBorderStyle(bsDialog);
   SetPosition(poOwnerFormCenter);
-  SetClientWidth(276);
-  SetClientHeight(320);
+  KVXDialogSize(this, 276, 320);
   TZRLGroupBox* name = KVXDialogControl<TZRLGroupBox>(this, TRect(8, 8, 268, 58), u"GB0");
   FName = KVXDialogControl<TZRLEdit>(name, TRect(10, 22, 250, 44), u"edName");
   FName->OnChange = MethodOf<&TfrmThemeAttributes::EditChanged>(this);
@@ -162,10 +161,7 @@ void TfrmSkinAttributes::AfterCreate() {
   SetCaption(u"Skin Attributes");
   SetBorderStyle(bsDialog);
   SetPosition(poMainFormCenter);
-  SetClientWidth(460);
-  SetClientHeight(520);
-  Constraints()->SetMinWidth(420);
-  Constraints()->SetMinHeight(480);
+  KVXDialogSize(this, 460, 520, 420, 480);
   const auto label = [this](int32_t ATop, std::u16string_view AName, std::u16string_view ACaption) {
     TZRLLabel* made = KVXDialogControl<TZRLLabel>(this, TRect(12, ATop + 3, 100, ATop + 21), AName);
     made->SetCaption(UnicodeString(ACaption));

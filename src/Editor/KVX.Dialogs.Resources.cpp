@@ -126,10 +126,7 @@ void TfrmResourceRepository::AfterCreate() {
   SetPosition(poMainFormCenter);
   // The smallest size the window may take, and the size it opens with: its controls are laid out
   // for it and follow its edges as it grows.
-  Constraints()->SetMinWidth(640);
-  Constraints()->SetMinHeight(500);
-  SetClientWidth(640);
-  SetClientHeight(500);
+  KVXDialogSize(this, 640, 500, 640, 500);
   TdmResources* resources = KVXFindResources();
   TCustomImageList* images = resources ? resources->ImageList(isImages, 96, false) : nullptr;
 

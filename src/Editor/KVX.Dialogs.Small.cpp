@@ -68,10 +68,7 @@ void TfrmChangeParent::AfterCreate() {
   SetCaption(u"Change Parent");
   SetBorderStyle(bsDialog);
   SetPosition(poMainFormCenter);
-  SetClientWidth(354);
-  SetClientHeight(411);
-  Constraints()->SetMinWidth(360);
-  Constraints()->SetMinHeight(440);
+  KVXDialogSize(this, 354, 411, 360, 440);
   FContainers = KVXDialogControl<TZRLTreeList>(this, TRect(8, 8, 346, 369), u"tlContainers");
   FContainers->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
   FContainers->Columns()->Add(u"");
@@ -134,8 +131,7 @@ void TfrmCopySpecial::AfterCreate() {
   SetCaption(u"Copy Special");
   SetBorderStyle(bsToolWindow);
   SetPosition(poMainFormCenter);
-  SetClientWidth(313);
-  SetClientHeight(177);
+  KVXDialogSize(this, 313, 177);
   const auto box = [this](int32_t ARow, std::u16string_view AName, std::u16string_view ACaption) {
     TZRLCheckBox* made = KVXDialogControl<TZRLCheckBox>(this, TRect(12, 10 + ARow * 24, 300, 30 + ARow * 24), AName);
     made->SetCaption(UnicodeString(ACaption));
@@ -183,8 +179,7 @@ void TfrmUpgradeNotes::AfterCreate() {
   SetCaption(u"Upgrade Notes");
   SetBorderStyle(bsSingle);
   SetPosition(poMainFormCenter);
-  SetClientWidth(502);
-  SetClientHeight(237);
+  KVXDialogSize(this, 502, 237);
   FLog = KVXDialogControl<TZRLMemo>(this, TRect(8, 8, 494, 195), u"meLog");
   FLog->SetReadOnly(true);
   FLog->SetScrollBars(ssVertical);
@@ -230,8 +225,7 @@ void TfrmAbout::AfterCreate() {
   SetCaption(u"About");
   SetBorderStyle(bsDialog);
   SetPosition(poMainFormCenter);
-  SetClientWidth(389);
-  SetClientHeight(141);
+  KVXDialogSize(this, 389, 141);
   FLogo = MakeOwned<TZRLSkinImage>();
   FLogo->LoadFromResource(HInstance(), u"ABOUT_LOGO", RT_RCDATA);
   FInfo = KVXDialogControl<TZRLFormattedLabel>(this, TRect(88, 16, 380, 100), u"lbInfo");

@@ -3060,9 +3060,9 @@ int32_t InkRuns(const TScreenshot& AShot, const TRect& R) {
 
 }  // namespace
 
-// F8 on the template opens the resources dialog; its Texture Map page shows the atlas at its own
-// size over the checkerboard; a right click on the picture opens its menu of four items (Copy,
-// Paste, Load, Save); Cancel closes the dialog, and the title keeps no "*".
+// At 96 and at 144 DPI: F8 on the template opens the resources dialog; its Texture Map page shows
+// the atlas at its own size over the checkerboard; a right click on the picture opens its menu of
+// four items (Copy, Paste, Load, Save); Cancel closes the dialog, and the title keeps no "*".
 TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAndCancelChangesNothing) {
   const std::string title = "Tavu for Android v3.20 - Skin Editor - NewProject";
   fs::create_directories(OutputDir());
@@ -3070,73 +3070,79 @@ TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAn
   skin.LoadFromFile(UTF8ToString((fs::path(EDITOR_PATH).parent_path() / "Data" / "Template.tvsk").string()));
   const TDecodedImage atlas = skin.Texture()->Image();
   ASSERT_FALSE(atlas.Empty());
-  const TXftDpi setting(FDisplay, 96);
-  TEditorRun editor;
-  ASSERT_TRUE(editor.Started());
-  TXDriver driver;
-  ASSERT_TRUE(driver.Connected());
-  const Window main = driver.WaitForTitle(title);
-  ASSERT_NE(main, 0u) << "no window titled \"" << title << "\"";
-  ASSERT_TRUE(driver.Activate(main));
-  driver.Key(XK_F8);
-  const Window dialog = driver.WaitForDialog("Resource Repository");
-  ASSERT_NE(dialog, 0u) << "F8 opened no resources dialog";
-  TRect client = driver.ScreenRect(dialog);
-  // A click into the colour list puts the focus on its page; Ctrl+Tab goes to the next one.
-  driver.Click(TPoint(client.Left + 300, client.Top + 200));
-  driver.Key(XK_Tab, TXDriver::kControl);
-  const TRect pages(client.Left + 8, client.Top + 38, client.Right - 8, client.Bottom - 45);
-  TScreenshot shot;
-  std::optional<TPoint> at;
-  ASSERT_TRUE(WaitFor([&] {
-    shot = Screenshot("editor-resources-texture");
-    at = FindPicture(shot, pages, atlas);
-    return at.has_value();
-  })) << "the atlas is not on the Texture Map page at its own size";
-  // Through its transparent pixels and beside it, the checkerboard: white and light grey cells.
-  int32_t under = 0, hatched = 0, greyUnder = 0;
-  for (int32_t y = 0; y < atlas.Height(); ++y)
-    for (int32_t x = 0; x < atlas.Width(); ++x)
-      if (atlas.Row(y)[x * 4 + 3] == 0) {
-        ++under;
-        const uint32_t pixel = shot.Pixel(at->X + x, at->Y + y);
-        hatched += pixel == 0xFFFFFFFFu || pixel == 0xFFBFBFBFu ? 1 : 0;
-        greyUnder += pixel == 0xFFBFBFBFu ? 1 : 0;
+  for (const int32_t dpi : {96, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    const auto scaled = [dpi](int32_t AValue) { return AValue * dpi / 96; };
+    const std::string suffix = "-" + std::to_string(dpi);
+    const TXftDpi setting(FDisplay, dpi);
+    TEditorRun editor;
+    ASSERT_TRUE(editor.Started());
+    TXDriver driver;
+    ASSERT_TRUE(driver.Connected());
+    const Window main = driver.WaitForTitle(title);
+    ASSERT_NE(main, 0u) << "no window titled \"" << title << "\"";
+    ASSERT_TRUE(driver.Activate(main));
+    driver.Key(XK_F8);
+    const Window dialog = driver.WaitForDialog("Resource Repository");
+    ASSERT_NE(dialog, 0u) << "F8 opened no resources dialog";
+    TRect client = driver.ScreenRect(dialog);
+    // A click into the colour list puts the focus on its page; Ctrl+Tab goes to the next one.
+    driver.Click(TPoint(client.Left + scaled(300), client.Top + scaled(200)));
+    driver.Key(XK_Tab, TXDriver::kControl);
+    const TRect pages(client.Left + scaled(8), client.Top + scaled(38), client.Right - scaled(8),
+                      client.Bottom - scaled(45));
+    TScreenshot shot;
+    std::optional<TPoint> at;
+    ASSERT_TRUE(WaitFor([&] {
+      shot = Screenshot("editor-resources-texture" + suffix);
+      at = FindPicture(shot, pages, atlas);
+      return at.has_value();
+    })) << "the atlas is not on the Texture Map page at its own size";
+    // Through its transparent pixels and beside it, the checkerboard: white and light grey cells.
+    int32_t under = 0, hatched = 0, greyUnder = 0;
+    for (int32_t y = 0; y < atlas.Height(); ++y)
+      for (int32_t x = 0; x < atlas.Width(); ++x)
+        if (atlas.Row(y)[x * 4 + 3] == 0) {
+          ++under;
+          const uint32_t pixel = shot.Pixel(at->X + x, at->Y + y);
+          hatched += pixel == 0xFFFFFFFFu || pixel == 0xFFBFBFBFu ? 1 : 0;
+          greyUnder += pixel == 0xFFBFBFBFu ? 1 : 0;
+        }
+    EXPECT_GT(hatched * 100, under * 99);
+    EXPECT_GT(greyUnder * 4, under);
+    int32_t white = 0, grey = 0;
+    for (int32_t y = at->Y; y < at->Y + 40; ++y)
+      for (int32_t x = at->X + atlas.Width() + 2; x < at->X + atlas.Width() + 42 && x < pages.Right; ++x) {
+        white += shot.Pixel(x, y) == 0xFFFFFFFFu ? 1 : 0;
+        grey += shot.Pixel(x, y) == 0xFFBFBFBFu ? 1 : 0;
       }
-  EXPECT_GT(hatched * 100, under * 99);
-  EXPECT_GT(greyUnder * 4, under);
-  int32_t white = 0, grey = 0;
-  for (int32_t y = at->Y; y < at->Y + 40; ++y)
-    for (int32_t x = at->X + atlas.Width() + 2; x < at->X + atlas.Width() + 42 && x < pages.Right; ++x) {
-      white += shot.Pixel(x, y) == 0xFFFFFFFFu ? 1 : 0;
-      grey += shot.Pixel(x, y) == 0xFFBFBFBFu ? 1 : 0;
-    }
-  EXPECT_GT(white, 400);
-  EXPECT_GT(grey, 400);
+    EXPECT_GT(white, 400);
+    EXPECT_GT(grey, 400);
 
-  // A right click on the picture: its menu, four rows.
-  const std::set<Window> before = UnmanagedWindows(FDisplay);
-  driver.Click(TPoint(at->X + atlas.Width() / 2, at->Y + atlas.Height() / 2), 3);
-  Window menu = 0;
-  ASSERT_TRUE(driver.WaitUntil([&] {
-    for (Window window : UnmanagedWindows(FDisplay))
-      if (!before.contains(window)) menu = window;
-    return menu != 0;
-  })) << "a right click opened no menu";
-  TRect menuRect;
-  ASSERT_TRUE(WaitFor([&] {
-    menuRect = driver.ScreenRect(menu);
-    shot = Screenshot("editor-resources-menu");
-    return menuRect.Height() > 20 && InkRuns(shot, menuRect) == 4;
-  })) << "the menu shows " << InkRuns(shot, menuRect) << " rows, not Copy, Paste, Load and Save";
-  driver.Key(XK_Escape);
-  ASSERT_TRUE(driver.WaitUntilGone(menu));
+    // A right click on the picture: its menu, four rows.
+    const std::set<Window> before = UnmanagedWindows(FDisplay);
+    driver.Click(TPoint(at->X + atlas.Width() / 2, at->Y + atlas.Height() / 2), 3);
+    Window menu = 0;
+    ASSERT_TRUE(driver.WaitUntil([&] {
+      for (Window window : UnmanagedWindows(FDisplay))
+        if (!before.contains(window)) menu = window;
+      return menu != 0;
+    })) << "a right click opened no menu";
+    TRect menuRect;
+    ASSERT_TRUE(WaitFor([&] {
+      menuRect = driver.ScreenRect(menu);
+      shot = Screenshot("editor-resources-menu" + suffix);
+      return menuRect.Height() > scaled(20) && InkRuns(shot, menuRect) == 4;
+    })) << "the menu shows " << InkRuns(shot, menuRect) << " rows, not Copy, Paste, Load and Save";
+    driver.Key(XK_Escape);
+    ASSERT_TRUE(driver.WaitUntilGone(menu));
 
-  // Cancel: the dialog goes, the project stays unmodified.
-  client = driver.ScreenRect(dialog);
-  driver.Click(TPoint(client.Right - 48, client.Bottom - 23));
-  const bool gone = driver.WaitUntilGone(dialog);
-  Screenshot("editor-resources-cancelled");
-  ASSERT_TRUE(gone) << "Cancel left the dialog open";
-  EXPECT_EQ(driver.Title(main).value_or(""), title);
+    // Cancel: the dialog goes, the project stays unmodified.
+    client = driver.ScreenRect(dialog);
+    driver.Click(TPoint(client.Right - scaled(48), client.Bottom - scaled(23)));
+    const bool gone = driver.WaitUntilGone(dialog);
+    Screenshot("editor-resources-cancelled" + suffix);
+    ASSERT_TRUE(gone) << "Cancel left the dialog open";
+    EXPECT_EQ(driver.Title(main).value_or(""), title);
+  }
 }
