@@ -6,6 +6,7 @@
 #include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.Resources.h"
 #include "Editor/KVX.Dialogs.Attributes.h"
+#include "Editor/KVX.Dialogs.ColorPicker.h"
 #include "Editor/KVX.Dialogs.Controls.h"
 #include "Pack/Pack.ImageEditor.h"
 #include "Platform/Classes/Streams.h"
@@ -26,7 +27,6 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ScrollBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.h"
-#include "ZRL/UI/Controls/ZRL.UI.Dialogs.ColorPicker.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.Controls.Labels.h"
@@ -74,16 +74,6 @@ UnicodeString ThemeItemText(const TKVXSkinTheme* ATheme) {
     case ttNightMode: return ATheme->Name + u" (default - night)";
     default: return ATheme->IsDefault ? ATheme->Name + u" (base)" : ATheme->Name;
   }
-}
-
-// Until the shared colours dialog is wired in: the library's colour dialog on the colour resolved,
-// which then becomes a plain colour.
-bool PlainColorEditor(HWND AOwner, TKVXSkinProject* /*AProject*/, TKVXSkinColor* AColor,
-                      TKVXSkinColorPalette* /*APalette*/, const UnicodeString& ACaption) {
-  TAlphaColor color = AColor->AsColor();
-  if (!TZRLColorPickerDialog::Execute(color, AOwner, ACaption)) return false;
-  AColor->SetValue(Variant(static_cast<uint32_t>(color)));
-  return true;
 }
 
 TKVXSharedColorEditor& ColorEditorSlot() {
@@ -285,7 +275,8 @@ void TfrmResourceRepository::Localize() {
 // ---- Execute -------------------------------------------------------------------------------------
 
 const TKVXSharedColorEditor& TfrmResourceRepository::ColorEditor() {
-  static const TKVXSharedColorEditor kDefault = PlainColorEditor;
+  // The shared colours dialog: a colour added in it to a working palette goes into that palette.
+  static const TKVXSharedColorEditor kDefault = TfrmColorPicker::Execute;
   return ColorEditorSlot() ? ColorEditorSlot() : kDefault;
 }
 

@@ -15,6 +15,7 @@
 
 #include "DialogFixture.h"
 #include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Dialogs.ColorPicker.h"
 #include "Editor/KVX.Dialogs.Resources.h"
 #include "Pack/Pack.ImageEditor.h"
 #include "Platform/Controls/Actions.h"
@@ -253,6 +254,43 @@ TEST_F(ResourcesDialog, AColourAddedInTheColourEditorIsRecordedOnceOnApply) {
   History()->Undo(1);
   EXPECT_FALSE(Skin()->Colors()->ContainsKey(u"colors.new"));
   EXPECT_EQ(ColorOf(Skin()->Colors(), u"test.base"), kRed);
+}
+
+// The shared colours dialog itself, as the program opens it: a colour added in it lands in the
+// working palette only; Cancel leaves no trace, and undoing every step reaches nothing freed.
+TEST_F(ResourcesDialog, TheSharedColoursDialogAddsToTheWorkingPaletteOnly) {
+  TfrmResourceRepository::SetColorEditor({});
+  TfrmResourceRepository* dialog = nullptr;
+  bool pickerShown = false, added = false;
+  OnIdleSteps({[&] {
+                 dialog = Active<TfrmResourceRepository>();
+                 Focus(dialog, u"test.base");
+                 dialog->acEdit()->Execute();
+               },
+               [&] {
+                 TfrmColorPicker* picker = Active<TfrmColorPicker>();
+                 pickerShown = picker != nullptr;
+                 if (picker) picker->AddSharedColor();
+               },
+               [&] {
+                 auto* query = Active<TZRLInputQueryDialog>();
+                 ASSERT_NE(query, nullptr);
+                 Cast<TZRLEdit>(query->Editors(0))->SetText(u"test.added");
+                 query->ButtonOK()->Click();
+               },
+               [&] {
+                 if (TfrmColorPicker* picker = Active<TfrmColorPicker>()) picker->btnOk()->Click();
+               },
+               [&] {
+                 added = dialog->ColorPalette()->ContainsKey(u"test.added") && dialog->ColorNode(u"test.added");
+                 dialog->btnCancel()->Click();
+               }});
+  EXPECT_FALSE(TfrmResourceRepository::ExecuteInAction(FProject.get(), {}));
+  EXPECT_TRUE(pickerShown);
+  EXPECT_TRUE(added);
+  EXPECT_FALSE(Skin()->Colors()->ContainsKey(u"test.added"));
+  EXPECT_EQ(History()->UndoActionCount(), 0);
+  EXPECT_EQ(History()->CurrentAction(), nullptr);
 }
 
 TEST_F(ResourcesDialog, AddAndRemoveColours) {
