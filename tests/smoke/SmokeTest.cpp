@@ -3093,8 +3093,17 @@ TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAn
                       client.Bottom - scaled(45));
     TScreenshot shot;
     std::optional<TPoint> at;
+    // A capture taken while windows come and go may fail: the wait takes the next one.
+    const auto shoot = [&](const std::string& AName) {
+      try {
+        shot = Screenshot(AName + suffix);
+        return true;
+      } catch (const std::runtime_error&) {
+        return false;
+      }
+    };
     ASSERT_TRUE(WaitFor([&] {
-      shot = Screenshot("editor-resources-texture" + suffix);
+      if (!shoot("editor-resources-texture")) return false;
       at = FindPicture(shot, pages, atlas);
       return at.has_value();
     })) << "the atlas is not on the Texture Map page at its own size";
@@ -3131,8 +3140,7 @@ TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAn
     TRect menuRect;
     ASSERT_TRUE(WaitFor([&] {
       menuRect = driver.ScreenRect(menu);
-      shot = Screenshot("editor-resources-menu" + suffix);
-      return menuRect.Height() > scaled(20) && InkRuns(shot, menuRect) == 4;
+      return shoot("editor-resources-menu") && menuRect.Height() > scaled(20) && InkRuns(shot, menuRect) == 4;
     })) << "the menu shows " << InkRuns(shot, menuRect) << " rows, not Copy, Paste, Load and Save";
     driver.Key(XK_Escape);
     ASSERT_TRUE(driver.WaitUntilGone(menu));
@@ -3140,9 +3148,7 @@ TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAn
     // Cancel: the dialog goes, the project stays unmodified.
     client = driver.ScreenRect(dialog);
     driver.Click(TPoint(client.Right - scaled(48), client.Bottom - scaled(23)));
-    const bool gone = driver.WaitUntilGone(dialog);
-    Screenshot("editor-resources-cancelled" + suffix);
-    ASSERT_TRUE(gone) << "Cancel left the dialog open";
+    ASSERT_TRUE(driver.WaitUntilGone(dialog)) << "Cancel left the dialog open";
     EXPECT_EQ(driver.Title(main).value_or(""), title);
   }
 }
