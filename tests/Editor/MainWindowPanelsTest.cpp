@@ -143,8 +143,12 @@ TEST_F(MainWindowPanels, TwoStepsDoneAndOneUndoneAsRows) {
   // focus keeps its place among the rebuilt rows.
   HistoryList()->SetFocus();
   HistoryList()->SetFocusedNode(Row(3));
-  uint16_t key = VK_RETURN;
-  HistoryList()->OnKeyUp(HistoryList(), key, {});
+  Pump();
+  FBackend->KeyDown(VK_RETURN);
+  Pump();
+  EXPECT_EQ(History()->UndoActionCount(), 0) << "the key's release moves the history, not its press";
+  FBackend->KeyUp(VK_RETURN);
+  Pump();
   EXPECT_EQ(History()->UndoActionCount(), 3);
   EXPECT_EQ(FirstLabel()->TextSize(), 23);
   EXPECT_EQ(HistoryList()->FocusedNode(), Row(3));
