@@ -278,6 +278,51 @@ TEST_F(MainWindowPanels, DragSortingInTheStructureAllowedAndRefused) {
   }
 }
 
+// The user's way: a row pressed, dragged over the lower half of a later sibling's row and let go
+// there. The drop's step rebuilds the tree while the drag still holds its rows.
+TEST_F(MainWindowPanels, ARowDraggedWithThePointerMovesItsView) {
+  TZRLTreeList* tree = FWindow->tlStructure();
+  FWindow->SetBounds(0, 0, 1000, 900);
+  Pump();
+  TKVXBaseControl* top = Desktop()->View()->GetControlByName(u"main_player")->GetControlByName(u"main.player.top");
+  ASSERT_NE(top, nullptr);
+  ASSERT_GE(top->ControlCount(), 3);
+  TKVXBaseControl* source = top->GetControl(0);
+  TKVXBaseControl* target = top->GetControl(2);
+  TZRLTreeListNode* sourceRow = tree->RootNode()->Find(source, true);
+  tree->MakeVisible(sourceRow);
+  tree->MakeVisible(tree->RootNode()->Find(target, true));
+  Pump();
+  const auto rowOf = [&](TKVXBaseControl* AView) {
+    return tree->SubClass()->ContentViewInfo()->FindViewItem(tree->RootNode()->Find(AView, true))->Bounds();
+  };
+  const TPoint from = tree->ClientToScreen(TPoint(rowOf(source).Left + 60, (rowOf(source).Top + rowOf(source).Bottom) / 2));
+  const TPoint to = tree->ClientToScreen(TPoint(rowOf(target).Left + 60, rowOf(target).Bottom - 3));
+  FBackend->MovePointer(from);
+  Pump();
+  FBackend->Press(TPointerButton::Left, from);
+  Pump();
+  ASSERT_EQ(Desktop()->SelectedObject(), source) << "the pressed row selects its view";
+  for (int32_t step = 1; step <= 4; ++step) {
+    FBackend->MovePointer(TPoint(from.X, from.Y + (to.Y - from.Y) * step / 4));
+    Pump();
+  }
+  TZRLTreeListSubClassDragAndDropController* drags = tree->SubClass()->DragAndDropController();
+  // The drag's loop runs beside the main one: its news comes through the queue.
+  // (It passes the row's upper half on its way: the mark is before the row for a while.)
+  ASSERT_TRUE(PumpUntil([&] {
+    return drags->DropTargetObject() == tree->RootNode()->Find(target, true) &&
+           drags->DropTargetObjectInsertMode() == dtimAfter;
+  })) << "no drop mark below the target's row";
+  FBackend->Release(TPointerButton::Left, to);
+  ASSERT_TRUE(PumpUntil([&] { return !drags->IsDropSourceOperation() && !drags->IsActive(); }));
+  EXPECT_EQ(top->GetControl(2), source);
+  EXPECT_EQ(History()->UndoActionCount(), 1);
+  TZRLTreeListNode* moved = tree->RootNode()->Find(source, true);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->Index(), 2);
+}
+
 // An undo or redo rebuilds the structure once, when the history has moved: views a step makes anew
 // (a view switch undone loads the screen again) have rows again, and no row is left on a view that
 // went.
