@@ -14,6 +14,7 @@
 #include "Platform/System/Unicode.h"
 #include "ThemeEditor/KVX.Skin.PageViews.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Controllers.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 
 namespace {
@@ -97,6 +98,10 @@ class TStateWriter {
       }
     };
     walk(walk, tree->RootNode());
+    // A row dragged over the tree: the row it would land on and how (before, into, after).
+    auto* drags = tree->SubClass()->DragAndDropController();
+    if (auto* target = Cast<TZRLTreeListNode>(drags->DropTargetObject()))
+      Record({u"structure-drop", Field(target->Caption()), IntToStr(static_cast<int32_t>(drags->DropTargetObjectInsertMode()))});
   }
 
   // A view is shown when it and its parents are visible and, under a paginated container, it is the

@@ -11,6 +11,7 @@
 //   modified  0 | 1
 //   history   <steps from the current state: 0 current, -n undone by n, +n redone by n>  <name>  <commands>
 //   structure <level>  <check 0|1>  <focused 0|1>  <row text>  <row rectangle>
+//   structure-drop <the row a dragged row would land on>  <insert mode>   (only during such a drag)
 //   selected  <name>  <class>  <rectangle>
 //   frame     <the selection frame's rectangle>  <x,y>  <x,y>   (points of its band where a press drags
 //             the view: on the top edge near the left, on the bottom edge near the right)

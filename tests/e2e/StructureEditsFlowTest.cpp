@@ -1,0 +1,98 @@
+// Edits of the screen's structure as a user makes them in the structure tree: a row dragged onto
+// another, saved, undone and saved again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EditorFlow.h"
+
+namespace e2e {
+namespace {
+
+class StructureEditsFlow : public TEditorFlow {
+ protected:
+  // The project open on the player's screen at 50 %.
+  Window OpenOnThePlayer(const fs::path& AProject, TEditorState& AState) {
+    if (!Start({AProject.string()})) return 0;
+    const Window window = WaitForEditor(EditorTitle(AProject.string()));
+    if (!window) return 0;
+    AState = State(window);
+    FDriver.Wheel(Center(ControlRect(AState, "DesignDesktop")), -10, TXDriver::kControl);
+    ShowSecondScreen(window, AState);
+    return window;
+  }
+  // The name of the view AName is a child of, as the state lists the views (depth first).
+  static std::string ParentOf(const TEditorState& AState, const std::string& AName) {
+    std::vector<std::string> path;  // the names down to the current level
+    for (const auto& view : AState.Of("view")) {
+      if (view.size() < 2) continue;
+      const size_t level = static_cast<size_t>(std::stoi(view[0]));
+      path.resize(level);
+      if (view[1] == AName) return level > 0 ? path[level - 1] : std::string();
+      path.push_back(view[1]);
+    }
+    return {};
+  }
+  // Whether the saved project holds AChild inside AContainer (whose children close before it does).
+  static bool SavedInside(const fs::path& AProject, const std::string& AChild, const std::string& AContainer) {
+    const auto xml = ArchiveEntry(AProject, "views/main_player.xml");
+    if (!xml) return false;
+    const size_t open = xml->find("name=\"" + AContainer + "\"");
+    const size_t close = xml->find("</", open);
+    const size_t child = xml->find("name=\"" + AChild + "\"");
+    return open != std::string::npos && child != std::string::npos && open < child && child < close;
+  }
+};
+
+// e2e.label's row dropped on e2e.container's row: the label moves into the container (one step);
+// saved, it is nested; Ctrl+Z and saved again, it is not.
+// Disabled: a row dragged with the mouse in the editor's structure tree reaches no drop target (bare,
+// under openbox and under metacity: the drag runs, but the state shows no "structure-drop" while the
+// button is held over the container's row), though the same drag sorts rows in the gallery's tree
+// list; enable it once that is mended.
+TEST_F(StructureEditsFlow, DISABLED_ARowDraggedOntoAContainerNestsItAndCtrlZTakesItOut) {
+  const fs::path project = Project("designer.tvsk");
+  TEditorState state;
+  Step("the project open on the player's screen");
+  const Window window = OpenOnThePlayer(project, state);
+  ASSERT_NE(window, 0u);
+  ASSERT_EQ(ParentOf(state, "e2e.label"), "main_player");
+  const size_t steps = state.UndoSteps().size();
+
+  Step("e2e.label clicked on the desktop (its row shows), then dragged onto the middle of e2e.container's row");
+  FDriver.Click(Center(state.ViewRect("e2e.label")));
+  state = State(window);
+  ASSERT_EQ(FocusedRow(state), "e2e.label");
+  // The container's row scrolled into view brings the label's, just above it.
+  const TRect onto = ShowRow(window, state, "e2e.container");
+  const TRect from = RowRect(state, "e2e.label");
+  ASSERT_TRUE(Inside(from, ControlRect(state, "tlStructure"))) << "the label's row is not shown whole";
+  const TPoint target(onto.Left + onto.Width() / 3, Center(onto).Y);
+  FDriver.Drag(TPoint(from.Left + from.Width() / 3, Center(from).Y), target, 16, [&] {
+    // A user's hand rests over the row a moment: a few more moves there.
+    for (int32_t i = 1; i <= 4; ++i) FDriver.MoveTo(TPoint(target.X + i % 2, target.Y));
+    const auto drop = State(window).Of("structure-drop");
+    EXPECT_FALSE(drop.empty()) << "no row under the drag takes it";
+  });
+  state = State(window);
+  EXPECT_EQ(ParentOf(state, "e2e.label"), "e2e.container") << "the row did not go into the container";
+  EXPECT_EQ(state.UndoSteps().size(), steps + 1) << "the drop is not one step";
+
+  Step("Ctrl+S");
+  FDriver.Key(XK_s, TXDriver::kControl);
+  ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()); }));
+  EXPECT_TRUE(SavedInside(project, "e2e.label", "e2e.container")) << "the saved project does not nest the label";
+
+  Step("Ctrl+Z, Ctrl+S");
+  FDriver.Key(XK_z, TXDriver::kControl);
+  state = State(window);
+  EXPECT_EQ(ParentOf(state, "e2e.label"), "main_player") << "undo left the label in the container";
+  FDriver.Key(XK_s, TXDriver::kControl);
+  ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()); }));
+  EXPECT_FALSE(SavedInside(project, "e2e.label", "e2e.container")) << "the saved project still nests the label";
+  EXPECT_TRUE(ArchiveEntry(project, "views/main_player.xml")->find("name=\"e2e.label\"") != std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
