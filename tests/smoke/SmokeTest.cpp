@@ -113,13 +113,17 @@ class TGalleryRun {
     return WaitForReportStartingWith(ALine, line, true);
   }
   // The same for the last line that begins with APrefix (the whole line when AWhole), into ALine.
+  // ALine may come in holding an earlier wait's line: only a line of this report ends the wait.
   bool WaitForReportStartingWith(const std::string& APrefix, std::string& ALine, bool AWhole = false) const {
-    return WaitFor([&] {
+    std::string found;
+    const bool reported = WaitFor([&] {
       std::ifstream file(FReady);
       for (std::string line; std::getline(file, line);)
-        if (AWhole ? line == APrefix : line.rfind(APrefix, 0) == 0) ALine = line;
-      return !ALine.empty();
+        if (AWhole ? line == APrefix : line.rfind(APrefix, 0) == 0) found = line;
+      return !found.empty();
     });
+    if (reported) ALine = found;
+    return reported;
   }
   // The ACount-th line that begins with APrefix, into ALine (a scene reporting the same event again).
   bool WaitForNthReport(const std::string& APrefix, size_t ACount, std::string& ALine) const {
@@ -2482,14 +2486,27 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
       return parent != 0 && parent != root && property("_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4;
     })) << "the window manager did not frame the tool window";
   }
-  // The site lays its columns out again: the preview takes the left column's room.
+  // The site lays its columns out again: the preview takes the left column's room. The caption is
+  // read once the program has heard where the tool window stands: a window manager may move it
+  // while it frames it (metacity pulls it up into the screen), and a click at the place the program
+  // reported before that lands in the panel's body, or on the frame's title bar.
+  const auto onServer = [&] {
+    Window child = 0;
+    int x = 0, y = 0;
+    XWindowAttributes attributes{};
+    XTranslateCoordinates(FDisplay, window, DefaultRootWindow(FDisplay), 0, 0, &x, &y, &child);
+    XGetWindowAttributes(FDisplay, window, &attributes);
+    return TRect(x, y, x + attributes.width, y + attributes.height);
+  };
   TRect floating;
   ASSERT_TRUE(WaitFor([&] {
     forms = places();
     if (forms.size() != 2 || !forms[0].Places.contains("caption-dpStructure")) return false;
     floating = forms[0].Places["caption-dpStructure"];
-    return floating != caption && !forms[0].Places.contains("dpStructure");
-  }));
+    const TRect server = onServer();
+    return floating != caption && !forms[0].Places.contains("dpStructure") && floating.Left >= server.Left &&
+           floating.Top >= server.Top && floating.Right <= server.Right && floating.Bottom <= server.Bottom;
+  })) << "the program's place of the floating caption never matched its window on the screen";
   EXPECT_EQ(forms[0].Places["dpPreview"].Left, forms[0].Places["site"].Left);
   Screenshot("dock-floating");
 
