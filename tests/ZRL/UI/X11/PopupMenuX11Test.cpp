@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
@@ -114,6 +115,24 @@ class PopupMenuOnX11 : public ProgramOnDisplayFixture {
     XGetInputFocus(FUser, &focus, &revert);
     return focus == AWindow;
   }
+  // Where the focus went and what the server holds, for a failure's message.
+  std::string FocusAccount(Window AOther) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FUser, &focus, &revert);
+    std::string account = "the focus is on " + std::string(focus == AOther          ? "the other window"
+                                                          : focus == Native(FForm) ? "the form"
+                                                                                   : "window " + std::to_string(focus));
+    account += KeyboardFree() ? ", the keyboard is free" : ", the keyboard is grabbed";
+    account += FApplication->Active() ? ", the program is active" : ", the program is not active";
+    char keys[32];
+    XQueryKeymap(FUser, keys);
+    for (int code = 8; code < 256; ++code)
+      if (keys[code / 8] & (1 << (code % 8)))
+        if (const char* name = XKeysymToString(XkbKeycodeToKeysym(FUser, static_cast<KeyCode>(code), 0, 0)))
+          account += std::string(", ") + name + " is down";
+    return account;
+  }
   void Key(KeySym ASym, bool ADown) {
     XTestFakeKeyEvent(FUser, XKeysymToKeycode(FUser, ASym), ADown ? Xlib::TrueValue : Xlib::FalseValue, CurrentTime);
     XFlush(FUser);
@@ -201,7 +220,7 @@ TEST_F(PopupMenuOnX11, AltTabTakenByTheWindowManagerClosesTheMenuAndLeavesNoAltH
   // The cycle is over once the other window has the focus and the window manager let go of the
   // keyboard; asking for the form before that would be undone by the cycle's end.
   ASSERT_TRUE(PumpUntil([&] { return FocusOn(other) && KeyboardFree() && !FApplication->Active(); }))
-      << "the window manager's Alt+Tab did not move the focus to the other window";
+      << "the window manager's Alt+Tab did not move the focus to the other window: " << FocusAccount(other);
   // Back to the form: the next key is a plain one.
   ActivateOther(Native(FForm));
   ASSERT_TRUE(PumpUntil([this] { return Active(FForm); }));
