@@ -7,6 +7,7 @@
 #include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.Palette.h"
 #include "Editor/KVX.Designer.Resources.h"
+#include "Editor/KVX.Dialogs.Attributes.h"
 #include "Editor/KVX.Dialogs.Resources.h"
 #include "Editor/KVX.Dialogs.Small.h"
 #include "Platform/Controls/Menus.h"
@@ -23,6 +24,7 @@
 #include "ZRL/Base/ZRL.Utils.CommandLine.h"
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
+#include "ZRL/Base/ZRL.Utils.Shell.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
@@ -94,6 +96,46 @@ int32_t DeviceImageIndex(TKVXDeviceType AType) {
 }
 
 constexpr std::u16string_view kDeviceGroups[] = {u"Phone", u"Tablet", u"CarPC"};
+
+// The structure operations' items: the name's stem ("mi" in the structure's menu, "miDesktop" in
+// the desktop's), the caption, the shortcut, and whether the desktop's menu has it.
+struct TEditItem {
+  std::u16string_view Stem;
+  std::u16string_view Caption;
+  TShortCut ShortCut;
+  bool OnDesktop;
+};
+constexpr TEditItem kEditItems[kKVXEditCommandCount] = {
+    {u"CopyProperties", u"Copy Properties", scCtrl | 'C', true},
+    {u"CopyGraphicResources", u"Copy Graphic Resources", 0, true},
+    {u"CopyStructure", u"Copy Structure", 0, true},
+    {u"CopySpecial", u"Copy Special...", scCtrl | scAlt | 'C', true},
+    {u"Paste", u"Paste", scCtrl | 'V', true},
+    {u"Clone", u"Clone", scCtrl | scShift | 'V', true},
+    {u"ChangeParent", u"Change Parent...", 0, true},
+    {u"Rename", u"Rename...", VK_F1 + 1, false},
+    {u"Delete", u"Delete", VK_DELETE, true},
+};
+// A separator goes before these.
+constexpr TKVXEditCommand kEditGroupStarts[] = {kecClone, kecDelete};
+
+// What the copy commands put on the clipboard: a snapshot with children (1) or without (0), and the
+// storing options (127 everything, 95 all but the name, 14 colours, fonts and drawables).
+constexpr uint8_t kCopyWithoutChildren = 0;
+constexpr uint8_t kCopyWithChildren = 1;
+constexpr uint8_t kCopyAllButName = 95;
+constexpr uint8_t kCopyGraphicResources = 14;
+constexpr uint8_t kCopyEverything = 127;
+
+// A text shown as a menu caption as it stands: its "&" are not accelerator marks.
+UnicodeString MenuText(const UnicodeString& AText) {
+  UnicodeString result;
+  for (const char16_t c : AText) {
+    if (c == u'&') result += u'&';
+    result += c;
+  }
+  return result;
+}
 
 // A language text used as a format with one number: shown as it stands when it does not fit.
 UnicodeString FormatNumber(const UnicodeString& AFormat, int32_t ANumber) {
@@ -185,6 +227,7 @@ void TfrmThemeEditorMain::AfterConstruction() {
   CreateMenu();
   CreateToolbar();
   CreatePanels();
+  CreatePopupMenus();
   FFileDialog = MakeOwned<TZRLFileDialog>(this).release();
   FFileDialog->SetName(u"FileDialog");
   FDropTarget = MakeOwned<TZRLDropTarget>(this).release();
@@ -217,6 +260,7 @@ void TfrmThemeEditorMain::CreateActions() {
   FRedo = make(u"acRedo", u"&Redo", scCtrl | scShift | 'Z', &TfrmThemeEditorMain::acRedoExecute);
   FUndo->SetEnabled(false);
   FRedo->SetEnabled(false);
+  FParameters = make(u"acParameters", u"Theme Attributes...", VK_F1 + 3, &TfrmThemeEditorMain::acParametersExecute);
   FResourcesAction = make(u"acResources", u"Resources...", VK_F1 + 7, &TfrmThemeEditorMain::acResourcesExecute);
 }
 
@@ -256,6 +300,49 @@ void TfrmThemeEditorMain::CreateMenu() {
   TPackMenuItem* edit = top(u"siEdit", u"&Edit");
   add(edit, u"bbUndo", FUndo);
   add(edit, u"bbRedo", FRedo);
+  TPackMenuItem* theme = top(u"siTheme", u"&Theme");
+  add(theme, u"bbThemeAttributes", FParameters);
+  add(theme, u"bbResources", FResourcesAction);
+  const auto item = [this](TMenuItem* AParent, std::u16string_view AName, std::u16string_view ACaption,
+                           TShortCut AShortCut, const TNotifyEvent& AOnClick) {
+    auto* result = MakeOwned<TMenuItem>(this).release();
+    result->SetName(UnicodeString(AName));
+    result->SetCaption(UnicodeString(ACaption));
+    result->SetShortCut(AShortCut);
+    result->OnClick = AOnClick;
+    AParent->Add(result);
+    return result;
+  };
+  FWindowsMenu = top(u"bsiWindows", u"&Windows");
+  FWindowsMenu->OnPopup = TNotifyEvent::Bind<&TfrmThemeEditorMain::bsiWindowsPopup>(this);
+  const TNotifyEvent viewClick = TNotifyEvent::Bind<&TfrmThemeEditorMain::bbViewStructureClick>(this);
+  const struct {
+    std::u16string_view Name;
+    std::u16string_view Caption;
+    TKVXPanelTag Tag;
+  } panels[] = {{u"bbViewObjectInspector", u"&Object Inspector", ptObjectInspector},
+                {u"bbViewStructure", u"&Structure", ptStructure},
+                {u"bbViewMagnifier", u"&Magnifier", ptMagnifier},
+                {u"bbViewHistory", u"History", ptHistory}};
+  for (const auto& panel : panels) item(FWindowsMenu, panel.Name, panel.Caption, 0, viewClick)->SetTag(panel.Tag);
+  zrMenuAddSeparator(FWindowsMenu);
+  FViewReset = item(FWindowsMenu, u"bbViewReset", u"&Reset windows placement", 0,
+                    TNotifyEvent::Bind<&TfrmThemeEditorMain::bbViewResetClick>(this));
+  TPackMenuItem* help = top(u"siHelp", u"?");
+  FHelp = item(help, u"bbHelp", u"&Help", VK_F1, TNotifyEvent::Bind<&TfrmThemeEditorMain::bbHelpClick>(this));
+  // The about box's dialog is wired where it is made.
+  FAbout = item(help, u"bbAbout", u"&About", 0, TNotifyEvent());
+  FAbout->SetEnabled(false);
+  // The night mode: a menu shown by its picture, a checked list of the three settings.
+  FNightModeMenu = top(u"siNightMode", u"Night mode");
+  FNightModeMenu->SetPictureOnly(true);
+  FNightModeMenu->SetImageIndex(kKVXImageNightMode);
+  FNightMode = MakeOwned<TPackListItem>(this).release();
+  FNightMode->SetName(u"bliNightMode");
+  FNightMode->SetShowCheck(true);
+  FNightMode->SetItems({u"Night mode: follow the system", u"Night mode: off", u"Night mode: on"});
+  FNightMode->OnListClick = TPackListClickEvent::Bind<&TfrmThemeEditorMain::bliNightModeClick>(this);
+  FNightModeMenu->Add(FNightMode);
   FMenuBar = MakeOwned<TPackMenuBar>(this).release();
   FMenuBar->SetName(u"dxBars");
   FMenuBar->SetParent(this);
@@ -273,22 +360,35 @@ void TfrmThemeEditorMain::CreateToolbar() {
   FToolbar->Style()->ColorContent1()->SetID(u"TavuSE.MainToolbar.Content");
   int32_t left = Scaled(7);
   // The large pictures: new, open, save.
+  // The large pictures in order: new, open, save; resources, theme attributes, themes.
   const struct {
     const char16_t* Name;
     TAction* Action;
-  } buttons[] = {{u"btnNew", FNew}, {u"btnOpen", FOpen}, {u"btnSave", FSave}};
+    bool GroupStart;
+  } buttons[] = {{u"btnNew", FNew, false},
+                 {u"btnOpen", FOpen, false},
+                 {u"btnSave", FSave, false},
+                 {u"btnResources", FResourcesAction, true},
+                 {u"btnParameters", FParameters, false},
+                 {u"btnThemes", nullptr, false}};
   int32_t imageIndex = 0;
   for (const auto& entry : buttons) {
+    if (entry.GroupStart) left += Scaled(8);
     auto* button = MakeOwned<TZRLButton>(this).release();
     button->SetName(entry.Name);
     button->SetParent(FToolbar);
     button->SetBounds(left, Scaled(7), Scaled(44), Scaled(44));
     button->SetImages(FResources->ImageList(isLargeImages, 96, false));
-    button->SetAction(entry.Action);
+    if (entry.Action != nullptr) button->SetAction(entry.Action);
     button->SetImageIndex(imageIndex++);
     button->SetShowCaption(false);
+    if (entry.Action == nullptr) FThemesButton = button;
     left += Scaled(48);
   }
+  // The themes' menu opens from an arrow in the button's face.
+  FThemesButton->SetKind(sbkDropDown);
+  FThemesButton->SetCaption(u"Themes");
+  FThemesButton->SetHint(u"Themes");
   FComponents = MakeOwned<TKVXComponentBar>(this).release();
   FComponents->SetName(u"cbComponents");
   FComponents->SetParent(FToolbar);
@@ -486,6 +586,49 @@ void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
   FMagnifier->OnUpdate = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierGlassUpdate>(this);
 }
 
+void TfrmThemeEditorMain::CreatePopupMenus() {
+  const auto menu = [this](std::u16string_view AName, void (TfrmThemeEditorMain::*AOnPopup)(TObject*)) {
+    auto* result = MakeOwned<TZRLPopupMenu>(this).release();
+    result->SetName(UnicodeString(AName));
+    result->OnPopup = TNotifyEvent::FromCallable([this, AOnPopup](TObject* Sender) { (this->*AOnPopup)(Sender); });
+    return result;
+  };
+  FStructureMenu = menu(u"pmStructure", &TfrmThemeEditorMain::pmStructurePopup);
+  FDesktopMenu = menu(u"pmDesktop", &TfrmThemeEditorMain::pmDesktopPopup);
+  FThemesMenu = menu(u"pmThemes", &TfrmThemeEditorMain::pmThemesPopup);
+  FAddSpecialItem = MakeOwned<TMenuItem>(this).release();
+  FAddSpecialItem->SetName(u"miAddSpecialItem");
+  FAddSpecialItem->SetCaption(u"Add Special Item");
+  FAddSpecialItem->SetVisible(false);
+  FStructureMenu->Items()->Add(FAddSpecialItem);
+  zrMenuAddSeparator(FStructureMenu->Items());
+  for (int32_t i = 0; i < kKVXEditCommandCount; ++i) {
+    const auto command = static_cast<TKVXEditCommand>(i);
+    const TEditItem& entry = kEditItems[i];
+    const bool groupStart = std::find(std::begin(kEditGroupStarts), std::end(kEditGroupStarts), command) !=
+                            std::end(kEditGroupStarts);
+    const TNotifyEvent click = TNotifyEvent::FromCallable([this, command](TObject*) { RunEditCommand(command); });
+    for (TZRLPopupMenu* popup : {FStructureMenu, FDesktopMenu}) {
+      const bool desktop = popup == FDesktopMenu;
+      if (desktop && !entry.OnDesktop) continue;
+      if (groupStart) zrMenuAddSeparator(popup->Items());
+      auto* item = MakeOwned<TMenuItem>(this).release();
+      item->SetName((desktop ? u"miDesktop" : u"mi") + UnicodeString(entry.Stem));
+      item->SetCaption(UnicodeString(entry.Caption));
+      item->SetShortCut(entry.ShortCut);
+      item->OnClick = click;
+      popup->Items()->Add(item);
+      (desktop ? FDesktopItems : FStructureItems)[i] = item;
+    }
+  }
+  // A popup menu's shortcuts act only with the focus in its control: Del typed into the inspector
+  // is the inspector's.
+  FStructure->SetPopupMenu(FStructureMenu);
+  FDesignDesktop->SetPopupMenu(FDesktopMenu);
+  FThemesButton->SetDropDownMenu(FThemesMenu);
+  UpdateEditMenus();
+}
+
 // ---- Start-up and shutdown -----------------------------------------------------------------------
 
 int32_t TfrmThemeEditorMain::Scaled(int32_t AValue) const { return ScaleFactor()->Apply(AValue); }
@@ -501,6 +644,7 @@ void TfrmThemeEditorMain::DoCreate() {
   FObjectInspectorCaption = FInspectorPanel->Caption();
   FFileDialog->SetFilter(Format(u"Skin Projects (%0:s)|%0:s", {kKVXProjectMask}));
   LoadLanguage();
+  UpdateHelpItem();
   RegisterComponents();
   FDockManager->SaveLayoutToStream(FDefaultLayout.get());
   PopulateDevices();
@@ -595,6 +739,19 @@ void TfrmThemeEditorMain::Localize() {
     }
   }
   if (FViewLayouts != nullptr && FViewLayouts->Count() > 0) PopulateViewLayouts();
+  // The desktop's items read as their twins in the structure's menu.
+  for (int32_t i = 0; i < kKVXEditCommandCount; ++i)
+    if (FDesktopItems[i] != nullptr) FDesktopItems[i]->SetCaption(FStructureItems[i]->Caption());
+  if (FNightMode != nullptr) {
+    const UnicodeString title = zrLocalizedString(u"Common", u"sNightMode", u"");
+    const UnicodeString settings = zrLocalizedString(u"Common", u"sNightModeList", u"");
+    std::vector<UnicodeString> entries;
+    for (int32_t i = 0; i < 3; ++i) entries.push_back(Format(u"%s %s", {title, zrMessagePart(settings, i)}));
+    const int32_t checked = FNightMode->ItemIndex();
+    FNightMode->SetItems(entries);
+    FNightMode->SetItemIndex(checked);
+  }
+  if (FHelp != nullptr) UpdateHelpItem();
   TZRLDialogsStrs::ApplyLocalization();
 }
 
@@ -605,6 +762,8 @@ void TfrmThemeEditorMain::ApplyResources() {
 
 void TfrmThemeEditorMain::UpdateNightMode() {
   if (FComponents != nullptr) FComponents->SetNightMode(TZRLApplication::IsNightMode());
+  // The setting itself: 0 follows the system, 1 light, 2 dark.
+  if (FNightMode != nullptr) FNightMode->SetItemIndex(TZRLApplication::NightMode());
 }
 
 void TfrmThemeEditorMain::RegisterComponents() {
@@ -794,6 +953,183 @@ void TfrmThemeEditorMain::bliRecentProjectsClick(TObject* Sender) {
   // The hint holds the path itself; the caption may carry an accelerator mark.
   const UnicodeString fileName = item->Hint();
   if (QuerySaveChanges()) OpenProject(fileName);
+}
+
+void TfrmThemeEditorMain::acParametersExecute(TObject*) { TfrmSkinAttributes::Execute(FProject.get()); }
+
+TMenuItem* TfrmThemeEditorMain::WindowsItem(TKVXPanelTag ATag) const {
+  for (int32_t i = 0; i < FWindowsMenu->Count(); ++i)
+    if (FWindowsMenu->Items(i)->Tag() == ATag) return FWindowsMenu->Items(i);
+  return nullptr;
+}
+
+namespace {
+
+TDockPanel* PanelOf(TKVXPanelTag ATag, TDockPanel* AStructure, TDockPanel* AInspector, TDockPanel* AHistory,
+                    TDockPanel* AMagnifier) {
+  switch (ATag) {
+    case ptStructure: return AStructure;
+    case ptObjectInspector: return AInspector;
+    case ptHistory: return AHistory;
+    case ptMagnifier: return AMagnifier;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TfrmThemeEditorMain::bsiWindowsPopup(TObject*) {
+  for (const TKVXPanelTag tag : {ptStructure, ptObjectInspector, ptHistory, ptMagnifier})
+    WindowsItem(tag)->SetChecked(
+        PanelOf(tag, FStructurePanel, FInspectorPanel, FHistoryPanel, FMagnifierPanel)->Visible());
+}
+
+void TfrmThemeEditorMain::bbViewStructureClick(TObject* Sender) {
+  const auto* item = Cast<TMenuItem>(Sender);
+  if (item == nullptr) return;
+  TDockPanel* panel = PanelOf(static_cast<TKVXPanelTag>(item->Tag()), FStructurePanel, FInspectorPanel,
+                              FHistoryPanel, FMagnifierPanel);
+  if (panel != nullptr) panel->SetVisible(!panel->Visible());
+}
+
+void TfrmThemeEditorMain::bbViewResetClick(TObject*) {
+  FDefaultLayout->SetPosition(0);
+  FDockManager->LoadLayoutFromStream(FDefaultLayout.get());
+}
+
+void TfrmThemeEditorMain::bliNightModeClick(TObject*, int32_t AIndex) {
+  TZRLApplication::SetNightMode(static_cast<uint8_t>(AIndex));
+  UpdateNightMode();
+}
+
+UnicodeString TfrmThemeEditorMain::HelpFile() const {
+  const UnicodeString name = zrLocalizedString(u"File", u"Help", u"");
+  // A bare name only: the language file cannot send the help out of its folder.
+  if (name.empty() || FFiles.Help.empty() || name.find(u'/') != UnicodeString::npos) return UnicodeString();
+  return FFiles.Help + name;
+}
+
+void TfrmThemeEditorMain::UpdateHelpItem() {
+  // Hidden, and its F1 with it: a hidden item still answers its shortcut while enabled.
+  const bool exists = !HelpFile().empty() && zrFileExists(HelpFile());
+  FHelp->SetVisible(exists);
+  FHelp->SetEnabled(exists);
+}
+
+bool TfrmThemeEditorMain::ShellOpen(const UnicodeString& AFileName) { return zrShellOpen(AFileName); }
+
+void TfrmThemeEditorMain::bbHelpClick(TObject*) {
+  const UnicodeString file = HelpFile();
+  if (file.empty() || !zrFileExists(file)) return;
+  if (!ShellOpen(file)) ShowError(Format(u"The help \"%s\" could not be opened: no program to show it was found.", {file}));
+}
+
+void TfrmThemeEditorMain::pmThemesPopup(TObject*) {
+  TMenuItem* items = FThemesMenu->Items();
+  items->Clear();
+  TKVXSkin* skin = FProject->Skin();
+  if (skin == nullptr) return;
+  for (int32_t i = 0; i < skin->Themes()->Count(); ++i) {
+    TKVXSkinTheme* theme = skin->Themes()->GetItem(i);
+    TMenuItem* item = zrMenuAddItem(items, MenuText(theme->Name + (theme->IsDefault ? u" (default)" : u"")), 0,
+                                    TNotifyEvent::Bind<&TfrmThemeEditorMain::pmThemeClick>(this), i);
+    item->SetChecked(theme == skin->Theme());
+  }
+}
+
+void TfrmThemeEditorMain::pmThemeClick(TObject* Sender) {
+  const auto* item = Cast<TMenuItem>(Sender);
+  TKVXSkin* skin = FProject->Skin();
+  if (item == nullptr || skin == nullptr || item->Tag() < 0 || item->Tag() >= skin->Themes()->Count()) return;
+  TKVXSkinTheme* theme = skin->Themes()->GetItem(static_cast<int32_t>(item->Tag()));
+  // The theme shown already: a step that changes nothing would only clutter the history.
+  if (theme == skin->Theme()) return;
+  FDesignDesktop->Run(MakeOwned<TKVXSwitchToThemeCommand>(skin, theme->Name).release());
+}
+
+void TfrmThemeEditorMain::pmStructurePopup(TObject*) {
+  // The standard elements the screen still lacks where the selection is.
+  FAddSpecialItem->Clear();
+  const TOwned<TKVXElementMap> elements = FDesignDesktop->GetAvailableStandardElements();
+  const TOwned<TZRLStringList> names = elements->ToStrings();
+  for (int32_t i = 0; i < names->Count(); ++i)
+    zrMenuAddItem(FAddSpecialItem, MenuText(names->GetString(i)), 0,
+                  TNotifyEvent::Bind<&TfrmThemeEditorMain::HandlerAddSpecialComponent>(this))
+        ->SetHint(names->GetString(i));
+  FAddSpecialItem->SetVisible(FAddSpecialItem->Count() > 0);
+  UpdateEditMenus();
+}
+
+void TfrmThemeEditorMain::pmDesktopPopup(TObject*) { UpdateEditMenus(); }
+
+void TfrmThemeEditorMain::HandlerAddSpecialComponent(TObject* Sender) {
+  // The hint holds the element's name; the caption may carry doubled "&".
+  if (const auto* item = Cast<TMenuItem>(Sender)) Helper().AddStandardElement(item->Hint());
+}
+
+void TfrmThemeEditorMain::UpdateEditMenus() {
+  const TKVXDesignDesktopHelper helper = Helper();
+  const bool selected = helper.HasSelectedView();
+  const bool canClone = helper.CanClone();
+  bool enabled[kKVXEditCommandCount] = {};
+  enabled[kecCopyProperties] = selected;
+  enabled[kecCopyGraphicResources] = selected;
+  enabled[kecCopySpecial] = selected;
+  enabled[kecCopyStructure] = canClone;
+  enabled[kecClone] = canClone;
+  enabled[kecPaste] = helper.CanPaste();
+  enabled[kecChangeParent] = helper.CanModifySelected();
+  enabled[kecRename] = helper.CanRename();
+  enabled[kecDelete] = helper.CanDelete();
+  for (int32_t i = 0; i < kKVXEditCommandCount; ++i) {
+    FStructureItems[i]->SetEnabled(enabled[i]);
+    if (FDesktopItems[i] != nullptr) FDesktopItems[i]->SetEnabled(FStructureItems[i]->Enabled());
+  }
+}
+
+bool TfrmThemeEditorMain::InputQuery(std::u16string_view ACaption, std::u16string_view APrompt, UnicodeString& AValue) {
+  return KVXInputQuery(ACaption, APrompt, AValue);
+}
+
+void TfrmThemeEditorMain::RunEditCommand(TKVXEditCommand ACommand) {
+  TKVXDesignDesktopHelper helper = Helper();
+  TScopeExit update([this] { UpdateEditMenus(); });
+  switch (ACommand) {
+    case kecCopyProperties: helper.CopyToClipboard(kCopyWithoutChildren, kCopyAllButName); break;
+    case kecCopyGraphicResources: helper.CopyToClipboard(kCopyWithoutChildren, kCopyGraphicResources); break;
+    case kecCopyStructure: helper.CopyToClipboard(kCopyWithChildren, kCopyEverything); break;
+    case kecCopySpecial: {
+      if (!helper.HasSelectedView()) break;
+      uint8_t options = 0;
+      if (TfrmCopySpecial::Execute(Handle(), options)) helper.CopyToClipboard(kCopyWithoutChildren, options);
+      break;
+    }
+    case kecPaste:
+      helper.PasteFromClipboard();
+      FObjectInspector->ReloadData();
+      break;
+    case kecClone: helper.CloneSelected(); break;
+    case kecChangeParent:
+      if (helper.CanModifySelected()) TfrmChangeParent::Execute(Handle(), FDesignDesktop);
+      break;
+    case kecRename:
+      if (helper.Rename([this](std::u16string_view ACaption, std::u16string_view APrompt, UnicodeString& AValue) {
+            return InputQuery(ACaption, APrompt, AValue);
+          }))
+        FObjectInspector->ReloadData();
+      break;
+    case kecDelete: helper.DeleteSelected(); break;
+  }
+}
+
+bool TfrmThemeEditorMain::IsShortCut(TMessage& AMessage) {
+  // A popup menu's item answers its shortcut only while enabled: the states are made anew first
+  // (the clipboard may have changed hands since the menu last opened).
+  const TShortCut shortCut =
+      ::ShortCut(static_cast<uint16_t>(AMessage.WParam), KeyDataToShiftState(AMessage.LParam));
+  if (shortCut != 0 && FStructureMenu != nullptr && FStructureMenu->FindItem(shortCut, fkShortCut) != nullptr)
+    UpdateEditMenus();
+  return TZRLLocalizableForm::IsShortCut(AMessage);
 }
 
 void TfrmThemeEditorMain::OpenDroppedFiles(const std::vector<UnicodeString>& AFiles) {
@@ -1184,6 +1520,7 @@ void TfrmThemeEditorMain::tlStructureSelectionChanged(TObject*) {
     auto* view = static_cast<TKVXBaseControl*>(node->Data());
     if (FDesignDesktop->SelectedObject() != view) FDesignDesktop->SetSelectedObject(view);
   }
+  UpdateEditMenus();
 }
 
 void TfrmThemeEditorMain::tlStructureNodeChecked(TObject*, TZRLTreeListNode* ANode) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Editor/KVX.Designer.Desktop.h"
+#include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.Structure.h"
 #include "Pack/Pack.Docking.h"
 #include "Pack/Pack.MenuBar.h"
@@ -62,6 +63,24 @@ struct TKVXEditorFiles {
 // The magnifier's settings: the zoom 1 to 50 (1 by default) and the grid lines (shown by default).
 inline constexpr int32_t kKVXMagnifierZoomMin = 1;
 inline constexpr int32_t kKVXMagnifierZoomMax = 50;
+
+// The structure operations the structure's and the desktop's popup menus offer (the desktop's has
+// no Rename), in their order there.
+enum TKVXEditCommand : uint8_t {
+  kecCopyProperties,
+  kecCopyGraphicResources,
+  kecCopyStructure,
+  kecCopySpecial,
+  kecPaste,
+  kecClone,
+  kecChangeParent,
+  kecRename,
+  kecDelete,
+};
+inline constexpr int32_t kKVXEditCommandCount = kecDelete + 1;
+
+// The panels the Windows menu shows and hides, by the tags of its items.
+enum TKVXPanelTag : uint8_t { ptStructure = 1, ptObjectInspector = 2, ptHistory = 3, ptMagnifier = 4 };
 
 class TfrmThemeEditorMain : public TZRLLocalizableForm,
                             public virtual IKVXSkinProjectListener,
@@ -140,6 +159,18 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   // The history moved to ANode's state (nothing for the current one or a command's row).
   void GoToHistoryNode(TZRLTreeListNode* ANode);
 
+  // ---- Menus ----
+  // The popup menus' items enabled as the selection and the clipboard allow; each desktop item as
+  // its twin in the structure's menu.
+  void UpdateEditMenus();
+  // A structure operation of the popup menus on the selection (what its item's click runs); then the
+  // menus' states anew.
+  void RunEditCommand(TKVXEditCommand ACommand);
+  // The structure operations on the desktop's selection.
+  TKVXDesignDesktopHelper Helper() const { return TKVXDesignDesktopHelper(FDesignDesktop); }
+  // The help file: "Help/" and the language file's "File"/"Help".
+  UnicodeString HelpFile() const;
+
   // ---- The inspector's edits ----
   // An edit of the property at the dotted path APropPath of the inspected object: recorded as a
   // command and run through the desktop, never written directly (AAllow false). ASetElement: the
@@ -207,9 +238,28 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TAction* acSaveAs() const noexcept { return FSaveAs; }
   TAction* acUndo() const noexcept { return FUndo; }
   TAction* acRedo() const noexcept { return FRedo; }
+  TAction* acParameters() const noexcept { return FParameters; }
   TAction* acResources() const noexcept { return FResourcesAction; }
+  TPackMenuBar* MenuBar() const noexcept { return FMenuBar; }
   TPackMenuItem* siFile() const noexcept { return FFileMenu; }
   TMenuItem* bsiRecentProjects() const noexcept { return FRecentMenu; }
+  TPackMenuItem* bsiWindows() const noexcept { return FWindowsMenu; }
+  // The Windows menu's item for the panel tagged ATag.
+  TMenuItem* WindowsItem(TKVXPanelTag ATag) const;
+  TMenuItem* bbViewReset() const noexcept { return FViewReset; }
+  TPackMenuItem* siNightMode() const noexcept { return FNightModeMenu; }
+  TPackListItem* bliNightMode() const noexcept { return FNightMode; }
+  TMenuItem* bbHelp() const noexcept { return FHelp; }
+  TMenuItem* bbAbout() const noexcept { return FAbout; }
+  TZRLPopupMenu* pmStructure() const noexcept { return FStructureMenu; }
+  TZRLPopupMenu* pmDesktop() const noexcept { return FDesktopMenu; }
+  TZRLPopupMenu* pmThemes() const noexcept { return FThemesMenu; }
+  TMenuItem* miAddSpecialItem() const noexcept { return FAddSpecialItem; }
+  // A structure operation's item in the structure's menu, and its twin in the desktop's (nullptr for
+  // Rename, which the desktop does not offer).
+  TMenuItem* StructureItem(TKVXEditCommand ACommand) const { return FStructureItems[ACommand]; }
+  TMenuItem* DesktopItem(TKVXEditCommand ACommand) const { return FDesktopItems[ACommand]; }
+  TZRLButton* btnThemes() const noexcept { return FThemesButton; }
   // The object-inspector panel's caption as the language gave it.
   const UnicodeString& ObjectInspectorCaption() const noexcept { return FObjectInspectorCaption; }
 
@@ -222,6 +272,13 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   virtual void ChooseLanguage();
   // Where the settings, the layout, the languages and the help live: beside the program.
   virtual TKVXEditorFiles GetEditorFiles();
+  // Asks for a text (the rename dialog); a test answers in its place.
+  virtual bool InputQuery(std::u16string_view ACaption, std::u16string_view APrompt, UnicodeString& AValue);
+  // Opens a file with the desktop's program for it (the help); false when none could be started.
+  virtual bool ShellOpen(const UnicodeString& AFileName);
+
+  // The popup menus' shortcuts act on states made fresh: the clipboard may have changed since.
+  bool IsShortCut(TMessage& AMessage) override;
 
   void DoCreate() override;
   void DoClose(TCloseAction& AAction) override;
@@ -234,6 +291,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void CreatePanels();
   void CreatePreview(TDockPanel* APanel);
   void CreateMagnifier(TDockPanel* APanel);
+  void CreatePopupMenus();
   void LayoutViewBar(TWinControl* ABar);
   // A length at 96 DPI at the window's scale.
   int32_t Scaled(int32_t AValue) const;
@@ -242,6 +300,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void UpdateEditActions();
   // Neither an action open nor an undo or redo running: the history may move.
   bool HistoryIsIdle() const;
+  void UpdateHelpItem();
 
   // Handlers.
   void acNewExecute(TObject* Sender);
@@ -254,6 +313,17 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void bbExitClick(TObject* Sender);
   void siFilePopup(TObject* Sender);
   void bliRecentProjectsClick(TObject* Sender);
+  void acParametersExecute(TObject* Sender);
+  void bsiWindowsPopup(TObject* Sender);
+  void bbViewStructureClick(TObject* Sender);
+  void bbViewResetClick(TObject* Sender);
+  void bliNightModeClick(TObject* Sender, int32_t AIndex);
+  void bbHelpClick(TObject* Sender);
+  void pmThemesPopup(TObject* Sender);
+  void pmThemeClick(TObject* Sender);
+  void pmStructurePopup(TObject* Sender);
+  void pmDesktopPopup(TObject* Sender);
+  void HandlerAddSpecialComponent(TObject* Sender);
   void cbViewsSelect(TObject* Sender);
   void icmDevicesSelect(TObject* Sender);
   void icmDevicesButtonClick(TObject* Sender, int32_t AButtonIndex);
@@ -312,11 +382,25 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TAction* FSaveAs = nullptr;
   TAction* FUndo = nullptr;
   TAction* FRedo = nullptr;
+  TAction* FParameters = nullptr;
   TAction* FResourcesAction = nullptr;
   TMainMenu* FMainMenu = nullptr;
   TPackMenuBar* FMenuBar = nullptr;
   TPackMenuItem* FFileMenu = nullptr;
   TMenuItem* FRecentMenu = nullptr;
+  TPackMenuItem* FWindowsMenu = nullptr;
+  TMenuItem* FViewReset = nullptr;
+  TPackMenuItem* FNightModeMenu = nullptr;
+  TPackListItem* FNightMode = nullptr;
+  TMenuItem* FHelp = nullptr;
+  TMenuItem* FAbout = nullptr;
+  TZRLPopupMenu* FStructureMenu = nullptr;
+  TZRLPopupMenu* FDesktopMenu = nullptr;
+  TZRLPopupMenu* FThemesMenu = nullptr;
+  TMenuItem* FAddSpecialItem = nullptr;
+  TMenuItem* FStructureItems[kKVXEditCommandCount] = {};
+  TMenuItem* FDesktopItems[kKVXEditCommandCount] = {};
+  TZRLButton* FThemesButton = nullptr;
   TZRLPanel* FToolbar = nullptr;
   TKVXComponentBar* FComponents = nullptr;
   TDockSite* FDockSite = nullptr;
