@@ -119,14 +119,6 @@ constexpr TEditItem kEditItems[kKVXEditCommandCount] = {
 // A separator goes before these.
 constexpr TKVXEditCommand kEditGroupStarts[] = {kecClone, kecDelete};
 
-// What the copy commands put on the clipboard: a snapshot with children (1) or without (0), and the
-// storing options (127 everything, 95 all but the name, 14 colours, fonts and drawables).
-constexpr uint8_t kCopyWithoutChildren = 0;
-constexpr uint8_t kCopyWithChildren = 1;
-constexpr uint8_t kCopyAllButName = 95;
-constexpr uint8_t kCopyGraphicResources = 14;
-constexpr uint8_t kCopyEverything = 127;
-
 // A text shown as a menu caption as it stands: its "&" are not accelerator marks.
 UnicodeString MenuText(const UnicodeString& AText) {
   UnicodeString result;
@@ -1095,13 +1087,13 @@ void TfrmThemeEditorMain::RunEditCommand(TKVXEditCommand ACommand) {
   TKVXDesignDesktopHelper helper = Helper();
   TScopeExit update([this] { UpdateEditMenus(); });
   switch (ACommand) {
-    case kecCopyProperties: helper.CopyToClipboard(kCopyWithoutChildren, kCopyAllButName); break;
-    case kecCopyGraphicResources: helper.CopyToClipboard(kCopyWithoutChildren, kCopyGraphicResources); break;
-    case kecCopyStructure: helper.CopyToClipboard(kCopyWithChildren, kCopyEverything); break;
+    case kecCopyProperties: helper.CopyToClipboard(KVXSnapshotProperties, KVXStoreAllButName); break;
+    case kecCopyGraphicResources: helper.CopyToClipboard(KVXSnapshotProperties, KVXStoreColorsFontsDrawables); break;
+    case kecCopyStructure: helper.CopyToClipboard(KVXSnapshotStructure, KVXStoreAll); break;
     case kecCopySpecial: {
       if (!helper.HasSelectedView()) break;
       uint8_t options = 0;
-      if (TfrmCopySpecial::Execute(Handle(), options)) helper.CopyToClipboard(kCopyWithoutChildren, options);
+      if (TfrmCopySpecial::Execute(Handle(), options)) helper.CopyToClipboard(KVXSnapshotProperties, options);
       break;
     }
     case kecPaste:

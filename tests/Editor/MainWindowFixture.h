@@ -30,6 +30,10 @@ class TTestMainWindow : public TfrmThemeEditorMain {
   std::deque<int32_t> Answers;
   std::vector<UnicodeString> Questions;
   std::vector<UnicodeString> Errors;
+  // The texts typed into input queries, first first (none left: cancelled), and the files opened
+  // through the desktop.
+  std::deque<UnicodeString> TextAnswers;
+  std::vector<UnicodeString> Opened;
 
  protected:
   int32_t AskUser(std::u16string_view AText, int32_t) override {
@@ -44,6 +48,16 @@ class TTestMainWindow : public TfrmThemeEditorMain {
   }
   void ShowError(std::u16string_view AText) override { Errors.emplace_back(AText); }
   TKVXEditorFiles GetEditorFiles() override { return TKVXEditorFiles::Beside(Folder + u"ThemeEditor"); }
+  bool InputQuery(std::u16string_view, std::u16string_view, UnicodeString& AValue) override {
+    if (TextAnswers.empty()) return false;
+    AValue = TextAnswers.front();
+    TextAnswers.pop_front();
+    return true;
+  }
+  bool ShellOpen(const UnicodeString& AFileName) override {
+    Opened.push_back(AFileName);
+    return true;
+  }
 };
 
 class MainWindowFixture : public EditorFixture {
