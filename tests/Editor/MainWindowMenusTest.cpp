@@ -398,8 +398,6 @@ TEST_F(MainWindowMenus, HelpShowsOnlyWithItsFile) {
   EXPECT_EQ(FWindow->bbHelp()->ShortCut(), VK_F1);
   FWindow->bbHelp()->Click();
   EXPECT_EQ(FWindow->Opened, std::vector<UnicodeString>{FFolder.File(u"Help/index.html")});
-  // About waits for its dialog.
-  EXPECT_FALSE(FWindow->bbAbout()->Enabled());
 }
 
 TEST_F(MainWindowMenus, TheMenuBarReadsFileEditThemeWindowsHelpAndTheNightPicture) {
@@ -408,7 +406,6 @@ TEST_F(MainWindowMenus, TheMenuBarReadsFileEditThemeWindowsHelpAndTheNightPictur
   EXPECT_EQ(captions, (std::vector<std::string>{"&File", "&Edit", "&Theme", "&Windows", "?", "Night mode"}));
   EXPECT_EQ(FWindow->acParameters()->ShortCut(), VK_F1 + 3);
   EXPECT_EQ(FWindow->acResources()->ShortCut(), VK_F1 + 7);
-  EXPECT_FALSE(FWindow->acResources()->Enabled()) << "until the resources dialog is there";
 }
 
 }  // namespace

@@ -3169,3 +3169,64 @@ TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAn
     EXPECT_EQ(driver.Title(main).value_or(""), title);
   }
 }
+
+// The editor's main window: a right click on a view on the desktop and on its row in the structure
+// shows that control's popup menu at the click, with Paste disabled (nothing of the designer's on
+// the clipboard) and Delete enabled (the view may go); Alt+F opens File below its item.
+TEST_F(Smoke, MainWindowSceneShowsEachPopupMenuAtTheClickAndFileBelowItsItem) {
+  using namespace MainWindowScene;
+  TGalleryRun gallery(Name);
+  ASSERT_TRUE(gallery.Shown());
+  std::string line;
+  ASSERT_TRUE(gallery.WaitForReportStartingWith("presented ", line)) << "the window did not show";
+  {
+    std::ifstream ready(OutputDir() / (std::string(Name) + ".ready"));
+    for (std::string reported; std::getline(ready, reported);) EXPECT_NE(reported.rfind("error", 0), 0u) << reported;
+  }
+  std::vector<TGalleryRun::TSceneForm> forms;
+  ASSERT_TRUE(WaitFor([&] {
+    forms = gallery.SceneForms("place");
+    return forms.size() == 1 && forms[0].Places.contains("view") && forms[0].Places.contains("row") &&
+           forms[0].Places.contains("item0");
+  })) << "no view to click";
+  TXDriver driver;
+  size_t menus = 0;
+  // A left click selects the view, a right click at the same point opens the menu there.
+  const auto popupAt = [&](const TPoint& AAt, const std::string& AMenu) {
+    SCOPED_TRACE(AMenu);
+    driver.Click(AAt);
+    driver.Click(AAt, 3);
+    ASSERT_TRUE(gallery.WaitForNthReport("menu ", ++menus, line)) << "the right click opened no menu";
+    std::istringstream words(line);
+    std::string word, menu, at, paste, del;
+    TRect r;
+    TPoint asked;
+    int32_t pasteEnabled = -1, deleteEnabled = -1;
+    words >> word >> menu >> r.Left >> r.Top >> r.Right >> r.Bottom >> at >> asked.X >> asked.Y >> paste >>
+        pasteEnabled >> del >> deleteEnabled;
+    EXPECT_EQ(menu, AMenu);
+    EXPECT_EQ(asked, AAt);
+    EXPECT_EQ(r.TopLeft(), TPoint(AAt.X, AAt.Y + 1)) << "not at the click";
+    EXPECT_EQ(pasteEnabled, 0) << "Paste enabled";
+    EXPECT_EQ(deleteEnabled, 1) << "Delete disabled";
+    Screenshot("mainwindow-" + AMenu);
+    driver.Key(XK_Escape);
+    ASSERT_TRUE(gallery.WaitForNthReport("closed", menus, line)) << "Escape left the menu open";
+  };
+  popupAt(Center(forms[0].Places["view"]), "desktop");
+  popupAt(Center(forms[0].Places["row"]), "structure");
+
+  // Alt+F with the keyboard in the window: File, below its item.
+  driver.Key(XK_f, TXDriver::kAlt);
+  ASSERT_TRUE(gallery.WaitForNthReport("menu ", ++menus, line)) << "Alt+F opened no menu";
+  std::istringstream words(line);
+  std::string word, menu;
+  TRect r;
+  words >> word >> menu >> r.Left >> r.Top >> r.Right >> r.Bottom;
+  EXPECT_EQ(menu, "bar");
+  const TRect item = forms[0].Places["item0"];
+  EXPECT_EQ(r.TopLeft(), TPoint(item.Left, item.Bottom + 1));
+  Screenshot("mainwindow-file");
+  driver.Key(XK_Escape);
+  EXPECT_TRUE(gallery.WaitForNthReport("closed", menus, line)) << "Escape left File open";
+}

@@ -33,11 +33,6 @@ struct TSceneForm {
   std::vector<bool> Floating;  // as last reported, a panel each
 };
 
-std::string RectText(const TRect& R) {
-  return std::to_string(R.Left) + " " + std::to_string(R.Top) + " " + std::to_string(R.Right) + " " +
-         std::to_string(R.Bottom);
-}
-
 // The main window's panels as its form builds them.
 void AddPanels(TZRLForm* AForm, TDockSite* ASite) {
   const struct {

@@ -40,6 +40,7 @@
 #include "PickersScene.h"
 #include "DrawableScene.h"
 #include "DockScene.h"
+#include "MainWindowScene.h"
 #include "DropDownsScene.h"
 #include "SkinDesktopScene.h"
 #include "TreeListEditingScene.h"
@@ -1560,6 +1561,7 @@ int main(int argc, char** argv) {
                        DockScene::Name + ", " +
                        DialogsScene::Name + ", " + InspectorScene::Name + ", " + PickersScene::Name;
   scenes += std::string(", ") + DrawableScene::Name;
+  scenes += std::string(", ") + MainWindowScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
   if (argc != 3 && !night) {
@@ -1579,7 +1581,8 @@ int main(int argc, char** argv) {
                        scene == ContainersScene::Name || scene == CombosScene::Name ||
                        scene == TreeListScene::Name || scene == TreeListEditingScene::Name || scene == DockScene::Name ||
                        scene == DialogsScene::Name || scene == InspectorScene::Name || scene == PickersScene::Name ||
-                       scene == DrawableScene::Name;
+                       scene == DrawableScene::Name ||
+                       scene == MainWindowScene::Name;
   if (entry == nullptr && !ownLoop) {
     std::fprintf(stderr, "gallery: no scene \"%s\"; the scenes are: %s\n", scene.c_str(), scenes.c_str());
     return 2;
@@ -1599,7 +1602,8 @@ int main(int argc, char** argv) {
     // The desktop scenes and the dock scene need the editor's (the UI controls', the skin model's and
     // its pictures).
     const bool editor = scene == DesktopScene::Name || scene == SkinDesktopScene::Name || scene == DockScene::Name ||
-                        scene == DrawableScene::Name;
+                        scene == DrawableScene::Name ||
+                        scene == MainWindowScene::Name;
     const auto finalize = [uiOnly, editor] {
       if (editor)
         FinalizeEditor();
@@ -1660,6 +1664,8 @@ int main(int argc, char** argv) {
         RunPickersScene(backend, argv[2], night);
       else if (scene == DrawableScene::Name)
         RunDrawableScene(backend, argv[2]);
+      else if (scene == MainWindowScene::Name)
+        RunMainWindowScene(backend, argv[2]);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

@@ -21,6 +21,12 @@
 // How long a gallery shows its scene when no smoke test ends it.
 inline constexpr uint32_t LifetimeMilliseconds = 180'000;
 
+// A rectangle as the scenes write them: "left top right bottom".
+inline std::string RectText(const TRect& R) {
+  return std::to_string(R.Left) + " " + std::to_string(R.Top) + " " + std::to_string(R.Right) + " " +
+         std::to_string(R.Bottom);
+}
+
 // A rectangle of a control's client area on the screen, as the scenes write them for their tests:
 // "left top right bottom".
 inline std::string ScreenRectText(TControl* AControl, const TRect& R) {

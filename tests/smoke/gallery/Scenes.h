@@ -907,3 +907,21 @@ inline constexpr TPoint FormAt(int32_t ADpi) { return ADpi == 96 ? TPoint{0, 0} 
 inline constexpr TPoint FloatAt(int32_t ADpi) { return ADpi == 96 ? TPoint{20, 440} : TPoint{560, 600}; }
 inline constexpr TSize FloatSize{220, 150};
 }  // namespace DockScene
+
+namespace MainWindowScene {
+inline constexpr const char* Name = "mainwindow";
+// The editor's main window at 96 DPI with the template loaded, its language the build's English.
+// The gallery writes the places into "<ready file>.cells", again whenever they change:
+//   form 0 0 96 <client rectangle>
+//   place 0 <name> <rectangle>   "item0".."item5" (the menu bar's items), "view" (a view that may be
+//                                deleted, on the desktop) and "row" (its row in the structure)
+// and into the ready file:
+//   target <view's ID>                                 the view chosen ("error ..." when none)
+//   presented <X window>                               the window is on the screen
+//   menu <structure|desktop> <rectangle> at <x> <y> paste <0|1> delete <0|1>
+//                                                      a popup menu opened there, asked for at x, y
+//   menu bar <rectangle>                               a menu of the bar opened there
+//   closed                                             the menu closed
+inline constexpr TPoint FormAt{0, 0};
+inline constexpr TSize FormSize{1000, 700};
+}  // namespace MainWindowScene
