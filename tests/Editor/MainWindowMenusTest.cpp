@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "DialogFixture.h"
 #include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Dialogs.Small.h"
 #include "MainWindowFixture.h"
 #include "Platform/Windows/Clipboard.h"
 #include "Platform/Windows/Headless/HeadlessBackend.h"
@@ -406,6 +408,49 @@ TEST_F(MainWindowMenus, TheMenuBarReadsFileEditThemeWindowsHelpAndTheNightPictur
   EXPECT_EQ(captions, (std::vector<std::string>{"&File", "&Edit", "&Theme", "&Windows", "?", "Night mode"}));
   EXPECT_EQ(FWindow->acParameters()->ShortCut(), VK_F1 + 3);
   EXPECT_EQ(FWindow->acResources()->ShortCut(), VK_F1 + 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The items that open a dialog, the dialog answered from the idle turns of its modal loop.
+class MainWindowMenuDialogs : public DialogDriver<MainWindowMenus> {};
+
+TEST_F(MainWindowMenuDialogs, CopySpecialCopiesTheCheckedPartsAndChangeParentMovesAsAStep) {
+  AddCustomTree();
+  History()->Clear();
+  EmptyTheClipboard();
+  Select(V(u"id/custom:leaf"));
+  OnIdleSteps({[&] {
+    TfrmCopySpecial* dialog = Active<TfrmCopySpecial>();
+    ASSERT_NE(dialog, nullptr);
+    // Each time from nothing checked.
+    EXPECT_FALSE(dialog->cbBindings()->Checked());
+    EXPECT_FALSE(dialog->cbGraphicResources()->Checked());
+    dialog->cbGraphicResources()->SetChecked(true);
+    dialog->btnOK()->Click();
+  }});
+  FWindow->DesktopItem(kecCopySpecial)->Click();
+  const auto content = Headless()->Clipboard();
+  const TBytes* block = content ? content->Find(CF_KVXDESIGNER()) : nullptr;
+  ASSERT_NE(block, nullptr);
+  ASSERT_GE(block->size(), 2u);
+  EXPECT_EQ((*block)[0], KVXSnapshotProperties);
+  EXPECT_EQ((*block)[1], 0x0A) << "colours and drawables";
+
+  TKVXBaseControl* target = V(u"id/custom:outer");
+  OnIdleSteps({[&] {
+    TfrmChangeParent* dialog = Active<TfrmChangeParent>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->tlContainers()->SetFocusedNodeData(target);
+    dialog->btnOK()->Click();
+  }});
+  FWindow->StructureItem(kecChangeParent)->Click();
+  EXPECT_EQ(V(u"id/custom:leaf")->Parent(), target);
+  EXPECT_EQ(History()->UndoActionCount(), 1);
+  FWindow->acUndo()->Execute();
+  EXPECT_EQ(V(u"id/custom:leaf")->Parent(), V(u"id/custom:inner"));
 }
 
 }  // namespace
