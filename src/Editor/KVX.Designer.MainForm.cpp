@@ -322,9 +322,9 @@ void TfrmThemeEditorMain::CreateMenu() {
                     TNotifyEvent::Bind<&TfrmThemeEditorMain::bbViewResetClick>(this));
   TPackMenuItem* help = top(u"siHelp", u"?");
   FHelp = item(help, u"bbHelp", u"&Help", VK_F1, TNotifyEvent::Bind<&TfrmThemeEditorMain::bbHelpClick>(this));
-  // The about box's dialog is wired where it is made.
-  FAbout = item(help, u"bbAbout", u"&About", 0, TNotifyEvent());
-  FAbout->SetEnabled(false);
+  FAbout = item(help, u"bbAbout", u"&About", 0, TNotifyEvent::FromCallable([this](TObject*) {
+                  TfrmAbout::Execute(HandleAllocated() ? Handle() : nullptr);
+                }));
   // The night mode: a menu shown by its picture, a checked list of the three settings.
   FNightModeMenu = top(u"siNightMode", u"Night mode");
   FNightModeMenu->SetPictureOnly(true);
@@ -947,7 +947,10 @@ void TfrmThemeEditorMain::bliRecentProjectsClick(TObject* Sender) {
   if (QuerySaveChanges()) OpenProject(fileName);
 }
 
-void TfrmThemeEditorMain::acParametersExecute(TObject*) { TfrmSkinAttributes::Execute(FProject.get()); }
+void TfrmThemeEditorMain::acParametersExecute(TObject*) {
+  // The dialog's commands go through the history, which leaves the project's mark to its caller.
+  if (TfrmSkinAttributes::Execute(FProject.get())) FProject->SetModified(true);
+}
 
 TMenuItem* TfrmThemeEditorMain::WindowsItem(TKVXPanelTag ATag) const {
   for (int32_t i = 0; i < FWindowsMenu->Count(); ++i)

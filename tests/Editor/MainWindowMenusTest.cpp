@@ -11,6 +11,7 @@
 
 #include "DialogFixture.h"
 #include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Dialogs.Attributes.h"
 #include "Editor/KVX.Dialogs.Small.h"
 #include "MainWindowFixture.h"
 #include "Platform/Windows/Clipboard.h"
@@ -451,6 +452,30 @@ TEST_F(MainWindowMenuDialogs, CopySpecialCopiesTheCheckedPartsAndChangeParentMov
   EXPECT_EQ(History()->UndoActionCount(), 1);
   FWindow->acUndo()->Execute();
   EXPECT_EQ(V(u"id/custom:leaf")->Parent(), V(u"id/custom:inner"));
+}
+
+TEST_F(MainWindowMenuDialogs, AboutShowsTheAboutBoxAndKeptThemeAttributesMarkTheProject) {
+  bool about = false;
+  OnIdleSteps({[&] {
+    TfrmAbout* dialog = Active<TfrmAbout>();
+    ASSERT_NE(dialog, nullptr);
+    about = true;
+    dialog->btnOK()->Click();
+  }});
+  ASSERT_TRUE(FWindow->bbAbout()->Enabled());
+  FWindow->bbAbout()->Click();
+  EXPECT_TRUE(about);
+
+  Project()->SetModified(false);
+  OnIdleSteps({[&] {
+    TfrmSkinAttributes* dialog = Active<TfrmSkinAttributes>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->edAuthor()->SetText(u"Someone else");
+    dialog->btnOK()->Click();
+  }});
+  FWindow->acParameters()->Execute();
+  EXPECT_TRUE(Project()->Modified()) << "a kept edit leaves the project unmarked";
+  EXPECT_EQ(History()->UndoActionCount(), 1);
 }
 
 }  // namespace
