@@ -15,6 +15,7 @@
 #include "Platform/System/Unicode.h"
 #ifdef SKINEDITOR_STATE_DUMP
 #include "Editor/KVX.Designer.StateDump.h"
+#include "ZRL/Base/ZRL.Classes.Timer.h"
 #include "Platform/Windows/Messages.h"
 #include "Platform/Windows/Windows.h"
 #endif
@@ -26,13 +27,18 @@ namespace {
 
 // The driver's client message "SKINEDITOR_DUMP_STATE" (its datum a request number) to the main
 // window: "<program>.state" is written from the loop's next idle step, once the messages before it
-// (paints among them) are handled, and after the server has taken what was presented.
+// (paints among them) are handled, and after the server has taken what was presented. A drag's own
+// loop (a row dragged in the structure tree) has no idle step: there a timer, which also comes only
+// after the messages and paints, answers.
 class TStateRequests {
  public:
   TStateRequests(TX11Backend& ABackend, TApplication* AApplication, TfrmThemeEditorMain* AWindow)
-      : FBackend(ABackend), FWindow(AWindow) {
+      : FBackend(ABackend),
+        FWindow(AWindow),
+        FInLoopAnswer(TZRLTimer::CreateEx(TNotifyEvent::FromCallable([this](TObject*) { Answer(); }), 1, false, false)) {
     FBackend.ListenForClientMessage("SKINEDITOR_DUMP_STATE", [this](HWND, long ARequest) {
       FRequest = ARequest;
+      FInLoopAnswer->SetEnabled(true);
       // A message, so that the loop turns and reaches its idle step.
       PostMessage(FWindow->Handle(), WM_NULL, 0, 0);
     });
@@ -43,6 +49,7 @@ class TStateRequests {
  private:
   void Answer() {
     if (FRequest < 0) return;
+    FInLoopAnswer->SetEnabled(false);
     const long request = FRequest;
     FRequest = -1;
     FBackend.Sync();
@@ -57,6 +64,7 @@ class TStateRequests {
 
   TX11Backend& FBackend;
   TfrmThemeEditorMain* FWindow;
+  TOwned<TZRLTimer> FInLoopAnswer;
   long FRequest = -1;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "EditorFlow.h"
 
@@ -46,12 +47,9 @@ class StructureEditsFlow : public TEditorFlow {
 };
 
 // e2e.label's row dropped on e2e.container's row: the label moves into the container (one step);
-// saved, it is nested; Ctrl+Z and saved again, it is not.
-// Disabled: a row dragged with the mouse in the editor's structure tree reaches no drop target (bare,
-// under openbox and under metacity: the drag runs, but the state shows no "structure-drop" while the
-// button is held over the container's row), though the same drag sorts rows in the gallery's tree
-// list; enable it once that is mended.
-TEST_F(StructureEditsFlow, DISABLED_ARowDraggedOntoAContainerNestsItAndCtrlZTakesItOut) {
+// saved, it is nested. The save adds its own step (the view written into the files): Ctrl+Z twice
+// takes the save's step and then the move back, and saved again, the label is not nested.
+TEST_F(StructureEditsFlow, ARowDraggedOntoAContainerNestsItAndCtrlZTakesItOut) {
   const fs::path project = Project("designer.tvsk");
   TEditorState state;
   Step("the project open on the player's screen");
@@ -60,7 +58,7 @@ TEST_F(StructureEditsFlow, DISABLED_ARowDraggedOntoAContainerNestsItAndCtrlZTake
   ASSERT_EQ(ParentOf(state, "e2e.label"), "main_player");
   const size_t steps = state.UndoSteps().size();
 
-  Step("e2e.label clicked on the desktop (its row shows), then dragged onto the middle of e2e.container's row");
+  Step("e2e.label clicked on the desktop (its row shows), then dragged onto e2e.container's row, right of its text");
   FDriver.Click(Center(state.ViewRect("e2e.label")));
   state = State(window);
   ASSERT_EQ(FocusedRow(state), "e2e.label");
@@ -68,13 +66,19 @@ TEST_F(StructureEditsFlow, DISABLED_ARowDraggedOntoAContainerNestsItAndCtrlZTake
   const TRect onto = ShowRow(window, state, "e2e.container");
   const TRect from = RowRect(state, "e2e.label");
   ASSERT_TRUE(Inside(from, ControlRect(state, "tlStructure"))) << "the label's row is not shown whole";
-  const TPoint target(onto.Left + onto.Width() / 3, Center(onto).Y);
+  // A row takes a dragged row into itself right of the end of its text; over the text the drop goes
+  // before or after it (and before the container, where the label already is, is no move at all).
+  const TPoint target(onto.Right - 4, Center(onto).Y);
   FDriver.Drag(TPoint(from.Left + from.Width() / 3, Center(from).Y), target, 16, [&] {
     // A user's hand rests over the row a moment: a few more moves there.
     for (int32_t i = 1; i <= 4; ++i) FDriver.MoveTo(TPoint(target.X + i % 2, target.Y));
     const auto drop = State(window).Of("structure-drop");
     EXPECT_FALSE(drop.empty()) << "no row under the drag takes it";
   });
+  // The drop ends the drag's loop, where the state is answered as soon as asked: the project's title
+  // marked changed tells that the drop has been made.
+  EXPECT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()) + "*"; }))
+      << "the drop changed nothing";
   state = State(window);
   EXPECT_EQ(ParentOf(state, "e2e.label"), "e2e.container") << "the row did not go into the container";
   EXPECT_EQ(state.UndoSteps().size(), steps + 1) << "the drop is not one step";
@@ -84,7 +88,11 @@ TEST_F(StructureEditsFlow, DISABLED_ARowDraggedOntoAContainerNestsItAndCtrlZTake
   ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()); }));
   EXPECT_TRUE(SavedInside(project, "e2e.label", "e2e.container")) << "the saved project does not nest the label";
 
-  Step("Ctrl+Z, Ctrl+S");
+  Step("Ctrl+Z twice (the save's step, then the move), Ctrl+S");
+  FDriver.Key(XK_z, TXDriver::kControl);
+  state = State(window);
+  EXPECT_EQ(state.RedoSteps(), std::vector<std::string>{"Save View"}) << "the first Ctrl+Z is not the save's step";
+  EXPECT_EQ(ParentOf(state, "e2e.label"), "e2e.container") << "undoing the save moved the label";
   FDriver.Key(XK_z, TXDriver::kControl);
   state = State(window);
   EXPECT_EQ(ParentOf(state, "e2e.label"), "main_player") << "undo left the label in the container";
