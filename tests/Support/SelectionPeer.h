@@ -11,7 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/System/Types.h"
@@ -343,3 +345,20 @@ class TPeer {
     bool Due = false;  // the requestor took the last piece: the next may go
   } FSending;
 };
+
+// What another client reads of ASelection as ATarget while this program serves the request through
+// APumpUntil (a fixture's loop pump, bounded by its own cap); nullopt when the wait ran out.
+template <typename TPumpUntil>
+std::optional<TBytes> ConvertAsAnotherClient(const char* ASelection, const char* ATarget, TPumpUntil&& APumpUntil) {
+  TBytes read;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    TPeer client;
+    client.Convert(ASelection, ATarget, read);
+    done = true;
+  });
+  const bool served = APumpUntil([&] { return done.load(); });
+  reader.join();
+  if (!served) return std::nullopt;
+  return read;
+}

@@ -81,16 +81,10 @@ class DrawableClipboardOnX11 : public UIOnDisplayFixture {
 TEST_F(DrawableClipboardOnX11, AnotherClientReadsTheCopiedTextAsUTF8) {
   TOwned<TfrmDrawablePropertyEditor> dialog = Dialog(TRect(2, 3, 30, 20), TRect(1, 2, 3, 4), 77, u"test.accent");
   dialog->CopyTexture();
-  TBytes read;
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    TPeer client;
-    client.Convert("CLIPBOARD", "UTF8_STRING", read);
-    done = true;
-  });
-  const bool served = PumpUntil([&] { return done.load(); });
-  reader.join();
-  ASSERT_TRUE(served);
+  const std::optional<TBytes> served =
+      ConvertAsAnotherClient("CLIPBOARD", "UTF8_STRING", [this](const auto& ADone) { return PumpUntil(ADone); });
+  ASSERT_TRUE(served.has_value()) << "the program did not serve the request";
+  const TBytes& read = *served;
   EXPECT_EQ(std::string(read.begin(), read.end()),
             "@drawable/texture\r\n2,3,30,20\r\n0\r\n0\r\n1,2,3,4\r\n77\r\ntest.accent\r\n");
 }

@@ -81,16 +81,10 @@ TEST_F(ResourcesDialogOnX11, TheAtlasCopiesAsPngAndAPngFromAnotherProgramPastesI
   for (TPackImagePopupItem item : {ipiCut, ipiDelete}) EXPECT_EQ(MenuItem(item), nullptr) << item;
 
   MenuItem(ipiCopy)->Click();
-  TBytes read;
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    TPeer client;
-    client.Convert("CLIPBOARD", "image/png", read);
-    done = true;
-  });
-  const bool served = PumpUntil([&] { return done.load(); });
-  reader.join();
-  ASSERT_TRUE(served);
+  const std::optional<TBytes> served =
+      ConvertAsAnotherClient("CLIPBOARD", "image/png", [this](const auto& ADone) { return PumpUntil(ADone); });
+  ASSERT_TRUE(served.has_value()) << "the program did not serve the request";
+  const TBytes& read = *served;
   ASSERT_FALSE(read.empty()) << "no image/png on the clipboard";
   const TDecodedImage copied = DecodePNG(read, TAlphaRepresentation::Straight);
   EXPECT_EQ(copied.Width(), atlas.Width());

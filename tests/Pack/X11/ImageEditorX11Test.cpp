@@ -59,16 +59,10 @@ TEST_F(ImageEditorOnDisplay, APngFromAnotherProgramPastesInAndCopiesBackAsPng) {
   EXPECT_EQ(FEditor->Height(), 17);
 
   FEditor->CopyToClipboard();
-  TBytes read;
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    TPeer client;
-    client.Convert("CLIPBOARD", "image/png", read);
-    done = true;
-  });
-  const bool served = PumpUntil([&] { return done.load(); });
-  reader.join();
-  ASSERT_TRUE(served);
+  const std::optional<TBytes> served =
+      ConvertAsAnotherClient("CLIPBOARD", "image/png", [this](const auto& ADone) { return PumpUntil(ADone); });
+  ASSERT_TRUE(served.has_value()) << "the program did not serve the request";
+  const TBytes& read = *served;
   ASSERT_FALSE(read.empty()) << "no image/png on the clipboard";
   EXPECT_TRUE(SamePixels(DecodePNG(read, TAlphaRepresentation::Straight), expected));
 }
