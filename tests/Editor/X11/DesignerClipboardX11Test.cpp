@@ -24,12 +24,12 @@ namespace {
 // design desktop.
 class DesignerClipboardOnX11 : public UIOnDisplayFixture {
  protected:
+  void StartLibrary(TWindowBackend* ABackend) override { InitializeEditor(ABackend); }
+  void EndLibrary() override { FinalizeEditor(); }
+
   void SetUp() override {
-    FinalizeEditor();
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeEditor(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
+    UIOnDisplayFixture::SetUp();
+    if (HasFatalFailure()) return;
     FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
     FProject->New();
     FDesktop = MakeOwned<TKVXDesignDesktop>(nullptr);
@@ -40,11 +40,7 @@ class DesignerClipboardOnX11 : public UIOnDisplayFixture {
     FDesktop->SetProject(nullptr);
     FDesktop.Free();
     FProject.Free();
-    FinalizeEditor();
-    FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
-    FUser = nullptr;
-    InitializeEditor();
+    UIOnDisplayFixture::TearDown();
   }
 
   TKVXBaseControl* Select(std::u16string_view AName) {

@@ -25,12 +25,12 @@ namespace {
 
 class DrawableClipboardOnX11 : public UIOnDisplayFixture {
  protected:
+  void StartLibrary(TWindowBackend* ABackend) override { InitializeEditor(ABackend); }
+  void EndLibrary() override { FinalizeEditor(); }
+
   void SetUp() override {
-    FinalizeEditor();
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeEditor(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
+    UIOnDisplayFixture::SetUp();
+    if (HasFatalFailure()) return;
     FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
     FProject->New();
     TDecodedImage atlas(64, 48, TAlphaRepresentation::Straight, u"image/png");
@@ -42,11 +42,7 @@ class DrawableClipboardOnX11 : public UIOnDisplayFixture {
   }
   void TearDown() override {
     FProject.Free();
-    FinalizeEditor();
-    FBackend.reset();
-    if (FUser) XCloseDisplay(FUser);
-    FUser = nullptr;
-    InitializeEditor();
+    UIOnDisplayFixture::TearDown();
   }
 
   TOwned<TfrmDrawablePropertyEditor> Dialog(const TRect& APlace, const TRect& AMargins, uint8_t AOpacity,

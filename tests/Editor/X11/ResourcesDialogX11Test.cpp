@@ -29,14 +29,12 @@ namespace {
 // on the Texture Map page.
 class ResourcesDialogOnX11 : public ProgramOnDisplayFixture {
  protected:
+  void StartLibrary(TWindowBackend* ABackend) override { InitializeEditor(ABackend); }
+  void EndLibrary() override { FinalizeEditor(); }
+
   void SetUp() override {
-    FinalizeEditor();
-    FBackend = std::make_unique<TX11Backend>();
-    InitializeEditor(FBackend.get());
-    FUser = XOpenDisplay(nullptr);
-    ASSERT_NE(FUser, nullptr);
-    FManaged.emplace(FUser);
-    FApplication = MakeOwned<TApplication>(nullptr);
+    ProgramOnDisplayFixture::SetUp();
+    if (HasFatalFailure()) return;
     // As the program makes it: the data module first, whose image item the dialog's pictures take.
     MakeOwned<TdmResources>(FApplication.get()).release();
     FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
@@ -52,14 +50,7 @@ class ResourcesDialogOnX11 : public ProgramOnDisplayFixture {
     FDialog.Free();
     FProject.Free();
     FApplication.reset();
-    FinalizeEditor();
-    FBackend.reset();
-    if (FUser) {
-      if (FManaged) FManaged->WaitUntilLetGo();
-      XCloseDisplay(FUser);
-      FUser = nullptr;
-    }
-    InitializeEditor();
+    ProgramOnDisplayFixture::TearDown();
   }
 
   // The picture menu's item, as a popup prepares it; nullptr when the menu does not show it.

@@ -26,22 +26,29 @@
 
 class UIOnDisplayFixture : public testing::Test {
  protected:
+  // The library the tests run on: started again over the display's backend for each test, and
+  // headless after it for the rest of the test program. A program of a larger library (the
+  // editor's) names its own.
+  virtual void StartLibrary(TWindowBackend* ABackend) { InitializeZRLUI(ABackend); }
+  virtual void EndLibrary() { FinalizeZRLUI(); }
+
   void SetUp() override {
-    FinalizeZRLUI();
+    EndLibrary();
     FBackend = std::make_unique<TX11Backend>();
-    InitializeZRLUI(FBackend.get());
+    StartLibrary(FBackend.get());
     FUser = XOpenDisplay(nullptr);
     ASSERT_NE(FUser, nullptr);
     FManaged.emplace(FUser);
   }
   void TearDown() override {
-    FinalizeZRLUI();
+    EndLibrary();
     FBackend.reset();
     if (FUser) {
       if (FManaged) FManaged->WaitUntilLetGo();
       XCloseDisplay(FUser);
+      FUser = nullptr;
     }
-    InitializeZRLUI();
+    StartLibrary(nullptr);
   }
 
   // Runs the program's loop until ADone answers true; false after 60 s.
