@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -127,6 +128,17 @@ class TFlow : public testing::Test {
     if (text.rfind(request, 0) != 0) return {};
     fs::copy_file(file, FFolder / ("state-" + std::to_string(FStateRequests) + ".txt"), fs::copy_options::overwrite_existing);
     return TEditorState::Parse(text);
+  }
+
+  // The state asked for again until AHolds answers true of it (what the program has not yet taken
+  // from the server, such as the last moves of a drag, shows in a later answer); the last answer
+  // after 60 s.
+  template <typename TPredicate>
+  TEditorState StateWhen(Window AWindow, TPredicate&& AHolds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    TEditorState state = State(AWindow);
+    while (!AHolds(state) && std::chrono::steady_clock::now() < deadline) state = State(AWindow);
+    return state;
   }
 
   TXDriver FDriver;

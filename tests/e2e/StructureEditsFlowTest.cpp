@@ -72,7 +72,9 @@ TEST_F(StructureEditsFlow, ARowDraggedOntoAContainerNestsItAndCtrlZTakesItOut) {
   FDriver.Drag(TPoint(from.Left + from.Width() / 3, Center(from).Y), target, 16, [&] {
     // A user's hand rests over the row a moment: a few more moves there.
     for (int32_t i = 1; i <= 4; ++i) FDriver.MoveTo(TPoint(target.X + i % 2, target.Y));
-    const auto drop = State(window).Of("structure-drop");
+    const auto drop = StateWhen(window, [](const TEditorState& AState) {
+                        return !AState.Of("structure-drop").empty();
+                      }).Of("structure-drop");
     EXPECT_FALSE(drop.empty()) << "no row under the drag takes it";
   });
   // The drop ends the drag's loop, where the state is answered as soon as asked: the project's title
