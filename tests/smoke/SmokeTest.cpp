@@ -190,13 +190,11 @@ class Smoke : public testing::Test {
     if (FDisplay) XCloseDisplay(FDisplay);
   }
 
-  // One pixel of the screen as the server has it now (0xFFRRGGBB; 0 when it cannot be read).
+  // One pixel at a screen point as the window there holds it on the server now (0xFFRRGGBB; 0 when
+  // it cannot be read): the window's, not the screen's, for the reason ServerArea gives.
   uint32_t ServerPixel(const TPoint& P) {
-    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), P.X, P.Y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0u;
-    const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu);
-    XDestroyImage(image);
-    return pixel;
+    const TScreenshot area = ServerArea(TRect(P.X, P.Y, P.X + 1, P.Y + 1));
+    return area.Pixels.empty() ? 0u : area.Pixels.front();
   }
 
   // A rectangle given in screen coordinates as the window under its top-left corner holds it on the
@@ -1939,10 +1937,17 @@ TEST_F(Smoke, ContainersSceneSwitchesPagesScrollsAndSlidesInBothSkinsAtTwoDPIs) 
         if (ServerPixel(TPoint(edit.Left, (edit.Top + edit.Bottom) / 2)) != borders[i]) return false;
       }
       return true;
-    })) << "the places never matched the screen: " << std::hex << borders[0] << " "
-        << (forms.empty() ? 0u
-                          : ServerPixel(TPoint(forms[0].Places.at("PageEdit").Left,
-                                               (forms[0].Places.at("PageEdit").Top + forms[0].Places.at("PageEdit").Bottom) / 2)));
+    })) << "the places never matched the screen:" << [&] {
+      std::ostringstream held;
+      for (size_t i = 0; i < forms.size(); ++i) {
+        const TRect edit = forms[i].Places.at("PageEdit");
+        const TPoint probe(edit.Left, (edit.Top + edit.Bottom) / 2);
+        held << " form " << i << " at " << forms[i].Bounds.Left << "," << forms[i].Bounds.Top << ", its edit's border at "
+             << probe.X << "," << probe.Y << " is " << std::hex << ServerPixel(probe) << ", not " << borders[i] << std::dec
+             << ";";
+      }
+      return held.str();
+    }();
     for (size_t i = 0; i < forms.size(); ++i) {
       const auto& form = forms[i];
       const std::string index = std::to_string(i);
