@@ -9,6 +9,9 @@
 #include "Editor/CustomDesignDesktop.h"
 #include "Editor/KVX.Designer.MainForm.h"
 #include "Editor/KVX.Designer.Palette.h"
+#include "Pack/Pack.MenuBar.h"
+#include "Platform/Controls/Forms.h"
+#include "Platform/Controls/Menus.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
 #include "Platform/System/Unicode.h"
@@ -16,6 +19,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Controllers.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
+#include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
 
 namespace {
 
@@ -52,6 +56,9 @@ class TStateWriter {
     Controls();
     Palette();
     Record({u"zoom", IntToStr(FWindow->DesignDesktop()->Zoom())});
+    MenuBar();
+    OpenMenus();
+    Dialogs();
     return FText;
   }
 
@@ -193,6 +200,48 @@ class TStateWriter {
     for (int32_t i = 0; i < bar->ComponentItemCount(); ++i) {
       TKVXComponentBarItem* item = bar->GetComponentItem(i);
       Record({u"palette", Field(item->Hint()), ScreenRect(bar, item->Bounds()), item == bar->Selected() ? u"1" : u"0"});
+    }
+  }
+
+  // The menu bar's items that show: their names, captions and places.
+  void MenuBar() {
+    TPackMenuBar* bar = FWindow->MenuBar();
+    const std::vector<TMenuItem*> items = bar->VisibleItems();
+    for (size_t i = 0; i < items.size(); ++i)
+      Record({u"menubar", items[i]->Name(), Field(StripHotkey(items[i]->Caption())),
+              bar->Showing() ? ScreenRect(bar, bar->ItemRect(static_cast<int32_t>(i))) : UnicodeString()});
+  }
+
+  // The rows of the menus open now (a popup menu, a menu of the bar), the loop's window first, then
+  // each submenu open from it; separators left out.
+  void OpenMenus() {
+    int32_t level = 0;
+    for (TZRLMenuPopupWindow* menu = TZRLMenuController::LoopWindow(); menu != nullptr; menu = menu->ChildMenu(), ++level) {
+      for (int32_t i = 0; i < menu->ItemCount(); ++i) {
+        TZRLMenuItemControl* row = menu->Items(i);
+        TMenuItem* item = row->MenuItem();
+        if (item == nullptr || row->Separator()) continue;
+        Record({u"menu", IntToStr(level), Field(StripHotkey(item->Caption())), item->Checked() ? u"1" : u"0",
+                item->Enabled() ? u"1" : u"0", row->Selected() ? u"1" : u"0",
+                row->Visible() && menu->Showing() ? ScreenRect(row, row->ClientRect()) : UnicodeString()});
+      }
+    }
+  }
+
+  // The other windows of the program that show (a dialog over the main window), and their named
+  // controls with their texts.
+  void Dialogs() {
+    TScreen* screen = Application()->Screen();
+    for (int32_t i = 0; i < screen->CustomFormCount(); ++i) {
+      TCustomForm* form = screen->CustomForms(i);
+      if (form == FWindow || !form->Showing()) continue;
+      Record({u"dialog", form->Name(), Field(form->Caption()), ScreenRect(form, form->ClientRect())});
+      for (int32_t j = 0; j < form->ComponentCount(); ++j) {
+        auto* control = Cast<TControl>(form->Components(j));
+        if (control == nullptr || control->Name().empty() || !control->Showing()) continue;
+        Record({u"dialog-control", form->Name(), control->Name(), control->ClassName(),
+                ScreenRect(control, control->ClientRect()), Field(control->Text())});
+      }
     }
   }
 

@@ -125,6 +125,31 @@ class TEditorFlow : public TFlow {
     }
     return {};
   }
+  // The row reading ACaption in the menus open now (the state's "menu" records); empty when none is.
+  static TRect MenuRow(const TEditorState& AState, const std::string& ACaption) {
+    const auto row = AState.Find("menu", 1, ACaption);
+    return row && row->size() > 5 ? TEditorState::Rect((*row)[5]) : TRect();
+  }
+  // The menu bar's item named AName.
+  static TRect MenuBarItem(const TEditorState& AState, const std::string& AName) {
+    const auto item = AState.Find("menubar", 0, AName);
+    return item && item->size() > 2 ? TEditorState::Rect((*item)[2]) : TRect();
+  }
+  // A click on AAt (a menu bar's item, a button with a menu), then the state once the menu shows its
+  // row ACaption.
+  TEditorState OpenMenu(Window AWindow, const TPoint& AAt, const std::string& ACaption) {
+    FDriver.Click(AAt);
+    return StateWhen(AWindow, [&](const TEditorState& AState) { return !MenuRow(AState, ACaption).IsEmpty(); });
+  }
+  // A click on the open menu's row ACaption, then the state once every menu has closed; false when
+  // the row is not shown.
+  bool ChooseFromMenu(Window AWindow, TEditorState& AState, const std::string& ACaption) {
+    const TRect row = MenuRow(AState, ACaption);
+    if (row.IsEmpty()) return false;
+    FDriver.Click(Center(row));
+    AState = StateWhen(AWindow, [](const TEditorState& AOpen) { return AOpen.Of("menu").empty(); });
+    return AState.Of("menu").empty();
+  }
   // The inspector's row whose dotted path ends with AName: its name cell and value cell.
   static std::optional<std::vector<std::string>> InspectorRow(const TEditorState& AState, const std::string& AName) {
     for (const auto& row : AState.Of("inspector"))

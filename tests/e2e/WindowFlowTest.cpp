@@ -12,7 +12,14 @@
 namespace e2e {
 namespace {
 
-using WindowFlow = TEditorFlow;
+class WindowFlow : public TEditorFlow {
+ protected:
+  // The tool bar's free end, right of the palette: the tool bar's own colour shows there.
+  static TRect ToolbarsFreeEnd(const TEditorState& AState) {
+    const TRect toolbar = ControlRect(AState, "pnlToolbar");
+    return TRect(ControlRect(AState, "cbComponents").Right + 2, toolbar.Top + 2, toolbar.Right - 2, toolbar.Bottom - 2);
+  }
+};
 
 // Ctrl+wheel zooms the desktop; the History panel closed by its button; both as they were after a
 // restart.
@@ -46,6 +53,54 @@ TEST_F(WindowFlow, TheZoomAndAClosedPanelAreKeptForTheNextStart) {
   EXPECT_EQ(state.Find("panel", 0, "dpStructure")->at(1), "1");
 }
 
+// Flow 12 through the menus: Ctrl+wheel zooms the desktop; night mode "on" chosen from the menu
+// bar's night-mode menu darkens the window at once; History hidden through the Windows menu; all
+// three as they were after a restart.
+TEST_F(WindowFlow, TheZoomNightModeAndAPanelHiddenFromTheMenusAreKeptForTheNextStart) {
+  const std::string title = EditorTitle("NewProject");
+  Step("a first start, Ctrl+wheel down three notches over the desktop");
+  ASSERT_TRUE(Start());
+  Window window = WaitForEditor(title);
+  ASSERT_NE(window, 0u);
+  TEditorState state = State(window);
+  FDriver.Wheel(Center(ControlRect(state, "DesignDesktop")), -3, TXDriver::kControl);
+  state = State(window);
+  EXPECT_EQ(state.Value("zoom"), "85");
+  const TRect free = ToolbarsFreeEnd(state);
+  const int64_t area = int64_t{free.Width()} * free.Height();
+  EXPECT_GT(PixelsOf(Screenshot(Folder(), "1-day"), free, 0xFFFFFFFFu), area * 9 / 10) << "not day to begin with";
+
+  Step("the menu bar's night-mode menu, \"Night mode: on\"");
+  state = OpenMenu(window, Center(MenuBarItem(state, "siNightMode")), "Night mode: on");
+  ASSERT_EQ(state.Find("menu", 1, "Night mode: follow the system")->at(2), "1") << "the first start's setting is not checked";
+  ASSERT_TRUE(ChooseFromMenu(window, state, "Night mode: on")) << "the menu stayed open";
+  TScreenshot shot = Screenshot(Folder(), "2-night");
+  EXPECT_GT(PixelsOf(shot, free, 0xFF262626u), area * 9 / 10) << "the tool bar is not dark: mostly " << std::hex
+                                                               << MostCommonColour(shot, free);
+
+  Step("the Windows menu, History");
+  state = OpenMenu(window, Center(MenuBarItem(state, "bsiWindows")), "History");
+  EXPECT_EQ(state.Find("menu", 1, "History")->at(2), "1") << "History is shown but not checked";
+  ASSERT_TRUE(ChooseFromMenu(window, state, "History")) << "the menu stayed open";
+  EXPECT_EQ(state.Find("panel", 0, "dpHistory")->at(1), "0") << "the menu left the History panel";
+
+  Step("Alt+F4, a start again");
+  ASSERT_TRUE(Quit(window));
+  auto settings = IniValues(Settings());
+  EXPECT_EQ(settings["Desktop/Zoom"], "85");
+  EXPECT_EQ(settings["General/NightMode"], "2");
+  ASSERT_TRUE(Start());
+  window = WaitForEditor(title);
+  ASSERT_NE(window, 0u);
+  state = State(window);
+  EXPECT_EQ(state.Value("zoom"), "85") << "the zoom was not kept";
+  EXPECT_EQ(state.Find("panel", 0, "dpHistory")->at(1), "0") << "the hidden panel came back";
+  EXPECT_EQ(state.Find("panel", 0, "dpStructure")->at(1), "1");
+  shot = Screenshot(Folder(), "3-restarted");
+  EXPECT_GT(PixelsOf(shot, free, 0xFF262626u), area * 9 / 10) << "night mode was not kept: mostly " << std::hex
+                                                               << MostCommonColour(shot, free);
+}
+
 // At 96 and 144 DPI, day and night: the tool bar 58 pixels high at 96 DPI, the side columns 220
 // wide, both scaled by the DPI; the tool bar white by day and FF262626 by night; the device frame
 // FF222222 by day and black by night, round the screen's view.
@@ -69,9 +124,7 @@ TEST_F(WindowFlow, TheWindowsLayoutAndColoursAt96And144DpiByDayAndNight) {
       EXPECT_EQ(ControlRect(state, "dpHistory").Width(), scaled(220));
 
       const TScreenshot shot = Screenshot(Folder(), name);
-      // The tool bar's free end, right of the palette.
-      const TRect palette = ControlRect(state, "cbComponents");
-      const TRect free(palette.Right + 2, toolbar.Top + 2, toolbar.Right - 2, toolbar.Bottom - 2);
+      const TRect free = ToolbarsFreeEnd(state);
       EXPECT_GT(PixelsOf(shot, free, night ? 0xFF262626u : 0xFFFFFFFFu), free.Width() * free.Height() * 9 / 10)
           << "the tool bar's colour: mostly " << std::hex << MostCommonColour(shot, free);
       // The frame round the screen's view, on the desktop.
