@@ -203,13 +203,17 @@ class TStateWriter {
     }
   }
 
-  // The menu bar's items that show: their names, captions and places.
+  // The menu bar's items that show: their names, captions and places, and whether the keyboard is
+  // on one (the bar took it after Alt or F10, with no menu open).
   void MenuBar() {
     TPackMenuBar* bar = FWindow->MenuBar();
     const std::vector<TMenuItem*> items = bar->VisibleItems();
-    for (size_t i = 0; i < items.size(); ++i)
+    for (size_t i = 0; i < items.size(); ++i) {
+      const auto index = static_cast<int32_t>(i);
       Record({u"menubar", items[i]->Name(), Field(StripHotkey(items[i]->Caption())),
-              bar->Showing() ? ScreenRect(bar, bar->ItemRect(static_cast<int32_t>(i))) : UnicodeString()});
+              bar->Showing() ? ScreenRect(bar, bar->ItemRect(index)) : UnicodeString(),
+              bar->InBarMode() && bar->HotIndex() == index ? u"1" : u"0"});
+    }
   }
 
   // The rows of the menus open now (a popup menu, a menu of the bar), the loop's window first, then

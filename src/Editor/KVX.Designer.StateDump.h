@@ -22,7 +22,8 @@
 //   panel     <name>  <shown 0|1>  <its close button>    (every docking panel)
 //   palette   <the view class an entry makes>  <its button>  <chosen 0|1>
 //   zoom      <per cent>
-//   menubar   <item's name>  <caption>  <its place on the bar>
+//   menubar   <item's name>  <caption>  <its place on the bar>  <keyed 0|1: the bar has the keyboard
+//             on it (after Alt or F10, no menu open)>
 //   menu      <level: 0 the menu, 1 its open submenu, ...>  <caption>  <checked 0|1>  <enabled 0|1>
 //             <selected 0|1>  <row rectangle>       (each row of the menus open now, no separators)
 //   dialog    <name>  <caption>  <client rectangle>  (each other window of the program that shows)

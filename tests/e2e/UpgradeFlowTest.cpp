@@ -1,5 +1,5 @@
 // A project of an older version opened through Ctrl+O: the upgrade notes over the window first,
-// then, once they are closed, the project, and the keyboard back in the window.
+// then, once they are closed (Alt+F4), the project, and the keyboard back in the window.
 
 #include <gtest/gtest.h>
 
@@ -46,14 +46,14 @@ TEST_F(UpgradeFlow, AnOlderProjectShowsTheUpgradeNotesThenOpens) {
   // The notes of every version after 2.7, up to this one.
   for (const char* version : {"2.8:", "2.9:", "3.0:", "3.2:"}) EXPECT_NE(text.find(version), std::string::npos) << version;
 
-  Step("a click on the notes' OK");
-  const auto ok = state.Find("dialog-control", 1, "btnOK");
-  ASSERT_TRUE(ok && ok->size() > 3);
-  FDriver.Click(Center(TEditorState::Rect((*ok)[3])));
-  ASSERT_TRUE(FDriver.WaitUntilGone(notes)) << "OK left the notes open";
+  Step("Alt+F4 on the notes");
+  ASSERT_TRUE(FDriver.CloseByWindowManager(notes));
+  ASSERT_TRUE(FDriver.WaitUntilGone(notes)) << "Alt+F4 left the notes open";
   ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& AText) { return AText.rfind(title, 0) == 0; }))
       << "the project never opened after the notes";
   state = State(window);
+  // The Alt of Alt+F4 went down in the notes and comes up in the main window: no menu bar takes the keyboard.
+  for (const auto& item : state.Of("menubar")) EXPECT_EQ(item.at(3), "0") << item[0] << " has the keyboard";
   EXPECT_TRUE(state.Of("dialog").empty());
   const auto root = state.Find("view", 0, "0");
   ASSERT_TRUE(root && root->size() > 3) << "no views on the desktop";

@@ -201,6 +201,9 @@ void Activate(HWND ANew, WPARAM AHow, bool ATellBackend = true) {
     return;
   }
   in.Active = ANew;
+  // An Alt released in another window than it went down in enters no menu bar: the window manager
+  // took the key that came between (Alt+F4 closed the window, Alt+Tab went elsewhere).
+  in.AltAlone = false;
   if (old && Find(old)) {
     SendMessage(old, WM_NCACTIVATE, 0, reinterpret_cast<LPARAM>(ANew));
     if (Find(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(ANew));

@@ -463,6 +463,48 @@ TEST_F(InputTest, KeyMessagesCarryTheLParamLayout) {
   EXPECT_EQ(params[4], 1 | alt);
 }
 
+// Alt pressed and released alone enters the menu bar of the window it was pressed in; released in
+// another (the window manager took Alt+F4 and closed the first, Alt+Tab went elsewhere and back),
+// it enters nothing.
+TEST_F(InputTest, AnAltReleasedAloneEntersTheMenuBarOnlyInTheWindowItWasPressedIn) {
+  const HWND main = Top("main", TRect(0, 0, 100, 100));
+  const HWND dialog = Top("dialog", TRect(100, 0, 200, 100));
+  const auto keyMenus = [this] {
+    std::vector<std::string> names;
+    for (const TEntry& e : Entries(WM_SYSCOMMAND))
+      if ((e.WParam & 0xFFF0) == SC_KEYMENU) names.push_back(e.Name);
+    return names;
+  };
+  FBackend->Activate(main);
+  FBackend->TypeKey(VK_MENU);
+  Pump();
+  EXPECT_EQ(keyMenus(), std::vector<std::string>{"main"});
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Between;
+  } cases[] = {
+      // F4 went to the window manager, which closed the dialog; the main window took the focus.
+      {"the focus went to another window of the program", [&] { FBackend->Activate(main); }},
+      // Tab went to the window manager, which gave the focus to another program, then back.
+      {"the focus went to another program and back", [&] {
+         FBackend->ActivateOtherProgram();
+         FBackend->Activate(main);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FBackend->Activate(dialog);
+    FBackend->KeyDown(VK_MENU);
+    Pump();
+    c.Between();
+    FLog.clear();
+    FBackend->KeyUp(VK_MENU);
+    Pump();
+    EXPECT_EQ(keyMenus(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(InputTest, ModifierKeysAreGenericInMessagesAndSidedInTheKeyState) {
   const HWND wnd = Top("w", TRect(0, 0, 100, 100));
   SetFocus(wnd);
