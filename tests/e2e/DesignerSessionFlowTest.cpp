@@ -1,6 +1,7 @@
 // A designer's session, as a user meets the editor: a project opened through Ctrl+O, a view chosen
 // on the desktop and in the structure tree, a property typed into the inspector, undone and redone,
-// the view dragged, the project saved and opened again. Watched through the window's title, its
+// the view dragged, its attributes copied and pasted onto another view through the X clipboard, the
+// project saved and opened again. Watched through the window's title, its
 // state (what the test build writes on request), the screen and the saved project. Run under each
 // window manager (SKINEDITOR_TEST_WM).
 
@@ -17,7 +18,13 @@ namespace {
 
 using DesignerSessionFlow = TEditorFlow;
 
-TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragSaveAndReopen) {
+// The value of an attribute in an element's text; empty without it.
+std::string Attribute(const std::string& AElement, const std::string& AName) {
+  std::smatch value;
+  return std::regex_search(AElement, value, std::regex(" " + AName + "=\"([^\"]*)\"")) ? value[1].str() : std::string();
+}
+
+TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragCopyPasteSaveAndReopen) {
   const fs::path project = Project("designer.tvsk");
 
   Step("a first start");
@@ -139,6 +146,39 @@ TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragSaveAndReopen) {
   EXPECT_NEAR(moved.Top - first.Top, 24, 2) << Text(first) << " became " << Text(moved);
   EXPECT_EQ(moved.Width(), first.Width());
 
+  Step("Ctrl+C: another program reads the label's attributes as \"KVX:DESIGNER\"");
+  FDriver.Key(XK_c, TXDriver::kControl);
+  std::optional<std::string> block;
+  ASSERT_TRUE(FDriver.WaitUntil([&] {
+    block = ClipboardAs("KVX:DESIGNER");
+    return block.has_value();
+  })) << "xclip never read \"KVX:DESIGNER\" after Ctrl+C; targets: " << testing::PrintToString(ClipboardTargets());
+  // The attributes' mode, every storing option but the name, then the view as binary XML.
+  ASSERT_GE(block->size(), 6u);
+  EXPECT_EQ(block->substr(0, 6), std::string("\x00\x5F" "SXML", 6)) << testing::PrintToString(block->substr(0, 6));
+
+  Step("e2e.container.second's row clicked; xclip offers the block back");
+  const TRect second = state.ViewRect("e2e.container.second");
+  const TRect secondRow = ShowRow(window, state, "e2e.container.second");
+  ASSERT_FALSE(secondRow.IsEmpty()) << "e2e.container.second's row is not shown";
+  FDriver.Click(TPoint(secondRow.Left + secondRow.Width() * 2 / 3, Center(secondRow).Y));  // on its text, right of its check box
+  state = State(window);
+  ASSERT_EQ(state.Selected(), "e2e.container.second");
+  const TClipboardOffer offer("KVX:DESIGNER", *block, Folder());
+  ASSERT_TRUE(offer.Started()) << "xclip did not start";
+  ASSERT_TRUE(offer.WaitUntilOwned("KVX:DESIGNER", [&](const std::function<bool()>& ADone) { return FDriver.WaitUntil(ADone); }));
+
+  Step("Ctrl+V: the attributes pasted onto e2e.container.second");
+  FDriver.Key(XK_v, TXDriver::kControl);
+  state = StateWhen(window, [&](const TEditorState& AState) { return AState.UndoSteps().size() > opened + 2; });
+  EXPECT_EQ(state.UndoSteps().size(), opened + 3) << "the paste is not one step of the history";
+  // Its own name kept, the label took the first one's size and place.
+  const TRect pasted = state.ViewRect("e2e.container.second");
+  EXPECT_EQ(Text(pasted), Text(moved)) << "e2e.container.second at " << Text(second) << " did not take the attributes";
+  textSize = InspectorRow(state, "TextSize");
+  ASSERT_TRUE(textSize) << "no TextSize row for the pasted label";
+  EXPECT_EQ((*textSize)[1], "40");
+
   Step("Ctrl+S");
   FDriver.Key(XK_s, TXDriver::kControl);
   ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()); }))
@@ -149,6 +189,11 @@ TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragSaveAndReopen) {
   ASSERT_TRUE(std::regex_search(*saved, element, std::regex("<[^>]*name=\"e2e.container.first\"[^>]*>")));
   EXPECT_NE(element.str().find("text_size=\"40\""), std::string::npos) << element.str();
   EXPECT_EQ(element.str().find("placement_margins=\"8 8 0 0\""), std::string::npos) << "the move was not saved: " << element.str();
+  std::smatch pastedElement;
+  ASSERT_TRUE(std::regex_search(*saved, pastedElement, std::regex("<[^>]*name=\"e2e.container.second\"[^>]*>")));
+  EXPECT_NE(pastedElement.str().find("text_size=\"40\""), std::string::npos) << pastedElement.str();
+  EXPECT_EQ(Attribute(pastedElement.str(), "placement_margins"), Attribute(element.str(), "placement_margins"))
+      << "the pasted place was not saved: " << pastedElement.str();
 
   Step("Alt+F4, then a start with the saved project as the last one");
   ASSERT_TRUE(FDriver.CloseByWindowManager(window));
@@ -164,6 +209,30 @@ TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragSaveAndReopen) {
   const TRect containerAgain = state.ViewRect("e2e.container");
   EXPECT_EQ(reopened.Left - containerAgain.Left, moved.Left - container.Left) << "the move did not come back";
   EXPECT_EQ(reopened.Top - containerAgain.Top, moved.Top - container.Top) << "the move did not come back";
+  EXPECT_EQ(Text(state.ViewRect("e2e.container.second")), Text(reopened)) << "the pasted place did not come back";
+
+  Step("e2e.label clicked (the tree shows the screen's rows), e2e.container's row clicked, Right, Down twice, "
+       "\"TextSize\" searched in the inspector");
+  FDriver.Click(Center(state.ViewRect("e2e.label")));
+  state = State(again);
+  const TRect containerRowAgain = ShowRow(again, state, "e2e.container");
+  ASSERT_FALSE(containerRowAgain.IsEmpty()) << "e2e.container's row is not shown";
+  FDriver.Click(TPoint(containerRowAgain.Left + containerRowAgain.Width() / 3, Center(containerRowAgain).Y));
+  FDriver.Key(XK_Right);
+  FDriver.Key(XK_Down);
+  FDriver.Key(XK_Down);
+  state = State(again);
+  ASSERT_EQ(state.Selected(), "e2e.container.second");
+  const auto anyRowAgain = state.Of("inspector");
+  ASSERT_FALSE(anyRowAgain.empty()) << "the inspector shows no rows for the label";
+  FDriver.Click(Center(TEditorState::Rect(anyRowAgain.front()[2])));
+  FDriver.Key(XK_F3);
+  FDriver.Type("TextSize");
+  FDriver.Key(XK_Return);
+  state = State(again);
+  textSize = InspectorRow(state, "TextSize");
+  ASSERT_TRUE(textSize) << "no TextSize row after the search";
+  EXPECT_EQ((*textSize)[1], "40") << "the pasted text size did not come back";
 }
 
 }  // namespace
