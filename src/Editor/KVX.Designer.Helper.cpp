@@ -12,6 +12,7 @@
 #include "Platform/System/StringUtils.h"
 #include "Platform/Windows/Clipboard.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
+#include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Controllers.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
 #include "ThemeEditor/KVX.Skin.ListViews.h"
@@ -183,7 +184,16 @@ void TKVXDesignDesktopHelper::PasteFromClipboard() {
   HGLOBAL block = GetClipboardData(CF_KVXDESIGNER());
   if (block == nullptr) return;  // the owner went or did not answer
   TZRLGlobalMemoryStream stream(block);
-  FDesktop->Run(MakeOwned<TKVXPasteCommand>(FDesktop, &stream).release());
+  // A block that does not load leaves no step and the view as it was, but putting the view back
+  // reports a change: the project's modified mark is put back as well.
+  TKVXSkinProject* project = FDesktop->Project();
+  const bool modified = project != nullptr && project->Modified();
+  try {
+    FDesktop->Run(MakeOwned<TKVXPasteCommand>(FDesktop, &stream).release());
+  } catch (...) {
+    if (project != nullptr) project->SetModified(modified);
+    throw;
+  }
 }
 
 void TKVXDesignDesktopHelper::CloneSelected() {

@@ -68,8 +68,8 @@ class TKVXDesignDesktopHelper {
   void CopyToClipboard(uint8_t AMode, uint8_t AOptions);
   // The clipboard's designer block pasted onto the selected view as one step; nothing without a
   // selection or without the format. The block is outside input: one that does not load raises
-  // its error and leaves tree, selection and history as they were. The clipboard is closed on every
-  // path.
+  // its error and leaves tree, selection, history and the project's modified mark as they were. The
+  // clipboard is closed on every path.
   void PasteFromClipboard();
   void CloneSelected();
   // The view (the selected one by default) with its subtree, child subtrees first and children

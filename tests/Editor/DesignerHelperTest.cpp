@@ -434,7 +434,10 @@ TEST_F(DesignerHelper, CopiesAndPastesThatCannotRunChangeNothing) {
   Helper().PasteFromClipboard();
   EXPECT_TRUE(State() == before);
 
-  // Damaged blocks from another program: the error, and tree, selection and history as they were.
+  // Damaged blocks from another program: the error, and tree, selection, history and the project's
+  // modified mark as they were (the main window marks the project on every change the desktop
+  // reports, and the view put back reports one).
+  FDesktop->OnModified = TNotifyEvent::FromCallable([this](TObject*) { FProject->SetModified(true); });
   Select(u"main.player.info");
   FDesktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(FDesktop, u"Description", Variant(u"x")).release());
   FDesktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(FDesktop, u"Description", Variant(u"y")).release());
@@ -450,9 +453,11 @@ TEST_F(DesignerHelper, CopiesAndPastesThatCannotRunChangeNothing) {
     SCOPED_TRACE(block.size());
     OfferDesignerBlock(block);
     Select(u"main.player.info");
+    FProject->SetModified(false);
     before = State();
     EXPECT_ANY_THROW(Helper().PasteFromClipboard());
     EXPECT_TRUE(State() == before) << FirstDifference(State(), before);
+    EXPECT_FALSE(FProject->Modified()) << "a paste that failed marked the project modified";
     EXPECT_TRUE(OpenClipboard(nullptr)) << "the clipboard was closed";
     CloseClipboard();
   }
