@@ -214,6 +214,16 @@ class TXDriver {
     Key(XK_F4, kAlt);
     return true;
   }
+  // Wakes the waits whenever ASelection ("CLIPBOARD") changes hands (through XFixes), so that a wait
+  // on what another program reads from the selection ends on that event.
+  void WatchSelection(const char* ASelection) {
+    XFixesSelectSelectionInput(FDpy, FRoot, AtomOf(ASelection),
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+    XSync(FDpy, Xlib::FalseValue);
+  }
+  // The window that owns ASelection now (0: none).
+  Window SelectionOwner(const char* ASelection) { return XGetSelectionOwner(FDpy, AtomOf(ASelection)); }
   // A client message of AType to AWindow (the test build's requests).
   void Send(Window AWindow, const char* AType, long AData = 0) {
     XEvent event{};

@@ -164,9 +164,8 @@ TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragCopyPasteSaveAndReopen) {
   FDriver.Click(TPoint(secondRow.Left + secondRow.Width() * 2 / 3, Center(secondRow).Y));  // on its text, right of its check box
   state = State(window);
   ASSERT_EQ(state.Selected(), "e2e.container.second");
-  const TClipboardOffer offer("KVX:DESIGNER", *block, Folder());
-  ASSERT_TRUE(offer.Started()) << "xclip did not start";
-  ASSERT_TRUE(offer.WaitUntilOwned("KVX:DESIGNER", [&](const std::function<bool()>& ADone) { return FDriver.WaitUntil(ADone); }));
+  const auto offer = XclipOffers("KVX:DESIGNER", *block);
+  ASSERT_TRUE(offer) << "xclip never took the clipboard from the program";
 
   Step("Ctrl+V: the attributes pasted onto e2e.container.second");
   FDriver.Key(XK_v, TXDriver::kControl);

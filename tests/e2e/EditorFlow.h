@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,17 @@ class TEditorFlow : public TFlow {
     FDriver.Key(XK_Return);
     AState = State(AWindow);
   }
+  // AProject started with, shown on the player's screen (where the fixture's views are) at 50 %;
+  // 0 when its window never came.
+  Window OpenOnThePlayer(const fs::path& AProject, TEditorState& AState) {
+    if (!Start({AProject.string()})) return 0;
+    const Window window = WaitForEditor(EditorTitle(AProject.string()));
+    if (!window) return 0;
+    AState = State(window);
+    FDriver.Wheel(Center(ControlRect(AState, "DesignDesktop")), -10, TXDriver::kControl);
+    ShowSecondScreen(window, AState);
+    return window;
+  }
   // The selected view's frame: a point of its band where a press drags the view (0: on its top edge
   // near the left, 1: on its bottom edge near the right).
   static std::optional<TPoint> FrameGrip(const TEditorState& AState, size_t AWhich = 0) {
@@ -149,6 +161,19 @@ class TEditorFlow : public TFlow {
     FDriver.Click(Center(row));
     AState = StateWhen(AWindow, [](const TEditorState& AOpen) { return AOpen.Of("menu").empty(); });
     return AState.Of("menu").empty();
+  }
+  // xclip offering ABytes as ATarget, once it has taken the clipboard from whoever held it (the
+  // program may offer the same target); nullptr when it never did.
+  std::unique_ptr<TClipboardOffer> XclipOffers(const std::string& ATarget, const std::string& ABytes) {
+    const Window former = FDriver.SelectionOwner("CLIPBOARD");
+    auto offer = std::make_unique<TClipboardOffer>(ATarget, ABytes, Folder());
+    const bool taken = offer->Started() && FDriver.WaitUntil([&] {
+      const Window owner = FDriver.SelectionOwner("CLIPBOARD");
+      if (owner == 0 || owner == former) return false;
+      const auto targets = ClipboardTargets();
+      return std::find(targets.begin(), targets.end(), ATarget) != targets.end();
+    });
+    return taken ? std::move(offer) : nullptr;
   }
   // The inspector's row whose dotted path ends with AName: its name cell and value cell.
   static std::optional<std::vector<std::string>> InspectorRow(const TEditorState& AState, const std::string& AName) {

@@ -34,6 +34,8 @@ class TFlow : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDriver.Connected()) << "no display: run through ctest, whose fixture starts Xvfb";
+    // The clipboard's waits (what xclip reads, xclip's offers) end when the clipboard changes hands.
+    FDriver.WatchSelection("CLIPBOARD");
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     const char* wm = std::getenv("SKINEDITOR_TEST_WM");
     FFolder = fs::path(E2E_OUTPUT_DIR) / (wm && *wm ? wm : "bare") / info->name();

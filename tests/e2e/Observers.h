@@ -5,6 +5,7 @@
 // pixels equal or changed in a rectangle, never text).
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -126,20 +127,15 @@ class TClipboardOffer {
         options);
     FPid = result.Started ? result.ProcessId : 0;
   }
+  // xclip ended and reaped: its connection, and with it the clipboard it held, goes.
   ~TClipboardOffer() {
-    if (FPid > 0) ::kill(FPid, SIGTERM);
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGTERM);
+    ::waitpid(FPid, nullptr, 0);
   }
   TClipboardOffer(const TClipboardOffer&) = delete;
   TClipboardOffer& operator=(const TClipboardOffer&) = delete;
   bool Started() const { return FPid > 0; }
-  // Until xclip owns the clipboard (it offers the target back).
-  bool WaitUntilOwned(const std::string& ATarget, const std::function<bool(const std::function<bool()>&)>& AWait) const {
-    return AWait([&] {
-      for (const std::string& target : ClipboardTargets())
-        if (target == ATarget) return true;
-      return false;
-    });
-  }
 
  private:
   int32_t FPid = 0;

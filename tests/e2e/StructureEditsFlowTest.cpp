@@ -1,5 +1,5 @@
-// Edits of the screen's structure as a user makes them in the structure tree: a row dragged onto
-// another, saved, undone and saved again.
+// Edits of the screen's structure as a user makes them in the structure tree: a container deleted
+// with its children and brought back; a row dragged onto another, saved, undone and saved again.
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,32 @@ namespace {
 
 class StructureEditsFlow : public TEditorFlow {
  protected:
-  // The project open on the player's screen at 50 %.
-  Window OpenOnThePlayer(const fs::path& AProject, TEditorState& AState) {
-    if (!Start({AProject.string()})) return 0;
-    const Window window = WaitForEditor(EditorTitle(AProject.string()));
-    if (!window) return 0;
-    AState = State(window);
-    FDriver.Wheel(Center(ControlRect(AState, "DesignDesktop")), -10, TXDriver::kControl);
-    ShowSecondScreen(window, AState);
-    return window;
+  // The views from AName down, as the state lists them (level, name, class, rectangle); empty when
+  // there is no such view.
+  static std::vector<std::vector<std::string>> Subtree(const TEditorState& AState, const std::string& AName) {
+    std::vector<std::vector<std::string>> views;
+    int32_t level = -1;
+    for (const auto& view : AState.Of("view")) {
+      if (view.size() < 3) continue;
+      const int32_t at = std::stoi(view[0]);
+      if (level >= 0 && at <= level) break;
+      if (level < 0 && view[1] == AName) level = at;
+      if (level >= 0) views.push_back(view);
+    }
+    return views;
+  }
+  // The structure tree's rows from AText down (level, check, text; not where they show).
+  static std::vector<std::vector<std::string>> SubtreeRows(const TEditorState& AState, const std::string& AText) {
+    std::vector<std::vector<std::string>> rows;
+    int32_t level = -1;
+    for (const auto& row : AState.Of("structure")) {
+      if (row.size() < 4) continue;
+      const int32_t at = std::stoi(row[0]);
+      if (level >= 0 && at <= level) break;
+      if (level < 0 && row[3] == AText) level = at;
+      if (level >= 0) rows.push_back({row[0], row[1], row[3]});
+    }
+    return rows;
   }
   // The name of the view AName is a child of, as the state lists the views (depth first).
   static std::string ParentOf(const TEditorState& AState, const std::string& AName) {
@@ -45,6 +62,50 @@ class StructureEditsFlow : public TEditorFlow {
     return open != std::string::npos && child != std::string::npos && open < child && child < close;
   }
 };
+
+// Del on a container's row (a container of the user's own, with two labels): one step named after
+// the container, the container and its labels gone; Ctrl+Z brings them back whole: the same views
+// in the same order and places, the same rows.
+TEST_F(StructureEditsFlow, AContainerDeletedWithItsChildrenAndBroughtBack) {
+  const fs::path project = Project("designer.tvsk");
+  const std::string box = "id/custom:e2e.box";
+  TEditorState state;
+  Step("the project open on the player's screen, e2e.label clicked (its rows show)");
+  const Window window = OpenOnThePlayer(project, state);
+  ASSERT_NE(window, 0u);
+  FDriver.Click(Center(state.ViewRect("e2e.label")));
+  state = State(window);
+  ASSERT_EQ(FocusedRow(state), "e2e.label");
+  const size_t steps = state.UndoSteps().size();
+
+  Step("e2e.box's row clicked, its labels' rows shown (Right), Del");
+  const TRect row = ShowRow(window, state, "e2e.box");
+  ASSERT_FALSE(row.IsEmpty()) << "e2e.box's row is not shown";
+  FDriver.Click(TPoint(row.Left + row.Width() / 3, Center(row).Y));
+  FDriver.Key(XK_Right);
+  state = State(window);
+  ASSERT_EQ(state.Selected(), box);
+  const auto views = state.Of("view");
+  const auto rows = SubtreeRows(state, "e2e.box");
+  ASSERT_EQ(Subtree(state, box).size(), 3u) << "the container and its two labels";
+  ASSERT_EQ(rows.size(), 3u) << "the container's row and its labels' rows";
+  FDriver.Key(XK_Delete);
+  ASSERT_TRUE(FDriver.WaitForTitleOf(window, [&](const std::string& ATitle) { return ATitle == EditorTitle(project.string()) + "*"; }))
+      << "Del changed nothing";
+  state = State(window);
+  ASSERT_EQ(state.UndoSteps().size(), steps + 1) << "the delete is not one step of the history";
+  EXPECT_EQ(state.UndoSteps().back(), "Delete the \"e2e.box\"");
+  EXPECT_TRUE(Subtree(state, box).empty()) << "the container stayed";
+  EXPECT_TRUE(SubtreeRows(state, "e2e.box").empty()) << "the container's row stayed";
+  EXPECT_EQ(state.Of("view").size(), views.size() - 3) << "more than the container and its labels went";
+
+  Step("Ctrl+Z");
+  FDriver.Key(XK_z, TXDriver::kControl);
+  state = State(window);
+  EXPECT_EQ(state.UndoSteps().size(), steps);
+  EXPECT_EQ(state.Of("view"), views) << "the views did not come back as they were";
+  EXPECT_EQ(SubtreeRows(state, "e2e.box"), rows) << "the rows did not come back as they were";
+}
 
 // e2e.label's row dropped on e2e.container's row: the label moves into the container (one step);
 // saved, it is nested. The save adds its own step (the view written into the files): Ctrl+Z twice
