@@ -17,6 +17,7 @@
 #include "Platform/System/Unicode.h"
 #include "ThemeEditor/KVX.Skin.PageViews.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Controllers.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
@@ -189,8 +190,30 @@ class TStateWriter {
       if (auto* panel = Cast<TDockPanel>(control))
         Record({u"panel", panel->Name(), panel->Showing() ? u"1" : u"0",
                 panel->Showing() ? ScreenRect(panel, panel->CloseButtonRect()) : UnicodeString()});
-      if (control == nullptr || control->Name().empty() || !control->Showing()) continue;
+      if (control == nullptr || control->Name().empty() || !OnScreen(control)) continue;
       Record({u"control", control->Name(), control->ClassName(), ScreenRect(control, control->ClientRect())});
+      Tabs(control);
+    }
+  }
+
+  // Showing, and not on a page of a page control behind its active page (every page shows, the
+  // active one in front of the others).
+  static bool OnScreen(TControl* AControl) {
+    if (!AControl->Showing()) return false;
+    for (TControl* control = AControl; control != nullptr; control = control->Parent())
+      if (auto* page = Cast<TZRLPageControlPage>(control); page != nullptr && !page->Active()) return false;
+    return true;
+  }
+
+  // The tabs of a tab control (a page control's pages among them): its name, each tab's caption and
+  // rectangle.
+  void Tabs(TControl* AControl) {
+    auto* tabs = Cast<TZRLCustomTabControl>(AControl);
+    if (tabs == nullptr) return;
+    TZRLTabViewItemList* items = tabs->ViewItems();
+    for (int32_t i = 0; i < items->Count(); ++i) {
+      const TZRLTabViewItem* item = items->GetItem(i);
+      if (item->Tab != nullptr) Record({u"tab", tabs->Name(), Field(item->Tab->Caption()), ScreenRect(tabs, item->Bounds)});
     }
   }
 
@@ -242,9 +265,10 @@ class TStateWriter {
       Record({u"dialog", form->Name(), Field(form->Caption()), ScreenRect(form, form->ClientRect())});
       for (int32_t j = 0; j < form->ComponentCount(); ++j) {
         auto* control = Cast<TControl>(form->Components(j));
-        if (control == nullptr || control->Name().empty() || !control->Showing()) continue;
+        if (control == nullptr || control->Name().empty() || !OnScreen(control)) continue;
         Record({u"dialog-control", form->Name(), control->Name(), control->ClassName(),
                 ScreenRect(control, control->ClientRect()), Field(control->Text())});
+        Tabs(control);
       }
     }
   }

@@ -28,6 +28,8 @@
 //             <selected 0|1>  <row rectangle>       (each row of the menus open now, no separators)
 //   dialog    <name>  <caption>  <client rectangle>  (each other window of the program that shows)
 //   dialog-control <dialog's name>  <name>  <class>  <client rectangle>  <text>
+//   tab       <its tab control's name>  <caption>  <rectangle>   (each tab of a tab control listed
+//             above; a control on a page behind its page control's active one is not listed)
 
 #include <cstdint>
 

@@ -205,6 +205,11 @@ class TXDriver {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(FDpy, FRoot, Xlib::FalseValue, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(FDpy, Xlib::FalseValue);
+    return WaitForFocus(AWindow);
+  }
+  // Until the keyboard's focus is in AWindow, put there by the window manager or the program (a
+  // dialog shown, or the window a dialog returns to); false after 60 s.
+  bool WaitForFocus(Window AWindow) {
     Watch(AWindow);
     return WaitUntil([&] { return HasFocus(AWindow); });
   }

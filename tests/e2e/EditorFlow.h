@@ -142,6 +142,18 @@ class TEditorFlow : public TFlow {
     const auto row = AState.Find("menu", 1, ACaption);
     return row && row->size() > 5 ? TEditorState::Rect((*row)[5]) : TRect();
   }
+  // A named control of the dialog named ADialog (its "dialog-control" record).
+  static TRect DialogControlRect(const TEditorState& AState, const std::string& ADialog, const std::string& AName) {
+    for (const auto& control : AState.Of("dialog-control"))
+      if (control.size() > 3 && control[0] == ADialog && control[1] == AName) return TEditorState::Rect(control[3]);
+    return {};
+  }
+  // The tab reading ACaption of the tab control named ATabs.
+  static TRect TabRect(const TEditorState& AState, const std::string& ATabs, const std::string& ACaption) {
+    for (const auto& tab : AState.Of("tab"))
+      if (tab.size() > 2 && tab[0] == ATabs && tab[1] == ACaption) return TEditorState::Rect(tab[2]);
+    return {};
+  }
   // The menu bar's item named AName.
   static TRect MenuBarItem(const TEditorState& AState, const std::string& AName) {
     const auto item = AState.Find("menubar", 0, AName);
