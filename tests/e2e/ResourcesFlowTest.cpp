@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "EditorFlow.h"
@@ -58,14 +57,6 @@ class ResourcesFlow : public TEditorFlow {
     FDriver.Click(TPoint(APicture.Left + 8, APicture.Top + 8), 3);
     TEditorState state = StateWhen(AWindow, [&](const TEditorState& AState) { return !MenuRow(AState, ACaption).IsEmpty(); });
     return ChooseFromMenu(AWindow, state, ACaption);
-  }
-  // Until ACheck holds, asked again after each answer (another program's clipboard: no event tells
-  // the driver when it changed); false after 60 s.
-  static bool Eventually(const std::function<bool()>& ACheck) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ACheck())
-      if (std::chrono::steady_clock::now() > deadline) return false;
-    return true;
   }
 };
 
@@ -167,9 +158,8 @@ TEST_F(ResourcesFlow, ASharedColourAddedACancelledVisitAndTheAtlasCopiedAndPaste
   const fs::path made = Folder() / "pasted.png";
   ASSERT_TRUE(Output({"convert", "-size", "40x24", "xc:#3366CC", "PNG32:" + made.string()})) << "ImageMagick made no picture";
   const std::string offered = FileBytes(made);
-  TClipboardOffer offer("image/png", offered, Folder());
-  ASSERT_TRUE(offer.Started());
-  ASSERT_TRUE(Eventually([&] { return ClipboardAs("image/png") == offered; })) << "xclip never owned the clipboard";
+  const auto offer = XclipOffers("image/png", offered);
+  ASSERT_TRUE(offer) << "xclip never took the clipboard";
   ASSERT_TRUE(PictureMenu(window, picture, "Paste")) << "the picture's menu offered no Paste";
   state = StateWhen(window, [](const TEditorState& AAnswer) {
     const TRect shown = DialogControlRect(AAnswer, kResourcesForm, "imgTexture");
