@@ -19,20 +19,43 @@ class WindowFlow : public TEditorFlow {
     const TRect toolbar = ControlRect(AState, "pnlToolbar");
     return TRect(ControlRect(AState, "cbComponents").Right + 2, toolbar.Top + 2, toolbar.Right - 2, toolbar.Bottom - 2);
   }
+
+  // A first start, zoomed out by three Ctrl+wheel notches over the desktop; 0 when it did not show.
+  Window StartZoomedOut(TEditorState& AState) {
+    Step("a first start, Ctrl+wheel down three notches over the desktop");
+    if (!Start()) return 0;
+    const Window window = WaitForEditor(EditorTitle("NewProject"));
+    if (window == 0) return 0;
+    AState = State(window);
+    FDriver.Wheel(Center(ControlRect(AState, "DesignDesktop")), -3, TXDriver::kControl);
+    AState = State(window);
+    EXPECT_EQ(AState.Value("zoom"), "85");
+    return window;
+  }
+
+  // Alt+F4, then a start again: the zoom kept, History still hidden and Structure shown. 0 when
+  // the program did not quit or did not show again.
+  Window RestartZoomedOutWithoutHistory(Window AWindow, TEditorState& AState) {
+    Step("Alt+F4, a start again");
+    if (!Quit(AWindow)) return 0;
+    EXPECT_EQ(IniValues(Settings())["Desktop/Zoom"], "85");
+    if (!Start()) return 0;
+    const Window window = WaitForEditor(EditorTitle("NewProject"));
+    if (window == 0) return 0;
+    AState = State(window);
+    EXPECT_EQ(AState.Value("zoom"), "85") << "the zoom was not kept";
+    EXPECT_EQ(AState.Find("panel", 0, "dpHistory")->at(1), "0") << "the hidden panel came back";
+    EXPECT_EQ(AState.Find("panel", 0, "dpStructure")->at(1), "1");
+    return window;
+  }
 };
 
 // Ctrl+wheel zooms the desktop; the History panel closed by its button; both as they were after a
 // restart.
 TEST_F(WindowFlow, TheZoomAndAClosedPanelAreKeptForTheNextStart) {
-  const std::string title = EditorTitle("NewProject");
-  Step("a first start, Ctrl+wheel down three notches over the desktop");
-  ASSERT_TRUE(Start());
-  Window window = WaitForEditor(title);
+  TEditorState state;
+  const Window window = StartZoomedOut(state);
   ASSERT_NE(window, 0u);
-  TEditorState state = State(window);
-  FDriver.Wheel(Center(ControlRect(state, "DesignDesktop")), -3, TXDriver::kControl);
-  state = State(window);
-  EXPECT_EQ(state.Value("zoom"), "85");
 
   Step("the History panel's close button");
   const auto history = state.Find("panel", 0, "dpHistory");
@@ -40,32 +63,16 @@ TEST_F(WindowFlow, TheZoomAndAClosedPanelAreKeptForTheNextStart) {
   FDriver.Click(Center(TEditorState::Rect((*history)[2])));
   state = State(window);
   EXPECT_EQ(state.Find("panel", 0, "dpHistory")->at(1), "0") << "the close button left the panel";
-
-  Step("Alt+F4, a start again");
-  ASSERT_TRUE(Quit(window));
-  EXPECT_EQ(IniValues(Settings())["Desktop/Zoom"], "85");
-  ASSERT_TRUE(Start());
-  window = WaitForEditor(title);
-  ASSERT_NE(window, 0u);
-  state = State(window);
-  EXPECT_EQ(state.Value("zoom"), "85") << "the zoom was not kept";
-  EXPECT_EQ(state.Find("panel", 0, "dpHistory")->at(1), "0") << "the closed panel came back";
-  EXPECT_EQ(state.Find("panel", 0, "dpStructure")->at(1), "1");
+  EXPECT_NE(RestartZoomedOutWithoutHistory(window, state), 0u);
 }
 
 // Flow 12 through the menus: Ctrl+wheel zooms the desktop; night mode "on" chosen from the menu
 // bar's night-mode menu darkens the window at once; History hidden through the Windows menu; all
 // three as they were after a restart.
 TEST_F(WindowFlow, TheZoomNightModeAndAPanelHiddenFromTheMenusAreKeptForTheNextStart) {
-  const std::string title = EditorTitle("NewProject");
-  Step("a first start, Ctrl+wheel down three notches over the desktop");
-  ASSERT_TRUE(Start());
-  Window window = WaitForEditor(title);
+  TEditorState state;
+  Window window = StartZoomedOut(state);
   ASSERT_NE(window, 0u);
-  TEditorState state = State(window);
-  FDriver.Wheel(Center(ControlRect(state, "DesignDesktop")), -3, TXDriver::kControl);
-  state = State(window);
-  EXPECT_EQ(state.Value("zoom"), "85");
   const TRect free = ToolbarsFreeEnd(state);
   const int64_t area = int64_t{free.Width()} * free.Height();
   EXPECT_GT(PixelsOf(Screenshot(Folder(), "1-day"), free, 0xFFFFFFFFu), area * 9 / 10) << "not day to begin with";
@@ -84,18 +91,9 @@ TEST_F(WindowFlow, TheZoomNightModeAndAPanelHiddenFromTheMenusAreKeptForTheNextS
   ASSERT_TRUE(ChooseFromMenu(window, state, "History")) << "the menu stayed open";
   EXPECT_EQ(state.Find("panel", 0, "dpHistory")->at(1), "0") << "the menu left the History panel";
 
-  Step("Alt+F4, a start again");
-  ASSERT_TRUE(Quit(window));
-  auto settings = IniValues(Settings());
-  EXPECT_EQ(settings["Desktop/Zoom"], "85");
-  EXPECT_EQ(settings["General/NightMode"], "2");
-  ASSERT_TRUE(Start());
-  window = WaitForEditor(title);
+  window = RestartZoomedOutWithoutHistory(window, state);
   ASSERT_NE(window, 0u);
-  state = State(window);
-  EXPECT_EQ(state.Value("zoom"), "85") << "the zoom was not kept";
-  EXPECT_EQ(state.Find("panel", 0, "dpHistory")->at(1), "0") << "the hidden panel came back";
-  EXPECT_EQ(state.Find("panel", 0, "dpStructure")->at(1), "1");
+  EXPECT_EQ(IniValues(Settings())["General/NightMode"], "2");
   shot = Screenshot(Folder(), "3-restarted");
   EXPECT_GT(PixelsOf(shot, free, 0xFF262626u), area * 9 / 10) << "night mode was not kept: mostly " << std::hex
                                                                << MostCommonColour(shot, free);
