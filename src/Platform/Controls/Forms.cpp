@@ -13,6 +13,7 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
+#include "Platform/System/Math.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
@@ -122,6 +123,9 @@ void TCustomForm::InitializeNewForm() {
     FPixelsPerInch = screen->PixelsPerInch();
     screen->AddForm(this);
   }
+  // The font's default height is for 96 DPI; a form made at another takes it at its own, as it takes
+  // its sizes, so the controls that share its font show text as large as their layout is.
+  if (FPixelsPerInch != 96) Font()->SetHeight(MulDiv(Font()->Height(), FPixelsPerInch, 96));
 }
 
 void TCustomForm::AfterConstruction() {
