@@ -566,13 +566,20 @@ void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
   FMagnifierColorPreview->SetParent(bar);
   FMagnifierColorPreview->SetBounds(Scaled(196), Scaled(4), Scaled(18), Scaled(18));
   FMagnifierColorPreview->OnPaint = TNotifyEvent::Bind<&TfrmThemeEditorMain::pbMagnifierColorPreviewPaint>(this);
-  FMagnifierColorInfo = MakeLabel(this, bar, u"lbMagnifierColorInfo", Scaled(220), Scaled(80), Scaled(18));
-  FMagnifierColorInfo2 = MakeLabel(this, bar, u"lbMagnifierColorInfo2", Scaled(300), Scaled(64), Scaled(18));
-  FMagnifierCoordsInfo = MakeLabel(this, bar, u"lbMagnifierCoordsInfo", Scaled(364), Scaled(120), Scaled(18));
-  for (TZRLLabel* label : {FMagnifierColorInfo, FMagnifierColorInfo2, FMagnifierCoordsInfo}) {
+  const struct {
+    TZRLLabel** Label;
+    std::u16string_view Name;
+    int32_t Left, Width;
+  } readOuts[] = {{&FMagnifierColorInfo, u"lbMagnifierColorInfo", 220, 80},
+                  {&FMagnifierColorInfo2, u"lbMagnifierColorInfo2", 300, 64},
+                  {&FMagnifierCoordsInfo, u"lbMagnifierCoordsInfo", 364, 120}};
+  for (const auto& readOut : readOuts) {
+    TZRLLabel* label = MakeLabel(this, bar, readOut.Name, Scaled(readOut.Left), Scaled(readOut.Width), Scaled(18));
+    // Placed again once free of the left alignment, which had moved it to the bar's left edge.
     label->SetAlign(alNone);
-    label->SetTop(Scaled(4));
+    label->SetBounds(Scaled(readOut.Left), Scaled(4), Scaled(readOut.Width), Scaled(18));
     label->SetCaption(u"");
+    *readOut.Label = label;
   }
   FMagnifier = MakeControl<TZRLMagnifierGlass>(this, u"MagnifierGlass", APanel, alClient);
   FMagnifier->OnUpdate = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierGlassUpdate>(this);

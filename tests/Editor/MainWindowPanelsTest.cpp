@@ -382,6 +382,13 @@ TEST_F(MainWindowPanels, TheMagnifierReadsThePixelUnderThePointer) {
   EXPECT_EQ(Narrow(FWindow->lbMagnifierCoordsInfo()->Caption()), "X: 10, Y: 20");
   // The swatch shows it, framed.
   TZRLPanel* swatch = FWindow->pbMagnifierColorPreview();
+  // The read-outs stand in a row right of the swatch, clear of the zoom and the grid box.
+  int32_t right = swatch->BoundsRect().Right;
+  for (TZRLLabel* label :
+       {FWindow->lbMagnifierColorInfo(), FWindow->lbMagnifierColorInfo2(), FWindow->lbMagnifierCoordsInfo()}) {
+    EXPECT_GE(label->Left(), right) << Narrow(label->Name());
+    right = label->BoundsRect().Right;
+  }
   const TPoint centre =
       FWindow->ScreenToClient(swatch->ClientToScreen(TPoint(swatch->ClientWidth() / 2, swatch->ClientHeight() / 2)));
   Pump();
