@@ -144,7 +144,9 @@ TEST_F(ScaledText, TheTextOfEveryKindOfControlFollowsItsFormsDPI) {
     for (size_t i = 0; i < std::size(kKinds); ++i) {
       SCOPED_TRACE(kKinds[i].Name);
       ASSERT_GE(at96[i], 9) << "no text at 96 DPI";
-      EXPECT_NEAR(heights[i], at96[i] * path.Factor, 2.0) << "96 DPI: " << at96[i];
+      // Hinting rounds each size to whole pixels on its own: a point or two either way; the fault
+      // this guards against left the text a third smaller.
+      EXPECT_NEAR(heights[i], at96[i] * path.Factor, 3.0) << "96 DPI: " << at96[i];
     }
   }
 }
