@@ -479,6 +479,8 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   FZoom->OnKeyDown = TKeyEvent::Bind<&TfrmThemeEditorMain::cbZoomKeyDown>(this);
   FDevices = imageCombo(u"icmDevices", 200, alRight);
   FDevices->OnSelect = TNotifyEvent::Bind<&TfrmThemeEditorMain::icmDevicesSelect>(this);
+  // The device buttons show the device's state through pictures of the same list.
+  FDevices->SetButtonsImages(images);
   for (int32_t i = 0; i < 2; ++i) {
     TZRLEditButton* button = FDevices->Buttons()->Add(UnicodeString());
     button->SetImageIndex(kKVXImageTabletPortrait);

@@ -82,6 +82,29 @@ TEST_F(MainWindowLists, ViewLayoutsAndDevicesInTheirOrder) {
   EXPECT_LT(at("Slate 8"), at("Slate 10"));
 }
 
+// The device list's two buttons show, as pictures of the list they draw from, whether the
+// device's buttons and its frame are shown; a click turns each over.
+TEST_F(MainWindowLists, TheDeviceButtonsShowTheirStateAsPictures) {
+  TZRLImageComboBox* devices = FWindow->icmDevices();
+  ASSERT_EQ(devices->Buttons()->Count(), 2);
+  ASSERT_NE(devices->ButtonsImages(), nullptr) << "the buttons have no pictures to draw";
+  const auto picture = [&](int32_t AButton) { return devices->Buttons()->GetItem(AButton)->ImageIndex(); };
+  const auto state = [&](int32_t AButton) { return AButton == 0 ? Desktop()->ShowScreenButtons() : Desktop()->ShowFrame(); };
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const bool before = state(i);
+    const int32_t first = picture(i);
+    ASSERT_TRUE(first >= 0 && first < devices->ButtonsImages()->Count());
+    devices->Buttons()->GetItem(i)->OnClick(devices->Buttons()->GetItem(i));
+    EXPECT_NE(state(i), before);
+    EXPECT_NE(picture(i), first);
+    EXPECT_LT(picture(i), devices->ButtonsImages()->Count());
+    devices->Buttons()->GetItem(i)->OnClick(devices->Buttons()->GetItem(i));
+    EXPECT_EQ(state(i), before);
+    EXPECT_EQ(picture(i), first);
+  }
+}
+
 // A device of another kind than the layout's switches the layout, keeping the orientation;
 // "(Default)" keeps the layout and leaves the desktop to take the layout's first device.
 TEST_F(MainWindowLists, ADeviceChoosesItsLayout) {
