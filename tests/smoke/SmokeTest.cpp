@@ -2494,7 +2494,9 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   // The site lays its columns out again: the preview takes the left column's room. The caption is
   // read once the program has heard where the tool window stands: a window manager may move it
   // while it frames it (metacity pulls it up into the screen), and a click at the place the program
-  // reported before that lands in the panel's body, or on the frame's title bar.
+  // reported before that lands in the panel's body, or on the frame's title bar. The panel fills
+  // the tool window, so its caption starts at the window's corner: the two must agree to the pixel
+  // (metacity moves the window by less than its height, so an old place still lies inside it).
   const auto onServer = [&] {
     Window child = 0;
     int x = 0, y = 0;
@@ -2503,15 +2505,19 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
     XGetWindowAttributes(FDisplay, window, &attributes);
     return TRect(x, y, x + attributes.width, y + attributes.height);
   };
-  TRect floating;
+  TRect floating, server;
+  const auto text = [](const TRect& R) {
+    return std::to_string(R.Left) + " " + std::to_string(R.Top) + " " + std::to_string(R.Right) + " " + std::to_string(R.Bottom);
+  };
   ASSERT_TRUE(WaitFor([&] {
     forms = places();
     if (forms.size() != 2 || !forms[0].Places.contains("caption-dpStructure")) return false;
     floating = forms[0].Places["caption-dpStructure"];
-    const TRect server = onServer();
-    return floating != caption && !forms[0].Places.contains("dpStructure") && floating.Left >= server.Left &&
-           floating.Top >= server.Top && floating.Right <= server.Right && floating.Bottom <= server.Bottom;
-  })) << "the program's place of the floating caption never matched its window on the screen";
+    server = onServer();
+    return floating != caption && !forms[0].Places.contains("dpStructure") && floating.TopLeft() == server.TopLeft() &&
+           floating.Width() == server.Width();
+  })) << "the program's place of the floating caption (" << text(floating) << ") never matched its window on the screen ("
+      << text(server) << ")";
   EXPECT_EQ(forms[0].Places["dpPreview"].Left, forms[0].Places["site"].Left);
   Screenshot("dock-floating");
 
