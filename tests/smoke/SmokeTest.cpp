@@ -2497,12 +2497,14 @@ TEST_F(Smoke, DockSceneFloatsAPanelDraggedOutByItsCaptionDocksItBackOnADoubleCli
   // reported before that lands in the panel's body, or on the frame's title bar. The panel fills
   // the tool window, so its caption starts at the window's corner: the two must agree to the pixel
   // (metacity moves the window by less than its height, so an old place still lies inside it).
+  // The window's place counts once the window is on the screen (a window manager maps its frame
+  // once it has placed it); before, an empty rectangle.
   const auto onServer = [&] {
     Window child = 0;
     int x = 0, y = 0;
     XWindowAttributes attributes{};
     XTranslateCoordinates(FDisplay, window, DefaultRootWindow(FDisplay), 0, 0, &x, &y, &child);
-    XGetWindowAttributes(FDisplay, window, &attributes);
+    if (!XGetWindowAttributes(FDisplay, window, &attributes) || attributes.map_state != IsViewable) return TRect();
     return TRect(x, y, x + attributes.width, y + attributes.height);
   };
   TRect floating, server;
