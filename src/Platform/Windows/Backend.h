@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -188,7 +189,11 @@ void BackendWindowStateChanged(HWND AWnd, bool AMinimized, bool AMaximized);
 // Input, routed to a window at once and posted to the queue.
 enum class TPointerButton : uint8_t { Left, Right, Middle };
 void BackendPointerMoved(const TPoint& AScreen);
-void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScreen);
+// AEventTime: when the window system made the event, in milliseconds of its own clock (the X
+// server's wraps past 2^32); two presses are timed by it where both have one, since the program may
+// read them long after they were made. Without it, the press is timed when it is read.
+void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScreen,
+                          std::optional<uint32_t> AEventTime = std::nullopt);
 // ADelta in WHEEL_DELTA units a notch.
 void BackendPointerWheel(int32_t ADelta, bool AHorizontal, const TPoint& AScreen);
 // AText: what the key types (may be empty; a character beyond the BMP as its surrogate pair).

@@ -254,16 +254,21 @@ const TButtonMessages& ButtonMessages(TPointerButton AButton) {
   return table[static_cast<int>(AButton)];
 }
 
-// A press that follows the last one on the same window and button soon enough and near enough.
-bool IsDoubleClick(HWND AWnd, uint32_t AMsg, const TPoint& APoint, uint64_t ANow) {
+// A press that follows the last one on the same window and button soon enough and near enough. Soon
+// enough by the window system's times of the two presses where it gave both: a loaded program reads
+// a quick double click late, or two slow clicks at once.
+bool IsDoubleClick(HWND AWnd, uint32_t AMsg, const TPoint& APoint, uint64_t ANow, std::optional<uint32_t> AEventTime) {
   TInputState& in = Input();
-  const bool isDouble = in.ClickWnd == AWnd && in.ClickMsg == AMsg && ANow - in.ClickTime <= kDoubleClickTime &&
+  const uint64_t elapsed = AEventTime && in.ClickEventTime ? static_cast<uint32_t>(*AEventTime - *in.ClickEventTime)
+                                                           : ANow - in.ClickTime;
+  const bool isDouble = in.ClickWnd == AWnd && in.ClickMsg == AMsg && elapsed <= kDoubleClickTime &&
                         std::abs(APoint.X - in.ClickPoint.X) <= kDoubleClickSize / 2 &&
                         std::abs(APoint.Y - in.ClickPoint.Y) <= kDoubleClickSize / 2;
   // A double click starts no triple one.
   in.ClickWnd = isDouble ? nullptr : AWnd;
   in.ClickMsg = AMsg;
   in.ClickTime = ANow;
+  in.ClickEventTime = AEventTime;
   in.ClickPoint = APoint;
   return isDouble;
 }
@@ -978,7 +983,7 @@ void BackendPointerMoved(const TPoint& AScreen) {
   PostMouse(hit, AScreen, WM_MOUSEMOVE, WM_NCMOUSEMOVE, MouseKeys(in.Keys));
 }
 
-void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScreen) {
+void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScreen, std::optional<uint32_t> AEventTime) {
   if (!REPORT_ENTRY()) return;
   TInputState& in = Input();
   const TButtonMessages& messages = ButtonMessages(AButton);
@@ -1007,7 +1012,7 @@ void BackendPointerButton(TPointerButton AButton, bool ADown, const TPoint& AScr
   if (!Find(hit.Wnd)) return untold();
   SetCursorFor(hit, msg);
   if (!Find(hit.Wnd)) return untold();
-  const bool isDouble = IsDoubleClick(hit.Wnd, msg, AScreen, TickClock().Now()) &&
+  const bool isDouble = IsDoubleClick(hit.Wnd, msg, AScreen, TickClock().Now(), AEventTime) &&
                         (hit.Code != HTCLIENT || (GetClassStyle(hit.Wnd) & CS_DBLCLKS));
   if (!in.Capture && !in.PressWnd) in.PressWnd = hit.Wnd, in.PressCode = hit.Code;
   PostMouse(hit, AScreen, isDouble ? messages.Double : messages.Down, isDouble ? messages.NCDouble : messages.NCDown,

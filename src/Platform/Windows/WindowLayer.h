@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -133,7 +134,8 @@ struct TInputState {
   // The last press, for double clicks.
   HWND ClickWnd = nullptr;
   uint32_t ClickMsg = 0;
-  uint64_t ClickTime = 0;
+  uint64_t ClickTime = 0;                   // read at
+  std::optional<uint32_t> ClickEventTime;  // made at, when the window system said
   TPoint ClickPoint;
   // The window that took a press, with its hit code: it gets the release (and the moves) until every
   // button is up, wherever the pointer goes, as the window system's implicit grab delivers them.

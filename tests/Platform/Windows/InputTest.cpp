@@ -344,6 +344,39 @@ TEST_F(InputTest, DoubleClicksByTimeDistanceAndClassStyle) {
   EXPECT_EQ(Log({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}), (std::vector<std::string>{"dbl:ldown"}));
 }
 
+// The window system's times of two presses decide, not when the program reads them: a loaded
+// program reads a quick double click late, or two slow clicks in one go.
+TEST_F(InputTest, DoubleClicksAreTimedByTheEventsWhenTheWindowSystemTimesThem) {
+  Make("dbl", WS_POPUP, TRect(0, 0, 100, 100), nullptr, {}, 0, u"InputDbl");
+  struct TCase {
+    const char* Name;
+    uint32_t FirstMade, SecondMade;
+    uint64_t ReadApart;
+    uint32_t Expected;
+  } cases[] = {
+      {"quick, read late", 1000, 1200, 2000, WM_LBUTTONDBLCLK},
+      {"slow, read at once", 1000, 1700, 0, WM_LBUTTONDOWN},
+      {"across the wrap", 0xFFFFFF00u, 100, 0, WM_LBUTTONDBLCLK},
+  };
+  const TPoint at(50, 50);
+  const auto click = [&](uint32_t AMade) {
+    BackendPointerButton(TPointerButton::Left, true, at, AMade);
+    BackendPointerButton(TPointerButton::Left, false, at, AMade);
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FClock.Advance(10000);
+    click(c.FirstMade - 10000);  // a press long before, so that the pair starts afresh
+    click(c.FirstMade);
+    Pump();
+    FLog.clear();
+    FClock.Advance(c.ReadApart);
+    click(c.SecondMade);
+    Pump();
+    EXPECT_EQ(Entries(c.Expected).size(), 1u);
+  }
+}
+
 TEST_F(InputTest, WheelGoesToTheWindowUnderThePointerAndUpToItsParent) {
   const HWND parent = Top("parent", TRect(0, 0, 100, 100));
   Make("child", WS_CHILD, TRect(10, 10, 50, 50), parent);

@@ -1391,9 +1391,9 @@ void TX11Backend::TState::HandlePointer(const XEvent& AEvent) {
   const TPoint at(AEvent.xbutton.x_root, AEvent.xbutton.y_root);
   const bool down = AEvent.type == ButtonPress;
   switch (AEvent.xbutton.button) {
-    case Button1: BackendPointerButton(TPointerButton::Left, down, at); break;
-    case Button2: BackendPointerButton(TPointerButton::Middle, down, at); break;
-    case Button3: BackendPointerButton(TPointerButton::Right, down, at); break;
+    case Button1: BackendPointerButton(TPointerButton::Left, down, at, AEvent.xbutton.time); break;
+    case Button2: BackendPointerButton(TPointerButton::Middle, down, at, AEvent.xbutton.time); break;
+    case Button3: BackendPointerButton(TPointerButton::Right, down, at, AEvent.xbutton.time); break;
     // Wheel notches come as presses (and releases, ignored): 4 up, 5 down, 6 left, 7 right.
     case 4: if (down) BackendPointerWheel(120, false, at); break;
     case 5: if (down) BackendPointerWheel(-120, false, at); break;
