@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,20 @@ TEST_F(MainWindowLists, ScreenIndexesFollowThePager) {
     }
   }
   ADD_FAILURE() << "every screen has a pager";
+}
+
+// A translation whose screen name does not take a number is shown as it stands, for every page.
+TEST_F(MainWindowLists, AScreenNameThatTakesNoNumberIsShownAsItStands) {
+  CloseWindow();
+  const std::filesystem::path language = FFolder.Path() / "Langs" / "English.lng";
+  std::string text = ReadFile(language);
+  const std::string shipped = "\n6=Screen %d";
+  ASSERT_NE(text.find(shipped), std::string::npos);
+  text.replace(text.find(shipped), shipped.size(), "\n6=Screen %s");
+  std::ofstream(language, std::ios::binary) << text;
+  OpenWindow();
+  ASSERT_GT(FWindow->cbScreenIndex()->Count(), 1);
+  EXPECT_EQ(FWindow->cbScreenIndex()->Items()->Get(1), u"Screen %s");
 }
 
 TEST_F(MainWindowLists, PlacementLabelsShowTheSelectionOrADash) {
