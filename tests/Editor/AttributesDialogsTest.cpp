@@ -27,24 +27,9 @@
 
 namespace {
 
-class AttributesDialogs : public DialogFixture {
+class AttributesDialogs : public ProjectDialogFixture {
  protected:
-  void SetUp() override {
-    DialogFixture::SetUp();
-    FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-    FProject->New();
-    Skin()->Themes()->Add(u"Night");
-    FProject->History()->Clear();
-  }
-  void TearDown() override {
-    FApplication->OnIdle = {};
-    FProject.Free();
-    DialogFixture::TearDown();
-  }
-
-  TKVXSkin* Skin() const { return FProject->Skin(); }
-  TWQBHistoryManager* History() const { return FProject->History(); }
-  TOwned<TKVXSkinProject> FProject;
+  void PrepareProject() override { Skin()->Themes()->Add(u"Night"); }
 };
 
 TEST_F(AttributesDialogs, TheThemeNameRule) {

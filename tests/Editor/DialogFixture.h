@@ -9,6 +9,7 @@
 #include "EditorFixture.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Controls/Forms.h"
+#include "ThemeEditor/KVX.Project.h"
 #include "ZRL/Base/ZRL.MUI.h"
 
 template <class TBase>
@@ -53,3 +54,26 @@ class DialogDriver : public TBase {
 };
 
 using DialogFixture = DialogDriver<EditorFixture>;
+
+// The dialogs over a new project (the template): PrepareProject gives it what the tests need, and the
+// history starts empty after it.
+class ProjectDialogFixture : public DialogFixture {
+ protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
+    FProject->New();
+    PrepareProject();
+    History()->Clear();
+  }
+  void TearDown() override {
+    FApplication->OnIdle = {};  // no step of a test runs once the project has gone
+    FProject.Free();
+    DialogFixture::TearDown();
+  }
+  virtual void PrepareProject() {}
+
+  TKVXSkin* Skin() const { return FProject->Skin(); }
+  TWQBHistoryManager* History() const { return FProject->History(); }
+  TOwned<TKVXSkinProject> FProject;
+};

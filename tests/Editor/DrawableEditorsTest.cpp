@@ -43,12 +43,9 @@ namespace {
 constexpr int32_t kAtlasWidth = 64;
 constexpr int32_t kAtlasHeight = 48;
 
-class DrawableDialogs : public DialogFixture {
+class DrawableDialogs : public ProjectDialogFixture {
  protected:
-  void SetUp() override {
-    DialogFixture::SetUp();
-    FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-    FProject->New();
+  void PrepareProject() override {
     // The atlas: transparent left half, opaque green right half.
     TDecodedImage atlas(kAtlasWidth, kAtlasHeight, TAlphaRepresentation::Straight, u"image/png");
     for (int32_t y = 0; y < kAtlasHeight; ++y)
@@ -61,16 +58,8 @@ class DrawableDialogs : public DialogFixture {
     Skin()->Colors()->Clear();
     AddShared(u"accent", 0xFF204080);
     AddShared(u"text.primary", 0xFFFFFFFF);
-    FProject->History()->Clear();
-  }
-  void TearDown() override {
-    FApplication->OnIdle = {};
-    FProject.Free();
-    DialogFixture::TearDown();
   }
 
-  TKVXSkin* Skin() const { return FProject->Skin(); }
-  TWQBHistoryManager* History() const { return FProject->History(); }
   void AddShared(const UnicodeString& AName, uint32_t AColor) {
     TOwned<TKVXSkinColor> color = MakeOwned<TKVXSkinColor>();
     color->SetValue(Variant(AColor));
@@ -112,8 +101,6 @@ class DrawableDialogs : public DialogFixture {
       query->SetModalResult(mrOk);
     }});
   }
-
-  TOwned<TKVXSkinProject> FProject;
 };
 
 // ---- The shared colours dialog -----------------------------------------------------------------------

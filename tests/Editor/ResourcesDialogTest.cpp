@@ -46,16 +46,15 @@ TOwned<TKVXSmartImage> Picture(int32_t AWidth, int32_t AHeight, uint8_t AShade) 
   return picture;
 }
 
-class ResourcesDialog : public DialogFixture {
+class ResourcesDialog : public ProjectDialogFixture {
  protected:
-  void SetUp() override {
-    DialogFixture::SetUp();
-    FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-    FProject->New();
+  void PrepareProject() override {
     AddColor(u"test.base", Variant(kRed));
     AddColor(u"test.ref", Variant(UnicodeString(u"test.base")));
     Skin()->Themes()->Add(u"Night");
-    History()->Clear();
+  }
+  void SetUp() override {
+    ProjectDialogFixture::SetUp();
     // The colour editor answers what the test says: by default it sets blue.
     TfrmResourceRepository::SetColorEditor(
         [this](HWND, TKVXSkinProject*, TKVXSkinColor* AColor, TKVXSkinColorPalette* APalette, const UnicodeString&) {
@@ -64,11 +63,9 @@ class ResourcesDialog : public DialogFixture {
         });
   }
   void TearDown() override {
-    FApplication->OnIdle = {};
     TfrmResourceRepository::SetColorEditor({});
     zrSetFileChooser(nullptr);
-    FProject.Free();
-    DialogFixture::TearDown();
+    ProjectDialogFixture::TearDown();
   }
 
   void AddColor(const UnicodeString& AName, const Variant& AValue) {
@@ -97,9 +94,6 @@ class ResourcesDialog : public DialogFixture {
     return APalette->TryGetValue(AName, color) ? color->Value().AsCardinal() : 0;
   }
 
-  TKVXSkin* Skin() const { return FProject->Skin(); }
-  TWQBHistoryManager* History() const { return FProject->History(); }
-  TOwned<TKVXSkinProject> FProject;
   TNotifyEvent FApplyHandler;
   std::function<bool(TKVXSkinColor*, TKVXSkinColorPalette*)> FEditorAnswer;
   int32_t FEditorRuns = 0;

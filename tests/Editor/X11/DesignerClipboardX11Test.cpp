@@ -11,10 +11,8 @@
 #include "Editor/KVX.Designer.Commands.h"
 #include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Designer.Helper.h"
-#include "Editor/KVX.EditorLibrary.h"
 #include "Platform/Windows/Clipboard.h"
-#include "ThemeEditor/KVX.Project.h"
-#include "ZRL/UI/X11/UIOnDisplayFixture.h"
+#include "EditorOnDisplay.h"
 // Last: it brings Xlib's macros.
 #include "Support/SelectionPeer.h"
 
@@ -22,16 +20,11 @@ namespace {
 
 // The editor library started again over the X11 backend, and the template's main screen on a
 // design desktop.
-class DesignerClipboardOnX11 : public UIOnDisplayFixture {
+class DesignerClipboardOnX11 : public EditorOnDisplay<UIOnDisplayFixture> {
  protected:
-  void StartLibrary(TWindowBackend* ABackend) override { InitializeEditor(ABackend); }
-  void EndLibrary() override { FinalizeEditor(); }
-
   void SetUp() override {
-    UIOnDisplayFixture::SetUp();
+    EditorOnDisplay::SetUp();
     if (HasFatalFailure()) return;
-    FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-    FProject->New();
     FDesktop = MakeOwned<TKVXDesignDesktop>(nullptr);
     FDesktop->SetProject(FProject.get());
     FDesktop->LoadView(u"main", vlPhonePortrait);
@@ -39,8 +32,7 @@ class DesignerClipboardOnX11 : public UIOnDisplayFixture {
   void TearDown() override {
     FDesktop->SetProject(nullptr);
     FDesktop.Free();
-    FProject.Free();
-    UIOnDisplayFixture::TearDown();
+    EditorOnDisplay::TearDown();
   }
 
   TKVXBaseControl* Select(std::u16string_view AName) {
@@ -54,7 +46,6 @@ class DesignerClipboardOnX11 : public UIOnDisplayFixture {
     return {static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
   }
 
-  TOwned<TKVXSkinProject> FProject;
   TOwned<TKVXDesignDesktop> FDesktop;
 };
 

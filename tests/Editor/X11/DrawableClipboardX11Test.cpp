@@ -10,29 +10,22 @@
 #include <thread>
 
 #include "Editor/KVX.Dialogs.Drawable.h"
-#include "Editor/KVX.EditorLibrary.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Clipboard.h"
-#include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.h"
-#include "ZRL/UI/X11/UIOnDisplayFixture.h"
+#include "EditorOnDisplay.h"
 // Last: it brings Xlib's macros.
 #include "Support/SelectionPeer.h"
 
 namespace {
 
-class DrawableClipboardOnX11 : public UIOnDisplayFixture {
+class DrawableClipboardOnX11 : public EditorOnDisplay<UIOnDisplayFixture> {
  protected:
-  void StartLibrary(TWindowBackend* ABackend) override { InitializeEditor(ABackend); }
-  void EndLibrary() override { FinalizeEditor(); }
-
   void SetUp() override {
-    UIOnDisplayFixture::SetUp();
+    EditorOnDisplay::SetUp();
     if (HasFatalFailure()) return;
-    FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-    FProject->New();
     TDecodedImage atlas(64, 48, TAlphaRepresentation::Straight, u"image/png");
     std::memset(atlas.Bits(), 0xFF, atlas.ByteCount());
     FProject->Skin()->Texture()->SetImage(std::move(atlas));
@@ -40,11 +33,6 @@ class DrawableClipboardOnX11 : public UIOnDisplayFixture {
     accent->SetValue(Variant(0xFF204080u));
     FProject->Skin()->Colors()->AddOrSetValue(u"test.accent", accent.release());
   }
-  void TearDown() override {
-    FProject.Free();
-    UIOnDisplayFixture::TearDown();
-  }
-
   TOwned<TfrmDrawablePropertyEditor> Dialog(const TRect& APlace, const TRect& AMargins, uint8_t AOpacity,
                                             const UnicodeString& ATint) {
     TOwned<TKVXTexture> texture = MakeOwned<TKVXTexture>(FProject->Skin());
@@ -69,7 +57,6 @@ class DrawableClipboardOnX11 : public UIOnDisplayFixture {
     serving.join();
   }
 
-  TOwned<TKVXSkinProject> FProject;
 };
 
 }  // namespace

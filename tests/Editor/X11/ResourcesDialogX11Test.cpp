@@ -10,16 +10,14 @@
 
 #include "Editor/KVX.Designer.Resources.h"
 #include "Editor/KVX.Dialogs.Resources.h"
-#include "Editor/KVX.EditorLibrary.h"
 #include "Pack/Pack.ImageEditor.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Support/CommandPictures.h"
-#include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
-#include "ZRL/UI/X11/UIOnDisplayFixture.h"
+#include "EditorOnDisplay.h"
 // Last: it brings Xlib's macros.
 #include "Support/SelectionPeer.h"
 
@@ -27,18 +25,13 @@ namespace {
 
 // The editor library over the X11 backend, the template project, and its resources dialog shown
 // on the Texture Map page.
-class ResourcesDialogOnX11 : public ProgramOnDisplayFixture {
+class ResourcesDialogOnX11 : public EditorOnDisplay<ProgramOnDisplayFixture> {
  protected:
-  void StartLibrary(TWindowBackend* ABackend) override { InitializeEditor(ABackend); }
-  void EndLibrary() override { FinalizeEditor(); }
-
   void SetUp() override {
-    ProgramOnDisplayFixture::SetUp();
+    EditorOnDisplay::SetUp();
     if (HasFatalFailure()) return;
-    // As the program makes it: the data module first, whose image item the dialog's pictures take.
+    // As the program makes it: the data module before the dialog, whose pictures take its image item.
     MakeOwned<TdmResources>(FApplication.get()).release();
-    FProject = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-    FProject->New();
     FDialog = MakeOwned<TfrmResourceRepository>(nullptr);
     FDialog->Open(FProject.get(), {});
     FDialog->SetBounds(40, 40, 640, 500);
@@ -48,9 +41,9 @@ class ResourcesDialogOnX11 : public ProgramOnDisplayFixture {
   }
   void TearDown() override {
     FDialog.Free();
-    FProject.Free();
+    FProject.Free();  // before the application, as the program frees them
     FApplication.reset();
-    ProgramOnDisplayFixture::TearDown();
+    EditorOnDisplay::TearDown();
   }
 
   // The picture menu's item, as a popup prepares it; nullptr when the menu does not show it.
@@ -60,7 +53,6 @@ class ResourcesDialogOnX11 : public ProgramOnDisplayFixture {
   }
   TPackImageEditor* Editor() const { return FDialog->ImageEditor(TfrmResourceRepository::pgTexture); }
 
-  TOwned<TKVXSkinProject> FProject;
   TOwned<TfrmResourceRepository> FDialog;
 };
 
