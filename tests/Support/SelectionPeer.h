@@ -346,6 +346,33 @@ class TPeer {
   } FSending;
 };
 
+// Another client owning ASelection with AData and answering its requests on a thread of its own
+// until Stop or until it goes, so that an assertion failing in between ends the thread too.
+class TServedSelection {
+ public:
+  TServedSelection(const char* ASelection, std::map<std::string, TBytes> AData) {
+    FPeer.Own(ASelection, std::move(AData));
+    FServing = std::thread([this] { FPeer.ServeUntil([this] { return FStop.load(); }); });
+  }
+  ~TServedSelection() { Stop(); }
+  TServedSelection(const TServedSelection&) = delete;
+  TServedSelection& operator=(const TServedSelection&) = delete;
+
+  // Stops answering; the selection stays the client's until it goes.
+  void Stop() {
+    if (!FServing.joinable()) return;
+    FStop = true;
+    FServing.join();
+  }
+  // What the client saw; read once stopped.
+  const TPeer& Peer() const { return FPeer; }
+
+ private:
+  TPeer FPeer;
+  std::atomic<bool> FStop{false};
+  std::thread FServing;
+};
+
 // What another client reads of ASelection as ATarget while this program serves the request through
 // APumpUntil (a fixture's loop pump, bounded by its own cap); nullopt when the wait ran out.
 template <typename TPumpUntil>

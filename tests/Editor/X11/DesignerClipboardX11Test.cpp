@@ -77,17 +77,13 @@ TEST_F(DesignerClipboardOnX11, ACopiedViewGoesToAnotherClientAndComesBackFromIt)
   EXPECT_TRUE(std::string(read.begin(), read.end()) == block) << "read " << read.size() << " bytes";
 
   // The client takes the clipboard with the same block; the editor pastes it onto another label.
-  TPeer owner;
-  owner.Own("CLIPBOARD", {{"KVX:DESIGNER", read}});
-  std::atomic<bool> stop{false};
-  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  TServedSelection owner("CLIPBOARD", {{"KVX:DESIGNER", read}});
   EXPECT_TRUE(PumpUntil([&] { return !FBackend->HoldsClipboard(); })) << "the client did not take the clipboard";
   Select(u"dialogs.player.value.title");
   TKVXDesignDesktopHelper helper(FDesktop.get());
   EXPECT_TRUE(helper.CanPaste());
   helper.PasteFromClipboard();
-  stop = true;
-  serving.join();
+  owner.Stop();
   ASSERT_EQ(FProject->History()->UndoActionCount(), 1);
   auto* pasted = Cast<TKVXBaseControl>(FDesktop->SelectedObject());
   ASSERT_NE(pasted, nullptr);

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "Editor/KVX.Dialogs.Drawable.h"
 #include "Platform/Graphics/ImageCodecs.h"
@@ -47,14 +45,10 @@ class DrawableClipboardOnX11 : public EditorOnDisplay<UIOnDisplayFixture> {
   // Another client owns the clipboard with AText as UTF8_STRING while AStep runs.
   template <class F>
   void OfferedByAnotherClient(const std::string& AText, F&& AStep) {
-    TPeer owner;
-    owner.Own("CLIPBOARD", {{"UTF8_STRING", TBytes(AText.begin(), AText.end())}});
-    std::atomic<bool> stop{false};
-    std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+    TServedSelection owner("CLIPBOARD", {{"UTF8_STRING", TBytes(AText.begin(), AText.end())}});
     EXPECT_TRUE(PumpUntil([&] { return !FBackend->HoldsClipboard(); })) << "the client did not take the clipboard";
     AStep();
-    stop = true;
-    serving.join();
+    owner.Stop();
   }
 
 };

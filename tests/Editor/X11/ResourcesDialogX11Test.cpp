@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 #include "Editor/KVX.Designer.Resources.h"
 #include "Editor/KVX.Dialogs.Resources.h"
@@ -78,18 +76,14 @@ TEST_F(ResourcesDialogOnX11, TheAtlasCopiesAsPngAndAPngFromAnotherProgramPastesI
   const TBytes written = CommandOutput("convert -size 31x9 gradient:green-yellow -alpha set -channel A -evaluate set 70% PNG32:-");
   ASSERT_FALSE(written.empty()) << "ImageMagick wrote no PNG";
   const TDecodedImage expected = DecodePNG(written, TAlphaRepresentation::Straight);
-  TPeer owner;
-  owner.Own("CLIPBOARD", {{"image/png", written}});
-  std::atomic<bool> stop{false};
-  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  TServedSelection owner("CLIPBOARD", {{"image/png", written}});
   const bool offered = PumpUntil([&] { return TPackImageEditor::CanPasteFromClipboard(); });
   TMenuItem* paste = MenuItem(ipiPaste);
   const bool enabled = paste != nullptr && paste->Enabled();
   if (enabled) {
     EXPECT_NO_THROW(paste->Click());
   }
-  stop = true;
-  serving.join();
+  owner.Stop();
   ASSERT_TRUE(offered);
   ASSERT_TRUE(enabled);
   EXPECT_TRUE(SamePixels(Editor()->Picture()->Image(), expected));

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "Pack/Pack.ImageEditor.h"
 #include "Platform/Graphics/ImageCodecs.h"
@@ -44,15 +42,11 @@ TEST_F(ImageEditorOnDisplay, APngFromAnotherProgramPastesInAndCopiesBackAsPng) {
   ASSERT_FALSE(written.empty()) << "ImageMagick wrote no PNG";
   const TDecodedImage expected = DecodePNG(written, TAlphaRepresentation::Straight);
 
-  TPeer owner;
-  owner.Own("CLIPBOARD", {{"image/png", written}});
-  std::atomic<bool> stop{false};
-  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  TServedSelection owner("CLIPBOARD", {{"image/png", written}});
   bool pasted = false;
   EXPECT_TRUE(PumpUntil([&] { return TPackImageEditor::CanPasteFromClipboard(); }));
   EXPECT_NO_THROW(pasted = FEditor->PasteFromClipboard());
-  stop = true;
-  serving.join();
+  owner.Stop();
   ASSERT_TRUE(pasted);
   EXPECT_TRUE(SamePixels(FEditor->Picture()->Image(), expected));
   EXPECT_EQ(FEditor->Width(), 23);

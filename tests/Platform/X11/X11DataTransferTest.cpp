@@ -265,10 +265,7 @@ TEST_F(X11DataTransfer, TargetsListWhatWasOfferedAndEachReadsBackInItsForm) {
   EXPECT_EQ(several, (std::vector<TBytes>{read["STRING"], {}, read["UTF8_STRING"]}));
 
   // Another client takes the clipboard: the program's copy goes, and the client's is read.
-  TPeer owner;
-  owner.Own("CLIPBOARD", {{"UTF8_STRING", Bytes("theirs \xE2\x9C\x93")}, {"text/uri-list", Bytes("file:///x%20y\r\n")}});
-  std::atomic<bool> stop{false};
-  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  TServedSelection owner("CLIPBOARD", {{"UTF8_STRING", Bytes("theirs \xE2\x9C\x93")}, {"text/uri-list", Bytes("file:///x%20y\r\n")}});
   EXPECT_TRUE(PumpUntil([&] { return !IsClipboardFormatAvailable(config); }));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   ASSERT_TRUE(OpenClipboard(nullptr));
@@ -278,8 +275,7 @@ TEST_F(X11DataTransfer, TargetsListWhatWasOfferedAndEachReadsBackInItsForm) {
   EXPECT_EQ(DropFilesNames(BlockBytes(GetClipboardData(CF_HDROP))), std::vector<std::u16string>{u"/x y"});
   EXPECT_EQ(GetClipboardData(PngFormat()), nullptr);
   CloseClipboard();
-  stop = true;
-  serving.join();
+  owner.Stop();
 }
 
 TEST_F(X11DataTransfer, AMegabytePngGoesThroughInPiecesBothWays) {
@@ -303,16 +299,12 @@ TEST_F(X11DataTransfer, AMegabytePngGoesThroughInPiecesBothWays) {
   EXPECT_TRUE(received == picture);
 
   std::reverse(picture.begin(), picture.end());
-  TPeer owner;
-  owner.Own("CLIPBOARD", {{"image/png", picture}});
-  std::atomic<bool> stop{false};
-  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  TServedSelection owner("CLIPBOARD", {{"image/png", picture}});
   ASSERT_TRUE(OpenClipboard(nullptr));
   const TBytes read = BlockBytes(GetClipboardData(PngFormat()));
   CloseClipboard();
-  stop = true;
-  serving.join();
-  EXPECT_GT(owner.Pieces, 1);
+  owner.Stop();
+  EXPECT_GT(owner.Peer().Pieces, 1);
   EXPECT_TRUE(read == picture) << read.size();
 }
 
@@ -615,10 +607,7 @@ TEST_F(X11DataTransfer, APasteAsksWithTheTimeOfTheKeyThatCausedIt) {
   const HWND form = ShownWindow(TRect(100, 100, 300, 250));
   FocusOn(form);
   if (HasFatalFailure()) return;
-  TPeer owner;
-  owner.Own("CLIPBOARD", {{"UTF8_STRING", Bytes("pasted")}});
-  std::atomic<bool> stop{false};
-  std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+  TServedSelection owner("CLIPBOARD", {{"UTF8_STRING", Bytes("pasted")}});
   TBytes pasted;
   FOnKey = [&] {
     if (!OpenClipboard(nullptr)) return;
@@ -631,14 +620,13 @@ TEST_F(X11DataTransfer, APasteAsksWithTheTimeOfTheKeyThatCausedIt) {
   XTestFakeKeyEvent(FUser, v, Xlib::TrueValue, CurrentTime);
   XTestFakeKeyEvent(FUser, v, Xlib::FalseValue, CurrentTime);
   const bool read = PumpUntil([&] { return !pasted.empty(); });
-  stop = true;
-  serving.join();
+  owner.Stop();
   ASSERT_TRUE(read);
   EXPECT_EQ(pasted, UnicodeTextBytes(u"pasted"));
   XEvent press{};
   ASSERT_TRUE(XCheckTypedWindowEvent(FUser, FBackend->NativeWindow(form), KeyPress, &press));
-  ASSERT_FALSE(owner.RequestTimes.empty());
-  for (const Time time : owner.RequestTimes) {
+  ASSERT_FALSE(owner.Peer().RequestTimes.empty());
+  for (const Time time : owner.Peer().RequestTimes) {
     EXPECT_NE(time, static_cast<Time>(CurrentTime));
     EXPECT_GE(time, press.xkey.time);
   }
@@ -675,17 +663,13 @@ TEST_F(X11DataTransfer, EitherTextFormatServesClientsOfTheOther) {
   };
   for (const TCase& owned : {TCase{"STRING", "na\xEFve"}, TCase{"UTF8_STRING", "na\xC3\xAFve \xE2\x9C\x93"}}) {
     SCOPED_TRACE(owned.Target);
-    TPeer owner;
-    owner.Own("CLIPBOARD", {{owned.Target, Bytes(owned.Bytes)}});
-    std::atomic<bool> stop{false};
-    std::thread serving([&] { owner.ServeUntil([&] { return stop.load(); }); });
+    TServedSelection owner("CLIPBOARD", {{owned.Target, Bytes(owned.Bytes)}});
     ASSERT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(CF_TEXT) && IsClipboardFormatAvailable(CF_UNICODETEXT); }));
     ASSERT_TRUE(OpenClipboard(nullptr));
     const TBytes wide = BlockBytes(GetClipboardData(CF_UNICODETEXT));
     const TBytes narrow = BlockBytes(GetClipboardData(CF_TEXT));
     CloseClipboard();
-    stop = true;
-    serving.join();
+    owner.Stop();
     EXPECT_EQ(wide, UnicodeTextBytes(owned.Target == "STRING" ? u"naïve" : u"naïve ✓"));
     EXPECT_EQ(narrow, owned.Target == "STRING" ? (TBytes{'n', 'a', 0xEF, 'v', 'e', 0})
                                                : (TBytes{'n', 'a', 0xEF, 'v', 'e', ' ', '?', 0}));
