@@ -42,11 +42,14 @@ TEST_F(ProjectsFlow, AStartOpensTheCommandLinesProjectElseTheLastOneElseTheTempl
   ASSERT_NE(window, 0u) << "the command line's project did not open";
   ASSERT_TRUE(Quit(window));
   EXPECT_EQ(RecentProjects(), std::vector<std::string>{other.string()});
+}
 
+// A last project that cannot open gives the template, and is not tried again at the next start.
+TEST_F(ProjectsFlow, ALastProjectGoneOrCorruptGivesTheTemplate) {
   Step("a start whose last project is gone");
   WriteSettings((Folder() / "gone.tvsk").string());
   ASSERT_TRUE(Start());
-  window = WaitForEditor(kTemplateTitle);
+  Window window = WaitForEditor(kTemplateTitle);
   ASSERT_NE(window, 0u) << "no template in place of a missing last project";
   ASSERT_TRUE(Quit(window));
 
