@@ -25,21 +25,16 @@
 
 namespace {
 // The in-place folding the references use: ASCII by arithmetic, the rest by ICU's simple mapping.
-Char FoldUnit(Char C) {
-  if (C < 0x80) return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C;
-  if (U16_IS_SURROGATE(C)) return C;
-  return static_cast<Char>(u_toupper(C));
-}
 bool FoldedEqual(const Char* A, const Char* B, size_t ALength) {
   for (size_t i = 0; i < ALength; ++i)
-    if (A[i] != B[i] && FoldUnit(A[i]) != FoldUnit(B[i])) return false;
+    if (A[i] != B[i] && CoreBench::FoldUnit(A[i]) != CoreBench::FoldUnit(B[i])) return false;
   return true;
 }
 size_t FoldedFind(std::u16string_view AText, std::u16string_view APattern) {
   if (APattern.size() > AText.size()) return std::u16string_view::npos;
-  const Char first = FoldUnit(APattern[0]);
+  const Char first = CoreBench::FoldUnit(APattern[0]);
   for (size_t at = 0; at + APattern.size() <= AText.size(); ++at)
-    if (FoldUnit(AText[at]) == first && FoldedEqual(AText.data() + at, APattern.data(), APattern.size())) return at;
+    if (CoreBench::FoldUnit(AText[at]) == first && FoldedEqual(AText.data() + at, APattern.data(), APattern.size())) return at;
   return std::u16string_view::npos;
 }
 

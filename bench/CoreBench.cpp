@@ -63,15 +63,10 @@ using CoreBench::Names;
 
 // The folding the reference map uses: ASCII by arithmetic, the rest through ICU's simple mapping,
 // hashed as it is read.
-Char FoldUnit(Char C) {
-  if (C < 0x80) return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C;
-  if (U16_IS_SURROGATE(C)) return C;
-  return static_cast<Char>(u_toupper(C));
-}
 struct TFoldHash {
   size_t operator()(const UnicodeString& AText) const {
     uint64_t hash = 0x9E3779B97F4A7C15u ^ AText.size();
-    for (const Char c : AText) hash = (hash ^ FoldUnit(c)) * 0x100000001B3u;
+    for (const Char c : AText) hash = (hash ^ CoreBench::FoldUnit(c)) * 0x100000001B3u;
     return absl::Hash<uint64_t>{}(hash);
   }
 };
@@ -79,7 +74,7 @@ struct TFoldEqual {
   bool operator()(const UnicodeString& A, const UnicodeString& B) const {
     if (A.size() != B.size()) return false;
     for (size_t i = 0; i < A.size(); ++i)
-      if (A[i] != B[i] && FoldUnit(A[i]) != FoldUnit(B[i])) return false;
+      if (A[i] != B[i] && CoreBench::FoldUnit(A[i]) != CoreBench::FoldUnit(B[i])) return false;
     return true;
   }
 };

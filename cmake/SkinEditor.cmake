@@ -103,6 +103,8 @@ function(skineditor_resources target)
 
 ${table}")
   add_library(${target} STATIC "${generated_dir}/Table.cpp" ${sources})
+  # Arrays of bytes share nothing a batch could compile once.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   # The table includes the system library's headers: it takes their definitions with them.
   target_link_libraries(${target} PRIVATE platform_system)
 endfunction()
@@ -118,6 +120,8 @@ function(skineditor_resource_generator library)
   set(generator "${library}_generator")
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${generator} ${sources})
+  # A few units of drawing code each, run once by the build: batches would gain nothing.
+  set_target_properties(${generator} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${generator} PRIVATE resource_generator ${library})
   set_target_properties(${generator} PROPERTIES SKINEDITOR_RESOURCE_GENERATOR ON)
   skineditor_resources(${library}_no_resources FOLDER "${CMAKE_CURRENT_BINARY_DIR}/no_resources"
@@ -133,6 +137,7 @@ function(skineditor_resource_generator library)
     DEPENDS ${generator} "${SKINEDITOR_EMBED_FOLDER_SCRIPT}" "${SKINEDITOR_RESOURCE_TABLE_SCRIPT}"
     COMMENT "Generating the resources of ${library}" VERBATIM)
   add_library(${library}_resources STATIC "${table}")
+  set_target_properties(${library}_resources PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${library}_resources PRIVATE platform_system)
   target_link_libraries(${library} INTERFACE
     "$<IF:$<BOOL:$<TARGET_PROPERTY:SKINEDITOR_RESOURCE_GENERATOR>>,${library}_no_resources,${library}_resources>")

@@ -24,11 +24,6 @@ constexpr std::u16string_view kProjectNotSet = u"Project was not set";
 constexpr TAlphaColor kOpaqueBlack{0xFF000000u};
 constexpr TAlphaColor kOpaqueWhite{0xFFFFFFFFu};
 
-TRectF ToRectF(const TRect& R) {
-  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-                static_cast<float>(R.Bottom)};
-}
-
 TRect Inflated(const TRect& R, int32_t ADelta) {
   return TRect(R.Left - ADelta, R.Top - ADelta, R.Right + ADelta, R.Bottom + ADelta);
 }

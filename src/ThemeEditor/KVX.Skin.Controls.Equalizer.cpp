@@ -15,8 +15,6 @@
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 
 namespace {
-bool HasOption(const TKVXSkinFiler* AFiler, TKVXStoringOption AOption) { return AFiler->Options().Contains(AOption); }
-
 // AValue limited to ALow .. AHigh; a value that is no number (a file may hold "nan") becomes ALow.
 double Limited(double AValue, double ALow, double AHigh) {
   if (!(AValue >= ALow)) return ALow;

@@ -11,13 +11,6 @@
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 
 namespace {
-bool HasOption(const TKVXSkinFiler* AFiler, TKVXStoringOption AOption) { return AFiler->Options().Contains(AOption); }
-
-TRectF ToRectF(const TRect& R) noexcept {
-  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-                static_cast<float>(R.Bottom)};
-}
-
 // A mode stored as its ordinal; one the type does not have reads as ADefault, so that a file cannot
 // put an unnamed value into the model.
 template <class TMode>

@@ -19,14 +19,6 @@ IKVXDesigner*& DesignerSlot() noexcept {
   return designer;
 }
 
-TRectF ToRectF(const TRect& R) noexcept {
-  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-                static_cast<float>(R.Bottom)};
-}
-
-bool HasOption(const TKVXSkinFiler* AFiler, TKVXStoringOption AOption) { return AFiler->Options().Contains(AOption); }
-
-std::string Numbered(std::string_view AName, int32_t AIndex) { return std::string(AName) + std::to_string(AIndex); }
 
 std::string ColorName(std::string_view AName) { return std::string(AName) + "_color"; }
 }  // namespace

@@ -40,10 +40,6 @@ int32_t Normalised(double AValue) {
   return static_cast<int32_t>(Round(AValue));
 }
 
-TRectF ToRectF(const TRect& R) noexcept {
-  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-                static_cast<float>(R.Bottom)};
-}
 }  // namespace
 
 // ---- TKVXDeviceSkin -------------------------------------------------------------------------------

@@ -27,11 +27,6 @@ TMode ModeFromInteger(int32_t AValue, TMode ALast) {
   return AValue >= 0 && AValue <= static_cast<int32_t>(ALast) ? static_cast<TMode>(AValue) : TMode{};
 }
 
-TRectF ToRectF(const TRect& R) noexcept {
-  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-                static_cast<float>(R.Bottom)};
-}
-
 }  // namespace
 
 // ---- TKVXDrawable ---------------------------------------------------------------------------------

@@ -10,18 +10,11 @@
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 
 namespace {
-bool HasOption(const TKVXSkinFiler* AFiler, TKVXStoringOption AOption) { return AFiler->Options().Contains(AOption); }
-
 TRect Reduced(const TRect& R, const TRect& AOffsets) {
   return TRect(R.Left + AOffsets.Left, R.Top + AOffsets.Top, R.Right - AOffsets.Right, R.Bottom - AOffsets.Bottom);
 }
 
 TRect Shrunk(const TRect& R, int32_t ABy) { return TRect(R.Left + ABy, R.Top + ABy, R.Right - ABy, R.Bottom - ABy); }
-
-TRectF ToRectF(const TRect& R) {
-  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-                static_cast<float>(R.Bottom)};
-}
 
 // Halves rounding toward minus infinity, so that a square larger than its room stays centred.
 int32_t FloorHalf(int32_t AValue) { return AValue >= 0 ? AValue / 2 : -((1 - AValue) / 2); }

@@ -12,9 +12,6 @@
 #include "ZRL/Base/ZRL.Geometry.h"
 
 namespace {
-bool HasOption(const TKVXSkinFiler* AFiler, TKVXStoringOption AOption) { return AFiler->Options().Contains(AOption); }
-
-std::string Numbered(std::string_view AName, int32_t AIndex) { return std::string(AName) + std::to_string(AIndex); }
 
 // The names of the page files being read, outermost first, so that a page file naming itself
 // (directly or through its own pages) stops with an error instead of reading forever.

@@ -12,9 +12,6 @@
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 
 namespace {
-bool HasOption(const TKVXSkinFiler* AFiler, TKVXStoringOption AOption) { return AFiler->Options().Contains(AOption); }
-
-std::string Numbered(std::string_view AName, int32_t AIndex) { return std::string(AName) + std::to_string(AIndex); }
 
 // An ordinal of a stored enumeration; one the type does not have reads as ADefault.
 template <class E>

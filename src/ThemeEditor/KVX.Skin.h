@@ -5,6 +5,7 @@
 // read and written through TKVXSkinFiler, which knows the device layouts and their fallbacks.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -216,3 +217,10 @@ class TKVXSkinFiler : public TObject {
   TKVXSkin* FSkin;
   TKVXViewLayout FViewLayout;
 };
+
+inline bool HasOption(const TKVXSkinFiler* AFiler, TKVXStoringOption AOption) {
+  return AFiler->Options().Contains(AOption);
+}
+
+// A numbered attribute's name: "Color" and 2 give "Color2".
+inline std::string Numbered(std::string_view AName, int32_t AIndex) { return std::string(AName) + std::to_string(AIndex); }

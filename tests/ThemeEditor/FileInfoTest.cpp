@@ -17,11 +17,11 @@
 
 namespace {
 // Picture bytes as a track holds them.
-class TPicture : public TZRLInterfacedObject, public virtual IZRLDataContainer {
-  ZRL_CLASS(TPicture, TZRLInterfacedObject)
+class TPictureData : public TZRLInterfacedObject, public virtual IZRLDataContainer {
+  ZRL_CLASS(TPictureData, TZRLInterfacedObject)
 
  public:
-  explicit TPicture(std::string ABytes) : FBytes(std::move(ABytes)) {}
+  explicit TPictureData(std::string ABytes) : FBytes(std::move(ABytes)) {}
   const void* GetData() override { return FBytes.data(); }
   int64_t GetDataSize() override { return static_cast<int64_t>(FBytes.size()); }
 
@@ -42,12 +42,12 @@ class TRawFileInfo : public TWQBFileInfo {
 };
 }  // namespace
 
-ZRL_IMPLEMENT_CLASS(TPicture, IZRLDataContainer)
+ZRL_IMPLEMENT_CLASS(TPictureData, IZRLDataContainer)
 ZRL_IMPLEMENT_CLASS(TRawFileInfo)
 
 namespace {
 IRef<IZRLDataContainer> Picture(std::string ABytes) {
-  return MakeCounted<TPicture, IZRLDataContainer>(std::move(ABytes));
+  return MakeCounted<TPictureData, IZRLDataContainer>(std::move(ABytes));
 }
 
 // Counts the change reports of an info.
@@ -58,7 +58,7 @@ struct TChangeCounter {
   int32_t Count = 0;
 };
 
-std::string Utf8(std::u16string_view AText) { return UTF8Encode(UnicodeString(AText)); }
+std::string Utf8Text(std::u16string_view AText) { return UTF8Encode(UnicodeString(AText)); }
 }  // namespace
 
 TEST(FileInfoStream, BitDepthAndChannelTexts) {
@@ -126,7 +126,7 @@ TEST(FileInfo, TrackAndDiskHalves) {
     TOwned<TWQBFileInfo> info = MakeOwned<TWQBFileInfo>();
     info->SetTrack(c.Before);
     (info.get()->*c.Set)(c.Value);
-    EXPECT_EQ(info->Track(), c.After) << Utf8(c.Before) << " with " << Utf8(c.Value);
+    EXPECT_EQ(info->Track(), c.After) << Utf8Text(c.Before) << " with " << Utf8Text(c.Value);
   }
 
   TOwned<TWQBFileInfo> info = MakeOwned<TWQBFileInfo>();
@@ -164,7 +164,7 @@ TEST(FileInfo, GainAndPeakTexts) {
   for (const TCase& c : cases) {
     TOwned<TWQBFileInfo> info = MakeOwned<TWQBFileInfo>();
     info->SetField(c.Field, c.Value);
-    EXPECT_EQ(info->Field(c.Field), c.Stored) << Utf8(c.Value);
+    EXPECT_EQ(info->Field(c.Field), c.Stored) << Utf8Text(c.Value);
   }
 
   TOwned<TWQBFileInfo> info = MakeOwned<TWQBFileInfo>();
@@ -238,7 +238,7 @@ TEST(FileInfo, MergeFillsInFromTheSource) {
     own->SetTitle(c.Own);
     source->SetTitle(c.Source);
     own->Merge(source.get(), c.Check);
-    EXPECT_EQ(own->Title(), c.Result) << Utf8(c.Own) << " / " << Utf8(c.Source) << " / " << c.Check;
+    EXPECT_EQ(own->Title(), c.Result) << Utf8Text(c.Own) << " / " << Utf8Text(c.Source) << " / " << c.Check;
   }
 
   // A source whose texts are to be taken as they are fills only empty fields, check or not.

@@ -16,7 +16,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 
 namespace {
-TOwned<TZRLXMLNode> NewNode() { return MakeOwned<TZRLXMLNode>(nullptr); }
+TOwned<TZRLXMLNode> NewXmlNode() { return MakeOwned<TZRLXMLNode>(nullptr); }
 
 TOwned<TKVXTexture> TextureOf(const TRect& APlace) {
   TOwned<TKVXTexture> texture = MakeOwned<TKVXTexture>(nullptr);
@@ -36,7 +36,7 @@ TOwned<TKVXTexture> FullTexture() {
 
 // The node loaded from attributes given as "name", "value" pairs.
 TOwned<TZRLXMLNode> NodeWith(std::initializer_list<std::pair<const char*, const char16_t*>> AAttributes) {
-  TOwned<TZRLXMLNode> node = NewNode();
+  TOwned<TZRLXMLNode> node = NewXmlNode();
   for (const auto& [name, value] : AAttributes) node->Attributes()->Add(name, value);
   return node;
 }
@@ -61,12 +61,12 @@ TEST(SkinTexture, SaveWritesOnlyWhatDiffersFromTheDefaults) {
   for (const TCase& c : cases) {
     TOwned<TKVXTexture> texture = TextureOf(TRect(1, 2, 3, 4));
     c.Change(texture.get());
-    TOwned<TZRLXMLNode> node = NewNode();
+    TOwned<TZRLXMLNode> node = NewXmlNode();
     texture->Save(node.get(), "p", true);
     EXPECT_EQ(AttributesText(node.get()), c.Attributes) << c.Label;
   }
 
-  TOwned<TZRLXMLNode> node = NewNode();
+  TOwned<TZRLXMLNode> node = NewXmlNode();
   MakeOwned<TKVXTexture>(nullptr)->Save(node.get(), "p", true);
   EXPECT_EQ(AttributesText(node.get()), u"");
   MakeOwned<TKVXTexture>(nullptr)->Save(node.get(), "p", false);
@@ -75,7 +75,7 @@ TEST(SkinTexture, SaveWritesOnlyWhatDiffersFromTheDefaults) {
 
 TEST(SkinTexture, LoadReadsTheAttributesAndTheirDefaults) {
   TOwned<TKVXTexture> texture = FullTexture();
-  TOwned<TZRLXMLNode> node = NewNode();
+  TOwned<TZRLXMLNode> node = NewXmlNode();
   texture->Save(node.get(), "p", true);
   TOwned<TKVXTexture> loaded = MakeOwned<TKVXTexture>(nullptr);
   loaded->Load(node.get(), "p");

@@ -47,16 +47,16 @@ std::vector<UnicodeString> ArchiveNames(const std::string& AArchive) {
   return names;
 }
 
-std::string Fixture() { return FileContent(SKIN_MODEL_TEST_CONTAINER); }
+std::string ContainerFixture() { return FileContent(SKIN_MODEL_TEST_CONTAINER); }
 
 }  // namespace
 
 TEST(SkinFiles, ReadsAnArchiveOfAnotherWriter) {
   // The fixture holds directory entries and an empty file besides its four files.
-  const std::vector<UnicodeString> stored = ArchiveNames(Fixture());
+  const std::vector<UnicodeString> stored = ArchiveNames(ContainerFixture());
   for (const char16_t* name : {u"themes/", u"themes/day/", u"views/", u"themes/day/empty.png", u"views/main.xml"})
     ASSERT_NE(std::find(stored.begin(), stored.end(), name), stored.end()) << UTF8Encode(name);
-  TOwned<TKVXSkinFiles> files = LoadedFrom(Fixture());
+  TOwned<TKVXSkinFiles> files = LoadedFrom(ContainerFixture());
   EXPECT_EQ(files->SortedNames(), (std::vector<UnicodeString>{u"skin.xml", u"themes\\day\\logo.png", u"views\\Main.xml",
                                                               u"views\\main.xml"}));
   EXPECT_EQ(Content(files->Get(u"themes\\day\\logo.png")), "day logo bytes");
@@ -137,7 +137,7 @@ TEST(SkinFiles, GetNewAndClone) {
 }
 
 TEST(SkinFiles, AFailedReadKeepsTheEntriesHeld) {
-  TOwned<TKVXSkinFiles> files = LoadedFrom(Fixture());
+  TOwned<TKVXSkinFiles> files = LoadedFrom(ContainerFixture());
   const UnicodeString before = files->CalculateHash();
 
   const std::string notAnArchive = "no archive";

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kControls = "com.tavu.skinengine.controls.";
 
-std::string Content(TMemoryStream* AStream) {
+std::string ContentOf(TMemoryStream* AStream) {
   return {static_cast<const char*>(AStream->Memory()), static_cast<size_t>(AStream->Size())};
 }
 
@@ -184,7 +184,7 @@ TEST(SkinUpgrade, EachVersionFixtureRunsExactlyTheStepsFromItsVersion) {
       // Nothing is even rewritten: the fixture's files keep their own layout byte for byte.
       EXPECT_EQ(files->SortedNames(), stored->SortedNames());
       for (const UnicodeString& name : stored->SortedNames())
-        EXPECT_EQ(Content(files->Get(name)), Content(stored->Get(name))) << UTF8Encode(name);
+        EXPECT_EQ(ContentOf(files->Get(name)), ContentOf(stored->Get(name))) << UTF8Encode(name);
     }
   }
 }
@@ -250,7 +250,7 @@ TEST(SkinUpgrade, TheStepTo2800RenamesAndBindsViewsByTheirOldNames) {
             "  SkinnedRadioButton name=\"dialogs.sleepTimer.value.atEndOfPlaylist\" text_size=\"14\"\n"
             "  SkinnedButton name=\"dialogs.action.back\" placement_size=\"48 48\"\n");
   // Every XML entry is written back in the default layout, the ones the step left alone too.
-  EXPECT_TRUE(Content(files->Get(u"skin.xml")).starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<skin"));
+  EXPECT_TRUE(ContentOf(files->Get(u"skin.xml")).starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<skin"));
 }
 
 TEST(SkinUpgrade, TheStepTo2800RenamesViewsOnlyNotColoursThemesGlyphsOrVariables) {
@@ -510,19 +510,19 @@ TEST(SkinUpgrade, TheXmlPassRewritesEveryXmlEntryInTheDefaultLayoutAndNothingEls
                                        {u"notes.txt", "<c/>"},
                                        {u"themes\\default\\skin.png", "<d/>"}});
   kStep3000->Upgrade(files.get());
-  EXPECT_EQ(Content(files->Get(u"views\\a.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a x=\"1\"/>\r\n");
-  EXPECT_EQ(Content(files->Get(u"views\\UPPER.XML")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<bb/>\r\n");
-  EXPECT_EQ(Content(files->Get(u"notes.txt")), "<c/>");
-  EXPECT_EQ(Content(files->Get(u"themes\\default\\skin.png")), "<d/>");
+  EXPECT_EQ(ContentOf(files->Get(u"views\\a.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a x=\"1\"/>\r\n");
+  EXPECT_EQ(ContentOf(files->Get(u"views\\UPPER.XML")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<bb/>\r\n");
+  EXPECT_EQ(ContentOf(files->Get(u"notes.txt")), "<c/>");
+  EXPECT_EQ(ContentOf(files->Get(u"themes\\default\\skin.png")), "<d/>");
 
   // An entry the reader refuses stops the conversion; entries before it in name order are done.
   TOwned<TKVXSkinFiles> broken =
       Files({{u"views\\a.xml", "<aa/>"}, {u"views\\b.xml", "<bb/><cc/>"}, {u"views\\c.xml", "<cc/>"}});
   ExpectRaises<EZRLXMLDocument>([&] { TKVXSkinConverter::Convert(broken.get(), 2900, 3200); },
                                 u"Only one Root available");
-  EXPECT_EQ(Content(broken->Get(u"views\\a.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<aa/>\r\n");
-  EXPECT_EQ(Content(broken->Get(u"views\\b.xml")), "<bb/><cc/>");
-  EXPECT_EQ(Content(broken->Get(u"views\\c.xml")), "<cc/>");
+  EXPECT_EQ(ContentOf(broken->Get(u"views\\a.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<aa/>\r\n");
+  EXPECT_EQ(ContentOf(broken->Get(u"views\\b.xml")), "<bb/><cc/>");
+  EXPECT_EQ(ContentOf(broken->Get(u"views\\c.xml")), "<cc/>");
 }
 
 TEST(SkinUpgrade, TheStepTo2900MakesTheFileDialogsBannerAndAddsTheTintToEveryPalette) {

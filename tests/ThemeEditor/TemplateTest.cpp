@@ -17,7 +17,7 @@
 
 namespace {
 
-TOwned<TKVXSkin> LoadTemplate() {
+TOwned<TKVXSkin> LoadTemplateSkin() {
   TOwned<TKVXSkin> skin = MakeOwned<TKVXSkin>();
   skin->LoadFromFile(zrGetApplicationDir() + u"Data/Template.tvsk");
   return skin;
@@ -50,7 +50,7 @@ void Walk(const TZRLXMLNode* ANode, std::set<std::u16string>& ANames, std::vecto
 }  // namespace
 
 TEST(Template, LoadsAtTheCurrentVersionWithItsDefaultThemeGlyphsAndVariables) {
-  const TOwned<TKVXSkin> skin = LoadTemplate();
+  const TOwned<TKVXSkin> skin = LoadTemplateSkin();
   EXPECT_EQ(skin->Details()->Version(), 3200);
   ASSERT_NE(skin->Theme(), nullptr);
   EXPECT_TRUE(skin->Theme()->IsDefault);
@@ -88,7 +88,7 @@ TEST(Template, LoadsAtTheCurrentVersionWithItsDefaultThemeGlyphsAndVariables) {
 }
 
 TEST(Template, ThePaletteHoldsEveryColourTheViewsLookUp) {
-  const TOwned<TKVXSkin> skin = LoadTemplate();
+  const TOwned<TKVXSkin> skin = LoadTemplateSkin();
   for (const std::u16string_view name :
        {u"background", u"foreground", u"accent", u"listview_pressed_background", u"navigator_pressed_background",
         u"playlist_playable_track_background", u"playlist_playable_track_text",
@@ -102,7 +102,7 @@ TEST(Template, ThePaletteHoldsEveryColourTheViewsLookUp) {
 }
 
 TEST(Template, TheSixScreensSchemasReadWithEveryViewTheyNeed) {
-  const TOwned<TKVXSkin> skin = LoadTemplate();
+  const TOwned<TKVXSkin> skin = LoadTemplateSkin();
   const TOwned<TKVXSkinFiler> filer = MakeOwned<TKVXSkinFiler>(skin.get(), vlDefault);
   struct TScreen {
     std::u16string_view Schema;

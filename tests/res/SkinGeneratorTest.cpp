@@ -25,7 +25,7 @@ int32_t RunGenerator(const std::vector<UnicodeString>& AArguments) {
   return result.ExitCode;
 }
 
-const uint8_t* Pixel(const TDecodedImage& AImage, int32_t X, int32_t Y) { return AImage.Row(Y) + X * 4; }
+const uint8_t* PixelAt(const TDecodedImage& AImage, int32_t X, int32_t Y) { return AImage.Row(Y) + X * 4; }
 
 }  // namespace
 
@@ -51,19 +51,19 @@ TEST(SkinGenerator, TheLogoIsABadgeWithSmoothEdges) {
   ASSERT_EQ(logo.Width(), 128);
   ASSERT_EQ(logo.Height(), 128);
   // Clear around the badge, which is opaque: dark blue with a white play sign.
-  EXPECT_EQ(Pixel(logo, 0, 0)[3], 0);
-  EXPECT_EQ(Pixel(logo, 127, 127)[3], 0);
-  const uint8_t* badge = Pixel(logo, 20, 64);
+  EXPECT_EQ(PixelAt(logo, 0, 0)[3], 0);
+  EXPECT_EQ(PixelAt(logo, 127, 127)[3], 0);
+  const uint8_t* badge = PixelAt(logo, 20, 64);
   EXPECT_EQ(badge[3], 255);
   EXPECT_GT(badge[0], badge[2]);
-  const uint8_t* play = Pixel(logo, 56, 64);
+  const uint8_t* play = PixelAt(logo, 56, 64);
   EXPECT_EQ(play[0] + play[1] + play[2] + play[3], 4 * 255);
   // The rounded corners are smooth: down a column through one, the alpha rises from clear to
   // opaque through values in between.
   int32_t partial = 0;
   uint8_t last = 0;
   for (int32_t y = 0; y < 40; ++y) {
-    const uint8_t alpha = Pixel(logo, 5, y)[3];
+    const uint8_t alpha = PixelAt(logo, 5, y)[3];
     EXPECT_GE(alpha, last) << y;
     if (alpha != 0 && alpha != 255) ++partial;
     last = alpha;
@@ -97,7 +97,7 @@ TDecodedImage DecodedFile(const std::filesystem::path& APath) {
 int32_t OpaquePixels(const TDecodedImage& AImage, const TRect& APlace) {
   int32_t count = 0;
   for (int32_t y = APlace.Top; y < APlace.Bottom; ++y)
-    for (int32_t x = APlace.Left; x < APlace.Right; ++x) count += Pixel(AImage, x, y)[3] != 0;
+    for (int32_t x = APlace.Left; x < APlace.Right; ++x) count += PixelAt(AImage, x, y)[3] != 0;
   return count;
 }
 

@@ -40,7 +40,7 @@ uint32_t Word(const std::string& AData, size_t AOffset, int32_t ABytes) {
 }
 
 // Blue, green, red, alpha.
-std::vector<uint8_t> Pixel(const TDecodedImage& AImage, int32_t X, int32_t Y) {
+std::vector<uint8_t> PixelBytes(const TDecodedImage& AImage, int32_t X, int32_t Y) {
   const uint8_t* p = AImage.Row(Y) + X * 4;
   return {p[0], p[1], p[2], p[3]};
 }
@@ -81,8 +81,8 @@ TEST(UIGenerator, CursorsAreCursorFilesWithTheHotSpotAtTheArrowsTip) {
     ASSERT_EQ(offset + size, file.size());
     const TDecodedImage image = DecodePNG(Bytes(file).subspan(offset, size), TAlphaRepresentation::Straight);
     ASSERT_EQ(image.Width(), 32);
-    EXPECT_GT(Pixel(image, 1, 1)[3], 0);   // the tip is drawn
-    EXPECT_EQ(Pixel(image, 31, 0)[3], 0);  // around it, nothing
+    EXPECT_GT(PixelBytes(image, 1, 1)[3], 0);   // the tip is drawn
+    EXPECT_EQ(PixelBytes(image, 31, 0)[3], 0);  // around it, nothing
     pictures.emplace_back(reinterpret_cast<const char*>(image.Bits()), image.ByteCount());
   }
   EXPECT_NE(pictures[0], pictures[1]);
@@ -106,20 +106,20 @@ TEST(UIGenerator, DropMarkersAreRimmedArrowsOnMagentaIn24Bits) {
   const int32_t w = d.Width(), h = d.Height(), mid = w / 2;
   // Down: wide at the top, its point at the bottom; up the other way round. A white rim round the
   // black, so that the arrow shows on a dark skin too.
-  EXPECT_EQ(Pixel(d, mid, 0), kWhite);
-  EXPECT_EQ(Pixel(d, mid, 1), kBlack);
-  EXPECT_EQ(Pixel(d, 0, 0), kWhite);
-  EXPECT_EQ(Pixel(d, 0, h - 1), kMagenta);
-  EXPECT_EQ(Pixel(d, w - 1, h - 1), kMagenta);
-  EXPECT_EQ(Pixel(u, mid, h - 1), kWhite);
-  EXPECT_EQ(Pixel(u, mid, h - 2), kBlack);
-  EXPECT_EQ(Pixel(u, 0, 0), kMagenta);
-  EXPECT_EQ(Pixel(u, w - 1, 0), kMagenta);
+  EXPECT_EQ(PixelBytes(d, mid, 0), kWhite);
+  EXPECT_EQ(PixelBytes(d, mid, 1), kBlack);
+  EXPECT_EQ(PixelBytes(d, 0, 0), kWhite);
+  EXPECT_EQ(PixelBytes(d, 0, h - 1), kMagenta);
+  EXPECT_EQ(PixelBytes(d, w - 1, h - 1), kMagenta);
+  EXPECT_EQ(PixelBytes(u, mid, h - 1), kWhite);
+  EXPECT_EQ(PixelBytes(u, mid, h - 2), kBlack);
+  EXPECT_EQ(PixelBytes(u, 0, 0), kMagenta);
+  EXPECT_EQ(PixelBytes(u, w - 1, 0), kMagenta);
   // Only the three colours: no edge pixel mixes into the magenta the marker window leaves out.
   for (const TDecodedImage* image : {&d, &u})
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
-        const auto p = Pixel(*image, x, y);
+        const auto p = PixelBytes(*image, x, y);
         EXPECT_TRUE(p == kMagenta || p == kBlack || p == kWhite) << x << "," << y;
       }
 }

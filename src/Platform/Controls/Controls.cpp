@@ -54,7 +54,6 @@ struct TControlData {
 namespace {
 
 bool IsClientMouseMessage(uint32_t AMsg) { return AMsg >= WM_MOUSEMOVE && AMsg <= WM_MBUTTONDBLCLK; }
-TPoint PointOf(LPARAM ALParam) { return {GET_X_LPARAM(ALParam), GET_Y_LPARAM(ALParam)}; }
 TPoint operator+(TPoint A, TPoint B) { return {A.X + B.X, A.Y + B.Y}; }
 TPoint operator-(TPoint A, TPoint B) { return {A.X - B.X, A.Y - B.Y}; }
 
@@ -687,17 +686,17 @@ void TControl::SetMouseCapture(bool AValue) {
 }
 
 void TControl::DoMouseDown(TMessage& AMessage, TMouseButton AButton, TShiftState AShift) {
-  const TPoint p = PointOf(AMessage.LParam);
+  const TPoint p = PointFromLParam(AMessage.LParam);
   MouseDown(AButton, KeysToShiftState(AMessage.WParam) + AShift, p.X, p.Y);
 }
 
 void TControl::DoMouseUp(TMessage& AMessage, TMouseButton AButton) {
-  const TPoint p = PointOf(AMessage.LParam);
+  const TPoint p = PointFromLParam(AMessage.LParam);
   MouseUp(AButton, KeysToShiftState(AMessage.WParam), p.X, p.Y);
 }
 
 void TControl::WMMouse(TMessage& AMessage) {
-  const TPoint p = PointOf(AMessage.LParam);
+  const TPoint p = PointFromLParam(AMessage.LParam);
   switch (AMessage.Msg) {
     case WM_MOUSEMOVE:
       MouseMove(KeysToShiftState(AMessage.WParam), p.X, p.Y);
@@ -804,7 +803,7 @@ void TControl::WMMouseWheel(TMessage& AMessage) {
 
 void TControl::CMMouseWheel(TMessage& AMessage) {
   const TShiftState shift = KeysToShiftState(AMessage.WParam & 0xFFFF);
-  const bool handled = DoMouseWheel(shift, GET_WHEEL_DELTA_WPARAM(AMessage.WParam), PointOf(AMessage.LParam));
+  const bool handled = DoMouseWheel(shift, GET_WHEEL_DELTA_WPARAM(AMessage.WParam), PointFromLParam(AMessage.LParam));
   if (handled) {
     AMessage.Result = 1;
   } else if (FParent) {
@@ -814,7 +813,7 @@ void TControl::CMMouseWheel(TMessage& AMessage) {
 
 void TControl::WMContextMenu(TMessage& AMessage) {
   if (AMessage.Result != 0) return;
-  const TPoint screen = PointOf(AMessage.LParam);
+  const TPoint screen = PointFromLParam(AMessage.LParam);
   const bool fromKeyboard = screen.X == -1 && screen.Y == -1;
   const TPoint pos = fromKeyboard ? TPoint{-1, -1} : ScreenToClient(screen);
   bool handled = false;
@@ -1633,7 +1632,7 @@ void TWinControl::WMCaptureChanged(TMessage& AMessage) {
 
 void TWinControl::WMContextMenu(TMessage& AMessage) {
   if (AMessage.Result != 0) return;
-  const TPoint screen = PointOf(AMessage.LParam);
+  const TPoint screen = PointFromLParam(AMessage.LParam);
   if (!(screen.X == -1 && screen.Y == -1)) {
     if (TControl* child = ControlAtPos(ScreenToClient(screen), false)) {
       AMessage.Result = child->Perform(WM_CONTEXTMENU, AMessage.WParam, AMessage.LParam);
@@ -1680,10 +1679,10 @@ bool TWinControl::IsControlMouseMsg(TMessage& AMessage) {
   if (FCaptureControl && FHandle && GetCapture() == FHandle) {
     target = FControls.Contains(FCaptureControl) ? FCaptureControl : nullptr;
   } else if (GetCapture() != FHandle || !FHandle) {
-    target = ControlAtPos(PointOf(AMessage.LParam), false);
+    target = ControlAtPos(PointFromLParam(AMessage.LParam), false);
   }
   if (!target) return false;
-  const TPoint p = PointOf(AMessage.LParam);
+  const TPoint p = PointFromLParam(AMessage.LParam);
   AMessage.Result =
       target->Perform(AMessage.Msg, AMessage.WParam, MAKELPARAM(p.X - target->Left(), p.Y - target->Top()));
   return true;

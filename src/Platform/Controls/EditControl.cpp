@@ -17,8 +17,6 @@ namespace {
 constexpr uintptr_t kDragScrollTimer = 1;
 constexpr uint32_t kDragScrollInterval = 100;
 
-TPoint PointOf(LPARAM ALParam) { return TPoint(GET_X_LPARAM(ALParam), GET_Y_LPARAM(ALParam)); }
-
 }  // namespace
 
 TCustomEditControl::TCustomEditControl(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -139,10 +137,10 @@ void TCustomEditControl::DefaultHandler(TMessage& AMessage) {
       return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      MousePressed(PointOf(AMessage.LParam), AMessage.Msg == WM_LBUTTONDBLCLK, KeysToShiftState(AMessage.WParam));
+      MousePressed(PointFromLParam(AMessage.LParam), AMessage.Msg == WM_LBUTTONDBLCLK, KeysToShiftState(AMessage.WParam));
       return;
     case WM_MOUSEMOVE:
-      if (FDragging) MouseDragged(PointOf(AMessage.LParam));
+      if (FDragging) MouseDragged(PointFromLParam(AMessage.LParam));
       return;
     case WM_LBUTTONUP: EndDrag(); return;
     case WM_CAPTURECHANGED: EndDrag(); break;

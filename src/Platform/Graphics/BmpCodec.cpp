@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Platform/Graphics/Gdi.h"
 #include "Platform/Graphics/ImageCodecRows.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/System/Format.h"
@@ -14,9 +15,10 @@ using namespace ImageCodecDetail;
 
 namespace {
 
-constexpr std::u16string_view kFormat = u"BMP";
+constexpr std::u16string_view kBmpFormat = u"BMP";
 constexpr size_t kFileHeaderSize = 14;
-constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+// BI_RGB comes with the DIB header's other names from Gdi.h.
+constexpr uint32_t BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
 
 uint16_t Get16(std::span<const uint8_t> AData, size_t AOffset) {
   return static_cast<uint16_t>(AData[AOffset] | AData[AOffset + 1] << 8);
@@ -58,20 +60,20 @@ struct TDib {
 
 TDib ReadHeader(std::span<const uint8_t> ADib, uint64_t APixelOffset, bool AIcon) {
   TDib dib;
-  if (ADib.size() < 4) RaiseDecodeError(kFormat, u"the header ends early");
+  if (ADib.size() < 4) RaiseDecodeError(kBmpFormat, u"the header ends early");
   const uint32_t headerSize = Get32(ADib, 0);
   int64_t height = 0;
   uint32_t colorsUsed = 0;
   uint16_t planes = 0;
   if (headerSize == 12) {
-    if (ADib.size() < 12) RaiseDecodeError(kFormat, u"the header ends early");
+    if (ADib.size() < 12) RaiseDecodeError(kBmpFormat, u"the header ends early");
     dib.Width = Get16(ADib, 4);
     height = Get16(ADib, 6);
     planes = Get16(ADib, 8);
     dib.BitCount = Get16(ADib, 10);
     dib.TableEntrySize = 3;
   } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
-    if (ADib.size() < headerSize) RaiseDecodeError(kFormat, u"the header ends early");
+    if (ADib.size() < headerSize) RaiseDecodeError(kBmpFormat, u"the header ends early");
     dib.Width = static_cast<int32_t>(Get32(ADib, 4));
     height = static_cast<int32_t>(Get32(ADib, 8));
     planes = Get16(ADib, 12);
@@ -79,33 +81,33 @@ TDib ReadHeader(std::span<const uint8_t> ADib, uint64_t APixelOffset, bool AIcon
     dib.Compression = Get32(ADib, 16);
     colorsUsed = Get32(ADib, 32);
   } else {
-    RaiseDecodeError(kFormat, Format(u"a header of %d bytes is not supported", {headerSize}));
+    RaiseDecodeError(kBmpFormat, Format(u"a header of %d bytes is not supported", {headerSize}));
   }
   dib.TopDown = height < 0;
   height = std::abs(height);
   if (AIcon) height /= 2;
-  CheckImageSize(kFormat, dib.Width, height);
+  CheckImageSize(kBmpFormat, dib.Width, height);
   dib.Height = static_cast<int32_t>(height);
 
-  if (planes != 1) RaiseDecodeError(kFormat, Format(u"the header gives %d planes where there is always 1", {planes}));
+  if (planes != 1) RaiseDecodeError(kBmpFormat, Format(u"the header gives %d planes where there is always 1", {planes}));
   const uint16_t bits = dib.BitCount;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    RaiseDecodeError(kFormat, Format(u"%d bits a pixel are not supported", {bits}));
+    RaiseDecodeError(kBmpFormat, Format(u"%d bits a pixel are not supported", {bits}));
   const uint32_t c = dib.Compression;
   const bool bitFields = c == BI_BITFIELDS || c == BI_ALPHABITFIELDS;
   if ((c == BI_RLE8 && bits != 8) || (c == BI_RLE4 && bits != 4) || (bitFields && bits != 16 && bits != 32) ||
       (c != BI_RGB && c != BI_RLE8 && c != BI_RLE4 && !bitFields))
-    RaiseDecodeError(kFormat, Format(u"compression %d with %d bits a pixel is not supported", {c, bits}));
+    RaiseDecodeError(kBmpFormat, Format(u"compression %d with %d bits a pixel is not supported", {c, bits}));
 
   dib.TableOffset = headerSize;
   if (bitFields) {
     // The masks follow the 40-byte header, or sit inside a larger one (alpha from 56 bytes on).
     const size_t count = c == BI_ALPHABITFIELDS ? 4 : 3;
     if (headerSize == 40) {
-      if (ADib.size() < 40 + count * 4) RaiseDecodeError(kFormat, u"the header ends early");
+      if (ADib.size() < 40 + count * 4) RaiseDecodeError(kBmpFormat, u"the header ends early");
       dib.TableOffset += count * 4;
     } else if (headerSize < 40 + count * 4) {
-      RaiseDecodeError(kFormat, u"the header has no room for the bit fields");
+      RaiseDecodeError(kBmpFormat, u"the header has no room for the bit fields");
     }
     const size_t read = headerSize == 40 ? count : (headerSize >= 56 ? 4 : 3);
     for (size_t i = 0; i < read; ++i) dib.Masks[i] = Get32(ADib, 40 + i * 4);
@@ -120,13 +122,13 @@ TDib ReadHeader(std::span<const uint8_t> ADib, uint64_t APixelOffset, bool AIcon
     // is no count at all.
     const uint64_t tableEnd = APixelOffset > dib.TableOffset ? APixelOffset : ADib.size();
     if (colorsUsed > full && colorsUsed > (tableEnd - dib.TableOffset) / dib.TableEntrySize)
-      RaiseDecodeError(kFormat, Format(u"the header declares %d colours, more than the file holds", {colorsUsed}));
+      RaiseDecodeError(kBmpFormat, Format(u"the header declares %d colours, more than the file holds", {colorsUsed}));
     dib.TableCount = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
     // A file whose pixels start sooner has a shorter table (core headers say nothing of its size).
     if (APixelOffset > dib.TableOffset)
       dib.TableCount = std::min<uint64_t>(dib.TableCount, (APixelOffset - dib.TableOffset) / dib.TableEntrySize);
     if (ADib.size() < dib.TableOffset + dib.TableCount * dib.TableEntrySize)
-      RaiseDecodeError(kFormat, u"the colour table ends early");
+      RaiseDecodeError(kBmpFormat, u"the colour table ends early");
   }
   return dib;
 }
@@ -182,12 +184,12 @@ class TDibReader {
     const int64_t rowEnd = (int64_t{FInfo.Width} * FInfo.BitCount + 31) / 32 * 32 / FInfo.BitCount;
     size_t at = AOffset;
     auto next = [&]() -> uint8_t {
-      if (at >= FDib.size()) RaiseDecodeError(kFormat, u"the pixel data ends early");
+      if (at >= FDib.size()) RaiseDecodeError(kBmpFormat, u"the pixel data ends early");
       return FDib[at++];
     };
     int64_t x = 0, row = 0;
     auto startRun = [&](int ACount) {
-      if (x + ACount > rowEnd) RaiseDecodeError(kFormat, u"a run passes the end of its row");
+      if (x + ACount > rowEnd) RaiseDecodeError(kBmpFormat, u"a run passes the end of its row");
     };
     auto put = [&](int AIndex) {
       if (x < FInfo.Width) SetIndex(AImage.Row(ImageRow(static_cast<int32_t>(row))) + x * 4, AIndex);
@@ -206,7 +208,7 @@ class TDibReader {
       } else if (value == 2) {
         x += next();
         row += next();
-        if (x > rowEnd || row >= FInfo.Height) RaiseDecodeError(kFormat, u"a delta moves outside the picture");
+        if (x > rowEnd || row >= FInfo.Height) RaiseDecodeError(kBmpFormat, u"a delta moves outside the picture");
       } else {
         // Absolute run of `value` pixels, padded to a 16-bit boundary.
         startRun(value);
@@ -228,7 +230,7 @@ class TDibReader {
   // Pixels whose bit is set in the 1-bit mask become transparent.
   void ApplyMask(TDecodedImage& AImage, size_t AOffset) const {
     const uint64_t stride = (static_cast<uint64_t>(FInfo.Width) + 31) / 32 * 4;
-    if (AOffset + stride * FInfo.Height > FDib.size()) RaiseDecodeError(kFormat, u"the icon's mask ends early");
+    if (AOffset + stride * FInfo.Height > FDib.size()) RaiseDecodeError(kBmpFormat, u"the icon's mask ends early");
     for (int32_t r = 0; r < FInfo.Height; ++r) {
       const uint8_t* source = FDib.data() + AOffset + r * stride;
       uint8_t* row = AImage.Row(ImageRow(r));
@@ -240,7 +242,7 @@ class TDibReader {
  private:
   void SetIndex(uint8_t* APixel, int AIndex) const {
     if (static_cast<size_t>(AIndex) >= FInfo.TableCount)
-      RaiseDecodeError(kFormat, Format(u"colour index %d lies past the colour table of %d entries",
+      RaiseDecodeError(kBmpFormat, Format(u"colour index %d lies past the colour table of %d entries",
                                        {AIndex, static_cast<int64_t>(FInfo.TableCount)}));
     std::copy_n(FPalette[AIndex].begin(), 4, APixel);
   }
@@ -267,10 +269,10 @@ TDecodedImage DecodeDIB(std::span<const uint8_t> ADib, uint64_t APixelOffset, bo
   TDib info = ReadHeader(ADib, APixelOffset, AIcon);
   const size_t tableEnd = info.TableOffset + info.TableCount * info.TableEntrySize;
   const uint64_t offset = APixelOffset == 0 ? tableEnd : APixelOffset;
-  if (offset > ADib.size()) RaiseDecodeError(kFormat, u"the pixels lie beyond the end of the file");
+  if (offset > ADib.size()) RaiseDecodeError(kBmpFormat, u"the pixels lie beyond the end of the file");
   const uint64_t stride = (static_cast<uint64_t>(info.Width) * info.BitCount + 31) / 32 * 4;
   const bool runs = info.Compression == BI_RLE8 || info.Compression == BI_RLE4;
-  if (!runs && offset + stride * info.Height > ADib.size()) RaiseDecodeError(kFormat, u"the pixel data ends early");
+  if (!runs && offset + stride * info.Height > ADib.size()) RaiseDecodeError(kBmpFormat, u"the pixel data ends early");
 
   // 32 bits without bit fields define no alpha: most writers leave the fourth byte 0, some keep
   // alpha there. A fourth byte that is 0 in every pixel is no alpha, and the picture is opaque; an
@@ -286,7 +288,7 @@ TDecodedImage DecodeDIB(std::span<const uint8_t> ADib, uint64_t APixelOffset, bo
   TDecodedImage image(info.Width, info.Height, AAlpha, MimeTypeBMP);
   const TDibReader reader(ADib, info);
   if (runs) {
-    if (info.TopDown) RaiseDecodeError(kFormat, u"run-length pixels must be stored bottom-up");
+    if (info.TopDown) RaiseDecodeError(kBmpFormat, u"run-length pixels must be stored bottom-up");
     reader.ReadRuns(image, offset);
   } else {
     reader.ReadPixels(image, offset, stride);
@@ -299,19 +301,19 @@ TDecodedImage DecodeDIB(std::span<const uint8_t> ADib, uint64_t APixelOffset, bo
 
 TDecodedImage DecodeBMP(std::span<const uint8_t> AData, TAlphaRepresentation AAlpha) {
   if (AData.size() < kFileHeaderSize || AData[0] != 'B' || AData[1] != 'M')
-    RaiseDecodeError(kFormat, u"the file header is missing");
+    RaiseDecodeError(kBmpFormat, u"the file header is missing");
   const uint32_t pixels = Get32(AData, 10);
   const auto dib = AData.subspan(kFileHeaderSize);
   // Some writers leave the pixel offset 0: the pixels then follow the colour table.
   if (pixels != 0 && pixels < kFileHeaderSize + 12)
-    RaiseDecodeError(kFormat, u"the pixel offset points into the header");
+    RaiseDecodeError(kBmpFormat, u"the pixel offset points into the header");
   return DecodeDIB(dib, pixels == 0 ? 0 : pixels - kFileHeaderSize, false, AAlpha);
 }
 
 void EncodeBMP(const TDecodedImage& AImage, TStream* AStream, int ABitCount) {
   if (ABitCount != 24 && ABitCount != 32)
     throw EArgumentException(u"A BMP file is written with 24 or 32 bits a pixel.");
-  if (AImage.Empty()) RaiseEncodeError(kFormat, "the picture is empty");
+  if (AImage.Empty()) RaiseEncodeError(kBmpFormat, "the picture is empty");
   const uint32_t stride = (static_cast<uint32_t>(AImage.Width()) * ABitCount + 31) / 32 * 4;
   const uint32_t imageSize = stride * static_cast<uint32_t>(AImage.Height());
   const uint32_t headerSize = ABitCount == 24 ? 40 : 124;

@@ -13,7 +13,7 @@ using namespace ImageCodecDetail;
 
 namespace {
 
-constexpr std::u16string_view kFormat = u"GIF";
+constexpr std::u16string_view kGifFormat = u"GIF";
 
 struct TGifSource {
   std::span<const uint8_t> Data;
@@ -38,7 +38,7 @@ struct TGifFile {
 
 [[noreturn]] void RaiseGifError(int AError) {
   const char* text = GifErrorString(AError);
-  RaiseDecodeError(kFormat, text ? text : "an unknown error");
+  RaiseDecodeError(kGifFormat, text ? text : "an unknown error");
 }
 
 void Check(GifFileType* AGif, int AResult) {
@@ -56,8 +56,8 @@ int ReadUpToFirstImage(GifFileType* AGif) {
       Check(AGif, DGifGetImageDesc(AGif));
       return transparent;
     }
-    if (type == TERMINATE_RECORD_TYPE) RaiseDecodeError(kFormat, "the file holds no picture");
-    if (type != EXTENSION_RECORD_TYPE) RaiseDecodeError(kFormat, "a record of unknown type");
+    if (type == TERMINATE_RECORD_TYPE) RaiseDecodeError(kGifFormat, "the file holds no picture");
+    if (type != EXTENSION_RECORD_TYPE) RaiseDecodeError(kGifFormat, "a record of unknown type");
     int code = 0;
     GifByteType* block = nullptr;
     Check(AGif, DGifGetExtension(AGif, &code, &block));
@@ -79,14 +79,14 @@ TDecodedImage DecodeGIF(std::span<const uint8_t> AData, TAlphaRepresentation AAl
   file.Gif = DGifOpen(&source, OnRead, &error);
   if (!file.Gif) RaiseGifError(error);
   GifFileType* gif = file.Gif;
-  CheckImageSize(kFormat, gif->SWidth, gif->SHeight);
+  CheckImageSize(kGifFormat, gif->SWidth, gif->SHeight);
   const int transparent = ReadUpToFirstImage(gif);
 
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-  if (!colors) RaiseDecodeError(kFormat, "the picture has no colour table");
+  if (!colors) RaiseDecodeError(kGifFormat, "the picture has no colour table");
   // The frame's rows are decoded even where they miss the screen: its size has the same limits.
-  CheckImageSize(kFormat, frame.Width, frame.Height);
+  CheckImageSize(kGifFormat, frame.Width, frame.Height);
   TDecodedImage image(gif->SWidth, gif->SHeight, AAlpha, MimeTypeGIF);
   std::vector<GifByteType> line(static_cast<size_t>(frame.Width));
   // What of the frame falls on the screen; the rest of the screen stays transparent.

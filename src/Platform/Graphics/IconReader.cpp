@@ -9,7 +9,7 @@ using namespace ImageCodecDetail;
 
 namespace {
 
-constexpr std::u16string_view kFormat = u"ICO";
+constexpr std::u16string_view kIconFormat = u"ICO";
 
 uint16_t Get16(std::span<const uint8_t> AData, size_t AOffset) {
   return static_cast<uint16_t>(AData[AOffset] | AData[AOffset + 1] << 8);
@@ -21,15 +21,15 @@ uint32_t Get32(std::span<const uint8_t> AData, size_t AOffset) {
 }  // namespace
 
 std::vector<TIconEntry> ReadIconDirectory(std::span<const uint8_t> AData) {
-  if (AData.size() < 6 || Get16(AData, 0) != 0) RaiseDecodeError(kFormat, u"the icon directory is missing");
+  if (AData.size() < 6 || Get16(AData, 0) != 0) RaiseDecodeError(kIconFormat, u"the icon directory is missing");
   // Cursors share the layout, with hot spots where icons keep planes and bit counts.
   if (const uint16_t type = Get16(AData, 2); type == 2)
-    RaiseDecodeError(kFormat, u"the file is a cursor, and only icons are read");
+    RaiseDecodeError(kIconFormat, u"the file is a cursor, and only icons are read");
   else if (type != 1)
-    RaiseDecodeError(kFormat, Format(u"the directory's type is %d, not an icon's 1", {type}));
+    RaiseDecodeError(kIconFormat, Format(u"the directory's type is %d, not an icon's 1", {type}));
   const size_t count = Get16(AData, 4);
-  if (count == 0) RaiseDecodeError(kFormat, u"the icon holds no pictures");
-  if (AData.size() < 6 + count * 16) RaiseDecodeError(kFormat, u"the icon directory ends early");
+  if (count == 0) RaiseDecodeError(kIconFormat, u"the icon holds no pictures");
+  if (AData.size() < 6 + count * 16) RaiseDecodeError(kIconFormat, u"the icon directory ends early");
   std::vector<TIconEntry> entries;
   entries.reserve(count);
   for (size_t i = 0; i < count; ++i) {
@@ -41,7 +41,7 @@ std::vector<TIconEntry> ReadIconDirectory(std::span<const uint8_t> AData) {
     entry.Size = Get32(AData, at + 8);
     entry.Offset = Get32(AData, at + 12);
     if (uint64_t{entry.Offset} + entry.Size > AData.size())
-      RaiseDecodeError(kFormat, Format(u"entry %d lies beyond the end of the file", {i + 1}));
+      RaiseDecodeError(kIconFormat, Format(u"entry %d lies beyond the end of the file", {i + 1}));
     entries.push_back(entry);
   }
   return entries;

@@ -18,7 +18,7 @@ using namespace ImageCodecDetail;
 
 namespace {
 
-constexpr std::u16string_view kFormat = u"JPEG";
+constexpr std::u16string_view kJpegFormat = u"JPEG";
 // A progressive file of more scans than this is hostile: each scan walks the whole picture again.
 constexpr int kMaxScans = 1000;
 
@@ -177,17 +177,17 @@ TDecodedImage DecodeJPEG(std::span<const uint8_t> AData, TAlphaRepresentation AA
   TJpegRead read;
   read.Info.err = &read.Error.Manager;
   InitError(read.Error);
-  if (!ReadHeader(read, AData)) RaiseDecodeError(kFormat, read.Error.Message);
-  CheckImageSize(kFormat, read.Info.image_width, read.Info.image_height);
+  if (!ReadHeader(read, AData)) RaiseDecodeError(kJpegFormat, read.Error.Message);
+  CheckImageSize(kJpegFormat, read.Info.image_width, read.Info.image_height);
   TDecodedImage image(static_cast<int32_t>(read.Info.image_width), static_cast<int32_t>(read.Info.image_height), AAlpha,
                       MimeTypeJPEG);
   std::vector<uint8_t> cmykRow(read.Info.out_color_space == JCS_CMYK ? static_cast<size_t>(image.Stride()) : 0);
-  if (!ReadPixels(read, image, cmykRow.data())) RaiseDecodeError(kFormat, read.Error.Message);
+  if (!ReadPixels(read, image, cmykRow.data())) RaiseDecodeError(kJpegFormat, read.Error.Message);
   return image;
 }
 
 void EncodeJPEG(const TDecodedImage& AImage, TStream* AStream) {
-  if (AImage.Empty()) RaiseEncodeError(kFormat, "the picture is empty");
+  if (AImage.Empty()) RaiseEncodeError(kJpegFormat, "the picture is empty");
   TJpegWrite write;
   write.Stream = AStream;
   write.Info.err = &write.Error.Manager;
@@ -195,6 +195,6 @@ void EncodeJPEG(const TDecodedImage& AImage, TStream* AStream) {
   std::vector<uint8_t> rowBuffer(static_cast<size_t>(AImage.Stride()));
   if (!WriteImage(write, AImage, rowBuffer.data())) {
     if (write.StreamError) std::rethrow_exception(write.StreamError);
-    RaiseEncodeError(kFormat, write.Error.Message);
+    RaiseEncodeError(kJpegFormat, write.Error.Message);
   }
 }

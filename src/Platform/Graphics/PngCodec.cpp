@@ -17,7 +17,7 @@ using namespace ImageCodecDetail;
 
 namespace {
 
-constexpr std::u16string_view kFormat = u"PNG";
+constexpr std::u16string_view kPngFormat = u"PNG";
 
 // The state libpng's callbacks reach through its io pointer.
 struct TPngContext {
@@ -138,7 +138,7 @@ TDecodedImage DecodePNG(std::span<const uint8_t> AData, TAlphaRepresentation AAl
   context.Data = AData.data();
   context.Size = AData.size();
   if (AData.size() < 8 || png_sig_cmp(AData.data(), 0, 8) != 0)
-    RaiseDecodeError(kFormat, u"the PNG signature is missing");
+    RaiseDecodeError(kPngFormat, u"the PNG signature is missing");
   TPngRead read;
   read.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
   if (read.Png) read.Info = png_create_info_struct(read.Png);
@@ -147,18 +147,18 @@ TDecodedImage DecodePNG(std::span<const uint8_t> AData, TAlphaRepresentation AAl
 
   png_uint_32 width = 0, height = 0;
   int passes = 1;
-  if (!ReadHeader(context, read.Png, read.Info, width, height)) RaiseDecodeError(kFormat, context.Message);
-  CheckImageSize(kFormat, width, height);
-  if (!SetTransforms(context, read.Png, read.Info, width, passes)) RaiseDecodeError(kFormat, context.Message);
+  if (!ReadHeader(context, read.Png, read.Info, width, height)) RaiseDecodeError(kPngFormat, context.Message);
+  CheckImageSize(kPngFormat, width, height);
+  if (!SetTransforms(context, read.Png, read.Info, width, passes)) RaiseDecodeError(kPngFormat, context.Message);
   TDecodedImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), AAlpha, MimeTypePNG);
-  if (!ReadRows(context, read.Png, read.Info, image, passes)) RaiseDecodeError(kFormat, context.Message);
+  if (!ReadRows(context, read.Png, read.Info, image, passes)) RaiseDecodeError(kPngFormat, context.Message);
   if (passes > 1)
     for (int32_t y = 0; y < image.Height(); ++y) FinishRow(image, y);
   return image;
 }
 
 void EncodePNG(const TDecodedImage& AImage, TStream* AStream) {
-  if (AImage.Empty()) RaiseEncodeError(kFormat, "the picture is empty");
+  if (AImage.Empty()) RaiseEncodeError(kPngFormat, "the picture is empty");
   TPngContext context;
   context.Stream = AStream;
   std::vector<uint8_t> buffer(static_cast<size_t>(AImage.Stride()));
@@ -168,6 +168,6 @@ void EncodePNG(const TDecodedImage& AImage, TStream* AStream) {
   if (!write.Info) throw std::bad_alloc();
   if (!WriteImage(context, write.Png, write.Info, AImage, buffer.data())) {
     if (context.StreamError) std::rethrow_exception(context.StreamError);
-    RaiseEncodeError(kFormat, context.Message);
+    RaiseEncodeError(kPngFormat, context.Message);
   }
 }

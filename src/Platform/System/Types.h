@@ -81,3 +81,8 @@ struct TRectF {
   constexpr float Height() const { return Bottom - Top; }
   friend constexpr bool operator==(const TRectF&, const TRectF&) = default;
 };
+
+constexpr TRectF ToRectF(const TRect& R) noexcept {
+  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
+                static_cast<float>(R.Bottom)};
+}

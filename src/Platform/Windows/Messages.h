@@ -381,4 +381,7 @@ constexpr WPARAM MAKEWPARAM(int32_t ALow, int32_t AHigh) noexcept {
 }
 constexpr int16_t GET_X_LPARAM(LPARAM AValue) noexcept { return static_cast<int16_t>(AValue & 0xFFFF); }
 constexpr int16_t GET_Y_LPARAM(LPARAM AValue) noexcept { return static_cast<int16_t>((AValue >> 16) & 0xFFFF); }
+// The point a mouse message carries in its LPARAM, signed so that a point left of or above the
+// window stays negative.
+constexpr TPoint PointFromLParam(LPARAM AValue) noexcept { return TPoint(GET_X_LPARAM(AValue), GET_Y_LPARAM(AValue)); }
 constexpr int16_t GET_WHEEL_DELTA_WPARAM(WPARAM AValue) noexcept { return static_cast<int16_t>((AValue >> 16) & 0xFFFF); }

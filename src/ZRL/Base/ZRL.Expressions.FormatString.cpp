@@ -24,7 +24,7 @@ using TParams = TZRLExpressionElements;
 constexpr uint8_t kAliasCategory = 255;
 
 template <class F>
-TProc Proc(F AFunction) {
+TProc FormatProc(F AFunction) {
   return TProc::FromCallable(std::move(AFunction));
 }
 
@@ -81,7 +81,7 @@ int32_t IntegerOrZero(const Variant& AValue) {
 // The third argument when the relationship of the first two is accepted, else the fourth.
 template <class F>
 TProc CompareProc(F AAccepts) {
-  return Proc([AAccepts](TObject* AContext, TParams* AParams) -> Variant {
+  return FormatProc([AAccepts](TObject* AContext, TParams* AParams) -> Variant {
     const bool accepted = AAccepts(zrCompareValues(AParams->Evaluate(0, AContext), AParams->Evaluate(1, AContext)));
     return AParams->Evaluate(accepted ? 2 : 3, AContext);
   });
@@ -90,7 +90,7 @@ TProc CompareProc(F AAccepts) {
 // With an integer second argument the count of characters, else the text up to or after the
 // first occurrence of the second text (the whole text when it does not occur).
 TProc SideProc(bool ALeft) {
-  return Proc([ALeft](TObject* AContext, TParams* AParams) -> Variant {
+  return FormatProc([ALeft](TObject* AContext, TParams* AParams) -> Variant {
     const UnicodeString text = Text(AParams, 0, AContext);
     const Variant second = AParams->Evaluate(1, AContext);
     int32_t count = 0;
@@ -300,7 +300,7 @@ bool TZRLFormatStringFactory::TryVariantToInteger(const Variant& AValue, int32_t
 
 void TZRLFormatStringFactory::RegisterFunctions() {
   const auto text1 = [](UnicodeString (*AFunction)(std::u16string_view)) {
-    return Proc([AFunction](TObject* AContext, TParams* AParams) -> Variant {
+    return FormatProc([AFunction](TObject* AContext, TParams* AParams) -> Variant {
       return AFunction(Text(AParams, 0, AContext));
     });
   };
@@ -310,7 +310,7 @@ void TZRLFormatStringFactory::RegisterFunctions() {
   RegisterFunction(u"Low", 1, text1([](std::u16string_view S) { return AnsiLowerCase(S); }), true, 1);
   RegisterFunction(u"Up", 1, text1([](std::u16string_view S) { return AnsiUpperCase(S); }), true, 1);
 
-  RegisterFunction(u"Case", -1, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Case", -1, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      Variant value = UnicodeString();
                      for (int32_t i = 0; i < AParams->Count(); ++i) {
                        value = AParams->Evaluate(i, AContext);
@@ -318,7 +318,7 @@ void TZRLFormatStringFactory::RegisterFunctions() {
                      }
                      return value;
                    }), true, 2);
-  RegisterFunction(u"IF", 3, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"IF", 3, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      return AParams->Evaluate(IsTrue(AParams->Evaluate(0, AContext)) ? 1 : 2, AContext);
                    }), true, 2);
   RegisterFunction(u"IFEqual", 4, CompareProc([](TVariantRelationship R) { return R == vrEqual; }), true, 2);
@@ -326,13 +326,13 @@ void TZRLFormatStringFactory::RegisterFunctions() {
   RegisterFunction(u"IFGreaterOrEqual", 4,
                    CompareProc([](TVariantRelationship R) { return R == vrGreaterThan || R == vrEqual; }), true, 2);
 
-  RegisterFunction(u"Char", 1, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Char", 1, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const Variant value = AParams->Evaluate(0, AContext);
                      int32_t code = 0;
                      if (!TryVariantToInteger(value, code)) return value;
                      return UnicodeString(1, static_cast<Char>(code & 0xFFFF));
                    }), true, 3);
-  RegisterFunction(u"Format", 2, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Format", 2, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const UnicodeString picture = Text(AParams, 0, AContext);
                      const Variant value = AParams->Evaluate(1, AContext);
                      try {
@@ -341,17 +341,17 @@ void TZRLFormatStringFactory::RegisterFunctions() {
                        return value;
                      }
                    }), true, 3);
-  RegisterFunction(u"Length", 1, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Length", 1, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      return static_cast<int32_t>(Text(AParams, 0, AContext).size());
                    }), true, 3);
-  RegisterFunction(u"Replace", 3, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Replace", 3, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const UnicodeString text = Text(AParams, 0, AContext);
                      const UnicodeString search = Text(AParams, 1, AContext);
                      const UnicodeString replacement = Text(AParams, 2, AContext);
                      CheckReplacedLength(text, search, replacement);
                      return zrStringReplace(text, search, replacement, false, false);
                    }), true, 3);
-  RegisterFunction(u"StrCopy", 3, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"StrCopy", 3, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const UnicodeString text = Text(AParams, 0, AContext);
                      // Not numbers: the Variant's conversion raises.
                      const int32_t index = AParams->Evaluate(1, AContext).AsInteger();
@@ -359,7 +359,7 @@ void TZRLFormatStringFactory::RegisterFunctions() {
                      return CopyText(text, index, count);
                    }), true, 3);
   RegisterFunction(u"StrLeft", 2, SideProc(true), true, 3);
-  RegisterFunction(u"StrPos", 2, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"StrPos", 2, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const UnicodeString search = Text(AParams, 0, AContext);
                      if (search.empty()) return 0;
                      const size_t at = Text(AParams, 1, AContext).find(search);
@@ -371,11 +371,11 @@ void TZRLFormatStringFactory::RegisterFunctions() {
                    true, 3);
   RegisterFunction(u"Transliterate", 1, text1([](std::u16string_view S) { return TZRLTranslit::Encode(S); }), true,
                    3);
-  RegisterFunction(u"Dec", 2, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Dec", 2, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      return IntegerValue(int64_t{IntegerOrZero(AParams->Evaluate(0, AContext))} -
                                          IntegerOrZero(AParams->Evaluate(1, AContext)));
                    }), true, 0);
-  RegisterFunction(u"Inc", 2, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Inc", 2, FormatProc([](TObject* AContext, TParams* AParams) -> Variant {
                      return IntegerValue(int64_t{IntegerOrZero(AParams->Evaluate(0, AContext))} +
                                          IntegerOrZero(AParams->Evaluate(1, AContext)));
                    }), true, 0);

@@ -13,7 +13,7 @@ using TProc = TZRLExpressionEvalProc;
 using TParams = TZRLExpressionElements;
 
 template <class F>
-TProc Proc(F AFunction) {
+TProc MathProc(F AFunction) {
   return TProc::FromCallable(std::move(AFunction));
 }
 
@@ -24,7 +24,7 @@ double Number(TParams* AParams, int32_t AIndex, TObject* AContext) {
 
 // A function of one number whose result is checked for infinities and NaN.
 TProc Unary(double (*AFunction)(double)) {
-  return Proc([AFunction](TObject* AContext, TParams* AParams) -> Variant {
+  return MathProc([AFunction](TObject* AContext, TParams* AParams) -> Variant {
     return CheckedFloatResult(AFunction(Number(AParams, 0, AContext)));
   });
 }
@@ -41,14 +41,14 @@ double Power(double ABase, double AExponent) {
 }
 
 TProc PowerProc() {
-  return Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  return MathProc([](TObject* AContext, TParams* AParams) -> Variant {
     return Power(Number(AParams, 0, AContext), Number(AParams, 1, AContext));
   });
 }
 
 template <class F>
 TProc Binary(F AOperation) {
-  return Proc([AOperation](TObject* AContext, TParams* AParams) -> Variant {
+  return MathProc([AOperation](TObject* AContext, TParams* AParams) -> Variant {
     return AOperation(AParams->Evaluate(0, AContext), AParams->Evaluate(1, AContext));
   });
 }
@@ -56,26 +56,26 @@ TProc Binary(F AOperation) {
 // 1 when the relationship of the two values is one of those accepted, else 0.
 template <class F>
 TProc Comparison(F AAccepts) {
-  return Proc([AAccepts](TObject* AContext, TParams* AParams) -> Variant {
+  return MathProc([AAccepts](TObject* AContext, TParams* AParams) -> Variant {
     return AAccepts(zrCompareValues(AParams->Evaluate(0, AContext), AParams->Evaluate(1, AContext))) ? 1 : 0;
   });
 }
 
 template <class F>
 TProc Bitwise(F AOperation) {
-  return Proc([AOperation](TObject* AContext, TParams* AParams) -> Variant {
+  return MathProc([AOperation](TObject* AContext, TParams* AParams) -> Variant {
     return AOperation(AParams->Evaluate(0, AContext).AsInteger(), AParams->Evaluate(1, AContext).AsInteger());
   });
 }
 
-bool IsDigit(Char C) noexcept { return C >= u'0' && C <= u'9'; }
+bool IsAsciiDigit(Char C) noexcept { return C >= u'0' && C <= u'9'; }
 }  // namespace
 
 // ---- The compiler -------------------------------------------------------------------------------
 
 bool TZRLMathExpressionCompiler::GetTokenCore(const Char*& P, int32_t& C, TZRLParserToken& AToken) {
   if (C <= 0) return false;
-  if (IsDigit(*P)) return ReadNumber(P, C, AToken);
+  if (IsAsciiDigit(*P)) return ReadNumber(P, C, AToken);
 
   if (Delimiters().find(*P) != std::u16string_view::npos) {
     const int32_t operands = PrevSolidToken == ecsttOperand ? 2 : 1;
@@ -120,7 +120,7 @@ bool TZRLMathExpressionCompiler::ReadNumber(const Char*& P, int32_t& C, TZRLPars
   while (length < C) {
     const Char c = P[length];
     int32_t next;
-    if (IsDigit(c))
+    if (IsAsciiDigit(c))
       next = state == 2 ? 3 : state;
     else if (c == u'+' || c == u'-')
       next = state == 2 ? 3 : -1;
@@ -161,30 +161,30 @@ void TZRLMathExpressionFactory::AfterConstruction() {
   RegisterFunction(u"Abs", 1, Unary([](double X) { return std::fabs(X); }));
   RegisterFunction(u"Cos", 1, Unary([](double X) { return std::cos(X); }));
   RegisterFunction(u"Exp", 1, Unary([](double X) { return std::exp(X); }));
-  RegisterFunction(u"If", 3, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"If", 3, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      return AParams->Evaluate(AParams->Evaluate(0, AContext).AsBoolean() ? 1 : 2, AContext);
                    }));
   RegisterFunction(u"Ln", 1, Unary([](double X) { return Logarithm(X); }));
   RegisterFunction(u"Log10", 1, Unary([](double X) { return Logarithm(X) / std::log(10.0); }));
-  RegisterFunction(u"LogN", 2, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"LogN", 2, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const double base = Logarithm(Number(AParams, 0, AContext));
                      return CheckedDivide(Logarithm(Number(AParams, 1, AContext)), base);
                    }));
-  RegisterFunction(u"Max", 2, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Max", 2, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const double a = Number(AParams, 0, AContext), b = Number(AParams, 1, AContext);
                      return b >= a ? b : a;
                    }));
-  RegisterFunction(u"Min", 2, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Min", 2, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const double a = Number(AParams, 0, AContext), b = Number(AParams, 1, AContext);
                      return b <= a ? b : a;
                    }));
   RegisterFunction(u"Power", 2, PowerProc());
-  RegisterFunction(u"Random", 0, Proc([](TObject*, TParams*) -> Variant { return Random(); }), false);
-  RegisterFunction(u"Round", 1, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Random", 0, MathProc([](TObject*, TParams*) -> Variant { return Random(); }), false);
+  RegisterFunction(u"Round", 1, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      return Round(AParams->Evaluate(0, AContext).AsDouble());
                    }));
   RegisterFunction(u"Sin", 1, Unary([](double X) { return std::sin(X); }));
-  RegisterFunction(u"Trunc", 1, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterFunction(u"Trunc", 1, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      return Trunc(AParams->Evaluate(0, AContext).AsDouble());
                    }));
 
@@ -193,7 +193,7 @@ void TZRLMathExpressionFactory::AfterConstruction() {
   RegisterOperator(u"^", 2, PowerProc(), 10);
   RegisterOperator(u"div", 2, Binary(VarIntDiv), 10);
   RegisterOperator(u"mod", 2, Binary(VarMod), 10);
-  RegisterOperator(u"-", 1, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterOperator(u"-", 1, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      return -AParams->Evaluate(0, AContext);
                    }), 9);
   RegisterOperator(u"-", 2, Binary([](const Variant& A, const Variant& B) { return A - B; }), 9);
@@ -206,12 +206,12 @@ void TZRLMathExpressionFactory::AfterConstruction() {
                    9);
   RegisterOperator(u"<>", 2, Comparison([](TVariantRelationship R) { return R != vrEqual; }), 9);
   RegisterOperator(u"=", 2, Comparison([](TVariantRelationship R) { return R == vrEqual; }), 9);
-  RegisterOperator(u"not", 1, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterOperator(u"not", 1, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      const Variant value = AParams->Evaluate(0, AContext);
                      if (value.IsStr()) return value.AsString().empty();
                      return value.AsInt64() == 0 ? 1 : 0;
                    }), 8);
-  RegisterOperator(u"and", 2, Proc([](TObject* AContext, TParams* AParams) -> Variant {
+  RegisterOperator(u"and", 2, MathProc([](TObject* AContext, TParams* AParams) -> Variant {
                      // The second operand is evaluated only when the first is not 0.
                      const int32_t a = AParams->Evaluate(0, AContext).AsInteger();
                      if (a == 0) return 0;

@@ -189,11 +189,11 @@ void RunChunk(TZRLMultithreadedOperation::TFilterProc AProc, void* const* AChunk
 // work already done instead of holding the whole Run back. The caller leaves once every chunk has
 // ended; an item that runs after that only finds nothing left and drops its reference, so the state
 // lives until the last of them.
-class TOperation : public TInterfacedObject {
-  ZRL_CLASS(TOperation, TInterfacedObject)
+class TChunkedOperation : public TInterfacedObject {
+  ZRL_CLASS(TChunkedOperation, TInterfacedObject)
 
  public:
-  TOperation(void* const* AChunks, int32_t ACount, TZRLMultithreadedOperation::TFilterProc AProc)
+  TChunkedOperation(void* const* AChunks, int32_t ACount, TZRLMultithreadedOperation::TFilterProc AProc)
       : FChunks(AChunks, AChunks + ACount), FProc(AProc), FPending(ACount) {}
 
   void RunUnclaimedChunks() noexcept {
@@ -218,11 +218,11 @@ class TOperation : public TInterfacedObject {
   std::atomic<int32_t> FPending;
   TZRLEvent FDone{true, false};
 };
-ZRL_IMPLEMENT_CLASS(TOperation)
+ZRL_IMPLEMENT_CLASS(TChunkedOperation)
 
 uint32_t ChunkWorker(void* AContext) {
   // The reference Run took for this item.
-  const IRef<TOperation> operation = IRef<TOperation>::Adopt(static_cast<TOperation*>(AContext));
+  const IRef<TChunkedOperation> operation = IRef<TChunkedOperation>::Adopt(static_cast<TChunkedOperation*>(AContext));
   operation->RunUnclaimedChunks();
   return 0;
 }
@@ -239,7 +239,7 @@ void TZRLMultithreadedOperation::Run(void* const* AChunks, int32_t AChunkCount, 
     RunChunk(AFilterProc, AChunks, 0, 1);
     return;
   }
-  const IRef<TOperation> operation = MakeCounted<TOperation>(AChunks, AChunkCount, AFilterProc);
+  const IRef<TChunkedOperation> operation = MakeCounted<TChunkedOperation>(AChunks, AChunkCount, AFilterProc);
   std::exception_ptr refused;
   // The calling thread is one of the hands, so the pool is asked for one fewer.
   for (int32_t i = 1; i < AChunkCount; ++i) {

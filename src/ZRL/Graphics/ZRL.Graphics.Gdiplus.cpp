@@ -138,10 +138,6 @@ void TZRLGdiplusCanvas::SetInterpolationMode(TGpInterpolationMode AValue) {
 
 namespace {
 TPointF ToPointF(TPoint P) noexcept { return TPointF{static_cast<float>(P.X), static_cast<float>(P.Y)}; }
-TRectF ToRectF(const TRect& R) noexcept {
-  return TRectF{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-                static_cast<float>(R.Bottom)};
-}
 // The points copied, as the platform takes them.
 std::vector<TPointF> ToPointsF(std::span<const TPoint> APoints) {
   std::vector<TPointF> points;

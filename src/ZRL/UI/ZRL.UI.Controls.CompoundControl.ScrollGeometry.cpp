@@ -5,7 +5,8 @@
 
 #include "Platform/System/Math.h"
 
-using ZRLScrollContainer::TZRLScrollInfo;
+// The stand-alone scroll bar has a record of the same name.
+using TContainerScrollInfo = ZRLScrollContainer::TZRLScrollInfo;
 
 namespace {
 
@@ -26,8 +27,8 @@ int32_t TrailingEdge(TScrollBarKind AKind, const TRect& R) noexcept {
 
 }  // namespace
 
-bool zrGetScrollContainerInfo(int32_t AContentLength, int32_t AClientLength, int32_t AViewport, TZRLScrollInfo& AInfo) {
-  AInfo = TZRLScrollInfo();
+bool zrGetScrollContainerInfo(int32_t AContentLength, int32_t AClientLength, int32_t AViewport, TContainerScrollInfo& AInfo) {
+  AInfo = TContainerScrollInfo();
   AInfo.LineSize = zrScrollContainerLineSize;
   AInfo.Page = AClientLength;
   AInfo.Max = Narrow(int64_t{AContentLength} - 1);
@@ -35,8 +36,8 @@ bool zrGetScrollContainerInfo(int32_t AContentLength, int32_t AClientLength, int
   return AInfo.Max >= AInfo.Page && AInfo.Max > AInfo.Min;
 }
 
-TZRLScrollInfo zrScrollBarParams(const TZRLScrollInfo& AInfo, bool AThumbResizable) {
-  TZRLScrollInfo info = AInfo;
+TContainerScrollInfo zrScrollBarParams(const TContainerScrollInfo& AInfo, bool AThumbResizable) {
+  TContainerScrollInfo info = AInfo;
   if (!AThumbResizable) {
     info.Max = Narrow(int64_t{info.Max} - info.Page);
     info.Page = 0;
@@ -44,9 +45,9 @@ TZRLScrollInfo zrScrollBarParams(const TZRLScrollInfo& AInfo, bool AThumbResizab
   return info;
 }
 
-bool zrScrollBarVisible(const TZRLScrollInfo& AInfo) noexcept { return int64_t{AInfo.Page} + 1 < AInfo.Range(); }
+bool zrScrollBarVisible(const TContainerScrollInfo& AInfo) noexcept { return int64_t{AInfo.Page} + 1 < AInfo.Range(); }
 
-TZRLScrollBarLayout zrCalculateScrollBarLayout(const TRect& ABounds, TScrollBarKind AKind, const TZRLScrollInfo& AInfo,
+TZRLScrollBarLayout zrCalculateScrollBarLayout(const TRect& ABounds, TScrollBarKind AKind, const TContainerScrollInfo& AInfo,
                                                const TZRLScrollBarMetrics& AMetrics) {
   TZRLScrollBarLayout layout;
   const bool horizontal = AKind == sbHorizontal;
@@ -91,7 +92,7 @@ int32_t zrLimitThumbDelta(TScrollBarKind AKind, const TRect& ATrackArea, int32_t
   return Narrow(std::clamp<int64_t>(int64_t{ALeadingEdge} + ADelta, first, last) - ALeadingEdge);
 }
 
-int32_t zrScrollPositionAtThumb(const TZRLScrollInfo& AInfo, TScrollBarKind AKind, const TRect& ATrackArea,
+int32_t zrScrollPositionAtThumb(const TContainerScrollInfo& AInfo, TScrollBarKind AKind, const TRect& ATrackArea,
                                 int32_t ALeadingEdge) noexcept {
   const int32_t first = zrLeadingEdge(AKind, ATrackArea);
   const int32_t length = TrailingEdge(AKind, ATrackArea) - first;
@@ -105,7 +106,7 @@ int32_t zrScrollTrackStep(int32_t AThumbCentre, int32_t AHitPoint, int32_t APage
   return Narrow(std::clamp<int64_t>(int64_t{AHitPoint} - AThumbCentre, -page, page));
 }
 
-std::optional<int32_t> zrScrollCodePosition(TScrollCode ACode, const TZRLScrollInfo& AInfo, bool AHasRange) noexcept {
+std::optional<int32_t> zrScrollCodePosition(TScrollCode ACode, const TContainerScrollInfo& AInfo, bool AHasRange) noexcept {
   int64_t position = AInfo.Position;
   switch (ACode) {
     case scLineUp: position -= AInfo.LineSize; break;

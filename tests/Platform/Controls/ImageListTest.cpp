@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr TRGBQuad Red{0, 0, 255, 255};
-constexpr TRGBQuad Green{0, 255, 0, 255};
-constexpr TRGBQuad Blue{255, 0, 0, 255};
-constexpr TRGBQuad HalfYellow{0, 255, 255, 128};  // straight alpha
-constexpr TRGBQuad White{255, 255, 255, 255};
+constexpr TRGBQuad kRed{0, 0, 255, 255};
+constexpr TRGBQuad kGreen{0, 255, 0, 255};
+constexpr TRGBQuad kBlue{255, 0, 0, 255};
+constexpr TRGBQuad kHalfYellow{0, 255, 255, 128};  // straight alpha
+constexpr TRGBQuad kWhite{255, 255, 255, 255};
 
 // A 32-bit strip of straight-alpha pictures, AWidth wide each, in the colours given, plus AExtra
 // columns of black at its right.
@@ -61,44 +61,44 @@ TOwned<TImageList> List(int32_t AWidth, int32_t AHeight) {
 
 TEST(ImageList, AddSplitsAStripByTheWidth) {
   TOwned<TImageList> list = List(4, 3);
-  EXPECT_EQ(list->Add(Strip(4, 3, {Red, Green, Blue}, 3).get()), 0);  // the narrow remainder is left out
+  EXPECT_EQ(list->Add(Strip(4, 3, {kRed, kGreen, kBlue}, 3).get()), 0);  // the narrow remainder is left out
   ASSERT_EQ(list->Count(), 3);
-  EXPECT_TRUE(AllAre(Picture(list.get(), 0), Red));
-  EXPECT_TRUE(AllAre(Picture(list.get(), 2), Blue));
-  EXPECT_EQ(list->Add(Strip(4, 3, {Green}).get()), 3);
-  EXPECT_EQ(list->Add(Strip(3, 3, {Green}).get()), -1) << "narrower than one picture";
+  EXPECT_TRUE(AllAre(Picture(list.get(), 0), kRed));
+  EXPECT_TRUE(AllAre(Picture(list.get(), 2), kBlue));
+  EXPECT_EQ(list->Add(Strip(4, 3, {kGreen}).get()), 3);
+  EXPECT_EQ(list->Add(Strip(3, 3, {kGreen}).get()), -1) << "narrower than one picture";
   EXPECT_EQ(list->Add(nullptr), -1);
   EXPECT_EQ(list->Count(), 4);
 
   // Taller strips are cut, shorter ones leave the rest transparent; partial alpha is kept,
   // premultiplied.
-  list->Add(Strip(4, 5, {HalfYellow}).get());
-  list->Add(Strip(4, 1, {Red}).get());
+  list->Add(Strip(4, 5, {kHalfYellow}).get());
+  list->Add(Strip(4, 1, {kRed}).get());
   EXPECT_TRUE(AllAre(Picture(list.get(), 4), TRGBQuad{0, 128, 128, 128}));
   const std::vector<TRGBQuad> shortOne = Picture(list.get(), 5);
-  EXPECT_TRUE(std::all_of(shortOne.begin(), shortOne.begin() + 4, [](const TRGBQuad& q) { return q == Red; }));
+  EXPECT_TRUE(std::all_of(shortOne.begin(), shortOne.begin() + 4, [](const TRGBQuad& q) { return q == kRed; }));
   EXPECT_TRUE(std::all_of(shortOne.begin() + 4, shortOne.end(), [](const TRGBQuad& q) { return q == TRGBQuad{}; }));
 
   // A list of fewer bits keeps no partial alpha: masked, half and more is opaque.
   TOwned<TImageList> masked = List(4, 3);
   masked->SetColorDepth(cd24Bit);
-  masked->Add(Strip(4, 3, {HalfYellow, TRGBQuad{0, 0, 255, 100}}).get());
+  masked->Add(Strip(4, 3, {kHalfYellow, TRGBQuad{0, 0, 255, 100}}).get());
   EXPECT_TRUE(AllAre(Picture(masked.get(), 0), TRGBQuad{0, 255, 255, 255}));
   EXPECT_TRUE(AllAre(Picture(masked.get(), 1), TRGBQuad{}));
 }
 
 TEST(ImageList, ReplaceDeleteAndTheirErrors) {
   TOwned<TImageList> list = List(2, 2);
-  list->Add(Strip(2, 2, {Red, Green, Blue}).get());
-  list->Replace(1, Strip(2, 2, {White, Red}).get());
-  EXPECT_TRUE(AllAre(Picture(list.get(), 1), White));
+  list->Add(Strip(2, 2, {kRed, kGreen, kBlue}).get());
+  list->Replace(1, Strip(2, 2, {kWhite, kRed}).get());
+  EXPECT_TRUE(AllAre(Picture(list.get(), 1), kWhite));
   list->Delete(0);
   ASSERT_EQ(list->Count(), 2);
-  EXPECT_TRUE(AllAre(Picture(list.get(), 0), White));
-  EXPECT_TRUE(AllAre(Picture(list.get(), 1), Blue));
+  EXPECT_TRUE(AllAre(Picture(list.get(), 0), kWhite));
+  EXPECT_TRUE(AllAre(Picture(list.get(), 1), kBlue));
 
   ExpectRaises<EInvalidOperation>([&] { list->Delete(2); }, u"Invalid image list index 2");
-  ExpectRaises<EInvalidOperation>([&] { list->Replace(-1, Strip(2, 2, {Red}).get()); }, u"Invalid image list index -1");
+  ExpectRaises<EInvalidOperation>([&] { list->Replace(-1, Strip(2, 2, {kRed}).get()); }, u"Invalid image list index -1");
   ExpectRaises<EInvalidOperation>([&] { list->SetWidth(0); }, u"Invalid image size");
   EXPECT_FALSE(list->GetBitmap(5, MakeOwned<TBitmap>().get()));
   list->SetSize(3, 3);
@@ -107,7 +107,7 @@ TEST(ImageList, ReplaceDeleteAndTheirErrors) {
 
 TEST(ImageList, DrawsEnabledInColourAndDisabledInGrey) {
   TOwned<TImageList> list = List(4, 4);
-  list->Add(Strip(4, 4, {Red, HalfYellow, Blue}).get());
+  list->Add(Strip(4, 4, {kRed, kHalfYellow, kBlue}).get());
   TOwned<TBitmap> target = MakeOwned<TBitmap>(24, 8);
   target->SetPixelFormat(pf24bit);
   target->Canvas()->Brush()->SetColor(clWhite);
@@ -119,11 +119,11 @@ TEST(ImageList, DrawsEnabledInColourAndDisabledInGrey) {
   list->Draw(target->Canvas(), 0, 0, 7, true);  // outside the list: nothing
   const std::vector<TRGBQuad> pixels = ReadBitmapPixels(target->Handle(), 24, 8);
   const auto at = [&](int32_t X, int32_t Y) { return pixels[static_cast<size_t>(Y) * 24 + X]; };
-  EXPECT_EQ(at(1, 1), Red);
-  EXPECT_EQ(at(17, 1), Blue);
+  EXPECT_EQ(at(1, 1), kRed);
+  EXPECT_EQ(at(17, 1), kBlue);
   EXPECT_NEAR(at(9, 1).rgbBlue, 127, 1) << "half yellow over white";
   EXPECT_EQ(at(9, 1).rgbGreen, 255);
-  EXPECT_EQ(at(6, 0), White) << "between the pictures";
+  EXPECT_EQ(at(6, 0), kWhite) << "between the pictures";
   for (int32_t i = 0; i < 3; ++i) {
     const TRGBQuad q = at(i * 8 + 1, 5);
     EXPECT_TRUE(q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue) << "picture " << i << " keeps colour";
@@ -138,8 +138,8 @@ TEST(ImageList, ChangeLinksAndFreeNotification) {
   link->OnChange = TNotifyEvent::FromCallable([&](TObject* ASender) { senders.push_back(ASender); });
   list->RegisterChanges(link.get());
   EXPECT_EQ(link->Sender(), list.get());
-  list->Add(Strip(2, 2, {Red, Green}).get());
-  list->Replace(0, Strip(2, 2, {Blue}).get());
+  list->Add(Strip(2, 2, {kRed, kGreen}).get());
+  list->Replace(0, Strip(2, 2, {kBlue}).get());
   list->Delete(0);
   list->Clear();
   list->SetSize(4, 4);
@@ -164,12 +164,12 @@ TEST(ImageList, ChangeLinksAndFreeNotification) {
   other->RegisterChanges(brief.get());
   brief.reset();
   other->Clear();
-  other->Add(Strip(2, 2, {Red}).get());
+  other->Add(Strip(2, 2, {kRed}).get());
 }
 
 TEST(ImageList, DataRoundTripsAndShortOrInconsistentDataIsRefused) {
   TOwned<TImageList> list = List(3, 2);
-  list->Add(Strip(3, 2, {Red, HalfYellow}).get());
+  list->Add(Strip(3, 2, {kRed, kHalfYellow}).get());
   TOwned<TMemoryStream> data = MakeOwned<TMemoryStream>();
   list->WriteData(data.get());
   EXPECT_EQ(data->Size(), 16 + 2 * 3 * 2 * 4);
@@ -185,7 +185,7 @@ TEST(ImageList, DataRoundTripsAndShortOrInconsistentDataIsRefused) {
   const auto bytes = static_cast<const uint8_t*>(data->Memory());
   const auto refused = [&](const std::vector<uint8_t>& ABytes, const char* AWhat) {
     TOwned<TImageList> target = List(5, 5);
-    target->Add(Strip(5, 5, {Green}).get());
+    target->Add(Strip(5, 5, {kGreen}).get());
     TOwned<TReadOnlyMemoryStream> input =
         MakeOwned<TReadOnlyMemoryStream>(ABytes.data(), static_cast<int64_t>(ABytes.size()));
     EXPECT_THROW(target->ReadData(input.get()), EReadError) << AWhat;
@@ -209,17 +209,17 @@ TEST(ImageList, DataRoundTripsAndShortOrInconsistentDataIsRefused) {
 
 TEST(ImageList, PicturesTravelInComponentStreamsOnlyWhileThereAreAny) {
   TOwned<TImageList> list = List(3, 2);
-  list->Add(Strip(3, 2, {Red, Blue}).get());
+  list->Add(Strip(3, 2, {kRed, kBlue}).get());
   TOwned<TMemoryStream> stream = MakeOwned<TMemoryStream>();
   TWriter(stream.get()).WriteComponent(list.get());
 
   TOwned<TImageList> copy = List(16, 16);
-  copy->Add(Strip(16, 16, {Green}).get());
+  copy->Add(Strip(16, 16, {kGreen}).get());
   stream->SetPosition(0);
   TReader(stream.get()).ReadComponent(copy.get());
   EXPECT_EQ(copy->Width(), 3);
   ASSERT_EQ(copy->Count(), 2);
-  EXPECT_TRUE(AllAre(Picture(copy.get(), 1), Blue));
+  EXPECT_TRUE(AllAre(Picture(copy.get(), 1), kBlue));
 
   // An empty list writes no "Bitmap": a reader keeps the pictures it has.
   list->Clear();

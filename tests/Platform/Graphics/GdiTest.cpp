@@ -4,11 +4,10 @@
 
 #include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Exceptions.h"
+#include "Support/Pixels.h"
 #include "TestSurface.h"
 
 namespace {
-
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 
 void FillSolid(HDC ADC, const TRect& R, TColor AColor) {
   HBRUSH brush = CreateSolidBrush(AColor);

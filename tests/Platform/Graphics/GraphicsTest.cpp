@@ -6,11 +6,10 @@
 #include "Platform/Graphics/Text.h"
 #include "Platform/System/ClassRegistry.h"
 #include "Support/ExpectRaises.h"
+#include "Support/Pixels.h"
 #include "Support/TempFolder.h"
 
 namespace {
-
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 
 std::vector<TRGBQuad> Pixels(TBitmap* ABitmap) {
   return ReadBitmapPixels(ABitmap->Handle(), ABitmap->Width(), ABitmap->Height());

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr auto Straight = TAlphaRepresentation::Straight;
 
 struct TIconFixtureEntry {
   int Size;
@@ -44,7 +43,7 @@ const TByteVector kNoAlpha =
 TEST(IconReader, DecodesBitmapAndPngEntriesWithTheirMasks) {
   TPngFixture png{.Width = 3, .Height = 3, .ColorType = PNG_COLOR_TYPE_RGB_ALPHA, .Rows = TByteVector(36, 7)};
   const TByteVector file = IconFile({{2, 8, kEightBit}, {1, 32, kOwnAlpha}, {2, 32, kNoAlpha}, {3, 32, MakePNG(png)}});
-  const std::vector<TDecodedImage> pictures = DecodeIcon(file, Straight);
+  const std::vector<TDecodedImage> pictures = DecodeIcon(file, TAlphaRepresentation::Straight);
   ASSERT_EQ(pictures.size(), 4u);
   const TByteVector red = {0, 0, 255, 255}, green = {0, 255, 0, 255}, clear(4, 0);
   TByteVector expected;
@@ -70,7 +69,7 @@ TEST(IconReader, RefusesBrokenFiles) {
   EXPECT_INVALID_GRAPHIC(ReadIconDirectory(pastEnd), u"The ICO picture cannot be read: entry 2 lies beyond the end");
   TByteVector noMask = kNoAlpha;
   noMask.resize(noMask.size() - 4);
-  EXPECT_INVALID_GRAPHIC(DecodeIcon(IconFile({{2, 32, noMask}}), Straight),
+  EXPECT_INVALID_GRAPHIC(DecodeIcon(IconFile({{2, 32, noMask}}), TAlphaRepresentation::Straight),
                          u"The BMP picture cannot be read: the icon's mask");
   EXPECT_INVALID_GRAPHIC(ReadIconDirectory(TByteWriter().LE16(0).LE16(1).LE16(0).Bytes()),
                          u"The ICO picture cannot be read: the icon holds no");
@@ -83,7 +82,7 @@ TEST(IconReader, RefusesBrokenFiles) {
 TEST(IconReader, NamesACursorAsTheReasonItIsRefused) {
   TByteVector file = ConvertedByImageMagick({"-size", "16x16", "xc:red", "ICO:-"});
   ASSERT_FALSE(file.empty());
-  ASSERT_EQ(DecodeIcon(file, Straight).size(), 1u);
+  ASSERT_EQ(DecodeIcon(file, TAlphaRepresentation::Straight).size(), 1u);
   // A cursor's directory differs in its type, and keeps hot spots where an icon keeps planes and bits.
   file[2] = 2;
   EXPECT_INVALID_GRAPHIC(ReadIconDirectory(file),
@@ -103,7 +102,7 @@ TEST(Icon, ShowsTheEntryNearestItsSizeAndKeepsWhatItHeldWhenAFileIsBroken) {
   EXPECT_EQ(icon.Width(), 3) << "32 asked for: the larger entry";
   icon.SetSize(2, 2);
   EXPECT_EQ(icon.Width(), 2);
-  EXPECT_EQ(Pixels(icon.Picture(30, Straight)), TByteVector(36, 7));
+  EXPECT_EQ(Pixels(icon.Picture(30, TAlphaRepresentation::Straight)), TByteVector(36, 7));
 
   // A broken file, even one whose directory reads, changes nothing.
   TByteVector broken = file;

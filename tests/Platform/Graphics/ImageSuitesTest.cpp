@@ -17,7 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr auto Straight = TAlphaRepresentation::Straight;
 
 // The suite's folder, or a skip naming where it was looked for.
 #define SUITE_FOLDER(AName, AFolder)                                                  \
@@ -63,7 +62,7 @@ void ExpectSamePicture(const TDecodedImage& AImage, const TDecodedImage& ARefere
 void ExpectRefused(TDecodedImage (*ADecode)(std::span<const uint8_t>, TAlphaRepresentation), const fs::path& AFile,
                    std::u16string_view AFormat) {
   SCOPED_TRACE(AFile.filename().string());
-  EXPECT_INVALID_GRAPHIC(ADecode(ReadFile(AFile), Straight), u"The " + UnicodeString(AFormat) + u" picture ");
+  EXPECT_INVALID_GRAPHIC(ADecode(ReadFile(AFile), TAlphaRepresentation::Straight), u"The " + UnicodeString(AFormat) + u" picture ");
 }
 
 // ---- PngSuite: png/ holds the files, bmp/ their renderings as 32-bit BMP files ----
@@ -80,7 +79,7 @@ TEST(PngSuite, EveryGoodFileEqualsItsRendering) {
     // libpng rounds 16-bit samples to 8 bits; the renderings cut off the low byte.
     const TByteVector data = ReadFile(file);
     const int tolerance = data.size() > 24 && data[24] == 16 ? 1 : 0;
-    ExpectSamePicture(DecodePNG(data, Straight), DecodeBMP(ReadFile(reference), Straight), tolerance);
+    ExpectSamePicture(DecodePNG(data, TAlphaRepresentation::Straight), DecodeBMP(ReadFile(reference), TAlphaRepresentation::Straight), tolerance);
     ++compared;
   }
   EXPECT_GT(compared, 0) << "no PNG file in " << (suite / "png").string();
@@ -113,8 +112,8 @@ TEST(BmpSuite, EveryGoodFileEqualsItsRendering) {
     SCOPED_TRACE(name);
     const auto reference = references.find(name);
     ASSERT_NE(reference, references.end()) << "a good file without its rendering in the table";
-    ExpectSamePicture(DecodeBMP(ReadFile(file), Straight),
-                      DecodePNG(ReadFile(suite / "html" / (reference->second + ".png")), Straight));
+    ExpectSamePicture(DecodeBMP(ReadFile(file), TAlphaRepresentation::Straight),
+                      DecodePNG(ReadFile(suite / "html" / (reference->second + ".png")), TAlphaRepresentation::Straight));
   }
 }
 
@@ -135,8 +134,8 @@ TEST(BmpSuite, EveryBadFileIsRefusedButWhereOnlyAFieldNoReaderNeedsIsWrong) {
       continue;
     }
     SCOPED_TRACE(file.filename().string());
-    ExpectSamePicture(DecodeBMP(ReadFile(file), Straight),
-                      DecodePNG(ReadFile(suite / "html" / (picture->second + ".png")), Straight));
+    ExpectSamePicture(DecodeBMP(ReadFile(file), TAlphaRepresentation::Straight),
+                      DecodePNG(ReadFile(suite / "html" / (picture->second + ".png")), TAlphaRepresentation::Straight));
   }
 }
 
@@ -146,7 +145,7 @@ TEST(BmpSuite, QuestionableFilesAreReadOrRefusedWithTheBmpError) {
     for (const fs::path& file : FilesOf(suite / folder, ".bmp")) {
       SCOPED_TRACE(file.filename().string());
       try {
-        const TDecodedImage image = DecodeBMP(ReadFile(file), Straight);
+        const TDecodedImage image = DecodeBMP(ReadFile(file), TAlphaRepresentation::Straight);
         EXPECT_GT(image.Width(), 0);
       } catch (const EInvalidGraphic& error) {
         EXPECT_TRUE(error.Message().starts_with(u"The BMP picture")) << UTF8Encode(error.Message());

@@ -9,7 +9,7 @@
 
 namespace {
 using TProcessor = TZRLCommandLineProcessor;
-using TLog = std::vector<UnicodeString>;
+using TCommandLog = std::vector<UnicodeString>;
 
 UnicodeString Parse(const UnicodeString& AText) {
   TOwned<TZRLCommandLineParser> parser = MakeOwned<TZRLCommandLineParser>();
@@ -42,7 +42,7 @@ class CommandLine : public testing::Test {
     }
   }
 
-  TLog FLog;
+  TCommandLog FLog;
 };
 }  // namespace
 
@@ -84,7 +84,7 @@ TEST(CommandLineParser, ReadsCommandsAndValues) {
 TEST_F(CommandLine, ArgumentListsOfTheProcess) {
   struct TCase {
     std::vector<UnicodeString> Arguments;
-    TLog Commands;
+    TCommandLog Commands;
   };
   const TCase cases[] = {
       {{}, {}},
@@ -112,13 +112,13 @@ TEST_F(CommandLine, HandlerKindsAndReplacement) {
       u"one", TCommandSingleParamProc([this](const UnicodeString& AParam) { FLog.push_back(u"one " + AParam); }), 0);
   Record({u"all"});
   TProcessor::Execute(u"/none=a /one=b;c /one /all=d;e /all");
-  EXPECT_EQ(FLog, (TLog{u"none", u"one b", u"one ", u"all=<d><e>", u"all"}));
+  EXPECT_EQ(FLog, (TCommandLog{u"none", u"one b", u"one ", u"all=<d><e>", u"all"}));
 
   // A name is registered once, ignoring case.
   FLog.clear();
   TProcessor::Register(u"NONE", TProcedureRef([this] { FLog.push_back(u"replaced"); }), 0);
   TProcessor::Execute(u"/None");
-  EXPECT_EQ(FLog, TLog{u"replaced"});
+  EXPECT_EQ(FLog, TCommandLog{u"replaced"});
 }
 
 TEST_F(CommandLine, QueuesWhileUpdatesAreLocked) {
@@ -129,10 +129,10 @@ TEST_F(CommandLine, QueuesWhileUpdatesAreLocked) {
   EXPECT_TRUE(TProcessor::HasPendingCommand(u"Go"));
   EXPECT_TRUE(TProcessor::HasPendingCommand(u"nobody"));
   TProcessor::EndUpdate();
-  EXPECT_EQ(FLog, TLog{});
+  EXPECT_EQ(FLog, TCommandLog{});
   TProcessor::EndUpdate();
   // The command without a handler is dropped.
-  EXPECT_EQ(FLog, (TLog{u"go=<1>", u"go=<2>"}));
+  EXPECT_EQ(FLog, (TCommandLog{u"go=<1>", u"go=<2>"}));
   EXPECT_FALSE(TProcessor::HasPendingCommand(u"nobody"));
 
   // An EndUpdate too many does not lock the next Execute.
@@ -149,7 +149,7 @@ TEST_F(CommandLine, UnregisterRemovesQueuedCommands) {
   EXPECT_FALSE(TProcessor::HasPendingCommand(u"a"));
   EXPECT_TRUE(TProcessor::HasPendingCommand(u"b"));
   TProcessor::EndUpdate();
-  EXPECT_EQ(FLog, TLog{u"b"});
+  EXPECT_EQ(FLog, TCommandLog{u"b"});
 }
 
 TEST_F(CommandLine, PendingCommandsByTheirHandlersFlags) {
@@ -182,12 +182,12 @@ TEST_F(CommandLine, AFailingHandlerRunsOnce) {
   EXPECT_TRUE(TProcessor::HasPendingCommand(u"ok"));
   EXPECT_FALSE(TProcessor::HasPendingCommand(u"boom"));
   TProcessor::Execute(u"");
-  EXPECT_EQ(FLog, TLog{u"ok=<1>"});
+  EXPECT_EQ(FLog, TCommandLog{u"ok=<1>"});
 
   TProcessor::BeginUpdate();
   TProcessor::Execute(u"/boom /ok=2");
   ExpectRaises<Exception>([] { TProcessor::EndUpdate(); }, u"boom");
   TProcessor::Execute(u"");
-  EXPECT_EQ(FLog, (TLog{u"ok=<1>", u"ok=<2>"}));
+  EXPECT_EQ(FLog, (TCommandLog{u"ok=<1>", u"ok=<2>"}));
   EXPECT_EQ(failures, 2);
 }

@@ -75,6 +75,10 @@ class TaskDispatcher : public testing::Test {
   void TearDown() override {
     SetSystemTimesReader(nullptr);
     SetProcessorCount(0);
+    // A postponed completion leaves its wake-up message queued; the next test starts on an empty
+    // queue.
+    TMsg msg;
+    while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
   }
 
   // One monitor tick that measures ALoad percent.

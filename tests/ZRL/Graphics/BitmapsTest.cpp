@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "Support/Pixels.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 
 namespace {
-
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 
 // A picture whose pixels are told apart by their blue byte, given as letters 'A', 'B', ...
 TOwned<TZRLBitmap> Lettered(int32_t AWidth, int32_t AHeight) {

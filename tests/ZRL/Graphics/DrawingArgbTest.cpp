@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "Support/Pixels.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "Support/Bitmap32.h"
 
 namespace {
 
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 constexpr TRGBQuad Grey{10, 10, 10, 255};
 
 using TLayer = TTestBitmap32;

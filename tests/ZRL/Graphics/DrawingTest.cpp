@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Support/Pixels.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 
 namespace {
-
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 
 // A 32-bit bitmap to draw on, read back as quads or as a mask of pixels that differ from black.
 class TTarget {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Support/ExpectRaises.h"
+#include "Support/Pixels.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Gdiplus.h"
@@ -13,12 +14,10 @@
 
 namespace {
 
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
-
 // A 32-bit bitmap and its DC.
-class TLayer {
+class TBitmapWithDC {
  public:
-  TLayer(int32_t AWidth, int32_t AHeight) : FBitmap(MakeOwned<TZRLBitmap>(AWidth, AHeight, pf32bit)) {}
+  TBitmapWithDC(int32_t AWidth, int32_t AHeight) : FBitmap(MakeOwned<TZRLBitmap>(AWidth, AHeight, pf32bit)) {}
   HDC DC() { return FBitmap->Canvas()->Handle(); }
   TRGBColors Colors() {
     TRGBColors colors;
@@ -80,7 +79,7 @@ TEST(Gdiplus, StatusCheckRaisesWithTheCode) {
                                 u"Invalid operation in GDI+ (Code: 2)");
   ExpectRaises<EGdipException>([] { MakeOwned<TZRLGdiplusCanvas>(static_cast<HDC>(nullptr)); },
                                u"Invalid operation in GDI+ (Code: 2)");
-  TLayer layer(2, 2);
+  TBitmapWithDC layer(2, 2);
   TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(layer.DC());
   canvas->SetInterpolationMode(imNearestNeighbor);
   EXPECT_EQ(imNearestNeighbor, canvas->InterpolationMode());
@@ -146,7 +145,7 @@ TEST(Gdiplus, PenAndBrushKeepTheirHandlesInStep) {
 }
 
 TEST(GdiplusCanvas, FillRectangleWithColourZeroClearsOnlyWhenCopying) {
-  TLayer layer(4, 1);
+  TBitmapWithDC layer(4, 1);
   layer.Set(TRGBColors(4, Px(10, 20, 30, 255)));
   TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(layer.DC());
   canvas->FillRectangle(TAlphaColor{0}, TRect(0, 0, 2, 1), cmSourceOver);
@@ -158,7 +157,7 @@ TEST(GdiplusCanvas, FillRectangleWithColourZeroClearsOnlyWhenCopying) {
 }
 
 TEST(GdiplusCanvas, DrawRectangleOutlinesThePixelsInsideR) {
-  TLayer layer(12, 12);
+  TBitmapWithDC layer(12, 12);
   TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(layer.DC());
   canvas->DrawRectangle(TAlphaColor{0xFFFF0000}, TRect(0, 0, 10, 10));
   const TRGBQuad red = Px(0, 0, 255, 255);
@@ -190,7 +189,7 @@ TEST(GdiplusCanvas, GradientEndsLieOnTheGrownRectangle) {
       {gmBackwardDiagonal, {9, 0}, {0, 9}, (1 - 10.0 / 12 + 1.0 / 12) / 2, (1 - 1.0 / 12 + 10.0 / 12) / 2},
   };
   for (const TCase& c : cases) {
-    TLayer layer(10, 10);
+    TBitmapWithDC layer(10, 10);
     TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(layer.DC());
     canvas->FillRectangleByGradient(from, to, TRect(0, 0, 10, 10), c.Mode);
     const TRGBQuad first = layer.At(c.First.X, c.First.Y), last = layer.At(c.Last.X, c.Last.Y);
@@ -204,7 +203,7 @@ TEST(GdiplusPaintCanvas, NestedPaintsRestoreInOrder) {
   TOwned<TZRLGdiplusPaintCanvas> canvas = MakeOwned<TZRLGdiplusPaintCanvas>();
   canvas->EndPaint();
   EXPECT_EQ(nullptr, canvas->Handle());
-  TLayer outer(2, 1), inner(2, 1);
+  TBitmapWithDC outer(2, 1), inner(2, 1);
   canvas->BeginPaint(outer.DC());
   TGpGraphics* outerGraphics = canvas->Handle();
   canvas->BeginPaint(inner.DC());
@@ -244,7 +243,7 @@ TEST(GdiplusCanvas, TextOutPlacesTheTextInsideRForEachAlignment) {
   TRect topLeft;
   for (int32_t v = 0; v < 3; ++v)
     for (int32_t h = 0; h < 3; ++h) {
-      TLayer layer(80, 42);
+      TBitmapWithDC layer(80, 42);
       TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(layer.DC());
       canvas->TextOut(u"Hq", R, font.get(), horizontal[h], vertical[v], false, TAlphaColorHelper::Default,
                       trhAntiAlias);
@@ -267,7 +266,7 @@ TEST(GdiplusCanvas, TextOutPlacesTheTextInsideRForEachAlignment) {
 TEST(GdiplusCanvas, TextOutColourAndRenderingHint) {
   const TOwned<TFont> font = RedFont();
   // The single-bit hints draw whole pixels of the colour, the others blend the glyphs' edges.
-  TLayer aliased(60, 20);
+  TBitmapWithDC aliased(60, 20);
   TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(aliased.DC());
   canvas->TextOut(u"Hq", TRect(0, 0, 60, 20), font.get(), taLeftJustify, taAlignTop, false, TAlphaColorHelper::Default,
                   trhSingleBitPerPixel);
@@ -280,7 +279,7 @@ TEST(GdiplusCanvas, TextOutColourAndRenderingHint) {
     }
   EXPECT_GT(inked, 10);
 
-  TLayer smooth(60, 20);
+  TBitmapWithDC smooth(60, 20);
   canvas = MakeOwned<TZRLGdiplusCanvas>(smooth.DC());
   canvas->TextOut(u"Hq", TRect(0, 0, 60, 20), font.get(), taLeftJustify, taAlignTop, false, TAlphaColor{0xFF00FF00},
                   trhClearTypeGridFit);
@@ -292,7 +291,7 @@ TEST(GdiplusCanvas, TextOutColourAndRenderingHint) {
   EXPECT_GT(partial, 0);
 
   // Nothing for an empty rectangle or text.
-  TLayer none(20, 20);
+  TBitmapWithDC none(20, 20);
   canvas = MakeOwned<TZRLGdiplusCanvas>(none.DC());
   canvas->TextOut(u"Hq", TRect(0, 0, 0, 20), font.get(), taLeftJustify, taAlignTop, false, TAlphaColorHelper::Default,
                   trhAntiAlias);
@@ -307,7 +306,7 @@ TEST(GdiplusCanvas, TextOutWrapsOnlyWhenAskedAndStaysInR) {
   zrTextSize(font.get(), u"Hq", 1, 2, extent);
   const TRect R(2, 2, 40, 70);
   auto inkOf = [&](bool AWordWrap) {
-    TLayer layer(60, 80);
+    TBitmapWithDC layer(60, 80);
     TOwned<TZRLGdiplusCanvas> canvas = MakeOwned<TZRLGdiplusCanvas>(layer.DC());
     canvas->TextOut(u"Hq Hq Hq Hq", R, font.get(), taLeftJustify, taAlignTop, AWordWrap, TAlphaColorHelper::Default,
                     trhAntiAlias);

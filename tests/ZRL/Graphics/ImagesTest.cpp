@@ -5,12 +5,11 @@
 
 #include "Platform/Graphics/ImageFixtures.h"
 #include "Support/ExpectRaises.h"
+#include "Support/Pixels.h"
 #include "Support/TempFolder.h"
 #include "ZRL/Graphics/ZRL.Graphics.Images.h"
 
 namespace {
-
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 
 std::vector<TRGBQuad> QuadsOf(const TDecodedImage& AImage) {
   const auto* first = reinterpret_cast<const TRGBQuad*>(AImage.Bits());

@@ -74,7 +74,7 @@ TEST(BlendTableStep, SemiTransparentPairsWorkedByHand) {
 }
 
 // Any bytes, not only premultiplied ones, with each alpha class well represented.
-std::vector<TRGBQuad> RandomPixels(uint32_t ASeed, int ACount) {
+std::vector<TRGBQuad> SeededPixels(uint32_t ASeed, int ACount) {
   std::mt19937 random(ASeed);
   std::vector<TRGBQuad> pixels(ACount);
   for (TRGBQuad& q : pixels) {
@@ -88,7 +88,7 @@ std::vector<TRGBQuad> RandomPixels(uint32_t ASeed, int ACount) {
 TEST(BlendTableStep, RunsGiveWhatSinglePixelsGive) {
   // Runs go through the four-pixel path and the block split; one pixel at a time does not.
   const int count = 600;
-  const std::vector<TRGBQuad> foreground = RandomPixels(1, count), background = RandomPixels(2, count);
+  const std::vector<TRGBQuad> foreground = SeededPixels(1, count), background = SeededPixels(2, count);
   for (TZRLBlendMode mode : kTableModes) {
     for (uint8_t alpha : {0, 77, 255}) {
       std::vector<TRGBQuad> run = background, single = background;
@@ -105,7 +105,7 @@ TEST(BlendTableStep, RunsGiveWhatSinglePixelsGive) {
 // background combines to the function's value itself, so every channel pair (f, b) is checked
 // once. Then runs of every length up to past a block, at odd offsets, for the padded tail.
 TEST(BlendArithmeticStep, GivesTheTablesPixelsBitForBit) {
-  std::vector<TRGBQuad> foreground, background = RandomPixels(5, 65536);
+  std::vector<TRGBQuad> foreground, background = SeededPixels(5, 65536);
   for (int a = 0; a <= 255; ++a)
     for (int c = 0; c <= 255; ++c) foreground.push_back(Quad(c, (c + 85) & 255, (c + 170) & 255, a));
   for (int f = 0; f <= 255; ++f)

@@ -7,18 +7,15 @@
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/WorkPool.h"
 #include "Support/ExpectRaises.h"
+#include "Support/Pixels.h"
+#include "ZRL/Graphics/SkinImagePixels.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.Software.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 
 namespace {
 
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 TRGBQuad Grey(uint8_t AValue) { return Px(AValue, AValue, AValue, 255); }
-
-std::vector<TRGBQuad> PixelsOf(const TZRLBitmapLayer& ALayer) {
-  return {ALayer.Colors(), ALayer.Colors() + ALayer.ColorCount()};
-}
 
 void Fill(TZRLBitmapLayer& ALayer, const std::vector<TRGBQuad>& APixels) {
   std::copy(APixels.begin(), APixels.end(), ALayer.Colors());

@@ -5,20 +5,15 @@
 #include <vector>
 
 #include "Support/ExpectRaises.h"
+#include "Support/Pixels.h"
+#include "ZRL/Graphics/SkinImagePixels.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 
 namespace {
 
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 constexpr TRGBQuad kBackground = Px(40, 80, 120, 255);
-
-TOwned<TZRLSkinImage> ImageOf(const std::vector<TRGBQuad>& APixels, int32_t AWidth, int32_t AHeight) {
-  TOwned<TZRLSkinImage> image = MakeOwned<TZRLSkinImage>();
-  image->LoadFromBits(APixels.data(), AWidth, AHeight);
-  return image;
-}
 
 // Opaque pixels told apart by their blue byte: x + 10 * y + 1.
 std::vector<TRGBQuad> Numbered(int32_t AWidth, int32_t AHeight, uint8_t AAlpha = 255) {
@@ -32,10 +27,6 @@ TOwned<TZRLBitmapLayer> Target(int32_t AWidth, int32_t AHeight, TRGBQuad AFill =
   TOwned<TZRLBitmapLayer> layer = MakeOwned<TZRLBitmapLayer>(AWidth, AHeight);
   std::fill_n(layer->Colors(), layer->ColorCount(), AFill);
   return layer;
-}
-
-std::vector<TRGBQuad> PixelsOf(const TZRLBitmapLayer& ALayer) {
-  return {ALayer.Colors(), ALayer.Colors() + ALayer.ColorCount()};
 }
 
 TRGBQuad At(const TZRLBitmapLayer& ALayer, int32_t X, int32_t Y) { return ALayer.Colors()[Y * ALayer.Width() + X]; }

@@ -8,29 +8,13 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/Classes/ZLib.h"
 #include "Support/ExpectRaises.h"
+#include "Support/Pixels.h"
+#include "ZRL/Graphics/SkinImagePixels.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 
 namespace {
 
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 constexpr TRGBQuad Fuchsia(uint8_t A = 0) { return Px(255, 0, 255, A); }
-
-std::vector<TRGBQuad> PixelsOf(TZRLSkinImage& AImage) {
-  std::vector<TRGBQuad> pixels;
-  for (int32_t y = 0; y < AImage.Height(); ++y)
-    for (int32_t x = 0; x < AImage.Width(); ++x) {
-      TRGBQuad q{};
-      EXPECT_TRUE(AImage.GetPixel(x, y, q));
-      pixels.push_back(q);
-    }
-  return pixels;
-}
-
-TOwned<TZRLSkinImage> ImageOf(const std::vector<TRGBQuad>& APixels, int32_t AWidth, int32_t AHeight) {
-  TOwned<TZRLSkinImage> image = MakeOwned<TZRLSkinImage>();
-  image->LoadFromBits(APixels.data(), AWidth, AHeight);
-  return image;
-}
 
 // Counts the change notifications an image sends.
 class TChangeCounter : public TObject {

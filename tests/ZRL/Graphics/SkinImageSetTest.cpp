@@ -4,11 +4,10 @@
 
 #include "Platform/Classes/Streams.h"
 #include "Support/ExpectRaises.h"
+#include "Support/Pixels.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImageSet.h"
 
 namespace {
-
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 
 // An item of ADPI holding a 2 x 2 picture whose first pixel's blue byte is AMark.
 TOwned<TZRLSkinImageSetItem> ItemOf(int32_t ADPI, uint8_t AMark) {

@@ -8,13 +8,13 @@
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Support/ExpectRaises.h"
+#include "Support/Pixels.h"
+#include "ZRL/Graphics/SkinImagePixels.h"
 #include "Support/TempFolder.h"
 #include "ZRL/Graphics/ZRL.Graphics.Images.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 
 namespace {
-
-constexpr TRGBQuad Px(uint8_t B, uint8_t G, uint8_t R, uint8_t A) { return TRGBQuad{B, G, R, A}; }
 
 using TBytesList = std::vector<uint8_t>;
 
@@ -77,16 +77,6 @@ TBytesList Saved(TZRLSkinImage& AImage) {
 void Load(TZRLSkinImage& AImage, const TBytesList& ABytes) {
   TBytesStream stream(ABytes);
   AImage.LoadFromStream(&stream);
-}
-
-std::vector<TRGBQuad> PixelsOf(TZRLSkinImage& AImage) {
-  std::vector<TRGBQuad> pixels;
-  for (int32_t i = 0; i < AImage.Width() * AImage.Height(); ++i) {
-    TRGBQuad q{};
-    EXPECT_TRUE(AImage.GetPixel(i % AImage.Width(), i / AImage.Width(), q));
-    pixels.push_back(q);
-  }
-  return pixels;
 }
 
 TEST(SkinImageStream, AnEmptyImageIsWrittenAsItsParameters) {

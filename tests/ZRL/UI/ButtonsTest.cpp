@@ -41,7 +41,7 @@ namespace {
 constexpr int32_t kFrameWidth = 20;  // the button texture's frames: 20 x 21
 constexpr int32_t kFrameHeight = 21;
 constexpr int32_t kMark = 13;        // the check and radio marks
-constexpr uint16_t kF4 = VK_F1 + 3;
+constexpr uint16_t kKeyF4 = VK_F1 + 3;
 const TColor kTextColors[] = {clBlack, clBlue, clRed, clGray};
 
 class Buttons : public SkinnedControlFixture {
@@ -295,15 +295,15 @@ TEST_F(Buttons, F4OrAltDownOpensADropDownButtonFromTheKeyboard) {
   button->OnDropDownClick = TNotifyEvent::FromCallable([this](TObject*) { Log += "drop-down "; });
   button->SetFocus();
   Pump();
-  Type(kF4);
+  Type(kKeyF4);
   EXPECT_EQ(Log, "drop-down ");
   TypeWith(VK_MENU, VK_DOWN);
   EXPECT_EQ(Log, "drop-down drop-down ");
   EXPECT_TRUE(button->Focused());
-  TypeWith(VK_SHIFT, kF4);  // not with Shift
+  TypeWith(VK_SHIFT, kKeyF4);  // not with Shift
   EXPECT_EQ(Log, "drop-down drop-down ");
   button->SetKind(sbkDropDown);  // nor on another kind
-  Type(kF4);
+  Type(kKeyF4);
   EXPECT_EQ(Log, "drop-down drop-down ");
   EXPECT_FALSE(other->Focused());
 }

@@ -44,7 +44,7 @@ using TLog = std::vector<std::string>;
 TRGBQuad FrameQuad(int32_t AIndex) {
   return TRGBQuad{static_cast<uint8_t>(10 + 20 * AIndex), 200, 50, 255};
 }
-uint32_t FrameColor(int32_t AIndex) { return 0xFF32C800u | static_cast<uint32_t>(10 + 20 * AIndex); }
+uint32_t ItemFrameColor(int32_t AIndex) { return 0xFF32C800u | static_cast<uint32_t>(10 + 20 * AIndex); }
 
 // AFrames frames of AWidth x AHeight stacked vertically, each in its FrameQuad colour, for ADPI.
 TOwned<TZRLSkinImageSetItem> FramesOf(int32_t AWidth, int32_t AHeight, int32_t AFrames, int32_t ADPI = 96) {
@@ -354,11 +354,11 @@ TEST_F(PopupMenu, DrawItemImageShowsTheCheckMarkElseTheGlyphElseTheBitmapElseThe
   const auto index = [](TMenuItem* AItem) { AItem->SetImageIndex(0); };
   const TImageCase cases[] = {
       {"checked, with a glyph and an image", [&](TMenuItem* I) { I->SetChecked(true); glyph(I); index(I); }, false,
-       FrameColor(2)},
-      {"auto-check, unchecked", [&](TMenuItem* I) { I->SetAutoCheck(true); index(I); }, false, FrameColor(6)},
-      {"radio, checked", [&](TMenuItem* I) { I->SetRadioItem(true); I->SetChecked(true); }, false, FrameColor(4)},
-      {"radio, unchecked", [&](TMenuItem* I) { I->SetRadioItem(true); }, false, FrameColor(8)},
-      {"platform item, checked", [&](TMenuItem* I) { I->SetChecked(true); index(I); }, true, FrameColor(2)},
+       ItemFrameColor(2)},
+      {"auto-check, unchecked", [&](TMenuItem* I) { I->SetAutoCheck(true); index(I); }, false, ItemFrameColor(6)},
+      {"radio, checked", [&](TMenuItem* I) { I->SetRadioItem(true); I->SetChecked(true); }, false, ItemFrameColor(4)},
+      {"radio, unchecked", [&](TMenuItem* I) { I->SetRadioItem(true); }, false, ItemFrameColor(8)},
+      {"platform item, checked", [&](TMenuItem* I) { I->SetChecked(true); index(I); }, true, ItemFrameColor(2)},
       {"glyph, bitmap and image", [&](TMenuItem* I) { glyph(I); bitmap(I); index(I); }, false, kGlyphColor},
       {"bitmap and image", [&](TMenuItem* I) { bitmap(I); index(I); }, false, kBitmapColor},
       {"platform item, bitmap", [&](TMenuItem* I) { bitmap(I); index(I); }, true, kBitmapColor},
@@ -431,11 +431,11 @@ TEST_F(PopupMenu, CheckMarksFromTheButtonsBesideATwoFrameGutterElseFromTheGutter
     uint32_t Expected;  // at the gutter's centre; 0 for nothing
   };
   const TCase cases[] = {
-      {2, true, false, false, FrameColor(5)},  {2, true, false, true, FrameColor(6)},
-      {2, false, false, false, FrameColor(0)}, {2, false, false, true, FrameColor(1)},
-      {2, true, true, false, FrameColor(5)},   {2, false, true, true, FrameColor(1)},
-      {10, true, false, true, FrameColor(3)},  {10, false, false, false, FrameColor(6)},
-      {10, true, true, false, FrameColor(4)},  {10, false, true, true, FrameColor(9)},
+      {2, true, false, false, ItemFrameColor(5)},  {2, true, false, true, ItemFrameColor(6)},
+      {2, false, false, false, ItemFrameColor(0)}, {2, false, false, true, ItemFrameColor(1)},
+      {2, true, true, false, ItemFrameColor(5)},   {2, false, true, true, ItemFrameColor(1)},
+      {10, true, false, true, ItemFrameColor(3)},  {10, false, false, false, ItemFrameColor(6)},
+      {10, true, true, false, ItemFrameColor(4)},  {10, false, true, true, ItemFrameColor(9)},
       // A frame the gutter does not have draws nothing.
       {7, false, false, true, 0},              {9, false, true, true, 0},
   };
@@ -468,8 +468,8 @@ TEST_F(PopupMenu, TheButtonsCheckMarkIsDrawnAtTheStylesDPIAndTheSharedTextureSta
   TZRLBitmapLayer layer(40, 40);
   Style()->DrawItemImage(layer.Canvas(), TRect(0, 0, 40, 40), item.get(), false);
   // 10 x 10 at 96 is 20 x 20 at 192, centred in the 40 x 40 gutter.
-  EXPECT_EQ(PixelAt(layer, 10, 10), FrameColor(5));
-  EXPECT_EQ(PixelAt(layer, 29, 29), FrameColor(5));
+  EXPECT_EQ(PixelAt(layer, 10, 10), ItemFrameColor(5));
+  EXPECT_EQ(PixelAt(layer, 29, 29), ItemFrameColor(5));
   EXPECT_EQ(PixelAt(layer, 9, 9), 0u);
   EXPECT_EQ(PixelAt(layer, 30, 30), 0u);
   EXPECT_EQ(checkBox->TargetDPI(), 96);

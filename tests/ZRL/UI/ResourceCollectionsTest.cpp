@@ -28,10 +28,10 @@ constexpr TAlphaColor kDark{0xFF2A2A2A};
 constexpr TAlphaColor kOrange{0xFFD96300};
 
 // Counts what a collection tells its listeners, and the updates it holds them in.
-class TCountingListener : public TZRLInterfacedObject,
+class TCollectionListener : public TZRLInterfacedObject,
                           public virtual IZRLResourceChangeListener,
                           public virtual IZRLUpdateLock {
-  ZRL_CLASS(TCountingListener, TZRLInterfacedObject)
+  ZRL_CLASS(TCollectionListener, TZRLInterfacedObject)
 
  public:
   void ResourceChanged(TObject* /*Sender*/, TZRLResource* /*AResource*/) override {
@@ -252,7 +252,7 @@ TEST_F(ResourceCollections, StreamsRoundTripEveryKindOfValue) {
 TEST_F(ResourceCollections, LoadingOverItemsReplacesThemInOneUpdate) {
   TOwned<TZRLCustomResourceCollection> collection = MakeOwned<TZRLCustomResourceCollection>(nullptr);
   collection->Items()->AddColor(u"Old", TColor(0x0000FF));
-  const IRef<TCountingListener> listener = MakeCounted<TCountingListener>();
+  const IRef<TCollectionListener> listener = MakeCounted<TCollectionListener>();
   collection->ListenerAdd(IRef<IZRLResourceChangeListener>(listener));
 
   LoadBytes(collection.get(), SkinBytes(kWhite, TAlphaColor{0xFF000000}));
@@ -303,7 +303,7 @@ TEST_F(ResourceCollections, AStreamThatFailsLeavesTheCollectionAsItWas) {
   TOwned<TZRLCustomResourceCollection> collection = MakeOwned<TZRLCustomResourceCollection>(nullptr);
   LoadBytes(collection.get(), SkinBytes(kDark, kWhite));
   TZRLResourceColor* background = ColorOf(collection.get(), u"Common.Colors.Background1");
-  const IRef<TCountingListener> listener = MakeCounted<TCountingListener>();
+  const IRef<TCollectionListener> listener = MakeCounted<TCollectionListener>();
   collection->ListenerAdd(IRef<IZRLResourceChangeListener>(listener));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -453,7 +453,7 @@ TEST_F(ResourceCollections, EnumerationsAndTheColorSchemaWalk) {
 
 }  // namespace
 
-ZRL_IMPLEMENT_CLASS(TCountingListener, IZRLResourceChangeListener, IZRLUpdateLock)
+ZRL_IMPLEMENT_CLASS(TCollectionListener, IZRLResourceChangeListener, IZRLUpdateLock)
 ZRL_IMPLEMENT_CLASS(TNotifiedControl, IZRLResourceChangeListener)
 ZRL_IMPLEMENT_CLASS(TBackgroundStyle)
 ZRL_IMPLEMENT_CLASS(TSchemaHolder)

@@ -21,10 +21,10 @@ constexpr int32_t kButton = 15;
 constexpr int32_t kThumb = 10;
 constexpr TRect kVertical{10, 10, 10 + kThickness, 140};
 
-struct TStep {
+struct TScrollStep {
   TScrollCode Code;
   int32_t Position;
-  friend bool operator==(const TStep&, const TStep&) = default;
+  friend bool operator==(const TScrollStep&, const TScrollStep&) = default;
 };
 
 class ScrollBars : public SkinnedControlFixture {
@@ -65,7 +65,7 @@ class ScrollBars : public SkinnedControlFixture {
   static TRect ThumbOf(const TZRLScrollBar* ABar) { return ABar->ViewInfo()->Thumbnail()->Bounds(); }
 
   bool FixedThumb = false;
-  std::vector<TStep> Steps;
+  std::vector<TScrollStep> Steps;
   std::function<void(TScrollCode, int32_t&)> OnScroll;
 };
 
@@ -146,7 +146,7 @@ TEST_F(ScrollBars, AThumbAsLongAsTheTrackStandsForMin) {
   FBackend->Release(TPointerButton::Left, OnBar(bar, 7, 30));
   Pump();
   EXPECT_EQ(bar->ScrollInfo().Position, 20);
-  for (const TStep& step : Steps) EXPECT_EQ(step.Position, 20) << "code " << step.Code;
+  for (const TScrollStep& step : Steps) EXPECT_EQ(step.Position, 20) << "code " << step.Code;
 }
 
 TEST_F(FixedThumbScrollBars, AFixedThumbPastMaxStillEndsAtTheLineDownButton) {
@@ -193,7 +193,7 @@ TEST_F(ScrollBars, HoldingALineButtonRepeatsAfter400MsThenEvery60WhileThePointer
   EXPECT_FALSE(bar->Controller()->Timer()->Enabled());
   Advance(1000);
   EXPECT_EQ(bar->ScrollInfo().Position, 5);
-  EXPECT_EQ(Steps.back(), (TStep{scEndScroll, 5}));
+  EXPECT_EQ(Steps.back(), (TScrollStep{scEndScroll, 5}));
 }
 
 TEST_F(ScrollBars, PageAreasRepeatUntilTheThumbReachesThePointer) {
@@ -225,8 +225,8 @@ TEST_F(ScrollBars, ShiftOrTheMiddleButtonJumpsTheThumbUnderThePointerAndDragsOn)
     EXPECT_EQ(bar->ViewInfo()->PressedPart(), sbpThumbnail);
     EXPECT_EQ(ThumbOf(bar).Top, kButton + 55);  // its centre under the pointer
     EXPECT_EQ(bar->ScrollInfo().Position, 55);  // 90 x 55 / 90
-    EXPECT_EQ(Steps.front(), (TStep{scTrack, 0}));
-    EXPECT_EQ(Steps.back(), (TStep{scTrack, 55}));
+    EXPECT_EQ(Steps.front(), (TScrollStep{scTrack, 0}));
+    EXPECT_EQ(Steps.back(), (TScrollStep{scTrack, 55}));
 
     FBackend->MovePointer(OnBar(bar, 7, kButton + 70));  // goes on as a drag
     Pump();
@@ -235,7 +235,7 @@ TEST_F(ScrollBars, ShiftOrTheMiddleButtonJumpsTheThumbUnderThePointerAndDragsOn)
     FBackend->Release(button, OnBar(bar, 7, kButton + 70));
     Pump();
     EXPECT_EQ(bar->ViewInfo()->PressedPart(), sbpNone);
-    EXPECT_EQ(Steps.back(), (TStep{scEndScroll, 65}));
+    EXPECT_EQ(Steps.back(), (TScrollStep{scEndScroll, 65}));
     EXPECT_EQ(GetCapture(), nullptr);
     FreeControl(bar);
     Steps.clear();
@@ -260,7 +260,7 @@ TEST_F(ScrollBars, ADragBeyond120PixelsSnapsTheThumbBackAndComingBackResumesIt) 
   Pump();
   EXPECT_EQ(ThumbOf(bar).Top, kButton + 20);
   EXPECT_EQ(bar->ScrollInfo().Position, 20);
-  EXPECT_EQ(Steps.back(), (TStep{scTrack, 20}));
+  EXPECT_EQ(Steps.back(), (TScrollStep{scTrack, 20}));
 
   FBackend->MovePointer(OnBar(bar, 7, kButton + 45));  // back near the bar: the drag resumes
   Pump();
@@ -268,7 +268,7 @@ TEST_F(ScrollBars, ADragBeyond120PixelsSnapsTheThumbBackAndComingBackResumesIt) 
   EXPECT_EQ(bar->ScrollInfo().Position, 40);
   FBackend->Release(TPointerButton::Left, OnBar(bar, 7, kButton + 45));
   Pump();
-  EXPECT_EQ(Steps.back(), (TStep{scEndScroll, 40}));
+  EXPECT_EQ(Steps.back(), (TScrollStep{scEndScroll, 40}));
   EXPECT_EQ(ThumbOf(bar).Top, kButton + 40);
 }
 
@@ -280,7 +280,7 @@ TEST_F(ScrollBars, AnOnScrollHandlerMayVetoOrRedirectAStep) {
   };
   bar->Controller()->Scroll(scLineDown);
   EXPECT_EQ(bar->ScrollInfo().Position, 30);
-  EXPECT_EQ(Steps.back(), (TStep{scLineDown, 31}));  // offered before the veto
+  EXPECT_EQ(Steps.back(), (TScrollStep{scLineDown, 31}));  // offered before the veto
   bar->Controller()->Scroll(scPageUp);
   EXPECT_EQ(bar->ScrollInfo().Position, 5);
   EXPECT_EQ(ThumbOf(bar).Top, kButton + 5);
@@ -315,7 +315,7 @@ TEST_F(ScrollBars, DisablingHidingOrCancelModeEndsAPressAndItsRepeat) {
     Advance(400);  // a lost capture ends the press at the next tick
     EXPECT_EQ(bar->ViewInfo()->PressedPart(), sbpNone);
     EXPECT_FALSE(bar->Controller()->Timer()->Enabled());
-    EXPECT_EQ(Steps.back(), (TStep{scEndScroll, 1}));
+    EXPECT_EQ(Steps.back(), (TScrollStep{scEndScroll, 1}));
     Advance(1000);
     EXPECT_EQ(bar->ScrollInfo().Position, 1);
     FBackend->Release(TPointerButton::Left, lineDown);
@@ -334,8 +334,8 @@ TEST_F(ScrollBars, ADragEndedByCancelModeLeavesThePositionOfTheThumb) {
   bar->Perform(WM_CANCELMODE);
   EXPECT_EQ(bar->ViewInfo()->PressedPart(), sbpNone);
   EXPECT_EQ(bar->ScrollInfo().Position, 30);
-  const std::vector<TStep> tail(Steps.end() - 2, Steps.end());
-  EXPECT_EQ(tail, (std::vector<TStep>{{scPosition, 30}, {scEndScroll, 30}}));
+  const std::vector<TScrollStep> tail(Steps.end() - 2, Steps.end());
+  EXPECT_EQ(tail, (std::vector<TScrollStep>{{scPosition, 30}, {scEndScroll, 30}}));
   FBackend->Release(TPointerButton::Left, OnBar(bar, 7, kButton + 35));
   Pump();
 }

@@ -87,15 +87,15 @@ namespace {
 
 // Bars 15 thick with buttons of 15 and a thumb picture of 10: in a host of 200 x 150 a vertical
 // bar runs down x 185..200, its track from y 15 to y 135 (120 pixels).
-constexpr int32_t kThickness = 15;
-constexpr int32_t kThumb = 10;
+constexpr int32_t kBarThickness = 15;
+constexpr int32_t kThumbLength = 10;
 constexpr TRect kHostBounds{10, 10, 210, 160};
 
 class ScrollContainers : public SkinnedControlFixture {
  protected:
   void SetUp() override {
     SkinnedControlFixture::SetUp();
-    AddScrollBoxTextures(kThickness, kThumb);
+    AddScrollBoxTextures(kBarThickness, kThumbLength);
     FSavedLines = TZRLMouseWheel::ScrollLines;
   }
   void TearDown() override {
@@ -220,9 +220,9 @@ TEST_F(ScrollContainers, TheViewportIsHeldWithinTheContentAtBothEnds) {
 TEST_F(ScrollContainers, AVeryLongContentKeepsAThumbAsLongAsItsPicture) {
   TTestScrollHost* host = MakeHost(TSize(100, 2'000'000'000));
   TZRLCompoundControlSubClassScrollBarViewInfo* bar = host->ViewInfo()->ScrollBarVert();
-  EXPECT_EQ(ThumbOf(bar), TRect(185, 15, 200, 15 + kThumb));
+  EXPECT_EQ(ThumbOf(bar), TRect(185, 15, 200, 15 + kThumbLength));
   host->ViewInfo()->SetViewportY(2'000'000'000);
-  EXPECT_EQ(ThumbOf(bar), TRect(185, 135 - kThumb, 200, 135));
+  EXPECT_EQ(ThumbOf(bar), TRect(185, 135 - kThumbLength, 200, 135));
 }
 
 TEST_F(ScrollContainers, TheThumbDragsTheContentAndSnapsBackBeyond120Pixels) {

@@ -24,7 +24,7 @@ ZRL_IMPLEMENT_CLASS(TZRLColorPalette)
 namespace {
 
 // The size of the hatch's cells under translucent colours.
-constexpr int32_t kHatchSize = 4;
+constexpr int32_t kPaletteHatchSize = 4;
 // How far each tint cell reaches over the one above it.
 constexpr int32_t kTintOverlap = 2;
 
@@ -163,7 +163,7 @@ void TZRLStyleColorPalette::DrawFrame(TCanvas* ACanvas, const TRect& R, bool ASe
 }
 
 void TZRLStyleColorPalette::DrawHatch(TCanvas* ACanvas, const TRect& R) {
-  zrDrawHatch(ACanvas->Handle(), R, ColorHatch1()->AsColor(), ColorHatch2()->AsColor(), kHatchSize);
+  zrDrawHatch(ACanvas->Handle(), R, ColorHatch1()->AsColor(), ColorHatch2()->AsColor(), kPaletteHatchSize);
 }
 
 // ==== TZRLColorPaletteItemViewInfo ====

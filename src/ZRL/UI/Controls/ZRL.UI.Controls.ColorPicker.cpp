@@ -45,7 +45,7 @@ constexpr int32_t kPreviewSize = 48;
 // Between an edit cell's caption and its edit.
 constexpr int32_t kCaptionIndent = 6;
 // The hatch's squares under translucent colours.
-constexpr int32_t kHatchSize = 2;
+constexpr int32_t kPickerHatchSize = 2;
 // The sliders reach this far (unscaled) above and below the gamut, so that their cursors line up.
 constexpr int32_t kSliderOverhang = 3;
 // The gamut cursor: a square of 19 with ticks 5 long and 3 wide at the middle of each edge.
@@ -379,7 +379,7 @@ void TZRLColorPickerSubClassAlphaSliderCell::DragMove(int32_t, int32_t Y) {
 }
 
 void TZRLColorPickerSubClassAlphaSliderCell::PaintContent(TCanvas* ACanvas, int32_t AWidth, int32_t AHeight) {
-  PickerSubClass()->StyleHatch()->Draw(ACanvas, TRect(0, 0, AWidth, AHeight), Scaled(kHatchSize));
+  PickerSubClass()->StyleHatch()->Draw(ACanvas, TRect(0, 0, AWidth, AHeight), Scaled(kPickerHatchSize));
   // Row by row from transparent to opaque: a gradient from an alpha of 0 would read black as None.
   const TColor color = Color()->Color();
   for (int32_t y = 0; y < AHeight; ++y) {
@@ -398,7 +398,7 @@ void TZRLColorPickerSubClassPreviewCell::DoDraw(TCanvas* ACanvas) {
   TRect inside = Bounds();
   inside = zrRectInflate(inside, -TZRLColorPickerSubClassPainter::BorderSize, -TZRLColorPickerSubClassPainter::BorderSize);
   if (inside.IsEmpty()) return;
-  PickerSubClass()->StyleHatch()->Draw(ACanvas, inside, Scaled(kHatchSize));
+  PickerSubClass()->StyleHatch()->Draw(ACanvas, inside, Scaled(kPickerHatchSize));
   zrFillRect(ACanvas->Handle(), inside, Color()->AlphaColor());
 }
 

@@ -25,8 +25,6 @@ TObject* ParentLink(TObject* AObject) {
   return nullptr;
 }
 
-bool IsGroup(const TObject* AObject) { return AObject && AObject->InheritsFrom(TZRLTreeListGroup::StaticClass()); }
-
 }  // namespace
 
 // ==== TZRLTreeListSubClassNavigationController ====
@@ -72,7 +70,7 @@ TZRLTreeListNodeList* TZRLTreeListSubClassNavigationController::VisibleNodes() c
 }
 
 bool TZRLTreeListSubClassNavigationController::IsInTree(TObject* AObject) const {
-  if (IsGroup(AObject)) return true;
+  if (zrIsTreeListGroup(AObject)) return true;
   if (!AObject || !AObject->InheritsFrom(TZRLTreeListNode::StaticClass())) return false;
   const TZRLTreeListNode* node = static_cast<TZRLTreeListNode*>(AObject);
   while (node->Parent()) node = node->Parent();
@@ -102,7 +100,7 @@ TObject* TZRLTreeListSubClassNavigationController::FindRowObject(uint16_t AKey) 
   // Group rows that may not take the focus are passed over in the key's direction.
   for (; index >= 0 && index < count; index += step) {
     TObject* data = rows->GetItem(index)->Data();
-    if (!IsGroup(data)) return data;
+    if (!zrIsTreeListGroup(data)) return data;
     const bool skip = !OptionsBehavior()->GroupsFocus() ||
                       (AKey == VK_HOME && static_cast<TZRLTreeListGroup*>(data)->Expanded());
     if (!skip) return data;
@@ -227,7 +225,7 @@ void TZRLTreeListSubClassNavigationController::KeyUp(uint16_t& AKey, TShiftState
 }
 
 TObject* TZRLTreeListSubClassNavigationController::ClickFocusTarget(TObject* AObject) const {
-  if (!IsGroup(AObject) || OptionsBehavior()->GroupsFocusOnClick()) return AObject;
+  if (!zrIsTreeListGroup(AObject) || OptionsBehavior()->GroupsFocusOnClick()) return AObject;
   auto* group = static_cast<TZRLTreeListGroup*>(AObject);
   if (group->Expanded() && group->Links()->Count() > 0) return group->Links()->First();
   return AObject;
@@ -415,7 +413,7 @@ void TZRLTreeListSubClassNavigationController::ScrollByLines(int32_t ALines, TZR
 
 void TZRLTreeListSubClassNavigationController::SelectObject(TObject* AObject, TZRLSelectionMode AMode,
                                                             bool AIsMedium) {
-  if (!AObject || (AIsMedium && IsGroup(AObject))) return;
+  if (!AObject || (AIsMedium && zrIsTreeListGroup(AObject))) return;
   IRef<IZRLSelectableObject> selectable = Supports<IZRLSelectableObject>(AObject);
   if (!selectable) return;
   switch (AMode) {
@@ -490,7 +488,7 @@ void TZRLTreeListSubClassNavigationController::SelectRange(int32_t AFirstIndex, 
   objects.reserve(static_cast<size_t>(high - low + 1));
   for (int32_t i = low; i <= high; ++i) {
     TObject* data = rows->GetItem(i)->Data();
-    if (i != low && i != high && IsGroup(data)) continue;
+    if (i != low && i != high && zrIsTreeListGroup(data)) continue;
     objects.push_back(data);
   }
   TZRLTreeListSubClass* treeList = TreeList();

@@ -24,14 +24,13 @@ ZRL_IMPLEMENT_CLASS(TZRLTreeListSubClassColumnDragResizeObject)
 namespace {
 
 bool IsNode(const TObject* AObject) { return AObject && AObject->InheritsFrom(TZRLTreeListNode::StaticClass()); }
-bool IsGroup(const TObject* AObject) { return AObject && AObject->InheritsFrom(TZRLTreeListGroup::StaticClass()); }
 
 // The cursor the program draws for a column dragged off the bar (it is hidden on release).
 constexpr TControlCursor kRemoveCursor = -25;
 
 // The group of a node's top-level node; the group itself for a group.
 TZRLTreeListGroup* GroupOf(TObject* AObject) {
-  if (IsGroup(AObject)) return static_cast<TZRLTreeListGroup*>(AObject);
+  if (zrIsTreeListGroup(AObject)) return static_cast<TZRLTreeListGroup*>(AObject);
   if (!IsNode(AObject)) return nullptr;
   TZRLTreeListNode* top = static_cast<TZRLTreeListNode*>(AObject)->TopLevel();
   return top ? top->Group() : nullptr;
@@ -232,7 +231,7 @@ bool TZRLTreeListSubClassGroupDragSortingDropTarget::CalculateDropTarget(TObject
     AMode = dtimAfter;
   }
   // Places that would change nothing.
-  if (IsGroup(AObject)) {
+  if (zrIsTreeListGroup(AObject)) {
     auto* target = static_cast<TZRLTreeListGroup*>(AObject);
     if (AMode == dtimBefore && (IsDragged(target) || IsDragged(target->PrevSibling()))) return false;
     if (AMode == dtimAfter && (IsDragged(target) || IsDragged(target->NextSibling()))) return false;

@@ -611,6 +611,11 @@ class TZRLTreeListGroup : public TZRLUnknownPersistent,
   int32_t FSortData = 0;
 };
 
+// Whether a hit object is a group's row: hit tests answer nodes, groups and columns alike.
+inline bool zrIsTreeListGroup(const TObject* AObject) {
+  return AObject && AObject->InheritsFrom(TZRLTreeListGroup::StaticClass());
+}
+
 // Orders groups by their sort data, ascending.
 class TZRLTreeListGroupSortDataComparer : public TComparer<TZRLTreeListGroup*> {
   ZRL_CLASS(TZRLTreeListGroupSortDataComparer, TComparer<TZRLTreeListGroup*>)

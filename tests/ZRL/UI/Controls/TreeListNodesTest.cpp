@@ -39,7 +39,7 @@ class THotCell : public TZRLUnknownObject, public virtual IZRLHotTrackObject {
   void Leave() override {}
 };
 
-constexpr uint64_t kStructure = 8;
+constexpr uint64_t kStructureChange = 8;
 constexpr uint64_t kFullStructure = 200;  // structure, sorting and grouping
 
 class TreeListNodes : public ::testing::Test {
@@ -171,7 +171,7 @@ TEST_F(TreeListNodes, ExpandingChangesTheRowsOnlyInsideTheShownTree) {
   child->SetExpanded(false);
   EXPECT_TRUE(FTree->Changes.empty());
   parent->SetExpanded(true);
-  EXPECT_EQ(FTree->Changes, std::vector<uint64_t>{kStructure});
+  EXPECT_EQ(FTree->Changes, std::vector<uint64_t>{kStructureChange});
 
   TOwned<TZRLTreeListNode> outside = FTree->CreateNode();
   FTree->ClearRecords();
