@@ -705,9 +705,6 @@ void TfrmThemeEditorMain::BeforeDestruction() {
     errors.Run([this] { FProject.Free(); });
   }
   if (FLink) FLink->Cut();
-  // The data module's collection holds its users counted: they let it go before they are freed.
-  errors.Run([this] { FToolbar->SetResourceCollection(nullptr); });
-  errors.Run([this] { FDesignDesktop->SetResourceCollection(nullptr); });
   errors.Finish([this] { TZRLLocalizableForm::BeforeDestruction(); });
 }
 

@@ -38,6 +38,18 @@ UnicodeString LongHint(const UnicodeString& AHint) {
   return bar == UnicodeString::npos ? AHint : AHint.substr(bar + 1);
 }
 
+// A step of the application's loop, counted while it runs.
+class TLoopStep {
+ public:
+  explicit TLoopStep(int32_t& ASteps) noexcept : FSteps(ASteps) { ++FSteps; }
+  ~TLoopStep() { --FSteps; }
+  TLoopStep(const TLoopStep&) = delete;
+  TLoopStep& operator=(const TLoopStep&) = delete;
+
+ private:
+  int32_t& FSteps;
+};
+
 }  // namespace
 
 TApplication* Application() noexcept { return GApplication; }
@@ -112,6 +124,13 @@ void TApplication::BeforeDestruction() {
     FScreen = nullptr;
     if (GApplication == this) GApplication = nullptr;
   });
+}
+
+UnicodeString TApplication::BusyReason() const {
+  for (int32_t i = 0; i < ComponentCount(); ++i)
+    if (const auto* form = Cast<TCustomForm>(Components(i)))
+      if (const TControl* busy = form->Dispatching()) return TControl::DispatchingReason(this, busy);
+  return FLoopSteps > 0 ? u"its message loop runs" : UnicodeString();
 }
 
 void TApplication::InstallFormWindowsHook() {
@@ -232,6 +251,7 @@ bool TApplication::ProcessMessage(TMsg& AMsg) {
 }
 
 void TApplication::HandleNestedMessage(const TMsg& AMsg) {
+  const TLoopStep step(FLoopSteps);
   try {
     HintMouseMessage(AMsg);
     if (IsKeyMsg(AMsg)) return;
@@ -253,6 +273,7 @@ bool TApplication::ProcessMessage() {
 }
 
 bool TApplication::ProcessNestedMessage(int32_t& AExitCode) {
+  const TLoopStep step(FLoopSteps);
   TMsg msg;
   if (ProcessMessage(msg)) {
     if (msg.message != WM_QUIT) return true;
@@ -282,12 +303,14 @@ bool TApplication::IsKeyMsg(const TMsg& AMsg) {
 }
 
 void TApplication::ProcessMessages() {
+  const TLoopStep step(FLoopSteps);
   while (ProcessMessage()) {
     if (FTerminated) break;
   }
 }
 
 void TApplication::HandleMessage() {
+  const TLoopStep step(FLoopSteps);
   if (ProcessMessage()) return;
   if (!Idle()) return;
   try {

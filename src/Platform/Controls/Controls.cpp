@@ -621,11 +621,12 @@ const TControl* TControl::Dispatching() const {
   return nullptr;
 }
 
-UnicodeString TControl::BusyReason() const {
-  const TControl* busy = Dispatching();
-  if (!busy) return {};
-  const UnicodeString message = u"message 0x" + IntToHex(busy->FDispatchedMessage, 4);
-  return busy == this ? u"it handles " + message : u"its " + busy->ClassName() + u" handles " + message;
+UnicodeString TControl::BusyReason() const { return DispatchingReason(this, Dispatching()); }
+
+UnicodeString TControl::DispatchingReason(const TObject* AAsker, const TControl* ABusy) {
+  if (!ABusy) return {};
+  const UnicodeString message = u"message 0x" + IntToHex(ABusy->FDispatchedMessage, 4);
+  return ABusy == AAsker ? u"it handles " + message : u"its " + ABusy->ClassName() + u" handles " + message;
 }
 
 void TControl::WndProc(TMessage& AMessage) {

@@ -418,9 +418,13 @@ class TControl : public TComponent {
 
  private:
   friend class TWinControl;
+  friend class TApplication;
 
   // The control, or the first of its children and owned controls, that is handling a message.
   const TControl* Dispatching() const;
+  // How AAsker names ABusy (what Dispatching found) in its BusyReason: "it handles message 0x0202"
+  // when it is ABusy itself, "its TButton handles message 0x0202" else.
+  static UnicodeString DispatchingReason(const TObject* AAsker, const TControl* ABusy);
   void DoMouseDown(TMessage& AMessage, TMouseButton AButton, TShiftState AShift);
   void DoMouseUp(TMessage& AMessage, TMouseButton AButton);
   void ApplyBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight, bool AFromWindow);

@@ -391,6 +391,10 @@ class TApplication : public TComponent {
   ~TApplication() override;
   // Frees the forms while the application is whole.
   void BeforeDestruction() override;
+  // Busy while a form it owns (or a control of one) handles a message, or while its loop takes a
+  // step: freed then, it would be gone under the code that goes on after the handler (its loop,
+  // the dispatch of the form it was to free).
+  UnicodeString BusyReason() const override;
 
   // ---- Forms ----
   TCustomForm* MainForm() const noexcept { return FMainForm; }
@@ -533,6 +537,7 @@ class TApplication : public TComponent {
   int32_t FHintShortPause = 50;
   int32_t FHintHidePause = 2500;
   int32_t FExitCode = 0;
+  int32_t FLoopSteps = 0;  // steps of its loop under way (nested loops make more)
   bool FMainFormOnTaskBar = false;
   bool FTerminated = false;
   bool FShowHint = true;

@@ -511,8 +511,11 @@ HRESULT RunDrag(const std::shared_ptr<TDragSession>& ASession, IDataObject* ADat
       RunOnMain(session, [&] { SetCursor(ShapeCursor(EffectCursor(effect))); });
   };
   over(now);
-  HRESULT result = S_OK;
-  for (;;) {
+  // The input was taken with the state of that moment: a release that came before, while the drag
+  // was being set up (on a worker, the main thread's loop went on meanwhile), is judged now rather
+  // than at the next input, which might never come.
+  HRESULT result = ASource->QueryContinueDrag(false, now.KeyState);
+  while (result == S_OK) {
     const TDragInput input = NextInput(session);
     if (input.Cancel) {
       result = DRAGDROP_S_CANCEL;

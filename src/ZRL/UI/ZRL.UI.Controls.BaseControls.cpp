@@ -222,9 +222,16 @@ bool TZRLControlsHelper::ProcessMessage(TWinControl* ACaller, TMessage& AMessage
 
 // ==== TZRLControlResources ====
 
+TZRLControlResources::~TZRLControlResources() {
+  // A collection that still lists the link (the control went without letting it go) reaches
+  // nothing through it.
+  if (FLink) FLink->Cut();
+}
+
 bool TZRLControlResources::Assign(TComponent* AControl, IZRLResourceChangeListener* AListener,
                                   TZRLCustomResourceCollection* AValue) {
-  return zrSetResourceCollection(FCollection, AControl, IRef<IZRLResourceChangeListener>(AListener), AValue);
+  if (!FLink && AValue) FLink = MakeCounted<TZRLResourceListenerLink>(AListener, nullptr, nullptr);
+  return zrSetResourceCollection(FCollection, AControl, IRef<IZRLResourceChangeListener>(FLink), AValue);
 }
 
 namespace {

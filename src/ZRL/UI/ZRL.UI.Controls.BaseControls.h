@@ -209,9 +209,16 @@ class TZRLControlsHelper {
 };
 
 // What both bases keep of their resource collection: the collection (free-notified and listened
-// to) and the guard that makes one change of it one ResourceChanged of the control.
+// to) and the guard that makes one change of it one ResourceChanged of the control. The collection
+// lists a counted link in the control's place, which is cut as the control goes: either side may
+// be freed first.
 class TZRLControlResources {
  public:
+  TZRLControlResources() = default;
+  TZRLControlResources(const TZRLControlResources&) = delete;
+  TZRLControlResources& operator=(const TZRLControlResources&) = delete;
+  ~TZRLControlResources();
+
   TZRLCustomResourceCollection* Collection() const noexcept { return FCollection; }
   // Leaves the old collection and joins AValue; false when AValue is the collection already.
   bool Assign(TComponent* AControl, IZRLResourceChangeListener* AListener, TZRLCustomResourceCollection* AValue);
@@ -231,6 +238,7 @@ class TZRLControlResources {
 
  private:
   TZRLCustomResourceCollection* FCollection = nullptr;
+  IRef<TZRLResourceListenerLink> FLink;  // made with the first collection
   bool FRefreshing = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,46 @@ TEST_F(Dispatch, AFormFreedFromItsChildsHandlerWaitsForTheChild) {
   FBackend->Click({420, 120});
   Pump();
   EXPECT_FALSE(alive);
+}
+
+// The application frees the forms it owns as it goes: freed from a handler, it would free its busy
+// form under the form's dispatch, and itself under its loop. It is busy as they are.
+TEST_F(Dispatch, AnApplicationFreedFromAHandlerOfItsFormOrLoopIsRefused) {
+  auto* button = Child<TCustomControl>(FForm, FForm, {10, 10, 60, 40});
+  TComponentLink<TForm> alive(FForm);
+  TApplication* application = FApplication.get();
+  const auto freeIt = [application] { Free(application); };
+  struct TCase {
+    const char* Handler;
+    std::function<void()> Run;
+    const char* Refusal;
+  };
+  const TCase cases[] = {
+      {"a click on a control of its form",
+       [&] {
+         button->OnClick = TNotifyEvent::FromCallable([&](TObject*) { freeIt(); });
+         FBackend->Click({120, 120});
+         Pump();
+       },
+       "Cannot free a TApplication while its TCustomControl handles message 0x0202: free it with FreeLater"},
+      {"its idle step",
+       [&] {
+         auto* events = MakeOwned<TApplicationEvents>(FForm).release();
+         events->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) { freeIt(); });
+         IdleStep();
+         Free(events);
+       },
+       "Cannot free a TApplication while its message loop runs: free it with FreeLater"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Handler);
+    FErrors.clear();
+    c.Run();
+    ASSERT_FALSE(FErrors.empty());
+    EXPECT_EQ(FErrors[0], c.Refusal);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(FForm->Owner(), application);
+  }
 }
 
 // ---- One catch boundary ----

@@ -334,6 +334,23 @@ TEST_F(DragDrop, EscapeCancelsAndARightButtonReleaseDrops) {
   EXPECT_EQ(FLeftTarget->Text, u"dragged");
 }
 
+// The button went up after the drag was decided on and before its loop took the input (a drag on a
+// worker starts while the main thread's loop goes on): the drag drops where it began instead of
+// waiting for the next input.
+TEST_F(DragDrop, AReleaseBeforeTheLoopTookTheInputDropsAtOnce) {
+  FBackend->Press(TPointerButton::Left, TPoint(20, 20));
+  Pump();
+  FBackend->Release(TPointerButton::Left, TPoint(20, 20));
+  Pump();
+  Script({[&] { FBackend->TypeKey(VK_ESCAPE); }});  // reaches only a drag still waiting
+  uint32_t effect = 99;
+  EXPECT_EQ(Drag(DROPEFFECT_COPY, effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_TRUE(FLog.Has("left:drop"));
+  EXPECT_FALSE(FBackend->Grabbed());
+  Pump();
+}
+
 TEST_F(DragDrop, NoTargetAcceptingTheEffectOrAnotherProgramsWindowMeansNoDrop) {
   // The right window takes only moves; another program's window covers the left one.
   FBackend->SetOtherProgramWindow(TRect(0, 0, 100, 100));

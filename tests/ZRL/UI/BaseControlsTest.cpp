@@ -709,6 +709,33 @@ TEST_F(BaseControls, AGraphicControlFollowsItsCollectionOnceAndLetsItGo) {
   EXPECT_EQ(label->Style()->ColorContent1()->GetValue(), root);
 }
 
+// A control and its collection, one freed while the other lives: the control freed first is never
+// reached by the collection's changes again; the collection freed first is let go by the control.
+template <class TProbe>
+void FreeControlAndCollection(bool AControlFirst) {
+  TOwned<TTestCollection> collection = MakeOwned<TTestCollection>(nullptr);
+  TOwned<TProbe> control = MakeOwned<TProbe>(nullptr);
+  control->SetResourceCollection(collection.get());
+  if (AControlFirst) {
+    control.Free();
+    collection->Add<TZRLResourceColor>(u"Common.Colors.Background1")->SetValue(TAlphaColor{0xFF00FF00});
+    collection->ResourceChanged(nullptr);
+    collection.Free();
+  } else {
+    collection.Free();
+    EXPECT_EQ(control->ResourceCollection(), nullptr);
+    control.Free();
+  }
+}
+
+TEST_F(BaseControls, AControlAndItsCollectionMayGoInEitherOrder) {
+  for (const bool controlFirst : {true, false}) {
+    SCOPED_TRACE(controlFirst ? "the control first" : "the collection first");
+    FreeControlAndCollection<TProbeControl>(controlFirst);
+    FreeControlAndCollection<TGraphicProbe>(controlFirst);
+  }
+}
+
 TEST_F(BaseControls, LoadingLaysTheControlOutAfterDoLoadedAndSizeLaysItOutWithoutAWindow) {
   TOwned<TCursorProbe> control = MakeOwned<TCursorProbe>(nullptr);
   control->SetBounds(0, 0, 40, 20);

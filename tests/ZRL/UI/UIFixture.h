@@ -7,10 +7,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <source_location>
+#include <string_view>
 
 #include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "Platform/Windows/Windows.h"
 #include "Support/Environment.h"
+#include "Support/PumpUntil.h"
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
 
@@ -41,22 +44,21 @@ class UIFixture : public testing::Test {
     while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
   }
 
-  // Runs the loop (which serves the session bus too) until ADone answers true; false after 60 s.
-  bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const HWND ticker = zrMessageWindow()->Handle();
-    SetTimer(ticker, kTicker, 50);  // the loop's sleep ends now and then to look at the clock
-    bool done = false;
-    while (!(done = ADone()) && std::chrono::steady_clock::now() < deadline) {
-      WaitMessage();
-      Pump();
-    }
-    KillTimer(ticker, kTicker);
-    return done;
+  // Runs the loop (which serves the session bus too) until ADone answers true; after FPatience of
+  // real time, whatever clock drives the timers, the test fails naming ADescription, and false.
+  bool PumpUntil(const std::function<bool()>& ADone, std::string_view ADescription = {},
+                 const std::source_location& ACaller = std::source_location::current()) {
+    return ::PumpUntil(
+        zrMessageWindow()->Handle(), ADone,
+        [this] {
+          WaitMessage();
+          Pump();
+        },
+        ADescription, FPatience, ACaller);
   }
 
   // No session bus unless a test starts its own: the desktop's preference is the theme name's.
   TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
   std::unique_ptr<THeadlessBackend> FBackend;
-  static constexpr uintptr_t kTicker = 0x7E57;
+  std::chrono::milliseconds FPatience = kPumpPatience;
 };

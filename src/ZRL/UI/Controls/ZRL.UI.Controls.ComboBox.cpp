@@ -37,15 +37,6 @@ TZRLCustomComboBoxDropDownForm::TZRLCustomComboBoxDropDownForm(TComponent* AOwne
 
 TZRLCustomComboBox* TZRLCustomComboBoxDropDownForm::Combo() const { return Cast<TZRLCustomComboBox>(FOwner.get()); }
 
-void TZRLCustomComboBoxDropDownForm::BeforeDestruction() {
-  TReleaseErrors errors;
-  // The collection holds its listeners counted: the list leaves it before the base frees the list.
-  errors.Run([this] {
-    if (TZRLTreeList* list = List()) list->SetResourceCollection(nullptr);
-  });
-  errors.Finish([this] { inherited::BeforeDestruction(); });
-}
-
 void TZRLCustomComboBoxDropDownForm::InitializePopup() {
   TZRLCustomPopupForm::InitializePopup();
   if (TZRLTreeList* list = List()) InitializeList(list);

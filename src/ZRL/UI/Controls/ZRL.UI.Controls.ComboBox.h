@@ -61,8 +61,6 @@ class TZRLCustomComboBoxDropDownForm : public TZRLCustomPopupForm {
  public:
   // AOwner is the combo box; held weakly, as the combo's events may free either.
   explicit TZRLCustomComboBoxDropDownForm(TComponent* AOwner);
-  // The list leaves its resource collection, then the base frees it.
-  void BeforeDestruction() override;
 
   // The combo box while it lives.
   TZRLCustomComboBox* Combo() const;

@@ -6,8 +6,10 @@
 #include "Platform/System/Guards.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Windows.h"
+#include "ZRL/Base/ZRL.Classes.h"
 #include "ZRL/Base/ZRL.Classes.Collections.Dictionary.h"
 #include "ZRL/Base/ZRL.Classes.Collections.Map.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLUIInsightCandidate)
 ZRL_IMPLEMENT_CLASS(TZRLUIInsightSearchQueueBuilder)
@@ -15,16 +17,44 @@ ZRL_IMPLEMENT_CLASS(TZRLUIInsightSearchQueueBuilder)
 namespace {
 
 using TAdapterPointer = const TZRLUIInsightAdapter*;
+using TObjectAdapters = TZRLDictionary<TObject*, TAdapterPointer>;
+
+// Takes an object's own adapter out as the object goes: the registry is keyed by address, and an
+// object made later at that address must not inherit it.
+class TInsightObjectWatch : public TZRLInterfacedObject, public virtual IZRLObjectRemoveNotify {
+  ZRL_CLASS(TInsightObjectWatch, TZRLInterfacedObject)
+
+ public:
+  explicit TInsightObjectWatch(TObjectAdapters* APerObject) noexcept : FPerObject(APerObject) {}
+  void Removing(TObject* AObject) override {
+    if (FPerObject) FPerObject->Remove(AObject);
+  }
+  void Cut() noexcept { FPerObject = nullptr; }
+
+ private:
+  TObjectAdapters* FPerObject;
+};
+
+}  // namespace
+
+ZRL_IMPLEMENT_CLASS(TInsightObjectWatch, IZRLObjectRemoveNotify)
+
+namespace {
 
 // The two registries, made on first registration.
 struct TInsightRegistries {
-  TOwned<TZRLDictionary<TObject*, TAdapterPointer>> PerObject;
+  TOwned<TObjectAdapters> PerObject;
+  IRef<TInsightObjectWatch> ObjectWatch;
   TOwned<TZRLClassMap<TAdapterPointer>> PerClass;
 };
 
 TInsightRegistries& Registries() {
   static TInsightRegistries registries;
   return registries;
+}
+
+IRef<IZRLObjectRemoveNotify> WatchOf(const TInsightRegistries& ARegistries) {
+  return IRef<IZRLObjectRemoveNotify>(ARegistries.ObjectWatch);
 }
 
 // A published text property by name; False when there is none or it is empty.
@@ -117,8 +147,22 @@ void TZRLUIInsight::Register(TClass AClass, const TZRLUIInsightAdapter* AAdapter
 
 void TZRLUIInsight::Register(TObject* AObject, const TZRLUIInsightAdapter* AAdapter) {
   TInsightRegistries& registries = Registries();
-  if (!registries.PerObject) registries.PerObject = MakeOwned<TZRLDictionary<TObject*, TAdapterPointer>>();
-  registries.PerObject->Add(AObject, AAdapter);
+  if (!registries.PerObject) {
+    registries.PerObject = MakeOwned<TObjectAdapters>();
+    registries.ObjectWatch = MakeCounted<TInsightObjectWatch>(registries.PerObject.get());
+  }
+  if (registries.PerObject->ContainsKey(AObject)) {
+    registries.PerObject->Add(AObject, AAdapter);  // raises as the dictionary does
+    return;
+  }
+  // Watched first: an object that can tell nobody of its going is refused before it is listed.
+  TZRLObjectLinks::RegisterRemoveListener(AObject, WatchOf(registries));
+  try {
+    registries.PerObject->Add(AObject, AAdapter);
+  } catch (...) {
+    TZRLObjectLinks::UnregisterRemoveListener(registries.ObjectWatch.get(), AObject);
+    throw;
+  }
 }
 
 void TZRLUIInsight::Unregister(TClass AClass) {
@@ -126,7 +170,11 @@ void TZRLUIInsight::Unregister(TClass AClass) {
 }
 
 void TZRLUIInsight::Unregister(TObject* AObject) {
-  if (TZRLDictionary<TObject*, TAdapterPointer>* perObject = Registries().PerObject.get()) perObject->Remove(AObject);
+  TInsightRegistries& registries = Registries();
+  // Only a listed object is watched; one that went has left the list already.
+  if (!registries.PerObject || !registries.PerObject->ContainsKey(AObject)) return;
+  registries.PerObject->Remove(AObject);
+  TZRLObjectLinks::UnregisterRemoveListener(registries.ObjectWatch.get(), AObject);
 }
 
 bool TZRLUIInsight::GetAdapter(TObject* AObject, const TZRLUIInsightAdapter*& AAdapter) {
@@ -194,6 +242,11 @@ void InitializeUIInsight() {
 void FinalizeUIInsight() {
   TInsightRegistries& registries = Registries();
   TReleaseErrors errors;
+  if (registries.ObjectWatch) {
+    errors.Run([&registries] { TZRLObjectLinks::UnregisterRemoveListener(registries.ObjectWatch.get(), nullptr); });
+    registries.ObjectWatch->Cut();
+    registries.ObjectWatch.reset();
+  }
   errors.Run([&registries] { registries.PerObject.Free(); });
   errors.Run([&registries] { registries.PerClass.Free(); });
   errors.Raise();

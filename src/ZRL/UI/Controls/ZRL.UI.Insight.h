@@ -67,6 +67,9 @@ class TZRLUIInsight {
 
   // An entry already there for the same key raises, as the dictionary does.
   static void Register(TClass AClass, const TZRLUIInsightAdapter* AAdapter);
+  // The object's own adapter leaves the registry as the object goes. The object must be able to
+  // have links (a component, or a class that releases its links): any other raises "Object must
+  // implement the IZRLObjectLinksSupport interface" and nothing is registered.
   static void Register(TObject* AObject, const TZRLUIInsightAdapter* AAdapter);
   static void Unregister(TClass AClass);
   static void Unregister(TObject* AObject);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "EditorsFixture.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
+#include "Support/ExpectRaises.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.DropDown.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
@@ -129,6 +132,25 @@ TEST_F(Insight, AnObjectsOwnAdapterWinsOverItsClassesAndTheMostDerivedClassWins)
   auto* group = Make<TZRLGroupBox>(TRect(10, 40, 200, 140));
   EXPECT_EQ(AdapterOf(drop), zrUIInsightAdapter<TZRLUIInsightAdapterDropDown>());
   EXPECT_EQ(AdapterOf(group), zrUIInsightAdapter<TZRLUIInsightAdapterGroupBox>());
+}
+
+// An object's own adapter goes with the object: the next object made at its address has its class's.
+// An object that could not tell of its going is refused.
+TEST_F(Insight, AnObjectsOwnAdapterGoesWithItAndIsNotInheritedAtItsAddress) {
+  alignas(TPlainWindow) static std::byte storage[sizeof(TPlainWindow)];
+  const TZRLUIInsightAdapter* named = zrUIInsightAdapter<TNamedAdapter>();
+  auto* first = new (storage) TPlainWindow(nullptr);
+  TZRLUIInsight::Register(first, named);
+  EXPECT_EQ(AdapterOf(first), named);
+  first->~TPlainWindow();
+  auto* second = new (storage) TPlainWindow(nullptr);
+  EXPECT_EQ(AdapterOf(second), zrUIInsightAdapter<TZRLUIInsightAdapterWinControl>());
+  second->~TPlainWindow();
+
+  const TOwned<TZRLUIInsightCandidate> plain = MakeOwned<TZRLUIInsightCandidate>(std::vector<TObject*>(), u"", u"");
+  ExpectRaises<Exception>([&] { TZRLUIInsight::Register(plain.get(), named); },
+                          u"Object must implement the IZRLObjectLinksSupport interface");
+  EXPECT_EQ(AdapterOf(plain.get()), nullptr);
 }
 
 TEST_F(Insight, AFormBecomesItsTextsEachWithTheCaptionsThatLeadToIt) {

@@ -144,6 +144,7 @@ class PopupMenuOnX11 : public ProgramOnDisplayFixture {
   std::vector<TStep> FSteps;
   size_t FNext = 0;
   TClock::time_point FDeadline;
+  static constexpr uintptr_t kTicker = 0x7E57;
 };
 
 TEST_F(PopupMenuOnX11, APressOnTheDesktopClosesTheMenuAndLeavesNoGrab) {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
@@ -19,6 +21,7 @@
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
 #include "Support/Environment.h"
+#include "Support/PumpUntil.h"
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/UI/ZRL.UILibrary.h"
 // Last: Xlib's macros must not reach the headers above.
@@ -51,26 +54,24 @@ class UIOnDisplayFixture : public testing::Test {
     StartLibrary(nullptr);
   }
 
-  // Runs the program's loop until ADone answers true; false after 60 s.
-  bool PumpUntil(const std::function<bool()>& ADone) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const HWND ticker = zrMessageWindow()->Handle();
-    SetTimer(ticker, kTicker, 50);  // the loop's sleep ends now and then to look at the clock
+  // Runs the program's loop until ADone answers true; after 60 s the test fails naming ADescription,
+  // and false.
+  bool PumpUntil(const std::function<bool()>& ADone, std::string_view ADescription = {},
+                 const std::source_location& ACaller = std::source_location::current()) {
     XFlush(FUser);
-    bool done = false;
-    while (!(done = ADone()) && std::chrono::steady_clock::now() < deadline) {
-      WaitMessage();
-      TMsg msg;
-      while (PeekMessage(msg, nullptr, PM_REMOVE)) {
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-      }
-    }
-    KillTimer(ticker, kTicker);
-    return done;
+    return ::PumpUntil(
+        zrMessageWindow()->Handle(), ADone,
+        [] {
+          WaitMessage();
+          TMsg msg;
+          while (PeekMessage(msg, nullptr, PM_REMOVE)) {
+            TranslateMessage(msg);
+            DispatchMessage(msg);
+          }
+        },
+        ADescription, kPumpPatience, ACaller);
   }
 
-  static constexpr uintptr_t kTicker = 0x7E57;
   TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
   std::unique_ptr<TX11Backend> FBackend;
   Display* FUser = nullptr;
