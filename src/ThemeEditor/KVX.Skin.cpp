@@ -282,6 +282,12 @@ void TKVXSkin::LoadFromFiles() {
   const TZRLXMLNode* skin = document->FindNode("skin");
   if (skin == nullptr)
     throw EKVXSkinContentError(u"The skin document \"skin.xml\" cannot be read: it has no \"skin\" element.");
+  // Views kept inside the document would open as none and be gone with the next save, which
+  // writes the document from the skin alone.
+  if (skin->FindNode("views") != nullptr)
+    throw EKVXSkinContentError(
+        u"The skin document \"skin.xml\" holds views of its own (a \"views\" element); views are read only from "
+        u"the project's \"views\" folder, so the project cannot be opened.");
   FDetails->Load(skin);
   if (const TZRLXMLNode* node = skin->FindNode("colors")) FColors->Load(node);
   if (const TZRLXMLNode* node = skin->FindNode("themes")) FThemes->Load(node);

@@ -112,7 +112,8 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   void LoadFromStream(TStream* AStream);
   // Reads "skin.xml" and activates the default theme anew from the files held, after something
   // rewrote them (the format upgrade): the skin then shows what a save will keep. A "skin.xml" that
-  // holds no XML or no "skin" element raises EKVXSkinContentError.
+  // holds no XML, no "skin" element or views of its own (a "views" element in "skin") raises
+  // EKVXSkinContentError.
   void LoadFromFiles();
   // The XML entries that had syntax errors when the container was read, and the pictures of the
   // themes that did not decode (damaged, or in no format read: each shows as none), in name order.

@@ -230,6 +230,29 @@ TEST(OutsideProjects, ThemesThatWouldShareAFolderAreRefused) {
   }
 }
 
+TEST(OutsideProjects, AProjectWhoseSkinDocumentHoldsItsViewsIsRefusedAndKeptAsItIs) {
+  // Views inside "skin.xml" (no "views" folder) would open as none and be gone with the next save.
+  TTempFolder folder;
+  for (const char* version : {"2700", "3200"}) {
+    SCOPED_TRACE(version);
+    const UnicodeString name = folder.File(UTF8ToString(std::string(version) + ".tvsk"));
+    WriteFile(UTF8Encode(name),
+              ArchiveOf({{u"skin.xml", std::string(R"(<skin name="Inline" version=")") + version +
+                                           R"("><views><view name="main"><com.tavu.skinengine.controls.)"
+                                           R"(SkinnedContainer name="lvNavigator"/></view></views></skin>)"},
+                         {u"logo.png", TestPng(1)},
+                         {u"skin.png", TestPng(2)}}));
+    const std::string before = FileContent(UTF8Encode(name));
+    TOwned<TKVXSkinProject> project = NewProject();
+    ExpectRaises<EKVXSkinContentError>(
+        [&] { project->Load(name); },
+        u"The skin document \"skin.xml\" holds views of its own (a \"views\" element); views are read only from the "
+        u"project's \"views\" folder, so the project cannot be opened.");
+    EXPECT_FALSE(project->Loaded());
+    EXPECT_EQ(FileContent(UTF8Encode(name)), before);
+  }
+}
+
 // ---- Entries that hold no XML, or XML with syntax errors ----
 
 TEST(OutsideProjects, AnUpgradeRefusesAnEntryThatHoldsNoXmlAndChangesNothing) {
