@@ -671,6 +671,7 @@ void TKVXHistoryBasedSkinFiler::SaveViewSchema(std::u16string_view AName, TZRLXM
   // when it raises). Only a real change becomes a step of the history: an unchanged file recorded
   // would make an undo restore what is there already.
   const UnicodeString fileName = GetFileName(AName, AViewLayout);
+  if (FUnchangedFiles.contains(fileName)) return;
   TOwned<TKVXModifyFileCommand> command = MakeOwned<TKVXModifyFileCommand>(Skin()->Files(), fileName);
   // A second copy of the file as it was, for when the history cannot take the change.
   TOwned<TKVXModifyFileCommand> before = MakeOwned<TKVXModifyFileCommand>(Skin()->Files(), fileName);

@@ -8,7 +8,9 @@
 // how a command is written.
 
 #include <cstdint>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Classes/Streams.h"
@@ -360,9 +362,15 @@ class TKVXHistoryBasedSkinFiler : public TKVXSkinFiler {
   // How many files this filer changed.
   int32_t FilesChanged() const noexcept { return FFilesChanged; }
 
+  // Files SaveViewSchema leaves as they are: those whose part of the view did not change since
+  // they were read or last written. Written anyway, a file whose form differs from the writer's
+  // (a hand-written schema, one that a layout's file only echoes) would change without an edit.
+  void SetUnchangedFiles(std::set<UnicodeString> AFileNames) { FUnchangedFiles = std::move(AFileNames); }
+
  private:
   TWQBHistoryManager* FHistory;
   int32_t FFilesChanged = 0;
+  std::set<UnicodeString> FUnchangedFiles;
 };
 
 // ---- Resources -----------------------------------------------------------------------------------

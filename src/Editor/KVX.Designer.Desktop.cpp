@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "Editor/KVX.Designer.Commands.h"
 #include "Editor/KVX.Designer.Palette.h"
@@ -412,11 +414,14 @@ void TKVXDesignDesktop::LoadScreen(TKVXWindowInfoClass AInfo, TKVXSkinFiler* AFi
   try {
     FWindowInfo = AInfo;
     FView = AInfo->LoadView(AFiler, FController.get(), FViewRealLayout);
-    FViewHash = CalculateViewHash();
+    const TOwned<TKVXSkin> written = WriteViewAside();
+    FViewFiles = ViewFilesOf(written.get());
+    FViewHash = written->CalculateHash();
   } catch (const Exception& error) {
     FView.Free();
     FWindowInfo = nullptr;
     FViewHash.clear();
+    FViewFiles.clear();
     FController->Clear();
     const UnicodeString name = AInfo->GetName();
     throw EKVXSkinContentError(
@@ -443,21 +448,40 @@ void TKVXDesignDesktop::UnloadView() {
   FullRefresh();
 }
 
-UnicodeString TKVXDesignDesktop::CalculateViewHash() {
-  TOwned<TKVXSkin> scratch = MakeOwned<TKVXSkin>();
-  TKVXSkinFiler filer(scratch.get(), FViewLayout);
+TOwned<TKVXSkin> TKVXDesignDesktop::WriteViewAside() {
+  TOwned<TKVXSkin> aside = MakeOwned<TKVXSkin>();
+  TKVXSkinFiler filer(aside.get(), FViewLayout);
   FWindowInfo->SaveView(&filer, FView.get());
-  return scratch->CalculateHash();
+  return aside;
 }
+
+TKVXDesignDesktop::TViewFiles TKVXDesignDesktop::ViewFilesOf(TKVXSkin* AWrittenAside) const {
+  const TKVXSkinFiles* stored = Skin()->Files();
+  TViewFiles files;
+  for (const UnicodeString& name : AWrittenAside->Files()->SortedNames())
+    files[name] = {AWrittenAside->Files()->EntryHash(name), stored->EntryHash(name)};
+  return files;
+}
+
+UnicodeString TKVXDesignDesktop::CalculateViewHash() { return WriteViewAside()->CalculateHash(); }
 
 void TKVXDesignDesktop::SaveView() {
   if (!FView) return;
   TWQBHistoryManager* history = History();
-  const UnicodeString hash = CalculateViewHash();
+  const TOwned<TKVXSkin> written = WriteViewAside();
+  TViewFiles files = ViewFilesOf(written.get());
+  const UnicodeString hash = written->CalculateHash();
   if (hash == FViewHash) return;
   // Every file the view writes is a command; together they are one step (inside an action the
-  // caller opened, they join that one).
+  // caller opened, they join that one). A file whose part of the view is as it was, and that holds
+  // what it held then, is left alone.
   TKVXHistoryBasedSkinFiler filer(FProject, FViewLayout);
+  std::set<UnicodeString> unchanged;
+  for (const auto& [name, file] : files)
+    if (const auto known = FViewFiles.find(name);
+        known != FViewFiles.end() && known->second.Written == file.Written && known->second.Stored == file.Stored)
+      unchanged.insert(name);
+  filer.SetUnchangedFiles(std::move(unchanged));
   history->BeginAction(MakeOwned<TKVXSaveChangesAction>().release());
   try {
     FWindowInfo->SaveView(&filer, FView.get());
@@ -470,6 +494,8 @@ void TKVXDesignDesktop::SaveView() {
   // Only a view that reached the files is saved: a write that raised leaves the hash as it was, and
   // the next save tries again.
   FViewHash = hash;
+  for (auto& [name, file] : files) file.Stored = Skin()->Files()->EntryHash(name);
+  FViewFiles = std::move(files);
   if (filer.FilesChanged() > 0) DoModified();
 }
 

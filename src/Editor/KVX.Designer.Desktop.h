@@ -7,6 +7,7 @@
 // an undo or redo of many commands refreshes the desktop once.
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 
 #include "Editor/CustomDesignDesktop.h"
@@ -159,9 +160,10 @@ class TKVXDesignDesktop : public TCustomDesignDesktop,
   // The selection and the view go; OnViewUnloaded, OnViewChanged and a full refresh (not while the
   // desktop goes).
   void UnloadView();
-  // Writes the view into the skin's files when it changed since it was loaded or last saved: each
-  // file that changes is a step of the history. Nothing without a view; "Project was not set" with
-  // a view and no project. OnModified when a file changed.
+  // Writes the view into the skin's files when it changed since it was loaded or last saved: only
+  // the files whose part of the view changed (or that changed under it, an undo), each file that
+  // changes a step of the history. Nothing without a view; "Project was not set" with a view and
+  // no project. OnModified when a file changed.
   void SaveView();
   // The MD5 of the files the view writes for ViewLayout (into an empty skin of its own).
   UnicodeString CalculateViewHash();
@@ -238,9 +240,21 @@ class TKVXDesignDesktop : public TCustomDesignDesktop,
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
  private:
+  // A file the view writes: the hash of what the view wrote into it, and of what the skin's file
+  // held, when the view was loaded or last saved (empty for no file).
+  struct TViewFile {
+    UnicodeString Written;
+    UnicodeString Stored;
+  };
+  using TViewFiles = std::map<UnicodeString, TViewFile>;
+
   // The screen's view, with its hash; a failure leaves no view and raises EKVXSkinContentError
   // naming the schema.
   void LoadScreen(TKVXWindowInfoClass AInfo, TKVXSkinFiler* AFiler);
+  // The view written for ViewLayout into an empty skin of its own.
+  TOwned<TKVXSkin> WriteViewAside();
+  // The files of a skin that holds the view written aside, with what the project's files hold now.
+  TViewFiles ViewFilesOf(TKVXSkin* AWrittenAside) const;
   // Repaints what the view tree reported as changed (the old places of moved views too) and the
   // frame round AControl; the whole control without a view.
   void InvalidateViews(TKVXBaseControl* AControl);
@@ -261,6 +275,7 @@ class TKVXDesignDesktop : public TCustomDesignDesktop,
   bool FShowScreenButtons = false;
   TOwned<TKVXBaseControl> FView;
   UnicodeString FViewHash;
+  TViewFiles FViewFiles;
   TKVXViewLayout FViewLayout = vlDefault;
   TKVXViewLayout FViewRealLayout = vlDefault;
   TKVXWindowInfoClass FWindowInfo = nullptr;

@@ -364,19 +364,31 @@ std::vector<UnicodeString> TKVXSkinFiles::SortedNames() const {
   return names;
 }
 
+namespace {
+void HashContent(TZRLHashMD5::TState& AState, TMemoryStream* AStream) {
+  const auto* data = static_cast<const uint8_t*>(AStream->Memory());
+  // The hash takes blocks of a 32-bit size.
+  for (int64_t done = 0, size = AStream->Size(); done < size;) {
+    const int64_t block = std::min<int64_t>(size - done, int64_t{1} << 30);
+    TZRLHashMD5::Update(AState, data + done, static_cast<int32_t>(block));
+    done += block;
+  }
+}
+}  // namespace
+
 UnicodeString TKVXSkinFiles::CalculateHash() const {
   TZRLHashMD5::TState state;
   TZRLHashMD5::Initialize(state);
-  for (const UnicodeString& name : SortedNames()) {
-    TMemoryStream* stream = GetItem(name);
-    const auto* data = static_cast<const uint8_t*>(stream->Memory());
-    // The hash takes blocks of a 32-bit size.
-    for (int64_t done = 0, size = stream->Size(); done < size;) {
-      const int64_t block = std::min<int64_t>(size - done, int64_t{1} << 30);
-      TZRLHashMD5::Update(state, data + done, static_cast<int32_t>(block));
-      done += block;
-    }
-  }
+  for (const UnicodeString& name : SortedNames()) HashContent(state, GetItem(name));
+  return TZRLHashMD5::Finalize(state);
+}
+
+UnicodeString TKVXSkinFiles::EntryHash(std::u16string_view AFileName) const {
+  TMemoryStream* stream = nullptr;
+  if (!TryGetValue(UnicodeString(AFileName), stream)) return {};
+  TZRLHashMD5::TState state;
+  TZRLHashMD5::Initialize(state);
+  HashContent(state, stream);
   return TZRLHashMD5::Finalize(state);
 }
 

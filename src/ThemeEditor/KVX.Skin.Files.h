@@ -91,6 +91,8 @@ class TKVXSkinFiles : public TZRLDictionary<UnicodeString, TMemoryStream*> {
   std::vector<UnicodeString> SortedNames() const;
   // The MD5 digest of every entry's content, in ordinal name order, as lower-case hexadecimal.
   UnicodeString CalculateHash() const;
+  // The MD5 digest of one entry's content, as lower-case hexadecimal; empty for a missing entry.
+  UnicodeString EntryHash(std::u16string_view AFileName) const;
 
  private:
   void OptimizePngEntry(const UnicodeString& AOptimizer, std::u16string_view AFileName, TMemoryStream* AStream,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,18 @@ bool TryDecode(TKVXSkinFiles* AFiles, const UnicodeString& AFileName, TKVXSmartI
     AImage->LoadFromStream(AFiles->Get(AFileName));
     return true;
   } catch (const EInvalidGraphic&) {
+    return false;
+  }
+}
+
+// The entry decoded into AImage. False, with AImage empty, when it holds no picture that can be shown:
+// damaged, or in no format that is read. A missing entry raises as Get does.
+bool DecodeEntry(TKVXSkinFiles* AFiles, const UnicodeString& AFileName, TKVXSmartImage* AImage) {
+  try {
+    AImage->LoadFromStream(AFiles->Get(AFileName));
+    return true;
+  } catch (const EInvalidGraphic&) {
+    AImage->Clear();
     return false;
   }
 }
@@ -232,6 +245,33 @@ void TKVXSkin::LoadFromStream(TStream* AStream) {
     if (zrIsFileExtInMask(u"*.xml;", zrExtractFileExt(name)) && FFiles->XmlSyntax(name) == xsRecovered)
       FRecoveredEntries.push_back(name);
   LoadFromFiles();
+  NoteDamagedPictures();
+}
+
+TKVXSkin::TThemePictures TKVXSkin::PicturesOf(const TKVXSkinTheme* ATheme) const {
+  const TKVXSkinTheme* defaultTheme = FThemes->Default();
+  return {ATheme->LogoFileName.empty() ? defaultTheme->LogoFileName : ATheme->LogoFileName,
+          ATheme->TextureFileName.empty() ? defaultTheme->TextureFileName : ATheme->TextureFileName,
+          ATheme->PreviewFileName};
+}
+
+void TKVXSkin::NoteDamagedPictures() {
+  // Every picture a theme names is read once now, so that a damaged one is named when the skin
+  // opens, not first when its theme shows (or is saved).
+  std::set<UnicodeString> damaged(FDamagedPictures.begin(), FDamagedPictures.end());
+  const TThemePictures active = PicturesOf(FTheme);
+  std::set<UnicodeString> read = {active.Logo, active.Texture, active.Preview};
+  for (int32_t i = 0; i < FThemes->Count(); ++i) {
+    const TThemePictures pictures = PicturesOf(FThemes->GetItem(i));
+    for (const UnicodeString* name : {&pictures.Logo, &pictures.Texture, &pictures.Preview}) {
+      if (name->empty() || !FFiles->ContainsKey(*name) || !read.insert(*name).second) continue;
+      TOwned<TKVXSmartImage> picture = MakeOwned<TKVXSmartImage>();
+      if (!DecodeEntry(FFiles.get(), *name, picture.get())) damaged.insert(*name);
+    }
+  }
+  FRecoveredEntries.insert(FRecoveredEntries.end(), damaged.begin(), damaged.end());
+  std::sort(FRecoveredEntries.begin(), FRecoveredEntries.end());
+  FRecoveredEntries.erase(std::unique(FRecoveredEntries.begin(), FRecoveredEntries.end()), FRecoveredEntries.end());
 }
 
 void TKVXSkin::LoadFromFiles() {
@@ -242,6 +282,12 @@ void TKVXSkin::LoadFromFiles() {
   const TZRLXMLNode* skin = document->FindNode("skin");
   if (skin == nullptr)
     throw EKVXSkinContentError(u"The skin document \"skin.xml\" cannot be read: it has no \"skin\" element.");
+  // Views kept inside the document would open as none and be gone with the next save, which
+  // writes the document from the skin alone.
+  if (skin->FindNode("views") != nullptr)
+    throw EKVXSkinContentError(
+        u"The skin document \"skin.xml\" holds views of its own (a \"views\" element); views are read only from "
+        u"the project's \"views\" folder, so the project cannot be opened.");
   FDetails->Load(skin);
   if (const TZRLXMLNode* node = skin->FindNode("colors")) FColors->Load(node);
   if (const TZRLXMLNode* node = skin->FindNode("themes")) FThemes->Load(node);
@@ -308,23 +354,30 @@ void TKVXSkin::SetTheme(TKVXSkinTheme* ATheme) {
   if (!ATheme->XmlFileName.empty()) ReadPalette(ATheme->XmlFileName, palette.get());
 
   // An atlas emptied in the editor is saved without a file name (an empty picture is never
-  // written), so no name at all means no atlas; a name without its entry is a broken project.
+  // written), so no name at all means no atlas; a name without its entry is a broken project. A
+  // picture whose entry is damaged shows as none (the logo as the built-in one): nothing of it is
+  // drawn.
+  const TThemePictures names = PicturesOf(ATheme);
+  std::vector<UnicodeString> damaged;
   TOwned<TKVXSmartImage> texture = MakeOwned<TKVXSmartImage>();
-  const UnicodeString& textureName =
-      ATheme->TextureFileName.empty() ? defaultTheme->TextureFileName : ATheme->TextureFileName;
-  if (!textureName.empty()) texture->LoadFromStream(FFiles->Get(textureName));
+  if (!names.Texture.empty() && !DecodeEntry(FFiles.get(), names.Texture, texture.get()))
+    damaged.push_back(names.Texture);
 
   TOwned<TKVXSmartImage> logo = MakeOwned<TKVXSmartImage>();
-  const UnicodeString& logoName = ATheme->LogoFileName.empty() ? defaultTheme->LogoFileName : ATheme->LogoFileName;
-  if (FFiles->ContainsKey(logoName))
-    logo->LoadFromStream(FFiles->Get(logoName));
-  else
+  if (!FFiles->ContainsKey(names.Logo)) {
     LoadBuiltInLogo(logo.get());
+  } else if (!DecodeEntry(FFiles.get(), names.Logo, logo.get())) {
+    damaged.push_back(names.Logo);
+    LoadBuiltInLogo(logo.get());
+  }
 
   TOwned<TKVXSmartImage> preview = MakeOwned<TKVXSmartImage>();
-  if (!TryDecode(FFiles.get(), ATheme->PreviewFileName, preview.get())) preview->Clear();
+  if (!names.Preview.empty() && FFiles->ContainsKey(names.Preview) &&
+      !DecodeEntry(FFiles.get(), names.Preview, preview.get()))
+    damaged.push_back(names.Preview);
 
   FTheme = ATheme;
+  FDamagedPictures = std::move(damaged);
   FColors->Assign(palette.get());
   // Moved, not copied: the atlas alone may hold 64 MB of pixels.
   FTexture->SetImage(texture->TakeImage());

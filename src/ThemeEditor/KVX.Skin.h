@@ -108,15 +108,18 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   // Opens the file for reading only.
   void LoadFromFile(const UnicodeString& AFileName);
   // Reads the container and "skin.xml" (missing: EKVXNotFoundException), then activates the
-  // default theme. Notes the XML entries that had syntax errors (RecoveredEntries).
+  // default theme. Notes the XML entries that had syntax errors and the themes' pictures that do
+  // not decode (RecoveredEntries).
   void LoadFromStream(TStream* AStream);
   // Reads "skin.xml" and activates the default theme anew from the files held, after something
   // rewrote them (the format upgrade): the skin then shows what a save will keep. A "skin.xml" that
-  // holds no XML or no "skin" element raises EKVXSkinContentError.
+  // holds no XML, no "skin" element or views of its own (a "views" element in "skin") raises
+  // EKVXSkinContentError.
   void LoadFromFiles();
-  // The XML entries that had syntax errors when the container was read, in name order. The reader
-  // opened them as far as it could follow them, and a save keeps what it read: the editor tells
-  // the user before that.
+  // The XML entries that had syntax errors when the container was read, and the pictures of the
+  // themes that did not decode (damaged, or in no format read: each shows as none), in name order.
+  // The reader opened them as far as it could follow them, and a save keeps what it read (a
+  // damaged picture of the theme saved is gone): the editor tells the user before that.
   const std::vector<UnicodeString>& RecoveredEntries() const noexcept { return FRecoveredEntries; }
   // Through the safe save: a save that fails leaves the file as it was.
   void SaveToFile(std::u16string_view AFileName);
@@ -143,13 +146,24 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   TKVXSkinTheme* Theme() const noexcept { return FTheme; }
   // Switches to ATheme, one of Themes (any other raises EInvalidOperation): the active theme is
   // stored first, then ATheme's palette and pictures are read. Nothing changes unless all of them
-  // could be read: a failure raises and leaves the previous theme active with its palette and
-  // pictures.
+  // could be read: a failure (a missing palette file or atlas) raises and leaves the previous theme
+  // active with its palette and pictures. A picture whose entry does not decode shows as none (the
+  // logo as the built-in one).
   void SetTheme(TKVXSkinTheme* ATheme);
   TKVXSkinThemes* Themes() const noexcept { return FThemes.get(); }
   TKVXSkinVariables* Variables() const noexcept { return FVariables.get(); }
 
  private:
+  // The entries a theme's pictures are read from: its own, or the default theme's logo and atlas.
+  struct TThemePictures {
+    UnicodeString Logo;
+    UnicodeString Texture;
+    UnicodeString Preview;
+  };
+  TThemePictures PicturesOf(const TKVXSkinTheme* ATheme) const;
+  // Adds to RecoveredEntries the pictures of the active theme that did not decode and those of
+  // every other theme that do not.
+  void NoteDamagedPictures();
   // Reads the palette file's colours into APalette, replacing those of the same name.
   void ReadPalette(std::u16string_view AFileName, TKVXSkinColorPalette* APalette) const;
   void StoreTheme(TKVXSkinTheme* ATheme);
@@ -168,6 +182,8 @@ class TKVXSkin : public TZRLUnknownPersistent, public virtual IKVXColorPalette {
   TOwned<TKVXSkinThemes> FThemes;
   TKVXSkinTheme* FTheme = nullptr;
   std::vector<UnicodeString> FRecoveredEntries;
+  // The active theme's pictures that did not decode when it was activated.
+  std::vector<UnicodeString> FDamagedPictures;
 };
 
 // The device layouts a view schema may have its own file for.

@@ -596,6 +596,12 @@ TEST_F(DesignCommands, SaveViewWritesChangedFilesAsStepsAndNothingTwice) {
   // The phone's pages go to files of the phone's own.
   const UnicodeString page = u"views\\phone\\portrait\\main_player.xml";
   const std::string schema = FileContent(skin, page);
+  const auto filesOf = [skin] {
+    std::vector<std::pair<UnicodeString, std::string>> files;
+    for (const UnicodeString& name : skin->Files()->SortedNames()) files.emplace_back(name, FileContent(skin, name));
+    return files;
+  };
+  auto files = filesOf();
   RecordEvents();
   FDesktop->SaveView();
   EXPECT_EQ(History()->UndoActionCount(), 0);
@@ -609,12 +615,16 @@ TEST_F(DesignCommands, SaveViewWritesChangedFilesAsStepsAndNothingTwice) {
   EXPECT_EQ(Count("modified"), 1);
   ASSERT_EQ(History()->UndoActionCount(), 2);
   EXPECT_EQ(History()->GetUndoAction(1)->Name(), u"Save View");
+  // The page edited is the one file written: the other pages stay as the template holds them.
   std::vector<UnicodeString> written;
   for (TWQBHistoryCustomCommand* command : *History()->GetUndoAction(1)->Commands()) written.push_back(command->Name());
-  EXPECT_NE(std::find(written.begin(), written.end(), u"Modify the \"views/phone/portrait/main_player.xml\" file"),
-            written.end());
+  EXPECT_EQ(written, std::vector<UnicodeString>{u"Modify the \"views/phone/portrait/main_player.xml\" file"});
   const std::string edited = FileContent(skin, page);
   EXPECT_NE(edited.find("saved edit"), std::string::npos);
+  std::erase_if(files, [&](const auto& AFile) { return AFile.first == page; });
+  auto now = filesOf();
+  std::erase_if(now, [&](const auto& AFile) { return AFile.first == page; });
+  EXPECT_TRUE(now == files) << "a file beside the page changed";
   // Unchanged: nothing written, no step.
   FDesktop->SaveView();
   EXPECT_EQ(History()->UndoActionCount(), 2);

@@ -230,6 +230,29 @@ TEST(OutsideProjects, ThemesThatWouldShareAFolderAreRefused) {
   }
 }
 
+TEST(OutsideProjects, AProjectWhoseSkinDocumentHoldsItsViewsIsRefusedAndKeptAsItIs) {
+  // Views inside "skin.xml" (no "views" folder) would open as none and be gone with the next save.
+  TTempFolder folder;
+  for (const char* version : {"2700", "3200"}) {
+    SCOPED_TRACE(version);
+    const UnicodeString name = folder.File(UTF8ToString(std::string(version) + ".tvsk"));
+    WriteFile(UTF8Encode(name),
+              ArchiveOf({{u"skin.xml", std::string(R"(<skin name="Inline" version=")") + version +
+                                           R"("><views><view name="main"><com.tavu.skinengine.controls.)"
+                                           R"(SkinnedContainer name="lvNavigator"/></view></views></skin>)"},
+                         {u"logo.png", TestPng(1)},
+                         {u"skin.png", TestPng(2)}}));
+    const std::string before = FileContent(UTF8Encode(name));
+    TOwned<TKVXSkinProject> project = NewProject();
+    ExpectRaises<EKVXSkinContentError>(
+        [&] { project->Load(name); },
+        u"The skin document \"skin.xml\" holds views of its own (a \"views\" element); views are read only from the "
+        u"project's \"views\" folder, so the project cannot be opened.");
+    EXPECT_FALSE(project->Loaded());
+    EXPECT_EQ(FileContent(UTF8Encode(name)), before);
+  }
+}
+
 // ---- Entries that hold no XML, or XML with syntax errors ----
 
 TEST(OutsideProjects, AnUpgradeRefusesAnEntryThatHoldsNoXmlAndChangesNothing) {
@@ -321,6 +344,53 @@ TEST(OutsideProjects, AProjectOpenedFromEntriesWithSyntaxErrorsSaysWhichOnes) {
   }
   project->Unload();
   EXPECT_TRUE(project->RecoveredEntries().empty());
+}
+
+TEST(OutsideProjects, DamagedPicturesOfEveryThemeAreNamedWhenTheSkinOpensAndShowAsNone) {
+  const std::string logo = TestPng(10), atlas = TestPng(60), preview = TestPng(110), night = TestPng(160);
+  // One byte of the pixel data changed: the chunk's checksum no longer holds.
+  std::string damagedPixels = atlas;
+  damagedPixels[damagedPixels.find("IDAT") + 6] ^= 0x5A;
+  const TSkinEntries entries = {
+      {u"skin.xml", SkinXmlWithThemes(R"(<theme name="Day" logo="themes/day/logo.png" skin="themes/day/skin.png" )"
+                                      R"(preview="themes/day/preview.png" isDefault="1"/>)"
+                                      R"(<theme name="Night" skin="themes/night/skin.png"/>)")},
+      {u"themes\\day\\logo.png", logo},
+      {u"themes\\day\\skin.png", atlas},
+      {u"themes\\day\\preview.png", preview},
+      {u"themes\\night\\skin.png", night}};
+  const struct {
+    const char16_t* Entry;
+    std::string Content;
+  } cases[] = {
+      {u"themes\\day\\skin.png", damagedPixels},
+      {u"themes\\day\\skin.png", atlas.substr(0, atlas.find("IEND") - 10)},  // cut inside its pixels
+      {u"themes\\day\\logo.png", "no picture"},
+      {u"themes\\day\\preview.png", damagedPixels},
+      {u"themes\\night\\skin.png", damagedPixels},  // a theme that does not show yet
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(UTF8Encode(c.Entry));
+    TSkinEntries damaged = entries;
+    damaged[c.Entry] = c.Content;
+    TOwned<TKVXSkin> skin = LoadedSkin(damaged);
+    EXPECT_EQ(skin->RecoveredEntries(), std::vector<UnicodeString>{c.Entry});
+    // What is damaged is drawn as nothing; the rest as it is.
+    const auto shows = [&](TKVXSmartImage* APicture, const UnicodeString& AEntry, const std::string& APng) {
+      TOwned<TKVXSmartImage> expected = MakeOwned<TKVXSmartImage>();
+      if (AEntry != c.Entry) {
+        TReadOnlyMemoryStream stream(APng.data(), static_cast<int64_t>(APng.size()));
+        expected->LoadFromStream(&stream);
+      }
+      return APicture->Equals(expected.get());
+    };
+    EXPECT_TRUE(shows(skin->Texture(), u"themes\\day\\skin.png", atlas));
+    EXPECT_TRUE(shows(skin->Preview(), u"themes\\day\\preview.png", preview));
+    // A damaged logo gives way to the built-in one.
+    EXPECT_EQ(shows(skin->Logo(), u"themes\\day\\logo.png", logo), UnicodeString(c.Entry) != u"themes\\day\\logo.png");
+    skin->SetTheme(skin->Themes()->Find(u"Night"));
+    EXPECT_TRUE(shows(skin->Texture(), u"themes\\night\\skin.png", night));
+  }
 }
 
 // ---- Leftovers of killed saves ----

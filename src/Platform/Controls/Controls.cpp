@@ -1729,7 +1729,22 @@ void TWinControl::Dispatch(TMessage& AMessage) {
 }
 
 void TWinControl::DefaultHandler(TMessage& AMessage) {
-  if (FHandle) AMessage.Result = DefWindowProc(FHandle, AMessage.Msg, AMessage.WParam, AMessage.LParam);
+  if (!FHandle) return;
+  switch (AMessage.Msg) {
+    case WM_GETTEXTLENGTH: AMessage.Result = static_cast<LRESULT>(Text().size()); return;
+    case WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<char16_t*>(AMessage.LParam);
+      AMessage.Result = 0;
+      if (!buffer || AMessage.WParam == 0) return;
+      const UnicodeString& text = Text();
+      const size_t count = std::min<size_t>(text.size(), AMessage.WParam - 1);
+      std::copy_n(text.data(), count, buffer);
+      buffer[count] = 0;
+      AMessage.Result = static_cast<LRESULT>(count);
+      return;
+    }
+    default: AMessage.Result = DefWindowProc(FHandle, AMessage.Msg, AMessage.WParam, AMessage.LParam);
+  }
 }
 
 // Every window of a control's class starts with this procedure; the control takes the window over

@@ -579,6 +579,8 @@ class TWinControl : public TControl {
 
   void WndProc(TMessage& AMessage) override;
   void Dispatch(TMessage& AMessage) override;
+  // WM_GETTEXTLENGTH and WM_GETTEXT answer the control's Text (a memo's is what was typed); the
+  // rest goes to DefWindowProc.
   void DefaultHandler(TMessage& AMessage) override;
   // Shows the shape of a cursor number as the top-level maps it (a form through the screen's
   // table); false when the number maps to none there, so that the window's default stays.

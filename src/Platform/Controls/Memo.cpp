@@ -566,17 +566,6 @@ void TCustomMemo::DefaultHandler(TMessage& AMessage) {
       // Enter types a line break; a read-only memo leaves it to the form's default button.
       AMessage.Result = AMessage.WParam == VK_RETURN && !ReadOnly() ? 1 : 0;
       return;
-    case WM_GETTEXTLENGTH: AMessage.Result = Model().Length(); return;
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<char16_t*>(AMessage.LParam);
-      AMessage.Result = 0;
-      if (!buffer || AMessage.WParam == 0) return;
-      const size_t count = std::min<size_t>(Model().EditText().size(), AMessage.WParam - 1);
-      std::copy_n(Model().EditText().data(), count, buffer);
-      buffer[count] = 0;
-      AMessage.Result = static_cast<LRESULT>(count);
-      return;
-    }
     case WM_VSCROLL:
     case WM_HSCROLL:
       ScrollMessage(AMessage.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, AMessage.WParam & 0xFFFF,

@@ -102,8 +102,8 @@ class TCustomMemo : public TCustomEditControl {
   void Resize() override;
   bool DoMouseWheelDown(TShiftState AShift, TPoint AMousePos) override;
   bool DoMouseWheelUp(TShiftState AShift, TPoint AMousePos) override;
-  // Enter (unless read-only), the scroll messages, the window's text (WM_GETTEXT and
-  // WM_GETTEXTLENGTH answer the memo's), then the edit controls' own handling.
+  // Enter (unless read-only), the scroll messages, then the edit controls' own handling (the
+  // window's text, WM_GETTEXT, is the memo's Text as every control's is).
   void DefaultHandler(TMessage& AMessage) override;
   void CMTextChanged(TMessage& AMessage) override;
   void CMFontChanged(TMessage& AMessage) override;

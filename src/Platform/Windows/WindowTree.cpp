@@ -658,6 +658,13 @@ void PrintWindow(HWND AWnd, HDC ADC, LPARAM AFlags) {
   RestoreDC(ADC, saved);
 }
 
+// The text WM_SETTEXT stored; other threads read it too.
+UnicodeString StoredText(const TWindow* AWindow) {
+  TWindowLayer& layer = Layer();
+  std::lock_guard guard(layer.Lock);
+  return AWindow->Text;
+}
+
 LRESULT HitTest(HWND AWnd, LPARAM APoint) {
   TRect r;
   if (!GetWindowRect(AWnd, r)) return HTNOWHERE;
@@ -688,11 +695,11 @@ LRESULT DefWindowProc(HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) 
         if (TWindowBackend* backend = Backend()) backend->SetTitle(AWnd, window->Text);
       return 1;
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(GetWindowText(AWnd).size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(StoredText(window).size());
     case WM_GETTEXT: {
       auto* buffer = reinterpret_cast<char16_t*>(ALParam);
       if (!buffer || AWParam == 0) return 0;
-      const UnicodeString text = GetWindowText(AWnd);
+      const UnicodeString text = StoredText(window);
       const size_t count = std::min<size_t>(text.size(), AWParam - 1);
       std::copy_n(text.data(), count, buffer);
       buffer[count] = 0;

@@ -358,10 +358,21 @@ UnicodeString GetClassName(HWND AWnd) {
 }
 
 UnicodeString GetWindowText(HWND AWnd) {
-  TWindowLayer& layer = Layer();
-  std::lock_guard guard(layer.Lock);
-  const TWindow* window = FindLocked(layer, AWnd);
-  return window ? window->Text : UnicodeString();
+  // Another thread cannot ask: the main thread may be waiting for it.
+  if (!OnMainThread()) {
+    TWindowLayer& layer = Layer();
+    std::lock_guard guard(layer.Lock);
+    const TWindow* window = FindLocked(layer, AWnd);
+    return window ? window->Text : UnicodeString();
+  }
+  // The window answers for its text, as it does for WM_GETTEXT: an edit control's is what was typed
+  // into it, not the text last assigned.
+  const LRESULT length = SendMessage(AWnd, WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0) return {};
+  UnicodeString text(static_cast<size_t>(length) + 1, u'\0');
+  const LRESULT copied = SendMessage(AWnd, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, length)));
+  return text;
 }
 
 bool SetWindowText(HWND AWnd, std::u16string_view AText) {

@@ -69,6 +69,10 @@ TWindowProc SetWindowProc(HWND AWnd, const TWindowProc& AProc);
 // Calls AProc (DefWindowProc when unassigned): how a replaced procedure passes a message on.
 LRESULT CallWindowProc(const TWindowProc& AProc, HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam);
 UnicodeString GetClassName(HWND AWnd);
+// On the main thread asks the window (WM_GETTEXTLENGTH, then WM_GETTEXT), as the platform does for
+// its own windows: the window's handling answers (an edit control what was typed into it),
+// DefWindowProc with the text WM_SETTEXT stored. Another thread, which must not wait for the main
+// thread here, reads the stored text.
 UnicodeString GetWindowText(HWND AWnd);
 // Sends WM_SETTEXT; DefWindowProc stores the text (and a top-level's title follows it).
 bool SetWindowText(HWND AWnd, std::u16string_view AText);

@@ -210,6 +210,7 @@ TEST_F(Memo, TheTextIsTheModelsForTheControlAndTheWindowAlike) {
   char16_t buffer[4] = {};
   EXPECT_EQ(SendMessage(FMemo->Handle(), WM_GETTEXT, 4, reinterpret_cast<LPARAM>(buffer)), 3);
   EXPECT_EQ(std::u16string(buffer), u"abc");
+  EXPECT_EQ(GetWindowText(FMemo->Handle()), u"abc\r\n");
   // Assigning what it holds changes nothing; anything else is taken whole.
   FChanges = 0;
   FMemo->SetText(u"abc\r\n");
@@ -217,6 +218,10 @@ TEST_F(Memo, TheTextIsTheModelsForTheControlAndTheWindowAlike) {
   FMemo->SetCaption(u"");
   EXPECT_EQ(FMemo->Text(), u"");
   EXPECT_EQ(FChanges, 1);
+  // What is pasted is the window's text as well.
+  SetClipboardText(u"d\ne");
+  Type('V', {VK_CONTROL});
+  EXPECT_EQ(GetWindowText(FMemo->Handle()), u"d\r\ne");
 }
 
 TEST_F(Memo, CaretPosAndSelLineCountTheLinesOfTheText) {

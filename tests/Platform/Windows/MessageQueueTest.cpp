@@ -27,7 +27,9 @@ class MessageQueue : public testing::Test {
   void SetUp() override {
     SetTickClock(&FClock);
     InitializeWindows();
-    RegisterClass(u"Recorder", TWindowProc::FromCallable([this](HWND, uint32_t AMsg, WPARAM AWParam, LPARAM) -> LRESULT {
+    RegisterClass(u"Recorder", TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+                    // Its text is the one it was made with.
+                    if (AMsg == WM_GETTEXTLENGTH || AMsg == WM_GETTEXT) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
                     FLog.push_back(std::to_string(AMsg) + ":" + std::to_string(AWParam));
                     return FOnMessage ? FOnMessage(AMsg, AWParam) : 0;
                   }));

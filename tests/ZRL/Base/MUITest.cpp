@@ -154,8 +154,9 @@ class Localization : public testing::Test {
   // Forms that log the language message; the first is the main form.
   void MakeForms(int32_t ACount) {
     RegisterClass(u"TLangTestForm",
-                  TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM, LPARAM) -> LRESULT {
-                    if (AMsg == WM_LANGUAGECHANGED) Log.push_back(UTF8Encode(GetWindowText(AWnd)));
+                  TWindowProc::FromCallable([this](HWND AWnd, uint32_t AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+                    if (AMsg != WM_LANGUAGECHANGED) return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+                    Log.push_back(UTF8Encode(GetWindowText(AWnd)));
                     return 0;
                   }));
     for (int32_t i = 0; i < ACount; ++i)

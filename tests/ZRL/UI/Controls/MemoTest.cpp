@@ -1,8 +1,8 @@
 // The library's memo on the headless screen, on an application's form with a manual clock and a
 // collection of the test's own: where its skinned bars stand for each ScrollBars value, how they
 // follow the inner memo (enabled once the text overflows, the thumb with the keyboard, a thumb drag
-// scrolling the lines as it goes), the size grip, and the inner memo's keys, mouse and context
-// menu reaching the container.
+// scrolling the lines as it goes), the size grip, the inner memo's keys, mouse and context menu
+// reaching the container, and the window's text being what was typed.
 
 #include <gtest/gtest.h>
 
@@ -147,6 +147,19 @@ TEST_F(ZRLMemo, TheBarIsDisabledWhileTheTextFitsAndItsThumbFollowsTheKeyboard) {
   EXPECT_LT(bar->ViewInfo()->Thumbnail()->Bounds().Top, low.Top);
   Type(VK_HOME, {VK_CONTROL});
   EXPECT_EQ(bar->ScrollInfo().Position, 0);
+  FreeControl(memo);
+}
+
+TEST_F(ZRLMemo, ItsWindowsTextIsWhatWasTypedIntoIt) {
+  TZRLMemo* memo = Make(ssNone);
+  memo->SetText(u"ab");
+  memo->InnerMemo()->SetFocus();
+  memo->SetSelStart(2);
+  Pump();
+  TypeText(*FBackend, u"c");
+  Pump();
+  EXPECT_EQ(GetWindowText(memo->Handle()), u"abc");
+  EXPECT_EQ(GetWindowText(memo->InnerMemo()->Handle()), u"abc");
   FreeControl(memo);
 }
 
