@@ -1564,8 +1564,9 @@ int main(int argc, char** argv) {
   scenes += std::string(", ") + MainWindowScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
-  if (argc != 3 && !night) {
-    std::fprintf(stderr, "usage: gallery <scene> <ready file> [night]\nscenes: %s\n", scenes.c_str());
+  const bool firstStart = argc == 4 && std::string(argv[3]) == "first";
+  if (argc != 3 && !night && !firstStart) {
+    std::fprintf(stderr, "usage: gallery <scene> <ready file> [night|first]\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
@@ -1665,7 +1666,7 @@ int main(int argc, char** argv) {
       else if (scene == DrawableScene::Name)
         RunDrawableScene(backend, argv[2]);
       else if (scene == MainWindowScene::Name)
-        RunMainWindowScene(backend, argv[2]);
+        RunMainWindowScene(backend, argv[2], firstStart);
       else
         RunBaseScene(backend, argv[2]);
       finalize();
