@@ -2766,7 +2766,9 @@ TEST_F(Smoke, EditorStartsWithTheTemplateOnTheDeviceFrameAt96And144Dpi) {
     const auto scaled = [dpi](int32_t AValue) { return AValue * dpi / 96; };
     // The device frame's colour shows in the centre column once the screen is painted.
     constexpr uint32_t kFrame = 0xFF222222u;
-    const int32_t side = scaled(220);
+    // The side columns are 220 wide at 96 DPI, less where the centre's bars need the room (a
+    // 1280-pixel screen at 144 DPI): the parts of them looked at here lie within 130.
+    const int32_t side = scaled(130);
     const TRect centre(client.Left + side + scaled(10), client.Top + scaled(90), client.Right - side - scaled(10),
                        client.Bottom - scaled(200));
     TScreenshot shot;
@@ -2794,8 +2796,8 @@ TEST_F(Smoke, EditorStartsWithTheTemplateOnTheDeviceFrameAt96And144Dpi) {
       for (int32_t px = client.Left; px < client.Left + scaled(160); ++px) colours.insert(shot.Pixel(px, py));
     EXPECT_GT(colours.size(), 20u);
     // The three columns: the side columns' caption bars are alike, left and right.
-    const uint32_t leftCaption = shot.Pixel(client.Left + scaled(150), client.Top + scaled(88));
-    const uint32_t rightCaption = shot.Pixel(client.Right - scaled(80), client.Top + scaled(88));
+    const uint32_t leftCaption = shot.Pixel(client.Left + scaled(100), client.Top + scaled(88));
+    const uint32_t rightCaption = shot.Pixel(client.Right - scaled(60), client.Top + scaled(88));
     EXPECT_EQ(leftCaption, rightCaption);
   }
 }
