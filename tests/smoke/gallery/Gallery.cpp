@@ -975,7 +975,12 @@ TFormsSceneDialog MakeFormsSceneDialog(TApplication* AApplication, const Unicode
   dialog.Link->SetURL(LinkURL);
   form->Localize();
   form->Show();
-  if (ADPI != 96) form->ScaleForPPI(ADPI, nullptr);
+  // Scaled once shown (showing scales it to the screen's DPI); a shown form grows about its centre,
+  // so it is put back at its corner.
+  if (ADPI != 96) {
+    form->ScaleForPPI(ADPI, nullptr);
+    form->SetBounds(AAt.X, AAt.Y, form->Width(), form->Height());
+  }
   // The strip is as tall as the pictures the form chose.
   dialog.Strip->SetHeight(dialog.Strip->Images()->Height());
   return dialog;
