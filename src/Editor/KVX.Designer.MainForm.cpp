@@ -661,7 +661,8 @@ std::vector<UnicodeString> ItemTexts(TZRLBasicComboBox* ACombo) {
   if (auto* combo = Cast<TZRLComboBox>(ACombo)) {
     for (int32_t i = 0; i < combo->Items()->Count(); ++i) texts.push_back(combo->Items()->Get(i));
   } else if (auto* imageCombo = Cast<TZRLImageComboBox>(ACombo)) {
-    for (int32_t i = 0; i < imageCombo->Items()->Count(); ++i) texts.push_back(imageCombo->Items()->GetItem(i)->Text());
+    for (int32_t i = 0; i < imageCombo->Items()->Count(); ++i)
+      texts.push_back(imageCombo->Items()->GetItem(i)->Text());
   }
   return texts;
 }
@@ -675,8 +676,7 @@ int32_t ComboWidthFor(TZRLBasicComboBox* ACombo, int32_t ASlack) {
   return frame + WidestTextIn(ACombo, ItemTexts(ACombo)) + ASlack;
 }
 
-// The widest texts the read-outs show: a view's bounds and size (beyond the largest device), its
-// place among its siblings, a colour, and a pointer's place on a wide desktop.
+// The widest bounds the placement read-out shows: four places beyond the largest device.
 const UnicodeString& WidestPlaceText() {
   static const UnicodeString text = zrRectToString(TRect(-8888, -8888, -8888, -8888));
   return text;
@@ -689,7 +689,8 @@ void TfrmThemeEditorMain::SizeForFirstStart() {
   const TRect work = primary ? primary->WorkareaRect() : TRect();
   if (work.IsEmpty()) return;
   const auto share = [this](int32_t AWork, int32_t ADesign, int32_t AMost) {
-    return std::clamp(AWork * kFirstStartShare / 100, std::min(Scaled(ADesign), AWork), std::max(Scaled(ADesign), Scaled(AMost)));
+    return std::clamp(AWork * kFirstStartShare / 100, std::min(Scaled(ADesign), AWork),
+                      std::max(Scaled(ADesign), Scaled(AMost)));
   };
   const int32_t width = share(work.Width(), kDesignMinSize.cx, kFirstStartMaxSize.cx);
   const int32_t height = share(work.Height() - WindowTitleBarRoom(), kDesignMinSize.cy, kFirstStartMaxSize.cy);
@@ -702,12 +703,11 @@ void TfrmThemeEditorMain::ConstrainedResize(int32_t& AWidth, int32_t& AHeight) {
   TZRLLocalizableForm::ConstrainedResize(AWidth, AHeight);
   TZRLMonitor* primary = zrGetPrimaryMonitor();
   const TRect work = primary ? primary->WorkareaRect() : TRect();
-  int32_t least = Scaled(kDesignMinSize.cx);
-  if (!work.IsEmpty()) least = std::min(least, work.Width());
-  AWidth = std::max(AWidth, least);
-  least = Scaled(kDesignMinSize.cy);
-  if (!work.IsEmpty()) least = std::min(least, work.Height() - WindowTitleBarRoom());
-  AHeight = std::max(AHeight, least);
+  const auto least = [&work](int32_t ADesign, int32_t ARoom) {
+    return work.IsEmpty() ? ADesign : std::min(ADesign, ARoom);
+  };
+  AWidth = std::max(AWidth, least(Scaled(kDesignMinSize.cx), work.Width()));
+  AHeight = std::max(AHeight, least(Scaled(kDesignMinSize.cy), work.Height() - WindowTitleBarRoom()));
 }
 
 void TfrmThemeEditorMain::ScaleForPPI(int32_t ATargetDPI, const TRect* AWindowRect) {

@@ -351,7 +351,8 @@ void TZRLFormScalingHelper::ScaleForPPI(TCustomForm* AForm, int32_t ATargetDPI, 
     const int32_t height = bounds.Height() - client.Height() + MulDiv(client.Height(), ATargetDPI, current);
     TRect grown = WithSize(bounds, width, height);
     if (framedOnScreen) {
-      const int32_t left = bounds.Left + (bounds.Width() - width) / 2, top = bounds.Top + (bounds.Height() - height) / 2;
+      const int32_t left = bounds.Left + (bounds.Width() - width) / 2;
+      const int32_t top = bounds.Top + (bounds.Height() - height) / 2;
       grown = KeepWindowOnWorkArea(TRect(left, top, left + width, top + height));
     }
     AForm->SetBoundsRect(grown);
