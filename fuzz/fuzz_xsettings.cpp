@@ -1,6 +1,6 @@
 // The settings a desktop's settings manager publishes (_XSETTINGS_SETTINGS), as any program may
 // write them: nothing may fail, what is read fits in the data, and the theme name's lookup agrees
-// with the full read.
+// with the full read, as does the DPI's, always within 96..480.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   Check(read || settings.empty());
   const auto theme = FindXSettingString(data, "Net/ThemeName");
   Check(!theme || read);
+  const auto dpi = XftDpiFromSettings(data);
+  Check(!dpi || (read && *dpi >= 96 && *dpi <= 480));
   return 0;
 }

@@ -400,6 +400,17 @@ void TCustomDesignDesktop::SetZoom(int32_t AValue) {
   FullRefresh();
 }
 
+int32_t TCustomDesignDesktop::ZoomToFit(int32_t AMost, int32_t AStep) {
+  TDesignDesktopSubClass* subClass = SubClass();
+  // The content's size at the zoom it has now.
+  const TSize whole = subClass ? subClass->ViewInfo()->ContentSize() : TSize();
+  if (whole.cx <= 0 || whole.cy <= 0 || AStep <= 0) return FZoom;
+  const int64_t width = ClientWidth(), height = ClientHeight();
+  for (int32_t zoom = AMost / AStep * AStep; zoom > kMinZoom; zoom -= AStep)
+    if (int64_t{whole.cx} * zoom <= width * FZoom && int64_t{whole.cy} * zoom <= height * FZoom) return zoom;
+  return kMinZoom;
+}
+
 void TCustomDesignDesktop::SetSelectedObject(TComponent* AValue) {
   if (!zrSetComponentField(FSelectedObject, this, AValue) || IsDestroying()) return;
   DoSelectionChanged();

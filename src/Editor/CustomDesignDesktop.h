@@ -281,6 +281,10 @@ class TCustomDesignDesktop : public TZRLCompoundControl {
   int32_t Zoom() const noexcept { return FZoom; }
   // Held to 10..200; a change sets the zoom matrices, fires OnZoom and lays everything out again.
   void SetZoom(int32_t AValue);
+  // The largest zoom that is a multiple of AStep up to AMost at which the content, with its frame,
+  // shows whole in the client area (the least zoom when none does; the zoom as it is before there is
+  // content).
+  int32_t ZoomToFit(int32_t AMost, int32_t AStep);
 
   TNotifyEvent OnModified;
   TNotifyEvent OnSelectionChanged;

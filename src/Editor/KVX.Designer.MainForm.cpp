@@ -15,6 +15,7 @@
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
 #include "Platform/System/NumberText.h"
+#include "Platform/Windows/Input.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.Skin.Devices.h"
 #include "ThemeEditor/KVX.Skin.Files.h"
@@ -27,6 +28,7 @@
 #include "ZRL/Base/ZRL.Utils.Shell.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Menus.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
@@ -205,8 +207,6 @@ void TfrmThemeEditorMain::AfterConstruction() {
   // Until a place is stored, the screen's middle: a window asked for at the screen's corner keeps
   // its client area there, and the window manager's frame and title bar go off the screen.
   SetPosition(poScreenCenter);
-  Constraints()->SetMinWidth(Scaled(800));
-  Constraints()->SetMinHeight(Scaled(600));
   SetShowHint(true);
   if (Owner() != nullptr)
     for (int32_t i = 0; i < Owner()->ComponentCount() && FResources == nullptr; ++i)
@@ -530,18 +530,22 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
 }
 
 void TfrmThemeEditorMain::LayoutViewBar(TWinControl* ABar) {
-  // The view list takes the rest, but never less than a usable width: in a narrow column the
-  // layout and device lists give way first.
-  constexpr int32_t kViews = 100, kList = 200, kZoom = 60;
+  // Each list as wide as its texts need, the view list taking the rest; a bar narrower than their
+  // needs (the window smaller than its least size) shares its width in their proportion.
   const int32_t width = ABar->ClientWidth();
   const int32_t height = ABar->ClientHeight();
-  const int32_t zoom = Scaled(kZoom);
-  const int32_t lists = std::clamp((width - zoom - Scaled(kViews)) / 2, 0, Scaled(kList));
-  const int32_t views = std::max(0, width - zoom - 2 * lists);
-  FViews->SetBounds(0, 0, views, height);
-  FViewLayouts->SetBounds(views, 0, lists, height);
-  FDevices->SetBounds(views + lists, 0, lists, height);
-  FZoom->SetBounds(views + 2 * lists, 0, zoom, height);
+  TViewBarWidths widths = FViewBarWidths;
+  const int32_t need = widths.Total();
+  if (need <= 0) return;
+  if (width < need) {
+    for (int32_t* part : {&widths.Layouts, &widths.Devices, &widths.Zoom})
+      *part = static_cast<int32_t>(int64_t{*part} * std::max(0, width) / need);
+  }
+  widths.Views = std::max(0, width - widths.Layouts - widths.Devices - widths.Zoom);
+  FViews->SetBounds(0, 0, widths.Views, height);
+  FViewLayouts->SetBounds(widths.Views, 0, widths.Layouts, height);
+  FDevices->SetBounds(widths.Views + widths.Layouts, 0, widths.Devices, height);
+  FZoom->SetBounds(widths.Views + widths.Layouts + widths.Devices, 0, widths.Zoom, height);
 }
 
 void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
@@ -583,6 +587,7 @@ void TfrmThemeEditorMain::CreateMagnifier(TDockPanel* APanel) {
     label->SetCaption(u"");
     *readOut.Label = label;
   }
+  bar->OnResize = TNotifyEvent::FromCallable([this](TObject*) { LayoutMagnifierBar(); });
   FMagnifier = MakeControl<TZRLMagnifierGlass>(this, u"MagnifierGlass", APanel, alClient);
   FMagnifier->OnUpdate = TNotifyEvent::Bind<&TfrmThemeEditorMain::MagnifierGlassUpdate>(this);
 }
@@ -634,6 +639,142 @@ void TfrmThemeEditorMain::CreatePopupMenus() {
 
 int32_t TfrmThemeEditorMain::Scaled(int32_t AValue) const { return ScaleFactor()->Apply(AValue); }
 
+// ---- Size and layout -----------------------------------------------------------------------------
+
+namespace {
+
+// The width AText takes in AControl's font.
+int32_t TextWidthIn(TControl* AControl, std::u16string_view AText) {
+  TSize size;
+  zrCalcTextSize(AControl->Font(), AText, DT_SINGLELINE | DT_NOPREFIX, 1, size);
+  return size.cx;
+}
+
+int32_t WidestTextIn(TControl* AControl, const std::vector<UnicodeString>& ATexts) {
+  int32_t widest = 0;
+  for (const UnicodeString& text : ATexts) widest = std::max(widest, TextWidthIn(AControl, text));
+  return widest;
+}
+
+std::vector<UnicodeString> ItemTexts(TZRLBasicComboBox* ACombo) {
+  std::vector<UnicodeString> texts;
+  if (auto* combo = Cast<TZRLComboBox>(ACombo)) {
+    for (int32_t i = 0; i < combo->Items()->Count(); ++i) texts.push_back(combo->Items()->Get(i));
+  } else if (auto* imageCombo = Cast<TZRLImageComboBox>(ACombo)) {
+    for (int32_t i = 0; i < imageCombo->Items()->Count(); ++i)
+      texts.push_back(imageCombo->Items()->GetItem(i)->Text());
+  }
+  return texts;
+}
+
+// The width that shows ACombo's widest item whole: what its frame, buttons and picture take beside
+// the text's room, and the text (ASlack more, for the caret's room).
+int32_t ComboWidthFor(TZRLBasicComboBox* ACombo, int32_t ASlack) {
+  const TRect& text = ACombo->TextRect();
+  // Not laid out yet: its drop-down button, about as wide as the box is high, and the borders.
+  const int32_t frame = text.IsEmpty() ? 2 * ACombo->Height() : std::max(0, ACombo->Width() - text.Width());
+  return frame + WidestTextIn(ACombo, ItemTexts(ACombo)) + ASlack;
+}
+
+// The widest bounds the placement read-out shows: four places beyond the largest device.
+const UnicodeString& WidestPlaceText() {
+  static const UnicodeString text = zrRectToString(TRect(-8888, -8888, -8888, -8888));
+  return text;
+}
+
+}  // namespace
+
+void TfrmThemeEditorMain::SizeForFirstStart() {
+  TZRLMonitor* primary = zrGetPrimaryMonitor();
+  const TRect work = primary ? primary->WorkareaRect() : TRect();
+  if (work.IsEmpty()) return;
+  const auto share = [this](int32_t AWork, int32_t ADesign, int32_t AMost) {
+    return std::clamp(AWork * kFirstStartShare / 100, std::min(Scaled(ADesign), AWork),
+                      std::max(Scaled(ADesign), Scaled(AMost)));
+  };
+  const int32_t width = share(work.Width(), kDesignMinSize.cx, kFirstStartMaxSize.cx);
+  const int32_t height = share(work.Height() - WindowTitleBarRoom(), kDesignMinSize.cy, kFirstStartMaxSize.cy);
+  const int32_t left = work.Left + (work.Width() - width) / 2, top = work.Top + (work.Height() - height) / 2;
+  SetPosition(poDesigned);
+  SetBoundsRect(KeepWindowOnWorkArea(TRect(left, top, left + width, top + height)));
+}
+
+void TfrmThemeEditorMain::ConstrainedResize(int32_t& AWidth, int32_t& AHeight) {
+  TZRLLocalizableForm::ConstrainedResize(AWidth, AHeight);
+  TZRLMonitor* primary = zrGetPrimaryMonitor();
+  const TRect work = primary ? primary->WorkareaRect() : TRect();
+  const auto least = [&work](int32_t ADesign, int32_t ARoom) {
+    return work.IsEmpty() ? ADesign : std::min(ADesign, ARoom);
+  };
+  AWidth = std::max(AWidth, least(Scaled(kDesignMinSize.cx), work.Width()));
+  AHeight = std::max(AHeight, least(Scaled(kDesignMinSize.cy), work.Height() - WindowTitleBarRoom()));
+}
+
+void TfrmThemeEditorMain::ScaleForPPI(int32_t ATargetDPI, const TRect* AWindowRect) {
+  TZRLLocalizableForm::ScaleForPPI(ATargetDPI, AWindowRect);
+  if (FMagnifierCoordsInfo != nullptr) FitBarsToTexts();
+}
+
+void TfrmThemeEditorMain::ScaleForPPI(int32_t ANewPPI) {
+  TZRLLocalizableForm::ScaleForPPI(ANewPPI);
+  // Within the scaling helper the platform's step only: the helper's caller fits them at the end.
+  if (FMagnifierCoordsInfo != nullptr && !TZRLFormScalingHelper::IsScaleChanging(this)) FitBarsToTexts();
+}
+
+void TfrmThemeEditorMain::FitBarsToTexts() {
+  const int32_t slack = Scaled(4);
+  // Above the desktop.
+  FViewBarWidths.Views = ComboWidthFor(FViews, slack);
+  FViewBarWidths.Layouts = ComboWidthFor(FViewLayouts, slack);
+  FViewBarWidths.Devices = ComboWidthFor(FDevices, slack);
+  FViewBarWidths.Zoom = ComboWidthFor(FZoom, slack);
+  if (TWinControl* bar = FViews->Parent()) LayoutViewBar(bar);
+  // Below it: the read-outs with a gap after each, the lists at the right.
+  const int32_t gap = Scaled(12);
+  FPlace->SetWidth(TextWidthIn(FPlace, WidestPlaceText()) + gap);
+  FSize->SetWidth(TextWidthIn(FSize, zrSizeToString(TSize(-8888, -8888))) + gap);
+  FZOrder->SetWidth(TextWidthIn(FZOrder, IntToStr(8888)) + gap);
+  FViewMode->SetWidth(ComboWidthFor(FViewMode, slack));
+  FScreenIndex->SetWidth(ComboWidthFor(FScreenIndex, slack));
+  int32_t bottom = FPlace->Left() + FPlace->Width() + FSize->Width() + FZOrder->Width() + FViewMode->Width();
+  if (FScreenIndex->Visible()) bottom += FScreenIndex->Width();
+  LayoutMagnifierBar();
+  int32_t magnifier = 0;
+  for (TZRLLabel* label : {FMagnifierColorInfo, FMagnifierColorInfo2, FMagnifierCoordsInfo})
+    magnifier = std::max(magnifier, label->Left() + label->Width());
+  // The centre column keeps room for the widest of the three bars (its panels' frames included).
+  const int32_t frame = FPreviewPanel->Width() - FPreviewPanel->ClientWidth();
+  const int32_t need = std::max({FViewBarWidths.Total(), bottom, magnifier + Scaled(4)}) + std::max(0, frame);
+  FDockSite->SetCenterMinWidth(ScaleFactor()->Revert(need) + 1);
+}
+
+void TfrmThemeEditorMain::LayoutMagnifierBar() {
+  if (FMagnifierCoordsInfo == nullptr) return;
+  // The zoom, the grid box, the swatch, then the read-outs, each as wide as its widest text.
+  const int32_t gap = Scaled(8);
+  int32_t left = FMagnifierZoom->Left() + FMagnifierZoom->Width() + gap;
+  FMagnifierCells->SetBounds(left, FMagnifierCells->Top(),
+                             TextWidthIn(FMagnifierCells, FMagnifierCells->Caption()) + Scaled(24),
+                             FMagnifierCells->Height());
+  left += FMagnifierCells->Width() + gap / 2;
+  FMagnifierColorPreview->SetLeft(left);
+  left += FMagnifierColorPreview->Width() + gap;
+  const std::pair<TZRLLabel*, std::vector<UnicodeString>> readOuts[] = {
+      {FMagnifierColorInfo, {u"888.888.888"}},
+      {FMagnifierColorInfo2, {u"#888888", u"#DDDDDD"}},
+      {FMagnifierCoordsInfo, {Format(u"X: %d, Y: %d", {-8888, -8888})}}};
+  for (const auto& [label, widest] : readOuts) {
+    const int32_t width = WidestTextIn(label, widest);
+    label->SetBounds(left, label->Top(), width, label->Height());
+    left += width + gap;
+  }
+}
+
+void TfrmThemeEditorMain::FitZoomToView() {
+  if (!std::exchange(FFitZoom, false) || FDesignDesktop->View() == nullptr) return;
+  FDesignDesktop->SetZoom(FDesignDesktop->ZoomToFit(TCustomDesignDesktop::kDefaultZoom, 10));
+}
+
 TKVXEditorFiles TfrmThemeEditorMain::GetEditorFiles() { return TKVXEditorFiles::Beside(zrGetApplicationFileName()); }
 
 void TfrmThemeEditorMain::DoCreate() {
@@ -653,6 +794,7 @@ void TfrmThemeEditorMain::DoCreate() {
   PopulateViewLayouts();
   LoadSettings();
   UpdateMagnifier();
+  FitBarsToTexts();
   TZRLCommandLineProcessor::Register(
       u"", TCommandSingleParamProc([this](const UnicodeString& AValue) { OpenProject(AValue); }), 0);
   PostMessage(Handle(), WM_STARTUP, 0, 0);
@@ -662,6 +804,7 @@ void TfrmThemeEditorMain::DoCreate() {
 void TfrmThemeEditorMain::Dispatch(TMessage& AMessage) {
   if (AMessage.Msg == WM_STARTUP) {
     StartUp();
+    FitZoomToView();
     return;
   }
   TZRLLocalizableForm::Dispatch(AMessage);
@@ -751,6 +894,7 @@ void TfrmThemeEditorMain::Localize() {
   }
   if (FHelp != nullptr) UpdateHelpItem();
   TZRLDialogsStrs::ApplyLocalization();
+  if (FMagnifierCoordsInfo != nullptr) FitBarsToTexts();
 }
 
 void TfrmThemeEditorMain::ApplyResources() {
@@ -784,13 +928,17 @@ void TfrmThemeEditorMain::LoadSettings() {
 }
 
 void TfrmThemeEditorMain::LoadSettings(TZRLIniFile* AConfig) {
-  // Each part reads what is its own; one that cannot use what it finds keeps its defaults.
+  // Each part reads what is its own; one that cannot use what it finds keeps its defaults. Without
+  // a place of its own the window takes the work area's (a stored place it can use replaces it).
+  SizeForFirstStart();
   LoadPosition(AConfig);
   TZRLApplication::ConfigLoad(AConfig, kGeneral);
+  UnicodeString zoom;
+  FFitZoom = !AConfig->ReadStringEx(kDesktop, u"Zoom", zoom);
   FDesignDesktop->ConfigLoad(AConfig, kDesktop);
   FRecentProjects->ConfigLoad(AConfig, kRecentProjects);
-  const int32_t zoom = AConfig->ReadInteger(kDesktop, u"MaginfierZoom", 1);
-  FMagnifierZoom->SetValue(std::clamp(zoom, kKVXMagnifierZoomMin, kKVXMagnifierZoomMax));
+  const int32_t magnifierZoom = AConfig->ReadInteger(kDesktop, u"MaginfierZoom", 1);
+  FMagnifierZoom->SetValue(std::clamp(magnifierZoom, kKVXMagnifierZoomMin, kKVXMagnifierZoomMax));
   FMagnifierCells->SetChecked(AConfig->ReadBool(kDesktop, u"MagnifierGridLines", true));
   UpdateNightMode();
 }
@@ -1261,6 +1409,7 @@ void TfrmThemeEditorMain::PopulateViews() {
   FViews->Items()->EndUpdate();
   FViews->SetItemIndex(-1);
   FViews->LockChanges(false);
+  FitBarsToTexts();
   TZRLImageComboBoxItem* main = nullptr;
   // Choosing fires the list's event: the view is loaded through a view switch.
   FViews->SetItemIndex(FViews->Items()->FindByText(TKVXMainWindowInfo::Class()->GetName(), main) ? main->Index() : 0);
@@ -1339,6 +1488,7 @@ void TfrmThemeEditorMain::PopulateViewModes() {
   FViewMode->LockChanges(false);
   const int32_t index = FViewMode->IndexOfObject(previous);
   FViewMode->SetItemIndex(index > 0 ? index : 0);
+  FitBarsToTexts();
 }
 
 void TfrmThemeEditorMain::cbViewModeSelect(TObject*) {
@@ -1358,6 +1508,7 @@ void TfrmThemeEditorMain::PopulateScreenIndexes() {
     for (int32_t i = 0; i < pager->ControlCount(); ++i) FScreenIndex->Items()->AddObject(FormatNumber(mask, i + 1), pager);
   }
   FScreenIndex->SetVisible(FScreenIndex->Count() > 1);
+  FitBarsToTexts();
   FScreenIndex->SetItemIndex(0);
 }
 

@@ -100,6 +100,24 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void ApplyResources() override;
   void Localize() override;
 
+  // ---- Size and layout ----
+  // The size the window is designed for, at 96 DPI: the least it takes where the work area has room.
+  static constexpr TSize kDesignMinSize{800, 600};
+  // The share of the work area a first start takes, and the most it takes at 96 DPI: a larger window
+  // only widens the empty margin round the device.
+  static constexpr int32_t kFirstStartShare = 85;
+  static constexpr TSize kFirstStartMaxSize{1600, 1200};
+  // No place stored: kFirstStartShare per cent of the primary monitor's work area (at most
+  // kFirstStartMaxSize), in its middle.
+  void SizeForFirstStart();
+  // The lists and read-outs as wide as their texts need in the window's font at its DPI, the
+  // magnifier's bar laid out by them, and the centre column kept wide enough for the bars above and
+  // below the desktop; after every change of their texts or of the DPI.
+  void FitBarsToTexts();
+  // Once scaled, the lists and read-outs fit their texts again at the new DPI.
+  void ScaleForPPI(int32_t ATargetDPI, const TRect* AWindowRect) override;
+  void ScaleForPPI(int32_t ANewPPI) override;
+
   // ---- The project's life ----
   // Asks before anything closes the project: false keeps it (Cancel, a Save As cancelled, a save
   // that failed).
@@ -282,6 +300,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
 
   void DoCreate() override;
   void DoClose(TCloseAction& AAction) override;
+  // At least the design size, as far as the work area has room for it (a small screen at a high
+  // DPI has not).
+  void ConstrainedResize(int32_t& AWidth, int32_t& AHeight) override;
   void Dispatch(TMessage& AMessage) override;
 
  private:
@@ -293,6 +314,10 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void CreateMagnifier(TDockPanel* APanel);
   void CreatePopupMenus();
   void LayoutViewBar(TWinControl* ABar);
+  void LayoutMagnifierBar();
+  // At a first start, once the view shows: the largest zoom step up to 100 % at which the device
+  // shows whole.
+  void FitZoomToView();
   // A length at 96 DPI at the window's scale.
   int32_t Scaled(int32_t AValue) const;
   void RegisterComponents();
@@ -373,6 +398,13 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TZRLDropTarget* FDropTarget = nullptr;
   std::vector<UnicodeString> FArguments;
   bool FDestroying = false;
+  // No zoom stored: the first view's zoom is chosen to show the device whole.
+  bool FFitZoom = false;
+  // What the view bar's lists need, in pixels at the window's DPI.
+  struct TViewBarWidths {
+    int32_t Views = 0, Layouts = 0, Devices = 0, Zoom = 0;
+    int32_t Total() const noexcept { return Views + Layouts + Devices + Zoom; }
+  } FViewBarWidths;
 
   // Components, owned by the form.
   TActionList* FActions = nullptr;

@@ -363,6 +363,13 @@ void TDockSite::SetRightWidth(int32_t AValue) {
   LayoutPanels();
 }
 
+void TDockSite::SetCenterMinWidth(int32_t AValue) {
+  AValue = std::clamp(AValue, 0, kMaxLayoutValue);
+  if (FCenterMinWidth == AValue) return;
+  FCenterMinWidth = AValue;
+  LayoutPanels();
+}
+
 void TDockSite::EndLayout() {
   if (FLayoutLock > 0 && --FLayoutLock == 0 && FLayoutPending) LayoutPanels();
 }
@@ -408,9 +415,11 @@ void TDockSite::LayoutPanels() {
   int32_t left = columns[dcLeft].empty() ? 0 : scale->Apply(FLeftWidth);
   int32_t right = columns[dcRight].empty() ? 0 : scale->Apply(FRightWidth);
   const int32_t gaps = (columns[dcLeft].empty() ? 0 : splitter) + (columns[dcRight].empty() ? 0 : splitter);
-  // Sides wider than the site share what there is, in their proportion.
-  if (left + right + gaps > R.Width() && left + right > 0) {
-    const int32_t room = std::max(0, R.Width() - gaps);
+  // Sides wider than the site leaves them (the centre keeps its least width) share what there is,
+  // in their proportion.
+  const int32_t centre = columns[dcCenter].empty() ? 0 : scale->Apply(FCenterMinWidth);
+  if (left + right + gaps + centre > R.Width() && left + right > 0) {
+    const int32_t room = std::max(0, R.Width() - gaps - centre);
     const int32_t total = left + right;
     left = static_cast<int32_t>(int64_t{left} * room / total);
     right = room - left;
@@ -501,10 +510,11 @@ void TDockSite::DragSplitter(const TPoint& P) {
   };
   const TPoint at(P.X - FDragOffset.X, P.Y - FDragOffset.Y);
   if (!splitter.Above) {
-    // A column's splitter: the side column's width, leaving the centre at least a panel's width.
+    // A column's splitter: the side column's width, leaving the centre its least width.
     const int32_t other = splitter.Column == dcLeft ? (ColumnPanels(dcRight).empty() ? 0 : scale->Apply(FRightWidth) + thickness)
                                                     : (ColumnPanels(dcLeft).empty() ? 0 : scale->Apply(FLeftWidth) + thickness);
-    const int32_t most = R.Width() - thickness - other - least;
+    const int32_t centre = ColumnPanels(dcCenter).empty() ? least : scale->Apply(FCenterMinWidth);
+    const int32_t most = R.Width() - thickness - other - centre;
     if (splitter.Column == dcLeft)
       SetLeftWidth(scale->Revert(clampTo(at.X - R.Left, least, most)));
     else

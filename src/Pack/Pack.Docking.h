@@ -130,6 +130,8 @@ class TDockSite : public TZRLCustomControl {
   // The splitters' thickness and the least height of a panel, in 96-DPI pixels.
   static constexpr int32_t kSplitterSize = 4;
   static constexpr int32_t kMinPanelSize = 24;
+  // The centre column's least width by default (96-DPI pixels).
+  static constexpr int32_t kMinCenterWidth = 200;
   // What a layout may hold: sizes and places within the range X11 can show.
   static constexpr int32_t kMaxLayoutValue = 32767;
 
@@ -144,6 +146,10 @@ class TDockSite : public TZRLCustomControl {
   void SetLeftWidth(int32_t AValue);
   int32_t RightWidth() const noexcept { return FRightWidth; }
   void SetRightWidth(int32_t AValue);
+  // The least width of the centre column while it holds a panel, in 96-DPI pixels: the side columns
+  // give way first, each in its share. What the centre's content needs to show whole.
+  int32_t CenterMinWidth() const noexcept { return FCenterMinWidth; }
+  void SetCenterMinWidth(int32_t AValue);
 
   // Panel changes are laid out once, at the outermost end.
   void BeginLayout() noexcept { ++FLayoutLock; }
@@ -184,6 +190,7 @@ class TDockSite : public TZRLCustomControl {
   std::vector<TSplitter> FSplitters;
   int32_t FLeftWidth = 220;
   int32_t FRightWidth = 220;
+  int32_t FCenterMinWidth = kMinCenterWidth;
   int32_t FLayoutLock = 0;
   bool FLayoutPending = false;
   int32_t FDragSplitter = -1;

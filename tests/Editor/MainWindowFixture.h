@@ -96,7 +96,7 @@ class MainWindowFixture : public EditorFixture {
     if (!FResources) FResources = MakeOwned<TdmResources>(FApplication.get()).release();
     FWindow = FApplication->CreateForm<TTestMainWindow>();
     FWindow->SetArguments(std::move(AArguments));
-    FWindow->SetBounds(0, 0, 1000, 700);
+    if (FPlaceWindow) FWindow->SetBounds(0, 0, 1000, 700);
     FWindow->Show();
     Pump();
     return FWindow;
@@ -121,6 +121,8 @@ class MainWindowFixture : public EditorFixture {
   TTempFolder FFolder;
   TdmResources* FResources = nullptr;
   TTestMainWindow* FWindow = nullptr;
+  // False: the window opens where it places itself (a first start's place).
+  bool FPlaceWindow = true;
   // What the chooser answers, first first (an empty name: cancelled), and each run it saw.
   std::deque<UnicodeString> FChosen;
   std::vector<std::string> FChooserRuns;

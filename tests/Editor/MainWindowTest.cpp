@@ -11,6 +11,7 @@
 
 #include "Editor/KVX.Designer.Commands.h"
 #include "MainWindowFixture.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "Platform/System/Format.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
@@ -441,6 +442,44 @@ TEST_F(MainWindow, RootViewPropertiesAreFiltered) {
   auto* child = desktop->View()->GetControl(0);
   desktop->SetSelectedObject(child);
   EXPECT_TRUE(FWindow->ShowsProperty(child, u"Description"));
+}
+
+// A first start (no place and no zoom stored) on the 1024 x 768 screen at 96 and at 144 DPI: the
+// window takes 85 % of the work area in its middle, or the design size where that is more (at 144
+// DPI as much of it as the screen has, below a title bar's room); every list shows its widest
+// item whole; the zoom chosen shows the device whole.
+TEST_F(MainWindow, AFirstStartFitsTheWindowToTheWorkAreaWithEveryListAndTheDeviceWhole) {
+  const struct {
+    int32_t Dpi;
+    TRect Bounds;
+  } cases[] = {{96, TRect(77, 71, 947, 696)}, {144, TRect(0, 48, 1024, 768)}};
+  FPlaceWindow = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Dpi);
+    FBackend->SetDPI(c.Dpi);
+    Pump();
+    WriteSettings("[General]\r\nLangFile=English.lng\r\n");
+    OpenWindow();
+    EXPECT_EQ(FWindow->CurrentPPI(), c.Dpi);
+    EXPECT_EQ(FWindow->BoundsRect(), c.Bounds);
+    TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+    EXPECT_LT(desktop->Zoom(), 100);
+    const TSize whole = desktop->SubClass()->ViewInfo()->ContentSize();
+    EXPECT_LE(whole.cx, desktop->ClientWidth());
+    EXPECT_LE(whole.cy, desktop->ClientHeight());
+    const auto expectWhole = [](TZRLBasicComboBox* AList, const UnicodeString& AText) {
+      TSize text;
+      zrCalcTextSize(AList->Font(), AText, DT_SINGLELINE | DT_NOPREFIX, 1, text);
+      EXPECT_LE(text.cx, AList->TextRect().Width()) << Narrow(AList->Name()) << " \"" << Narrow(AText) << "\"";
+    };
+    for (TZRLImageComboBox* list : {FWindow->cbViews(), FWindow->icbViewLayouts(), FWindow->icmDevices()})
+      for (int32_t i = 0; i < list->Count(); ++i) expectWhole(list, list->Items()->GetItem(i)->Text());
+    for (TZRLComboBox* list : {FWindow->cbZoom(), FWindow->cbViewMode()})
+      for (int32_t i = 0; i < list->Count(); ++i) expectWhole(list, list->Items()->Get(i));
+    CloseWindow();
+  }
+  FBackend->SetDPI(96);
+  Pump();
 }
 
 // The settings: the keys as the file spells them ("MaginfierZoom" so), values kept in range, and

@@ -322,3 +322,33 @@ TEST_F(Docking, DraggingSplittersChangesTheSavedWidthsAndSizes) {
 }
 
 }  // namespace
+
+TEST_F(Docking, TheColumnsScaleWithTheDPIAndTheCentreKeepsItsLeastWidth) {
+  FForm->ScaleForPPI(144, nullptr);
+  FForm->SetBounds(kFormOrigin.X, kFormOrigin.Y, 800, 600);
+  Pump();
+  // 330-pixel sides would leave the centre 128: they give way, each in its share, to keep it 300.
+  EXPECT_EQ(FSite->LeftWidth(), 220) << "the saved widths stay in 96-DPI pixels";
+  EXPECT_EQ(Panel(u"dpStructure")->BoundsRect(), TRect(0, 0, 244, Panel(u"dpStructure")->Height()));
+  EXPECT_EQ(Panel(u"dpPreview")->Width(), 300);
+  EXPECT_EQ(Panel(u"dpHistory")->BoundsRect().Right, 800);
+  // With room to spare the sides take their scaled widths.
+  FForm->SetBounds(kFormOrigin.X, kFormOrigin.Y, 1200, 600);
+  Pump();
+  EXPECT_EQ(Panel(u"dpStructure")->Width(), 330);
+  EXPECT_EQ(Panel(u"dpHistory")->Width(), 330);
+  EXPECT_EQ(Panel(u"dpPreview")->Width(), 1200 - 660 - 12);
+  // A column's splitter dragged far into the centre stops at the centre's least width.
+  const TDockSite::TSplitter* leftColumn = nullptr;
+  for (const TDockSite::TSplitter& splitter : FSite->Splitters())
+    if (!splitter.Above && splitter.Column == dcLeft) leftColumn = &splitter;
+  ASSERT_TRUE(leftColumn);
+  const TPoint at = FSite->ClientToScreen(Centre(leftColumn->Rect));
+  Drag(at, at + TPoint(900, 0));
+  EXPECT_EQ(Panel(u"dpPreview")->Width(), 300);
+  for (TDockPanel* panel : FSite->Panels()) {
+    const TRect r = panel->BoundsRect();
+    EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= FSite->ClientWidth() && r.Bottom <= FSite->ClientHeight())
+        << UTF8Encode(panel->Name());
+  }
+}

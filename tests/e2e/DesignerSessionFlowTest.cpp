@@ -52,8 +52,10 @@ TEST_F(DesignerSessionFlow, OpenSelectEditUndoRedoDragCopyPasteSaveAndReopen) {
   const TRect desktop = ControlRect(state, "DesignDesktop");
   EXPECT_TRUE(Inside(desktop, client)) << "the desktop at " << Text(desktop) << " lies outside the window at " << Text(client);
 
-  Step("Ctrl+wheel over the desktop until the phone shows whole");
-  FDriver.Wheel(Center(desktop), -10, TXDriver::kControl);
+  Step("Ctrl+wheel over the desktop to 50 %, from the zoom the first start chose to show the phone whole");
+  const int32_t firstZoom = std::stoi(state.Value("zoom"));
+  EXPECT_LT(firstZoom, 100);
+  if (firstZoom != 50) FDriver.Wheel(Center(desktop), (50 - firstZoom) / 5, TXDriver::kControl);
   state = State(window);
   EXPECT_EQ(state.Value("zoom"), "50");
 

@@ -20,16 +20,20 @@ class WindowFlow : public TEditorFlow {
     return TRect(ControlRect(AState, "cbComponents").Right + 2, toolbar.Top + 2, toolbar.Right - 2, toolbar.Bottom - 2);
   }
 
-  // A first start, zoomed out by three Ctrl+wheel notches over the desktop; 0 when it did not show.
+  // A first start (its zoom chosen to show the device whole, below 100 %), zoomed in by three
+  // Ctrl+wheel notches over the desktop; 0 when it did not show.
   Window StartZoomedOut(TEditorState& AState) {
-    Step("a first start, Ctrl+wheel down three notches over the desktop");
+    Step("a first start, Ctrl+wheel up three notches over the desktop");
     if (!Start()) return 0;
     const Window window = WaitForEditor(EditorTitle("NewProject"));
     if (window == 0) return 0;
     AState = State(window);
-    FDriver.Wheel(Center(ControlRect(AState, "DesignDesktop")), -3, TXDriver::kControl);
+    const int32_t first = std::stoi(AState.Value("zoom"));
+    EXPECT_LT(first, 100) << "the first start did not choose a zoom that shows the device";
+    FDriver.Wheel(Center(ControlRect(AState, "DesignDesktop")), 3, TXDriver::kControl);
     AState = State(window);
-    EXPECT_EQ(AState.Value("zoom"), "85");
+    FZoomedOut = std::to_string(first + 15);
+    EXPECT_EQ(AState.Value("zoom"), FZoomedOut);
     return window;
   }
 
@@ -38,16 +42,19 @@ class WindowFlow : public TEditorFlow {
   Window RestartZoomedOutWithoutHistory(Window AWindow, TEditorState& AState) {
     Step("Alt+F4, a start again");
     if (!Quit(AWindow)) return 0;
-    EXPECT_EQ(IniValues(Settings())["Desktop/Zoom"], "85");
+    EXPECT_EQ(IniValues(Settings())["Desktop/Zoom"], FZoomedOut);
     if (!Start()) return 0;
     const Window window = WaitForEditor(EditorTitle("NewProject"));
     if (window == 0) return 0;
     AState = State(window);
-    EXPECT_EQ(AState.Value("zoom"), "85") << "the zoom was not kept";
+    EXPECT_EQ(AState.Value("zoom"), FZoomedOut) << "the zoom was not kept";
     EXPECT_EQ(AState.Find("panel", 0, "dpHistory")->at(1), "0") << "the hidden panel came back";
     EXPECT_EQ(AState.Find("panel", 0, "dpStructure")->at(1), "1");
     return window;
   }
+
+  // The zoom StartZoomedOut left.
+  std::string FZoomedOut;
 };
 
 // Ctrl+wheel zooms the desktop; the History panel closed by its button; both as they were after a
@@ -99,9 +106,10 @@ TEST_F(WindowFlow, TheZoomNightModeAndAPanelHiddenFromTheMenusAreKeptForTheNextS
                                                                << MostCommonColour(shot, free);
 }
 
-// At 96 and 144 DPI, day and night: the tool bar 58 pixels high at 96 DPI, the side columns 220
-// wide, both scaled by the DPI; the tool bar white by day and FF262626 by night; the device frame
-// FF222222 by day and black by night, round the screen's view.
+// At 96 and 144 DPI, day and night: the tool bar 58 pixels high at 96 DPI, scaled by the DPI, the
+// side columns 220 wide at 96 DPI and alike, at 144 DPI no wider than that scaled (on this
+// 1280-pixel screen they give way to what the centre's bars need); the tool bar white by day and
+// FF262626 by night; the device frame FF222222 by day and black by night, round the screen's view.
 TEST_F(WindowFlow, TheWindowsLayoutAndColoursAt96And144DpiByDayAndNight) {
   for (const int32_t dpi : {96, 144})
     for (const bool night : {false, true}) {
@@ -117,9 +125,13 @@ TEST_F(WindowFlow, TheWindowsLayoutAndColoursAt96And144DpiByDayAndNight) {
       const auto scaled = [dpi](int32_t AValue) { return AValue * dpi / 96; };
       const TRect toolbar = ControlRect(state, "pnlToolbar");
       EXPECT_EQ(toolbar.Height(), scaled(58));
-      EXPECT_EQ(ControlRect(state, "dpStructure").Width(), scaled(220));
-      EXPECT_EQ(ControlRect(state, "dpObjectInspector").Width(), scaled(220));
-      EXPECT_EQ(ControlRect(state, "dpHistory").Width(), scaled(220));
+      const int32_t side = ControlRect(state, "dpStructure").Width();
+      if (dpi == 96)
+        EXPECT_EQ(side, 220);
+      else
+        EXPECT_LE(side, scaled(220));
+      EXPECT_EQ(ControlRect(state, "dpObjectInspector").Width(), side);
+      EXPECT_NEAR(ControlRect(state, "dpHistory").Width(), side, 1);
 
       const TScreenshot shot = Screenshot(Folder(), name);
       const TRect free = ToolbarsFreeEnd(state);

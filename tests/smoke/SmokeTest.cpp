@@ -26,6 +26,7 @@
 #include "Platform/System/Guards.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/Unicode.h"
+#include "Support/Environment.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "Xwd.h"
@@ -2765,7 +2766,9 @@ TEST_F(Smoke, EditorStartsWithTheTemplateOnTheDeviceFrameAt96And144Dpi) {
     const auto scaled = [dpi](int32_t AValue) { return AValue * dpi / 96; };
     // The device frame's colour shows in the centre column once the screen is painted.
     constexpr uint32_t kFrame = 0xFF222222u;
-    const int32_t side = scaled(220);
+    // The side columns are 220 wide at 96 DPI, less where the centre's bars need the room (a
+    // 1280-pixel screen at 144 DPI): the parts of them looked at here lie within 130.
+    const int32_t side = scaled(130);
     const TRect centre(client.Left + side + scaled(10), client.Top + scaled(90), client.Right - side - scaled(10),
                        client.Bottom - scaled(200));
     TScreenshot shot;
@@ -2793,8 +2796,8 @@ TEST_F(Smoke, EditorStartsWithTheTemplateOnTheDeviceFrameAt96And144Dpi) {
       for (int32_t px = client.Left; px < client.Left + scaled(160); ++px) colours.insert(shot.Pixel(px, py));
     EXPECT_GT(colours.size(), 20u);
     // The three columns: the side columns' caption bars are alike, left and right.
-    const uint32_t leftCaption = shot.Pixel(client.Left + scaled(150), client.Top + scaled(88));
-    const uint32_t rightCaption = shot.Pixel(client.Right - scaled(80), client.Top + scaled(88));
+    const uint32_t leftCaption = shot.Pixel(client.Left + scaled(100), client.Top + scaled(88));
+    const uint32_t rightCaption = shot.Pixel(client.Right - scaled(60), client.Top + scaled(88));
     EXPECT_EQ(leftCaption, rightCaption);
   }
 }
@@ -3180,6 +3183,106 @@ TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAn
     driver.Click(TPoint(client.Right - scaled(48), client.Bottom - scaled(23)));
     ASSERT_TRUE(driver.WaitUntilGone(dialog)) << "Cancel left the dialog open";
     EXPECT_EQ(driver.Title(main).value_or(""), title);
+  }
+}
+
+// A display server of the test's own, of a given screen size, with the window manager of the run
+// (SKINEDITOR_TEST_WM) when it has one (tests/smoke/xvfb-start, wm-start), named in DISPLAY for
+// what the test starts while it lives; ended with the test.
+class TOwnDisplay {
+ public:
+  TOwnDisplay(const fs::path& AState, const std::string& AScreen) : FState(AState) {
+    const char* wm = std::getenv("SKINEDITOR_TEST_WM");
+    FWindowManager = wm != nullptr && *wm != 0;
+    TProcessOptions options;
+    options.TimeoutMilliseconds = 90'000;
+    std::vector<UnicodeString> command{UTF8ToString(SMOKE_SCRIPTS_DIR "/xvfb-start"), UTF8ToString(AState.string()),
+                                       u"600", UTF8ToString(AScreen)};
+    if (FWindowManager)
+      command = {UTF8ToString(SMOKE_SCRIPTS_DIR "/wm-start"), UTF8ToString(AState.string()), UTF8ToString(wm), u"600",
+                 UTF8ToString(AScreen)};
+    const TProcessResult result = ExecuteProcess(command, options);
+    std::ifstream file(AState / "display");
+    std::string number;
+    if (result.Started && result.ExitCode == 0 && std::getline(file, number) && !number.empty())
+      FDisplay.emplace("DISPLAY", ":" + number);
+  }
+  ~TOwnDisplay() {
+    FDisplay.reset();
+    TProcessOptions options;
+    options.TimeoutMilliseconds = 90'000;
+    ExecuteProcess({UTF8ToString(FWindowManager ? SMOKE_SCRIPTS_DIR "/wm-stop" : SMOKE_SCRIPTS_DIR "/xvfb-stop"),
+                    UTF8ToString(FState.string())},
+                   options);
+  }
+  TOwnDisplay(const TOwnDisplay&) = delete;
+  TOwnDisplay& operator=(const TOwnDisplay&) = delete;
+
+  bool Started() const { return FDisplay.has_value(); }
+
+ private:
+  fs::path FState;
+  bool FWindowManager = false;
+  std::optional<TEnvironmentGuard> FDisplay;
+};
+
+// What a window manager's frame puts above the window (0 without one).
+int32_t FrameTop(Display* ADisplay, Window AWindow) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  int32_t top = 0;
+  if (XGetWindowProperty(ADisplay, AWindow, XInternAtom(ADisplay, "_NET_FRAME_EXTENTS", Xlib::FalseValue), 0, 4,
+                         Xlib::FalseValue, XA_CARDINAL, &type, &format, &count, &after, &data) == Xlib::SuccessValue &&
+      data && format == 32 && count == 4)
+    top = static_cast<int32_t>(reinterpret_cast<const long*>(data)[2]);
+  if (data) XFree(data);
+  return top;
+}
+
+// The editor's first window, as a first start places it, on a 1280 x 800 and a 1600 x 1000 screen at
+// 96 and at 144 DPI: on the screen, every text its labels and lists show (UI insight's texts) fits
+// the room its control gives it, and the device shows whole at the zoom the start chose.
+TEST_F(Smoke, MainWindowSceneFirstWindowFitsEachScreenAndDPI) {
+  using namespace MainWindowScene;
+  for (const auto& [screen, size] : {std::pair<std::string, TSize>{"1280x800x24", TSize(1280, 800)},
+                                     std::pair<std::string, TSize>{"1600x1000x24", TSize(1600, 1000)}}) {
+    SCOPED_TRACE(screen);
+    const TOwnDisplay display(OutputDir() / ("first-window-" + screen), screen);
+    ASSERT_TRUE(display.Started()) << "no display of " << screen;
+    for (const int32_t dpi : {96, 144}) {
+      SCOPED_TRACE(dpi);
+      Display* server = XOpenDisplay(nullptr);
+      ASSERT_NE(server, nullptr);
+      const TScopeExit closeServer([server] { XCloseDisplay(server); });
+      const TXftDpi xftDpi(server, dpi);
+      TGalleryRun gallery(Name, "first");
+      ASSERT_TRUE(gallery.Shown());
+      std::string checked;
+      ASSERT_TRUE(gallery.WaitForReportStartingWith("checked ", checked)) << "the scene did not check its texts";
+      std::ifstream report(fs::path(OutputDir()) / (std::string(Name) + ".ready"));
+      std::vector<std::string> cut;
+      TRect window;
+      Window native = 0;
+      for (std::string line; std::getline(report, line);) {
+        if (line.rfind("cut ", 0) == 0 || line.rfind("error ", 0) == 0) cut.push_back(line);
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "window") words >> window.Left >> window.Top >> window.Right >> window.Bottom;
+        if (word == "presented") words >> native;
+      }
+      EXPECT_GE(window.Top - FrameTop(server, native), 0) << "the title bar is above the screen";
+      EXPECT_EQ(cut, std::vector<std::string>());
+      EXPECT_NE(checked.find(" frame whole"), std::string::npos) << checked;
+      EXPECT_TRUE(window.Left >= 0 && window.Top >= 0 && window.Right <= size.cx && window.Bottom <= size.cy)
+          << "the window " << window.Left << "," << window.Top << "," << window.Right << "," << window.Bottom;
+      // About 85 % of the screen.
+      EXPECT_GT(window.Width(), size.cx * 3 / 4);
+      Screenshot("mainwindow-first-" + std::to_string(size.cx) + "x" + std::to_string(size.cy) + "-" +
+                 std::to_string(dpi));
+    }
   }
 }
 

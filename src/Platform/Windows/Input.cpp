@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/System/Clock.h"
+#include "Platform/System/Math.h"
 #include "Platform/System/Waits.h"
 #include "Platform/Windows/WindowLayer.h"
 
@@ -970,6 +971,48 @@ int32_t GetDpiForMonitor(HMONITOR AMonitor) {
   return GetMonitorInfo(AMonitor, info) ? ScreenDPI() : 0;
 }
 
+int32_t WindowTitleBarRoom() {
+  // About the tallest title bar the common window managers draw at 96 DPI.
+  constexpr int32_t kTitleBarAt96 = 32;
+  return static_cast<int32_t>((int64_t{kTitleBarAt96} * std::max(ScreenDPI(), 96) + 48) / 96);
+}
+
+TRect KeepWindowOnWorkArea(const TRect& ARect) {
+  MONITORINFO info;
+  if (!GetMonitorInfo(MonitorFromRect(ARect, MONITOR_DEFAULTTONEAREST), info) || info.rcWork.IsEmpty()) return ARect;
+  TRect work = info.rcWork;
+  work.Top = std::min(work.Top + WindowTitleBarRoom(), work.Bottom - 1);
+  const int32_t width = std::min(ARect.Width(), work.Width()), height = std::min(ARect.Height(), work.Height());
+  const int32_t left = std::clamp(ARect.Left, work.Left, work.Right - width);
+  const int32_t top = std::clamp(ARect.Top, work.Top, work.Bottom - height);
+  return TRect(left, top, left + width, top + height);
+}
+
+TRect ScaleWindowRectForDpi(const TRect& ARect, int32_t AOldDpi, int32_t ANewDpi) {
+  if (AOldDpi <= 0 || ANewDpi <= 0) return ARect;
+  const auto scale = [AOldDpi, ANewDpi](int32_t ALength) {
+    return static_cast<int32_t>((int64_t{ALength} * ANewDpi + AOldDpi / 2) / AOldDpi);
+  };
+  const int32_t width = scale(ARect.Width()), height = scale(ARect.Height());
+  const int32_t left = ARect.Left - (width - ARect.Width()) / 2, top = ARect.Top - (height - ARect.Height()) / 2;
+  return KeepWindowOnWorkArea(TRect(left, top, left + width, top + height));
+}
+
+bool WindowTitleBarOnWorkArea(const TRect& ARect) {
+  const int32_t room = WindowTitleBarRoom();
+  // Enough of the bar to take hold of and drag: a few title bars' height wide, or the whole bar.
+  const int64_t grip = std::min<int64_t>(ARect.Width(), 3 * room);
+  for (HMONITOR monitor : EnumDisplayMonitors()) {
+    MONITORINFO info;
+    if (!GetMonitorInfo(monitor, info)) continue;
+    const TRect& work = info.rcWork;
+    if (ARect.Top - room < work.Top || ARect.Top > work.Bottom) continue;
+    const int64_t across = int64_t{std::min(ARect.Right, work.Right)} - std::max(ARect.Left, work.Left);
+    if (across >= grip && grip > 0) return true;
+  }
+  return false;
+}
+
 // ---- What the backend reports ----
 
 void BackendPointerMoved(const TPoint& AScreen) {
@@ -1140,16 +1183,22 @@ void BackendDisplayChanged() {
     if (dpiChanged && Find(target)) SendMessage(target, WM_SETTINGCHANGE, 0, 0);
   }
   if (!dpiChanged) return;
-  // Each top-level is offered its rectangle at the new scale, kept at its top-left corner.
+  // Each top-level is offered its rectangle at the new scale.
   const std::vector<HWND> topLevels = Layer().TopLevels;
   for (HWND target : topLevels) {
     const TWindow* window = Find(target);
     if (!window) continue;
-    const auto scale = [oldDpi, newDpi](int32_t ALength) {
-      return static_cast<int32_t>((static_cast<int64_t>(ALength) * newDpi + oldDpi / 2) / oldDpi);
-    };
-    TRect suggested(window->Rect.Left, window->Rect.Top, window->Rect.Left + scale(window->Rect.Width()),
-                    window->Rect.Top + scale(window->Rect.Height()));
+    // A maximised or minimised window keeps its place. A framed window on the screen grows about its
+    // centre and stays on its work area, where the window manager's title bar can be reached; any
+    // other keeps its top-left corner.
+    const TRect& r = window->Rect;
+    TRect suggested = r;
+    if (!(window->Style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+      const bool framed = (window->Style & WS_VISIBLE) && (window->Style & WS_CAPTION) == WS_CAPTION;
+      suggested = framed ? ScaleWindowRectForDpi(r, oldDpi, newDpi)
+                         : TRect(r.Left, r.Top, r.Left + MulDiv(r.Width(), newDpi, oldDpi),
+                                 r.Top + MulDiv(r.Height(), newDpi, oldDpi));
+    }
     SendMessage(target, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
   }
 }

@@ -171,3 +171,17 @@ HMONITOR MonitorFromWindow(HWND AWnd, uint32_t AFlags);
 bool GetMonitorInfo(HMONITOR AMonitor, MONITORINFO& AInfo);
 // Every monitor has the screen DC's one DPI.
 int32_t GetDpiForMonitor(HMONITOR AMonitor);
+
+// A window manager frames a top-level and puts its title bar above the window's rectangle: the
+// room left for it there, at the screen's DPI (window managers draw their titles in the desktop's
+// font, which follows the DPI).
+int32_t WindowTitleBarRoom();
+// ARect on the work area of the monitor nearest its centre, with the title bar's room above it:
+// shrunk where it is larger, then moved inside.
+TRect KeepWindowOnWorkArea(const TRect& ARect);
+// A top-level's rectangle after a change of DPI: its size scaled about its centre, kept on the work
+// area as above.
+TRect ScaleWindowRectForDpi(const TRect& ARect, int32_t AOldDpi, int32_t ANewDpi);
+// Whether the title bar above ARect can be reached: the room above it lies on one monitor's work
+// area, over a width the pointer can take hold of.
+bool WindowTitleBarOnWorkArea(const TRect& ARect);

@@ -602,6 +602,13 @@ bool SetWindowPlacement(HWND AWnd, const WINDOWPLACEMENT& APlacement) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
   if (!(window = Find(AWnd))) return false;
   window->NormalRect = normal;
+  // A shown window already in the state asked keeps it: only its normal rectangle changes.
+  const uint32_t state = window->Style & (WS_MINIMIZE | WS_MAXIMIZE);
+  const bool minimize = APlacement.showCmd == SW_SHOWMINIMIZED || APlacement.showCmd == SW_MINIMIZE ||
+                        APlacement.showCmd == SW_SHOWMINNOACTIVE;
+  if ((window->Style & WS_VISIBLE) &&
+      ((minimize && state == WS_MINIMIZE) || (APlacement.showCmd == SW_SHOWMAXIMIZED && state == WS_MAXIMIZE)))
+    return true;
   switch (APlacement.showCmd) {
     case SW_HIDE: ShowWindow(AWnd, SW_HIDE); break;
     case SW_SHOWMINIMIZED:

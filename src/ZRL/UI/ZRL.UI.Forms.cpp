@@ -80,9 +80,13 @@ TRect WithSize(const TRect& R, int32_t AWidth, int32_t AHeight) {
   return TRect(R.Left, R.Top, R.Left + AWidth, R.Top + AHeight);
 }
 
-bool ContainsRect(const TRect& AOuter, const TRect& AInner) {
-  return AInner.Left >= AOuter.Left && AInner.Top >= AOuter.Top && AInner.Right <= AOuter.Right &&
-         AInner.Bottom <= AOuter.Bottom;
+// R's size in the middle of the primary monitor's work area, kept on it.
+TRect CentredOnPrimaryWorkArea(const TRect& R) {
+  TZRLMonitor* primary = zrGetPrimaryMonitor();
+  if (!primary) return R;
+  const TRect work = primary->WorkareaRect();
+  const int32_t left = work.Left + (work.Width() - R.Width()) / 2, top = work.Top + (work.Height() - R.Height()) / 2;
+  return KeepWindowOnWorkArea(TRect(left, top, left + R.Width(), top + R.Height()));
 }
 
 void CollectControls(TWinControl* AParent, std::vector<TZRLWeak<TControl>>& AControls) {
@@ -318,6 +322,10 @@ void TZRLFormScalingHelper::ScaleForPPI(TCustomForm* AForm, int32_t ATargetDPI, 
   const TRect bounds = AForm->BoundsRect();
   const TRect client = AForm->ClientRect();
   const bool maximized = AForm->WindowState() == wsMaximized;
+  const bool minimized = AForm->WindowState() == wsMinimized;
+  // A framed window the user sees grows about its centre and stays where its title bar can be
+  // reached; a hidden one is placed as it shows.
+  const bool framedOnScreen = redrawStopped && AForm->BorderStyle() != bsNone;
   const bool parentFont = AForm->ParentFont();
   auto* scalable = Cast<TZRLBasicScalableForm>(AForm);
   if (scalable) scalable->SetCurrentPPI(current);
@@ -326,17 +334,28 @@ void TZRLFormScalingHelper::ScaleForPPI(TCustomForm* AForm, int32_t ATargetDPI, 
   AForm->TCustomForm::SetPixelsPerInch(ATargetDPI);
   if (scalable) scalable->FCurrentPPI = ATargetDPI;
 
-  if (AWindowRect) {
-    AForm->SetBoundsRect(*AWindowRect);
-  } else if (!AForm->AutoScroll()) {
-    if (maximized) {
-      AForm->SetBoundsRect(bounds);
-    } else {
-      // The frame stays as it was; the client area scales.
-      AForm->SetBounds(bounds.Left, bounds.Top,
-                       bounds.Width() - client.Width() + MulDiv(client.Width(), ATargetDPI, current),
-                       bounds.Height() - client.Height() + MulDiv(client.Height(), ATargetDPI, current));
+  if (maximized || minimized) {
+    // The window keeps the place the window manager gave it and lays its content out inside; the
+    // rectangle it goes back to when restored is at the new DPI.
+    if (maximized) AForm->SetBoundsRect(bounds);
+    WINDOWPLACEMENT placement;
+    if (redrawStopped && GetWindowPlacement(wnd, placement)) {
+      placement.rcNormalPosition = ScaleWindowRectForDpi(placement.rcNormalPosition, current, ATargetDPI);
+      SetWindowPlacement(wnd, placement);
     }
+  } else if (AWindowRect) {
+    AForm->SetBoundsRect(framedOnScreen ? KeepWindowOnWorkArea(*AWindowRect) : *AWindowRect);
+  } else if (!AForm->AutoScroll()) {
+    // The frame stays as it was; the client area scales.
+    const int32_t width = bounds.Width() - client.Width() + MulDiv(client.Width(), ATargetDPI, current);
+    const int32_t height = bounds.Height() - client.Height() + MulDiv(client.Height(), ATargetDPI, current);
+    TRect grown = WithSize(bounds, width, height);
+    if (framedOnScreen) {
+      const int32_t left = bounds.Left + (bounds.Width() - width) / 2;
+      const int32_t top = bounds.Top + (bounds.Height() - height) / 2;
+      grown = KeepWindowOnWorkArea(TRect(left, top, left + width, top + height));
+    }
+    AForm->SetBoundsRect(grown);
   }
 }
 
@@ -471,8 +490,8 @@ void TZRLForm::LoadPosition(TZRLIniFile* AConfig) {
                        : WithSize(stored, Width(), Height());
     SetPosition(poDesigned);
     SetDefaultMonitor(dmDesktop);
-    const TRect monitor = zrGetMonitorBoundsAt(r.TopLeft());
-    if (!monitor.IsEmpty() && !ContainsRect(monitor, r)) r = zrMakeRectVisibleOnMonitor(r);
+    // A window whose title bar could not be reached would stay out of reach for good.
+    r = WindowTitleBarOnWorkArea(r) ? KeepWindowOnWorkArea(r) : CentredOnPrimaryWorkArea(r);
     WINDOWPLACEMENT placement;
     if (HandleAllocated() && GetWindowPlacement(Handle(), placement) && placement.showCmd != SW_SHOWNORMAL) {
       placement.rcNormalPosition = r;

@@ -110,3 +110,23 @@ TEST(XSettings, DataThatDoesNotAddUpIsRefusedWhole) {
   std::vector<TXSetting> settings;
   EXPECT_TRUE(ParseXSettings(valid(), settings));  // the data the cases broke is sound
 }
+
+TEST(XSettings, TheDPIIsTakenFromXftDPIInItsUnits) {
+  const struct {
+    int32_t Value;  // 1024ths of a dot per inch
+    std::optional<int32_t> Dpi;
+  } cases[] = {{96 * 1024, 96},      {144 * 1024, 144}, {147456 + 511, 144}, {147456 + 512, 145},
+               {50 * 1024, 96},      {1000 * 1024, 480}, {-1, std::nullopt}, {0, std::nullopt},
+               {0x7FFFFFFF, 480}};
+  for (const auto& c : cases) {
+    TSettingsWriter writer(false, 2);
+    writer.String("Net/ThemeName", "Plain").Integer("Xft/DPI", c.Value);
+    EXPECT_EQ(XftDpiFromSettings(writer.Bytes()), c.Dpi) << c.Value;
+  }
+  TSettingsWriter withoutDpi(false, 1);
+  withoutDpi.String("Xft/DPI", "144");  // a string is no DPI
+  EXPECT_EQ(XftDpiFromSettings(withoutDpi.Bytes()), std::nullopt);
+  std::vector<uint8_t> cut = TSettingsWriter(false, 1).Integer("Xft/DPI", 144 * 1024).Bytes();
+  cut.pop_back();
+  EXPECT_EQ(XftDpiFromSettings(cut), std::nullopt);
+}

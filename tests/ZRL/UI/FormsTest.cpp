@@ -370,6 +370,92 @@ TEST_F(Forms, ATargetDPIChangeRescalesAndTheMonitorsOnlyWhileAutomatic) {
   Pump();
 }
 
+// The screen's DPI from 96 to 144 on a 1024 x 768 screen: a window manager's title bar takes 48
+// pixels above each window at 144 DPI.
+TEST_F(Forms, ADisplayDPIChangeGrowsAShownFormAboutItsCentreAndKeepsItOnTheWorkArea) {
+  const struct {
+    const char* What;
+    TRect Before, After;
+  } cases[] = {
+      {"in the middle", TRect(312, 234, 712, 534), TRect(212, 159, 812, 609)},
+      {"near the top-left corner", TRect(10, 40, 410, 340), TRect(0, 48, 600, 498)},
+      {"larger than the work area", TRect(50, 60, 850, 660), TRect(0, 48, 1024, 768)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTestForm* form = MakeForm(u"FormGrow", c.Before);
+    auto* content = MakeOwned<TZRLLabel>(form).release();
+    content->SetParent(form);
+    content->SetAlign(alClient);
+    form->Show();
+    Pump();
+    FBackend->SetDPI(144);
+    Pump();
+    EXPECT_EQ(form->CurrentPPI(), 144);
+    EXPECT_EQ(form->BoundsRect(), c.After);
+    EXPECT_EQ(content->BoundsRect(), form->ClientRect()) << "laid out again inside its frame";
+    FBackend->SetDPI(96);
+    Pump();
+    Free(form);
+  }
+}
+
+TEST_F(Forms, AMaximisedFormStaysMaximisedThroughADPIChangeAndRestoresAtTheNewDPI) {
+  TTestForm* form = MakeForm(u"FormMaximised", TRect(100, 100, 500, 400));
+  auto* content = MakeOwned<TZRLLabel>(form).release();
+  content->SetParent(form);
+  content->SetAlign(alClient);
+  form->Show();
+  form->SetWindowState(wsMaximized);
+  Pump();
+  const TRect maximised = form->BoundsRect();
+  FBackend->SetDPI(144);
+  Pump();
+  EXPECT_EQ(form->CurrentPPI(), 144);
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  EXPECT_EQ(form->BoundsRect(), maximised);
+  EXPECT_EQ(content->BoundsRect(), form->ClientRect()) << "the content fits the window";
+  // Restored: the normal rectangle at 144 DPI, grown about its centre and below the title bar's room.
+  form->SetWindowState(wsNormal);
+  Pump();
+  EXPECT_EQ(form->BoundsRect(), TRect(0, 48, 600, 498));
+  TOwned<TZRLIniFile> config = MakeOwned<TZRLIniFile>(UnicodeString(), false);
+  form->SavePosition(config.get());
+  EXPECT_EQ(config->ReadString(u"FormMaximised", u"WindowRect", u""), u"0,48,400,348") << "its size at 96 DPI";
+  FBackend->SetDPI(96);
+  Pump();
+}
+
+TEST_F(Forms, ASavedRectangleWhoseTitleBarCannotBeReachedOpensCentredOnThePrimaryMonitor) {
+  // Two monitors side by side; the right one has a panel 30 pixels high along its top.
+  FBackend->SetMonitors({{TRect(0, 0, 1024, 768), TRect(0, 0, 1024, 768), true},
+                         {TRect(1024, 0, 2048, 768), TRect(1024, 30, 2048, 768), false}});
+  Pump();
+  const TRect centred(312, 234, 712, 534);
+  const struct {
+    const char16_t* Stored;
+    TRect Opened;
+  } cases[] = {
+      {u"0,0,400,300", centred},          // the title bar above the screen
+      {u"-1,-1,399,299", centred},        //
+      {u"100,20,500,320", centred},       // less than a title bar's room above it
+      {u"100,40,500,340", TRect(100, 40, 500, 340)},
+      {u"3000,100,3400,400", centred},    // on no monitor
+      {u"1900,100,2300,400", TRect(1648, 100, 2048, 400)},  // enough of its bar on the right one
+      {u"2040,100,2440,400", centred},    // a sliver of it
+      {u"1100,40,1500,340", centred},     // under the right monitor's panel
+      {u"1100,70,1500,370", TRect(1100, 70, 1500, 370)},
+      {u"100,700,500,1000", TRect(100, 468, 500, 768)},  // its bar on the screen, the rest moved up
+  };
+  TTestForm* form = MakeForm(u"FormReach", TRect(0, 0, 200, 100));
+  for (const auto& c : cases) {
+    TOwned<TZRLIniFile> config = MakeOwned<TZRLIniFile>(UnicodeString(), false);
+    config->WriteString(u"FormReach", u"WindowRect", c.Stored);
+    form->LoadPosition(config.get());
+    EXPECT_EQ(form->BoundsRect(), c.Opened) << UTF8Encode(c.Stored);
+  }
+}
+
 TEST_F(Forms, DialogKeysCloseModalFormsAndEscapeClosesWhenTheFormAllowsIt) {
   TTestForm* main = MakeForm(u"FormMain", TRect(0, 0, 400, 300));
   main->Show();

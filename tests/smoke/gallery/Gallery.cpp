@@ -975,7 +975,12 @@ TFormsSceneDialog MakeFormsSceneDialog(TApplication* AApplication, const Unicode
   dialog.Link->SetURL(LinkURL);
   form->Localize();
   form->Show();
-  if (ADPI != 96) form->ScaleForPPI(ADPI, nullptr);
+  // Scaled once shown (showing scales it to the screen's DPI); a shown form grows about its centre,
+  // so it is put back at its corner.
+  if (ADPI != 96) {
+    form->ScaleForPPI(ADPI, nullptr);
+    form->SetBounds(AAt.X, AAt.Y, form->Width(), form->Height());
+  }
   // The strip is as tall as the pictures the form chose.
   dialog.Strip->SetHeight(dialog.Strip->Images()->Height());
   return dialog;
@@ -1564,8 +1569,9 @@ int main(int argc, char** argv) {
   scenes += std::string(", ") + MainWindowScene::Name;
   for (const TSceneEntry& entry : Scenes) scenes += std::string(", ") + entry.Name;
   const bool night = argc == 4 && std::string(argv[3]) == "night";
-  if (argc != 3 && !night) {
-    std::fprintf(stderr, "usage: gallery <scene> <ready file> [night]\nscenes: %s\n", scenes.c_str());
+  const bool firstStart = argc == 4 && std::string(argv[3]) == "first";
+  if (argc != 3 && !night && !firstStart) {
+    std::fprintf(stderr, "usage: gallery <scene> <ready file> [night|first]\nscenes: %s\n", scenes.c_str());
     return 2;
   }
   const std::string scene = argv[1];
@@ -1665,7 +1671,7 @@ int main(int argc, char** argv) {
       else if (scene == DrawableScene::Name)
         RunDrawableScene(backend, argv[2]);
       else if (scene == MainWindowScene::Name)
-        RunMainWindowScene(backend, argv[2]);
+        RunMainWindowScene(backend, argv[2], firstStart);
       else
         RunBaseScene(backend, argv[2]);
       finalize();

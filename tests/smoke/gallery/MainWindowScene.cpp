@@ -2,7 +2,8 @@
 // the ready file (the English language file of the build), the template loaded. It writes the
 // places the smoke test clicks (a view that may be deleted, on the desktop and as a row of the
 // structure; the menu bar's items) and reports each menu that opens: which, where, where it was
-// asked for, and whether its Paste and Delete items are enabled.
+// asked for, and whether its Paste and Delete items are enabled. At a first start it takes no place
+// of the scene's and checks that every text of its labels and lists fits and the device shows whole.
 
 #include "MainWindowScene.h"
 
@@ -21,6 +22,8 @@
 #include "Scenes.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/ZRL.UI.PopupMenu.Windows.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
+#include "ZRL/UI/Controls/ZRL.UI.Insight.h"
 // Last: Xlib's macros must not reach the headers above.
 #include "Platform/Windows/X11/X11Backend.h"
 
@@ -61,17 +64,52 @@ TKVXBaseControl* FindTarget(TKVXDesignDesktop* ADesktop, TKVXBaseControl* AView)
   return nullptr;
 }
 
+// Every text UI insight finds on a label or a list of the window that shows, measured in its
+// control's font against the room the control gives it (a list's text rectangle): a line for each
+// that does not fit; ACount takes how many were measured.
+std::vector<std::string> CutTexts(TfrmThemeEditorMain* AWindow, int32_t& ACount) {
+  TOwned<TZRLUIInsightCandidates> candidates = MakeOwned<TZRLUIInsightCandidates>();
+  MakeOwned<TZRLUIInsightSearchQueueBuilder>(candidates.get())->Add(AWindow);
+  std::vector<std::string> cut;
+  ACount = 0;
+  for (int32_t i = 0; i < candidates->Count(); ++i) {
+    const TZRLUIInsightCandidate* candidate = candidates->GetItem(i);
+    if (candidate->Location().empty()) continue;
+    auto* control = Cast<TControl>(candidate->Location().back());
+    const TZRLUIInsightAdapter* adapter = nullptr;
+    TRect box;
+    if (control == nullptr || !TZRLUIInsight::GetAdapter(control, adapter) || !adapter->GetBoundsOnScreen(control, box))
+      continue;
+    int32_t room = 0;
+    if (Cast<TZRLLabel>(control) != nullptr)
+      room = box.Width();
+    else if (auto* list = Cast<TZRLBasicComboBox>(control))
+      room = list->TextRect().Width();
+    else
+      continue;
+    TSize size;
+    zrCalcTextSize(control->Font(), candidate->Text(), DT_SINGLELINE | DT_NOPREFIX, 1, size);
+    ++ACount;
+    if (size.cx > room)
+      cut.push_back(UTF8Encode(control->Name()) + " \"" + UTF8Encode(candidate->Text()) + "\" needs " +
+                    std::to_string(size.cx) + " of " + std::to_string(room));
+  }
+  return cut;
+}
+
 }  // namespace
 
 ZRL_IMPLEMENT_CLASS(TSceneMainWindow)
 
-void RunMainWindowScene(TX11Backend& ABackend, const std::string& AReadyFile) {
+void RunMainWindowScene(TX11Backend& ABackend, const std::string& AReadyFile, bool AFirstStart) {
   const auto report = SceneReporter(ABackend, AReadyFile);
   TSceneMainWindow::Report = report;
   TSceneMainWindow::Folder = AReadyFile + ".editor";
   std::filesystem::remove_all(TSceneMainWindow::Folder);
   std::filesystem::create_directories(TSceneMainWindow::Folder);
-  std::ofstream(TSceneMainWindow::Folder + "/ThemeEditor.ini") << "[General]\nLangFile=English.lng\n";
+  // The smoke test's clicks find the views at 100 %; a first start chooses its zoom itself.
+  std::ofstream(TSceneMainWindow::Folder + "/ThemeEditor.ini")
+      << "[General]\nLangFile=English.lng\n" << (AFirstStart ? "" : "[Desktop]\nZoom=100\n");
   // Nothing of the designer's on the clipboard: Paste must be disabled.
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
@@ -80,7 +118,8 @@ void RunMainWindowScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   auto application = MakeOwned<TApplication>(nullptr);
   MakeOwned<TdmResources>(application.get()).release();
   auto* window = application->CreateForm<TSceneMainWindow>();
-  window->SetBounds(FormAt.X, FormAt.Y, FormSize.cx, FormSize.cy);
+  // A first start takes the place the window chooses itself.
+  if (!AFirstStart) window->SetBounds(FormAt.X, FormAt.Y, FormSize.cx, FormSize.cy);
   window->Show();
   TKVXDesignDesktop* desktop = window->DesignDesktop();
   TKVXBaseControl* target = nullptr;
@@ -117,6 +156,8 @@ void RunMainWindowScene(TX11Backend& ABackend, const std::string& AReadyFile) {
   };
   TPlacesFile placesFile(AReadyFile);
   bool presented = false;
+  bool selected = false;
+  bool checked = false;
   std::string shown;
   application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
     if (target == nullptr && desktop->View() != nullptr && window->Project()->Loaded()) {
@@ -135,6 +176,24 @@ void RunMainWindowScene(TX11Backend& ABackend, const std::string& AReadyFile) {
       presented = true;
       ABackend.Sync();
       report("presented " + std::to_string(ABackend.NativeWindow(window->Handle())));
+    }
+    // A first start shows the chosen view's place in the read-outs below the desktop; the check
+    // waits for the loop's next rest, when that is painted.
+    if (AFirstStart && presented && !selected) {
+      selected = true;
+      desktop->SetSelectedObject(target);
+      return;
+    }
+    // Once the magnifier reads the pointer's place, every read-out holds a text: the check.
+    if (AFirstStart && selected && !checked && !window->lbMagnifierCoordsInfo()->Caption().empty()) {
+      checked = true;
+      int32_t count = 0;
+      for (const std::string& line : CutTexts(window, count)) report("cut " + line);
+      const TSize content = desktop->SubClass()->ViewInfo()->ContentSize();
+      const bool whole = content.cx <= desktop->ClientWidth() && content.cy <= desktop->ClientHeight();
+      report("window " + RectText(window->BoundsRect()));
+      report("checked " + std::to_string(count) + " zoom " + std::to_string(desktop->Zoom()) + " frame " +
+             (whole ? "whole" : "cut"));
     }
     const std::string menu = openMenu();
     if (menu == shown) return;

@@ -7,4 +7,5 @@
 
 class TX11Backend;
 
-void RunMainWindowScene(TX11Backend& ABackend, const std::string& AReadyFile);
+// AFirstStart: the window as a first start places it, and the check of its texts and device.
+void RunMainWindowScene(TX11Backend& ABackend, const std::string& AReadyFile, bool AFirstStart);

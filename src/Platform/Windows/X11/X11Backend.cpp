@@ -220,7 +220,11 @@ struct TX11Backend::TState {
   Cursor OwnShown = 0;              // a cursor made of a picture, freed when replaced
   Cursor Blank = 0;                 // for "no cursor"
   std::unordered_map<std::u16string, Cursor> SystemCursors;
+  // The screen's DPI: the settings manager's "Xft/DPI" when it gives one, else the resources'
+  // "Xft.dpi".
   int32_t Dpi = DefaultXftDpi;
+  int32_t ResourcesDpi = DefaultXftDpi;
+  std::optional<int32_t> SettingsDpi;
   std::vector<TMonitor> MonitorList;
   // The desktop's settings manager (the owner of _XSETTINGS_S<screen>), 0 for none, and the theme
   // name it gave when last read.
@@ -330,6 +334,8 @@ struct TX11Backend::TState {
   void ReleaseShared(const uint8_t* ABits);
   void WaitForPut(TSharedBuffer& ABuffer);
   int32_t ReadDpi();
+  // Takes the DPI again from what was read last; reports a change.
+  void FollowDpi(bool AReport);
   void ReadMonitors();
   Atom SettingsSelection() { return AtomOf(("_XSETTINGS_S" + std::to_string(Screen)).c_str()); }
   void WatchSettings();
@@ -408,7 +414,8 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
   // The root's structure notices bring a new settings manager's MANAGER message.
   XSelectInput(F->Dpy, F->Root, PropertyChangeMask | StructureNotifyMask);
   F->WatchSettings();
-  F->Dpi = F->ReadDpi();
+  F->ResourcesDpi = F->ReadDpi();
+  F->FollowDpi(false);
   F->ReadMonitors();
   F->Selections = std::make_unique<TX11Selections>(
       F->Dpy, F->Root,
@@ -899,6 +906,7 @@ void TX11Backend::TState::WatchSettings() {
   if (SettingsOwner) XSelectInput(Dpy, SettingsOwner, PropertyChangeMask | StructureNotifyMask);
   XUngrabServer(Dpy);
   ThemeName.reset();
+  SettingsDpi.reset();
   if (!SettingsOwner) return;
   const Atom property = AtomOf("_XSETTINGS_SETTINGS");
   Atom type = 0;
@@ -911,6 +919,7 @@ void TX11Backend::TState::WatchSettings() {
       data && format == 8 && after == 0) {
     if (const std::optional<std::string> name = FindXSettingString({data, count}, "Net/ThemeName"))
       ThemeName = UTF8ToString(*name);
+    SettingsDpi = XftDpiFromSettings({data, count});
   }
   if (data) XFree(data);
 }
@@ -919,6 +928,14 @@ void TX11Backend::TState::FollowSettings() {
   const std::optional<std::u16string> before = ThemeName;
   WatchSettings();
   if (ThemeName != before) BackendColorSchemeChanged();
+  FollowDpi(true);
+}
+
+void TX11Backend::TState::FollowDpi(bool AReport) {
+  const int32_t dpi = SettingsDpi.value_or(ResourcesDpi);
+  if (dpi == Dpi) return;
+  Dpi = dpi;
+  if (AReport) BackendDisplayChanged();
 }
 
 bool TX11Backend::TState::HandleSettingsEvent(const XEvent& AEvent) {
@@ -1408,10 +1425,8 @@ void TX11Backend::TState::HandleRootEvent(const XEvent& AEvent) {
   if (AEvent.xproperty.atom == AtomOf("_NET_SUPPORTING_WM_CHECK")) {
     WindowManager = -1;  // a window manager came or went
   } else if (AEvent.xproperty.atom == XA_RESOURCE_MANAGER) {
-    const int32_t dpi = ReadDpi();
-    if (dpi == Dpi) return;
-    Dpi = dpi;
-    BackendDisplayChanged();
+    ResourcesDpi = ReadDpi();
+    FollowDpi(true);
   } else if (AEvent.xproperty.atom == AtomOf("_NET_WORKAREA") || AEvent.xproperty.atom == AtomOf("_NET_CURRENT_DESKTOP")) {
     ReadMonitors();
     BackendDisplayChanged();

@@ -1,5 +1,9 @@
 #include "Platform/Windows/X11/XSettings.h"
 
+#include <algorithm>
+
+#include "Platform/Windows/X11/XResources.h"
+
 namespace {
 // Reads the data front to back in the byte order its first byte names.
 class TReader {
@@ -97,5 +101,17 @@ std::optional<std::string> FindXSettingString(std::span<const uint8_t> AData, st
   if (!ParseXSettings(AData, settings)) return std::nullopt;
   for (const TXSetting& setting : settings)
     if (setting.Type == TXSetting::stString && setting.Name == AName) return setting.String;
+  return std::nullopt;
+}
+
+std::optional<int32_t> XftDpiFromSettings(std::span<const uint8_t> AData) {
+  std::vector<TXSetting> settings;
+  if (!ParseXSettings(AData, settings)) return std::nullopt;
+  for (const TXSetting& setting : settings) {
+    if (setting.Type != TXSetting::stInteger || setting.Name != "Xft/DPI") continue;
+    if (setting.Integer <= 0) return std::nullopt;
+    const int64_t dpi = (int64_t{setting.Integer} + 512) / 1024;
+    return static_cast<int32_t>(std::clamp<int64_t>(dpi, DefaultXftDpi, MaxXftDpi));
+  }
   return std::nullopt;
 }

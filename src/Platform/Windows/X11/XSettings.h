@@ -24,3 +24,7 @@ struct TXSetting {
 bool ParseXSettings(std::span<const uint8_t> AData, std::vector<TXSetting>& ASettings);
 // The string setting of that name; none when the data is malformed or holds no such string.
 std::optional<std::string> FindXSettingString(std::span<const uint8_t> AData, std::string_view AName);
+// The screen's DPI the settings manager gives ("Xft/DPI", in 1024ths of a dot per inch), rounded and
+// clamped to 96..480; none when the data is malformed or holds no such integer, or holds -1 or
+// another value of no DPI (the desktop's default then holds).
+std::optional<int32_t> XftDpiFromSettings(std::span<const uint8_t> AData);

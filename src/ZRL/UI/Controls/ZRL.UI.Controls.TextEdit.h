@@ -36,6 +36,8 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
   // Also the control's Caption: the text lives here, not in the control's own.
   const UnicodeString& Text() const noexcept override { return FText; }
   void SetText(const UnicodeString& AValue);
+  // Where the text is drawn, in client coordinates, from the last layout: what a text may take.
+  const TRect& TextRect() const noexcept { return FTextRect; }
   // TextToValue(Text); the setter sets Text to ValueToText(AValue).
   Variant Value();
   void SetValue(const Variant& AValue);
@@ -111,7 +113,6 @@ class TZRLCustomTextEdit : public TZRLCustomInplaceEdit {
   void Paint() override;
 
   const TRect& ContentRect() const noexcept { return FContentRect; }
-  const TRect& TextRect() const noexcept { return FTextRect; }
   // Where the text starts, for a descendant that puts something before it (an image).
   void SetTextRectLeft(int32_t ALeft) noexcept { FTextRect.Left = ALeft; }
 
