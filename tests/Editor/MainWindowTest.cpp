@@ -242,33 +242,46 @@ TEST_F(MainWindow, AProjectThatFailsToOpenIsNeverWritten) {
 }
 
 // The error for a project that does not open names the file, then the cause, at start-up and when
-// opened later; a cause that names the file already (the system's) is not wrapped again.
+// opened later; a cause that names the file already (the system's) is not wrapped again. Another
+// kind of file is told apart from a project cut short.
 TEST_F(MainWindow, AProjectThatFailsToOpenIsNamedWithItsCause) {
-  const UnicodeString corrupt = WriteCorrupt("corrupt.tvsk");
+  auto write = [this](const std::string& AName, const std::string& ABytes) {
+    std::ofstream(FFolder.Path() / AName, std::ios::binary) << ABytes;
+    return FFolder.File(UTF8ToString(AName));
+  };
+  const std::string project = ReadFile(UTF8Encode(zrGetApplicationDir()) + "Data/Template.tvsk");
   const UnicodeString noSkin = FFolder.File(u"no-skin.tvsk");
   {
-    TOwned<TKVXSkinProject> project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-    project->New();
-    project->Skin()->Files()->Remove(u"skin.xml");
+    TOwned<TKVXSkinProject> skin = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
+    skin->New();
+    skin->Skin()->Files()->Remove(u"skin.xml");
     TOwned<TFileStream> file = MakeOwned<TFileStream>(noSkin, fmCreate);
-    project->Skin()->Files()->SaveToStream(file.get());
+    skin->Skin()->Files()->SaveToStream(file.get());
   }
-  const UnicodeString missing = FFolder.File(u"missing.tvsk");
+  std::filesystem::create_directory(FFolder.Path() / "folder.tvsk");
+  const char* const notAProject = "Cannot open the project \"%s\". The file is not a skin project.";
+  const char* const cutShort =
+      "Cannot open the project \"%s\". The project file is damaged or incomplete: its table of contents is missing.";
   const struct {
     const char* Name;
     UnicodeString File;
-    UnicodeString Expected;  // the message, with the file's name in place of %s
+    UnicodeString Expected;  // the whole message, with the file's name in place of %s
   } cases[] = {
-      {"no archive", corrupt, u"Cannot open the project \"%s\". The data is not a ZIP archive"},
-      {"no skin.xml", noSkin, u"Cannot open the project \"%s\". The skin.xml was not found"},
-      {"no file", missing, u"Cannot open file \"%s\". "},
+      {"text", write("notes.tvsk", "Notes on the skin, not the skin."), UTF8ToString(notAProject)},
+      {"empty", write("empty.tvsk", ""),
+       u"Cannot open the project \"%s\". The file is not a skin project: it is empty."},
+      {"cut in half", write("half.tvsk", project.substr(0, project.size() / 2)), UTF8ToString(cutShort)},
+      {"a header and garbage", write("garbage.tvsk", "PK\x03\x04 not a project at all"), UTF8ToString(cutShort)},
+      {"no skin.xml", noSkin, u"Cannot open the project \"%s\". The file is not a skin project: it holds no skin.xml."},
+      {"a folder", FFolder.File(u"folder.tvsk"), u"Cannot open file \"%s\". Is a directory"},
+      {"no file", FFolder.File(u"missing.tvsk"), u"Cannot open file \"%s\". No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const UnicodeString expected = Format(c.Expected, {c.File});
     OpenWindow({c.File});
     ASSERT_EQ(FWindow->Errors.size(), 1u);
-    EXPECT_TRUE(FWindow->Errors[0].starts_with(expected)) << Narrow(FWindow->Errors[0]);
+    EXPECT_EQ(FWindow->Errors[0], expected);
     // Opened from the window, the same message reaches the handler that shows it.
     try {
       FWindow->OpenProject(c.File);
