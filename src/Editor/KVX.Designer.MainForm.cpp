@@ -250,6 +250,8 @@ void TfrmThemeEditorMain::CreateActions() {
   FSaveAs = make(u"acSaveAs", u"Save &As...", scCtrl | scShift | 'S', &TfrmThemeEditorMain::acSaveAsExecute);
   FUndo = make(u"acUndo", u"&Undo", scCtrl | 'Z', &TfrmThemeEditorMain::acUndoExecute);
   FRedo = make(u"acRedo", u"&Redo", scCtrl | scShift | 'Z', &TfrmThemeEditorMain::acRedoExecute);
+  // The key most editors on Linux and Windows redo with.
+  FRedo->SetSecondaryShortCuts({scCtrl | 'Y'});
   FUndo->SetEnabled(false);
   FRedo->SetEnabled(false);
   FParameters = make(u"acParameters", u"Theme Attributes...", VK_F1 + 3, &TfrmThemeEditorMain::acParametersExecute);
@@ -519,6 +521,8 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   FDesignDesktop->Style()->ColorDeviceFrame()->SetID(u"TavuSE.Desktop.DeviceFrame");
   FDesignDesktop->SetComponentsBar(FComponents);
   FDesignDesktop->OnViewChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopViewChanged>(this);
+  // The structure's rows stand for views that are gone until the tree is filled again.
+  FDesignDesktop->OnViewUnloaded = TNotifyEvent::FromCallable([this](TObject*) { FStructureOutdated = true; });
   FDesignDesktop->OnSelectionChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopSelectionChanged>(this);
   FDesignDesktop->OnPlacementChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopPlacementChanged>(this);
   FDesignDesktop->OnVisibilityChanged =
@@ -1491,10 +1495,26 @@ void TfrmThemeEditorMain::tlHistoryKeyUp(TObject*, uint16_t& AKey, TShiftState) 
 
 // ---- Structure -----------------------------------------------------------------------------------
 
+void TfrmThemeEditorMain::KeepStructureForReload(const UnicodeString& AViewName, TKVXViewLayout AViewLayout) {
+  // Rows over views freed since (an undo reloads before the tree is filled again) tell nothing:
+  // what was kept before them stands.
+  if (FStructureOutdated) return;
+  TKVXStructureState kept = TKVXStructureHelper::SaveState(FStructure, FDesignDesktop);
+  if (kept.ViewName == AViewName && kept.ViewLayout == AViewLayout) FKeptStructure = std::move(kept);
+}
+
 void TfrmThemeEditorMain::PopulateStructure() {
+  FStructureOutdated = false;
   TKVXStructureHelper::Populate(FStructure, FDesignDesktop->View(), FStructureSearch->Text());
   TZRLTreeListNode* node = FStructure->RootNode()->Find(static_cast<const void*>(FDesignDesktop->SelectedObject()), true);
   if (node != nullptr) FStructure->SetFocusedNode(node);
+  // A screen loaded again: kept until the tree is filled over a screen, and used only over the same.
+  if (FKeptStructure && FDesignDesktop->View() != nullptr) {
+    const TKVXStructureState kept = std::move(*FKeptStructure);
+    FKeptStructure.reset();
+    if (TKVXStructureHelper::IsStateOfShownScreen(kept, FDesignDesktop))
+      TKVXStructureHelper::RestoreState(FStructure, FDesignDesktop, kept);
+  }
 }
 
 void TfrmThemeEditorMain::edStructureSearchChange(TObject*) { PopulateStructure(); }

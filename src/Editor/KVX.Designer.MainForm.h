@@ -7,6 +7,7 @@
 // layout in files beside the program.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -141,6 +142,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void PopulateViewModes();
   void PopulateScreenIndexes();
   void PopulateStructure();
+  // Before the desktop loads a screen: when it is the screen shown now, the tree's state (selection,
+  // expanded rows, scroll position) is kept by view paths for the tree's next filling.
+  void KeepStructureForReload(const UnicodeString& AViewName, TKVXViewLayout AViewLayout);
   void UpdateWarnings();
   void UpdateMagnifier();
   // The magnifier's news each tick: the colour under the pointer (decimal and hex), the pointer's
@@ -372,6 +376,11 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TOwned<TWQBRecentFileList> FRecentProjects;
   TZRLDropTarget* FDropTarget = nullptr;
   std::vector<UnicodeString> FArguments;
+  // The structure tree's state before its screen was loaded again, for the tree's next filling.
+  std::optional<TKVXStructureState> FKeptStructure;
+  // The desktop's view was unloaded since the tree was last filled: its rows stand for views that
+  // are gone (an undo or redo fills it once at its end).
+  bool FStructureOutdated = false;
   bool FDestroying = false;
 
   // Components, owned by the form.
