@@ -254,7 +254,8 @@ void TfrmThemeEditorMain::CreateActions() {
   FRedo->SetSecondaryShortCuts({scCtrl | 'Y'});
   FUndo->SetEnabled(false);
   FRedo->SetEnabled(false);
-  FParameters = make(u"acParameters", u"Theme Attributes...", VK_F1 + 3, &TfrmThemeEditorMain::acParametersExecute);
+  // Named after what its dialog edits: the skin's details, which every theme shares.
+  FParameters = make(u"acParameters", u"Skin Attributes...", VK_F1 + 3, &TfrmThemeEditorMain::acParametersExecute);
   FResourcesAction = make(u"acResources", u"Resources...", VK_F1 + 7, &TfrmThemeEditorMain::acResourcesExecute);
 }
 
