@@ -377,6 +377,10 @@ void TfrmThemeEditorMain::CreateToolbar() {
     if (entry.Action != nullptr) button->SetAction(entry.Action);
     button->SetImageIndex(imageIndex++);
     button->SetShowCaption(false);
+    // A tool bar's button never holds the keyboard focus, which would draw it active: the window's
+    // first focus would otherwise land on New at every start.
+    button->SetTabStop(false);
+    button->SetFocusOnClick(false);
     if (entry.Action == nullptr) FThemesButton = button;
     left += Scaled(48);
   }
@@ -520,6 +524,7 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   FDesignDesktop = MakeControl<TKVXDesignDesktop>(this, u"DesignDesktop", APanel, alClient);
   FDesignDesktop->SetResourceCollection(FResources->acResourceCollection());
   FDesignDesktop->Style()->ColorDeviceFrame()->SetID(u"TavuSE.Desktop.DeviceFrame");
+  FDesignDesktop->Style()->ColorDeviceScreenEdge()->SetID(u"TavuSE.Desktop.DeviceScreenEdge");
   FDesignDesktop->SetComponentsBar(FComponents);
   FDesignDesktop->OnViewChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopViewChanged>(this);
   // The structure's rows stand for views that are gone until the tree is filled again.
@@ -1274,9 +1279,9 @@ void TfrmThemeEditorMain::PopulateViews() {
   FViews->SetItemIndex(FViews->Items()->FindByText(TKVXMainWindowInfo::Class()->GetName(), main) ? main->Index() : 0);
 }
 
-void TfrmThemeEditorMain::ViewChanged() {
+void TfrmThemeEditorMain::ViewChanged(std::u16string_view AStepName) {
   if (FProject->Skin() != nullptr && FProject->Loaded())
-    FDesignDesktop->Run(MakeOwned<TKVXDesignDesktopSwitchToViewCommand>(this).release());
+    FDesignDesktop->Run(MakeOwned<TKVXDesignDesktopSwitchToViewCommand>(this, AStepName).release());
   UpdateWarnings();
 }
 
@@ -1289,8 +1294,13 @@ void TfrmThemeEditorMain::icmDevicesSelect(TObject*) {
     TKVXDeviceType layoutType;
     TKVXScreenOrientation orientation;
     ViewLayoutToDevice(static_cast<TKVXViewLayout>(std::max(0, FViewLayouts->ItemIndex())), layoutType, orientation);
-    if (layoutType != device->DeviceType())
+    if (layoutType != device->DeviceType()) {
+      // The step is the device's choice: named after it rather than after the layout it brings.
+      FViewLayouts->LockChanges(true);
       FViewLayouts->SetItemIndex(DeviceToViewLayout(device->DeviceType(), orientation));
+      FViewLayouts->LockChanges(false);
+      ViewChanged(Format(u"Switch to the \"%s\" device", {device->Name()}));
+    }
   }
   FDesignDesktop->SetDeviceSkinName(device ? device->Name() : UnicodeString());
 }
@@ -1531,8 +1541,11 @@ void TfrmThemeEditorMain::DesignDesktopSelectionChanged(TObject*) {
   if (selected != nullptr) {
     TZRLTreeListNode* node = FStructure->RootNode()->Find(static_cast<const void*>(selected), true);
     if (node != nullptr && FStructure->FocusedNode() != node) FStructure->SetFocusedNode(node);
-    const UnicodeString className = selected->ClassName();
-    FInspectorPanel->SetCaption(selected->Name().empty() ? className : selected->Name() + u": " + className);
+    // The view as the structure names it, and its kind; not the class behind it.
+    if (const auto* view = Cast<TKVXBaseControl>(selected))
+      FInspectorPanel->SetCaption(Format(u"%s (%s)", {ViewDisplayName(view), ViewKindName(view)}));
+    else
+      FInspectorPanel->SetCaption(selected->Name().empty() ? selected->ClassName() : selected->Name());
   } else {
     FInspectorPanel->SetCaption(FObjectInspectorCaption);
   }

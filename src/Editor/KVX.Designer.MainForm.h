@@ -150,8 +150,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   // The magnifier's news each tick: the colour under the pointer (decimal and hex), the pointer's
   // place on the screen, the swatch.
   void MagnifierGlassUpdate(TObject* Sender);
-  // The view and layout lists' choice runs a view switch; then the warnings.
-  void ViewChanged();
+  // The view and layout lists' choice runs a view switch (named AStepName when given); then the
+  // warnings.
+  void ViewChanged(std::u16string_view AStepName = {});
   // The zoom box's text (typed or chosen) becomes the desktop's zoom.
   void ApplyZoomText();
 

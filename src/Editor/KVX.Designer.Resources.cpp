@@ -18,7 +18,8 @@ constexpr std::array<TKVXImageSetInfo, 3> kImageSets{{
     {u"ilStructure", 16, 12},
 }};
 
-// The colours of the toolbar, the device frame and the transparency checkerboard, by day and by night.
+// The colours of the toolbar, the device frame (with a line round the screen at night, where the
+// frame is as black as a status bar) and the transparency checkerboard, by day and by night.
 struct TEditorColor {
   std::u16string_view ID;
   TAlphaColor Light, Dark;
@@ -26,11 +27,12 @@ struct TEditorColor {
 // The checkerboard under transparent pictures: two mid greys (relative luminance within 0.18 to
 // 0.30), each at least 3:1 against white and against black, so that the atlas's white glyphs and
 // black ones both read; the night's pair is the darker.
-constexpr std::array<TEditorColor, 6> kEditorColors{{
+constexpr std::array<TEditorColor, 7> kEditorColors{{
     {u"TavuSE.MainToolbar.Border1", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
     {u"TavuSE.MainToolbar.Border2", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
     {u"TavuSE.MainToolbar.Content", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
     {u"TavuSE.Desktop.DeviceFrame", TAlphaColor{0xFF222222}, TAlphaColor{0xFF000000}},
+    {u"TavuSE.Desktop.DeviceScreenEdge", TAlphaColor{0}, TAlphaColor{0xFF6E6E6E}},
     {kKVXTransparencyCell1, TAlphaColor{0xFF909090}, TAlphaColor{0xFF808080}},
     {kKVXTransparencyCell2, TAlphaColor{0xFF848484}, TAlphaColor{0xFF777777}},
 }};

@@ -4,6 +4,7 @@
 
 #include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.MainForm.h"
+#include "Platform/System/Format.h"
 #include "ThemeEditor/KVX.Skin.Controls.Images.h"
 #include "ThemeEditor/KVX.Skin.ListViews.h"
 #include "ThemeEditor/KVX.Skin.PageViews.h"
@@ -161,11 +162,24 @@ TKVXDesignDesktop* TKVXDesignDesktopObjectProperty::Desktop() {
 
 // ---- TKVXDesignDesktopSwitchToViewCommand --------------------------------------------------------
 
-TKVXDesignDesktopSwitchToViewCommand::TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog)
+TKVXDesignDesktopSwitchToViewCommand::TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog,
+                                                                           std::u16string_view AStepName)
     : TKVXSwitchToViewCommand(ADialog->cbViews()->HasSelection() ? ADialog->cbViews()->SelectedItem()->Text()
                                                                    : UnicodeString(),
                               static_cast<TKVXViewLayout>(std::max(0, ADialog->icbViewLayouts()->ItemIndex()))),
-      FDialog(ADialog) {}
+      FDialog(ADialog) {
+  if (!AStepName.empty()) {
+    FName = AStepName;
+    return;
+  }
+  UnicodeString viewName;
+  TKVXViewLayout viewLayout = vlDefault;
+  GetCurrentView(viewName, viewLayout);
+  TZRLImageComboBox* layouts = ADialog->icbViewLayouts();
+  if (!viewName.empty() && ADialog->cbViews()->HasSelection() && ADialog->cbViews()->SelectedItem()->Text() == viewName &&
+      layouts->HasSelection() && layouts->ItemIndex() != viewLayout)
+    FName = Format(u"Switch to the \"%s\" layout", {layouts->SelectedItem()->Text()});
+}
 
 void TKVXDesignDesktopSwitchToViewCommand::GetCurrentView(UnicodeString& AViewName, TKVXViewLayout& AViewLayout) {
   TKVXDesignDesktop* desktop = FDialog->DesignDesktop();

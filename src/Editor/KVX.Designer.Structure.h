@@ -94,8 +94,9 @@ class TKVXDesignDesktopSwitchToViewCommand : public TKVXSwitchToViewCommand {
   ZRL_CLASS(TKVXDesignDesktopSwitchToViewCommand, TKVXSwitchToViewCommand)
 
  public:
-  // The target: the window's chosen layout and view.
-  explicit TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog);
+  // The target: the window's chosen layout and view. Named by what changes: another view by the
+  // view's name, only another layout by the layout's; AStepName, when given, names it instead.
+  explicit TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog, std::u16string_view AStepName = {});
 
  protected:
   void GetCurrentView(UnicodeString& AViewName, TKVXViewLayout& AViewLayout) override;

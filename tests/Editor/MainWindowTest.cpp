@@ -12,8 +12,10 @@
 #include "Editor/KVX.Designer.Commands.h"
 #include "MainWindowFixture.h"
 #include "Platform/System/Format.h"
+#include "Platform/System/Guards.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 
 ZRL_IMPLEMENT_CLASS(TTestMainWindow)
 
@@ -58,6 +60,12 @@ TEST_F(MainWindow, StartsWithTheTemplateUnderItsTitle) {
   EXPECT_FALSE(Project()->History()->CanUndo());
   EXPECT_FALSE(Project()->Modified());
   EXPECT_GT(FWindow->tlStructure()->RootNode()->ChildrenCount(), 0);
+  // No tool bar button starts with the focus, which draws it active as if pressed.
+  for (const char16_t* name : {u"btnNew", u"btnOpen", u"btnSave", u"btnResources", u"btnParameters", u"btnThemes"}) {
+    auto* button = Cast<TZRLButton>(FWindow->FindComponent(name));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->Focused()) << Narrow(name);
+  }
 }
 
 // The tool bar and the device frame take the editor's own colours, which follow night mode: white
@@ -77,6 +85,31 @@ TEST_F(MainWindow, TheToolbarAndTheDeviceFrameFollowNightMode) {
     EXPECT_EQ(FWindow->DesignDesktop()->Style()->ColorDeviceFrame()->GetValue(), TAlphaColor{c.Frame});
   }
   TZRLApplication::SetNightMode(0);
+}
+
+// At night the device's frame is black, as many a status bar is: a line round the screen keeps
+// its edge in sight. By day the frame needs none.
+TEST_F(MainWindow, AtNightALineMarksTheDevicesScreenEdge) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  desktop->SetZoom(100);
+  const TScopeExit day([] { TZRLApplication::SetNightMode(0); });
+  for (const uint8_t nightMode : {uint8_t{1}, uint8_t{2}}) {
+    SCOPED_TRACE(static_cast<int>(nightMode));
+    TZRLApplication::SetNightMode(nightMode);
+    desktop->Invalidate();
+    Pump();
+    int32_t edge = 0;
+    for (int32_t y = 0; y < desktop->Height(); ++y)
+      for (int32_t x = 0; x < desktop->Width(); ++x) {
+        const TPoint at = FWindow->ScreenToClient(desktop->ClientToScreen(TPoint(x, y)));
+        if ((FBackend->WindowPixel(FWindow->Handle(), at.X, at.Y) & 0xFFFFFFu) == 0x6E6E6Eu) ++edge;
+      }
+    if (nightMode == 2)
+      EXPECT_GT(edge, 200);
+    else
+      EXPECT_EQ(edge, 0);
+  }
 }
 
 // Which project the first message opens: the command line's, else the last one, else the

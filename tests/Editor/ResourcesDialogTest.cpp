@@ -393,6 +393,31 @@ TEST_F(ResourcesDialog, AddAndRemoveColours) {
   EXPECT_EQ(History()->GetUndoAction(0)->Commands()->Count(), 1);
 }
 
+// Colours without a group stand without a header row (which would be an empty one); the named
+// groups keep theirs.
+TEST_F(ResourcesDialog, OnlyNamedGroupsHaveAHeaderRow) {
+  AddColor(u"plain", Variant(kRed));
+  Run(
+      [](TfrmResourceRepository* dialog) {
+        TZRLTreeListSubClass* engine = dialog->tlColors()->SubClass();
+        engine->ContentViewInfo()->ViewItems();  // laid out
+        int32_t unnamed = 0;
+        for (int32_t i = 0; i < engine->GroupCount(); ++i) {
+          TZRLTreeListGroup* group = engine->GetGroup(i);
+          TZRLTreeListSubClassContentCell* cell = nullptr;
+          const bool row = engine->ContentViewInfo()->ViewItems()->Find(group, cell);
+          SCOPED_TRACE(UTF8Encode(group->Caption()));
+          EXPECT_EQ(row, !group->Caption().empty());
+          if (group->Caption().empty()) ++unnamed;
+        }
+        EXPECT_EQ(unnamed, 1);
+        // Its colour is still listed.
+        EXPECT_NE(dialog->ColorNode(u"plain"), nullptr);
+        dialog->btnCancel()->Click();
+      },
+      false);
+}
+
 TEST_F(ResourcesDialog, GroupsAndProposedNames) {
   const struct {
     const char16_t* Name;
