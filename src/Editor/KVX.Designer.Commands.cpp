@@ -115,11 +115,17 @@ UnicodeString TKVXCustomModifyViewCommand::PathToText(const TKVXViewPath& APath)
   return text;
 }
 
-TKVXBaseControl* TKVXCustomModifyViewCommand::FindViewByPath(const TKVXViewPath& APath, int32_t ADrop) const {
-  TKVXBaseControl* view = FDesigner->View();
+TKVXBaseControl* TKVXCustomModifyViewCommand::ViewAtPath(TKVXBaseControl* ARoot, const TKVXViewPath& APath,
+                                                         int32_t ADrop) {
+  TKVXBaseControl* view = ARoot;
   const auto count = static_cast<int32_t>(APath.size()) - ADrop;
   for (int32_t i = 0; view != nullptr && i < count; ++i)
     view = APath[i] < view->ControlCount() ? view->GetControl(APath[i]) : nullptr;
+  return view;
+}
+
+TKVXBaseControl* TKVXCustomModifyViewCommand::FindViewByPath(const TKVXViewPath& APath, int32_t ADrop) const {
+  TKVXBaseControl* view = ViewAtPath(FDesigner->View(), APath, ADrop);
   if (view == nullptr) throw EInvalidArgument(Format(u"The view path \"%s\" leads to no view", {PathToText(APath)}));
   return view;
 }
@@ -858,6 +864,7 @@ void TKVXDeleteThemeCommand::Redo() {
   // The theme's files as the skin holds them now (the active theme's palette and pictures written).
   FSkin->Flush();
   FTheme = theme->Clone();
+  FIndex = FSkin->Themes()->IndexOf(theme);
   FFiles.Clear();
   // The preview goes with the theme as well: it is kept with the other three.
   for (const UnicodeString* name :
@@ -869,7 +876,8 @@ void TKVXDeleteThemeCommand::Redo() {
 void TKVXDeleteThemeCommand::Undo() {
   // Each file command puts back the file it held, or removes it when it was missing.
   for (TKVXModifyFileCommand* file : FFiles) file->Undo();
-  TKVXSkinTheme* theme = FSkin->Themes()->Add(FTheme->Name);
+  // Back where it stood in the list, which the theme lists and the saved skin show in that order.
+  TKVXSkinTheme* theme = FSkin->Themes()->Insert(FIndex, FTheme->Name);
   theme->Assign(FTheme.get());
   FSkin->SetTheme(theme);
 }

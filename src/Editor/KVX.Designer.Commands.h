@@ -65,6 +65,9 @@ class TKVXCustomModifyViewCommand : public TWQBHistoryCustomStreamBasedCommand {
   int32_t GetSize() const override;
 
   static TKVXViewPath GetPathToView(const TKVXBaseControl* AView);
+  // From ARoot along APath without its last ADrop entries; nullptr where an index lies past a view's
+  // children.
+  static TKVXBaseControl* ViewAtPath(TKVXBaseControl* ARoot, const TKVXViewPath& APath, int32_t ADrop = 0);
   // "0.3.1"; empty for the root.
   static UnicodeString PathToText(const TKVXViewPath& APath);
 
@@ -532,6 +535,7 @@ class TKVXDeleteThemeCommand : public TKVXSwitchToThemeCommand {
 
  private:
   TOwned<TKVXSkinTheme> FTheme;
+  int32_t FIndex = 0;  // the theme's place in the skin's list
   // The logo, texture and palette files, each held by a file command that puts it back.
   TZRLObjectList<TKVXModifyFileCommand> FFiles{true};
 };

@@ -91,11 +91,13 @@ ZRL_IMPLEMENT_CLASS(TKVXDesignDesktopStyle)
 void TKVXDesignDesktopStyle::PublishProperties(TClassPublisher<TKVXDesignDesktopStyle>& P) {
   using S = TKVXDesignDesktopStyle;
   P.Indexed(u"ColorDeviceFrame", 10, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
+  P.Indexed(u"ColorDeviceScreenEdge", 11, &S::GetColor, &S::SetColor).Stored(&S::IsColorStored);
 }
 
 void TKVXDesignDesktopStyle::InitializeResources() {
   inherited::InitializeResources();
   GetColor(10)->InitailizeDefaults(u"", TAlphaColor{0xFF222222u});
+  GetColor(11)->InitailizeDefaults(u"", TAlphaColor{0});
 }
 
 // ---- TKVXDesignDesktopContentAdapter -------------------------------------------------------------
@@ -253,6 +255,19 @@ void TKVXDesignDesktopContentViewInfo::DrawDeviceFrame(TGpGraphics* ACanvas) {
   DrawStatusBar(ACanvas);
   DrawNavigationBar(ACanvas);
   Device()->Draw(ACanvas, FDesktop->Style()->ColorDeviceFrame()->GetValue());
+  const TAlphaColor edge = FDesktop->Style()->ColorDeviceScreenEdge()->GetValue();
+  if (TAlphaColorHelper::GetAlpha(edge) == 0) return;
+  // Just outside the screen, on the frame: the screen's own pixels stay as the skin paints them.
+  TRect screen;
+  for (const TRect* area : {&Device()->ContentRect(), &Device()->StatusBarRect(), &Device()->ScreenButtonsRect()})
+    if (!area->IsEmpty())
+      screen = screen.IsEmpty() ? *area
+                                : TRect(std::min(screen.Left, area->Left), std::min(screen.Top, area->Top),
+                                        std::max(screen.Right, area->Right), std::max(screen.Bottom, area->Bottom));
+  if (screen.IsEmpty()) return;
+  const TRect ring = Inflated(screen, 1);
+  // Through the middle of the ring's pixels.
+  ACanvas->DrawRectangle(TGpPen(edge), TRectF{ring.Left + 0.5f, ring.Top + 0.5f, ring.Right - 0.5f, ring.Bottom - 0.5f});
 }
 
 void TKVXDesignDesktopContentViewInfo::DrawStatusBar(TGpGraphics* ACanvas) {

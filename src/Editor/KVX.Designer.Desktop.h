@@ -54,6 +54,9 @@ class TKVXDesignDesktopStyle : public TZRLStyleContent {
 
   // The device's frame; opaque dark grey (34, 34, 34) by default.
   TZRLResourceColor* ColorDeviceFrame() { return GetColor(10); }
+  // A line round the device's screen, over the frame: none by default. At night the frame is black
+  // like many a status bar, and the line keeps the screen's edge in sight.
+  TZRLResourceColor* ColorDeviceScreenEdge() { return GetColor(11); }
 
  protected:
   void InitializeResources() override;

@@ -77,11 +77,19 @@ UnicodeString ViewDisplayName(const TKVXBaseControl* AView) {
   UnicodeString id = AView->ID();
   if (!id.empty()) return id;
   if (!AView->Bindings()->Binder().empty()) return AView->Bindings()->Binder();
-  constexpr std::u16string_view kSkinnedPrefix = u"TKVXSkinned";
   const UnicodeString className = AView->ClassName();
+  constexpr std::u16string_view kSkinnedPrefix = u"TKVXSkinned";
   if (className.size() >= kSkinnedPrefix.size() &&
       SameText(std::u16string_view(className).substr(0, kSkinnedPrefix.size()), kSkinnedPrefix))
-    return u"Custom." + className.substr(kSkinnedPrefix.size());
+    return u"Custom." + ViewKindName(AView);
+  return className;
+}
+
+UnicodeString ViewKindName(const TKVXBaseControl* AView) {
+  const UnicodeString className = AView->ClassName();
+  for (const std::u16string_view prefix : {std::u16string_view(u"TKVXSkinned"), std::u16string_view(u"TKVX")})
+    if (className.size() > prefix.size() && SameText(std::u16string_view(className).substr(0, prefix.size()), prefix))
+      return className.substr(prefix.size());
   return className;
 }
 

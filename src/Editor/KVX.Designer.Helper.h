@@ -22,6 +22,9 @@ class TZRLImage;
 // The view's Description; else its ID; else its binder; else, for a class whose name begins with
 // "TKVXSkinned" (in any case), "Custom." and the rest of the class name; else the class name.
 UnicodeString ViewDisplayName(const TKVXBaseControl* AView);
+// The view's kind as a designer names it: its class without "TKVXSkinned" ("Label", "Container"),
+// or without "TKVX" ("MainView").
+UnicodeString ViewKindName(const TKVXBaseControl* AView);
 
 // The designer's clipboard format, "KVX:DESIGNER": one view snapshot (a mode byte, a storing-options
 // byte and the view as binary XML).

@@ -250,9 +250,12 @@ void TfrmThemeEditorMain::CreateActions() {
   FSaveAs = make(u"acSaveAs", u"Save &As...", scCtrl | scShift | 'S', &TfrmThemeEditorMain::acSaveAsExecute);
   FUndo = make(u"acUndo", u"&Undo", scCtrl | 'Z', &TfrmThemeEditorMain::acUndoExecute);
   FRedo = make(u"acRedo", u"&Redo", scCtrl | scShift | 'Z', &TfrmThemeEditorMain::acRedoExecute);
+  // The key most editors on Linux and Windows redo with.
+  FRedo->SetSecondaryShortCuts({scCtrl | 'Y'});
   FUndo->SetEnabled(false);
   FRedo->SetEnabled(false);
-  FParameters = make(u"acParameters", u"Theme Attributes...", VK_F1 + 3, &TfrmThemeEditorMain::acParametersExecute);
+  // Named after what its dialog edits: the skin's details, which every theme shares.
+  FParameters = make(u"acParameters", u"Skin Attributes...", VK_F1 + 3, &TfrmThemeEditorMain::acParametersExecute);
   FResourcesAction = make(u"acResources", u"Resources...", VK_F1 + 7, &TfrmThemeEditorMain::acResourcesExecute);
 }
 
@@ -374,6 +377,10 @@ void TfrmThemeEditorMain::CreateToolbar() {
     if (entry.Action != nullptr) button->SetAction(entry.Action);
     button->SetImageIndex(imageIndex++);
     button->SetShowCaption(false);
+    // A tool bar's button never holds the keyboard focus, which would draw it active: the window's
+    // first focus would otherwise land on New at every start.
+    button->SetTabStop(false);
+    button->SetFocusOnClick(false);
     if (entry.Action == nullptr) FThemesButton = button;
     left += Scaled(48);
   }
@@ -517,8 +524,11 @@ void TfrmThemeEditorMain::CreatePreview(TDockPanel* APanel) {
   FDesignDesktop = MakeControl<TKVXDesignDesktop>(this, u"DesignDesktop", APanel, alClient);
   FDesignDesktop->SetResourceCollection(FResources->acResourceCollection());
   FDesignDesktop->Style()->ColorDeviceFrame()->SetID(u"TavuSE.Desktop.DeviceFrame");
+  FDesignDesktop->Style()->ColorDeviceScreenEdge()->SetID(u"TavuSE.Desktop.DeviceScreenEdge");
   FDesignDesktop->SetComponentsBar(FComponents);
   FDesignDesktop->OnViewChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopViewChanged>(this);
+  // The structure's rows stand for views that are gone until the tree is filled again.
+  FDesignDesktop->OnViewUnloaded = TNotifyEvent::FromCallable([this](TObject*) { FStructureOutdated = true; });
   FDesignDesktop->OnSelectionChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopSelectionChanged>(this);
   FDesignDesktop->OnPlacementChanged = TNotifyEvent::Bind<&TfrmThemeEditorMain::DesignDesktopPlacementChanged>(this);
   FDesignDesktop->OnVisibilityChanged =
@@ -1415,9 +1425,9 @@ void TfrmThemeEditorMain::PopulateViews() {
   FViews->SetItemIndex(FViews->Items()->FindByText(TKVXMainWindowInfo::Class()->GetName(), main) ? main->Index() : 0);
 }
 
-void TfrmThemeEditorMain::ViewChanged() {
+void TfrmThemeEditorMain::ViewChanged(std::u16string_view AStepName) {
   if (FProject->Skin() != nullptr && FProject->Loaded())
-    FDesignDesktop->Run(MakeOwned<TKVXDesignDesktopSwitchToViewCommand>(this).release());
+    FDesignDesktop->Run(MakeOwned<TKVXDesignDesktopSwitchToViewCommand>(this, AStepName).release());
   UpdateWarnings();
 }
 
@@ -1430,8 +1440,13 @@ void TfrmThemeEditorMain::icmDevicesSelect(TObject*) {
     TKVXDeviceType layoutType;
     TKVXScreenOrientation orientation;
     ViewLayoutToDevice(static_cast<TKVXViewLayout>(std::max(0, FViewLayouts->ItemIndex())), layoutType, orientation);
-    if (layoutType != device->DeviceType())
+    if (layoutType != device->DeviceType()) {
+      // The step is the device's choice: named after it rather than after the layout it brings.
+      FViewLayouts->LockChanges(true);
       FViewLayouts->SetItemIndex(DeviceToViewLayout(device->DeviceType(), orientation));
+      FViewLayouts->LockChanges(false);
+      ViewChanged(Format(u"Switch to the \"%s\" device", {device->Name()}));
+    }
   }
   FDesignDesktop->SetDeviceSkinName(device ? device->Name() : UnicodeString());
 }
@@ -1639,10 +1654,26 @@ void TfrmThemeEditorMain::tlHistoryKeyUp(TObject*, uint16_t& AKey, TShiftState) 
 
 // ---- Structure -----------------------------------------------------------------------------------
 
+void TfrmThemeEditorMain::KeepStructureForReload(const UnicodeString& AViewName, TKVXViewLayout AViewLayout) {
+  // Rows over views freed since (an undo reloads before the tree is filled again) tell nothing:
+  // what was kept before them stands.
+  if (FStructureOutdated) return;
+  TKVXStructureState kept = TKVXStructureHelper::SaveState(FStructure, FDesignDesktop);
+  if (kept.ViewName == AViewName && kept.ViewLayout == AViewLayout) FKeptStructure = std::move(kept);
+}
+
 void TfrmThemeEditorMain::PopulateStructure() {
+  FStructureOutdated = false;
   TKVXStructureHelper::Populate(FStructure, FDesignDesktop->View(), FStructureSearch->Text());
   TZRLTreeListNode* node = FStructure->RootNode()->Find(static_cast<const void*>(FDesignDesktop->SelectedObject()), true);
   if (node != nullptr) FStructure->SetFocusedNode(node);
+  // A screen loaded again: kept until the tree is filled over a screen, and used only over the same.
+  if (FKeptStructure && FDesignDesktop->View() != nullptr) {
+    const TKVXStructureState kept = std::move(*FKeptStructure);
+    FKeptStructure.reset();
+    if (TKVXStructureHelper::IsStateOfShownScreen(kept, FDesignDesktop))
+      TKVXStructureHelper::RestoreState(FStructure, FDesignDesktop, kept);
+  }
 }
 
 void TfrmThemeEditorMain::edStructureSearchChange(TObject*) { PopulateStructure(); }
@@ -1658,8 +1689,11 @@ void TfrmThemeEditorMain::DesignDesktopSelectionChanged(TObject*) {
   if (selected != nullptr) {
     TZRLTreeListNode* node = FStructure->RootNode()->Find(static_cast<const void*>(selected), true);
     if (node != nullptr && FStructure->FocusedNode() != node) FStructure->SetFocusedNode(node);
-    const UnicodeString className = selected->ClassName();
-    FInspectorPanel->SetCaption(selected->Name().empty() ? className : selected->Name() + u": " + className);
+    // The view as the structure names it, and its kind; not the class behind it.
+    if (const auto* view = Cast<TKVXBaseControl>(selected))
+      FInspectorPanel->SetCaption(Format(u"%s (%s)", {ViewDisplayName(view), ViewKindName(view)}));
+    else
+      FInspectorPanel->SetCaption(selected->Name().empty() ? selected->ClassName() : selected->Name());
   } else {
     FInspectorPanel->SetCaption(FObjectInspectorCaption);
   }

@@ -7,6 +7,7 @@
 // layout in files beside the program.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -159,13 +160,17 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   void PopulateViewModes();
   void PopulateScreenIndexes();
   void PopulateStructure();
+  // Before the desktop loads a screen: when it is the screen shown now, the tree's state (selection,
+  // expanded rows, scroll position) is kept by view paths for the tree's next filling.
+  void KeepStructureForReload(const UnicodeString& AViewName, TKVXViewLayout AViewLayout);
   void UpdateWarnings();
   void UpdateMagnifier();
   // The magnifier's news each tick: the colour under the pointer (decimal and hex), the pointer's
   // place on the screen, the swatch.
   void MagnifierGlassUpdate(TObject* Sender);
-  // The view and layout lists' choice runs a view switch; then the warnings.
-  void ViewChanged();
+  // The view and layout lists' choice runs a view switch (named AStepName when given); then the
+  // warnings.
+  void ViewChanged(std::u16string_view AStepName = {});
   // The zoom box's text (typed or chosen) becomes the desktop's zoom.
   void ApplyZoomText();
 
@@ -397,6 +402,11 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   TOwned<TWQBRecentFileList> FRecentProjects;
   TZRLDropTarget* FDropTarget = nullptr;
   std::vector<UnicodeString> FArguments;
+  // The structure tree's state before its screen was loaded again, for the tree's next filling.
+  std::optional<TKVXStructureState> FKeptStructure;
+  // The desktop's view was unloaded since the tree was last filled: its rows stand for views that
+  // are gone (an undo or redo fills it once at its end).
+  bool FStructureOutdated = false;
   bool FDestroying = false;
   // No zoom stored: the first view's zoom is chosen to show the device whole.
   bool FFitZoom = false;

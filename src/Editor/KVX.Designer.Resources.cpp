@@ -5,6 +5,7 @@
 #include "Platform/System/NumberText.h"
 #include "Platform/System/StringUtils.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
+#include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/UI/ZRL.UI.Resources.h"
 
 ZRL_IMPLEMENT_CLASS(TdmResources, IZRLApplicationListener)
@@ -17,19 +18,38 @@ constexpr std::array<TKVXImageSetInfo, 3> kImageSets{{
     {u"ilStructure", 16, 12},
 }};
 
-// The four colours of the toolbar and the device frame, by day and by night.
+// The colours of the toolbar, the device frame (with a line round the screen at night, where the
+// frame is as black as a status bar) and the transparency checkerboard, by day and by night.
 struct TEditorColor {
   std::u16string_view ID;
   TAlphaColor Light, Dark;
 };
-constexpr std::array<TEditorColor, 4> kEditorColors{{
+// The checkerboard under transparent pictures: two mid greys (relative luminance within 0.18 to
+// 0.30), each at least 3:1 against white and against black, so that the atlas's white glyphs and
+// black ones both read; the night's pair is the darker.
+constexpr std::array<TEditorColor, 7> kEditorColors{{
     {u"TavuSE.MainToolbar.Border1", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
     {u"TavuSE.MainToolbar.Border2", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
     {u"TavuSE.MainToolbar.Content", TAlphaColor{0xFFFFFFFF}, TAlphaColor{0xFF262626}},
     {u"TavuSE.Desktop.DeviceFrame", TAlphaColor{0xFF222222}, TAlphaColor{0xFF000000}},
+    {u"TavuSE.Desktop.DeviceScreenEdge", TAlphaColor{0}, TAlphaColor{0xFF6E6E6E}},
+    {kKVXTransparencyCell1, TAlphaColor{0xFF909090}, TAlphaColor{0xFF808080}},
+    {kKVXTransparencyCell2, TAlphaColor{0xFF848484}, TAlphaColor{0xFF777777}},
 }};
 
 }  // namespace
+
+void KVXDrawTransparencyBoard(HDC DC, const TRect& R) {
+  TColor cells[2] = {TColor{0x909090}, TColor{0x848484}};
+  if (TdmResources* resources = KVXFindResources()) {
+    const std::u16string_view ids[2] = {kKVXTransparencyCell1, kKVXTransparencyCell2};
+    for (int32_t i = 0; i < 2; ++i)
+      if (auto* color = Cast<TZRLResourceColor>(
+              resources->acResourceCollection()->GetResource(ids[i], TZRLResourceColor::StaticClass(), nullptr)))
+        cells[i] = color->AsColor();
+  }
+  zrDrawHatch(DC, R, cells[0], cells[1], 8);
+}
 
 TdmResources* KVXFindResources() {
   TApplication* application = Application();

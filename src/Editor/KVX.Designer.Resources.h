@@ -56,6 +56,13 @@ class TdmResources;
 // The data module the application made; nullptr when there is none (a dialog shown on its own).
 TdmResources* KVXFindResources();
 
+// The colours of the checkerboard shown under transparent pictures.
+inline constexpr std::u16string_view kKVXTransparencyCell1 = u"TavuSE.Transparency.Cell1";
+inline constexpr std::u16string_view kKVXTransparencyCell2 = u"TavuSE.Transparency.Cell2";
+// That checkerboard of 8-pixel cells over R, in the data module's colours of the current night mode
+// (the day's without a data module): mid greys against which white and black pictures both read.
+void KVXDrawTransparencyBoard(HDC DC, const TRect& R);
+
 class TdmResources : public TDataModule, public virtual IZRLApplicationListener {
   ZRL_CLASS(TdmResources, TDataModule)
 

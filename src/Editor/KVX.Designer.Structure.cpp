@@ -4,6 +4,7 @@
 
 #include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.MainForm.h"
+#include "Platform/System/Format.h"
 #include "ThemeEditor/KVX.Skin.Controls.Images.h"
 #include "ThemeEditor/KVX.Skin.ListViews.h"
 #include "ThemeEditor/KVX.Skin.PageViews.h"
@@ -101,6 +102,46 @@ void TKVXStructureHelper::Populate(TZRLTreeList* AList, TKVXBaseControl* AView, 
   engine->EndUpdate();
 }
 
+TKVXStructureState TKVXStructureHelper::SaveState(TZRLTreeList* AList, TKVXDesignDesktop* ADesktop) {
+  TKVXStructureState state;
+  if (ADesktop->View() == nullptr || ADesktop->WindowInfo() == nullptr) return state;
+  state.ViewName = ADesktop->WindowInfo()->GetName();
+  state.ViewLayout = ADesktop->ViewLayout();
+  if (auto* selected = Cast<TKVXBaseControl>(ADesktop->SelectedObject())) {
+    state.HasSelection = true;
+    state.Selected = TKVXCustomModifyViewCommand::GetPathToView(selected);
+  }
+  AList->RootNode()->ForEach(
+      [&state](TZRLTreeListNode* ANode) {
+        if (ANode->Expanded() && ANode->Data() != nullptr)
+          state.Expanded.push_back(TKVXCustomModifyViewCommand::GetPathToView(static_cast<TKVXBaseControl*>(ANode->Data())));
+      },
+      true);
+  state.ViewportX = AList->ViewportX();
+  state.ViewportY = AList->ViewportY();
+  return state;
+}
+
+bool TKVXStructureHelper::IsStateOfShownScreen(const TKVXStructureState& AState, TKVXDesignDesktop* ADesktop) {
+  return !AState.ViewName.empty() && ADesktop->View() != nullptr && ADesktop->WindowInfo() != nullptr &&
+         ADesktop->WindowInfo()->GetName() == AState.ViewName && ADesktop->ViewLayout() == AState.ViewLayout;
+}
+
+void TKVXStructureHelper::RestoreState(TZRLTreeList* AList, TKVXDesignDesktop* ADesktop,
+                                       const TKVXStructureState& AState) {
+  TKVXBaseControl* root = ADesktop->View();
+  for (const TKVXViewPath& path : AState.Expanded)
+    if (TKVXBaseControl* view = TKVXCustomModifyViewCommand::ViewAtPath(root, path))
+      if (TZRLTreeListNode* node = AList->RootNode()->Find(static_cast<const void*>(view), true))
+        node->SetExpanded(true);
+  if (AState.HasSelection)
+    if (TKVXBaseControl* view = TKVXCustomModifyViewCommand::ViewAtPath(root, AState.Selected))
+      ADesktop->SetSelectedObject(view);
+  // Last: focusing the selected row may have scrolled to it.
+  AList->SetViewportX(AState.ViewportX);
+  AList->SetViewportY(AState.ViewportY);
+}
+
 // ---- TKVXDesignDesktopObjectProperty -------------------------------------------------------------
 
 void TKVXDesignDesktopObjectProperty::GetProperties(const TZRLPropertyEditorSubPropertiesProc&) {}
@@ -121,11 +162,24 @@ TKVXDesignDesktop* TKVXDesignDesktopObjectProperty::Desktop() {
 
 // ---- TKVXDesignDesktopSwitchToViewCommand --------------------------------------------------------
 
-TKVXDesignDesktopSwitchToViewCommand::TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog)
+TKVXDesignDesktopSwitchToViewCommand::TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog,
+                                                                           std::u16string_view AStepName)
     : TKVXSwitchToViewCommand(ADialog->cbViews()->HasSelection() ? ADialog->cbViews()->SelectedItem()->Text()
                                                                    : UnicodeString(),
                               static_cast<TKVXViewLayout>(std::max(0, ADialog->icbViewLayouts()->ItemIndex()))),
-      FDialog(ADialog) {}
+      FDialog(ADialog) {
+  if (!AStepName.empty()) {
+    FName = AStepName;
+    return;
+  }
+  UnicodeString viewName;
+  TKVXViewLayout viewLayout = vlDefault;
+  GetCurrentView(viewName, viewLayout);
+  TZRLImageComboBox* layouts = ADialog->icbViewLayouts();
+  if (!viewName.empty() && ADialog->cbViews()->HasSelection() && ADialog->cbViews()->SelectedItem()->Text() == viewName &&
+      layouts->HasSelection() && layouts->ItemIndex() != viewLayout)
+    FName = Format(u"Switch to the \"%s\" layout", {layouts->SelectedItem()->Text()});
+}
 
 void TKVXDesignDesktopSwitchToViewCommand::GetCurrentView(UnicodeString& AViewName, TKVXViewLayout& AViewLayout) {
   TKVXDesignDesktop* desktop = FDialog->DesignDesktop();
@@ -135,6 +189,9 @@ void TKVXDesignDesktopSwitchToViewCommand::GetCurrentView(UnicodeString& AViewNa
 
 void TKVXDesignDesktopSwitchToViewCommand::DoSwitchToView(const UnicodeString& AViewName, TKVXViewLayout AViewLayout) {
   TKVXDesignDesktop* desktop = FDialog->DesignDesktop();
+  // The same screen loaded again (the shared resources' Apply, its undo and redo) is made of new
+  // views: the structure tree shows it again as it was, once it is filled.
+  FDialog->KeepStructureForReload(AViewName, AViewLayout);
   desktop->SaveView();
   desktop->LoadView(AViewName, AViewLayout);
   // The lists show the view without asking for another switch.

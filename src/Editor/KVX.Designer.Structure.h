@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "Editor/KVX.Designer.Commands.h"
 #include "Platform/System/Types.h"
@@ -31,6 +32,21 @@ class TKVXStructureNode : public TZRLTreeListNode {
   mutable UnicodeString FDisplayName;
 };
 
+class TKVXDesignDesktop;
+
+// What the structure tree shows of a screen, by view paths: the desktop's selected view, the
+// expanded rows and the scroll position. A reload of the same screen makes its views anew; this
+// brings the tree back as it was.
+struct TKVXStructureState {
+  UnicodeString ViewName;
+  TKVXViewLayout ViewLayout = vlDefault;
+  bool HasSelection = false;
+  TKVXViewPath Selected;
+  std::vector<TKVXViewPath> Expanded;
+  int32_t ViewportX = 0;
+  int32_t ViewportY = 0;
+};
+
 class TKVXStructureHelper {
  public:
   TKVXStructureHelper() = delete;
@@ -39,6 +55,13 @@ class TKVXStructureHelper {
   // are still there; each row's check state is its view's Visible. With ASearchString, rows whose
   // names do not hold every word go unless a descendant matches (those stay, expanded).
   static void Populate(TZRLTreeList* AList, TKVXBaseControl* AView, std::u16string_view ASearchString);
+  // The tree's state over ADesktop's screen (empty ViewName without one).
+  static TKVXStructureState SaveState(TZRLTreeList* AList, TKVXDesignDesktop* ADesktop);
+  // True when AState was saved over the screen ADesktop shows now.
+  static bool IsStateOfShownScreen(const TKVXStructureState& AState, TKVXDesignDesktop* ADesktop);
+  // The kept view selected on the desktop (the tree focuses its row), the kept rows expanded (those
+  // whose views are still there) and the tree scrolled back. For the tree filled over the same screen.
+  static void RestoreState(TZRLTreeList* AList, TKVXDesignDesktop* ADesktop, const TKVXStructureState& AState);
   // The picture of AControl's class or of its nearest ancestor in the table; 1 for any other view.
   static int32_t GetImageIndex(const TKVXBaseControl* AControl);
 };
@@ -71,8 +94,9 @@ class TKVXDesignDesktopSwitchToViewCommand : public TKVXSwitchToViewCommand {
   ZRL_CLASS(TKVXDesignDesktopSwitchToViewCommand, TKVXSwitchToViewCommand)
 
  public:
-  // The target: the window's chosen layout and view.
-  explicit TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog);
+  // The target: the window's chosen layout and view. Named by what changes: another view by the
+  // view's name, only another layout by the layout's; AStepName, when given, names it instead.
+  explicit TKVXDesignDesktopSwitchToViewCommand(TfrmThemeEditorMain* ADialog, std::u16string_view AStepName = {});
 
  protected:
   void GetCurrentView(UnicodeString& AViewName, TKVXViewLayout& AViewLayout) override;

@@ -13,6 +13,7 @@
 #include "ZRL/Base/ZRL.Threading.h"
 #include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
@@ -162,25 +163,33 @@ void TfrmSkinAttributes::AfterCreate() {
   SetBorderStyle(bsDialog);
   SetPosition(poMainFormCenter);
   KVXDialogSize(this, 460, 520, 420, 480);
-  const auto label = [this](int32_t ATop, std::u16string_view AName, std::u16string_view ACaption) {
-    TZRLLabel* made = KVXDialogControl<TZRLLabel>(this, TRect(12, ATop + 3, 100, ATop + 21), AName);
+  // One page, "Details", holding every field; the buttons below it.
+  FPages = KVXDialogControl<TZRLPageControl>(this, TRect(8, 8, 452, 476), u"pcPages");
+  FPages->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  TZRLPageControlPage* details = FPages->AddPage(u"Details");
+  details->SetName(u"pcpDetails");
+  const auto label = [details](int32_t ATop, std::u16string_view AName, std::u16string_view ACaption) {
+    TZRLLabel* made = KVXDialogControl<TZRLLabel>(details, TRect(12, ATop + 3, 100, ATop + 21), AName);
     made->SetCaption(UnicodeString(ACaption));
   };
   label(12, u"lbName", u"Name:");
-  FName = KVXDialogControl<TZRLEdit>(this, TRect(104, 12, 448, 34), u"edName");
+  FName = KVXDialogControl<TZRLEdit>(details, TRect(104, 12, 428, 34), u"edName");
   label(42, u"lbAuthor", u"Author:");
-  FAuthor = KVXDialogControl<TZRLEdit>(this, TRect(104, 42, 448, 64), u"edAuthor");
+  FAuthor = KVXDialogControl<TZRLEdit>(details, TRect(104, 42, 428, 64), u"edAuthor");
   label(72, u"lbDensity", u"Density:");
-  FDensity = KVXDialogControl<TZRLEdit>(this, TRect(104, 72, 200, 94), u"edDensity");
+  FDensity = KVXDialogControl<TZRLEdit>(details, TRect(104, 72, 200, 94), u"edDensity");
   FDensity->SetInputMask(eimFloat);
+  for (TWinControl* edit : {static_cast<TWinControl*>(FName), static_cast<TWinControl*>(FAuthor)})
+    edit->SetAnchors(TAnchors{akLeft, akTop, akRight});
   for (TZRLEdit* edit : {FName, FAuthor, FDensity}) edit->OnChange = MethodOf<&TfrmSkinAttributes::EditChanged>(this);
-  FAllowColoration = KVXDialogControl<TZRLGroupBox>(this, TRect(12, 106, 448, 220), u"cbAllowColoration");
+  FAllowColoration = KVXDialogControl<TZRLGroupBox>(details, TRect(12, 106, 428, 220), u"cbAllowColoration");
+  FAllowColoration->SetAnchors(TAnchors{akLeft, akTop, akRight});
   FAllowColoration->SetCaption(u"Allow coloration");
   FAllowColoration->CheckBox()->SetVisible(true);
   FAllowColoration->CheckBox()->SetAction(cbaToggleChildrenEnableState);
-  FModernColoration = KVXDialogControl<TZRLCheckBox>(FAllowColoration, TRect(10, 24, 420, 44), u"cbModernColoration");
+  FModernColoration = KVXDialogControl<TZRLCheckBox>(FAllowColoration, TRect(10, 24, 400, 44), u"cbModernColoration");
   FModernColoration->SetCaption(u"Modern coloration");
-  FDetailsLabel = KVXDialogControl<TZRLLabel>(FAllowColoration, TRect(10, 48, 420, 104), u"lbModernColorationDetails");
+  FDetailsLabel = KVXDialogControl<TZRLLabel>(FAllowColoration, TRect(10, 48, 400, 104), u"lbModernColorationDetails");
   FDetailsLabel->Style()->SetWordWrap(true);
   FOK = KVXDialogButton(this, TRect(288, 484, 368, 510), u"btnOK", u"OK", mrOk);
   FCancel = KVXDialogButton(this, TRect(372, 484, 452, 510), u"btnCancel", u"Cancel", mrCancel);

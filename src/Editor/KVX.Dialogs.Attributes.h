@@ -18,6 +18,7 @@ class TZRLCheckBox;
 class TZRLEdit;
 class TZRLGroupBox;
 class TZRLLabel;
+class TZRLPageControl;
 class TZRLRadioBox;
 
 // A name a theme may take: not empty; the starting name in any letter case; otherwise a file name
@@ -103,6 +104,8 @@ class TfrmSkinAttributes : public TZRLLocalizableForm {
   TZRLLabel* lbModernColorationDetails() const noexcept { return FDetailsLabel; }
   TZRLButton* btnOK() const noexcept { return FOK; }
   TZRLButton* btnCancel() const noexcept { return FCancel; }
+  // Its one page, "Details" (pcpDetails), holds every field.
+  TZRLPageControl* pcPages() const noexcept { return FPages; }
   bool Modified() const noexcept { return FModified; }
 
  protected:
@@ -118,6 +121,7 @@ class TfrmSkinAttributes : public TZRLLocalizableForm {
 
   bool FModified = false;
   bool FLoading = false;
+  TZRLPageControl* FPages = nullptr;
   TZRLEdit* FName = nullptr;
   TZRLEdit* FAuthor = nullptr;
   TZRLEdit* FDensity = nullptr;

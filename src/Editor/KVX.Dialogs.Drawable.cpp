@@ -6,6 +6,7 @@
 
 #include "Editor/KVX.Designer.Commands.h"
 #include "Editor/KVX.Designer.Desktop.h"
+#include "Editor/KVX.Designer.Resources.h"
 #include "Editor/KVX.Dialogs.Controls.h"
 #include "Platform/Controls/Actions.h"
 #include "Platform/Controls/SizeConstraints.h"
@@ -25,6 +26,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Gdiplus.h"
 #include "ZRL/Graphics/ZRL.Graphics.Layers.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPicker.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
@@ -40,8 +42,8 @@
 
 ZRL_IMPLEMENT_CLASS(TfrmTexturePreview)
 ZRL_IMPLEMENT_CLASS(TfrmDrawablePropertyEditor)
-ZRL_IMPLEMENT_CLASS(TKVXDrawablePropertyEditor)
-ZRL_IMPLEMENT_CLASS(TKVXSkinColorPropertyEditor)
+ZRL_IMPLEMENT_CLASS(TKVXDrawablePropertyEditor, IZRLPropertyEditorCustomDraw)
+ZRL_IMPLEMENT_CLASS(TKVXSkinColorPropertyEditor, IZRLPropertyEditorCustomDraw)
 
 namespace {
 
@@ -261,7 +263,7 @@ TOwned<TZRLBitmapLayer> TfrmTexturePreview::RenderTexture() const {
 
 void TfrmTexturePreview::PaintPreview(TCanvas* ACanvas, const TRect& R) {
   const HDC dc = ACanvas->Handle();
-  zrDrawHatch(dc, R);
+  KVXDrawTransparencyBoard(dc, R);
   TOwned<TZRLBitmapLayer> layer = RenderTexture();
   if (!layer) return;
   const int32_t w = layer->Width() * kPreviewZoom;
@@ -637,7 +639,7 @@ void TfrmDrawablePropertyEditor::SelectorMouseLeave(TObject*) { FCursorInfo->Set
 
 void TfrmDrawablePropertyEditor::SelectorPaint(TObject*, TCanvas* ACanvas, const TRect& R) {
   const HDC dc = ACanvas->Handle();
-  zrDrawHatch(dc, R);
+  KVXDrawTransparencyBoard(dc, R);
   TKVXSkin* skin = FProject != nullptr ? FProject->Skin() : nullptr;
   if (skin == nullptr || skin->Texture()->Empty()) return;
   const TGpImage& atlas = skin->Texture()->DrawingImage();
@@ -736,6 +738,13 @@ bool TKVXDrawablePropertyEditor::HasData() {
   return drawable != nullptr && !drawable->IsEmpty();
 }
 
+void TKVXDrawablePropertyEditor::Draw(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds) {
+  if (const auto* color = Cast<TKVXColor>(GetObjectProp(Owner(), Info())))
+    DrawColorValue(ACanvas, R, ATextBounds, color->Value()->AsColor(), Value());
+  else
+    zrDrawAlignedText(ACanvas->Handle(), Value(), ATextBounds, taLeftJustify, taVerticalCenter, true);
+}
+
 void TKVXDrawablePropertyEditor::Edit() {
   TKVXDesignDesktop* desktop = Desktop();
   TKVXSkinProject* project = desktop->Project();
@@ -769,6 +778,11 @@ void TKVXSkinColorPropertyEditor::Edit() {
     throw;
   }
   history->EndAction(false);
+}
+
+void TKVXSkinColorPropertyEditor::Draw(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds) {
+  const auto* color = Cast<TKVXSkinColor>(GetObjectProp(Owner(), Info()));
+  DrawColorValue(ACanvas, R, ATextBounds, color != nullptr ? color->AsColor() : TAlphaColor{}, Value());
 }
 
 void RegisterDrawablePropertyEditors() {

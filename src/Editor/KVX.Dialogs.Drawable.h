@@ -222,7 +222,8 @@ class TfrmDrawablePropertyEditor : public TfrmColorPicker {
 
 // A drawable property: the dialog on a copy of the drawable (a new colour when there is none), the
 // class changeable exactly when the property has a setter; OK records the edited drawable.
-class TKVXDrawablePropertyEditor : public TKVXDesignDesktopObjectProperty {
+class TKVXDrawablePropertyEditor : public TKVXDesignDesktopObjectProperty,
+                                   public virtual IZRLPropertyEditorCustomDraw {
   ZRL_CLASS(TKVXDrawablePropertyEditor, TKVXDesignDesktopObjectProperty)
 
  public:
@@ -231,17 +232,23 @@ class TKVXDrawablePropertyEditor : public TKVXDesignDesktopObjectProperty {
   // False without a drawable or for an empty one.
   bool HasData() override;
   void Edit() override;
+  // A colour drawable's swatch (its colour as the views paint it) before the text, as the colour
+  // editors show colours; other drawables as text.
+  void Draw(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds) override;
 };
 
 // A skin-colour property: the dialog on a colour drawable holding it, without a change of class. OK
 // records ".Value" and, when it changed, ".Opacity", in one undo step.
-class TKVXSkinColorPropertyEditor : public TKVXDesignDesktopObjectProperty {
+class TKVXSkinColorPropertyEditor : public TKVXDesignDesktopObjectProperty,
+                                    public virtual IZRLPropertyEditorCustomDraw {
   ZRL_CLASS(TKVXSkinColorPropertyEditor, TKVXDesignDesktopObjectProperty)
 
  public:
   using TKVXDesignDesktopObjectProperty::TKVXDesignDesktopObjectProperty;
 
   void Edit() override;
+  // The colour's swatch (a reference resolved through the palette) before the text.
+  void Draw(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds) override;
 };
 
 // Registers both editors for their property types (the editor library's start).

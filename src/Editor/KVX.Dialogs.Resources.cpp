@@ -592,7 +592,7 @@ void TfrmResourceRepository::DrawImageBox(TObject* Sender, TCanvas* ACanvas, con
     const TRect client = box->ClientRect();
     area = TRect(client.Left, client.Top, std::max(client.Right, R.Right), std::max(client.Bottom, R.Bottom));
   }
-  zrDrawHatch(ACanvas->Handle(), area);
+  KVXDrawTransparencyBoard(ACanvas->Handle(), area);
   AHandled = true;
 }
 

@@ -183,6 +183,8 @@ void TfrmUpgradeNotes::AfterCreate() {
   FLog = KVXDialogControl<TZRLMemo>(this, TRect(8, 8, 494, 195), u"meLog");
   FLog->SetReadOnly(true);
   FLog->SetScrollBars(ssVertical);
+  // Notes to read, not a field to type into: the memo lies on the window's own background.
+  FLog->Style()->ColorContent()->SetID(u"Common.Colors.Background1");
   FOK = KVXDialogButton(this, TRect(414, 203, 494, 229), u"btnOK", u"OK", mrOk);
 }
 

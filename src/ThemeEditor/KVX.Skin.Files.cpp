@@ -304,8 +304,28 @@ bool TKVXSkinFiles::Clone(std::u16string_view ASourceFileName, std::u16string_vi
   return true;
 }
 
+namespace {
+
+// The reader's faults of the container as a whole, said as the designer meets them: the file is
+// another kind of file, or a project cut short or damaged.
+TOwned<TZipReader> OpenProjectArchive(TStream* AStream, const TZipLimits& ALimits) {
+  const bool empty = AStream->Size() == AStream->Position();
+  try {
+    return MakeOwned<TZipReader>(AStream, ALimits);
+  } catch (const EZipNotAnArchive&) {
+    throw EZipNotAnArchive(empty ? u"The file is not a skin project: it is empty." : u"The file is not a skin project.");
+  } catch (const EZipIncompleteArchive&) {
+    throw EZipIncompleteArchive(u"The project file is damaged or incomplete: its table of contents is missing.");
+  } catch (const EZipDamagedArchive&) {
+    throw EZipDamagedArchive(u"The project file is damaged: its table of contents cannot be read.");
+  }
+}
+
+}  // namespace
+
 void TKVXSkinFiles::LoadFromStream(TStream* AStream) {
-  TZipReader reader(AStream, FArchiveLimits);
+  const TOwned<TZipReader> archive = OpenProjectArchive(AStream, FArchiveLimits);
+  TZipReader& reader = *archive;
   // Everything is read aside first, so that a damaged archive loses nothing already held.
   std::vector<std::pair<UnicodeString, TOwned<TMemoryStream>>> entries;
   for (int32_t i = 0; i < reader.Count(); ++i) {

@@ -156,12 +156,14 @@ bool TKVXSkinThemes::SameName(std::u16string_view A, std::u16string_view B) {
   return AnsiSameText(A, B) || AnsiLowerCase(A) == AnsiLowerCase(B);
 }
 
-TKVXSkinTheme* TKVXSkinThemes::Add(std::u16string_view AName) {
+TKVXSkinTheme* TKVXSkinThemes::Add(std::u16string_view AName) { return Insert(Count(), AName); }
+
+TKVXSkinTheme* TKVXSkinThemes::Insert(int32_t AIndex, std::u16string_view AName) {
   CheckName(AName);
   if (Find(AName) != nullptr) throw EInvalidOperation(u"TKVXSkinThemes.Add");
   TOwned<TKVXSkinTheme> theme = MakeOwned<TKVXSkinTheme>();
   theme->Name = AName;
-  FList->Add(theme.get());
+  FList->Insert(std::clamp(AIndex, 0, Count()), theme.get());
   return theme.release();
 }
 

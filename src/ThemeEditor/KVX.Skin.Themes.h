@@ -63,11 +63,14 @@ class TKVXSkinThemes : public TObject {
 
   int32_t Count() const noexcept { return FList->Count(); }
   TKVXSkinTheme* GetItem(int32_t AIndex) const { return FList->GetItem(AIndex); }
-  bool Contains(const TKVXSkinTheme* ATheme) const { return FList->IndexOf(const_cast<TKVXSkinTheme*>(ATheme)) >= 0; }
+  bool Contains(const TKVXSkinTheme* ATheme) const { return IndexOf(ATheme) >= 0; }
+  int32_t IndexOf(const TKVXSkinTheme* ATheme) const { return FList->IndexOf(const_cast<TKVXSkinTheme*>(ATheme)); }
 
   // A new theme with that name and nothing else set. A name already taken (see SameName) raises
   // EInvalidOperation "TKVXSkinThemes.Add"; one that cannot be a folder name, CheckName's error.
   TKVXSkinTheme* Add(std::u16string_view AName);
+  // As Add(AName), at AIndex of the list (kept within 0 .. Count).
+  TKVXSkinTheme* Insert(int32_t AIndex, std::u16string_view AName);
   // As Add(AName); based on a theme other than the default one, the new theme gets its own folder
   // with copies of the base theme's logo, palette file and texture (a name whose entry is missing
   // is cleared). The preview is not copied; its name stays.

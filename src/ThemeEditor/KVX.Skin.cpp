@@ -276,6 +276,8 @@ void TKVXSkin::NoteDamagedPictures() {
 
 void TKVXSkin::LoadFromFiles() {
   FTheme = nullptr;
+  // Any ZIP archive opens as far as this: one without the skin document is some other file.
+  if (!FFiles->ContainsKey(u"skin.xml")) throw EKVXSkinContentError(u"The file is not a skin project: it holds no skin.xml.");
   if (FFiles->XmlSyntax(u"skin.xml") == xsNoXml)
     throw EKVXSkinContentError(u"The skin document \"skin.xml\" cannot be read: it holds no XML.");
   const TOwned<TZRLXMLDocument> document = ReadDocument(FFiles->Get(u"skin.xml"));

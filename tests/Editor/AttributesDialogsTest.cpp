@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "Editor/KVX.Designer.Commands.h"
@@ -19,6 +20,7 @@
 #include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/Base/ZRL.MUI.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.MessageForm.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
@@ -219,6 +221,32 @@ TEST_F(AttributesDialogs, SkinAttributesRecordOneCommandOnlyForAChange) {
   ASSERT_TRUE(TfrmSkinAttributes::Execute(FProject.get()));
   EXPECT_EQ(details->ColorationMode(), 2);
   EXPECT_EQ(details->Density(), 1.5F);
+}
+
+// The skin's details stand on the dialog's one page, "Details", each field within it.
+TEST_F(AttributesDialogs, SkinAttributesShowEveryFieldOnTheirDetailsPage) {
+  OnIdleSteps({[&] {
+    TfrmSkinAttributes* dialog = Active<TfrmSkinAttributes>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Caption(), u"Skin Attributes");
+    ASSERT_EQ(dialog->pcPages()->PageCount(), 1);
+    TZRLPageControlPage* page = dialog->pcPages()->Pages(0);
+    EXPECT_EQ(page->Caption(), u"Details");
+    const TRect area = page->ClientRect();
+    for (TControl* field : std::initializer_list<TControl*>{dialog->edName(), dialog->edAuthor(), dialog->edDensity(),
+                                                            dialog->cbAllowColoration()}) {
+      SCOPED_TRACE(UTF8Encode(field->Name()));
+      EXPECT_EQ(field->Parent(), page);
+      EXPECT_TRUE(field->Visible());
+      const TRect bounds = field->BoundsRect();
+      EXPECT_TRUE(bounds.Left >= area.Left && bounds.Top >= area.Top && bounds.Right <= area.Right &&
+                  bounds.Bottom <= area.Bottom)
+          << bounds.Left << "," << bounds.Top << "," << bounds.Right << "," << bounds.Bottom << " in " << area.Right
+          << "," << area.Bottom;
+    }
+    dialog->btnCancel()->Click();
+  }});
+  EXPECT_FALSE(TfrmSkinAttributes::Execute(FProject.get()));
 }
 
 TEST_F(AttributesDialogs, TheColorationLabelIsAFormatUnlessItDoesNotFit) {

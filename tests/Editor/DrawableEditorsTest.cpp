@@ -526,9 +526,9 @@ TEST_F(DrawableDialogs, ThePreviewsPixels) {
   const int32_t left = (240 - 40) / 2;
   const int32_t top = (190 - 40) / 2;
   const auto shown = [&](int32_t X, int32_t Y) { return bitmap.At(X, Y); };
-  // The checkerboard outside: white at the corner.
-  EXPECT_EQ(shown(0, 0).rgbRed, 0xBF);
-  EXPECT_EQ(shown(8, 0).rgbRed, 255);
+  // The checkerboard outside: the day's two mid greys.
+  EXPECT_EQ(shown(0, 0).rgbRed, 0x84);
+  EXPECT_EQ(shown(8, 0).rgbRed, 0x90);
   // A layer pixel covers a 4 x 4 block: the guide's red-heavy corner, the magenta inside.
   for (int32_t dy = 0; dy < 4; ++dy)
     for (int32_t dx = 0; dx < 4; ++dx) {

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DialogFixture.h"
 #include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Dialogs.Drawable.h"
 #include "MainWindowFixture.h"
 #include "Platform/Controls/Actions.h"
 #include "Platform/System/Properties.h"
+#include "Support/Bitmap32.h"
 #include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ThemeEditor/KVX.Skin.Controls.h"
+#include "ThemeEditor/KVX.Skin.Drawables.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ColorPicker.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Images.h"
@@ -107,6 +111,57 @@ TEST_F(DrawablePropertyEditors, AColourReplacedByATextureIsOneStepAndTheInspecto
   TZRLObjectInspectorNode* again = Inspector()->FindItem(u"Skin");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->PropertyEditor()->Value(), u"(" + root->Skin()->ToString() + u")");
+}
+
+// A colour's value cell shows a swatch of the colour the views paint before its text: a colour
+// drawable's, a skin colour's (a shared colour resolved through the palette); a texture shows text.
+TEST_F(DrawablePropertyEditors, ColoursShowASwatchBeforeTheirText) {
+  OpenWindow();
+  UnicodeString property;
+  TKVXBaseControl* view = nullptr;
+  for (const char16_t* screen : {u"main", u"playlist", u"library", u"equalizer", u"settings", u"search"}) {
+    FWindow->DesignDesktop()->LoadView(screen, vlPhonePortrait);
+    if (FWindow->DesignDesktop()->View() == nullptr) continue;
+    view = FindSkinColorView(FWindow->DesignDesktop()->View(), property);
+    if (view != nullptr) break;
+  }
+  ASSERT_NE(view, nullptr) << "no view with a skin colour in the template";
+  TOwned<TKVXSkinColor> shared = MakeOwned<TKVXSkinColor>();
+  shared->SetValue(Variant(0xFF204080u));
+  Project()->Skin()->Colors()->AddOrSetValue(u"test.shared", shared.release());
+  Cast<TKVXSkinColor>(GetObjectProp(view, GetPropInfo(view, property)))->SetValue(Variant(UnicodeString(u"test.shared")));
+  auto* root = Cast<TKVXSkinnedSimpleControl>(FWindow->DesignDesktop()->View());
+  ASSERT_NE(root, nullptr);
+  const struct {
+    const char* Name;
+    TKVXBaseControl* View;
+    UnicodeString Property;
+    std::function<void()> Prepare;
+    uint32_t Swatch;  // 0: no swatch
+  } cases[] = {
+      {"a colour drawable", root, u"Skin",
+       [&] { root->SetSkin(MakeOwned<TKVXColor>(Project()->Skin(), TAlphaColor(0xFF336699)).get()); }, 0x336699},
+      {"a shared skin colour", view, property, [] {}, 0x204080},
+      {"a texture", root, u"Skin", [&] { root->SetSkin(MakeOwned<TKVXTexture>(Project()->Skin()).get()); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Prepare();
+    Inspect(c.View);
+    TZRLObjectInspectorNode* row = Inspector()->FindItem(c.Property);
+    ASSERT_NE(row, nullptr);
+    const IRef<IZRLPropertyEditorCustomDraw> painter = Supports<IZRLPropertyEditorCustomDraw>(row->PropertyEditor());
+    ASSERT_TRUE(painter);
+    TTestBitmap32 cell(200, 20, TRGBQuad{255, 255, 255, 255});
+    painter->Draw(cell.Canvas(), TRect(0, 0, 200, 20), TRect(4, 0, 200, 20));
+    // The swatch is 18 pixels square from the text's left; its middle holds the colour.
+    const TRGBQuad middle = cell.At(13, 10);
+    const uint32_t shown = uint32_t{middle.rgbRed} << 16 | uint32_t{middle.rgbGreen} << 8 | middle.rgbBlue;
+    if (c.Swatch != 0)
+      EXPECT_EQ(shown, c.Swatch);
+    else
+      EXPECT_EQ(cell.At(5, 2).rgbGreen, 255) << "a swatch's frame for a texture";
+  }
 }
 
 TEST_F(DrawablePropertyEditors, CancelRecordsNothing) {

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+#include <vector>
+
 #include "DialogFixture.h"
+#include "Editor/KVX.Designer.Commands.h"
 #include "Editor/KVX.Dialogs.Resources.h"
 #include "Editor/KVX.Dialogs.Small.h"
 #include "MainWindowFixture.h"
 #include "Pack/Pack.ImageEditor.h"
+#include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Memo.h"
@@ -55,6 +61,76 @@ TEST_F(MainWindowDialogs, TheResourcesDialogIsOneStepThatMarksTheProjectModified
   EXPECT_EQ(history->UndoActionCount(), steps + 1);
   history->Undo(1);
   EXPECT_FALSE(Project()->Skin()->Texture()->Equals(texture.get()));
+}
+
+// Apply reloads the shown screen, whose views are made anew: the structure tree keeps the selected
+// view (by its path), the expanded rows and its scroll position, across Apply, undo and redo.
+TEST_F(MainWindowDialogs, TheResourcesApplyKeepsTheStructureAsItWas) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  TZRLTreeList* tree = FWindow->tlStructure();
+  // The deepest view of the screen: the first met at the greatest depth.
+  TKVXBaseControl* nested = nullptr;
+  size_t depth = 0;
+  std::function<void(TKVXBaseControl*)> walk = [&](TKVXBaseControl* AView) {
+    if (const size_t d = TKVXCustomModifyViewCommand::GetPathToView(AView).size(); d > depth) {
+      depth = d;
+      nested = AView;
+    }
+    for (int32_t i = 0; i < AView->ControlCount(); ++i) walk(AView->GetControl(i));
+  };
+  walk(desktop->View());
+  ASSERT_GE(depth, 3u);
+  // Every row open, so the tree scrolls; the selected view's row in sight, then scrolled away.
+  tree->RootNode()->ForEach([](TZRLTreeListNode* ANode) { ANode->SetExpanded(true); }, true);
+  desktop->SetSelectedObject(nested);
+  Pump();
+  tree->SetViewportY(tree->ViewportY() + 7);
+  const auto state = [&] {
+    const auto* selected = Cast<TKVXBaseControl>(desktop->SelectedObject());
+    TZRLTreeListNode* focused = tree->FocusedNode();
+    std::vector<TKVXViewPath> expanded;
+    tree->RootNode()->ForEach(
+        [&](TZRLTreeListNode* ANode) {
+          if (ANode->Expanded())
+            expanded.push_back(TKVXCustomModifyViewCommand::GetPathToView(static_cast<TKVXBaseControl*>(ANode->Data())));
+        },
+        true);
+    EXPECT_NE(selected, nullptr);
+    EXPECT_TRUE(focused != nullptr && focused->Data() == selected) << "the focused row is not the selected view's";
+    return std::tuple(selected ? TKVXCustomModifyViewCommand::GetPathToView(selected) : TKVXViewPath{}, expanded,
+                      tree->ViewportY());
+  };
+  const auto before = state();
+  ASSERT_GT(std::get<2>(before), 0);
+
+  OnIdleSteps({[&] {
+    TfrmResourceRepository* dialog = Active<TfrmResourceRepository>();
+    ASSERT_NE(dialog, nullptr);
+    // A shared colour more in the working palette (the template's theme may have none).
+    TOwned<TKVXSkinColor> color = MakeOwned<TKVXSkinColor>();
+    color->SetValue(Variant(0xFF123456u));
+    dialog->ColorPalette()->AddOrSetValue(u"test.applied", color.release());
+    const TKVXBaseControl* shownBefore = desktop->View();
+    dialog->btnApply()->Click();
+    EXPECT_NE(desktop->View(), shownBefore) << "Apply did not load the screen again";
+    {
+      SCOPED_TRACE("after Apply");
+      EXPECT_EQ(state(), before);
+    }
+    dialog->btnOK()->Click();
+  }});
+  ASSERT_TRUE(FWindow->EditResources());
+  TWQBHistoryManager* history = Project()->History();
+  for (const bool undo : {true, false}) {
+    SCOPED_TRACE(undo ? "after the undo" : "after the redo");
+    if (undo)
+      history->Undo(1);
+    else
+      history->Redo(1);
+    Pump();
+    EXPECT_EQ(state(), before);
+  }
 }
 
 TEST_F(MainWindowDialogs, AnUpgradeShowsItsNotes) {

@@ -116,6 +116,9 @@ TEST_F(MainWindowLists, ADeviceChoosesItsLayout) {
   EXPECT_EQ(Layout(), vlTabletLandscape);
   EXPECT_EQ(Desktop()->ViewLayout(), vlTabletLandscape);
   EXPECT_EQ(Desktop()->DeviceSkinName(), u"Slate 10");
+  // The history names the step after what the user chose.
+  TWQBHistoryManager* history = Project()->History();
+  EXPECT_EQ(history->GetUndoAction(history->UndoActionCount() - 1)->Name(), u"Switch to the \"Slate 10\" device");
   ChooseDevice(u"(Default)");
   EXPECT_EQ(Layout(), vlTabletLandscape);
   EXPECT_EQ(Desktop()->DeviceSkinName(), u"");
@@ -217,6 +220,9 @@ TEST_F(MainWindowLists, UndoingAViewSwitchRestoresTheDesktopAndTheLists) {
   ChooseView(u"fileinfo");
   EXPECT_EQ(Desktop()->WindowInfo()->GetName(), u"fileinfo");
   EXPECT_EQ(Project()->History()->UndoActionCount(), 2);
+  // Each step named by what changed.
+  EXPECT_EQ(Project()->History()->GetUndoAction(0)->Name(), u"Switch to the \"Phone, landscape\" layout");
+  EXPECT_EQ(Project()->History()->GetUndoAction(1)->Name(), u"Switch to the \"fileinfo\" view");
   FWindow->acUndo()->Execute();
   EXPECT_EQ(Desktop()->WindowInfo()->GetName(), u"main");
   EXPECT_EQ(FWindow->cbViews()->ItemIndex(), mainIndex);

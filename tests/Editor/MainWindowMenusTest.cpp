@@ -283,6 +283,32 @@ TEST_F(MainWindowMenus, ShortcutsActOnlyFromTheStructureAndTheDesktop) {
   EXPECT_EQ(History()->UndoActionCount(), 2);
 }
 
+// Redo answers Ctrl+Y as well as Ctrl+Shift+Z, and its menu item names both.
+TEST_F(MainWindowMenus, RedoAnswersBothItsKeysAndTheMenuNamesThem) {
+  auto* redo = Cast<TMenuItem>(FWindow->FindComponent(u"bbRedo"));
+  ASSERT_NE(redo, nullptr);
+  EXPECT_EQ(redo->ShortCutText(), u"Ctrl+Shift+Z, Ctrl+Y");
+  AddCustomTree();
+  History()->Clear();
+  Select(V(u"id/custom:leaf"));
+  FWindow->StructureItem(kecDelete)->Click();
+  ASSERT_EQ(History()->UndoActionCount(), 1);
+  Desktop()->SetFocus();
+  for (const bool secondKey : {false, true}) {
+    SCOPED_TRACE(secondKey ? "Ctrl+Y" : "Ctrl+Shift+Z");
+    TypeHeld(*Headless(), 'Z', {VK_CONTROL});
+    Pump();
+    ASSERT_EQ(History()->RedoActionCount(), 1);
+    if (secondKey)
+      TypeHeld(*Headless(), 'Y', {VK_CONTROL});
+    else
+      TypeHeld(*Headless(), 'Z', {VK_CONTROL, VK_SHIFT});
+    Pump();
+    EXPECT_EQ(History()->RedoActionCount(), 0);
+    EXPECT_EQ(History()->UndoActionCount(), 1);
+  }
+}
+
 // ---- The main menu ----
 
 TEST_F(MainWindowMenus, RecentProjectsDropDeletedFilesAndAskBeforeOpening) {

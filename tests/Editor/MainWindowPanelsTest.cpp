@@ -326,6 +326,19 @@ TEST_F(MainWindowPanels, ARowDraggedWithThePointerMovesItsView) {
 // An undo or redo rebuilds the structure once, when the history has moved: views a step makes anew
 // (a view switch undone loads the screen again) have rows again, and no row is left on a view that
 // went.
+// The inspector's panel names the selected view as the structure does, and its kind.
+TEST_F(MainWindowPanels, TheInspectorsCaptionNamesTheViewAndItsKind) {
+  auto* panel = Cast<TDockPanel>(FWindow->FindComponent(u"dpObjectInspector"));
+  ASSERT_NE(panel, nullptr);
+  TKVXSkinnedLabel* label = FirstLabel();
+  ASSERT_NE(label, nullptr);
+  label->SetDescription(u"Track title");
+  Desktop()->SetSelectedObject(label);
+  EXPECT_EQ(panel->Caption(), u"Track title (Label)");
+  Desktop()->SetSelectedObject(nullptr);
+  EXPECT_EQ(panel->Caption(), FWindow->ObjectInspectorCaption());
+}
+
 TEST_F(MainWindowPanels, TheStructureFollowsViewsAStepMakesAnew) {
   TZRLTreeList* tree = FWindow->tlStructure();
   // Every row against the view tree, depth first.

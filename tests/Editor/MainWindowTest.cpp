@@ -13,8 +13,10 @@
 #include "MainWindowFixture.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "Platform/System/Format.h"
+#include "Platform/System/Guards.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 
 ZRL_IMPLEMENT_CLASS(TTestMainWindow)
 
@@ -59,6 +61,12 @@ TEST_F(MainWindow, StartsWithTheTemplateUnderItsTitle) {
   EXPECT_FALSE(Project()->History()->CanUndo());
   EXPECT_FALSE(Project()->Modified());
   EXPECT_GT(FWindow->tlStructure()->RootNode()->ChildrenCount(), 0);
+  // No tool bar button starts with the focus, which draws it active as if pressed.
+  for (const char16_t* name : {u"btnNew", u"btnOpen", u"btnSave", u"btnResources", u"btnParameters", u"btnThemes"}) {
+    auto* button = Cast<TZRLButton>(FWindow->FindComponent(name));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->Focused()) << Narrow(name);
+  }
 }
 
 // The tool bar and the device frame take the editor's own colours, which follow night mode: white
@@ -78,6 +86,31 @@ TEST_F(MainWindow, TheToolbarAndTheDeviceFrameFollowNightMode) {
     EXPECT_EQ(FWindow->DesignDesktop()->Style()->ColorDeviceFrame()->GetValue(), TAlphaColor{c.Frame});
   }
   TZRLApplication::SetNightMode(0);
+}
+
+// At night the device's frame is black, as many a status bar is: a line round the screen keeps
+// its edge in sight. By day the frame needs none.
+TEST_F(MainWindow, AtNightALineMarksTheDevicesScreenEdge) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  desktop->SetZoom(100);
+  const TScopeExit day([] { TZRLApplication::SetNightMode(0); });
+  for (const uint8_t nightMode : {uint8_t{1}, uint8_t{2}}) {
+    SCOPED_TRACE(static_cast<int>(nightMode));
+    TZRLApplication::SetNightMode(nightMode);
+    desktop->Invalidate();
+    Pump();
+    int32_t edge = 0;
+    for (int32_t y = 0; y < desktop->Height(); ++y)
+      for (int32_t x = 0; x < desktop->Width(); ++x) {
+        const TPoint at = FWindow->ScreenToClient(desktop->ClientToScreen(TPoint(x, y)));
+        if ((FBackend->WindowPixel(FWindow->Handle(), at.X, at.Y) & 0xFFFFFFu) == 0x6E6E6Eu) ++edge;
+      }
+    if (nightMode == 2)
+      EXPECT_GT(edge, 200);
+    else
+      EXPECT_EQ(edge, 0);
+  }
 }
 
 // Which project the first message opens: the command line's, else the last one, else the
@@ -243,33 +276,46 @@ TEST_F(MainWindow, AProjectThatFailsToOpenIsNeverWritten) {
 }
 
 // The error for a project that does not open names the file, then the cause, at start-up and when
-// opened later; a cause that names the file already (the system's) is not wrapped again.
+// opened later; a cause that names the file already (the system's) is not wrapped again. Another
+// kind of file is told apart from a project cut short.
 TEST_F(MainWindow, AProjectThatFailsToOpenIsNamedWithItsCause) {
-  const UnicodeString corrupt = WriteCorrupt("corrupt.tvsk");
+  auto write = [this](const std::string& AName, const std::string& ABytes) {
+    std::ofstream(FFolder.Path() / AName, std::ios::binary) << ABytes;
+    return FFolder.File(UTF8ToString(AName));
+  };
+  const std::string project = ReadFile(UTF8Encode(zrGetApplicationDir()) + "Data/Template.tvsk");
   const UnicodeString noSkin = FFolder.File(u"no-skin.tvsk");
   {
-    TOwned<TKVXSkinProject> project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-    project->New();
-    project->Skin()->Files()->Remove(u"skin.xml");
+    TOwned<TKVXSkinProject> skin = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
+    skin->New();
+    skin->Skin()->Files()->Remove(u"skin.xml");
     TOwned<TFileStream> file = MakeOwned<TFileStream>(noSkin, fmCreate);
-    project->Skin()->Files()->SaveToStream(file.get());
+    skin->Skin()->Files()->SaveToStream(file.get());
   }
-  const UnicodeString missing = FFolder.File(u"missing.tvsk");
+  std::filesystem::create_directory(FFolder.Path() / "folder.tvsk");
+  const char* const notAProject = "Cannot open the project \"%s\". The file is not a skin project.";
+  const char* const cutShort =
+      "Cannot open the project \"%s\". The project file is damaged or incomplete: its table of contents is missing.";
   const struct {
     const char* Name;
     UnicodeString File;
-    UnicodeString Expected;  // the message, with the file's name in place of %s
+    UnicodeString Expected;  // the whole message, with the file's name in place of %s
   } cases[] = {
-      {"no archive", corrupt, u"Cannot open the project \"%s\". The data is not a ZIP archive"},
-      {"no skin.xml", noSkin, u"Cannot open the project \"%s\". The skin.xml was not found"},
-      {"no file", missing, u"Cannot open file \"%s\". "},
+      {"text", write("notes.tvsk", "Notes on the skin, not the skin."), UTF8ToString(notAProject)},
+      {"empty", write("empty.tvsk", ""),
+       u"Cannot open the project \"%s\". The file is not a skin project: it is empty."},
+      {"cut in half", write("half.tvsk", project.substr(0, project.size() / 2)), UTF8ToString(cutShort)},
+      {"a header and garbage", write("garbage.tvsk", "PK\x03\x04 not a project at all"), UTF8ToString(cutShort)},
+      {"no skin.xml", noSkin, u"Cannot open the project \"%s\". The file is not a skin project: it holds no skin.xml."},
+      {"a folder", FFolder.File(u"folder.tvsk"), u"Cannot open file \"%s\". Is a directory"},
+      {"no file", FFolder.File(u"missing.tvsk"), u"Cannot open file \"%s\". No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const UnicodeString expected = Format(c.Expected, {c.File});
     OpenWindow({c.File});
     ASSERT_EQ(FWindow->Errors.size(), 1u);
-    EXPECT_TRUE(FWindow->Errors[0].starts_with(expected)) << Narrow(FWindow->Errors[0]);
+    EXPECT_EQ(FWindow->Errors[0], expected);
     // Opened from the window, the same message reaches the handler that shows it.
     try {
       FWindow->OpenProject(c.File);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,15 +16,19 @@
 
 #include "DialogFixture.h"
 #include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Designer.Resources.h"
 #include "Editor/KVX.Dialogs.ColorPicker.h"
 #include "Editor/KVX.Dialogs.Resources.h"
 #include "Pack/Pack.ImageEditor.h"
 #include "Platform/Controls/Actions.h"
+#include "Platform/System/Guards.h"
+#include "Support/Bitmap32.h"
 #include "Support/TempFolder.h"
 #include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ComboBox.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ScrollBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Panel.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TabControl.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
@@ -31,6 +36,7 @@
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.MessageForm.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
+#include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.Labels.h"
 
 namespace {
@@ -134,6 +140,67 @@ TEST_F(ResourcesDialog, ApplyRecordsExactlyWhatDiffers) {
   EXPECT_TRUE(Skin()->Logo()->Equals(logo.get()));
   History()->Undo(1);
   EXPECT_FALSE(Skin()->Logo()->Equals(logo.get()));
+}
+
+// The texture map's transparent parts show a checkerboard against which the atlas's white glyphs
+// and its black ones both read: at least 3:1 (the WCAG contrast, from the painted pixels) against
+// every cell, by day and by night, the night's cells the darker.
+TEST_F(ResourcesDialog, WhiteAndBlackGlyphsReadOverTheTextureMapsCheckerboard) {
+  const auto luminance = [](const TRGBQuad& AColor) {
+    const auto channel = [](uint8_t AValue) {
+      const double c = AValue / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(AColor.rgbRed) + 0.7152 * channel(AColor.rgbGreen) + 0.0722 * channel(AColor.rgbBlue);
+  };
+  const auto contrast = [&](const TRGBQuad& A, const TRGBQuad& B) {
+    const double a = luminance(A);
+    const double b = luminance(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+  };
+  // An atlas of a white and a black 8 x 8 glyph side by side, transparent around them.
+  TDecodedImage pixels(48, 24, TAlphaRepresentation::Straight, u"image/png");
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      std::fill_n(pixels.Row(y) + x * 4, 4, uint8_t{255});
+      pixels.Row(y)[(16 + x) * 4 + 3] = 255;
+    }
+  TOwned<TKVXSmartImage> atlas = MakeOwned<TKVXSmartImage>();
+  atlas->SetImage(std::move(pixels));
+  TOwned<TdmResources> resources = MakeOwned<TdmResources>(FApplication.get());
+  const TScopeExit day([] { TZRLApplication::SetNightMode(0); });
+  double dayCells = 0;
+  Run(
+      [&](TfrmResourceRepository* dialog) {
+        dialog->ImageEditor(TfrmResourceRepository::pgTexture)->SetPicture(atlas.get());
+        dialog->pcPages()->SetActiveIndex(TfrmResourceRepository::pgTexture);
+        for (const int32_t nightMode : {1, 2}) {
+          SCOPED_TRACE(nightMode == 1 ? "day" : "night");
+          TZRLApplication::SetNightMode(nightMode);
+          Pump();
+          TZRLScrollBox* box = dialog->ImageBox(TfrmResourceRepository::pgTexture);
+          TTestBitmap32 shown(64, 32);
+          box->PaintTo(shown.DC(), 0, 0);
+          const TRGBQuad white = shown.At(3, 3);
+          const TRGBQuad black = shown.At(19, 3);
+          ASSERT_EQ(white.rgbGreen, 255);
+          ASSERT_EQ(black.rgbGreen, 0);
+          // Two neighbouring cells of the board, below the glyphs.
+          const TRGBQuad cells[] = {shown.At(3, 19), shown.At(11, 19)};
+          EXPECT_NE(cells[0].rgbGreen, cells[1].rgbGreen) << "no checkerboard";
+          for (const TRGBQuad& cell : cells) {
+            EXPECT_GE(contrast(white, cell), 3.0) << "cell grey " << int(cell.rgbGreen);
+            EXPECT_GE(contrast(black, cell), 3.0) << "cell grey " << int(cell.rgbGreen);
+          }
+          const double both = luminance(cells[0]) + luminance(cells[1]);
+          if (nightMode == 1)
+            dayCells = both;
+          else
+            EXPECT_LT(both, dayCells);
+        }
+        dialog->btnCancel()->Click();
+      },
+      false);
 }
 
 TEST_F(ResourcesDialog, OKWithoutChangesAndCancelLeaveNoStep) {
@@ -324,6 +391,31 @@ TEST_F(ResourcesDialog, AddAndRemoveColours) {
   EXPECT_FALSE(Skin()->Colors()->ContainsKey(u"test.ref"));
   ASSERT_EQ(History()->UndoActionCount(), 1);
   EXPECT_EQ(History()->GetUndoAction(0)->Commands()->Count(), 1);
+}
+
+// Colours without a group stand without a header row (which would be an empty one); the named
+// groups keep theirs.
+TEST_F(ResourcesDialog, OnlyNamedGroupsHaveAHeaderRow) {
+  AddColor(u"plain", Variant(kRed));
+  Run(
+      [](TfrmResourceRepository* dialog) {
+        TZRLTreeListSubClass* engine = dialog->tlColors()->SubClass();
+        engine->ContentViewInfo()->ViewItems();  // laid out
+        int32_t unnamed = 0;
+        for (int32_t i = 0; i < engine->GroupCount(); ++i) {
+          TZRLTreeListGroup* group = engine->GetGroup(i);
+          TZRLTreeListSubClassContentCell* cell = nullptr;
+          const bool row = engine->ContentViewInfo()->ViewItems()->Find(group, cell);
+          SCOPED_TRACE(UTF8Encode(group->Caption()));
+          EXPECT_EQ(row, !group->Caption().empty());
+          if (group->Caption().empty()) ++unnamed;
+        }
+        EXPECT_EQ(unnamed, 1);
+        // Its colour is still listed.
+        EXPECT_NE(dialog->ColorNode(u"plain"), nullptr);
+        dialog->btnCancel()->Click();
+      },
+      false);
 }
 
 TEST_F(ResourcesDialog, GroupsAndProposedNames) {

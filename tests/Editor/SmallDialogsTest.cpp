@@ -4,9 +4,11 @@
 
 #include "DialogFixture.h"
 #include "Editor/KVX.Dialogs.Small.h"
+#include "Platform/System/Guards.h"
 #include "Support/TimeZone.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.Memo.h"
+#include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.Controls.FormattedLabel.h"
 
@@ -77,6 +79,15 @@ TEST_F(SmallDialogs, UpgradeNotesListTheStepsPresentUpToOnePastTheNewVersion) {
   TfrmUpgradeNotes::Execute(nullptr, 2990, 3000);
   EXPECT_TRUE(readOnly);
   EXPECT_EQ(shown, u"Upgraded.\r\na note\r\n");
+
+  // The notes lie on the window's background, by day and by night (where an edit field's differs).
+  const TScopeExit day([] { TZRLApplication::SetNightMode(0); });
+  for (const int32_t nightMode : {1, 2}) {
+    SCOPED_TRACE(nightMode);
+    TZRLApplication::SetNightMode(nightMode);
+    TOwned<TfrmUpgradeNotes> dialog = MakeOwned<TfrmUpgradeNotes>(nullptr);
+    EXPECT_EQ(dialog->meLog()->Style()->GetContentColor(true), dialog->Color());
+  }
 }
 
 TEST_F(SmallDialogs, TheAboutBoxShowsTheBuildTimeInLocalTimeAndOurLogo) {

@@ -603,8 +603,17 @@ TEST_F(ViewAndSkinCommands, AddedThemesAreActiveAndGoOnUndo) {
   EXPECT_EQ(FSkin->Themes()->Count(), 1);
 }
 
-TEST_F(ViewAndSkinCommands, TheActiveThemeDeletedComesBackWithItsFiles) {
+// The theme comes back where it stood in the list, not at its end.
+TEST_F(ViewAndSkinCommands, TheActiveThemeDeletedComesBackWithItsFilesInItsPlace) {
   MakeThemeWithOwnLogo(u"Night");
+  FSkin->Themes()->Add(u"Evening");
+  const auto names = [this] {
+    std::vector<std::string> result;
+    for (int32_t i = 0; i < FSkin->Themes()->Count(); ++i) result.push_back(Narrow(FSkin->Themes()->GetItem(i)->Name));
+    return result;
+  };
+  const std::vector<std::string> order = names();
+  ASSERT_EQ(order, (std::vector<std::string>{"Default", "Night", "Evening"}));
   const TKVXSkinTheme* night = FSkin->Themes()->Find(u"Night");
   const UnicodeString logoFile = night->LogoFileName;
   const UnicodeString textureFile = night->TextureFileName;
@@ -623,6 +632,7 @@ TEST_F(ViewAndSkinCommands, TheActiveThemeDeletedComesBackWithItsFiles) {
     History()->Undo(1);
     ASSERT_NE(FSkin->Themes()->Find(u"Night"), nullptr);
     EXPECT_EQ(FSkin->Theme(), FSkin->Themes()->Find(u"Night"));
+    EXPECT_EQ(names(), order);
     EXPECT_EQ(FileContent(FSkin, logoFile), logo);
     EXPECT_TRUE(Shows(FSkin->Logo(), logoPicture.get()));
     // A file the theme named but did not have stays missing.

@@ -126,7 +126,7 @@ TEST(SkinDocument, BadSkinFilesAreRefused) {
     const char16_t* Message;
   };
   const TCase cases[] = {
-      {withoutSkinXml, u"The skin.xml was not found"},
+      {withoutSkinXml, u"The file is not a skin project: it holds no skin.xml."},
       {WithSkinXml(R"(<skin><glyphs><glyph name="a"/><glyph name="a"/></glyphs></skin>)"),
        u"The skin document \"skin.xml\" names the glyph \"a\" twice."},
       {WithSkinXml(R"(<skin><variables><variable name="a"/><variable name="a"/></variables></skin>)"),

@@ -295,8 +295,8 @@ TEST(SkinProject, RejectedProjectsEndWithTheTemplateAndBrokenOnesUnloaded) {
     const char* Name;
     UnicodeString Message;
   } broken[] = {
-      {"broken-not-a-zip", u"The data is not a ZIP archive (Not a zip archive)."},
-      {"broken-no-skin-xml", u"The skin.xml was not found"},
+      {"broken-not-a-zip", u"The file is not a skin project."},
+      {"broken-no-skin-xml", u"The file is not a skin project: it holds no skin.xml."},
       {"broken-no-skin-element", u"The skin document \"skin.xml\" cannot be read: it has no \"skin\" element."},
       {"broken-no-default-theme", u"The skin's list of themes has no default theme (none is marked \"isDefault\")."},
       {"broken-atlas-missing", u"The themes/default/skin.png was not found"},

@@ -671,8 +671,7 @@ TEST(SkinProjectFixtures, RejectedAndBrokenProjectsAreWhatTheirNamesSay) {
   EXPECT_EQ(Read(*noSkin, u"skin.xml")->FindNode("skin"), nullptr);
   EXPECT_NE(Read(*noSkin, u"skin.xml")->FindNode("project"), nullptr);
 
-  ExpectRaises<EZipException>([] { Project("broken-not-a-zip"); },
-                              u"The data is not a ZIP archive (Not a zip archive).");
+  ExpectRaises<EZipNotAnArchive>([] { Project("broken-not-a-zip"); }, u"The file is not a skin project.");
   EXPECT_FALSE(Project("broken-no-skin-xml")->ContainsKey(u"skin.xml"));
   TOwned<TKVXSkinFiles> noDefault = Project("broken-no-default-theme");
   TOwned<TZRLXMLDocument> noDefaultSkin = Read(*noDefault, u"skin.xml");

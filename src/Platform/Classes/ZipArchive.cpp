@@ -38,6 +38,16 @@ UnicodeString ErrorText(zip_error_t* AError) { return UTF8ToString(zip_error_str
 // for one, which no reader takes for an archive.
 constexpr uint8_t kEmptyArchive[22] = {0x50, 0x4B, 0x05, 0x06};
 
+[[noreturn]] void RaiseUnreadableDirectory(const UnicodeString& ACause) {
+  throw EZipDamagedArchive(Format(u"The ZIP archive is damaged: its central directory cannot be read (%s).", {ACause}));
+}
+
+// An entry's local header, an end record (an archive without entries) or a spanned archive's mark.
+bool BeginsAsArchive(const std::vector<uint8_t>& AData) noexcept {
+  if (AData.size() < 4 || AData[0] != 'P' || AData[1] != 'K') return false;
+  return (AData[2] == 3 && AData[3] == 4) || (AData[2] == 5 && AData[3] == 6) || (AData[2] == 7 && AData[3] == 8);
+}
+
 uint64_t ReadLE(const uint8_t* AP, int ABytes) noexcept {
   uint64_t value = 0;
   for (int i = ABytes - 1; i >= 0; --i) value = (value << 8) | AP[i];
@@ -134,7 +144,7 @@ TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(AL
     FData.insert(FData.end(), block, block + read);
   }
   // libzip takes no bytes at all for an archive without entries; a file that is empty is none.
-  if (FData.empty()) throw EZipException(u"The data is not a ZIP archive (it is empty).");
+  if (FData.empty()) throw EZipNotAnArchive(u"The data is not a ZIP archive: it is empty.");
   FHandles = std::make_unique<TZipHandles>();
   zip_error_t error;
   zip_error_init(&error);
@@ -144,9 +154,14 @@ TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(AL
     if (FHandles->Archive != nullptr) FHandles->Source = nullptr;  // the archive's now
   }
   if (FHandles->Archive == nullptr) {
+    const bool noDirectory = zip_error_code_zip(&error) == ZIP_ER_NOZIP;
     const UnicodeString cause = ErrorText(&error);
     zip_error_fini(&error);
-    throw EZipException(Format(u"The data is not a ZIP archive (%s).", {cause}));
+    if (!noDirectory) RaiseUnreadableDirectory(cause);
+    // Without a directory, the bytes of an archive cut short still begin with an entry's header.
+    if (!BeginsAsArchive(FData))
+      throw EZipNotAnArchive(u"The data is not a ZIP archive.");
+    throw EZipIncompleteArchive(u"The ZIP archive is damaged or incomplete: its central directory is missing.");
   }
   zip_error_fini(&error);
 
@@ -159,8 +174,7 @@ TZipReader::TZipReader(TStream* AStream, const TZipLimits& ALimits) : FLimits(AL
     zip_stat_init(&stat);
     if (zip_stat_index(FHandles->Archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
         (stat.valid & ZIP_STAT_NAME) == 0)
-      throw EZipException(
-          Format(u"The data is not a ZIP archive (%s).", {UTF8ToString(zip_strerror(FHandles->Archive))}));
+      RaiseUnreadableDirectory(UTF8ToString(zip_strerror(FHandles->Archive)));
     TEntry entry;
     entry.Name = UTF8ToString(stat.name);
     const uint64_t size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
@@ -198,7 +212,7 @@ void TZipReader::CheckDataSpans() const {
   for (int64_t at = last; at >= 0 && at >= last - 65535 && !found; --at)
     found = ReadLE(data.data() + at, 4) == 0x06054B50 && ReadDirectory(data, static_cast<size_t>(at), records, directory) &&
             matches(records);
-  if (!found) throw EZipException(u"The data is not a ZIP archive (its directory cannot be followed).");
+  if (!found) RaiseUnreadableDirectory(u"it cannot be followed");
 
   // Each entry's local header and data, which no other entry's may share: entries that overlap
   // make a small archive inflate to many times its size.

@@ -18,6 +18,12 @@
 #include "Platform/System/Types.h"
 
 ZRL_EXCEPTION_CLASS(EZipException, Exception);
+// Bytes that are no ZIP archive at all: empty, or no archive's signature anywhere a reader looks.
+ZRL_EXCEPTION_CLASS(EZipNotAnArchive, EZipException);
+// An archive whose central directory does not read.
+ZRL_EXCEPTION_CLASS(EZipDamagedArchive, EZipException);
+// Bytes that begin as an archive but hold no central directory: a file cut short.
+ZRL_EXCEPTION_CLASS(EZipIncompleteArchive, EZipDamagedArchive);
 
 // What a reader accepts of an archive from outside. The declared sizes are checked before anything
 // is inflated, and an entry that inflates beyond what it declared is refused as damaged at the first
@@ -33,8 +39,11 @@ struct TZipHandles;
 class TZipReader : public TObject {
   ZRL_CLASS(TZipReader, TObject)
  public:
-  // Reads the archive from AStream's position to its end. Raises EZipException "The data is not a
-  // ZIP archive (<cause>)." for anything else, "The %s is too large" (an entry's name, or
+  // Reads the archive from AStream's position to its end. Raises EZipNotAnArchive "The data is not a
+  // ZIP archive." (": it is empty." for no bytes) for anything else, EZipIncompleteArchive "The ZIP
+  // archive is damaged or incomplete: its central directory is missing." for bytes that begin as an
+  // archive but end before its directory, EZipDamagedArchive "The ZIP archive is damaged: its
+  // central directory cannot be read (<cause>)." for a directory that does not read; EZipException "The %s is too large" (an entry's name, or
   // "archive" for the count or the sum) when the central directory declares more than ALimits, and
   // refuses, before anything is inflated, entries whose data another entry's overlaps ('The entries
   // "%s" and "%s" share their data in the archive, which is refused.') or whose header or data lies

@@ -1,5 +1,7 @@
 #include "Platform/Controls/Actions.h"
 
+#include <algorithm>
+
 #include "Platform/Controls/ImageList.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Guards.h"
@@ -251,6 +253,18 @@ void TCustomAction::SetImageIndex(int32_t AValue) { Propagate(FImageIndex, AValu
 void TCustomAction::SetShortCut(TShortCut AValue) { Propagate(FShortCut, AValue, &TActionLink::SetShortCut); }
 void TCustomAction::SetVisible(bool AValue) { Propagate(FVisible, AValue, &TActionLink::SetVisible); }
 
+void TCustomAction::SetSecondaryShortCuts(std::vector<TShortCut> AValue) {
+  if (FSecondaryShortCuts == AValue) return;
+  FSecondaryShortCuts = std::move(AValue);
+  Change();
+}
+
+bool TCustomAction::HasShortCut(TShortCut AShortCut) const noexcept {
+  if (AShortCut == 0) return false;
+  return FShortCut == AShortCut ||
+         std::find(FSecondaryShortCuts.begin(), FSecondaryShortCuts.end(), AShortCut) != FSecondaryShortCuts.end();
+}
+
 void TCustomAction::SetChecked(bool AValue) {
   if (FChecked == AValue) return;
   Propagate(FChecked, AValue, &TActionLink::SetChecked);
@@ -346,7 +360,7 @@ bool TActionList::IsShortCut(TShortCut AShortCut) {
   if (AShortCut == 0) return false;
   const int32_t index = FActions.IndexOfIf([&](TContainedAction* AAction) {
     auto* action = Cast<TCustomAction>(AAction);
-    return action && action->ShortCut() == AShortCut;
+    return action && action->HasShortCut(AShortCut);
   });
   if (index < 0) return false;
   return FActions.Items(index)->Execute();

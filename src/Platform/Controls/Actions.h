@@ -9,6 +9,7 @@
 // CM_ACTIONUPDATE to every visible, enabled form, which updates the actions of its components.
 
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Classes/Component.h"
 #include "Platform/Controls/Controls.h"
@@ -207,6 +208,11 @@ class TCustomAction : public TContainedAction {
   void SetImageIndex(int32_t AValue);
   TShortCut ShortCut() const noexcept { return FShortCut; }
   void SetShortCut(TShortCut AValue);
+  // Further keys that execute the action as its ShortCut does; menus show them after it.
+  const std::vector<TShortCut>& SecondaryShortCuts() const noexcept { return FSecondaryShortCuts; }
+  void SetSecondaryShortCuts(std::vector<TShortCut> AValue);
+  // ShortCut or one of the SecondaryShortCuts (never 0).
+  bool HasShortCut(TShortCut AShortCut) const noexcept;
   bool Visible() const noexcept { return FVisible; }
   void SetVisible(bool AValue);
   // Setting OnExecute through here tells the links (their clients' OnClick follows).
@@ -218,6 +224,7 @@ class TCustomAction : public TContainedAction {
 
   UnicodeString FCaption;
   UnicodeString FHint;
+  std::vector<TShortCut> FSecondaryShortCuts;
   int32_t FGroupIndex = 0;
   int32_t FImageIndex = -1;
   TShortCut FShortCut = 0;
@@ -258,7 +265,8 @@ class TActionList : public TComponent {
   // OnExecute or OnUpdate of the list; true when it handled the action.
   virtual bool ExecuteAction(TBasicAction* AAction);
   virtual bool UpdateAction(TBasicAction* AAction);
-  // The first action with that shortcut: updated, then executed when enabled. True when it ran.
+  // The first action with that shortcut (its ShortCut or a secondary one): updated, then executed
+  // when enabled. True when it ran.
   virtual bool IsShortCut(TShortCut AShortCut);
   // Every action's Update.
   void UpdateActions();

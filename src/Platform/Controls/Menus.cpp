@@ -348,6 +348,16 @@ TMenu* TMenuItem::GetParentMenu() const {
 void TMenuItem::SetCaption(const UnicodeString& AValue) { FCaption = AValue; }
 void TMenuItem::SetShortCut(TShortCut AValue) { FShortCut = AValue; }
 
+UnicodeString TMenuItem::ShortCutText() const {
+  if (FShortCut == 0) return {};
+  UnicodeString text = ShortCutToText(FShortCut);
+  const auto* action = Cast<TCustomAction>(Action());
+  if (!action || action->ShortCut() != FShortCut) return text;
+  for (const TShortCut secondary : action->SecondaryShortCuts())
+    if (secondary != 0) text += u", " + ShortCutToText(secondary);
+  return text;
+}
+
 void TMenuItem::SetChecked(bool AValue) {
   if (FChecked == AValue) return;
   FChecked = AValue;

@@ -122,6 +122,9 @@ class TMenuItem : public TComponent {
   bool IsLine() const { return FCaption == u"-"; }
   TShortCut ShortCut() const noexcept { return FShortCut; }
   void SetShortCut(TShortCut AValue);
+  // The shortcut as a menu shows it: ShortCutToText, then, while the item follows its action's
+  // shortcut, the action's secondary ones ("Ctrl+Shift+Z, Ctrl+Y"); empty without one.
+  UnicodeString ShortCutText() const;
   // Checking a radio item unchecks the other radio items of its group among its siblings.
   bool Checked() const noexcept { return FChecked; }
   void SetChecked(bool AValue);

@@ -132,7 +132,7 @@ int32_t TZRLMenuItemControl::MeasureHeight(TCanvas* /*ACanvas*/) const {
 int32_t TZRLMenuItemControl::MeasureWidth(TCanvas* ACanvas) const {
   TMenuItem* item = FMenuItem.get();
   if (!item || Separator() || !Style()) return 0;
-  return Style()->MeasureWidth(ACanvas, item->Caption(), item->ShortCut(), item->Default());
+  return Style()->MeasureWidth(ACanvas, item->Caption(), item->ShortCutText(), item->Default());
 }
 
 void TZRLMenuItemControl::SetSelected(bool ASelected, bool AIsMouseAction) {
@@ -228,7 +228,7 @@ void TZRLMenuItemControl::Paint() {
     return;
   }
   style->DrawBackground(canvas, r, FSelected);
-  style->DrawItem(canvas, r, item->Caption(), item->ShortCut(), FSelected, item->Default(), item->Enabled(),
+  style->DrawItem(canvas, r, item->Caption(), item->ShortCutText(), FSelected, item->Default(), item->Enabled(),
                   HasSubItems());
   style->DrawItemImage(canvas, TRect(r.Left, r.Top, r.Left + style->ItemGutterWidth(), r.Bottom), item, FSelected);
 }

@@ -138,12 +138,17 @@ int32_t TZRLStyleMenu::ItemHeight() {
 }
 
 int32_t TZRLStyleMenu::MeasureWidth(TCanvas* ACanvas, std::u16string_view S, TShortCut AShortCut, bool ADefault) {
+  return MeasureWidth(ACanvas, S, AShortCut != 0 ? ShortCutToText(AShortCut) : UnicodeString(), ADefault);
+}
+
+int32_t TZRLStyleMenu::MeasureWidth(TCanvas* ACanvas, std::u16string_view S, std::u16string_view AShortCutText,
+                                    bool ADefault) {
   AssignFontParams(ACanvas, true, ADefault, true);
   HDC dc = ACanvas->Handle();
   TSize text;
   zrCalcTextSize(dc, S, DT_SINGLELINE, 0, text);
   int32_t width = 2 * TextPadding() + ItemGutterWidth() + ItemHeight() + text.cx;
-  if (AShortCut != 0) width += ACanvas->TextWidth(u"  ") + ACanvas->TextWidth(ShortCutToText(AShortCut));
+  if (!AShortCutText.empty()) width += ACanvas->TextWidth(u"  ") + ACanvas->TextWidth(UnicodeString(AShortCutText));
   return width;
 }
 
@@ -192,6 +197,12 @@ void TZRLStyleMenu::DrawBorder(TCanvas* ACanvas, const TRect& R) {
 
 void TZRLStyleMenu::DrawItem(TCanvas* ACanvas, const TRect& R, std::u16string_view S, TShortCut AShortCut,
                              bool ASelected, bool AIsDefault, bool AEnabled, bool AHasSubItems) {
+  DrawItem(ACanvas, R, S, AShortCut != 0 ? ShortCutToText(AShortCut) : UnicodeString(), ASelected, AIsDefault, AEnabled,
+           AHasSubItems);
+}
+
+void TZRLStyleMenu::DrawItem(TCanvas* ACanvas, const TRect& R, std::u16string_view S, std::u16string_view AShortCutText,
+                             bool ASelected, bool AIsDefault, bool AEnabled, bool AHasSubItems) {
   const TRect text(R.Left + ItemGutterWidth() + TextPadding(), R.Top, R.Right - TextPadding(), R.Bottom);
   AssignFontParams(ACanvas, ASelected, AIsDefault, AEnabled);
   DrawItemText(ACanvas, text, S);
@@ -199,8 +210,8 @@ void TZRLStyleMenu::DrawItem(TCanvas* ACanvas, const TRect& R, std::u16string_vi
   if (AHasSubItems) {
     const TRect arrow(text.Right - text.Height(), text.Top, text.Right, text.Bottom);
     zrDrawArrow(ACanvas->Handle(), arrow, ACanvas->Font()->Color(), kArrowRight, TargetDPI());
-  } else if (AShortCut != 0) {
-    zrDrawText(ACanvas->Handle(), ShortCutToText(AShortCut), text, kShortCutFlags);
+  } else if (!AShortCutText.empty()) {
+    zrDrawText(ACanvas->Handle(), AShortCutText, text, kShortCutFlags);
   }
 }
 

@@ -67,6 +67,8 @@ class TZRLStyleMenu : public TZRLStyle {
   // The row's width: the paddings, the gutter, room for the submenu arrow (ItemHeight) and the text
   // in the selected font (bold for the default item); with a shortcut also two spaces and its text.
   int32_t MeasureWidth(TCanvas* ACanvas, std::u16string_view S, TShortCut AShortCut, bool ADefault);
+  // The same with the shortcut as text (a menu item's ShortCutText, which may name several keys).
+  int32_t MeasureWidth(TCanvas* ACanvas, std::u16string_view S, std::u16string_view AShortCutText, bool ADefault);
   // ColorItemSelected or ColorItem.
   TColor GetBackgroundColor(bool ASelected);
 
@@ -83,6 +85,9 @@ class TZRLStyleMenu : public TZRLStyle {
   // The caption after the gutter, then the submenu arrow or else the shortcut at the right end.
   virtual void DrawItem(TCanvas* ACanvas, const TRect& R, std::u16string_view S, TShortCut AShortCut, bool ASelected,
                         bool AIsDefault, bool AEnabled, bool AHasSubItems);
+  // The same with the shortcut as text.
+  virtual void DrawItem(TCanvas* ACanvas, const TRect& R, std::u16string_view S, std::u16string_view AShortCutText,
+                        bool ASelected, bool AIsDefault, bool AEnabled, bool AHasSubItems);
   // In the gutter R: the check mark; else the item's glyph; else its bitmap when it has one; else
   // its picture of the image list.
   virtual void DrawItemImage(TCanvas* ACanvas, const TRect& R, TMenuItem* AItem, bool ASelected);

@@ -84,15 +84,30 @@ TEST(ZipArchive, AnArchiveWithoutEntriesReadsBack) {
   EXPECT_EQ(TZipReader(stream.get()).Count(), 0);
 }
 
-TEST(ZipArchive, RefusesWhatIsNoArchive) {
-  for (const std::string& bytes : {std::string(), std::string("PK\x03\x04 not really"), std::string(100, 'x')}) {
-    const auto stream = Over(bytes);
-    try {
-      TZipReader reader(stream.get());
-      ADD_FAILURE() << "read " << bytes.size() << " bytes as an archive";
-    } catch (const EZipException& error) {
-      EXPECT_EQ(error.Message().rfind(u"The data is not a ZIP archive (", 0), 0u) << UTF8Encode(error.Message());
-    }
+// Bytes of another kind are told apart from an archive cut short or with a directory that does not
+// read, each said once.
+TEST(ZipArchive, RefusesWhatIsNoArchiveApartFromADamagedOne) {
+  const std::string archive = Archive({{u"a.txt", std::string(2000, 'a')}, {u"b.txt", "b"}});
+  std::string badDirectory = archive;
+  PutUInt32(badDirectory, Find(badDirectory, "PK\x05\x06") + 16, static_cast<uint32_t>(archive.size()));
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char16_t* Message;
+  } cases[] = {
+      {"empty", "", u"The data is not a ZIP archive: it is empty."},
+      {"text", std::string(100, 'x'), u"The data is not a ZIP archive."},
+      {"a local header's signature and garbage", "PK\x03\x04 not really",
+       u"The ZIP archive is damaged or incomplete: its central directory is missing."},
+      {"cut in half", archive.substr(0, archive.size() / 2),
+       u"The ZIP archive is damaged or incomplete: its central directory is missing."},
+      {"a directory beyond the end", badDirectory,
+       u"The ZIP archive is damaged: its central directory cannot be read (Zip archive inconsistent)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto stream = Over(c.Bytes);
+    ExpectRaises<EZipException>([&] { TZipReader reader(stream.get()); }, c.Message);
   }
 }
 

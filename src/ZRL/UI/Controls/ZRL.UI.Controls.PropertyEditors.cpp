@@ -220,6 +220,18 @@ void TZRLPropertyEditor::RaiseCannotSet(const UnicodeString& ADisplayValue, cons
   throw EPropertyConvertError(u"Can't set \"" + ADisplayValue + u"\" to \"" + name + u"\": " + AReason);
 }
 
+void TZRLPropertyEditor::DrawColorValue(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds, TAlphaColor AColor,
+                                        std::u16string_view AText) {
+  const int32_t size = std::max(0, R.Height() - 2);
+  const TRect swatch(ATextBounds.Left, R.Top + 1, ATextBounds.Left + size, R.Top + 1 + size);
+  if (StyleSet() && StyleSet()->GetStyleHatch())
+    StyleSet()->GetStyleHatch()->DrawColorPreview(ACanvas, swatch, AColor);
+  else
+    zrDrawColorPreview(ACanvas, swatch, AColor);
+  const TRect text(swatch.Right + 2, R.Top, std::max(swatch.Right + 2, ATextBounds.Right), R.Bottom);
+  zrDrawAlignedText(ACanvas->Handle(), AText, text, taLeftJustify, taVerticalCenter, true);
+}
+
 void TZRLPropertyEditor::WriteNamed(const UnicodeString& ADisplayValue, const std::function<void()>& AWrite) {
   try {
     AWrite();
@@ -383,24 +395,6 @@ void TZRLAlphaColorPropertyEditor::SetValueAsColor(TAlphaColor AValue) {
   Changed();
 }
 
-namespace {
-
-// The swatch left in R (as high as R, less a pixel each side) over the hatch, then AText from 2
-// pixels right of it, vertically centred.
-void DrawSwatchAndText(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds, TAlphaColor AColor,
-                       std::u16string_view AText, IZRLObjectInspectorStyleSet* AStyles) {
-  const int32_t size = std::max(0, R.Height() - 2);
-  const TRect swatch(ATextBounds.Left, R.Top + 1, ATextBounds.Left + size, R.Top + 1 + size);
-  if (AStyles && AStyles->GetStyleHatch())
-    AStyles->GetStyleHatch()->DrawColorPreview(ACanvas, swatch, AColor);
-  else
-    zrDrawColorPreview(ACanvas, swatch, AColor);
-  const TRect text(swatch.Right + 2, R.Top, std::max(swatch.Right + 2, ATextBounds.Right), R.Bottom);
-  zrDrawAlignedText(ACanvas->Handle(), AText, text, taLeftJustify, taVerticalCenter, true);
-}
-
-}  // namespace
-
 void TZRLAlphaColorPropertyEditor::Draw(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds) {
   TAlphaColor color{};
   try {
@@ -408,7 +402,7 @@ void TZRLAlphaColorPropertyEditor::Draw(TCanvas* ACanvas, const TRect& R, const 
   } catch (const Exception&) {
     return;
   }
-  DrawSwatchAndText(ACanvas, R, ATextBounds, color, Value(), StyleSet());
+  DrawColorValue(ACanvas, R, ATextBounds, color, Value());
 }
 
 void TZRLAlphaColorPropertyEditor::Edit() {

@@ -173,6 +173,10 @@ class TZRLPropertyEditor : public TZRLUnknownObject {
   // text (ADisplayValue) that failed.
   void WriteNamed(const UnicodeString& ADisplayValue, const std::function<void()>& AWrite);
   [[noreturn]] void RaiseCannotSet(const UnicodeString& ADisplayValue, const UnicodeString& AReason);
+  // A value cell of a colour: a square swatch at the text's left, as high as R less a pixel each
+  // side (AColor over the style set's hatch), then AText from 2 pixels right of it, vertically centred.
+  void DrawColorValue(TCanvas* ACanvas, const TRect& R, const TRect& ATextBounds, TAlphaColor AColor,
+                      std::u16string_view AText);
 
  private:
   IZRLObjectInspector* FDesigner;

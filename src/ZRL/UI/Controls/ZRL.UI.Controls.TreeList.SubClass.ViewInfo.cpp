@@ -1293,11 +1293,14 @@ void TZRLTreeListSubClassContentViewInfo::PopulateViewItems(TZRLTreeListNode* AN
     PrefetchAhead(children, i);
     if (filtering && !MatchesFilter(child, std::max(searched, 0))) continue;
     TZRLTreeListGroup* group = child->Group();
+    // Rows without a group name (the group of the empty text) stand without a header, which would
+    // be an empty row: they cannot be folded either.
+    const bool headed = group != nullptr && !group->Caption().empty();
     if (group != previousGroup) {
-      if (group) FViewItems->Add(group, FGroupViewInfo.get())->SetNodeIndex(-1);
+      if (headed) FViewItems->Add(group, FGroupViewInfo.get())->SetNodeIndex(-1);
       previousGroup = group;
     }
-    if (group && group->Expanded() == false && collapsible) continue;
+    if (headed && group->Expanded() == false && collapsible) continue;
     FViewItems->Add(child, FNodeViewInfo.get())->SetNodeIndex(FAbsoluteVisibleNodes->Add(child));
     if (child->Expanded() && child->HasChildren()) PopulateViewItems(child);
   }

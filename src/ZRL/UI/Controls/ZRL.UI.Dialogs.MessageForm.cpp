@@ -72,6 +72,16 @@ void TZRLMessagePicture::Paint() {
       g->FillRoundedRectangle(TAlphaColor{0xFFFFFFFF}, box(14.5f, 13.0f, 3.0f, 12.5f), 1.2f * u, 1.2f * u);
       break;
     }
+    case zmiQuestion: {
+      g->FillEllipse(TGpSolidBrush(TAlphaColor{0xFF2F74D0}), box(1, 1, 30, 30));
+      g->DrawEllipse(TGpPen(TAlphaColor{0xFF1D4F96}, u), box(1, 1, 30, 30));
+      // The hook of the mark, then its dot.
+      const std::array<TPointF, 7> hook{at(11.5f, 12.0f), at(13.2f, 8.4f), at(16.0f, 7.2f), at(19.2f, 8.4f),
+                                        at(20.6f, 11.4f), at(17.6f, 14.8f), at(16.0f, 19.0f)};
+      g->DrawCurve(TGpPen(TAlphaColor{0xFFFFFFFF}, 3.2f * u), hook, 0.5f);
+      g->FillEllipse(TGpSolidBrush(TAlphaColor{0xFFFFFFFF}), box(14.2f, 22.2f, 3.6f, 3.6f));
+      break;
+    }
     case zmiNone: break;
   }
 }

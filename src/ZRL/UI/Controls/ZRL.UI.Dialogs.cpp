@@ -59,7 +59,7 @@ constexpr std::array<int32_t, kMessageButtonCount> kButtonResults{IDYES,    IDNO
                                                                   IDIGNORE, 12,   13,   14,       -1,      IDCLOSE};
 constexpr std::array<const char16_t*, 5> kMessageBoxCaptions{u"Warning", u"Error", u"Information", u"Confirm", u""};
 constexpr std::array<int32_t, 5> kTypeMasks{MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION, 0};
-constexpr std::array<TZRLMessageIcon, 5> kTypeIcons{zmiWarning, zmiError, zmiInformation, zmiInformation, zmiNone};
+constexpr std::array<TZRLMessageIcon, 5> kTypeIcons{zmiWarning, zmiError, zmiInformation, zmiQuestion, zmiNone};
 
 struct TDialogTexts {
   UnicodeString Apply, BrowseFolder, IncludeSubFolders, NewFolder;

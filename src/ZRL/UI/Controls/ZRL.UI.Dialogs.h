@@ -107,7 +107,7 @@ class TZRLDialogsStrs {
 // ---- The message box ---------------------------------------------------------------------------
 
 // The main picture of a message: none, or the warning, error or information sign.
-enum TZRLMessageIcon : uint8_t { zmiNone, zmiWarning, zmiError, zmiInformation };
+enum TZRLMessageIcon : uint8_t { zmiNone, zmiWarning, zmiError, zmiInformation, zmiQuestion };
 
 struct TZRLMessageTaskButton {
   UnicodeString Caption;

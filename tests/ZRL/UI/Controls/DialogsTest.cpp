@@ -153,7 +153,7 @@ TEST_F(Dialogs, MessageBoxFlagsGiveTheButtonsTheDefaultThePictureAndTheCaption) 
        u"Warning",
        IDCANCEL},
       {MB_YESNOCANCEL | 0x300, u"", {u"&Yes", u"&No", u"Cancel"}, 2, zmiNone, u"", IDCANCEL},
-      {MB_YESNO | MB_ICONQUESTION, u"", {u"&Yes", u"&No"}, 0, zmiInformation, u"Confirm", 0},
+      {MB_YESNO | MB_ICONQUESTION, u"", {u"&Yes", u"&No"}, 0, zmiQuestion, u"Confirm", 0},
       {MB_YESNO | MB_DEFBUTTON3, u"", {u"&Yes", u"&No"}, 0, zmiNone, u"", 0},
       {MB_RETRYCANCEL | MB_ICONWARNING, u"Mine", {u"&Retry", u"Cancel"}, 0, zmiWarning, u"Mine", IDCANCEL},
       // Other type values take the set of the first test they pass.
@@ -315,7 +315,8 @@ TEST_F(Dialogs, ThePicturesAreDrawnToFillTheirPlaceAtAnySize) {
     uint32_t Mark;
   } cases[] = {{zmiWarning, 0.25f, 0.8f, 0xF2B01E, 0.5f, 0.45f, 0x262626},
                {zmiError, 0.5f, 0.2f, 0xD83B3B, 0.5f, 0.5f, 0xFFFFFF},
-               {zmiInformation, 0.25f, 0.5f, 0x2F74D0, 0.5f, 0.6f, 0xFFFFFF}};
+               {zmiInformation, 0.25f, 0.5f, 0x2F74D0, 0.5f, 0.6f, 0xFFFFFF},
+               {zmiQuestion, 0.25f, 0.5f, 0x2F74D0, 0.5f, 0.75f, 0xFFFFFF}};
   for (const int32_t size : {32, 48}) {
     picture->SetBounds(20, 20, size, size);
     for (const auto& c : cases) {
