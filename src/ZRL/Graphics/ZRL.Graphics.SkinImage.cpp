@@ -230,7 +230,9 @@ TZRLSkinImageFrameState TZRLSkinImageAnalyzer::AnalyzeFrame(const TRGBQuad* Q, c
 
 TZRLSkinImageBitsStorage::TZRLSkinImageBitsStorage(TStream* AStream, int64_t AAvailable) {
   const int32_t size = AStream->ReadLittleEndian<int32_t>();
-  if (size < 0 || size > AAvailable - 4) throw EZRLSkinImageException(SCorrupted);
+  // The chunk's size is read from the stream too: the stream itself must hold the data.
+  if (size < 0 || size > AAvailable - 4 || size > AStream->Size() - AStream->Position())
+    throw EZRLSkinImageException(SCorrupted);
   FData.resize(static_cast<size_t>(size));
   AStream->ReadBuffer(FData.data(), size);
 }
@@ -1109,6 +1111,7 @@ void TZRLSkinImage::ReadChunk(TStream* AStream, uint32_t AChunkID, int32_t AChun
       CheckImageSize(width, height);
       const int64_t bytes = int64_t{width} * height * 4;
       if (bytes > int64_t{AChunkSize} - 12) throw EReadError(u"Stream read error");
+      CheckPixelsHeld(width, height, AStream->Size() - AStream->Position());
       CreateHandle(width, height);
       AStream->ReadBuffer(FBits, bytes);
       FHasAlpha = zrToZRLBoolean((flags & FlagHasAlpha) != 0);

@@ -422,6 +422,13 @@ TEST(SkinImageStream, HostileSizesAreRefusedBeforeAllocating) {
       {"bits too large", bits(-4, 4, 0), u"Cannot create image handle (-4 x 4)"},
       {"legacy too large", legacy(100000, 100000), u"Cannot create image handle (100000 x 100000)"},
       {"legacy one side 0", legacy(0, 3), u"Cannot create image handle (0 x 3)"},
+      // Chunk sizes far beyond the stream's end.
+      {"bitz data beyond the stream",
+       TBytesWriter().Text("ZRLIMG32").Ints({1, 1}).Text("bitz").Int(0x7FFFFFF0).Ints({0, 1, 1, 0x10000000}).Bytes(),
+       corrupted},
+      {"bits pixels beyond the stream",
+       TBytesWriter().Text("ZRLIMG32").Ints({1, 1}).Text("bits").Int(0x7FFFFFF0).Ints({0, 1000, 1000, 0}).Bytes(),
+       u"The picture claims 1000 x 1000 pixels, more than its data can hold"},
       // Sizes within the limits that the few bytes after them cannot make.
       {"bitz claim beyond its data", bitz(16384, 4096, 4, 4), u"The picture claims 16384 x 4096 pixels, more than its data can hold"},
       {"legacy claim beyond its stream", legacy(16384, 4096), u"The picture claims 16384 x 4096 pixels, more than its data can hold"},
