@@ -38,6 +38,8 @@ struct TTemplate {
   TOwned<TKVXSkinProject> Project;
   TKVXDesignDesktop* Desktop = nullptr;
   TKVXBaseControl* DesktopLabel = nullptr;
+  // The page, selection and history every input starts from.
+  std::string DesktopStart;
 };
 
 TTemplate& Template() {
@@ -47,6 +49,15 @@ TTemplate& Template() {
 
 std::string Bytes(TMemoryStream& AStream) {
   return {static_cast<const char*>(AStream.Memory()), static_cast<size_t>(AStream.Size())};
+}
+
+// The page around the label with its subtree, the selection and the history's steps.
+std::string DesktopState(TTemplate& t) {
+  TMemoryStream page;
+  WriteViewSnapshot(t.DesktopLabel->Parent(), &page, KVXSnapshotStructure, KVXStoreAll);
+  TWQBHistoryManager* history = t.Project->History();
+  return Bytes(page) + "|" + std::to_string(reinterpret_cast<uintptr_t>(t.Desktop->SelectedObject())) + "|" +
+         std::to_string(history->UndoActionCount()) + "/" + std::to_string(history->RedoActionCount());
 }
 }  // namespace
 
@@ -73,6 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   t.DesktopLabel = t.Desktop->View()->GetControlByName(u"dialogs.fileinfo.value.title");
   Check(t.DesktopLabel != nullptr);
   t.Desktop->SetSelectedObject(t.DesktopLabel);
+  t.DesktopStart = DesktopState(t);
   std::atexit([] {
     TTemplate& t = Template();
     // The history holds the desktop as its listener: the desktop leaves it first.
@@ -93,29 +105,26 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 namespace {
-// The page around the label with its subtree, the selection and the history's steps.
-std::string DesktopState(TTemplate& t) {
-  TMemoryStream page;
-  WriteViewSnapshot(t.DesktopLabel->Parent(), &page, KVXSnapshotStructure, KVXStoreAll);
-  TWQBHistoryManager* history = t.Project->History();
-  return Bytes(page) + "|" + std::to_string(reinterpret_cast<uintptr_t>(t.Desktop->SelectedObject())) + "|" +
-         std::to_string(history->UndoActionCount()) + "/" + std::to_string(history->RedoActionCount());
-}
-
+// Every input starts from the state the one before left, so the page is written once an input (and
+// again after a paste is undone): writing it before and after each paste was most of an input's time.
 void PasteOnTheDesktop(TTemplate& t, const uint8_t* AData, size_t ASize) {
   t.Backend->SetClipboardOfOtherProgram({{CF_KVXDESIGNER(), TBytes(AData, AData + ASize)}});
-  const std::string before = DesktopState(t);
+  bool raised = false;
   try {
     TKVXDesignDesktopHelper(t.Desktop).PasteFromClipboard();
   } catch (const Exception&) {
-    Check(DesktopState(t) == before);
+    raised = true;
   }
   Check(OpenClipboard(nullptr));
   CloseClipboard();
-  if (DesktopState(t) == before) return;
-  // Pasted: undone, the label is the template's again for the next run.
+  if (DesktopState(t) == t.DesktopStart) return;
+  // A paste that raises leaves everything as it was.
+  Check(!raised);
+  // Pasted: undone, the label is the template's again for the next run, which starts from the
+  // state the undo leaves (the selection may have moved).
   t.Project->History()->Undo(1);
   t.Project->History()->Clear();
+  t.DesktopStart = DesktopState(t);
 }
 }  // namespace
 

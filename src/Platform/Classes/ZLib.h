@@ -12,6 +12,10 @@ ZRL_EXCEPTION_CLASS(EZLibError, Exception);
 ZRL_EXCEPTION_CLASS(EZCompressionError, EZLibError);
 ZRL_EXCEPTION_CLASS(EZDecompressionError, EZLibError);
 
+// Deflate makes at most this many bytes of one it reads: a claim of more output than a stream's size
+// times this is a broken or hostile stream.
+inline constexpr int64_t ZMostInflation = 1032;
+
 // One zlib stream of ASize bytes at ALevel (0..9). EZCompressionError when zlib fails.
 std::vector<uint8_t> ZCompress(const void* AData, size_t ASize, int32_t ALevel);
 

@@ -45,6 +45,12 @@ void Check(GifFileType* AGif, int AResult) {
   if (AResult == GIF_ERROR) RaiseGifError(AGif->Error);
 }
 
+// The most pixels ABytes of a file can fill. An LZW code w bits wide names an entry of a table of at
+// most 2^w entries, each at most one pixel longer than the one before, so it stands for at most
+// 2^w pixels: 4096 / 12 = 341.3 a bit at most. A screen larger than that is never covered by the
+// file's frames, and is refused with them.
+int64_t MostPixels(size_t ABytes) { return static_cast<int64_t>(ABytes) * 8 * 342; }
+
 // Reads records up to the first image descriptor; answers the transparent index (or -1) of the
 // graphic control extension before it.
 int ReadUpToFirstImage(GifFileType* AGif) {
@@ -80,6 +86,7 @@ TDecodedImage DecodeGIF(std::span<const uint8_t> AData, TAlphaRepresentation AAl
   if (!file.Gif) RaiseGifError(error);
   GifFileType* gif = file.Gif;
   CheckImageSize(kGifFormat, gif->SWidth, gif->SHeight);
+  CheckImageBacked(kGifFormat, gif->SWidth, gif->SHeight, AData.size(), MostPixels(AData.size()));
   const int transparent = ReadUpToFirstImage(gif);
 
   const GifImageDesc& frame = gif->Image;
@@ -87,6 +94,7 @@ TDecodedImage DecodeGIF(std::span<const uint8_t> AData, TAlphaRepresentation AAl
   if (!colors) RaiseDecodeError(kGifFormat, "the picture has no colour table");
   // The frame's rows are decoded even where they miss the screen: its size has the same limits.
   CheckImageSize(kGifFormat, frame.Width, frame.Height);
+  CheckImageBacked(kGifFormat, frame.Width, frame.Height, AData.size(), MostPixels(AData.size()));
   TDecodedImage image(gif->SWidth, gif->SHeight, AAlpha, MimeTypeGIF);
   std::vector<GifByteType> line(static_cast<size_t>(frame.Width));
   // What of the frame falls on the screen; the rest of the screen stays transparent.

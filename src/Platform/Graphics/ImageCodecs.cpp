@@ -1,6 +1,7 @@
 #include "Platform/Graphics/ImageCodecs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,18 +17,27 @@ void CheckImageSize(std::u16string_view AFormat, int64_t AWidth, int64_t AHeight
                {AFormat, AWidth, AHeight, MaxImageSide, MaxImagePixels}));
 }
 
+void CheckImageBacked(std::u16string_view AFormat, int64_t AWidth, int64_t AHeight, size_t ABytes, int64_t AMostPixels) {
+  if (AWidth * AHeight > AMostPixels)
+    throw EInvalidGraphic(Format(u"The %s picture claims %dx%d pixels, more than its %d bytes can hold.",
+                                 {AFormat, AWidth, AHeight, static_cast<int64_t>(ABytes)}));
+}
+
 TDecodedImage::TDecodedImage(int32_t AWidth, int32_t AHeight, TAlphaRepresentation AAlpha,
                              std::u16string_view AMimeType)
     : FWidth(AWidth), FHeight(AHeight), FAlpha(AAlpha), FMimeType(AMimeType) {
   CheckImageSize(AMimeType, AWidth, AHeight);
-  FBits.reset(static_cast<uint8_t*>(::operator new[](ByteCount(), std::align_val_t{16})));
-  std::memset(FBits.get(), 0, ByteCount());
+  // Zeroed by the system as the pages are first touched: a picture refused part way through its
+  // rows has cost only the rows it reached.
+  FBits.reset(static_cast<uint8_t*>(std::calloc(ByteCount(), 1)));
+  if (!FBits) throw std::bad_alloc();
 }
 
 TDecodedImage::TDecodedImage(const TDecodedImage& AOther)
     : FWidth(AOther.FWidth), FHeight(AOther.FHeight), FAlpha(AOther.FAlpha), FMimeType(AOther.FMimeType) {
   if (AOther.FBits) {
-    FBits.reset(static_cast<uint8_t*>(::operator new[](ByteCount(), std::align_val_t{16})));
+    FBits.reset(static_cast<uint8_t*>(std::malloc(ByteCount())));
+    if (!FBits) throw std::bad_alloc();
     std::memcpy(FBits.get(), AOther.FBits.get(), ByteCount());
   }
 }

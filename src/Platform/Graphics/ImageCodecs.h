@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
@@ -33,6 +34,12 @@ inline constexpr int64_t MaxImagePixels = int64_t{1} << 26;
 // Raises EInvalidGraphic 'The %s picture is %dx%d pixels; pictures must be 1 to 16384 pixels on
 // each side and 67108864 pixels at most.' (AFormat names the format) for a size beyond those limits.
 void CheckImageSize(std::u16string_view AFormat, int64_t AWidth, int64_t AHeight);
+// A header may claim any size within those limits, however few bytes follow it. Each format packs
+// at most so many pixels into a byte (AMostPixels for the file's ABytes, worked out by its decoder
+// from its densest coding); a claim beyond that is a hostile or broken file, refused before its
+// pixels are allocated: EInvalidGraphic 'The %s picture claims %dx%d pixels, more than its %d bytes
+// can hold.'
+void CheckImageBacked(std::u16string_view AFormat, int64_t AWidth, int64_t AHeight, size_t ABytes, int64_t AMostPixels);
 
 // A decoded picture: 32-bit pixels blue, green, red, alpha, rows top-down, Width * 4 bytes a row, in
 // a 16-byte-aligned block (so a cairo image surface can wrap it). A value: copies copy the pixels.
@@ -61,15 +68,17 @@ class TDecodedImage {
   const UnicodeString& MimeType() const noexcept { return FMimeType; }
 
  private:
-  struct TAlignedFree {
-    void operator()(uint8_t* ABits) const noexcept { ::operator delete[](ABits, std::align_val_t{16}); }
+  // The block comes from malloc, whose blocks are 16-byte aligned on every platform we build for.
+  struct TMallocFree {
+    void operator()(uint8_t* ABits) const noexcept { std::free(ABits); }
   };
+  static_assert(alignof(std::max_align_t) >= 16);
 
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   TAlphaRepresentation FAlpha = TAlphaRepresentation::Straight;
   UnicodeString FMimeType;
-  std::unique_ptr<uint8_t[], TAlignedFree> FBits;
+  std::unique_ptr<uint8_t[], TMallocFree> FBits;
 };
 
 // ---- The codecs ----

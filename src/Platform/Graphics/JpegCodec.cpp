@@ -7,6 +7,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <exception>
 #include <vector>
@@ -30,7 +31,10 @@ struct TJpegError {
 
 [[noreturn]] void OnError(j_common_ptr AInfo) {
   auto* error = reinterpret_cast<TJpegError*>(AInfo->err);
-  (*AInfo->err->format_message)(AInfo, error->Message);
+  if (AInfo->err->msg_code == JERR_NO_BACKING_STORE)
+    std::snprintf(error->Message, sizeof error->Message, "it needs more working memory than a picture of the largest size");
+  else
+    (*AInfo->err->format_message)(AInfo, error->Message);
   std::longjmp(error->Jump, 1);
 }
 
@@ -66,6 +70,10 @@ struct TJpegRead {
 bool ReadHeader(TJpegRead& ARead, std::span<const uint8_t> AData) {
   if (setjmp(ARead.Error.Jump)) return false;
   jpeg_create_decompress(&ARead.Info);
+  // A progressive file keeps every coefficient of the picture: two bytes each, for up to four
+  // components at full resolution. Beyond that libjpeg would spill to a backing store, which it
+  // has not, and stops.
+  ARead.Info.mem->max_memory_to_use = static_cast<long>(MaxImagePixels * 8);
   ARead.Progress.progress_monitor = OnProgress;
   ARead.Info.progress = &ARead.Progress;
   jpeg_mem_src(&ARead.Info, AData.data(), static_cast<unsigned long>(AData.size()));
@@ -73,6 +81,18 @@ bool ReadHeader(TJpegRead& ARead, std::span<const uint8_t> AData) {
   const bool cmyk = ARead.Info.jpeg_color_space == JCS_CMYK || ARead.Info.jpeg_color_space == JCS_YCCK;
   ARead.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   return true;
+}
+
+// The most pixels the file's bytes can hold. Every block of a component is coded in the first scan
+// that holds the component, each in one Huffman code of at least one bit, and a component sampled
+// h x v of the largest factors Hmax x Vmax has one block per 64 Hmax Vmax / (h v) pixels; the
+// component with the fewest blocks gives the bound.
+int64_t MostPixels(const jpeg_decompress_struct& AInfo, size_t ABytes) {
+  int64_t fewest = 16;
+  for (int c = 0; c < AInfo.num_components; ++c)
+    fewest = std::min<int64_t>(fewest, AInfo.comp_info[c].h_samp_factor * AInfo.comp_info[c].v_samp_factor);
+  const int64_t pixelsPerBlock = 64 * int64_t{AInfo.max_h_samp_factor} * AInfo.max_v_samp_factor / std::max<int64_t>(fewest, 1);
+  return static_cast<int64_t>(ABytes) * 8 * pixelsPerBlock;
 }
 
 // Adobe's files store CMYK inverted (0 is full ink); others store it plainly.
@@ -179,6 +199,7 @@ TDecodedImage DecodeJPEG(std::span<const uint8_t> AData, TAlphaRepresentation AA
   InitError(read.Error);
   if (!ReadHeader(read, AData)) RaiseDecodeError(kJpegFormat, read.Error.Message);
   CheckImageSize(kJpegFormat, read.Info.image_width, read.Info.image_height);
+  CheckImageBacked(kJpegFormat, read.Info.image_width, read.Info.image_height, AData.size(), MostPixels(read.Info, AData.size()));
   TDecodedImage image(static_cast<int32_t>(read.Info.image_width), static_cast<int32_t>(read.Info.image_height), AAlpha,
                       MimeTypeJPEG);
   std::vector<uint8_t> cmykRow(read.Info.out_color_space == JCS_CMYK ? static_cast<size_t>(image.Stride()) : 0);

@@ -18,6 +18,8 @@ using namespace ImageCodecDetail;
 namespace {
 
 constexpr std::u16string_view kPngFormat = u"PNG";
+// Deflate writes at most 1032 bytes for one it reads, and a byte holds at most 8 pixels (1 bit each).
+constexpr int64_t kMostPixelsPerByte = 1032 * 8;
 
 // The state libpng's callbacks reach through its io pointer.
 struct TPngContext {
@@ -149,6 +151,7 @@ TDecodedImage DecodePNG(std::span<const uint8_t> AData, TAlphaRepresentation AAl
   int passes = 1;
   if (!ReadHeader(context, read.Png, read.Info, width, height)) RaiseDecodeError(kPngFormat, context.Message);
   CheckImageSize(kPngFormat, width, height);
+  CheckImageBacked(kPngFormat, width, height, AData.size(), static_cast<int64_t>(AData.size()) * kMostPixelsPerByte);
   if (!SetTransforms(context, read.Png, read.Info, width, passes)) RaiseDecodeError(kPngFormat, context.Message);
   TDecodedImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), AAlpha, MimeTypePNG);
   if (!ReadRows(context, read.Png, read.Info, image, passes)) RaiseDecodeError(kPngFormat, context.Message);

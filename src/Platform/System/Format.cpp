@@ -236,7 +236,9 @@ class TFormatter {
 }  // namespace
 
 UnicodeString Format(std::u16string_view AFormat, std::initializer_list<TVarRec> AArgs) {
-  return Format(AFormat, AArgs, TFormatSettings::Invariant());
+  // Made once: its month and day names are a dozen strings, which every call would build again.
+  static const TFormatSettings invariant = TFormatSettings::Invariant();
+  return Format(AFormat, AArgs, invariant);
 }
 
 UnicodeString Format(std::u16string_view AFormat, std::initializer_list<TVarRec> AArgs,

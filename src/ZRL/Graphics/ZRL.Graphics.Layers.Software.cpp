@@ -90,7 +90,10 @@ using TArithmeticBlend = void (*)(const TRGBQuad*, TRGBQuad*, int32_t, uint8_t) 
 // bytes of a vector of words; it holds W / 8 pixels, four lanes (blue, green, red, alpha) each.
 #define ZRL_INLINE inline __attribute__((always_inline))
 // The wide vectors never cross a call: everything below is inlined into the entry of its width (GCC's
-// note on passing them by value is switched off for this file in its CMakeLists.txt).
+// note on passing them by value is switched off for this file in its CMakeLists.txt). A helper that
+// stays a call (as a constexpr function does at -O0) is compiled for SSE2 and returns a 32- or
+// 64-byte vector in memory, where the AVX entry reads a register: constants are therefore made at
+// compile time, never by a call.
 #define ZRL_PIXEL_LANES(W)                                                                                       \
   typedef uint8_t TBytes##W __attribute__((vector_size(W / 2)));                                               \
   typedef uint16_t TWords##W __attribute__((vector_size(W)));                                                  \
@@ -100,7 +103,7 @@ using TArithmeticBlend = void (*)(const TRGBQuad*, TRGBQuad*, int32_t, uint8_t) 
   constexpr TWords##W LaneIndexes##W(std::index_sequence<I...>) {                                              \
     return TWords##W{static_cast<uint16_t>(I)...};                                                             \
   }                                                                                                            \
-  ZRL_INLINE TWords##W LaneIndexes(TWords##W) { return LaneIndexes##W(std::make_index_sequence<W / 2>()); }   \
+  constexpr TWords##W LaneIndexes(TWords##W) { return LaneIndexes##W(std::make_index_sequence<W / 2>()); }    \
   /* Each byte with a zero byte above it: one zero-extending load, where a conversion is split in two. */   \
   template <size_t... I>                                                                                       \
   ZRL_INLINE TWords##W Widen##W(TBytes##W V, std::index_sequence<I...>) {                                     \
@@ -128,6 +131,7 @@ ZRL_PIXEL_LANES(64)
 template <class TWords, class TBytes>
 struct TPixelLanes {
   static constexpr int32_t Pixels = sizeof(TBytes) / 4;
+  static constexpr TWords kLaneIndexes = LaneIndexes(TWords{});
 
   static ZRL_INLINE TWords Load(const TRGBQuad* P) noexcept {
     TBytes bytes;
@@ -187,7 +191,7 @@ struct TPixelLanes {
   static ZRL_INLINE TWords Combine(TWords F, TWords U, TWords T, TWords FAlpha, TWords BAlpha) noexcept {
     const TWords mixed = Mul255(U, Splat(255) - BAlpha) + Mul255(T, BAlpha);
     const TWords zero{};
-    const TWords c = Select(((LaneIndexes(F) & 3) == 3) | (BAlpha == zero), F, Mul255(mixed, FAlpha));
+    const TWords c = Select(((kLaneIndexes & 3) == 3) | (BAlpha == zero), F, Mul255(mixed, FAlpha));
     return Select(FAlpha == zero, zero, c);
   }
 

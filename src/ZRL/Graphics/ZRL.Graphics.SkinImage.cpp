@@ -114,6 +114,14 @@ void CheckImageSize(int32_t AWidth, int32_t AHeight) {
     throw EZRLSkinImageException(Format(u"Cannot create image handle (%d x %d)", {AWidth, AHeight}));
 }
 
+// A size whose pixels the stored data cannot make (ACanHold bytes of pixels at most) is refused
+// before the picture is made: a few bytes must not make the largest picture.
+void CheckPixelsHeld(int32_t AWidth, int32_t AHeight, int64_t ACanHold) {
+  if (int64_t{AWidth} * AHeight * 4 > ACanHold)
+    throw EZRLSkinImageException(
+        Format(u"The picture claims %d x %d pixels, more than its data can hold", {AWidth, AHeight}));
+}
+
 // A byte outside its enumeration reads as the first value.
 template <class E>
 E ReadMode(TStream* AStream, E ALast) {
@@ -222,7 +230,9 @@ TZRLSkinImageFrameState TZRLSkinImageAnalyzer::AnalyzeFrame(const TRGBQuad* Q, c
 
 TZRLSkinImageBitsStorage::TZRLSkinImageBitsStorage(TStream* AStream, int64_t AAvailable) {
   const int32_t size = AStream->ReadLittleEndian<int32_t>();
-  if (size < 0 || size > AAvailable - 4) throw EZRLSkinImageException(SCorrupted);
+  // The chunk's size is read from the stream too: the stream itself must hold the data.
+  if (size < 0 || size > AAvailable - 4 || size > AStream->Size() - AStream->Position())
+    throw EZRLSkinImageException(SCorrupted);
   FData.resize(static_cast<size_t>(size));
   AStream->ReadBuffer(FData.data(), size);
 }
@@ -1081,6 +1091,8 @@ void TZRLSkinImage::ReadChunk(TStream* AStream, uint32_t AChunkID, int32_t AChun
       const int32_t height = AStream->ReadLittleEndian<int32_t>();
       CheckImageSize(width, height);
       TOwned<TZRLSkinImageBitsStorage> storage = MakeOwned<TZRLSkinImageBitsStorage>(AStream, int64_t{AChunkSize} - 12);
+      // The pixels are inflated only when first drawn; a size they cannot make is refused now.
+      CheckPixelsHeld(width, height, int64_t{storage->DataSize()} * ZMostInflation);
       ClearCore();
       FWidth = width;
       FHeight = height;
@@ -1099,6 +1111,7 @@ void TZRLSkinImage::ReadChunk(TStream* AStream, uint32_t AChunkID, int32_t AChun
       CheckImageSize(width, height);
       const int64_t bytes = int64_t{width} * height * 4;
       if (bytes > int64_t{AChunkSize} - 12) throw EReadError(u"Stream read error");
+      CheckPixelsHeld(width, height, AStream->Size() - AStream->Position());
       CreateHandle(width, height);
       AStream->ReadBuffer(FBits, bytes);
       FHasAlpha = zrToZRLBoolean((flags & FlagHasAlpha) != 0);
@@ -1162,6 +1175,8 @@ void TZRLSkinImage::ReadLegacy(TStream* AStream, int32_t AVersion) {
   const int32_t height = AStream->ReadLittleEndian<int32_t>();
 
   if (width != 0 || height != 0) CheckImageSize(width, height);
+  // Fewer pixel bytes than the size are read as they are, but the stream must hold the size.
+  CheckPixelsHeld(width, height, AStream->Size() - AStream->Position());
   CreateHandle(width, height);
   if (byteCount > 0) {
     // Only what the pixels hold is read into them; a surplus is passed over, so that what follows

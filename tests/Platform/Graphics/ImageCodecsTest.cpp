@@ -271,7 +271,10 @@ TEST(JpegCodec, RefusesCorruptDataThatLibjpegOnlyWarnsOf) {
       {"last progressive scan cut, then an end marker", cutLastScan(progressive, true), endedByMarker},
       {"baseline scan cut at the end of the file", cutLastScan(baseline, false),
        u"The JPEG picture cannot be read: Premature end of JPEG file."},
-      {"a small file claiming 16384 x 4096", claimsMore, u"The JPEG picture cannot be read: Corrupt JPEG data"},
+      // Refused from its header, before the pixels are allocated.
+      {"a small file claiming 16384 x 4096", claimsMore,
+       Format(u"The JPEG picture claims 16384x4096 pixels, more than its %d bytes can hold.",
+              {int64_t(claimsMore.size())})},
       {"junk before the end marker", junk, u"The JPEG picture cannot be read: Corrupt JPEG data: "},
   };
   for (const auto& c : cases) {
@@ -520,7 +523,24 @@ struct TFormatFiles {
   TByteVector Valid;
   TByteVector Corrupt;
   TByteVector Oversized;
+  // A size within the limits in a file of a few dozen bytes.
+  TByteVector Unbacked;
 };
+
+// A frame header and a scan header of one component, and no data.
+TByteVector JpegHeaderOnly(uint16_t AWidth, uint16_t AHeight) {
+  return TByteWriter()
+      .U8({0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8})
+      .BE16(AHeight)
+      .BE16(AWidth)
+      .U8({1, 1, 0x11, 0})
+      .U8({0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
+}
+
+// A logical screen without a colour table or a picture.
+TByteVector GifHeaderOnly(uint16_t AWidth, uint16_t AHeight) {
+  return TByteWriter().Text("GIF89a").LE16(AWidth).LE16(AHeight).U8({0, 0, 0});
+}
 
 std::vector<TFormatFiles> FormatFiles() {
   const TByteVector png = MakePNG(PngCases().back().Fixture);
@@ -529,20 +549,17 @@ std::vector<TFormatFiles> FormatFiles() {
   const TByteVector bmp = BmpCases()[0].File;
   return {
       // A changed pixel byte breaks the data's checksum.
-      {u"PNG", DecodePNG, png, WithByte(png, Find(png, {'I', 'D', 'A', 'T'}) + 6, 0x55), PngHeaderOnly(100000, 100000)},
+      {u"PNG", DecodePNG, png, WithByte(png, Find(png, {'I', 'D', 'A', 'T'}) + 6, 0x55), PngHeaderOnly(100000, 100000),
+       PngHeaderOnly(16384, 4096)},
       // A sample precision of 7 bits.
-      {u"JPEG", DecodeJPEG, jpeg, WithByte(jpeg, Find(jpeg, {0xFF, 0xC0}) + 4, 7),
-       TByteWriter()
-           .U8({0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8})
-           .BE16(60000)
-           .BE16(60000)
-           .U8({1, 1, 0x11, 0})
-           .U8({0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0})},
+      {u"JPEG", DecodeJPEG, jpeg, WithByte(jpeg, Find(jpeg, {0xFF, 0xC0}) + 4, 7), JpegHeaderOnly(60000, 60000),
+       JpegHeaderOnly(16384, 4096)},
       // An image descriptor that is no record type.
-      {u"GIF", DecodeGIF, gif, WithByte(gif, Find(gif, {0x2C}), 0x99),
-       TByteWriter().Text("GIF89a").LE16(60000).LE16(60000).U8({0, 0, 0})},
+      {u"GIF", DecodeGIF, gif, WithByte(gif, Find(gif, {0x2C}), 0x99), GifHeaderOnly(60000, 60000),
+       GifHeaderOnly(16384, 4096)},
       // 7 bits a pixel.
-      {u"BMP", DecodeBMP, bmp, WithByte(bmp, 28, 7), BmpFile(InfoHeader(100000, 100000, 32), {}, {})},
+      {u"BMP", DecodeBMP, bmp, WithByte(bmp, 28, 7), BmpFile(InfoHeader(100000, 100000, 32), {}, {}),
+       BmpFile(InfoHeader(16384, 4096, 32), {}, {})},
   };
 }
 
@@ -568,6 +585,22 @@ TEST(ImageDecoders, RefuseHugeSizesBeforeAllocatingPixels) {
     EXPECT_INVALID_GRAPHIC(f.Decode(f.Oversized, Straight), u"The " + UnicodeString(f.Name) + u" picture is " + size +
                                                                 u" pixels; pictures must be 1 to 16384 pixels");
   }
+}
+
+// A header may claim up to 67108864 pixels; a few bytes after it cannot make them, and the decoder
+// refuses before it allocates what the header claims.
+TEST(ImageDecoders, RefuseSizesTheirBytesCannotHoldBeforeAllocatingPixels) {
+  for (const TFormatFiles& f : FormatFiles()) {
+    SCOPED_TRACE(UTF8Encode(f.Name));
+    ASSERT_LT(f.Unbacked.size(), 100u);
+    TAllocationWatch watch;
+    EXPECT_INVALID_GRAPHIC(f.Decode(f.Unbacked, Straight), u"The " + UnicodeString(f.Name) + u" picture ");
+    if (TAllocationWatch::Available()) {
+      EXPECT_LT(watch.LargestAllocation(), size_t{1} << 20);
+    }
+  }
+  EXPECT_INVALID_GRAPHIC(DecodeGIF(GifHeaderOnly(16384, 4096), Straight),
+                         u"The GIF picture claims 16384x4096 pixels, more than its 13 bytes can hold.");
 }
 
 TEST(ImageDecoders, SizeLimitCountsSidesAndPixels) {

@@ -225,21 +225,22 @@ TEST(SkinImageStream, OtherContentIsImportedAsAPictureFile) {
   EXPECT_EQ((std::vector<TRGBQuad>{Px(0, 0, 128, 128), Px(0, 255, 0, 255), Px(0, 0, 0, 0)}), PixelsOf(*image));
 }
 
-TEST(SkinImageStream, AFewBytesOfGifClaimingABigScreenImportWhole) {
-  // 35 bytes: a 1024 x 512 screen, one 1 x 1 frame in its corner. The import copies the decoded
-  // picture into the image without keeping more copies of it than it needs.
-  const TBytesList gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x04, 0x00, 0x02, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+TEST(SkinImageStream, AGifFrameSmallerThanItsScreenImportsWhole) {
+  // 35 bytes: a 256 x 128 screen (as many pixels as bytes this few can hold), one 1 x 1 frame in its
+  // corner. The import copies the decoded picture into the image without keeping more copies of it
+  // than it needs.
+  const TBytesList gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x01, 0x80, 0x00, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
                           ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x4C, 0x01, 0x00, ';'};
   TOwned<TZRLSkinImage> image = MakeOwned<TZRLSkinImage>();
   Load(*image, gif);
-  ASSERT_EQ(1024, image->Width());
-  ASSERT_EQ(512, image->Height());
+  ASSERT_EQ(256, image->Width());
+  ASSERT_EQ(128, image->Height());
 
   TOwned<TZRLImage> picture = MakeOwned<TZRLImage>();
   TReadOnlyMemoryStream stream(gif.data(), static_cast<int64_t>(gif.size()));
   picture->LoadFromStream(&stream);
   TOwned<TZRLBitmap> bitmap = picture->ToBitmap(afIgnored);
-  EXPECT_EQ(ReadBitmapPixels(bitmap->Handle(), 1024, 512), PixelsOf(*image));
+  EXPECT_EQ(ReadBitmapPixels(bitmap->Handle(), 256, 128), PixelsOf(*image));
 }
 
 // The legacy layout: the 12-byte header, the 58-byte header, the pixels, one byte per frame in the
@@ -411,6 +412,16 @@ TEST(SkinImageStream, HostileSizesAreRefusedBeforeAllocating) {
       {"bits too large", bits(-4, 4, 0), u"Cannot create image handle (-4 x 4)"},
       {"legacy too large", legacy(100000, 100000), u"Cannot create image handle (100000 x 100000)"},
       {"legacy one side 0", legacy(0, 3), u"Cannot create image handle (0 x 3)"},
+      // Chunk sizes far beyond the stream's end.
+      {"bitz data beyond the stream",
+       TBytesWriter().Text("ZRLIMG32").Ints({1, 1}).Text("bitz").Int(0x7FFFFFF0).Ints({0, 1, 1, 0x10000000}).Bytes(),
+       corrupted},
+      {"bits pixels beyond the stream",
+       TBytesWriter().Text("ZRLIMG32").Ints({1, 1}).Text("bits").Int(0x7FFFFFF0).Ints({0, 1000, 1000, 0}).Bytes(),
+       u"The picture claims 1000 x 1000 pixels, more than its data can hold"},
+      // Sizes within the limits that the few bytes after them cannot make.
+      {"bitz claim beyond its data", bitz(16384, 4096, 4, 4), u"The picture claims 16384 x 4096 pixels, more than its data can hold"},
+      {"legacy claim beyond its stream", legacy(16384, 4096), u"The picture claims 16384 x 4096 pixels, more than its data can hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
