@@ -10,6 +10,7 @@
 #include "Editor/KVX.Dialogs.Attributes.h"
 #include "Editor/KVX.Dialogs.Resources.h"
 #include "Editor/KVX.Dialogs.Small.h"
+#include "Pack/Pack.ImageEditor.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/Controls/SizeConstraints.h"
 #include "Platform/System/Format.h"
@@ -882,6 +883,9 @@ void TfrmThemeEditorMain::ChooseLanguage() { TZRLLanguageDialog::Execute(Handle(
 
 void TfrmThemeEditorMain::Localize() {
   TZRLLocalizableForm::Localize();
+  // The picture editors' menu: MSG 0 to 5, in the order of its items (a missing one stays English).
+  for (int32_t i = 0; i < kPackImagePopupItemCount; ++i)
+    TPackImageEditorTexts::SetText(static_cast<TPackImagePopupItem>(i), zrLocalizedMessage(i));
   if (FDevices != nullptr && FDevices->Buttons()->Count() == 2) {
     for (int32_t i = 0; i < 2; ++i) {
       TZRLEditButton* button = FDevices->Buttons()->GetItem(i);

@@ -2,6 +2,7 @@
 
 #include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Designer.Helper.h"
+#include "Editor/KVX.Designer.Resources.h"
 #include "Editor/KVX.Dialogs.Controls.h"
 #include "Platform/Classes/Strings.h"
 #include "Platform/Controls/SizeConstraints.h"
@@ -75,6 +76,9 @@ void TfrmChangeParent::AfterCreate() {
   FContainers->OptionsView()->Columns()->SetVisible(false);
   FContainers->OptionsView()->Columns()->SetAutoWidth(true);
   FContainers->SetOnFocusedNodeChanged(MethodOf<&TfrmChangeParent::FocusChanged>(this));
+  // The structure list's pictures: each row shows the container's.
+  if (TdmResources* resources = KVXFindResources())
+    FContainers->OptionsView()->Nodes()->SetImages(resources->ImageList(isStructure, 96, false));
   FOK = KVXDialogButton(this, TRect(182, 377, 262, 403), u"btnOK", u"OK", mrOk);
   FCancel = KVXDialogButton(this, TRect(266, 377, 346, 403), u"btnCancel", u"Cancel", mrCancel);
   for (TZRLButton* button : {FOK, FCancel}) button->SetAnchors(TAnchors{akRight, akBottom});

@@ -10,8 +10,10 @@
 #include "Platform/System/StringUtils.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Messages.h"
+#include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
+#include "ZRL/UI/ZRL.UI.Controls.CompoundControl.SubClass.h"
 
 ZRL_IMPLEMENT_CLASS(TDockPanel)
 ZRL_IMPLEMENT_CLASS(TDockFloatForm)
@@ -55,6 +57,7 @@ void TDockPanel::AfterConstruction() {
 }
 
 void TDockPanel::BeforeDestruction() {
+  if (FDragging) EndCaptionDrag();
   if (FSite) FSite->RemovePanel(this);
   if (TDockFloatForm* form = FFloatForm) {
     FFloatForm = nullptr;
@@ -164,6 +167,9 @@ void TDockPanel::Paint() {
 }
 
 void TDockPanel::WndProc(TMessage& AMessage) {
+  // Another window took the pointer (a menu, a dialog) while the button still holds the caption;
+  // the release itself lets the capture go before the panel hears of it.
+  if (AMessage.Msg == WM_CAPTURECHANGED && FDragging && GetAsyncKeyState(VK_LBUTTON) < 0) CancelCaptionDrag();
   TZRLCustomControl::WndProc(AMessage);
   switch (AMessage.Msg) {
     case CM_TEXTCHANGED:
@@ -247,11 +253,28 @@ void TDockPanel::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, 
   SetMouseCapture(true);
 }
 
+void TDockPanel::MouseMove(TShiftState AShift, int32_t X, int32_t Y) {
+  TZRLCustomControl::MouseMove(AShift, X, Y);
+  if (!FCaptionPressed || !FSite) return;
+  // The pointer on the screen, not through the window's place: a floating window that follows it
+  // may not have heard of its own move yet.
+  TPoint screen;
+  if (!GetCursorPos(screen)) screen = ClientToScreen(TPoint(X, Y));
+  if (!FDragging) {
+    const int32_t threshold = GetScaleFactor()->Apply(kDragThreshold);
+    if (std::abs(screen.X - FPressPoint.X) < threshold && std::abs(screen.Y - FPressPoint.Y) < threshold) return;
+    BeginCaptionDrag();
+  }
+  MoveCaptionDrag(screen);
+}
+
 void TDockPanel::MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
   TZRLCustomControl::MouseUp(AButton, AShift, X, Y);
   if (AButton != mbLeft) return;
   const bool closePressed = std::exchange(FClosePressed, false);
   const bool captionPressed = std::exchange(FCaptionPressed, false);
+  const bool dragged = FDragging;
+  if (dragged) EndCaptionDrag();
   if (!closePressed && !captionPressed) return;
   SetMouseCapture(false);
   if (closePressed) {
@@ -259,18 +282,66 @@ void TDockPanel::MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, in
     if (CloseButtonRect().Contains(TPoint(X, Y))) SetVisible(false);
     return;
   }
-  if (Floating() || !FSite) return;
-  const TPoint screen = ClientToScreen(TPoint(X, Y));
-  const int32_t threshold = GetScaleFactor()->Apply(kDragThreshold);
-  if (std::abs(screen.X - FPressPoint.X) < threshold && std::abs(screen.Y - FPressPoint.Y) < threshold) return;
-  const TPoint siteOrigin = FSite->ClientToScreen(TPoint(0, 0));
-  const TRect siteRect(siteOrigin.X, siteOrigin.Y, siteOrigin.X + FSite->Width(), siteOrigin.Y + FSite->Height());
-  if (siteRect.Contains(screen)) return;
+  if (!dragged || !FSite) return;
+  TPoint screen;
+  if (!GetCursorPos(screen)) screen = ClientToScreen(TPoint(X, Y));
+  if (const std::optional<TDockZone> zone = FSite->ZoneAt(screen, this))
+    FSite->DockAt(this, *zone);
+  else if (!Floating())
+    FloatAtDrop(screen);
+}
+
+void TDockPanel::FloatAtDrop(const TPoint& AScreen) {
   // The window's caption bar lands where the pointer let go, the pointer where it held the caption.
   const TPoint origin = ClientToScreen(TPoint(0, 0));
-  const int32_t left = screen.X - (FPressPoint.X - origin.X);
-  const int32_t top = screen.Y - (FPressPoint.Y - origin.Y);
+  const int32_t left = AScreen.X - (FPressPoint.X - origin.X);
+  const int32_t top = AScreen.Y - (FPressPoint.Y - origin.Y);
   Float(TRect(left, top, left + Width(), top + Height()));
+}
+
+void TDockPanel::BeginCaptionDrag() {
+  FDragging = true;
+  FDragWindowStart = FFloatForm ? FFloatForm->BoundsRect() : TRect();
+  // Escape reaches the form whose control has the keyboard first: the site's, or the tool window's.
+  for (TCustomForm* form : {GetParentForm(FSite), static_cast<TCustomForm*>(FFloatForm)}) {
+    if (!form) continue;
+    const uint32_t handler = form->AddShortCutHandler([this](uint16_t AKey, TShiftState AShift) {
+      const bool plain = !AShift.Contains(ssShift) && !AShift.Contains(ssCtrl) && !AShift.Contains(ssAlt);
+      if (AKey != VK_ESCAPE || !plain || !FDragging) return false;
+      CancelCaptionDrag();
+      return true;
+    });
+    FEscapeHandlers.emplace_back(TZRLWeak<TCustomForm>(form), handler);
+  }
+}
+
+void TDockPanel::MoveCaptionDrag(const TPoint& AScreen) {
+  if (FFloatForm) {
+    // The window follows the pointer, which keeps its hold on the caption.
+    const TRect& start = FDragWindowStart;
+    FFloatForm->SetBounds(start.Left + AScreen.X - FPressPoint.X, start.Top + AScreen.Y - FPressPoint.Y,
+                          start.Width(), start.Height());
+  }
+  const std::optional<TDockZone> zone = FSite->ZoneAt(AScreen, this);
+  FSite->ShowZones(zone ? &*zone : nullptr);
+}
+
+void TDockPanel::EndCaptionDrag() {
+  FDragging = false;
+  for (auto& [form, handler] : FEscapeHandlers)
+    if (form) form->RemoveShortCutHandler(handler);
+  FEscapeHandlers.clear();
+  if (FSite) FSite->HideZones();
+}
+
+void TDockPanel::CancelCaptionDrag() {
+  if (!FDragging) return;
+  EndCaptionDrag();
+  FCaptionPressed = false;
+  if (FFloatForm && !FDragWindowStart.IsEmpty())
+    FFloatForm->SetBounds(FDragWindowStart.Left, FDragWindowStart.Top, FDragWindowStart.Width(),
+                          FDragWindowStart.Height());
+  SetMouseCapture(false);
 }
 
 // ==== TDockFloatForm ====
@@ -307,6 +378,7 @@ void TDockSite::AfterConstruction() {
 }
 
 void TDockSite::BeforeDestruction() {
+  FZoneWindow.Free();
   for (TDockPanel* panel : FPanels) {
     panel->FSite = nullptr;
     panel->RemoveFreeNotification(this);
@@ -458,6 +530,97 @@ void TDockSite::LayoutPanels() {
   }
   place(columns[dcCenter], dcCenter, centreLeft, std::max(centreLeft, centreRight));
   Invalidate();
+}
+
+TRect TDockSite::ZoneRect(TDockColumn AColumn) const {
+  const TRect R = ClientRect();
+  TZRLScaleFactor* scale = const_cast<TDockSite*>(this)->GetScaleFactor();
+  const auto sideWidth = [&](TDockColumn ASide, int32_t AWidth) {
+    const std::vector<TDockPanel*> shown = ColumnPanels(ASide);
+    if (!shown.empty()) return shown.front()->Width();
+    return std::min(scale->Apply(AWidth), R.Width() / 4);
+  };
+  const int32_t left = R.Left + sideWidth(dcLeft, FLeftWidth);
+  const int32_t right = std::max(left, R.Right - sideWidth(dcRight, FRightWidth));
+  switch (AColumn) {
+    case dcLeft: return {R.Left, R.Top, left, R.Bottom};
+    case dcRight: return {right, R.Top, R.Right, R.Bottom};
+    default: return {left, R.Top, right, R.Bottom};
+  }
+}
+
+std::optional<TDockZone> TDockSite::ZoneAt(const TPoint& AScreen, const TDockPanel* APanel) const {
+  if (!Showing()) return std::nullopt;
+  const TPoint P = ScreenToClient(AScreen);
+  for (const TDockColumn column : {dcLeft, dcCenter, dcRight}) {
+    if (!ZoneRect(column).Contains(P)) continue;
+    TDockZone zone{column, 0};
+    for (TDockPanel* panel : ColumnPanels(column))
+      if (panel != APanel && panel->Top() + panel->Height() / 2 < P.Y) ++zone.Position;
+    return zone;
+  }
+  return std::nullopt;
+}
+
+void TDockSite::DockAt(TDockPanel* APanel, const TDockZone& AZone) {
+  if (!APanel || APanel->FSite != this) return;
+  BeginLayout();
+  TScopeExit laidOut([this] { EndLayout(); });
+  std::vector<TDockPanel*> shown = ColumnPanels(AZone.Column);
+  std::erase(shown, APanel);
+  // Before the shown panel at the place (the panels from its index on move down one), or after
+  // every panel of the column.
+  int32_t index = 0;
+  if (AZone.Position >= 0 && AZone.Position < static_cast<int32_t>(shown.size())) {
+    index = shown[static_cast<size_t>(AZone.Position)]->FIndex;
+    for (TDockPanel* panel : FPanels)
+      if (panel != APanel && panel->FColumn == AZone.Column && panel->FIndex >= index) ++panel->FIndex;
+  } else {
+    for (TDockPanel* panel : FPanels)
+      if (panel != APanel && panel->FColumn == AZone.Column) index = std::max(index, panel->FIndex + 1);
+  }
+  APanel->FColumn = AZone.Column;
+  APanel->FIndex = index;
+  if (APanel->Floating()) APanel->Dock();
+  FLayoutPending = true;
+}
+
+void TDockSite::ShowZones(const TDockZone* AHot) {
+  const std::optional<TDockColumn> hot = AHot ? std::optional<TDockColumn>(AHot->Column) : std::nullopt;
+  if (FZonesShown && hot == FShownHotColumn) return;
+  if (!FZoneWindow) FZoneWindow = MakeOwned<TZRLCompoundControlSubClassDragWindow>(this);
+  // Frames only, the rest magenta (left out of the window's shape): nothing beneath is hidden, also
+  // where no compositing manager makes the window see-through.
+  TZRLScaleFactor* scale = GetScaleFactor();
+  const int32_t frame = std::max(1, scale->Apply(2));
+  const int32_t hotFrame = std::max(2, scale->Apply(5));
+  TZRLBitmap picture(std::max(1, ClientWidth()), std::max(1, ClientHeight()), pf24bit);
+  TCanvas* canvas = picture.Canvas();
+  canvas->Brush()->SetColor(clFuchsia);
+  canvas->FillRect(TRect(0, 0, picture.Width(), picture.Height()));
+  const HDC dc = canvas->Handle();
+  for (const TDockColumn column : {dcLeft, dcCenter, dcRight}) {
+    const bool marked = hot == column;
+    const int32_t width = marked ? hotFrame : frame;
+    const TColor color = marked ? FStyle->ColorSelection()->AsColor() : FStyle->ColorHot()->AsColor();
+    const TRect R = ZoneRect(column);
+    zrFillRect(dc, TRect(R.Left, R.Top, R.Right, R.Top + width), color);
+    zrFillRect(dc, TRect(R.Left, R.Bottom - width, R.Right, R.Bottom), color);
+    zrFillRect(dc, TRect(R.Left, R.Top, R.Left + width, R.Bottom), color);
+    zrFillRect(dc, TRect(R.Right - width, R.Top, R.Right, R.Bottom), color);
+  }
+  FZoneWindow->SetBitmap(&picture, true);
+  const TPoint origin = ClientToScreen(TPoint(0, 0));
+  FZoneWindow->SetBounds(origin.X, origin.Y, picture.Width(), picture.Height());
+  FZoneWindow->SetVisible(true);
+  FShownHotColumn = hot;
+  FZonesShown = true;
+}
+
+void TDockSite::HideZones() {
+  FZonesShown = false;
+  FShownHotColumn.reset();
+  if (FZoneWindow) FZoneWindow->SetVisible(false);
 }
 
 void TDockSite::Paint() {

@@ -6,6 +6,8 @@
 // INI text (the layout file, or memory for the default layout), refusing what it cannot trust.
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "Platform/Classes/Component.h"
@@ -14,6 +16,7 @@
 #include "Platform/System/Types.h"
 #include "Pack/Pack.Styles.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
+#include "ZRL/Base/ZRL.ObjectLinks.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
 
@@ -21,6 +24,16 @@ enum TDockColumn : uint8_t { dcLeft, dcCenter, dcRight };
 
 class TDockSite;
 class TDockFloatForm;
+class TZRLCompoundControlSubClassDragWindow;
+
+// Where a panel dragged by its caption docks when it is let go: a column and the place in it (the
+// number of its shown panels above; the panel goes before the one at that place).
+struct TDockZone {
+  TDockColumn Column = dcCenter;
+  int32_t Position = 0;
+
+  bool operator==(const TDockZone&) const = default;
+};
 
 // One named panel. Its place in the site (Column, Index, Size) stays while it floats, so it docks
 // back where it was. Size is the panel's share of its column's height in 96-DPI pixels.
@@ -66,6 +79,12 @@ class TDockPanel : public TZRLCustomControl {
   TRect CaptionRect() const;
   TRect CloseButtonRect() const;
 
+  // A drag of the caption runs (the pointer went past the threshold and the button is still down).
+  bool CaptionDragging() const noexcept { return FDragging; }
+  // Ends a caption drag without docking or floating: a floating panel's window goes back where it
+  // was. Escape does it while a drag runs.
+  void CancelCaptionDrag();
+
  protected:
   void AdjustClientRect(TRect& ARect) override;
   void Paint() override;
@@ -73,6 +92,7 @@ class TDockPanel : public TZRLCustomControl {
   void WndProc(TMessage& AMessage) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
 
  private:
@@ -83,6 +103,13 @@ class TDockPanel : public TZRLCustomControl {
   int32_t CaptionHeight() const;
   void FloatFormClosed();
   void Changed();
+  // The caption drag: it starts past the threshold (the site shows its zones, Escape is heard on
+  // the forms involved), follows the pointer (a floating panel's window moves with it) and ends.
+  void BeginCaptionDrag();
+  void MoveCaptionDrag(const TPoint& AScreen);
+  void EndCaptionDrag();
+  // Where a docked panel let go outside the site floats: its caption under the pointer.
+  void FloatAtDrop(const TPoint& AScreen);
 
   TOwned<TPackStyle> FStyle;
   TDockSite* FSite = nullptr;
@@ -93,10 +120,16 @@ class TDockPanel : public TZRLCustomControl {
   int32_t FSize = 200;
   bool FShowCaption = true;
   bool FAllowFloating = true;
-  // A press on the caption: a drag that ends outside the site floats the panel there.
+  // A press on the caption: a drag that ends on a zone of the site docks the panel there; one that
+  // ends outside the site floats a docked panel there.
   bool FCaptionPressed = false;
+  bool FDragging = false;
   bool FClosePressed = false;
   TPoint FPressPoint;
+  // While a caption drag runs: the floating window's place when it began, and the Escape handlers
+  // installed on the forms involved.
+  TRect FDragWindowStart;
+  std::vector<std::pair<TZRLWeak<TCustomForm>, uint32_t>> FEscapeHandlers;
 };
 
 // The tool window a floating panel lives in. Closing it hides the panel; a double-click on the
@@ -169,6 +202,22 @@ class TDockSite : public TZRLCustomControl {
   };
   const std::vector<TSplitter>& Splitters() const noexcept { return FSplitters; }
 
+  // ---- Docking by a caption drag ----
+  // The zone at AScreen for APanel, whose own place does not count; none outside the site. The
+  // site is cut in three: each side column where it shows (a side without panels as wide as it
+  // would be, at most a quarter of the site), the centre between.
+  std::optional<TDockZone> ZoneAt(const TPoint& AScreen, const TDockPanel* APanel) const;
+  // A column's zone in client coordinates.
+  TRect ZoneRect(TDockColumn AColumn) const;
+  // The zones drawn over the site (AHot's column marked), in a window that never takes the focus
+  // and lets the pointer through; nullptr for AHot marks none.
+  void ShowZones(const TDockZone* AHot);
+  void HideZones();
+  // The zones' window while it shows (nullptr before the first drag).
+  TZRLCompoundControlSubClassDragWindow* ZoneWindow() const noexcept { return FZoneWindow.get(); }
+  // APanel docked into AZone: its column and place there (a floating panel leaves its window).
+  void DockAt(TDockPanel* APanel, const TDockZone& AZone);
+
  protected:
   void Paint() override;
   void Resize() override;
@@ -195,6 +244,9 @@ class TDockSite : public TZRLCustomControl {
   bool FLayoutPending = false;
   int32_t FDragSplitter = -1;
   TPoint FDragOffset;
+  TOwned<TZRLCompoundControlSubClassDragWindow> FZoneWindow;
+  std::optional<TDockColumn> FShownHotColumn;
+  bool FZonesShown = false;
 };
 
 // The form's docking manager: the layout of a site's panels saved and loaded as INI.

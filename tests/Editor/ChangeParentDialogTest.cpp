@@ -9,6 +9,7 @@
 
 #include "DialogFixture.h"
 #include "Editor/KVX.Designer.Helper.h"
+#include "Editor/KVX.Designer.Resources.h"
 #include "Editor/KVX.Dialogs.Small.h"
 #include "ThemeEditor/KVX.Skin.ListViews.h"
 #include "ViewTreeFixture.h"
@@ -120,6 +121,27 @@ TEST_F(ChangeParentDialog, OKMovesIntoTheFocusedContainerAsOneStep) {
   EXPECT_FALSE(TfrmChangeParent::Execute(nullptr, FDesktop));
   FDesktop->SetSelectedObject(Root());
   EXPECT_FALSE(TfrmChangeParent::Execute(nullptr, FDesktop));
+}
+
+TEST_F(ChangeParentDialog, EachRowShowsTheContainersPictureOfTheStructureList) {
+  // The program's data module, which the application owns.
+  auto* resources = MakeOwned<TdmResources>(FApplication.get()).release();
+  TZRLImageList* structure = resources->ImageList(isStructure, 96, false);
+  ASSERT_GT(structure->Count(), 4);
+  Select(u"dialogs.action.navigator");
+  TCustomImageList* images = nullptr;
+  std::vector<int32_t> indices;
+  OnIdleSteps({[&] {
+    TfrmChangeParent* dialog = Active<TfrmChangeParent>();
+    images = dialog->tlContainers()->OptionsView()->Nodes()->Images();
+    dialog->tlContainers()->RootNode()->ForEach(
+        [&indices](TZRLTreeListNode* ANode) { indices.push_back(ANode->ImageIndex()); }, true);
+    dialog->btnCancel()->Click();
+  }});
+  EXPECT_FALSE(TfrmChangeParent::Execute(nullptr, FDesktop));
+  EXPECT_EQ(images, structure);
+  ASSERT_FALSE(indices.empty());
+  EXPECT_EQ(std::count(indices.begin(), indices.end(), 4), static_cast<std::ptrdiff_t>(indices.size()));
 }
 
 }  // namespace

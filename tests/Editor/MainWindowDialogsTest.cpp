@@ -14,6 +14,7 @@
 #include "Editor/KVX.Dialogs.Small.h"
 #include "MainWindowFixture.h"
 #include "Pack/Pack.ImageEditor.h"
+#include "Platform/System/Guards.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.h"
@@ -145,6 +146,25 @@ TEST_F(MainWindowDialogs, AnUpgradeShowsItsNotes) {
   }});
   FWindow->OnUpgraded(2700, 3200);
   EXPECT_EQ(notes, u"From 2.7 to 3.2.\r\nRenamed.\r\n");
+}
+
+TEST_F(MainWindowDialogs, ThePictureMenusTakeMessagesZeroToFiveOfTheLanguage) {
+  OpenWindow();
+  TScopeExit english([] { TPackImageEditorTexts::ResetTexts(); });
+  LoadLanguage("[MSG]\n1=&Kopieren\n4=&Laden...\n");
+  FWindow->Localize();
+  std::vector<UnicodeString> captions;
+  OnIdleSteps({[&] {
+    TfrmResourceRepository* dialog = Active<TfrmResourceRepository>();
+    TPackImageEditor* editor = dialog->ImageEditor(TfrmResourceRepository::pgTexture);
+    editor->PrepareMenu();
+    for (int32_t i = 0; i < kPackImagePopupItemCount; ++i)
+      if (TMenuItem* item = editor->MenuItem(static_cast<TPackImagePopupItem>(i))) captions.push_back(item->Caption());
+    dialog->btnCancel()->Click();
+  }});
+  FWindow->EditResources();
+  // The texture's menu (copy, paste, load, save); a message the file lacks stays English.
+  EXPECT_EQ(captions, (std::vector<UnicodeString>{u"&Kopieren", u"&Paste", u"&Laden...", u"Save &As..."}));
 }
 
 }  // namespace

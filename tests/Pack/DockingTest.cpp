@@ -1,9 +1,10 @@
 // The docking host on the headless screen: five panels in three columns, the layout saved and
 // loaded through a file and through memory, broken layout files, floating and docking back, the
-// close button and the splitters.
+// close button, the splitters, and docking by a caption dragged over the zones.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,8 +12,11 @@
 #include "Pack/Pack.Docking.h"
 #include "PackFixture.h"
 #include "Platform/Classes/Streams.h"
+#include "Platform/Graphics/Gdi.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/Input.h"
 #include "Support/TempFolder.h"
+#include "ZRL/UI/ZRL.UI.Controls.CompoundControl.SubClass.h"
 
 namespace {
 
@@ -115,6 +119,7 @@ class Docking : public PackFixture {
 };
 
 TPoint operator+(const TPoint& A, const TPoint& B) { return TPoint(A.X + B.X, A.Y + B.Y); }
+TPoint operator-(const TPoint& A, const TPoint& B) { return TPoint(A.X - B.X, A.Y - B.Y); }
 
 TEST_F(Docking, PlacesFivePanelsInThreeColumnsWithSplittersBetween) {
   ASSERT_EQ(FSite->ClientWidth(), 800);
@@ -231,9 +236,10 @@ TEST_F(Docking, ABrokenLayoutFileKeepsTheBuiltLayout) {
 TEST_F(Docking, FloatsWhenTheCaptionIsDraggedOutAndDocksBackWhereItWasOnADoubleClick) {
   TDockPanel* structure = Panel(u"dpStructure");
   const TRect docked = structure->BoundsRect();
-  // Dragged within the site, the panel stays.
-  Drag(CaptionPoint(structure), CaptionPoint(structure) + TPoint(300, 100));
+  // Dragged within its own place, the panel stays.
+  Drag(CaptionPoint(structure), CaptionPoint(structure) + TPoint(40, 10));
   ASSERT_FALSE(structure->Floating());
+  EXPECT_EQ(structure->BoundsRect(), docked);
   // Out of the site: a tool window owned by the main form, its caption where the pointer let go.
   const TPoint out = ScreenRect(FSite).BottomRight() + TPoint(60, 40);
   Drag(CaptionPoint(structure), out);
@@ -259,6 +265,106 @@ TEST_F(Docking, FloatsWhenTheCaptionIsDraggedOutAndDocksBackWhereItWasOnADoubleC
   DoubleClick(CaptionPoint(structure));
   ASSERT_TRUE(structure->Floating());
   EXPECT_EQ(structure->FloatForm()->BoundsRect(), lastFloat);
+}
+
+TEST_F(Docking, ACaptionDraggedOverTheSiteShowsTheZonesAndDocksWhereItIsLetGo) {
+  TDockPanel* structure = Panel(u"dpStructure");
+  const TRect site = ScreenRect(FSite);
+  // Each case: the panel's caption let go at a point of the site (floating first when asked).
+  const struct {
+    const char* Name;
+    bool Floating;
+    TPoint At;  // from the site's top-left corner
+    TDockColumn Column;
+    std::vector<std::u16string> ColumnOrder;
+  } cases[] = {
+      {"a floating panel onto the right column, below the history", true, {700, 500}, dcRight,
+       {u"dpHistory", u"dpStructure"}},
+      {"a floating panel onto the centre, above the preview", true, {400, 100}, dcCenter,
+       {u"dpStructure", u"dpPreview", u"dpMagnifier"}},
+      {"a docked panel onto the centre, between the preview and the magnifier", false, {400, 470}, dcCenter,
+       {u"dpPreview", u"dpStructure", u"dpMagnifier"}},
+      {"a docked panel onto its own column, below the inspector", false, {100, 590}, dcLeft,
+       {u"dpObjectInspector", u"dpStructure"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadText("[dpStructure]\nColumn=0\nIndex=0\nFloating=0\n[dpObjectInspector]\nColumn=0\nIndex=1\n"
+             "[dpPreview]\nColumn=1\nIndex=0\n[dpMagnifier]\nColumn=1\nIndex=1\n[dpHistory]\nColumn=2\nIndex=0\n");
+    if (c.Floating) structure->Float(TRect(site.Right + 40, site.Top + 40, site.Right + 260, site.Top + 300));
+    Pump();
+    ASSERT_EQ(structure->Floating(), c.Floating);
+    const TPoint drop = site.TopLeft() + c.At;
+    Drag(CaptionPoint(structure), drop);
+    EXPECT_FALSE(structure->Floating());
+    EXPECT_EQ(structure->Parent(), FSite);
+    EXPECT_EQ(structure->Column(), c.Column);
+    std::vector<std::u16string> order;
+    for (TDockPanel* panel : FSite->Panels())
+      if (panel->Column() == c.Column) order.push_back(panel->Name());
+    std::sort(order.begin(), order.end(), [this](const std::u16string& A, const std::u16string& B) {
+      return Panel(A)->Index() < Panel(B)->Index();
+    });
+    EXPECT_EQ(order, c.ColumnOrder);
+    EXPECT_TRUE(ScreenRect(structure).Contains(drop)) << "it lies where it was let go";
+    EXPECT_FALSE(IsWindowVisible(FSite->ZoneWindow()->Handle())) << "the zones stay after the drop";
+  }
+}
+
+TEST_F(Docking, TheZonesShowWhileACaptionIsDraggedAndEscapeCancels) {
+  TDockPanel* history = Panel(u"dpHistory");
+  const TRect site = ScreenRect(FSite);
+  history->Float(TRect(site.Right + 40, site.Top + 40, site.Right + 260, site.Top + 300));
+  Pump();
+  TDockFloatForm* window = history->FloatForm();
+  const TRect floated = window->BoundsRect();
+  FClock.Advance(1000);
+  const TPoint from = CaptionPoint(history);
+  FBackend->MovePointer(from);
+  FBackend->Press(TPointerButton::Left, from);
+  Pump();
+  // Past the threshold: the window follows the pointer and the zones show over the site, the
+  // column under the pointer marked.
+  const TPoint over = site.TopLeft() + TPoint(100, 300);
+  FBackend->MovePointer(TPoint(from.X - 2, from.Y));
+  Pump();
+  EXPECT_FALSE(history->CaptionDragging()) << "a move within the threshold starts nothing";
+  FBackend->MovePointer(over);
+  Pump();
+  ASSERT_TRUE(history->CaptionDragging());
+  TZRLCompoundControlSubClassDragWindow* zones = FSite->ZoneWindow();
+  ASSERT_NE(zones, nullptr);
+  EXPECT_TRUE(IsWindowVisible(zones->Handle()));
+  EXPECT_EQ(zones->BoundsRect(), site);
+  EXPECT_EQ(window->BoundsRect().TopLeft(), floated.TopLeft() + (over - from));
+  const auto marked = [this, zones](TDockColumn AColumn) {
+    // The marked zone's frame is the wider one: five pixels at 96 DPI against two; magenta is left
+    // out of the window.
+    const TRect R = FSite->ZoneRect(AColumn);
+    TBitmap* picture = zones->Bitmap();
+    const std::vector<TRGBQuad> pixels = ReadBitmapPixels(picture->Handle(), picture->Width(), picture->Height());
+    const TRGBQuad& at = pixels[static_cast<size_t>((R.Top + R.Height() / 2) * picture->Width() + R.Left + 3)];
+    return !(at.rgbRed == 255 && at.rgbGreen == 0 && at.rgbBlue == 255);
+  };
+  EXPECT_TRUE(marked(dcLeft));
+  EXPECT_FALSE(marked(dcCenter));
+  EXPECT_FALSE(marked(dcRight));
+  FBackend->MovePointer(site.TopLeft() + TPoint(400, 300));
+  Pump();
+  EXPECT_FALSE(marked(dcLeft));
+  EXPECT_TRUE(marked(dcCenter));
+  // Escape: the window goes back, the zones go, and the release docks nothing.
+  FBackend->TypeKey(VK_ESCAPE);
+  Pump();
+  EXPECT_FALSE(history->CaptionDragging());
+  EXPECT_FALSE(IsWindowVisible(zones->Handle()));
+  EXPECT_EQ(window->BoundsRect(), floated);
+  FBackend->Release(TPointerButton::Left, site.TopLeft() + TPoint(400, 300));
+  Pump();
+  EXPECT_TRUE(history->Floating());
+  EXPECT_EQ(history->FloatForm(), window);
+  EXPECT_EQ(window->BoundsRect(), floated);
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(Docking, TheCloseButtonAndTheToolWindowsCloseHideThePanel) {

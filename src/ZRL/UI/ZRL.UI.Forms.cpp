@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Platform/Classes/Resources.h"
 #include "Platform/Controls/ImageList.h"
@@ -21,6 +22,7 @@
 #include "ZRL/Base/ZRL.Utils.Common.h"
 #include "ZRL/Graphics/ZRL.Utils.DPIAware.h"
 #include "ZRL/UI/ZRL.UI.Controls.BaseControls.h"
+#include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 #include "ZRL/UI/ZRL.UI.ResourceCollections.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
 
@@ -537,17 +539,31 @@ void TZRLForm::CMShowingChanged(TMessage& AMessage) {
     SetBoundsRect(zrMakeRectVisibleOnMonitor(BoundsRect()));
 }
 
+void TZRLForm::CloseModalBy(TModalResult AResult) {
+  std::vector<TWinControl*> controls;
+  GetTabOrderList(controls);
+  for (TWinControl* control : controls) {
+    auto* button = Cast<TZRLSimpleButton>(control);
+    if (!button || button->ModalResult() != AResult || !button->Showing()) continue;
+    // Its handler is the dialog's own path (a check, a flag cleared, a restore); Click does nothing
+    // while it is disabled.
+    button->Click();
+    return;
+  }
+  SetModalResult(AResult);
+}
+
 void TZRLForm::CMDialogKey(TMessage& AMessage) {
   const TShiftState shift = KeyDataToShiftState(AMessage.LParam);
   const bool alt = shift.Contains(ssAlt), ctrl = shift.Contains(ssCtrl), shiftKey = shift.Contains(ssShift);
   if (AMessage.WParam == VK_RETURN && ctrl && !alt && !shiftKey && Modal()) {
-    SetModalResult(mrOk);
+    CloseModalBy(mrOk);
     AMessage.Result = 1;
     return;
   }
   if (AMessage.WParam == VK_ESCAPE && !ctrl && !alt && !shiftKey) {
     if (Modal()) {
-      SetModalResult(mrCancel);
+      CloseModalBy(mrCancel);
       AMessage.Result = 1;
       return;
     }

@@ -200,7 +200,12 @@ class TZRLForm : public TZRLBasicScalableForm,
   void DPIChanged() override;
   void CreateParams(TCreateParams& AParams) override;
   void CMShowingChanged(TMessage& AMessage) override;
+  // Ctrl+Enter in a modal form is its OK button's click, Esc its Cancel button's (so the dialog's
+  // own OK or cancel path runs); a disabled button does nothing, and a form without such a button
+  // takes mrOk or mrCancel. Esc closes a modeless form that CanCloseByEscape.
   void CMDialogKey(TMessage& AMessage) override;
+  // The button of the form that closes it with AResult is clicked, as CMDialogKey says.
+  void CloseModalBy(TModalResult AResult);
   void Dispatch(TMessage& AMessage) override;
   void WndProc(TMessage& AMessage) override;
 

@@ -44,18 +44,26 @@ TRect Shrunk(const TRect& R, int32_t ADelta) {
   return TRect(R.Left + ADelta, R.Top + ADelta, R.Right - ADelta, R.Bottom - ADelta);
 }
 
-// The context menu's rows: a command each, 0xFF a separator.
+// The context menu's rows: a command each, 0xFF a separator. The captions are the language file's
+// (its key in the section kContextSection), English without it.
 struct TContextRow {
+  const char16_t* Name;
   const char16_t* Caption;
   uint8_t Command;
   uint16_t Key;
   bool Ctrl;
 };
 constexpr uint8_t kSeparator = 0xFF;
+constexpr std::u16string_view kContextSection = u"EditMenu";
 constexpr TContextRow kContextRows[] = {
-    {u"&Undo", ecUndo, 'Z', true},       {nullptr, kSeparator, 0, false},    {u"Cu&t", ecCut, 'X', true},
-    {u"&Copy", ecCopy, 'C', true},       {u"&Paste", ecPaste, 'V', true},    {u"&Delete", ecDelete, VK_DELETE, false},
-    {nullptr, kSeparator, 0, false},     {u"Select &All", ecSelectAll, 'A', true},
+    {u"Undo", u"&Undo", ecUndo, 'Z', true},
+    {nullptr, nullptr, kSeparator, 0, false},
+    {u"Cut", u"Cu&t", ecCut, 'X', true},
+    {u"Copy", u"&Copy", ecCopy, 'C', true},
+    {u"Paste", u"&Paste", ecPaste, 'V', true},
+    {u"Delete", u"&Delete", ecDelete, VK_DELETE, false},
+    {nullptr, nullptr, kSeparator, 0, false},
+    {u"SelectAll", u"Select &All", ecSelectAll, 'A', true},
 };
 
 }  // namespace
@@ -134,9 +142,14 @@ void zrPopupEditCommands(TOwned<TZRLPopupMenu>& AMenu, TComponent* AEdit, const 
                     AOnClick, row.Command);
     }
   }
-  AMenu->Items()->WalkItems([&AEnabled](TMenuItem* AItem) {
-    if (AItem->Tag() != kSeparator) AItem->SetEnabled(AEnabled(static_cast<TEditCommand>(AItem->Tag())));
-  });
+  // The captions are read at each popup: the language may have changed since the last.
+  for (int32_t i = 0; i < AMenu->Items()->Count(); ++i) {
+    const TContextRow& row = kContextRows[i];
+    if (row.Command == kSeparator) continue;
+    TMenuItem* item = AMenu->Items()->Items(i);
+    item->SetCaption(zrLocalizedString(kContextSection, row.Name, row.Caption));
+    item->SetEnabled(AEnabled(static_cast<TEditCommand>(row.Command)));
+  }
   AMenu->SetPopupComponent(AEdit);
   AMenu->Popup(AAt.X, AAt.Y);
 }

@@ -683,6 +683,7 @@ TComponent* TZRLObjectInspectorSubClass::DoEditCreate(const TZRLInplaceInfo& APa
     combo->SetStyle(StyleInplaceEdit());
     combo->SetStyleButton(StyleInplaceEditButton());
     combo->SetStyleDropDownList(Style());
+    combo->SetStyleDropDownListScrollBox(StyleScrollBox());
     TOwned<TZRLStringList> values = MakeOwned<TZRLStringList>();
     list->GetValues(values.get());
     for (int32_t i = 0; i < values->Count(); ++i) combo->AddItem(values->GetString(i), values->GetObject(i));
@@ -732,6 +733,9 @@ void TZRLObjectInspector::PublishProperties(TClassPublisher<TZRLObjectInspector>
   P.Property(u"StyleScrollBox", &C::StyleScrollBox, &C::SetStyleScrollBox);
   P.Property(u"StyleSearchEdit", &C::StyleSearchEdit, &C::SetStyleSearchEdit);
   P.Property(u"StyleSearchEditButton", &C::StyleSearchEditButton, &C::SetStyleSearchEditButton);
+  P.Event<TKeyEvent>(u"OnKeyDown");
+  P.Event<TKeyPressEvent>(u"OnKeyPress");
+  P.Event<TKeyEvent>(u"OnKeyUp");
   P.Event<TNotifyEvent>(u"OnPopulated");
   P.Event<TZRLObjectInspectorPropertyAddEvent>(u"OnPropertyAdd");
   P.Event<TZRLObjectInspectorPropertyChangedEvent>(u"OnPropertyChanged");
@@ -751,6 +755,25 @@ TZRLObjectInspector::TZRLObjectInspector(TComponent* AOwner) : TZRLContainer(AOw
   FControl->SetAlign(alClient);
   FControl->SetParent(this);
   FSearchBox->SetFocusControl(FControl.get());
+  // The inner tree's input is the inspector's: its handlers hear it, with the tree as Sender.
+  FControl->OnKeyDown = MethodOf<&TZRLObjectInspector::ControlKeyDown>(this);
+  FControl->OnKeyPress = TKeyPressEvent::FromCallable([this](TObject* Sender, char16_t& AKey) {
+    if (OnKeyPress.Assigned()) OnKeyPress(Sender, AKey);
+  });
+  FControl->OnKeyUp = TKeyEvent::FromCallable([this](TObject* Sender, uint16_t& AKey, TShiftState AShift) {
+    if (OnKeyUp.Assigned()) OnKeyUp(Sender, AKey, AShift);
+  });
+  FControl->OnMouseDown = TMouseEvent::FromCallable(
+      [this](TObject* Sender, TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+        if (OnMouseDown.Assigned()) OnMouseDown(Sender, AButton, AShift, X, Y);
+      });
+  FControl->OnMouseMove = TMouseMoveEvent::FromCallable([this](TObject* Sender, TShiftState AShift, int32_t X, int32_t Y) {
+    if (OnMouseMove.Assigned()) OnMouseMove(Sender, AShift, X, Y);
+  });
+  FControl->OnMouseUp = TMouseEvent::FromCallable(
+      [this](TObject* Sender, TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+        if (OnMouseUp.Assigned()) OnMouseUp(Sender, AButton, AShift, X, Y);
+      });
 }
 
 TZRLObjectInspector::~TZRLObjectInspector() = default;
@@ -778,6 +801,14 @@ bool TZRLObjectInspector::FocusSearchBox(uint16_t AKey) {
   if (AKey != kF3 || !FSearchBox->Visible() || !FSearchBox->CanFocus()) return false;
   FSearchBox->SetFocus();
   return true;
+}
+
+void TZRLObjectInspector::ControlKeyDown(TObject* Sender, uint16_t& AKey, TShiftState AShift) {
+  if (FocusSearchBox(AKey)) {
+    AKey = 0;
+    return;
+  }
+  if (OnKeyDown.Assigned()) OnKeyDown(Sender, AKey, AShift);
 }
 
 void TZRLObjectInspector::WndProc(TMessage& AMessage) {

@@ -335,7 +335,7 @@ class TZRLObjectInspector : public TZRLContainer {
   // The parts go before the control.
   void BeforeDestruction() override;
 
-  // F3 moves the focus to the search box while it shows; other keys go on to OnKeyDown.
+  // F3 moves the focus to the search box while it shows (also as a child key).
   void WndProc(TMessage& AMessage) override;
 
   TZRLObjectInspectorNode* FindItem(std::u16string_view APropertyName) { return Inspector()->FindItem(APropertyName); }
@@ -389,6 +389,9 @@ class TZRLObjectInspector : public TZRLContainer {
   TZRLStyleButton* StyleSearchEditButton() const { return FSearchBox->StyleButton(); }
   void SetStyleSearchEditButton(TZRLStyleButton* AValue) { FSearchBox->SetStyleButton(AValue); }
 
+  // OnKeyDown, OnKeyPress, OnKeyUp, OnMouseDown, OnMouseMove and OnMouseUp (the control's own
+  // fields) are raised for the inner tree's input, its Sender the tree control and points in its
+  // client coordinates; a key a handler clears goes no further.
   // The inner tree's, its Sender the inspector's tree (its sub-class).
   const TNotifyEvent& OnPopulated() const { return Inspector()->OnPopulated; }
   void SetOnPopulated(const TNotifyEvent& AValue) { Inspector()->OnPopulated = AValue; }
@@ -414,6 +417,7 @@ class TZRLObjectInspector : public TZRLContainer {
 
  private:
   void SearchBoxChange(TObject* Sender);
+  // The inner tree's key: F3 to the search box (taken), any other on to OnKeyDown.
   void ControlKeyDown(TObject* Sender, uint16_t& AKey, TShiftState AShift);
   // F3 while the search box shows: the focus goes there. True when it did.
   bool FocusSearchBox(uint16_t AKey);

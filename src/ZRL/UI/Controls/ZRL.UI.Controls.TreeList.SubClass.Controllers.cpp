@@ -155,14 +155,20 @@ void TZRLTreeListSubClassNavigationController::KeyDown(uint16_t& AKey, TShiftSta
         if (rows->Count() > 0) SetFocusedObject(rows->GetItem(0)->Data(), true, true);
         return;
       }
-      treeList->BeginUpdate();
-      TScopeExit update([treeList] { treeList->EndUpdate(); });
       if (AKey != VK_LEFT && AKey != VK_RIGHT) {
-        TZRLTreeListColumn* column = FocusedColumn();
-        MoveTo(FindRowObject(AKey), AShift);
-        SetFocusedColumn(column);
+        {
+          treeList->BeginUpdate();
+          TScopeExit update([treeList] { treeList->EndUpdate(); });
+          TZRLTreeListColumn* column = FocusedColumn();
+          MoveTo(FindRowObject(AKey), AShift);
+          SetFocusedColumn(column);
+        }
+        // The rows may have scrolled under a still pointer: the lit row is the one beneath it.
+        FController->ReplayHotTrack();
         return;
       }
+      treeList->BeginUpdate();
+      TScopeExit update([treeList] { treeList->EndUpdate(); });
       const bool right = AKey == VK_RIGHT;
       if (OptionsSelection()->FocusCell()) {
         if (TZRLTreeListColumn* column = NextShownColumn(right)) {

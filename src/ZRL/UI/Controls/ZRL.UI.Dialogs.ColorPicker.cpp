@@ -117,11 +117,8 @@ bool TZRLColorPickerDialog::Execute(TAlphaColor& AColor, bool AAllowEditAlpha, H
   TOwned<TZRLColorPickerDialog> dialog = TZRLForm::CreateDialog<TZRLColorPickerDialog>(AOwnerWnd);
   dialog->SetCaption(ACaption.empty() ? UnicodeString(u"Color") : ACaption);
   dialog->Prepare(AColor, AAllowEditAlpha, std::move(AOnApply));
-  if (dialog->ShowModal() == mrOk) return true;
-  // Esc and the window's close end the dialog without its Cancel button: the restore runs here (a
-  // second time after the button does nothing).
-  dialog->DoCancel(nullptr);
-  return false;
+  // Cancel, Esc and the window's close restore what was applied (DoCancel).
+  return dialog->ShowModal() == mrOk;
 }
 
 bool TZRLColorPickerDialog::Execute(TAlphaColor& AColor, HWND AOwnerWnd, const UnicodeString& ACaption) {

@@ -283,11 +283,8 @@ void TZRLFontPickerDialog::DoCancel(TObject* Sender) {
 bool TZRLFontPickerDialog::Execute(TFont* AFont, HWND AOwnerWnd, TZRLFontPickerApplyProc AOnApply) {
   TOwned<TZRLFontPickerDialog> dialog = TZRLForm::CreateDialog<TZRLFontPickerDialog>(AOwnerWnd);
   dialog->Prepare(AFont, std::move(AOnApply));
-  if (dialog->ShowModal() == mrOk) return true;
-  // Esc and the window's close end the dialog without its Cancel button: the restore runs here (a
-  // second time after the button does nothing).
-  dialog->DoCancel(nullptr);
-  return false;
+  // Cancel, Esc and the window's close restore what was applied (DoCancel).
+  return dialog->ShowModal() == mrOk;
 }
 
 void InitializeFontPickerDialog() {

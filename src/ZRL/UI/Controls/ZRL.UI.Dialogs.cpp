@@ -414,13 +414,23 @@ void TZRLCustomInputDialog::CreateControls() {
   FButtonOK->SetDefault(true);
   FButtonOK->SetModalResult(mrOk);
   make(FButtonCancel, TZRLDialogsStrs::ButtonCaption(zmbCancel));
-  FButtonCancel->OnClick = TNotifyEvent::FromCallable([this](TObject* Sender) { DoCancel(Sender); });
+  FButtonCancel->OnClick = TNotifyEvent::FromCallable([this](TObject* Sender) {
+    DoCancel(Sender);
+    FCancelled = true;
+  });
   FButtonCancel->SetModalResult(mrCancel);
   FButtonCancel->SetCursor(crHandPoint);
   make(FButtonApply, TZRLDialogsStrs::ApplyCaption());
   FButtonApply->SetCursor(crHandPoint);
   FButtonApply->OnClick = TNotifyEvent::FromCallable([this](TObject* Sender) { DoApply(Sender); });
   FButtonApply->SetVisible(false);
+}
+
+void TZRLCustomInputDialog::DoClose(TCloseAction& AAction) {
+  TZRLCustomDialog::DoClose(AAction);
+  if (AAction == caNone) return;
+  if (ModalResult() != mrOk && !FCancelled) DoCancel(nullptr);
+  FCancelled = false;
 }
 
 void TZRLCustomInputDialog::DoApply(TObject* Sender) {

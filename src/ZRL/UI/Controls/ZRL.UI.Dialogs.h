@@ -325,12 +325,15 @@ class TZRLCustomInputDialog : public TZRLCustomDialog {
  protected:
   void AfterCreate() override;
   virtual void CreateControls();
+  // The dialog's cancel path: the Cancel button, Esc and the window's close button each run it once.
   virtual void DoCancel(TObject*) {}
   virtual void DoModified(TObject*) { SetHasChanges(true); }
   // Lays the content out from R's top; R.Bottom ends at the bottom of the button row.
   virtual void PlaceControls(TRect& R);
   // Sized to the content before the form is placed, so that a centred dialog is centred as shown.
   void CMShowingChanged(TMessage& AMessage) override;
+  // A close other than OK that the Cancel button did not start runs DoCancel.
+  void DoClose(TCloseAction& AAction) override;
   void DoShow() override;
   void Resize() override;
   void DPIChanged() override;
@@ -346,6 +349,8 @@ class TZRLCustomInputDialog : public TZRLCustomDialog {
   TZRLButton* FButtonCancel = nullptr;
   TZRLButton* FButtonOK = nullptr;
   bool FHasChanges = false;
+  // The Cancel button ran DoCancel for the close under way.
+  bool FCancelled = false;
   TRect FPrevClientRect;
 };
 

@@ -942,6 +942,53 @@ TEST_F(Dialogs, CtrlEnterAppliesFromAnEditorThatTakesEnterItself) {
   EXPECT_NE(memo->Text().find(u'\n'), UnicodeString::npos) << "the memo took the Enter as a line break";
 }
 
+// A query that counts its cancel and apply paths.
+class TCountingQueryDialog : public TMemoQueryDialog {
+  ZRL_CLASS(TCountingQueryDialog, TMemoQueryDialog)
+ public:
+  using TMemoQueryDialog::TMemoQueryDialog;
+  int32_t Cancels = 0;
+  int32_t Applies = 0;
+
+ protected:
+  void DoCancel(TObject* Sender) override {
+    ++Cancels;
+    TMemoQueryDialog::DoCancel(Sender);
+  }
+  void DoApply(TObject* Sender) override {
+    ++Applies;
+    TMemoQueryDialog::DoApply(Sender);
+  }
+};
+ZRL_IMPLEMENT_CLASS(TCountingQueryDialog)
+
+TEST_F(Dialogs, EveryWayOutButOKRunsTheCancelPathOnce) {
+  const struct {
+    const char* Way;
+    std::function<void(TCountingQueryDialog*)> Close;
+    TModalResult Result;
+    int32_t Cancels;
+    int32_t Applies;
+  } cases[] = {
+      {"the Cancel button", [](TCountingQueryDialog* D) { D->ButtonCancel()->Click(); }, mrCancel, 1, 0},
+      {"Esc", [this](TCountingQueryDialog*) { Type(VK_ESCAPE); }, mrCancel, 1, 0},
+      {"the window's close", [](TCountingQueryDialog* D) { BackendCloseRequested(D->Handle()); }, mrCancel, 1, 0},
+      {"the OK button", [](TCountingQueryDialog* D) { D->ButtonOK()->Click(); }, mrOk, 0, 1},
+      {"Ctrl+Enter", [this](TCountingQueryDialog*) { Type(VK_RETURN, {VK_CONTROL}); }, mrOk, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Way);
+    TOwned<TCountingQueryDialog> dialog = MakeOwned<TCountingQueryDialog>(nullptr);
+    dialog->Initialize(1);
+    TCountingQueryDialog* d = dialog.get();
+    OnIdleSteps({[] {}, [d] { d->Editors(0)->SetFocus(); }, [&c, d] { c.Close(d); },
+                 [d] { d->SetModalResult(mrAbort); }});  // ends the loop when nothing closed it
+    EXPECT_EQ(dialog->ShowModal(), c.Result);
+    EXPECT_EQ(dialog->Cancels, c.Cancels);
+    EXPECT_EQ(dialog->Applies, c.Applies);
+  }
+}
+
 // ---- Languages ----
 
 // An ICO file of one 16 x 16 PNG picture of one colour, as hexadecimal text.

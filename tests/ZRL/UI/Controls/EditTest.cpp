@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "EditorsFixture.h"
+#include "Platform/Classes/Streams.h"
 #include "Platform/Controls/ImageList.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/System/FormatSettings.h"
+#include "Platform/System/Guards.h"
 #include "Platform/Windows/Clipboard.h"
 #include "SampleTextEdit.h"
 #include "Support/TempFolder.h"
@@ -518,6 +521,38 @@ TEST_F(Edit, TheContextMenuOffersTheEditsCommandsAsTheyStand) {
   EXPECT_EQ(TMenuRecorder::Shown[0].first, u"Own");
   edit->SetPopupMenu(nullptr);
   TZRLPopupMenu::SetPopupWindowFactory(before);
+}
+
+void LoadLanguageText(const char* AText) {
+  TBytesStream stream(TBytes(AText, AText + std::strlen(AText)));
+  zrLocalization()->LoadFromStream(&stream);
+}
+
+TEST_F(Edit, TheContextMenuTakesItsCaptionsFromTheLanguageFileAtEachPopup) {
+  const TZRLMenuPopupWindowFactory before = TZRLPopupMenu::SetPopupWindowFactory(
+      [](TZRLPopupMenu*) -> TOwned<TObject> { return MakeOwned<TMenuRecorder>(); });
+  TScopeExit restore([before] {
+    TZRLPopupMenu::SetPopupWindowFactory(before);
+    LoadLanguageText("");
+  });
+  TSampleTextEdit* edit = Make(TRect(10, 10, 131, 33));
+  edit->Inner()->SetFocus();
+  Pump();
+  const auto captions = [] {
+    std::vector<UnicodeString> texts;
+    for (const auto& [caption, enabled] : TMenuRecorder::Shown) texts.push_back(caption);
+    return texts;
+  };
+  // A file that has some of the keys: those change, the others stay English.
+  LoadLanguageText("[EditMenu]\nCut=Aus&schneiden\nSelectAll=Alles &markieren\n");
+  Type(VK_F10, {VK_SHIFT});
+  EXPECT_EQ(captions(), (std::vector<UnicodeString>{u"&Undo", u"-", u"Aus&schneiden", u"&Copy", u"&Paste", u"&Delete",
+                                                    u"-", u"Alles &markieren"}));
+  // Another language after the menu was made: the next popup reads it.
+  LoadLanguageText("[EditMenu]\nUndo=&Annuler\n");
+  Type(VK_F10, {VK_SHIFT});
+  EXPECT_EQ(captions(), (std::vector<UnicodeString>{u"&Annuler", u"-", u"Cu&t", u"&Copy", u"&Paste", u"&Delete", u"-",
+                                                    u"Select &All"}));
 }
 
 TEST_F(Edit, TheContextMenuShowsInTheLibrarysMenuAndRunsTheChosenCommandAfterItCloses) {

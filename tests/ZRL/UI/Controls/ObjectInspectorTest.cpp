@@ -340,6 +340,7 @@ TEST_F(ObjectInspector, AComboCellsListOffersTheValuesAndARowChosenWritesItWithT
   auto* other = MakeOwned<TSampleOther>(FOwner.get()).release();
   other->SetName(u"other");
   TZRLObjectInspector* inspector = MakeInspector(FView);
+  inspector->StyleScrollBox()->TextureThumbVert()->SetID(u"Inspector.Textures.Thumb");
   std::vector<std::string> written;
   inspector->SetOnPropertyChanged(TZRLObjectInspectorPropertyChangedEvent::FromCallable(
       [&written](TObject*, TObject*, PPropInfo, TZRLPropertyEditor* AEditor) {
@@ -359,6 +360,8 @@ TEST_F(ObjectInspector, AComboCellsListOffersTheValuesAndARowChosenWritesItWithT
     SCOPED_TRACE(UTF8Encode(c.Path));
     auto* combo = Cast<TZRLComboBox>(EditRow(inspector, c.Path));
     ASSERT_NE(combo, nullptr);
+    // The list's scroll bars are the inspector's.
+    EXPECT_EQ(combo->StyleDropDownListScrollBox()->TextureThumbVert()->ID(), u"Inspector.Textures.Thumb");
     Pump();
     ASSERT_TRUE(combo->DropDown());
     Pump();
@@ -448,6 +451,57 @@ TEST_F(ObjectInspector, F3MovesTheFocusToTheSearchBox) {
   TypeText(u"kind");
   inspector->SearchEdit()->CancelSearch();
   Pump();
+}
+
+TEST_F(ObjectInspector, TheInnerTreesKeysAndMouseReachTheInspectorsHandlers) {
+  TZRLObjectInspector* inspector = MakeInspector(FView);
+  inspector->SetSearchBox(true);
+  TZRLObjectInspectorSubClass* engine = inspector->Inspector();
+  std::vector<std::string> heard;
+  const auto sender = [inspector](TObject* ASender) { return ASender == inspector->Control() ? "" : "(other) "; };
+  bool swallowDown = false;
+  inspector->OnKeyDown = TKeyEvent::FromCallable([&](TObject* S, uint16_t& AKey, TShiftState) {
+    heard.push_back(sender(S) + std::string("down ") + std::to_string(AKey));
+    if (swallowDown && AKey == VK_DOWN) AKey = 0;
+  });
+  inspector->OnKeyPress = TKeyPressEvent::FromCallable(
+      [&](TObject* S, char16_t& AKey) { heard.push_back(sender(S) + std::string("press ") + char(AKey)); });
+  inspector->OnKeyUp = TKeyEvent::FromCallable(
+      [&](TObject* S, uint16_t& AKey, TShiftState) { heard.push_back(sender(S) + std::string("up ") + std::to_string(AKey)); });
+  const auto mouse = [&](const char* AName) {
+    return TMouseEvent::FromCallable([&, AName](TObject* S, TMouseButton, TShiftState, int32_t X, int32_t Y) {
+      heard.push_back(sender(S) + std::string(AName) + " " + std::to_string(X) + "," + std::to_string(Y));
+    });
+  };
+  inspector->OnMouseDown = mouse("mousedown");
+  inspector->OnMouseUp = mouse("mouseup");
+  inspector->OnMouseMove = TMouseMoveEvent::FromCallable([&](TObject* S, TShiftState, int32_t X, int32_t Y) {
+    heard.push_back(sender(S) + std::string("mousemove ") + std::to_string(X) + "," + std::to_string(Y));
+  });
+  inspector->Control()->SetFocus();
+  engine->SetFocusedNode(inspector->FindItem(u"Background"));
+  Pump();
+  Type(VK_DOWN);
+  EXPECT_EQ(UTF8Encode(engine->FocusedNode()->Caption()), "Big") << "the key went on to the tree";
+  swallowDown = true;
+  Type(VK_DOWN);
+  EXPECT_EQ(UTF8Encode(engine->FocusedNode()->Caption()), "Big") << "a key the handler cleared stops there";
+  TypeText(u"x");
+  const std::string typed = std::to_string(VK_PACKET);
+  EXPECT_EQ(heard, (std::vector<std::string>{"down 40", "up 40", "down 40", "up 40", "down " + typed, "press x",
+                                             "up " + typed}));
+  // F3 is the inspector's own: the search box takes the focus and no handler hears it.
+  heard.clear();
+  Type(VK_F1 + 2);
+  EXPECT_TRUE(inspector->SearchEdit()->Focused());
+  EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const std::string& A) { return A.rfind("down", 0) == 0; }), 0);
+  // The mouse, in the tree's client coordinates.
+  heard.clear();
+  const TPoint at(40, 30);
+  FBackend->MovePointer(inspector->Control()->ClientToScreen(at));
+  Pump();
+  ClickAt(inspector->Control(), at);
+  EXPECT_EQ(heard, (std::vector<std::string>{"mousemove 40,30", "mousedown 40,30", "mouseup 40,30"}));
 }
 
 TEST_F(ObjectInspector, TheColumnLayoutIsSavedAndLoadedAndTheTextsLocalized) {

@@ -75,6 +75,38 @@ TEST_F(TreeListInput, KeysMoveTheFocusSelectRangesAndExpand) {
   }
 }
 
+TEST_F(TreeListInput, TheRowUnderAStillPointerIsLitAfterTheKeysScroll) {
+  // Five rows of twenty show; the pointer rests over the second shown row. From sets the scroll
+  // (the view shows a to e after a, f to j after j), then Focus is focused and the key typed.
+  const struct {
+    const char16_t* From;
+    const char16_t* Focus;
+    uint16_t Key;
+    const char* WantHovered;
+  } cases[] = {
+      {u"a", u"a", VK_END, "g"},  {u"a", u"j", VK_HOME, "b"},  {u"a", u"e", VK_DOWN, "c"},
+      {u"j", u"f", VK_UP, "f"},   {u"a", u"e", VK_NEXT, "f"},  {u"j", u"f", VK_PRIOR, "c"},
+      {u"a", u"a", VK_NEXT, "b"},  // the focus moves within the view: the same row stays lit
+  };
+  TZRLTreeListSubClass* engine = MakeFocused(u"a,b,c,d,e,f,g,h,i,j");
+  engine->OptionsBehavior()->SetHotTrack(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(UTF8Encode(c.Focus) + " key " + std::to_string(c.Key));
+    engine->SetFocusedNode(Node(c.From));
+    engine->SetFocusedNode(Node(c.Focus));
+    Pump();
+    // The pointer comes in from outside, so the row under it is lit before the key.
+    FBackend->MovePointer(FHost->ClientToScreen(TPoint(-20, -20)));
+    Pump();
+    FBackend->MovePointer(FHost->ClientToScreen(TPoint(150, 30)));
+    Pump();
+    const char under = static_cast<char>('a' + (Content()->ViewportY() + 30) / 20);
+    ASSERT_EQ(CaptionOf(engine->Controller()->HoveredObject()), std::string(1, under));
+    Type(c.Key);
+    EXPECT_EQ(CaptionOf(engine->Controller()->HoveredObject()), c.WantHovered);
+  }
+}
+
 TEST_F(TreeListInput, GroupRowsTakeTheFocusOnlyWhenGroupsFocus) {
   TZRLTreeListSubClass* engine = MakeFocused(u"a,b,c,d");
   TZRLTreeListGroup* first = engine->Groups()->Add(u"G1");
