@@ -28,10 +28,13 @@ extern char** environ;
 
 class TPrivateSessionBus {
  public:
-  TPrivateSessionBus() {
+  // With AStartsServices, the bus starts the desktop's installed session services when their names
+  // are asked for (as dbus-run-session's bus does), with the environment of the test's process.
+  explicit TPrivateSessionBus(bool AStartsServices = false) {
     const std::string config = (FFolder.Path() / "bus.conf").string();
     std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << FFolder.Path().string()
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                          << "</listen><auth>EXTERNAL</auth>"
+                          << (AStartsServices ? "<standard_session_servicedirs/>" : "") << "<policy context=\"default\">"
                              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                              "<allow own=\"*\"/></policy></busconfig>";
     int out[2];

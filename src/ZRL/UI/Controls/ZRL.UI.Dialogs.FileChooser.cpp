@@ -74,7 +74,7 @@ int32_t TZRLFileChooserForm::Scaled(int32_t AValue) const { return ScaleFactor()
 void TZRLFileChooserForm::AfterCreate() {
   TZRLForm::AfterCreate();
   const TZRLFileChooserRequest& request = FModel->Request();
-  SetCaption(!request.Title.empty() ? request.Title : UnicodeString(request.SaveDialog ? u"Save As" : u"Open"));
+  SetCaption(zrFileChooserTitle(request));
   SetPosition(poOwnerFormCenter);
   SetDoubleBuffered(true);
   if (request.Options.Contains(ofEnableSizing)) {
@@ -390,6 +390,10 @@ void TZRLFileChooserForm::NameEdited() {
   if (FUpdating == 0) FNameFromList = false;
 }
 
+UnicodeString zrFileChooserTitle(const TZRLFileChooserRequest& ARequest) {
+  return !ARequest.Title.empty() ? ARequest.Title : UnicodeString(ARequest.SaveDialog ? u"Save As" : u"Open");
+}
+
 bool zrRunFileChooserForm(const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles,
                           int32_t& AFilterIndex) {
   const UnicodeString home = zrUserHomeFolder();
@@ -421,7 +425,7 @@ TPortalFileRequest zrPortalFileRequest(const TZRLFileChooserRequest& ARequest, s
   request.Owner = ARequest.Owner;
   request.Save = ARequest.SaveDialog;
   request.Multiple = !ARequest.SaveDialog && ARequest.Options.Contains(ofAllowMultiSelect);
-  request.Title = ARequest.Title;
+  request.Title = zrFileChooserTitle(ARequest);
   for (const TZRLFileFilterPair& pair : zrParseFileFilter(ARequest.Filter))
     request.Filters.push_back({PortalFilterName(pair.Name), zrMaskEntries(pair.Mask)});
   if (ARequest.FilterIndex >= 1 && ARequest.FilterIndex <= static_cast<int32_t>(request.Filters.size()))

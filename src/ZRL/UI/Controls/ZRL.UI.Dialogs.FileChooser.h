@@ -101,6 +101,8 @@ class TZRLFileChooserForm : public TZRLForm {
   bool FNameFromList = false;
 };
 
+// The chooser's title: the request's, else "Open" or "Save As".
+UnicodeString zrFileChooserTitle(const TZRLFileChooserRequest& ARequest);
 // Runs the chooser's form modally over the request's owner: the program's own chooser.
 bool zrRunFileChooserForm(const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles,
                           int32_t& AFilterIndex);

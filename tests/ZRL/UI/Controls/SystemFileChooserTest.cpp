@@ -79,10 +79,12 @@ TEST(SystemFileChooser, ThePortalsRequestFromTheDialogs) {
   EXPECT_EQ(zrPortalFileRequest(request, u"/work/").CurrentFolder, u"/projects/");
 
   request.SaveDialog = false;
+  request.Title.clear();
   request.Options = {ofAllowMultiSelect};
   request.FilterIndex = 9;
   portal = zrPortalFileRequest(request, u"/work/");
   EXPECT_TRUE(portal.Multiple);
+  EXPECT_EQ(portal.Title, u"Open") << "the own chooser's title where the dialog gives none";
   EXPECT_EQ(portal.CurrentFilter, -1);
   EXPECT_TRUE(portal.CurrentName.empty() && portal.CurrentFolder.empty()) << "an open proposes no name";
 }
