@@ -320,13 +320,16 @@ bool IsFolder(std::u16string_view APath) {
   return stat(UTF8Encode(APath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The first 64 KB of a file the places are read from; empty when it cannot be read.
-std::string ReadPlacesFile(std::u16string_view AFileName) {
+// A machine with many mounts (a container's) lists them in far more than a user's few lines.
+constexpr std::streamsize kMaxMountInfoSize = 4 * 1024 * 1024;
+
+// The first AMaxSize bytes of a file the places are read from; empty when it cannot be read.
+std::string ReadPlacesFile(std::u16string_view AFileName, std::streamsize AMaxSize = kMaxUserDirsFileSize) {
   std::string text;
   if (AFileName.empty()) return text;
   if (std::ifstream file(UTF8Encode(AFileName), std::ios::binary); file) {
-    text.resize(static_cast<size_t>(kMaxUserDirsFileSize));
-    file.read(text.data(), kMaxUserDirsFileSize);
+    text.resize(static_cast<size_t>(AMaxSize));
+    file.read(text.data(), AMaxSize);
     text.resize(static_cast<size_t>(file.gcount()));
   }
   return text;
@@ -452,7 +455,7 @@ std::vector<TZRLChooserPlace> zrChooserPlaces(std::u16string_view AHome, std::u1
     // A folder the user switched off points at home.
     if (folder != home && folder != u"/") add({folder.substr(folder.rfind(u'/') + 1), folder + u"/"});
   for (const TZRLChooserPlace& place : zrParseGtkBookmarks(ReadPlacesFile(ABookmarksFile))) add(place);
-  for (const TZRLChooserPlace& place : zrParseMountedVolumes(ReadPlacesFile(AMountInfoFile))) add(place);
+  for (const TZRLChooserPlace& place : zrParseMountedVolumes(ReadPlacesFile(AMountInfoFile, kMaxMountInfoSize))) add(place);
   places.push_back({u"/", u"/"});
   return places;
 }

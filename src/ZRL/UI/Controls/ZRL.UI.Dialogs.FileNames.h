@@ -96,7 +96,7 @@ UnicodeString zrGtkBookmarksFile();
 // The chooser's places: the home folder ("Home"); the user's folders AUserDirsFile names that are
 // not home (captioned by their last step); the bookmarks ABookmarksFile holds; the volumes
 // AMountInfoFile names; then "/". Only folders that exist, each once, the first caption kept. A file
-// that is missing or cannot be read names none; each is read to 64 KB at most.
+// that is missing or cannot be read names none; each is read to 64 KB at most, the mount list to 4 MB.
 std::vector<TZRLChooserPlace> zrChooserPlaces(std::u16string_view AHome, std::u16string_view AUserDirsFile,
                                               std::u16string_view ABookmarksFile = {},
                                               std::u16string_view AMountInfoFile = {});
