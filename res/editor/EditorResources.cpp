@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "Platform/Classes/Streams.h"
 #include "Platform/Graphics/Colors.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/Graphics/VectorCanvas.h"
+#include "Platform/System/Unicode.h"
 #include "ZRL/Graphics/ZRL.Graphics.Colors.h"
 #include "ZRL/Graphics/ZRL.Graphics.SkinImage.h"
 #include "gen/GeneratedPicture.h"
@@ -329,4 +331,8 @@ void GenerateEditorResources(TResourceFolder* AFolder) {
   const TOwned<TGeneratedPicture> icon32 = DrawIcon(32);
   const TGeneratedPicture* icons[] = {icon16.get(), icon32.get()};
   AFolder->Add(u"ICON", u"MAINICON", u"ico", MakeIcon(icons));
+  // The desktop's icon at the hicolor theme's usual sizes, for the install step. A lower-case type
+  // stays out of the program's table.
+  for (const int32_t size : {16, 22, 24, 32, 48, 64, 128, 256})
+    AFolder->Add(u"icons", UTF8ToString(std::to_string(size)), u"png", DrawIcon(size)->EncodePNG());
 }

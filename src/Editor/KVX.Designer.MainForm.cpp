@@ -30,6 +30,7 @@
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
+#include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileChooser.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 #include "ZRL/UI/ZRL.UI.Menus.h"
 #include "ZRL/UI/ZRL.Utils.Desktop.h"
@@ -184,14 +185,29 @@ TZRLLabel* MakeLabel(TComponent* AOwner, TWinControl* AParent, std::u16string_vi
 }  // namespace
 
 TKVXEditorFiles TKVXEditorFiles::Beside(const UnicodeString& AProgram) {
-  TKVXEditorFiles files;
-  files.Folder = zrIncludeTrailingPathDelimiter(zrExtractFilePath(AProgram));
+  const UnicodeString folder = zrIncludeTrailingPathDelimiter(zrExtractFilePath(AProgram));
+  return InUserFolders(AProgram, folder, folder, folder);
+}
+
+TKVXEditorFiles TKVXEditorFiles::InUserFolders(const UnicodeString& AProgram, const UnicodeString& AData,
+                                               const UnicodeString& AConfig, const UnicodeString& ACache) {
   // The program has no extension of its own: the settings' is added to its name.
-  files.Settings = zrChangeFileExt(AProgram, u".ini");
-  files.Layout = zrChangeFileExt(AProgram, u".layout");
-  files.Languages = files.Folder + u"Langs/";
-  files.Help = files.Folder + u"Help/";
+  const UnicodeString name = zrExtractFileName(AProgram);
+  TKVXEditorFiles files;
+  files.Settings = AConfig + zrChangeFileExt(name, u".ini");
+  files.Layout = AConfig + zrChangeFileExt(name, u".layout");
+  files.State = ACache + zrChangeFileExt(name, u".state");
+  files.Languages = AData + u"Langs/";
+  files.Help = AData + u"Help/";
   return files;
+}
+
+TKVXEditorFiles TKVXEditorFiles::Locate(const UnicodeString& AProgram) {
+  const TKVXEditorFiles beside = Beside(AProgram);
+  if (zrFileExists(beside.Settings)) return beside;
+  const UnicodeString name = zrExtractFileName(AProgram);
+  return InUserFolders(AProgram, zrGetApplicationDataDir(AProgram), zrGetUserConfigDir() + name + u"/",
+                       zrGetUserCacheDir() + name + u"/");
 }
 
 // ---- Construction --------------------------------------------------------------------------------
@@ -786,10 +802,11 @@ void TfrmThemeEditorMain::FitZoomToView() {
   FDesignDesktop->SetZoom(FDesignDesktop->ZoomToFit(TCustomDesignDesktop::kDefaultZoom, 10));
 }
 
-TKVXEditorFiles TfrmThemeEditorMain::GetEditorFiles() { return TKVXEditorFiles::Beside(zrGetApplicationFileName()); }
+TKVXEditorFiles TfrmThemeEditorMain::GetEditorFiles() { return TKVXEditorFiles::Locate(zrGetApplicationFileName()); }
 
 void TfrmThemeEditorMain::DoCreate() {
   FFiles = GetEditorFiles();
+  PrepareSettingsFolder();
   zrSetLanguageFolder(FFiles.Languages);
   FDesignDesktop->SetProject(FProject.get());
   FProject->History()->Listeners()->Add(IRef<IWQBHistoryListener>(FLink));
@@ -954,10 +971,24 @@ void TfrmThemeEditorMain::LoadSettings(TZRLIniFile* AConfig) {
   const int32_t magnifierZoom = AConfig->ReadInteger(kDesktop, u"MaginfierZoom", 1);
   FMagnifierZoom->SetValue(std::clamp(magnifierZoom, kKVXMagnifierZoomMin, kKVXMagnifierZoomMax));
   FMagnifierCells->SetChecked(AConfig->ReadBool(kDesktop, u"MagnifierGridLines", true));
+  // The desktop portal's file dialog where one answers; 0 keeps the program's own chooser.
+  zrSetSystemFileDialog(AConfig->ReadBool(kGeneral, u"SystemFileDialog", true));
   UpdateNightMode();
 }
 
+void TfrmThemeEditorMain::PrepareSettingsFolder() {
+  const UnicodeString folder = zrExtractFilePath(FFiles.Settings);
+  UnicodeString cause;
+  FSettingsWritable = zrPrepareWritableFolder(folder, cause);
+  if (!FSettingsWritable)
+    ShowError(Format(u"The settings cannot be kept in \"%s\": %s. The editor goes on with the settings it finds, "
+                     u"and what changes in them is not kept.",
+                     {folder, cause}));
+}
+
 bool TfrmThemeEditorMain::SaveSettings() {
+  // Said once at the start already.
+  if (!FSettingsWritable) return false;
   TOwned<TZRLIniFile> settings = MakeOwned<TZRLIniFile>(FFiles.Settings, false);
   SaveSettings(settings.get());
   bool saved = settings->UpdateFile();
@@ -974,6 +1005,7 @@ void TfrmThemeEditorMain::SaveSettings(TZRLIniFile* AConfig) {
   AConfig->WriteInteger(kDesktop, u"MaginfierZoom", FMagnifierZoom->Value().AsInteger());
   AConfig->WriteBool(kDesktop, u"MagnifierGridLines", FMagnifierCells->Checked());
   AConfig->WriteString(kGeneral, u"LastProject", FProject->FileName());
+  AConfig->WriteBool(kGeneral, u"SystemFileDialog", zrSystemFileDialog());
   SavePosition(AConfig);
 }
 

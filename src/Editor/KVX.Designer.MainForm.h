@@ -50,15 +50,23 @@ inline constexpr std::u16string_view kKVXProjectMask = u"*.tvsk;";
 // The most recent projects the File menu lists.
 inline constexpr int32_t kKVXRecentProjectsMax = 10;
 
-// The files beside the program: "<program>.ini", "<program>.layout", "Langs/", "Help/".
+// The editor's files: the settings "<program>.ini" (the recent list among them) and the docking
+// layout "<program>.layout", the read-only "Langs/" and "Help/", and the test build's state
+// "<program>.state", which may be lost. All folders end with "/".
 struct TKVXEditorFiles {
-  UnicodeString Folder;  // ends with "/"
   UnicodeString Settings;
   UnicodeString Layout;
   UnicodeString Languages;
   UnicodeString Help;
-  // The files beside AProgram (a full path).
+  UnicodeString State;
+  // Every file beside AProgram (a full path): a program kept in a folder of its own.
   static TKVXEditorFiles Beside(const UnicodeString& AProgram);
+  // The settings and layout in AConfig, the state in ACache, the languages and help in AData.
+  static TKVXEditorFiles InUserFolders(const UnicodeString& AProgram, const UnicodeString& AData,
+                                       const UnicodeString& AConfig, const UnicodeString& ACache);
+  // A settings file beside AProgram wins; otherwise the user's folders named after the program
+  // ($XDG_CONFIG_HOME/<program>/, $XDG_CACHE_HOME/<program>/) and its data folder.
+  static TKVXEditorFiles Locate(const UnicodeString& AProgram);
 };
 
 // The magnifier's settings: the zoom 1 to 50 (1 by default) and the grid lines (shown by default).
@@ -150,6 +158,9 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
   // Written through UpdateFile; false (after telling the user) when the file could not be written.
   bool SaveSettings();
   void SaveSettings(TZRLIniFile* AConfig);
+  // Makes the settings' folder; one that cannot be written is said once, and nothing is written
+  // to it at exit.
+  void PrepareSettingsFolder();
   void LoadLanguage();
 
   // ---- The lists above and below the desktop ----
@@ -415,6 +426,7 @@ class TfrmThemeEditorMain : public TZRLLocalizableForm,
     int32_t Views = 0, Layouts = 0, Devices = 0, Zoom = 0;
     int32_t Total() const noexcept { return Views + Layouts + Devices + Zoom; }
   } FViewBarWidths;
+  bool FSettingsWritable = true;
 
   // Components, owned by the form.
   TActionList* FActions = nullptr;

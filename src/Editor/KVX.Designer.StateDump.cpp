@@ -286,6 +286,9 @@ UnicodeString EditorStateText(TfrmThemeEditorMain* AWindow, int64_t ARequest) {
 void WriteEditorState(TfrmThemeEditorMain* AWindow, int64_t ARequest, const UnicodeString& AFileName) {
   const std::string text = UTF8Encode(EditorStateText(AWindow, ARequest));
   const std::filesystem::path target(UTF8Encode(AFileName));
+  // The cache's folder is made on the first request.
+  std::error_code made;
+  std::filesystem::create_directories(target.parent_path(), made);
   std::filesystem::path written = target;
   written += ".part";
   {

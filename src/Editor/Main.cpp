@@ -53,10 +53,8 @@ class TStateRequests {
     const long request = FRequest;
     FRequest = -1;
     FBackend.Sync();
-    UnicodeString file = FWindow->Files().Settings;
-    file = file.substr(0, file.size() - 4) + u".state";  // "<program>.ini"
     try {
-      WriteEditorState(FWindow, request, file);
+      WriteEditorState(FWindow, request, FWindow->Files().State);
     } catch (const std::exception&) {
       std::fprintf(stderr, "Tavu Skin Editor: %s\n", UTF8Encode(ExceptionMessage(std::current_exception())).c_str());
     }

@@ -19,7 +19,7 @@ constexpr int16_t kAcceptedVersions[] = {2500, 2600, 2700, 2800, 2850, 2900, 300
 TKVXSkinProject::TKVXSkinProject(IRef<IKVXSkinProjectListener> AListener)
     : FHistory(MakeOwned<TWQBHistoryManager>()),
       FEvents(std::move(AListener)),
-      FTemplateFileName(zrGetApplicationDir() + u"Data/Template.tvsk") {}
+      FTemplateFileName(zrGetApplicationDataDir() + u"Data/Template.tvsk") {}
 
 void TKVXSkinProject::BeforeDestruction() {
   TReleaseErrors errors;

@@ -80,7 +80,7 @@ void InitializeSkinModelUnits() {
   for (TClass Class : SkinModelClasses()) RegisterClass(Class);
   InitializeSkinThemes();
   // The devices the editor shows screens on, listed beside the program.
-  TKVXDeviceSkinManager::LoadFromFile(zrGetApplicationDir() + u"Data/Devices.xml");
+  TKVXDeviceSkinManager::LoadFromFile(zrGetApplicationDataDir() + u"Data/Devices.xml");
   // The upgrade steps, in the order of the versions they produce.
   for (TKVXSkinConverterClass step : {TKVXSkinConverter2700To2800::Class(), TKVXSkinConverter2850To2900::Class(),
                                       TKVXSkinConverter2900To3000::Class(), TKVXSkinConverter3000To3200::Class()})

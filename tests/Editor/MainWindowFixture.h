@@ -24,8 +24,10 @@ class TTestMainWindow : public TfrmThemeEditorMain {
  public:
   using TfrmThemeEditorMain::TfrmThemeEditorMain;
 
-  // Where the next window's files live (read as it starts).
+  // Where the next window's files live (read as it starts); its settings and layout in
+  // SettingsFolder instead when that is set.
   static inline UnicodeString Folder;
+  static inline UnicodeString SettingsFolder;
 
   std::deque<int32_t> Answers;
   std::vector<UnicodeString> Questions;
@@ -47,7 +49,12 @@ class TTestMainWindow : public TfrmThemeEditorMain {
     return answer;
   }
   void ShowError(std::u16string_view AText) override { Errors.emplace_back(AText); }
-  TKVXEditorFiles GetEditorFiles() override { return TKVXEditorFiles::Beside(Folder + u"ThemeEditor"); }
+  TKVXEditorFiles GetEditorFiles() override {
+    return SettingsFolder.empty() ? TKVXEditorFiles::Beside(Folder + u"ThemeEditor")
+                                  : TKVXEditorFiles::InUserFolders(Folder + u"ThemeEditor", Folder, SettingsFolder, Folder);
+  }
+  // Without a language in the settings, the first language file is taken as a person would.
+  void ChooseLanguage() override { zrLocalization()->LoadFromFile(u"English.lng"); }
   bool InputQuery(std::u16string_view, std::u16string_view, UnicodeString& AValue) override {
     if (TextAnswers.empty()) return false;
     AValue = TextAnswers.front();
@@ -65,6 +72,7 @@ class MainWindowFixture : public EditorFixture {
   void SetUp() override {
     EditorFixture::SetUp();
     TTestMainWindow::Folder = FFolder.File(u"");
+    TTestMainWindow::SettingsFolder.clear();
     std::filesystem::create_directories(FFolder.Path() / "Langs");
     std::filesystem::copy_file(EDITOR_LANGUAGES_DIR "/English.lng", FFolder.Path() / "Langs" / "English.lng");
     zrSetFileChooser([this](const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles, int32_t&) {

@@ -11,6 +11,7 @@
 
 #include "Editor/KVX.Designer.Commands.h"
 #include "MainWindowFixture.h"
+#include "Support/Environment.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
@@ -556,6 +557,49 @@ TEST_F(MainWindow, SettingsKeysRangesAndAFailingWrite) {
   ASSERT_EQ(FWindow->Errors.size(), 1u);
   EXPECT_NE(FWindow->Errors[0].find(u"ThemeEditor.ini"), UnicodeString::npos);
   std::filesystem::remove(FFolder.Path() / "ThemeEditor.ini");
+}
+
+// A settings file beside the program keeps every file there (a program in a folder of its own);
+// without one, the settings go to the user's configuration folder and the state to the cache, both
+// named after the program, and the languages and help come from the program's data folder.
+TEST_F(MainWindow, FilesBesideTheProgramWinOverTheUserFolders) {
+  const TEnvironmentGuard config("XDG_CONFIG_HOME", "/x/config");
+  const TEnvironmentGuard cache("XDG_CACHE_HOME", "/x/cache");
+  const UnicodeString program = FFolder.File(u"bin/editor");
+  std::filesystem::create_directories(FFolder.Path() / "bin");
+  std::filesystem::create_directories(FFolder.Path() / "share/editor");
+
+  TKVXEditorFiles files = TKVXEditorFiles::Locate(program);
+  EXPECT_EQ(files.Settings, u"/x/config/editor/editor.ini");
+  EXPECT_EQ(files.Layout, u"/x/config/editor/editor.layout");
+  EXPECT_EQ(files.State, u"/x/cache/editor/editor.state");
+  EXPECT_EQ(files.Languages, FFolder.File(u"share/editor/Langs/"));
+  EXPECT_EQ(files.Help, FFolder.File(u"share/editor/Help/"));
+
+  std::ofstream(FFolder.Path() / "bin/editor.ini") << "[General]\n";
+  files = TKVXEditorFiles::Locate(program);
+  EXPECT_EQ(files.Settings, FFolder.File(u"bin/editor.ini"));
+  EXPECT_EQ(files.Layout, FFolder.File(u"bin/editor.layout"));
+  EXPECT_EQ(files.State, FFolder.File(u"bin/editor.state"));
+  EXPECT_EQ(files.Languages, FFolder.File(u"bin/Langs/"));
+}
+
+// A settings folder that cannot be made or written is said once, at the start; the program works
+// on with the settings it has, and its exit writes nothing and says nothing more.
+TEST_F(MainWindow, ASettingsFolderThatCannotBeWrittenIsSaidOnce) {
+  std::ofstream(FFolder.Path() / "blocked") << "a file where the folder would be";
+  TTestMainWindow::SettingsFolder = FFolder.File(u"blocked/editor/");
+  const UnicodeString project = CopyTemplate("a.tvsk");
+  OpenWindow({project});
+  ASSERT_EQ(FWindow->Errors.size(), 1u);
+  EXPECT_NE(FWindow->Errors[0].find(FFolder.File(u"blocked/editor/")), UnicodeString::npos) << Narrow(FWindow->Errors[0]);
+  EXPECT_EQ(Project()->FileName(), project);
+  EXPECT_EQ(FWindow->Caption(), kTitle + project);
+
+  EXPECT_FALSE(FWindow->SaveSettings());
+  EXPECT_EQ(FWindow->Errors.size(), 1u);
+  CloseWindow();
+  EXPECT_TRUE(std::filesystem::is_regular_file(FFolder.Path() / "blocked"));
 }
 
 // The inspector shows the desktop's selection; a value typed into a row is a command of the

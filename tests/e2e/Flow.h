@@ -75,14 +75,24 @@ class TFlow : public testing::Test {
   // Names what the flow does now; a failure reports the last step named.
   void Step(const std::string& AWhat) { FStep = AWhat; }
 
+  // The program the next starts run in place of the folder's own (an installed one), and the
+  // variables ("NAME=value") they get beyond the tests' environment.
+  void RunInstead(const fs::path& AProgram, std::vector<std::string> AEnvironment) {
+    FProgramToRun = AProgram.string();
+    FEnvironment = std::move(AEnvironment);
+  }
+
   // Starts the program from its folder with AArguments; its standard error goes to
   // stderr-<n>.txt in the folder, one file a run.
   bool Start(const std::vector<std::string>& AArguments = {}) {
     Stop();
     ++FRuns;
-    std::vector<UnicodeString> arguments{
-        u"/bin/sh", u"-c", u"cd \"$0\" && error=$1 && shift && exec ./ThemeEditor \"$@\" 2>\"$error\"",
-        UTF8ToString(FFolder.string()), UTF8ToString("stderr-" + std::to_string(FRuns) + ".txt")};
+    std::vector<UnicodeString> arguments{u"/bin/sh", u"-c", u"cd \"$0\" && error=$1 && shift && exec \"$@\" 2>\"$error\"",
+                                         UTF8ToString(FFolder.string()),
+                                         UTF8ToString("stderr-" + std::to_string(FRuns) + ".txt")};
+    if (!FEnvironment.empty()) arguments.push_back(u"/usr/bin/env");
+    for (const std::string& variable : FEnvironment) arguments.push_back(UTF8ToString(variable));
+    arguments.push_back(UTF8ToString(FProgramToRun));
     for (const std::string& argument : AArguments) arguments.push_back(UTF8ToString(argument));
     TProcessOptions options;
     options.WaitForExit = false;
@@ -159,6 +169,8 @@ class TFlow : public testing::Test {
   }
 
   fs::path FFolder;
+  std::string FProgramToRun = "./ThemeEditor";
+  std::vector<std::string> FEnvironment;
   std::string FStep = "setting up";
   int32_t FRuns = 0;
   int32_t FStateRequests = 0;

@@ -80,7 +80,10 @@ inline std::map<std::string, std::string> IniValues(const fs::path& AFile) {
                                "import configparser, sys\n"
                                "p = configparser.ConfigParser(interpolation=None, strict=False, allow_no_value=True, delimiters=('=',))\n"
                                "p.optionxform = str\n"
-                               "p.read(sys.argv[1], encoding='utf-8-sig')\n"
+                               "data = open(sys.argv[1], 'rb').read()\n"
+                               // A settings file the program made itself is UTF-16 with its mark.
+                               "bom = data[:2] in (b'\\xff\\xfe', b'\\xfe\\xff')\n"
+                               "p.read_string(data.decode('utf-16' if bom else 'utf-8-sig'))\n"
                                "for s in p.sections():\n"
                                "  for k, v in p.items(s): print(f'{s}/{k}\\t{v or \"\"}')\n",
                                AFile.string()});

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -112,6 +113,9 @@ class TWindowBackend {
 
   // The desktop theme's name as the window system's settings give it; false when they give none.
   virtual bool ThemeName(UnicodeString& /*AName*/) { return false; }
+  // The window as other programs name it to stand over it ("x11:<hexadecimal id>", the desktop
+  // portal's form); empty when the window system has no such name for it.
+  virtual std::string ExternalWindowName(HWND /*AWnd*/) { return {}; }
 
   // ---- Input ----
   // The top-level that holds the window system's input focus (nullptr: none of ours).

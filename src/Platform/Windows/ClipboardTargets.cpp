@@ -77,26 +77,6 @@ void PercentDecode(std::string_view AText, std::string& AOut) {
   }
 }
 
-// A file URI's local path ("file:///p", "file://localhost/p", "file:/p"); false for any other URI.
-bool LocalPathOf(std::string_view AUri, std::string& APath) {
-  constexpr std::string_view scheme = "file:";
-  if (AUri.size() < scheme.size() || !EqualsAsciiNoCase(AUri.substr(0, scheme.size()), scheme)) return false;
-  std::string_view rest = AUri.substr(scheme.size());
-  if (rest.starts_with("//")) {
-    rest.remove_prefix(2);
-    const size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return false;
-    const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !EqualsAsciiNoCase(host, "localhost")) return false;  // another machine's file
-    rest.remove_prefix(slash);
-  }
-  if (!rest.starts_with('/')) return false;
-  // A query or fragment is no part of a path.
-  rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
-  PercentDecode(rest, APath);
-  return APath.find('\0') == std::string::npos;
-}
-
 bool IsUri(std::u16string_view AName) {
   // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":" (a path never starts so).
   const size_t colon = AName.find(u':');
@@ -128,6 +108,25 @@ std::string FileUri(std::u16string_view APath) {
 }
 
 }  // namespace
+
+bool FileUriToLocalPath(std::string_view AUri, std::string& APath) {
+  constexpr std::string_view scheme = "file:";
+  if (AUri.size() < scheme.size() || !EqualsAsciiNoCase(AUri.substr(0, scheme.size()), scheme)) return false;
+  std::string_view rest = AUri.substr(scheme.size());
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && !EqualsAsciiNoCase(host, "localhost")) return false;  // another machine's file
+    rest.remove_prefix(slash);
+  }
+  if (!rest.starts_with('/')) return false;
+  // A query or fragment is no part of a path.
+  rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
+  PercentDecode(rest, APath);
+  return APath.find('\0') == std::string::npos;
+}
 
 std::vector<std::string> TargetsOfFormat(uint16_t AFormat) {
   const auto list = [](const auto& ATargets) { return std::vector<std::string>(std::begin(ATargets), std::end(ATargets)); };
@@ -235,7 +234,7 @@ TBytes UriListToDropFiles(std::span<const uint8_t> AData) {
     while (!ALine.empty() && (ALine.back() == ' ' || ALine.back() == '\t')) ALine.remove_suffix(1);
     while (!ALine.empty() && (ALine.front() == ' ' || ALine.front() == '\t')) ALine.remove_prefix(1);
     if (ALine.empty() || ALine.front() == '#' || ALine.find('\0') != std::string_view::npos) return;
-    const std::string_view bytes = LocalPathOf(ALine, path) ? std::string_view(path) : ALine;
+    const std::string_view bytes = FileUriToLocalPath(ALine, path) ? std::string_view(path) : ALine;
     if (name.size() < bytes.size() + 1) name.resize(bytes.size() + 1);
     char16_t* end = UTF8ToUnits(bytes, name.data());
     if (end == name.data()) return;

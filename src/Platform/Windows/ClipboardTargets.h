@@ -13,6 +13,11 @@
 
 #include "Platform/System/Types.h"
 
+// A file URI's local path, its percent escapes decoded ("file:///p", "file://localhost/p",
+// "file:/p"; a query or fragment left out); false for any other URI, another machine's file or a
+// path holding a NUL. Outside input: the bookmarks, the portal and drops give such URIs.
+bool FileUriToLocalPath(std::string_view AUri, std::string& APath);
+
 // The targets a format is offered under, best first: text as UTF8_STRING and
 // text/plain;charset=utf-8, 8-bit text as STRING (Latin-1), TEXT and text/plain, file lists as
 // text/uri-list, "PNG" as image/png and PNG, any other registered format under its own name. Empty

@@ -184,4 +184,6 @@ void ServeDesktopSettings() {
 }
 
 void ResetDesktopSettings() { Disconnect(); }
+
+DBusConnection* DesktopPortalBus() { return Connect() ? Portal().Connection : nullptr; }
 }  // namespace WindowLayer

@@ -16,6 +16,8 @@
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 
+struct DBusConnection;
+
 namespace WindowLayer {
 
 // An owned region handle with the few set operations the layer needs.
@@ -283,6 +285,9 @@ HCURSOR ShapeCursor(std::u16string_view AShape);
 int DesktopSettingsDescriptor() noexcept;
 void ServeDesktopSettings();
 void ResetDesktopSettings();
+// That connection, made when there is none (the file chooser's portal is reached through it too, so
+// that the loop serves its signals); nullptr without a session bus.
+DBusConnection* DesktopPortalBus();
 
 // ---- The clipboard and drag and drop (Clipboard.cpp, DragDrop.cpp) ----
 // With the layer's start and end: the clipboard's blocks are freed, the drop targets released, a

@@ -271,7 +271,7 @@ bool zrReadLanguageInfo(TZRLIniFile* AFile, TZRLLocalizationInfo& AInfo, TIcon* 
   return true;
 }
 
-void InitializeLocalization() { zrSetLanguageFolder(zrGetApplicationDir() + u"Langs/"); }
+void InitializeLocalization() { zrSetLanguageFolder(zrGetApplicationDataDir() + u"Langs/"); }
 
 void FinalizeLocalization() {
   TLocalizationState& state = State();

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "Platform/Classes/Streams.h"
@@ -351,6 +354,66 @@ UnicodeString zrGetApplicationFileName() {
 }
 
 UnicodeString zrGetApplicationDir() { return zrExtractFilePath(zrGetApplicationFileName()); }
+
+UnicodeString zrGetApplicationDataDir(std::u16string_view AProgram) {
+  const UnicodeString folder = zrIncludeTrailingPathDelimiter(zrExtractFilePath(AProgram));
+  const UnicodeString name = zrExtractFileName(AProgram);
+  static constexpr std::u16string_view kBin = u"/bin/";
+  if (!name.empty() && std::u16string_view(folder).ends_with(kBin)) {
+    const UnicodeString shared =
+        UnicodeString(std::u16string_view(folder).substr(0, folder.size() - kBin.size())) + u"/share/" + name + u"/";
+    if (zrDirectoryExists(shared)) return shared;
+  }
+  return folder;
+}
+
+UnicodeString zrGetApplicationDataDir() { return zrGetApplicationDataDir(zrGetApplicationFileName()); }
+
+namespace {
+// An environment variable's value when it is an absolute path, else empty.
+UnicodeString AbsolutePathFromEnvironment(const char* AName) {
+  const char* value = std::getenv(AName);
+  UnicodeString path;
+  if (value && *value == '/') TryUTF8ToString(value, path);
+  return path;
+}
+
+UnicodeString XdgBaseDir(const char* AVariable, std::u16string_view AFallback) {
+  const UnicodeString path = AbsolutePathFromEnvironment(AVariable);
+  return zrIncludeTrailingPathDelimiter(path.empty() ? zrGetUserHomeDir() + UnicodeString(AFallback) : path);
+}
+}  // namespace
+
+UnicodeString zrGetUserHomeDir() {
+  UnicodeString home = AbsolutePathFromEnvironment("HOME");
+  if (home.empty())
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && *user->pw_dir == '/')
+      TryUTF8ToString(user->pw_dir, home);
+  return home.empty() ? UnicodeString(u"/") : zrIncludeTrailingPathDelimiter(home);
+}
+
+UnicodeString zrGetUserConfigDir() { return XdgBaseDir("XDG_CONFIG_HOME", u".config"); }
+
+UnicodeString zrGetUserCacheDir() { return XdgBaseDir("XDG_CACHE_HOME", u".cache"); }
+
+bool zrPrepareWritableFolder(std::u16string_view APath, UnicodeString& AError) {
+  const std::string path = SystemName(APath);
+  std::error_code made;
+  std::filesystem::create_directories(path, made);
+  if (made) {
+    AError = UTF8ToString(made.message());
+    return false;
+  }
+  std::string probe = path + (path.ends_with('/') ? "" : "/") + ".write-test-XXXXXX";
+  const int handle = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (handle < 0) {
+    AError = UTF8ToString(std::strerror(errno));
+    return false;
+  }
+  ::close(handle);
+  ::unlink(probe.c_str());
+  return true;
+}
 
 UnicodeString zrGetVolumeDisplayName(std::u16string_view APath) {
   return UnicodeString(APath) + u" (" + UnicodeString(APath) + u")";

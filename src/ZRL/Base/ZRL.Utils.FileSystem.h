@@ -120,6 +120,23 @@ UnicodeString zrGetTempPath();
 UnicodeString zrGetTempFileName(std::u16string_view APrefix);
 UnicodeString zrGetApplicationFileName();
 UnicodeString zrGetApplicationDir();
+// Where the program's read-only data (languages, help, templates) lies, with a trailing "/":
+// <prefix>/share/<program>/ when AProgram is <prefix>/bin/<program> and that folder exists (an
+// installed program), else AProgram's own folder (a build folder, or a program kept in a folder of
+// its own). Without AProgram, the running program's.
+UnicodeString zrGetApplicationDataDir(std::u16string_view AProgram);
+UnicodeString zrGetApplicationDataDir();
+// The user's home folder with a trailing "/": $HOME when it is an absolute path, else the password
+// database's; "/" when neither names one.
+UnicodeString zrGetUserHomeDir();
+// The user's XDG base folders with a trailing "/": $XDG_CONFIG_HOME, else <home>/.config, for what
+// a program keeps; $XDG_CACHE_HOME, else <home>/.cache, for what it may lose. A value that is not an
+// absolute path is ignored, as the base directory rules ask.
+UnicodeString zrGetUserConfigDir();
+UnicodeString zrGetUserCacheDir();
+// Makes APath and the folders above it that are missing, then proves that a file can be made in it
+// (a permission bit says nothing to root, or of a read-only mount). False with AError saying why.
+bool zrPrepareWritableFolder(std::u16string_view APath, UnicodeString& AError);
 // "path (path)": Linux paths have no volume label to show.
 UnicodeString zrGetVolumeDisplayName(std::u16string_view APath);
 

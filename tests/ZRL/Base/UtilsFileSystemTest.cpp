@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
+#include "Support/Environment.h"
 #include "Support/TempFolder.h"
 #include "Support/TimeZone.h"
 #include "ZRL/Base/ZRL.Classes.h"
@@ -286,4 +288,68 @@ TEST(FileSystemFolders, TempPathMustBeAFolder) {
     ::setenv("TMPDIR", saved.c_str(), 1);
   else
     ::unsetenv("TMPDIR");
+}
+
+// An installed program reads its data from <prefix>/share/<program>/; anywhere else, from beside
+// itself.
+TEST(FileSystemFolders, ApplicationDataBesideOrInShare) {
+  TTempFolder folder;
+  const std::filesystem::path root = folder.Path();
+  std::filesystem::create_directories(root / "usr/bin");
+  std::filesystem::create_directories(root / "usr/share/editor");
+  std::filesystem::create_directories(root / "opt/bin");  // a bin folder without the share beside it
+  std::filesystem::create_directories(root / "build/share/editor");
+  struct TCase {
+    const char* Program;
+    const char* Data;
+  };
+  for (const TCase& c : {TCase{"usr/bin/editor", "usr/share/editor/"}, TCase{"usr/bin/other", "usr/bin/"},
+                         TCase{"opt/bin/editor", "opt/bin/"}, TCase{"build/editor", "build/"}}) {
+    SCOPED_TRACE(c.Program);
+    EXPECT_EQ(zrGetApplicationDataDir(folder.File(U(c.Program))), folder.File(U(c.Data)));
+  }
+  EXPECT_EQ(zrGetApplicationDataDir(), zrGetApplicationDir());
+}
+
+TEST(FileSystemFolders, UserConfigAndCacheFollowXdg) {
+  struct TCase {
+    const char* Variable;  // the value of XDG_CONFIG_HOME and XDG_CACHE_HOME
+    const char* Config;
+    const char* Cache;
+  };
+  const TCase cases[] = {
+      {"/x/config", "/x/config/", "/x/config/"},
+      {"/x/both/", "/x/both/", "/x/both/"},
+      {"", "/home/u/.config/", "/home/u/.cache/"},
+      {"relative/path", "/home/u/.config/", "/home/u/.cache/"},  // not absolute: ignored
+  };
+  const TEnvironmentGuard home("HOME", "/home/u");
+  EXPECT_EQ(zrGetUserHomeDir(), u"/home/u/");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Variable);
+    const TEnvironmentGuard config("XDG_CONFIG_HOME", c.Variable);
+    const TEnvironmentGuard cache("XDG_CACHE_HOME", c.Variable);
+    EXPECT_EQ(zrGetUserConfigDir(), U(c.Config));
+    EXPECT_EQ(zrGetUserCacheDir(), U(c.Cache));
+  }
+}
+
+TEST(FileSystemFolders, WritableFolderIsMadeOrRefusedWithTheCause) {
+  TTempFolder folder;
+  UnicodeString cause;
+  EXPECT_TRUE(zrPrepareWritableFolder(folder.File(u"a/b/c/"), cause));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "a/b/c"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "a/b/c")) << "the probe stays behind";
+
+  WriteFile(folder.Path() / "file", "x");
+  EXPECT_FALSE(zrPrepareWritableFolder(folder.File(u"file"), cause));
+  EXPECT_FALSE(cause.empty());
+  cause.clear();
+  EXPECT_FALSE(zrPrepareWritableFolder(folder.File(u"file/below"), cause));
+  EXPECT_FALSE(cause.empty());
+  if (::geteuid() != 0) {  // root writes whatever the permissions say
+    ::chmod(folder.Path().c_str(), 0500);
+    EXPECT_FALSE(zrPrepareWritableFolder(folder.File(u""), cause));
+    ::chmod(folder.Path().c_str(), 0700);
+  }
 }

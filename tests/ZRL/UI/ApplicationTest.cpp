@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/Controls/Forms.h"
-#include "SessionBus.h"
+#include "Support/SessionBus.h"
 #include "UIFixture.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/UI/ApplicationRecorder.h"

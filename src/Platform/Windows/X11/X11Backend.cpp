@@ -957,6 +957,14 @@ bool TX11Backend::ThemeName(UnicodeString& AName) {
   return F->ThemeName.has_value();
 }
 
+std::string TX11Backend::ExternalWindowName(HWND AWnd) {
+  const auto found = F->Windows.find(AWnd);
+  if (found == F->Windows.end()) return {};
+  char name[32];
+  std::snprintf(name, sizeof name, "x11:%lx", static_cast<unsigned long>(found->second.XWindow));
+  return name;
+}
+
 void TX11Backend::TState::ReadMonitors() {
   MonitorList.clear();
   const TRect screen(0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen));

@@ -62,6 +62,7 @@ class TX11Backend final : public TWindowBackend {
   TRect WorkArea() override;
   int32_t ScreenDPI() override;
   bool ThemeName(UnicodeString& AName) override;
+  std::string ExternalWindowName(HWND AWnd) override;
   void CaptureScreen(const TRect& AArea, uint8_t* ABits, int32_t AStride) override;
   void Bell() override;
   void SetInputFocus(HWND AWnd) override;

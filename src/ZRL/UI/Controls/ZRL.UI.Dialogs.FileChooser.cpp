@@ -74,7 +74,7 @@ int32_t TZRLFileChooserForm::Scaled(int32_t AValue) const { return ScaleFactor()
 void TZRLFileChooserForm::AfterCreate() {
   TZRLForm::AfterCreate();
   const TZRLFileChooserRequest& request = FModel->Request();
-  SetCaption(!request.Title.empty() ? request.Title : UnicodeString(request.SaveDialog ? u"Save As" : u"Open"));
+  SetCaption(zrFileChooserTitle(request));
   SetPosition(poOwnerFormCenter);
   SetDoubleBuffered(true);
   if (request.Options.Contains(ofEnableSizing)) {
@@ -390,13 +390,69 @@ void TZRLFileChooserForm::NameEdited() {
   if (FUpdating == 0) FNameFromList = false;
 }
 
+UnicodeString zrFileChooserTitle(const TZRLFileChooserRequest& ARequest) {
+  return !ARequest.Title.empty() ? ARequest.Title : UnicodeString(ARequest.SaveDialog ? u"Save As" : u"Open");
+}
+
 bool zrRunFileChooserForm(const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles,
                           int32_t& AFilterIndex) {
   const UnicodeString home = zrUserHomeFolder();
   TOwned<TZRLFileChooserForm> form = TZRLForm::CreateDialog<TZRLFileChooserForm>(
-      ARequest.Owner, ARequest, zrGetCurrentDir(), home, zrChooserPlaces(home, zrUserDirsFile(home)));
+      ARequest.Owner, ARequest, zrGetCurrentDir(), home, zrChooserPlaces(home, zrUserDirsFile(), zrGtkBookmarksFile(), u"/proc/self/mountinfo"));
   if (form->ShowModal() != mrOk || form->Model()->Files().empty()) return false;
   AFiles = form->Model()->Files();
   AFilterIndex = form->Model()->FilterIndex();
   return true;
+}
+
+// ---- The system's own file dialog --------------------------------------------------------------
+
+namespace {
+bool& UseSystemFileDialog() {
+  static bool use = true;
+  return use;
+}
+
+// "Skin Projects (*.tvsk;)" gives "Skin Projects": the portal shows the patterns itself.
+UnicodeString PortalFilterName(const UnicodeString& AName) {
+  const size_t open = AName.rfind(u" (");
+  return open != UnicodeString::npos && AName.ends_with(u')') ? AName.substr(0, open) : AName;
+}
+}  // namespace
+
+TPortalFileRequest zrPortalFileRequest(const TZRLFileChooserRequest& ARequest, std::u16string_view ACurrentFolder) {
+  TPortalFileRequest request;
+  request.Owner = ARequest.Owner;
+  request.Save = ARequest.SaveDialog;
+  request.Multiple = !ARequest.SaveDialog && ARequest.Options.Contains(ofAllowMultiSelect);
+  request.Title = zrFileChooserTitle(ARequest);
+  for (const TZRLFileFilterPair& pair : zrParseFileFilter(ARequest.Filter))
+    request.Filters.push_back({PortalFilterName(pair.Name), zrMaskEntries(pair.Mask)});
+  if (ARequest.FilterIndex >= 1 && ARequest.FilterIndex <= static_cast<int32_t>(request.Filters.size()))
+    request.CurrentFilter = ARequest.FilterIndex - 1;
+  if (request.Save) {
+    request.CurrentName = ARequest.FileName;
+    request.CurrentFolder = ARequest.InitialDir.empty() ? UnicodeString(ACurrentFolder) : ARequest.InitialDir;
+  }
+  return request;
+}
+
+void zrSetSystemFileDialog(bool AUse) { UseSystemFileDialog() = AUse; }
+
+bool zrSystemFileDialog() { return UseSystemFileDialog(); }
+
+bool zrRunSystemFileChooser(const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles,
+                            int32_t& AFilterIndex, const TZRLFileChooser& AOwnChooser) {
+  if (UseSystemFileDialog()) {
+    const TPortalFileAnswer answer = RunPortalFileChooser(zrPortalFileRequest(ARequest, zrGetCurrentDir()));
+    switch (answer.Outcome) {
+      case TPortalFileOutcome::Unavailable: break;
+      case TPortalFileOutcome::Cancelled: return false;
+      case TPortalFileOutcome::Chosen:
+        AFiles = answer.Files;
+        if (answer.Filter >= 0) AFilterIndex = answer.Filter + 1;
+        return true;
+    }
+  }
+  return AOwnChooser(ARequest, AFiles, AFilterIndex);
 }

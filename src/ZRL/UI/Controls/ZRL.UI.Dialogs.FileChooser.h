@@ -1,6 +1,6 @@
 #pragma once
 // The file chooser's window, which the file dialog runs: the folder shown in an edit with Up beside
-// it, the places at the left (home, the user's folders, "/"), the folder's entries in a tree list
+// it, the places at the left (home, the user's folders, the GTK bookmarks, the mounted volumes, "/"), the folder's entries in a tree list
 // (Name, Size, Modified), the name edit, the type combo, OK and Cancel. It shows a
 // TZRLFileChooserModel and hands it the user's input; the model's rules decide what is listed and
 // what is taken, and what it refuses is said in the message box.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/System/Types.h"
+#include "Platform/Windows/PortalFileChooser.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileNames.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
 #include "ZRL/UI/ZRL.UI.Forms.h"
@@ -100,6 +101,23 @@ class TZRLFileChooserForm : public TZRLForm {
   bool FNameFromList = false;
 };
 
-// Runs the chooser's form modally over the request's owner: the library's file chooser.
+// The chooser's title: the request's, else "Open" or "Save As".
+UnicodeString zrFileChooserTitle(const TZRLFileChooserRequest& ARequest);
+// Runs the chooser's form modally over the request's owner: the program's own chooser.
 bool zrRunFileChooserForm(const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles,
                           int32_t& AFilterIndex);
+
+// ---- The system's own file dialog: the desktop portal's ----
+
+// The portal's request for a run: each filter pair named as the portal shows it ("Skin Projects
+// (*.tvsk;)" gives "Skin Projects"; the mask's entries are its patterns), the selected pair,
+// multi-select for an open, and for a save the name proposed and the folder to start in (the
+// request's, else ACurrentFolder).
+TPortalFileRequest zrPortalFileRequest(const TZRLFileChooserRequest& ARequest, std::u16string_view ACurrentFolder);
+// Whether file dialogs ask the desktop portal first: on until the program turns it off.
+void zrSetSystemFileDialog(bool AUse);
+bool zrSystemFileDialog();
+// One run: the portal's dialog when allowed and a portal answers, else AOwnChooser (as when no
+// session bus or portal is there). The library's file chooser runs this with zrRunFileChooserForm.
+bool zrRunSystemFileChooser(const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles,
+                            int32_t& AFilterIndex, const TZRLFileChooser& AOwnChooser);

@@ -1,7 +1,6 @@
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileNames.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 
 #include "Platform/System/StringUtils.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/ClipboardTargets.h"
+#include "ZRL/Base/ZRL.Utils.FileSystem.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLFileChooserModel)
@@ -319,7 +320,96 @@ bool IsFolder(std::u16string_view APath) {
   return stat(UTF8Encode(APath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A machine with many mounts (a container's) lists them in far more than a user's few lines.
+constexpr std::streamsize kMaxMountInfoSize = 4 * 1024 * 1024;
+
+// The first AMaxSize bytes of a file the places are read from; empty when it cannot be read.
+std::string ReadPlacesFile(std::u16string_view AFileName, std::streamsize AMaxSize = kMaxUserDirsFileSize) {
+  std::string text;
+  if (AFileName.empty()) return text;
+  if (std::ifstream file(UTF8Encode(AFileName), std::ios::binary); file) {
+    text.resize(static_cast<size_t>(AMaxSize));
+    file.read(text.data(), AMaxSize);
+    text.resize(static_cast<size_t>(file.gcount()));
+  }
+  return text;
+}
+
+// Calls AUse with each line of AText, without its line break.
+template <typename F>
+void ForEachLine(std::string_view AText, F&& AUse) {
+  for (size_t start = 0; start < AText.size();) {
+    const size_t end = std::min(AText.find('\n', start), AText.size());
+    AUse(AText.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// An absolute folder made a place: normalised, captioned by ACaption or else its last step. False
+// for a relative path or one that is not UTF-8.
+bool MakePlace(std::string_view APath, std::string_view ACaption, TZRLChooserPlace& APlace) {
+  UnicodeString path, caption;
+  if (APath.empty() || APath.front() != '/' || !TryUTF8ToString(APath, path) || !TryUTF8ToString(ACaption, caption))
+    return false;
+  path = WithoutTrailingSlash(zrNormalizePath(path));
+  APlace.Caption = caption.empty() ? path.substr(path.rfind(u'/') + 1) : caption;
+  if (APlace.Caption.empty()) APlace.Caption = u"/";
+  APlace.Folder = path == u"/" ? path : path + u"/";
+  return true;
+}
+
 }  // namespace
+
+std::vector<TZRLChooserPlace> zrParseGtkBookmarks(std::string_view AText) {
+  std::vector<TZRLChooserPlace> places;
+  ForEachLine(AText, [&places](std::string_view ALine) {
+    if (!ALine.empty() && ALine.back() == '\r') ALine.remove_suffix(1);
+    const size_t space = ALine.find(' ');
+    const std::string_view uri = ALine.substr(0, space);
+    const std::string_view label = space == std::string_view::npos ? std::string_view() : ALine.substr(space + 1);
+    std::string path;
+    TZRLChooserPlace place;
+    if (FileUriToLocalPath(uri, path) && MakePlace(path, label, place)) places.push_back(std::move(place));
+  });
+  return places;
+}
+
+std::vector<TZRLChooserPlace> zrParseMountedVolumes(std::string_view AText) {
+  static constexpr std::string_view kRoots[] = {"/media/", "/run/media/", "/mnt/"};  // normalised folders below these
+  std::vector<TZRLChooserPlace> places;
+  ForEachLine(AText, [&places](std::string_view ALine) {
+    // The fifth field, separated by single spaces: the mount point, with \ooo escapes.
+    size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string_view::npos; ++field) {
+      at = ALine.find(' ', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    if (at == std::string_view::npos) return;
+    const std::string_view escaped = ALine.substr(at, ALine.find(' ', at) - at);
+    std::string point;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+      const auto octal = [&](size_t AAt) { return AAt < escaped.size() && escaped[AAt] >= '0' && escaped[AAt] <= '7'; };
+      if (escaped[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+        const int value = (escaped[i + 1] - '0') * 64 + (escaped[i + 2] - '0') * 8 + (escaped[i + 3] - '0');
+        if (value == 0 || value > 255) return;
+        point.push_back(static_cast<char>(value));
+        i += 3;
+      } else {
+        point.push_back(escaped[i]);
+      }
+    }
+    TZRLChooserPlace place;
+    if (!MakePlace(point, {}, place)) return;
+    const std::string folder = UTF8Encode(place.Folder);
+    if (std::any_of(std::begin(kRoots), std::end(kRoots), [&folder](std::string_view ARoot) {
+          return folder.size() > ARoot.size() && folder.starts_with(ARoot);
+        }))
+      places.push_back(std::move(place));
+  });
+  return places;
+}
+
+UnicodeString zrGtkBookmarksFile() { return zrGetUserConfigDir() + u"gtk-3.0/bookmarks"; }
 
 std::vector<UnicodeString> zrParseUserDirs(std::string_view AText, std::u16string_view AHome) {
   std::vector<UnicodeString> folders;
@@ -345,38 +435,27 @@ std::vector<UnicodeString> zrParseUserDirs(std::string_view AText, std::u16strin
 }
 
 UnicodeString zrUserHomeFolder() {
-  UnicodeString home;
-  if (const char* env = std::getenv("HOME"); env && *env == '/') TryUTF8ToString(env, home);
-  if (home.empty())
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir == '/')
-      TryUTF8ToString(user->pw_dir, home);
-  return home.empty() ? UnicodeString(u"/") : WithoutTrailingSlash(zrNormalizePath(home));
+  const UnicodeString home = zrGetUserHomeDir();
+  return home == u"/" ? home : WithoutTrailingSlash(zrNormalizePath(home));
 }
 
-UnicodeString zrUserDirsFile(std::u16string_view AHome) {
-  UnicodeString config;
-  if (const char* env = std::getenv("XDG_CONFIG_HOME"); env && *env == '/') TryUTF8ToString(env, config);
-  if (config.empty()) config = UnicodeString(AHome) + u"/.config";
-  return WithoutTrailingSlash(config) + u"/user-dirs.dirs";
-}
+UnicodeString zrUserDirsFile() { return zrGetUserConfigDir() + u"user-dirs.dirs"; }
 
-std::vector<TZRLChooserPlace> zrChooserPlaces(std::u16string_view AHome, std::u16string_view AUserDirsFile) {
+std::vector<TZRLChooserPlace> zrChooserPlaces(std::u16string_view AHome, std::u16string_view AUserDirsFile,
+                                              std::u16string_view ABookmarksFile, std::u16string_view AMountInfoFile) {
   const UnicodeString home = WithoutTrailingSlash(UnicodeString(AHome));
   std::vector<TZRLChooserPlace> places{{u"Home", home == u"/" ? home : home + u"/"}};
-  std::string text;
-  if (std::ifstream file(UTF8Encode(AUserDirsFile), std::ios::binary); file) {
-    text.resize(static_cast<size_t>(kMaxUserDirsFileSize));
-    file.read(text.data(), kMaxUserDirsFileSize);
-    text.resize(static_cast<size_t>(file.gcount()));
-  }
-  for (const UnicodeString& folder : zrParseUserDirs(text, home)) {
-    // A folder the user switched off points at home; "/" has its own place.
-    if (folder == home || folder == u"/" || !IsFolder(folder)) continue;
-    const UnicodeString withSlash = folder + u"/";
-    if (std::any_of(places.begin(), places.end(), [&](const TZRLChooserPlace& P) { return P.Folder == withSlash; }))
-      continue;
-    places.push_back({folder.substr(folder.rfind(u'/') + 1), withSlash});
-  }
+  const auto add = [&places](const TZRLChooserPlace& APlace) {
+    // "/" has its own place at the end; a missing folder is none.
+    if (APlace.Folder == u"/" || !IsFolder(APlace.Folder)) return;
+    if (std::none_of(places.begin(), places.end(), [&](const TZRLChooserPlace& P) { return P.Folder == APlace.Folder; }))
+      places.push_back(APlace);
+  };
+  for (const UnicodeString& folder : zrParseUserDirs(ReadPlacesFile(AUserDirsFile), home))
+    // A folder the user switched off points at home.
+    if (folder != home && folder != u"/") add({folder.substr(folder.rfind(u'/') + 1), folder + u"/"});
+  for (const TZRLChooserPlace& place : zrParseGtkBookmarks(ReadPlacesFile(ABookmarksFile))) add(place);
+  for (const TZRLChooserPlace& place : zrParseMountedVolumes(ReadPlacesFile(AMountInfoFile, kMaxMountInfoSize))) add(place);
   places.push_back({u"/", u"/"});
   return places;
 }

@@ -82,11 +82,24 @@ std::vector<UnicodeString> zrParseUserDirs(std::string_view AText, std::u16strin
 UnicodeString zrUserHomeFolder();
 // Where the user's folders are named: $XDG_CONFIG_HOME/user-dirs.dirs, else
 // <home>/.config/user-dirs.dirs.
-UnicodeString zrUserDirsFile(std::u16string_view AHome);
-// The chooser's places: the home folder ("Home"), the user's folders AUserDirsFile names that
-// exist and are not home (each once, captioned by their last step), then "/". A missing or
-// unreadable file names none.
-std::vector<TZRLChooserPlace> zrChooserPlaces(std::u16string_view AHome, std::u16string_view AUserDirsFile);
+UnicodeString zrUserDirsFile();
+// The GTK bookmarks file's folders, in its order: each line "<file URI>[ <label>]", the label (all
+// after the first space) captioning the place, else the folder's last step. Other URIs (sftp://...),
+// relative paths and lines that are not UTF-8 are left out. Outside input.
+std::vector<TZRLChooserPlace> zrParseGtkBookmarks(std::string_view AText);
+// The removable volumes a mountinfo text (/proc/self/mountinfo) names, in its order: the mount
+// points (its fifth field, \ooo escapes decoded) below /media/, /run/media/ and /mnt/, each
+// captioned by its last step. Outside input: a line of another form is left out.
+std::vector<TZRLChooserPlace> zrParseMountedVolumes(std::string_view AText);
+// Where GTK keeps the user's bookmarks: $XDG_CONFIG_HOME/gtk-3.0/bookmarks.
+UnicodeString zrGtkBookmarksFile();
+// The chooser's places: the home folder ("Home"); the user's folders AUserDirsFile names that are
+// not home (captioned by their last step); the bookmarks ABookmarksFile holds; the volumes
+// AMountInfoFile names; then "/". Only folders that exist, each once, the first caption kept. A file
+// that is missing or cannot be read names none; each is read to 64 KB at most, the mount list to 4 MB.
+std::vector<TZRLChooserPlace> zrChooserPlaces(std::u16string_view AHome, std::u16string_view AUserDirsFile,
+                                              std::u16string_view ABookmarksFile = {},
+                                              std::u16string_view AMountInfoFile = {});
 
 // What taking a name came to.
 enum TZRLChooserVerdict : uint8_t {

@@ -815,7 +815,9 @@ void TZRLLanguageDialog::Execute(HWND AParentWnd) {
 
 void InitializeDialogs() {
   TZRLDialogsStrs::ResetLocalization();
-  zrSetFileChooser(zrRunFileChooserForm);
+  zrSetFileChooser([](const TZRLFileChooserRequest& ARequest, std::vector<UnicodeString>& AFiles, int32_t& AFilterIndex) {
+    return zrRunSystemFileChooser(ARequest, AFiles, AFilterIndex, zrRunFileChooserForm);
+  });
   if (IsWin7OrLater()) TZRLExceptionMessageDialog::Register();
 }
 

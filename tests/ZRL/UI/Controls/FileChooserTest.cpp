@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +145,75 @@ TEST(FileNames, ThePlacesAreHomeTheUserFoldersThatExistOnceAndTheRoot) {
   // Without the file: home and the root.
   EXPECT_EQ(captions(zrChooserPlaces(root, root + u"/none")),
             (std::vector<UnicodeString>{u"Home=" + root + u"/", u"/=/"}));
+}
+
+TEST(FileNames, GtkBookmarksNameLocalFoldersWithTheirLabels) {
+  const struct {
+    std::string_view Text;
+    std::vector<UnicodeString> Expected;  // caption=folder
+  } cases[] = {
+      {"file:///home/ann/My%20Skins Skins for work\nfile:///data/caf%C3%A9\r\n",
+       {u"Skins for work=/home/ann/My Skins/", u"caf\u00E9=/data/caf\u00E9/"}},
+      {"file://localhost/srv/skins/\nfile:///\n", {u"skins=/srv/skins/", u"/=/"}},
+      // Other machines' folders, relative paths, a NUL and bytes that are not UTF-8 name nothing.
+      {"sftp://host/skins Remote\nsmb://host/share\nskins\nfile://host/a\nfile:///a%00b\nfile:///a%FF\n", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<UnicodeString> read;
+    for (const TZRLChooserPlace& place : zrParseGtkBookmarks(c.Text)) read.push_back(place.Caption + u"=" + place.Folder);
+    EXPECT_EQ(read, c.Expected) << c.Text;
+  }
+}
+
+TEST(FileNames, MountedVolumesBelowMediaRunMediaAndMnt) {
+  const std::string_view mountinfo =
+      "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+      "23 22 0:5 / /proc rw - proc proc rw\n"
+      "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw,errors=continue\n"
+      "40 22 8:17 / /media/ann/MY\\040DISK rw,nosuid shared:7 - vfat /dev/sdb1 rw\n"
+      "41 22 8:18 / /run/media/ann/Backup rw - ext4 /dev/sdb2 rw\n"
+      "42 22 0:6 / /media rw - tmpfs tmpfs rw\n"
+      "43 22 0:7 / /mnt/../etc rw - tmpfs tmpfs rw\n"
+      "44 22 8:19 / /mnt/a\\000b rw - vfat /dev/sdc1 rw\n"
+      "a line of another form\n";
+  std::vector<UnicodeString> read;
+  for (const TZRLChooserPlace& place : zrParseMountedVolumes(mountinfo)) read.push_back(place.Caption + u"=" + place.Folder);
+  EXPECT_EQ(read, (std::vector<UnicodeString>{u"parent=/mnt/parent/", u"MY DISK=/media/ann/MY DISK/",
+                                              u"Backup=/run/media/ann/Backup/"}));
+}
+
+// The bookmarks join the places after the user's folders: only folders that exist, each once.
+TEST(FileNames, BookmarkedFoldersThatExistArePlaces) {
+  TTempFolder home;
+  for (const char* name : {"Music", "My Skins", "caf\xC3\xA9"}) fs::create_directory(home.Path() / name);
+  WriteFile(home.Path() / "dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+  UnicodeString root = home.File(u"");
+  root.pop_back();
+  const std::string uri = "file://" + home.Path().string();
+  const struct {
+    const char* Name;
+    std::optional<std::string> Bookmarks;  // none: no bookmarks file
+    std::vector<UnicodeString> Expected;   // the places between the user's folders and "/"
+  } cases[] = {
+      {"missing", std::nullopt, {}},
+      {"empty", "", {}},
+      {"names with spaces and escapes", uri + "/My%20Skins Work\n" + uri + "/caf%C3%A9\n",
+       {u"Work=" + root + u"/My Skins/", u"caf\u00E9=" + root + u"/caf\u00E9/"}},
+      {"a bookmark to a missing folder, and one to a user's folder", uri + "/Gone\n" + uri + "/Music Tunes\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(home.Path() / "bookmarks");
+    if (c.Bookmarks) WriteFile(home.Path() / "bookmarks", *c.Bookmarks);
+    std::vector<UnicodeString> expected{u"Home=" + root + u"/", u"Music=" + root + u"/Music/"};
+    expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
+    expected.push_back(u"/=/");
+    std::vector<UnicodeString> read;
+    for (const TZRLChooserPlace& place : zrChooserPlaces(root, root + u"/dirs", root + u"/bookmarks", root + u"/none"))
+      read.push_back(place.Caption + u"=" + place.Folder);
+    EXPECT_EQ(read, expected);
+  }
 }
 
 // A folder of two folders and files of several kinds.

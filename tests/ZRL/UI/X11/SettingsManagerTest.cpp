@@ -16,7 +16,7 @@
 #include "Support/Environment.h"
 #include "ZRL/Base/ZRL.Classes.MessageWindow.h"
 #include "ZRL/UI/ApplicationRecorder.h"
-#include "ZRL/UI/SessionBus.h"
+#include "Support/SessionBus.h"
 // Last: its Xlib macros must not reach the headers above.
 #include "UIOnDisplayFixture.h"
 #include "Support/XSettingsManager.h"
