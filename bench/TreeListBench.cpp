@@ -666,14 +666,31 @@ void StableSort(benchmark::State& AState, TZRLTreeListCompareMode AMode) {
   AState.SetItemsProcessed(AState.iterations() * count);
 }
 
+// The names in a GtkTreeStore of name and first place (by which the first order is put back), made
+// once a size and kept for the run: a store is filled at the front, the last name first, since
+// appending walks the whole level each time (filling 100,000 names that way took minutes at every
+// call of the benchmark).
+struct TStoreRelease {
+  void operator()(GtkTreeStore* AStore) const { g_object_unref(AStore); }
+};
+std::map<int64_t, std::unique_ptr<GtkTreeStore, TStoreRelease>>& SortStores() {
+  static std::map<int64_t, std::unique_ptr<GtkTreeStore, TStoreRelease>> stores;
+  return stores;
+}
+GtkTreeStore* SortStore(int64_t ACount) {
+  std::unique_ptr<GtkTreeStore, TStoreRelease>& store = SortStores()[ACount];
+  if (store) return store.get();
+  const auto& names = SortNames(ACount);
+  store.reset(gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_INT));
+  for (int64_t k = ACount - 1; k >= 0; --k)
+    gtk_tree_store_insert_with_values(store.get(), nullptr, nullptr, 0, 0, names[static_cast<size_t>(k)][0].c_str(), 1,
+                                      static_cast<int>(k), -1);
+  return store.get();
+}
+
 void GtkTreeStoreSort(benchmark::State& AState) {
   const int64_t count = AState.range(0);
-  const auto& names = SortNames(count);
-  // The name and its first place, by which the first order is put back.
-  GtkTreeStore* store = gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_INT);
-  for (int64_t k = 0; k < count; ++k)
-    gtk_tree_store_insert_with_values(store, nullptr, nullptr, -1, 0, names[static_cast<size_t>(k)][0].c_str(), 1,
-                                      static_cast<int>(k), -1);
+  GtkTreeStore* store = SortStore(count);
   GtkTreeSortable* sortable = GTK_TREE_SORTABLE(store);
   std::vector<int> newOrder(static_cast<size_t>(count));
   for (auto _ : AState) {
@@ -691,7 +708,6 @@ void GtkTreeStoreSort(benchmark::State& AState) {
     AState.ResumeTiming();
     gtk_tree_sortable_set_sort_column_id(sortable, 0, GTK_SORT_ASCENDING);
   }
-  g_object_unref(store);
   AState.SetItemsProcessed(AState.iterations() * count);
 }
 
@@ -733,6 +749,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TPaintFixtures::Instance().reset();
+  SortStores().clear();
   TSortLevel::Levels().clear();
   TRowsFixtures::Instance().reset();
   return 0;
