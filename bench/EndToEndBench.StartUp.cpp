@@ -3,6 +3,7 @@
 #include "EndToEndBench.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,30 @@ namespace {
 constexpr uint32_t kStatusBar = 0xC82828;
 constexpr uint32_t kDeviceFrame = 0x222222;
 constexpr uint32_t kBareFrame = 0x3060C0;
+// The GTK program's picture: a band above a block, in colours no theme paints.
+constexpr uint32_t kGtkBand = 0x8040A0;
+constexpr uint32_t kGtkBlock = 0x30C060;
+// The picture is the size of the fixture's main screen on its phone.
+constexpr int kPictureWidth = 1080;
+constexpr int kPictureHeight = 1920;
+
+// A PNG the GTK program shows: light grey, with the band and the block at its top-left.
+void WritePicture(const std::string& AFile) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, kPictureHeight);
+  cairo_t* cairo = cairo_create(surface);
+  const auto fill = [cairo](uint32_t ARgb, double X, double Y, double AWidth, double AHeight) {
+    cairo_set_source_rgb(cairo, (ARgb >> 16 & 0xFF) / 255.0, (ARgb >> 8 & 0xFF) / 255.0, (ARgb & 0xFF) / 255.0);
+    cairo_rectangle(cairo, X, Y, AWidth, AHeight);
+    cairo_fill(cairo);
+  };
+  fill(0xDDDDDD, 0, 0, kPictureWidth, kPictureHeight);
+  fill(kGtkBand, 0, 0, 300, 40);
+  fill(kGtkBlock, 0, 40, 300, 260);
+  cairo_destroy(cairo);
+  const cairo_status_t written = cairo_surface_write_to_png(surface, AFile.c_str());
+  cairo_surface_destroy(surface);
+  if (written != CAIRO_STATUS_SUCCESS) throw std::runtime_error("the GTK program's picture could not be written");
+}
 
 // The Release program in a folder of its own as scripts/run leaves it, the fixture beside it, and
 // where the frame shows on the screen: found in a first start (which also warms the caches).
@@ -59,6 +84,11 @@ class TStartUpScene {
       check.Rgb = kBareFrame;
       FBareChecks.push_back(check);
     }
+    FPicture = FFolder.Path() + "picture.png";
+    WritePicture(FPicture);
+    FGtkChecks = FWatch.FindColours([this] { FRunning = StartGtkProgram(); }, kGtkBlock, kGtkBand);
+    EndProgram(FRunning);
+    if (FGtkChecks.size() < 2) throw std::runtime_error("the GTK program showed no band above its block");
   }
   TStartUpScene(const TStartUpScene&) = delete;
   TStartUpScene& operator=(const TStartUpScene&) = delete;
@@ -85,6 +115,11 @@ class TStartUpScene {
     EndProgram(FRunning);
     return seconds;
   }
+  double StartGtk() {
+    const double seconds = FWatch.TimeToPixels([this] { FRunning = StartGtkProgram(); }, FGtkChecks);
+    EndProgram(FRunning);
+    return seconds;
+  }
   // The model's Load of the same project and its main screen's LoadView, as the editor reads it.
   void LoadModel() {
     editbench::TScreenOnDevice::TModelScope scope(nullptr);
@@ -99,12 +134,19 @@ class TStartUpScene {
   int32_t WindowPixels() const { return FWindowSize.cx * FWindowSize.cy; }
 
  private:
+  pid_t StartGtkProgram() {
+    return StartProgram(FFolder.Path(), {GTK_CLIENT_PROGRAM, std::to_string(FWindowSize.cx),
+                                         std::to_string(FWindowSize.cy), FPicture});
+  }
+
   TScratchFolder FFolder;
   std::string FProgram;
   std::string FProject;
   TScreenWatch FWatch;
   std::vector<TPixelCheck> FChecks;
   std::vector<TPixelCheck> FBareChecks;
+  std::string FPicture;
+  std::vector<TPixelCheck> FGtkChecks;
   TSize FWindowSize;
   pid_t FRunning = 0;
 };
@@ -137,11 +179,20 @@ void BareClientStart(benchmark::State& AState) {
   AState.counters["pixels"] = scene.WindowPixels();
 }
 
+void GtkStart(benchmark::State& AState) {
+  TStartUpScene& scene = StartUpScene();
+  scene.StartGtk();
+  for (auto _ : AState) AState.SetIterationTime(scene.StartGtk());
+  AState.SetItemsProcessed(AState.iterations());
+  AState.counters["pixels"] = scene.WindowPixels();
+}
+
 void ModelLoad(benchmark::State& AState) {
   TStartUpScene& scene = StartUpScene();
   scene.LoadModel();
   for (auto _ : AState) scene.LoadModel();
   AState.SetItemsProcessed(AState.iterations());
+  AState.counters["pixels"] = 0;  // it draws nothing; named so that every row has the same columns
 }
 
 }  // namespace
@@ -152,6 +203,10 @@ void RegisterStartUp() {
       ->UseManualTime()
       ->Iterations(5);
   benchmark::RegisterBenchmark("StartUp/bare client", BareClientStart)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(5);
+  benchmark::RegisterBenchmark("StartUp/gtk program", GtkStart)
       ->Unit(benchmark::kMillisecond)
       ->UseManualTime()
       ->Iterations(5);

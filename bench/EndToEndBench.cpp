@@ -23,11 +23,14 @@
 // Langs/ and Help/ beside it and the settings of a first start, as scripts/run leaves them) with the
 // fixture on its command line, until the device frame round the main screen is on the screen: a
 // second client watches the new windows' damage reports and reads back, after each, a pixel of the
-// frame and one of the screen's status bar (whose colour the fixture makes its own). Beside it,
-// references without a target: a bare Xlib client started the same way that maps a window of the
-// editor's size and puts one frame into it, until that frame is on the screen; and the skin model's
-// Load of the fixture plus its main screen's LoadView, in this process. Each start is warm (the
-// program ran before). Target: the editor's start at most 1.5 x the sum of the two references.
+// frame and one of the screen's status bar (whose colour the fixture makes its own). Beside it, its
+// anchor: a GTK 3 program (Support/GtkStartUpClient.cpp) started the same way with a window of the
+// editor's size and the same kind of content (a menu bar, a tool bar of 20 buttons, two tree views
+// of 200 rows, a text view, a drawing area showing a PNG of the main screen's size), until a band
+// and a block of its picture are on the screen. References without a target: a bare Xlib client
+// started the same way that maps a window of the editor's size and puts one frame into it; and the
+// skin model's Load of the fixture plus its main screen's LoadView, in this process. Each start is
+// warm (the program ran before). Target: the editor's start at most 0.8 x the GTK program's.
 
 #include "EndToEndBench.h"
 
@@ -41,6 +44,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "EditToPixelsModel.h"
 #include "Editor/KVX.Designer.MainForm.h"
@@ -246,7 +250,8 @@ class TWindowScene {
   }
   ~TWindowScene() {
     FModel.reset();
-    if (FWindow != nullptr) Free(FWindow);
+    // Let go before the loop runs: a freed window is not waited on.
+    if (FWindow != nullptr) Free(std::exchange(FWindow, nullptr));
     PumpAndPresent();
   }
   TWindowScene(const TWindowScene&) = delete;

@@ -6,9 +6,11 @@
 // inspector painted whole into a 32-bit bitmap. Beside it, in the same run, GTK 3 doing the same
 // function for a GtkLabel: every readable property (62 with this GTK) read with
 // g_object_get_property and turned to text (g_strdup_value_contents), put into a GtkTreeStore of
-// name and value sorted by name, and a GtkTreeView of the same size and font drawing itself into a
-// cairo image in an offscreen window on the display scripts/bench starts. Same function: properties
-// to sorted rows of name and value to pixels.
+// name and value and sorted by name once it is filled (as a GTK program fills a sorted list), and a
+// GtkTreeView of the same size and font drawing itself once into a cairo image in an offscreen window
+// on the display scripts/bench starts (the window's updates frozen, so that GTK's frame clock does
+// not paint the view a second time; each paint is checked to draw it once). Same function:
+// properties to sorted rows of name and value to pixels.
 //
 // Then one property edited and its row repainted: ours writes an integer through the row's editor
 // (asked, written, every row's text read again) and paints; GTK sets the label's width-chars, writes
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "GtkReference.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Graphics/Font.h"
@@ -138,49 +141,37 @@ TOurSide& Ours() {
   return *side;
 }
 
-// GtkLabel's properties into a sorted GtkTreeStore shown by a GtkTreeView of the same size and font.
+// GtkLabel's properties into a GtkTreeStore, sorted once it is filled, shown by a GtkTreeView of
+// the same size and font.
 class TGtkSide {
  public:
   TGtkSide() {
     FLabel = gtk_label_new("Now playing");
     g_object_ref_sink(FLabel);
     FStore = gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
-    gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(FStore), 0, GTK_SORT_ASCENDING);
-    FWindow = gtk_offscreen_window_new();
-    FScrolled = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_widget_set_size_request(FScrolled, kWidth, kHeight);
-    FView = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(FStore)));
-    GtkCssProvider* css = gtk_css_provider_new();
-    const std::string font =
-        "treeview { font-family: \"DejaVu Sans\"; font-size: " + std::to_string(kFontPixels) + "px; }";
-    gtk_css_provider_load_from_data(css, font.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(FView)), GTK_STYLE_PROVIDER(css),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+    GtkTreeView* view = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(FStore)));
     for (int column = 0; column < 2; ++column) {
       GtkTreeViewColumn* viewColumn = gtk_tree_view_column_new_with_attributes(
           column == 0 ? "Name" : "Value", gtk_cell_renderer_text_new(), "text", column, nullptr);
       gtk_tree_view_column_set_sizing(viewColumn, GTK_TREE_VIEW_COLUMN_FIXED);
       gtk_tree_view_column_set_fixed_width(viewColumn, kWidth / 2);
-      gtk_tree_view_append_column(FView, viewColumn);
+      gtk_tree_view_append_column(view, viewColumn);
     }
-    gtk_tree_view_set_fixed_height_mode(FView, true);
-    gtk_container_add(GTK_CONTAINER(FScrolled), GTK_WIDGET(FView));
-    gtk_container_add(GTK_CONTAINER(FWindow), FScrolled);
-    gtk_widget_show_all(FWindow);
-    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    FCairo = cairo_create(FSurface);
+    gtk_tree_view_set_fixed_height_mode(view, true);
+    FOffscreen = std::make_unique<TGtkOffscreenView>(GTK_WIDGET(view), kWidth, kHeight, kFontPixels);
     Refresh();
   }
   ~TGtkSide() {
-    cairo_destroy(FCairo);
-    cairo_surface_destroy(FSurface);
-    gtk_widget_destroy(FWindow);
+    FOffscreen.reset();
     g_object_unref(FStore);
     g_object_unref(FLabel);
   }
 
+  // Filled unsorted and sorted once after, as a GTK program fills a sorted list; the row of
+  // width-chars is found by its place in the sorted store.
   void Refresh() {
+    GtkTreeSortable* sortable = GTK_TREE_SORTABLE(FStore);
+    gtk_tree_sortable_set_sort_column_id(sortable, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID, GTK_SORT_ASCENDING);
     gtk_tree_store_clear(FStore);
     guint count = 0;
     GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(FLabel), &count);
@@ -199,6 +190,7 @@ class TGtkSide {
       ++FRows;
     }
     g_free(specs);
+    gtk_tree_sortable_set_sort_column_id(sortable, 0, GTK_SORT_ASCENDING);
     Draw();
   }
   void EditAndPaint() {
@@ -214,24 +206,23 @@ class TGtkSide {
     Draw();
   }
   int32_t Rows() const { return FRows; }
+  // Whether a refresh and an edit each draw the view exactly once, as ours paints itself once.
+  bool DrawsOnce() {
+    const int before = FOffscreen->Draws();
+    Refresh();
+    EditAndPaint();
+    return FOffscreen->Draws() - before == 2;
+  }
 
  private:
-  // The loop's events and the sizes GTK still owes (an offscreen window has no frame clock that
-  // would allocate them), then the view drawn.
   void Draw() {
-    while (gtk_events_pending()) gtk_main_iteration();
-    gtk_container_check_resize(GTK_CONTAINER(FWindow));
-    gtk_widget_draw(FScrolled, FCairo);
-    cairo_surface_flush(FSurface);
+    FOffscreen->Settle();
+    FOffscreen->Draw();
   }
 
   GtkWidget* FLabel = nullptr;
   GtkTreeStore* FStore = nullptr;
-  GtkWidget* FWindow = nullptr;
-  GtkWidget* FScrolled = nullptr;
-  GtkTreeView* FView = nullptr;
-  cairo_surface_t* FSurface = nullptr;
-  cairo_t* FCairo = nullptr;
+  std::unique_ptr<TGtkOffscreenView> FOffscreen;
   GtkTreeIter FWidthRow{};
   int32_t FRows = 0;
   int FWidthChars = 10;
@@ -249,6 +240,18 @@ TGtkSide* Gtk() {
   return side.get();
 }
 
+// GTK's side, or nullptr with the benchmark skipped: no display, or a paint that did not draw once.
+TGtkSide* CheckedGtk(benchmark::State& AState) {
+  TGtkSide* gtk = Gtk();
+  if (!gtk)
+    AState.SkipWithError("GTK found no display (scripts/bench starts one)");
+  else if (!gtk->DrawsOnce())
+    AState.SkipWithError("GTK drew the view more or less than once a paint");
+  else
+    return gtk;
+  return nullptr;
+}
+
 void InspectorRefresh(benchmark::State& AState) {
   TOurSide& ours = Ours();
   if (ours.Rows() != 63) {
@@ -256,14 +259,12 @@ void InspectorRefresh(benchmark::State& AState) {
     return;
   }
   for (auto _ : AState) ours.Refresh();
+  AState.counters["rows"] = ours.Rows();
 }
 
 void GtkRefresh(benchmark::State& AState) {
-  TGtkSide* gtk = Gtk();
-  if (!gtk) {
-    AState.SkipWithError("GTK found no display (scripts/bench starts one)");
-    return;
-  }
+  TGtkSide* gtk = CheckedGtk(AState);
+  if (!gtk) return;
   for (auto _ : AState) gtk->Refresh();
   AState.counters["rows"] = gtk->Rows();
 }
@@ -271,15 +272,14 @@ void GtkRefresh(benchmark::State& AState) {
 void InspectorEdit(benchmark::State& AState) {
   TOurSide& ours = Ours();
   for (auto _ : AState) ours.EditAndPaint();
+  AState.counters["rows"] = ours.Rows();
 }
 
 void GtkEdit(benchmark::State& AState) {
-  TGtkSide* gtk = Gtk();
-  if (!gtk) {
-    AState.SkipWithError("GTK found no display (scripts/bench starts one)");
-    return;
-  }
+  TGtkSide* gtk = CheckedGtk(AState);
+  if (!gtk) return;
   for (auto _ : AState) gtk->EditAndPaint();
+  AState.counters["rows"] = gtk->Rows();
 }
 
 }  // namespace

@@ -22,7 +22,9 @@
 // buttons, DejaVu Sans at 13 pixels) over the same tree, every node expanded, scrolled to the middle,
 // painted whole into a 32-bit bitmap; beside it GtkTreeView (fixed-height mode, the same columns,
 // widths, font and size, grid lines) drawing itself with gtk_widget_draw into a cairo image of the
-// same size. Then a page scrolled (down, then back up the next time) and painted again on both.
+// same size, once a paint: its offscreen window's updates are frozen, so that GTK's frame clock does
+// not paint it a second time (each paint is checked to draw the view once). Then a page scrolled
+// (down, then back up the next time) and painted again on both.
 //
 // Last, sorting: one level of N string nodes (file-like names with a leading track number, words in
 // mixed case, numbers and duplicates) sorted by one column through the sorter's Sort, in each compare
@@ -47,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "GtkReference.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/System/Unicode.h"
@@ -398,22 +401,13 @@ class TOurPaint {
 };
 
 // GtkTreeView in fixed-height mode, the same columns and font, in an offscreen window, drawn into a
-// cairo image.
+// cairo image once a paint.
 class TGtkPaint {
  public:
   TGtkPaint(const TTexts& ATexts, int64_t ACount) {
     FStore = gtk_tree_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
     AddRows(FStore, ATexts, ACount);
-    FWindow = gtk_offscreen_window_new();
-    FScrolled = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_widget_set_size_request(FScrolled, kPaintSize, kPaintSize);
     FView = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(FStore)));
-    GtkCssProvider* css = gtk_css_provider_new();
-    const std::string font = "treeview { font-family: \"DejaVu Sans\"; font-size: " + std::to_string(kPaintFontPixels) + "px; }";
-    gtk_css_provider_load_from_data(css, font.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(FView)), GTK_STYLE_PROVIDER(css),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     for (int column = 0; column < 3; ++column) {
       GtkTreeViewColumn* viewColumn =
           gtk_tree_view_column_new_with_attributes("column", gtk_cell_renderer_text_new(), "text", column, nullptr);
@@ -423,51 +417,39 @@ class TGtkPaint {
     }
     gtk_tree_view_set_fixed_height_mode(FView, true);
     gtk_tree_view_set_grid_lines(FView, GTK_TREE_VIEW_GRID_LINES_BOTH);
-    gtk_container_add(GTK_CONTAINER(FScrolled), GTK_WIDGET(FView));
-    gtk_container_add(GTK_CONTAINER(FWindow), FScrolled);
-    gtk_widget_show_all(FWindow);
     gtk_tree_view_expand_all(FView);
-    Settle();
-    FAdjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(FScrolled));
+    FOffscreen = std::make_unique<TGtkOffscreenView>(GTK_WIDGET(FView), kPaintSize, kPaintSize, kPaintFontPixels);
+    FAdjustment = gtk_scrolled_window_get_vadjustment(FOffscreen->Scrolled());
     gtk_adjustment_set_value(FAdjustment, (gtk_adjustment_get_upper(FAdjustment) - gtk_adjustment_get_page_size(FAdjustment)) / 2);
-    Settle();
-    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPaintSize, kPaintSize);
-    FCairo = cairo_create(FSurface);
+    FOffscreen->Settle();
   }
   ~TGtkPaint() {
-    cairo_destroy(FCairo);
-    cairo_surface_destroy(FSurface);
-    gtk_widget_destroy(FWindow);
+    FOffscreen.reset();
     g_object_unref(FStore);
   }
 
-  void Paint() {
-    gtk_widget_draw(FScrolled, FCairo);
-    cairo_surface_flush(FSurface);
-  }
+  void Paint() { FOffscreen->Draw(); }
   void ScrollAndPaint() {
     FDown = !FDown;
     const double page = gtk_adjustment_get_page_size(FAdjustment);
     gtk_adjustment_set_value(FAdjustment, gtk_adjustment_get_value(FAdjustment) + (FDown ? page : -page));
-    Settle();
+    FOffscreen->Settle();
     Paint();
+  }
+  // Whether a paint, plain or scrolled, draws the view exactly once, as ours draws itself once.
+  bool DrawsOnce() {
+    const int before = FOffscreen->Draws();
+    Paint();
+    ScrollAndPaint();
+    ScrollAndPaint();
+    return FOffscreen->Draws() - before == 3;
   }
 
  private:
-  // The loop's events, then the sizes GTK still owes (an offscreen window has no frame clock that
-  // would allocate them before gtk_widget_draw).
-  void Settle() {
-    while (gtk_events_pending()) gtk_main_iteration();
-    gtk_container_check_resize(GTK_CONTAINER(FWindow));
-  }
-
   GtkTreeStore* FStore;
-  GtkWidget* FWindow;
-  GtkWidget* FScrolled;
   GtkTreeView* FView;
+  std::unique_ptr<TGtkOffscreenView> FOffscreen;
   GtkAdjustment* FAdjustment = nullptr;
-  cairo_surface_t* FSurface = nullptr;
-  cairo_t* FCairo = nullptr;
   bool FDown = false;
 };
 
@@ -530,6 +512,10 @@ void GtkTreeViewPaint(benchmark::State& AState) {
   TGtkPaint* paint = TPaintFixtures::Get().Gtk(AState.range(0));
   if (!paint) {
     AState.SkipWithError("GTK found no display (scripts/bench starts one)");
+    return;
+  }
+  if (!paint->DrawsOnce()) {
+    AState.SkipWithError("GTK drew the view more or less than once a paint");
     return;
   }
   for (auto _ : AState) {
@@ -680,14 +666,31 @@ void StableSort(benchmark::State& AState, TZRLTreeListCompareMode AMode) {
   AState.SetItemsProcessed(AState.iterations() * count);
 }
 
+// The names in a GtkTreeStore of name and first place (by which the first order is put back), made
+// once a size and kept for the run: a store is filled at the front, the last name first, since
+// appending walks the whole level each time (filling 100,000 names that way took minutes at every
+// call of the benchmark).
+struct TStoreRelease {
+  void operator()(GtkTreeStore* AStore) const { g_object_unref(AStore); }
+};
+std::map<int64_t, std::unique_ptr<GtkTreeStore, TStoreRelease>>& SortStores() {
+  static std::map<int64_t, std::unique_ptr<GtkTreeStore, TStoreRelease>> stores;
+  return stores;
+}
+GtkTreeStore* SortStore(int64_t ACount) {
+  std::unique_ptr<GtkTreeStore, TStoreRelease>& store = SortStores()[ACount];
+  if (store) return store.get();
+  const auto& names = SortNames(ACount);
+  store.reset(gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_INT));
+  for (int64_t k = ACount - 1; k >= 0; --k)
+    gtk_tree_store_insert_with_values(store.get(), nullptr, nullptr, 0, 0, names[static_cast<size_t>(k)][0].c_str(), 1,
+                                      static_cast<int>(k), -1);
+  return store.get();
+}
+
 void GtkTreeStoreSort(benchmark::State& AState) {
   const int64_t count = AState.range(0);
-  const auto& names = SortNames(count);
-  // The name and its first place, by which the first order is put back.
-  GtkTreeStore* store = gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_INT);
-  for (int64_t k = 0; k < count; ++k)
-    gtk_tree_store_insert_with_values(store, nullptr, nullptr, -1, 0, names[static_cast<size_t>(k)][0].c_str(), 1,
-                                      static_cast<int>(k), -1);
+  GtkTreeStore* store = SortStore(count);
   GtkTreeSortable* sortable = GTK_TREE_SORTABLE(store);
   std::vector<int> newOrder(static_cast<size_t>(count));
   for (auto _ : AState) {
@@ -705,7 +708,6 @@ void GtkTreeStoreSort(benchmark::State& AState) {
     AState.ResumeTiming();
     gtk_tree_sortable_set_sort_column_id(sortable, 0, GTK_SORT_ASCENDING);
   }
-  g_object_unref(store);
   AState.SetItemsProcessed(AState.iterations() * count);
 }
 
@@ -747,6 +749,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TPaintFixtures::Instance().reset();
+  SortStores().clear();
   TSortLevel::Levels().clear();
   TRowsFixtures::Instance().reset();
   return 0;

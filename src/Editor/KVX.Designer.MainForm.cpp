@@ -1383,7 +1383,7 @@ void TfrmThemeEditorMain::OnHistoryChanged() {
     PopulateStructure();
     FObjectInspector->ReloadData();
   } else {
-    FObjectInspector->Invalidate();
+    FObjectInspector->RefreshValues();
   }
   // A view's property or placement changed: the view has reported what to repaint (its places
   // before and after), and the rest of the desktop stays as it is. Anything else (an undo, a view
@@ -1626,18 +1626,35 @@ void TfrmThemeEditorMain::pbMagnifierColorPreviewPaint(TObject*) {
 
 namespace {
 
-// A row for AAction with the tag ATag; an action of several commands gets a row below it for each
-// named one, unless that is only one.
-TZRLTreeListNode* AddHistoryRow(TZRLTreeListNode* ARoot, TWQBHistoryAction* AAction, int32_t ATag) {
-  TZRLTreeListNode* node = ARoot->AddChild({AAction->Name()});
-  node->SetTag(ATag);
+// The texts of AAction's row: its name, then a row below it for each named command when the action
+// has several, unless that is only one.
+std::vector<UnicodeString> HistoryRowTexts(TWQBHistoryAction* AAction) {
+  std::vector<UnicodeString> texts{AAction->Name()};
   TZRLObjectList<TWQBHistoryCustomCommand>* commands = AAction->Commands();
   if (commands->Count() > 1) {
     for (int32_t i = 0; i < commands->Count(); ++i)
-      if (!commands->GetItem(i)->Name().empty()) node->AddChild({commands->GetItem(i)->Name()});
-    if (node->ChildrenCount() == 1) Free(node->SubNodes()->First());
+      if (!commands->GetItem(i)->Name().empty()) texts.push_back(commands->GetItem(i)->Name());
+    if (texts.size() == 2) texts.pop_back();
   }
-  return node;
+  return texts;
+}
+
+void AddHistoryRow(TZRLTreeListNode* ARoot, TWQBHistoryAction* AAction) {
+  const std::vector<UnicodeString> texts = HistoryRowTexts(AAction);
+  TZRLTreeListNode* node = ARoot->AddChild({texts.front()});
+  node->SetData(AAction);
+  for (size_t i = 1; i < texts.size(); ++i) node->AddChild({texts[i]});
+}
+
+// Whether ARow still shows AAction as it is now (a merged command may have renamed the action, and a
+// freed action's place may hold a new one).
+bool ShowsHistoryStep(TZRLTreeListNode* ARow, TWQBHistoryAction* AAction) {
+  if (ARow->Data() != AAction) return false;
+  const std::vector<UnicodeString> texts = HistoryRowTexts(AAction);
+  if (ARow->Caption() != texts.front() || ARow->ChildrenCount() != static_cast<int32_t>(texts.size()) - 1) return false;
+  for (size_t i = 1; i < texts.size(); ++i)
+    if (ARow->GetChildren(static_cast<int32_t>(i) - 1)->Caption() != texts[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -1649,16 +1666,29 @@ void TfrmThemeEditorMain::PopulateHistory() {
   while (focused != nullptr && !focused->IsTopLevel()) focused = focused->Parent();
   const int32_t focusedIndex = focused != nullptr ? focused->Index() : -1;
   FillList(FHistory, [&] {
-    FHistory->Clear();
     TZRLTreeListNode* root = FHistory->RootNode();
     const int32_t undoCount = history->UndoActionCount();
-    TZRLTreeListNode* current = root->AddChild({zrLocalizedMessage(10)});
-    current->SetTag(-undoCount);
-    for (int32_t i = 0; i < undoCount; ++i) current = AddHistoryRow(root, history->GetUndoAction(i), i - undoCount + 1);
-    current->SetImageIndex(kKVXImageHistoryCurrent);
-    // The step undone last comes first.
-    for (int32_t i = history->RedoActionCount() - 1, tag = 1; i >= 0; --i, ++tag)
-      AddHistoryRow(root, history->GetRedoAction(i), tag);
+    const int32_t steps = undoCount + history->RedoActionCount();
+    // The steps in the list's order: each done, then each undone, the one undone last first.
+    const auto step = [&](int32_t AIndex) {
+      return AIndex < undoCount ? history->GetUndoAction(AIndex) : history->GetRedoAction(steps - 1 - AIndex);
+    };
+    // The rows that still show their steps are kept with the texts they measured; from the first
+    // that does not, the rows are made again (a new step adds its row, undone ones it replaced go).
+    const UnicodeString first = zrLocalizedMessage(10);
+    if (root->ChildrenCount() > 0 && root->GetChildren(0)->Caption() != first) FHistory->Clear();
+    if (root->ChildrenCount() == 0) root->AddChild({first});
+    int32_t kept = 0;
+    while (kept < steps && kept + 1 < root->ChildrenCount() && ShowsHistoryStep(root->GetChildren(kept + 1), step(kept)))
+      ++kept;
+    while (root->ChildrenCount() > kept + 1) Free(root->GetChildren(root->ChildrenCount() - 1));
+    for (int32_t i = kept; i < steps; ++i) AddHistoryRow(root, step(i));
+    // Each row's Tag is its distance from the current state, which shows picture 22.
+    for (int32_t i = 0; i <= steps; ++i) {
+      TZRLTreeListNode* row = root->GetChildren(i);
+      row->SetTag(i - undoCount);
+      row->SetImageIndex(i == undoCount ? kKVXImageHistoryCurrent : -1);
+    }
   });
   TZRLTreeListNodeList* rows = FHistory->RootNode()->SubNodes();
   const int32_t last = rows->Count() - 1;
@@ -1804,7 +1834,7 @@ void TfrmThemeEditorMain::RecordPropertyChange(const UnicodeString& APropPath, c
   });
   FDesignDesktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(FDesignDesktop, APropPath, AValue).release());
   // The set's own row shows its elements as text.
-  if (ASetElement) FObjectInspector->Invalidate();
+  if (ASetElement) FObjectInspector->RefreshValues();
 }
 
 void TfrmThemeEditorMain::ObjectInspectorPropertyChanging(TObject*, TObject*, PPropInfo, TZRLPropertyEditor* AProperty,

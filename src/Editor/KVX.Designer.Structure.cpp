@@ -1,6 +1,7 @@
 #include "Editor/KVX.Designer.Structure.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.MainForm.h"
@@ -47,14 +48,48 @@ const TZRLClassMap<int32_t>& ImageIndexes() {
   return *map;
 }
 
-void AddViewNode(TZRLTreeListNode* AParent, TKVXBaseControl* AView,
-                 const std::unordered_set<const TKVXBaseControl*>& AExpanded) {
+using TExpandedViews = std::unordered_set<const TKVXBaseControl*>;
+
+// The row's check state and picture as its view has them now.
+void ShowViewState(TZRLTreeListNode* ANode, TKVXBaseControl* AView) {
+  if (ANode->Checked() != AView->Visible()) ANode->SetChecked(AView->Visible());
+  ANode->SetImageIndex(TKVXStructureHelper::GetImageIndex(AView));
+}
+
+void AddViewNode(TZRLTreeListNode* AParent, TKVXBaseControl* AView, const TExpandedViews& AExpanded) {
   TZRLTreeListNode* node = AParent->AddChild();
   node->SetData(AView);
-  node->SetChecked(AView->Visible());
-  node->SetImageIndex(TKVXStructureHelper::GetImageIndex(AView));
+  ShowViewState(node, AView);
   for (int32_t i = 0; i < AView->ControlCount(); ++i) AddViewNode(node, AView->GetControl(i), AExpanded);
   node->SetExpanded(AExpanded.contains(AView));
+}
+
+void UpdateViewNode(TZRLTreeListNode* ANode, TKVXBaseControl* AView, const TExpandedViews& AExpanded);
+
+// AParent's rows made the rows of AViews, in their order: a view's row is kept (found among the rows
+// not placed yet) and updated below; a new view gets a new row, and rows of views gone are freed.
+void UpdateChildNodes(TZRLTreeListNode* AParent, const std::vector<TKVXBaseControl*>& AViews,
+                      const TExpandedViews& AExpanded) {
+  const auto count = static_cast<int32_t>(AViews.size());
+  for (int32_t i = 0; i < count; ++i) {
+    TKVXBaseControl* view = AViews[static_cast<size_t>(i)];
+    int32_t at = i;
+    while (at < AParent->ChildrenCount() && AParent->GetChildren(at)->Data() != view) ++at;
+    if (at == AParent->ChildrenCount())
+      AddViewNode(AParent, view, AExpanded);
+    else
+      UpdateViewNode(AParent->GetChildren(at), view, AExpanded);
+    if (at != i) AParent->GetChildren(at)->SetIndex(i);
+  }
+  while (AParent->ChildrenCount() > count) Free(AParent->GetChildren(AParent->ChildrenCount() - 1));
+}
+
+void UpdateViewNode(TZRLTreeListNode* ANode, TKVXBaseControl* AView, const TExpandedViews& AExpanded) {
+  ShowViewState(ANode, AView);
+  std::vector<TKVXBaseControl*> children;
+  children.reserve(static_cast<size_t>(AView->ControlCount()));
+  for (int32_t i = 0; i < AView->ControlCount(); ++i) children.push_back(AView->GetControl(i));
+  UpdateChildNodes(ANode, children, AExpanded);
 }
 
 // Children first, from the last: a row keeps when a descendant matched (then it opens) or when its
@@ -81,19 +116,21 @@ void TKVXStructureHelper::Populate(TZRLTreeList* AList, TKVXBaseControl* AView, 
   TZRLTreeListSubClass* engine = AList->SubClass();
   engine->BeginUpdate();
   try {
-    std::unordered_set<const TKVXBaseControl*> expanded;
+    TExpandedViews expanded;
     AList->RootNode()->ForEach(
         [&expanded](TZRLTreeListNode* ANode) {
           if (ANode->Expanded()) expanded.insert(static_cast<const TKVXBaseControl*>(ANode->Data()));
         },
         true);
-    AList->Clear();
-    if (AView) {
-      AddViewNode(AList->RootNode(), AView, expanded);
-      if (!ASearchString.empty()) {
-        TZRLSearchString search(ASearchString, true);
-        Filter(AList->RootNode(), search);
-      }
+    // A filter takes rows away by their names, so a filtered tree is made anew; without one the rows
+    // follow the views, and a change that left the tree as it was leaves every row as it was.
+    if (!ASearchString.empty()) AList->Clear();
+    std::vector<TKVXBaseControl*> top;
+    if (AView) top.push_back(AView);
+    UpdateChildNodes(AList->RootNode(), top, expanded);
+    if (AView && !ASearchString.empty()) {
+      TZRLSearchString search(ASearchString, true);
+      Filter(AList->RootNode(), search);
     }
   } catch (...) {
     engine->EndUpdate();

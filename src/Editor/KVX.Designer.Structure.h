@@ -51,9 +51,11 @@ class TKVXStructureHelper {
  public:
   TKVXStructureHelper() = delete;
 
-  // Rebuilds the tree for AView inside one update: rows expanded now stay expanded when their views
-  // are still there; each row's check state is its view's Visible. With ASearchString, rows whose
-  // names do not hold every word go unless a descendant matches (those stay, expanded).
+  // Makes the tree show AView inside one update: without a search the rows of views still there are
+  // kept (a tree left as it was is not touched), new views get rows and rows of views gone go; rows
+  // expanded now stay expanded when their views are still there; each row's check state is its
+  // view's Visible. With ASearchString the tree is made anew, and rows whose names do not hold every
+  // word go unless a descendant matches (those stay, expanded).
   static void Populate(TZRLTreeList* AList, TKVXBaseControl* AView, std::u16string_view ASearchString);
   // The tree's state over ADesktop's screen (empty ViewName without one).
   static TKVXStructureState SaveState(TZRLTreeList* AList, TKVXDesignDesktop* ADesktop);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Editor/KVX.Designer.Commands.h"
+#include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.Designer.Resources.h"
 #include "MainWindowFixture.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
@@ -76,6 +77,30 @@ class MainWindowPanels : public MainWindowFixture {
     }
     return rows;
   }
+  // Whether the structure's rows are the views of the shown screen, depth first.
+  bool StructureMirrorsViews() const {
+    std::vector<TKVXBaseControl*> views;
+    std::function<void(TKVXBaseControl*)> walk = [&](TKVXBaseControl* AView) {
+      views.push_back(AView);
+      for (int32_t i = 0; i < AView->ControlCount(); ++i) walk(AView->GetControl(i));
+    };
+    walk(Desktop()->View());
+    std::vector<TKVXBaseControl*> rows;
+    ForEachStructureRow([&rows](TZRLTreeListNode* ARow) { rows.push_back(static_cast<TKVXBaseControl*>(ARow->Data())); });
+    return !views.empty() && rows == views;
+  }
+  // Every row of the structure, depth first.
+  void ForEachStructureRow(const std::function<void(TZRLTreeListNode*)>& AVisit) const {
+    std::function<void(TZRLTreeListNode*)> walk = [&](TZRLTreeListNode* ANode) {
+      for (int32_t i = 0; i < ANode->ChildrenCount(); ++i) {
+        AVisit(ANode->GetChildren(i));
+        walk(ANode->GetChildren(i));
+      }
+    };
+    walk(FWindow->tlStructure()->RootNode());
+  }
+  // A mark none of the window's lists sets on a row: a row that still carries it was kept.
+  static constexpr int32_t kKeptMark = 4711;
   // A point of a history row, on the screen.
   TPoint RowPoint(TZRLTreeListNode* ARow) {
     Pump();
@@ -176,6 +201,70 @@ TEST_F(MainWindowPanels, AStepOfSeveralNamedCommandsShowsThem) {
   EXPECT_EQ(History()->UndoActionCount(), 3);
   Row(1)->SetExpanded(true);
   EXPECT_GT(PixelsOf(command, HistoryList()->Style()->GetRowColorText(false)), 0);
+}
+
+// A new step adds its row to the history list, whose other rows are kept with their texts; an undo
+// keeps every row; a step after it replaces the undone step's row.
+TEST_F(MainWindowPanels, ANewStepAddsItsRowAndKeepsTheOthers) {
+  EditTextSize(21);
+  EditTextSize(22);
+  for (int32_t i = 0; i < 3; ++i) Row(i)->SetSortData(kKeptMark);
+  EditTextSize(23);
+  const std::string first = Narrow(zrLocalizedMessage(10));
+  const std::string a = Narrow(History()->GetUndoAction(0)->Name());
+  const std::string b = Narrow(History()->GetUndoAction(1)->Name());
+  const std::string c = Narrow(History()->GetUndoAction(2)->Name());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{first + " -3", a + " -2", b + " -1", c + " 0 [22]"}));
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Row(i)->SortData(), kKeptMark) << "row " << i << " was made again";
+  EXPECT_NE(Row(3)->SortData(), kKeptMark);
+
+  Row(3)->SetSortData(kKeptMark);
+  FWindow->acUndo()->Execute();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{first + " -2", a + " -1", b + " 0 [22]", c + " 1"}));
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Row(i)->SortData(), kKeptMark) << "row " << i << " was made again";
+
+  EditTextSize(30);
+  const std::string d = Narrow(History()->GetUndoAction(2)->Name());
+  ASSERT_NE(d, c);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{first + " -3", a + " -2", b + " -1", d + " 0 [22]"}));
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Row(i)->SortData(), kKeptMark) << "row " << i << " was made again";
+  EXPECT_NE(Row(3)->SortData(), kKeptMark);
+}
+
+// ---- The structure -------------------------------------------------------------------------------
+
+// A property edit leaves the structure's rows as they were; a new view gets a row of its own and the
+// other rows stay; its undo takes that row away.
+TEST_F(MainWindowPanels, APropertyEditKeepsTheStructureAndANewViewAddsItsRowOnly) {
+  // A view of the designer's own, which may be cloned.
+  TKVXBaseControl* player = Desktop()->View()->GetControlByName(u"main_player");
+  ASSERT_NE(player, nullptr);
+  TKVXBaseControl* custom = TKVXBaseControl::Create<TKVXSkinnedLabel>(player, u"id/custom:label");
+  FWindow->PopulateStructure();
+  ForEachStructureRow([](TZRLTreeListNode* ARow) { ARow->SetSortData(kKeptMark); });
+  EditTextSize(25);
+  int32_t rows = 0;
+  ForEachStructureRow([&rows](TZRLTreeListNode* ARow) {
+    ++rows;
+    EXPECT_EQ(ARow->SortData(), kKeptMark) << Narrow(ARow->Caption()) << " was made again";
+  });
+  EXPECT_TRUE(StructureMirrorsViews());
+
+  TKVXDesignDesktopHelper helper(Desktop());
+  Desktop()->SetSelectedObject(custom);
+  ASSERT_TRUE(helper.CanClone());
+  helper.CloneSelected();
+  ASSERT_EQ(History()->UndoActionCount(), 2);
+  EXPECT_TRUE(StructureMirrorsViews());
+  int32_t made = 0;
+  ForEachStructureRow([&made](TZRLTreeListNode* ARow) { made += ARow->SortData() != kKeptMark; });
+  EXPECT_EQ(made, 1) << "only the clone's row is new";
+
+  FWindow->acUndo()->Execute();
+  EXPECT_TRUE(StructureMirrorsViews());
+  int32_t after = 0;
+  ForEachStructureRow([&after](TZRLTreeListNode*) { ++after; });
+  EXPECT_EQ(after, rows);
 }
 
 // ---- Drag sorting in the structure ---------------------------------------------------------------
@@ -341,24 +430,7 @@ TEST_F(MainWindowPanels, TheInspectorsCaptionNamesTheViewAndItsKind) {
 
 TEST_F(MainWindowPanels, TheStructureFollowsViewsAStepMakesAnew) {
   TZRLTreeList* tree = FWindow->tlStructure();
-  // Every row against the view tree, depth first.
-  const auto mirrors = [&] {
-    std::vector<TKVXBaseControl*> views;
-    std::function<void(TKVXBaseControl*)> walk = [&](TKVXBaseControl* AView) {
-      views.push_back(AView);
-      for (int32_t i = 0; i < AView->ControlCount(); ++i) walk(AView->GetControl(i));
-    };
-    walk(Desktop()->View());
-    std::vector<TKVXBaseControl*> rows;
-    std::function<void(TZRLTreeListNode*)> rowWalk = [&](TZRLTreeListNode* ANode) {
-      for (int32_t i = 0; i < ANode->ChildrenCount(); ++i) {
-        rows.push_back(static_cast<TKVXBaseControl*>(ANode->GetChildren(i)->Data()));
-        rowWalk(ANode->GetChildren(i));
-      }
-    };
-    rowWalk(tree->RootNode());
-    return !views.empty() && rows == views;
-  };
+  const auto mirrors = [this] { return StructureMirrorsViews(); };
   TZRLImageComboBox* screens = FWindow->cbViews();
   ASSERT_GT(screens->Count(), 1);
   const int32_t main = screens->ItemIndex();

@@ -17,6 +17,8 @@
 #include "Platform/System/Guards.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
+#include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.ViewInfo.h"
 #include "ZRL/UI/ZRL.UI.Controls.Buttons.h"
 
 ZRL_IMPLEMENT_CLASS(TTestMainWindow)
@@ -417,23 +419,54 @@ TEST_F(MainWindow, AnInspectorEditIsRecordedAndUndone) {
   EXPECT_EQ(label->TextColorDisabled()->AsColor(), TAlphaColor(0xFF102030u));
 }
 
-// The history's news outside an undo only repaints the structure; an undo rebuilds it (its views
-// may be new objects).
-TEST_F(MainWindow, TheStructureIsRebuiltAfterAnUndoOnly) {
+// The structure follows the views without being filled again: a property edit, the history's news
+// and the edit's undo leave its rows as they were; Undo and Redo are enabled as the history allows.
+TEST_F(MainWindow, TheStructureKeepsItsRowsThroughAPropertyEditAndItsUndo) {
   OpenWindow();
   TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
   desktop->SetSelectedObject(FindLabel(desktop->View()));
+  TZRLTreeListNode* top = FWindow->tlStructure()->RootNode()->GetChildren(0);
   desktop->Run(MakeOwned<TKVXModifyViewPropertyCommand>(desktop, u"TextColorDisabled.Value",
                                                         Variant(static_cast<uint32_t>(0x80FFFFFFu)))
                    .release());
-  TZRLTreeListNode* top = FWindow->tlStructure()->RootNode()->GetChildren(0);
   FWindow->OnHistoryChanged();
   EXPECT_EQ(FWindow->tlStructure()->RootNode()->GetChildren(0), top);
   EXPECT_TRUE(FWindow->acUndo()->Enabled());
   FWindow->acUndo()->Execute();
-  EXPECT_NE(FWindow->tlStructure()->RootNode()->GetChildren(0), top);
+  EXPECT_EQ(FWindow->tlStructure()->RootNode()->GetChildren(0), top);
   EXPECT_FALSE(FWindow->acUndo()->Enabled());
   EXPECT_TRUE(FWindow->acRedo()->Enabled());
+}
+
+// An edit repaints the inspector's rows whose text changed, and no others.
+TEST_F(MainWindow, AnEditRepaintsTheInspectorRowThatChangedOnly) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  TKVXSkinnedLabel* label = FindLabel(desktop->View());
+  ASSERT_NE(label, nullptr);
+  desktop->SetSelectedObject(label);
+  TZRLObjectInspector* inspector = FWindow->ObjectInspector();
+  TZRLObjectInspectorNode* row = inspector->FindItem(u"TextSize");
+  ASSERT_NE(row, nullptr);
+  inspector->SetFocusedNode(row);  // scrolled into view
+  Pump();
+  const HWND handle = inspector->Control()->Handle();
+  const TZRLTreeListSubClassContentCell* cell = inspector->Inspector()->ContentViewInfo()->FindViewItem(row);
+  ASSERT_NE(cell, nullptr);
+  const TRect shown = Common(cell->Bounds(), inspector->Control()->ClientRect());
+  ASSERT_FALSE(shown.IsEmpty());
+  ValidateRect(handle, nullptr);
+  bool allow = true;
+  FWindow->RecordPropertyChange(u"TextSize", Variant(label->TextSize() + 3), false, allow);
+  TRect update;
+  ASSERT_TRUE(GetUpdateRect(handle, &update, false)) << "the changed row was not repainted";
+  EXPECT_EQ(update, shown);
+
+  // Nothing changed, nothing repainted: the history's news reads every row again.
+  Pump();
+  ValidateRect(handle, nullptr);
+  FWindow->OnHistoryChanged();
+  EXPECT_FALSE(GetUpdateRect(handle, &update, false));
 }
 
 // A view's property edit repaints what the view reported (its rectangle with the selection frame

@@ -87,7 +87,8 @@ bool ReleaseBufferDC(HDC ADC) {
   if (found == layer.WindowDCs.end()) return false;
   if (TWindow* top = Find(found->second)) {
     TRegion clip;
-    if (GetClipRgn(ADC, clip.Handle()) == 1) AddDamage(top, clip.Bounds());
+    if (GetClipRgn(ADC, clip.Handle()) == 1)
+      for (const TRect& r : GetRegionRects(clip.Handle())) AddDamage(top, r);
   }
   layer.WindowDCs.erase(found);
   DeleteDC(ADC);
@@ -208,26 +209,53 @@ LRESULT DeliverPaintMessage(HWND AWnd, const std::function<LRESULT()>& ACall) {
 }
 
 void AddDamage(TWindow* ATopLevel, const TRect& AArea) {
+  // Rectangles this close are put as one: the few pixels between them cost less than a request.
+  constexpr int32_t kNearlyTouching = 8;
+  // Beyond this many the bounds go as one put, whatever lies between.
+  constexpr size_t kMostRectangles = 64;
   if (AArea.IsEmpty()) return;
-  const TRect& d = ATopLevel->Damage;
-  ATopLevel->Damage = d.IsEmpty() ? AArea
-                                  : TRect(std::min(d.Left, AArea.Left), std::min(d.Top, AArea.Top),
-                                          std::max(d.Right, AArea.Right), std::max(d.Bottom, AArea.Bottom));
+  std::vector<TRect>& damage = ATopLevel->Damage;
+  const auto joined = [](const TRect& A, const TRect& B) {
+    return TRect(std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                 std::max(A.Bottom, B.Bottom));
+  };
+  TRect area = AArea;
+  // A joined rectangle may now reach others: again until none is near.
+  for (size_t i = 0; i < damage.size();) {
+    const TRect& other = damage[i];
+    const bool near = other.Left < area.Right + kNearlyTouching && area.Left < other.Right + kNearlyTouching &&
+                      other.Top < area.Bottom + kNearlyTouching && area.Top < other.Bottom + kNearlyTouching;
+    if (!near) {
+      ++i;
+      continue;
+    }
+    area = joined(area, other);
+    damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(i));
+    i = 0;
+  }
+  damage.push_back(area);
+  if (damage.size() > kMostRectangles) {
+    TRect bounds = damage.front();
+    for (const TRect& r : damage) bounds = joined(bounds, r);
+    damage.assign(1, bounds);
+  }
 }
 
 void PresentDamage() {
   TWindowLayer& layer = Layer();
   for (HWND top : layer.TopLevels) {
     TWindow* window = Find(top);
-    if (!window || window->Damage.IsEmpty()) continue;
+    if (!window || window->Damage.empty()) continue;
+    const std::vector<TRect> damage = std::exchange(window->Damage, {});
+    if (!layer.Backend || !window->Buffer) continue;
     const TRect bounds(0, 0, window->Rect.Width(), window->Rect.Height());
-    const TRect& d = window->Damage;
-    const TRect damage(std::max(d.Left, 0), std::max(d.Top, 0), std::min(d.Right, bounds.Right),
-                       std::min(d.Bottom, bounds.Bottom));
-    window->Damage = TRect();
-    if (!layer.Backend || !window->Buffer || damage.IsEmpty()) continue;
     GdiFlush();
-    layer.Backend->Present(top, {window->Bits, bounds.Width() * 4, bounds.Width(), bounds.Height()}, damage);
+    for (const TRect& r : damage) {
+      const TRect part(std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, bounds.Right),
+                       std::min(r.Bottom, bounds.Bottom));
+      if (!part.IsEmpty())
+        layer.Backend->Present(top, {window->Bits, bounds.Width() * 4, bounds.Width(), bounds.Height()}, part);
+    }
   }
 }
 
@@ -267,7 +295,7 @@ void DropBuffer(TWindow* ATopLevel) {
   if (ATopLevel->Buffer) DeleteObject(ATopLevel->Buffer);
   ATopLevel->Buffer = nullptr;
   ATopLevel->Bits = nullptr;
-  ATopLevel->Damage = TRect();
+  ATopLevel->Damage.clear();
 }
 
 void InstallDCHooks() {

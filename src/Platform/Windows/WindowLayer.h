@@ -108,7 +108,8 @@ struct TWindow {
   // A top-level's back buffer, the size of the window, and what of it waits to be presented.
   HBITMAP Buffer = nullptr;
   uint8_t* Bits = nullptr;
-  TRect Damage;
+  // Rectangles that neither overlap nor nearly touch (AddDamage keeps them so).
+  std::vector<TRect> Damage;
 
   bool IsChild() const noexcept { return (Style & WS_CHILD) != 0 && Parent; }
   bool IsTopLevel() const noexcept { return !MessageOnly && !IsChild(); }
@@ -249,7 +250,8 @@ HWND NextWindowToPaint(HWND AFilter);
 // invalid (it must not make the loop spin); one that did keeps what was invalidated after its
 // BeginPaint, which is painted again next.
 LRESULT DeliverPaintMessage(HWND AWnd, const std::function<LRESULT()>& ACall);
-// Hands what was painted to the backend.
+// Hands what was painted to the backend: each rectangle painted is presented as it is, joined only
+// with those it overlaps or nearly touches, so that what lies between two far places is not copied.
 void AddDamage(TWindow* ATopLevel, const TRect& AArea);
 void PresentDamage();
 // The buffer follows the top-level's size; its pixels are kept where both sizes overlap.

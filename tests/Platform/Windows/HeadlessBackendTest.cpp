@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "Platform/Graphics/Colors.h"
 #include "WindowFixture.h"
 
@@ -102,6 +106,38 @@ TEST_F(HeadlessScreen, OnlyWhatWasPaintedIsPresentedAndDrawingOutsidePaintShowsA
   EXPECT_EQ(FBackend->WindowPixel(form, 1, 1), Argb(clRed));  // not shown before it is released
   ReleaseDC(form, dc);
   EXPECT_EQ(FBackend->WindowPixel(form, 1, 1), Argb(clBlue));
+}
+
+// The rectangles painted are presented as they are: two far apart as two puts, not their bounds with
+// everything between; those that overlap or nearly touch as one.
+TEST_F(HeadlessScreen, ThePaintedRectanglesArePresentedJoinedOnlyWhenNearlyTouching) {
+  const HWND form = Make("form", WS_POPUP | WS_VISIBLE, TRect(0, 0, 200, 100), nullptr, {clRed});
+  Pump();
+  struct TCase {
+    const char* Name;
+    std::vector<TRect> Invalidated;
+    std::vector<TRect> Presented;  // in any order
+  };
+  const TCase cases[] = {
+      {"far apart", {TRect(5, 5, 10, 10), TRect(150, 50, 160, 60)}, {TRect(5, 5, 10, 10), TRect(150, 50, 160, 60)}},
+      {"overlapping", {TRect(5, 5, 20, 20), TRect(10, 10, 30, 30)}, {TRect(5, 5, 30, 30)}},
+      {"two pixels apart", {TRect(5, 5, 10, 10), TRect(12, 5, 20, 10)}, {TRect(5, 5, 20, 10)}},
+  };
+  const auto ordered = [](std::vector<TRect> ARects) {
+    std::sort(ARects.begin(), ARects.end(), [](const TRect& A, const TRect& B) {
+      return std::tie(A.Top, A.Left, A.Bottom, A.Right) < std::tie(B.Top, B.Left, B.Bottom, B.Right);
+    });
+    return ARects;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FBackend->ClearPresents();
+    for (const TRect& r : c.Invalidated) InvalidateRect(form, &r, false);
+    Pump();
+    std::vector<TRect> presented;
+    for (const auto& present : FBackend->Presents()) presented.push_back(present.Damage);
+    EXPECT_EQ(ordered(presented), ordered(c.Presented));
+  }
 }
 
 TEST_F(HeadlessScreen, OwnedWindowsLeaveTheScreenWithTheirMinimisedOwnerAndComeBackWithIt) {

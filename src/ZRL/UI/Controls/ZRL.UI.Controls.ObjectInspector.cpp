@@ -493,17 +493,24 @@ bool TZRLObjectInspectorSubClass::PropertyChanging(TZRLPropertyEditor* AEditor, 
 void TZRLObjectInspectorSubClass::PropertyChanged(TZRLPropertyEditor* AEditor) {
   if (OnPropertyChanged.Assigned()) OnPropertyChanged(this, AEditor->Owner(), AEditor->Info(), AEditor);
   // One write may change other rows too (a set's elements, a font's rows).
-  UpdateValues(RootNode());
-  Changed({cckContent});
+  RefreshValues();
 }
 
-void TZRLObjectInspectorSubClass::UpdateValues(TZRLTreeListNode* ANode) {
+void TZRLObjectInspectorSubClass::RefreshValues() {
+  std::vector<TZRLTreeListNode*> changed;
+  UpdateValues(RootNode(), changed);
+  // Rows not built yet are painted whole once they are.
+  for (TZRLTreeListNode* row : changed)
+    if (TZRLTreeListSubClassContentCell* cell = ContentViewInfo()->FindViewItem(row)) InvalidateRect(cell->Bounds());
+}
+
+void TZRLObjectInspectorSubClass::UpdateValues(TZRLTreeListNode* ANode, std::vector<TZRLTreeListNode*>& AChanged) {
   TZRLTreeListNodeList* children = ANode->SubNodes();
   if (!children) return;
   for (int32_t i = 0; i < children->Count(); ++i) {
     TZRLTreeListNode* child = children->GetItem(i);
-    if (auto* row = Cast<TZRLObjectInspectorNode>(child)) row->UpdateValue();
-    UpdateValues(child);
+    if (auto* row = Cast<TZRLObjectInspectorNode>(child); row && row->UpdateValue()) AChanged.push_back(row);
+    UpdateValues(child, AChanged);
   }
 }
 

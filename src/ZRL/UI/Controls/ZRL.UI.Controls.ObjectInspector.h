@@ -238,6 +238,8 @@ class TZRLObjectInspectorSubClass : public TZRLTreeListSubClass,
 
   // The rows built again.
   void ReloadData() override { ReloadProperties(); }
+  // Every row's value text read again; the rows whose text changed are repainted, and no others.
+  void RefreshValues();
   // The row of a dotted path ("Font.Color"), loading children on the way; nil when a part is missing.
   TZRLObjectInspectorNode* FindItem(std::u16string_view APropertyName);
   // FindItem, then the row's Edit.
@@ -293,8 +295,8 @@ class TZRLObjectInspectorSubClass : public TZRLTreeListSubClass,
   void GetNodeGroupHandler(TObject* Sender, TZRLTreeListNode* ANode, UnicodeString& AGroupName);
   // The inspected object let go (its remove listener with it).
   void ReleaseInspectedObject();
-  // Every row's value text read again.
-  void UpdateValues(TZRLTreeListNode* ANode);
+  // Every row's value text read again; the rows whose text changed are added to AChanged.
+  void UpdateValues(TZRLTreeListNode* ANode, std::vector<TZRLTreeListNode*>& AChanged);
 
   TZRLWeak<TComponent> FInspectedObject;
   // The inspected object while it is being destroyed.
@@ -341,6 +343,7 @@ class TZRLObjectInspector : public TZRLContainer {
   TZRLObjectInspectorNode* FindItem(std::u16string_view APropertyName) { return Inspector()->FindItem(APropertyName); }
   void ExecutePropertyEditor(std::u16string_view APropertyName) { Inspector()->ExecutePropertyEditor(APropertyName); }
   void ReloadData() { Inspector()->ReloadData(); }
+  void RefreshValues() { Inspector()->RefreshValues(); }
   void ConfigLoad(TZRLIniFile* AConfig, std::u16string_view ASection, std::u16string_view AItem) {
     Inspector()->ConfigLoad(AConfig, ASection, AItem);
   }
