@@ -9,7 +9,8 @@
 
 #include "ZRL/UI/ZRL.UI.Controls.CompoundControl.ScrollGeometry.h"
 
-using ZRLScrollContainer::TZRLScrollInfo;
+// The stand-alone scroll bar has a record of the same name.
+using TContainerScrollInfo = ZRLScrollContainer::TZRLScrollInfo;
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace {
 constexpr TRect kVertical{0, 0, 15, 130};
 constexpr TZRLScrollBarMetrics kPlain{15, 10, TRect()};
 
-TZRLScrollInfo Info(int32_t AMax, int32_t APage, int32_t APosition) { return {0, AMax, 5, APage, APosition}; }
+TContainerScrollInfo Info(int32_t AMax, int32_t APage, int32_t APosition) { return {0, AMax, 5, APage, APosition}; }
 
 }  // namespace
 
@@ -26,7 +27,7 @@ TEST(ScrollContainerGeometry, AContentGivesScrollInformationOnlyWhenItOutgrowsTh
     const char* Name;
     int32_t Content, Client, Viewport;
     bool Scrolls;
-    TZRLScrollInfo Expected;
+    TContainerScrollInfo Expected;
   };
   for (const Case& c : std::vector<Case>{
            {"content as large as the client", 100, 100, 0, false, Info(99, 100, 0)},
@@ -36,7 +37,7 @@ TEST(ScrollContainerGeometry, AContentGivesScrollInformationOnlyWhenItOutgrowsTh
            {"a single pixel in no client", 1, 0, 0, false, Info(0, 0, 0)},
        }) {
     SCOPED_TRACE(c.Name);
-    TZRLScrollInfo info{7, 7, 7, 7, 7};
+    TContainerScrollInfo info{7, 7, 7, 7, 7};
     EXPECT_EQ(zrGetScrollContainerInfo(c.Content, c.Client, c.Viewport, info), c.Scrolls);
     EXPECT_EQ(info, c.Expected);
   }
@@ -45,20 +46,20 @@ TEST(ScrollContainerGeometry, AContentGivesScrollInformationOnlyWhenItOutgrowsTh
 TEST(ScrollContainerGeometry, ABarShowsWhileMoreThanOnePositionLiesBesideThePage) {
   struct Case {
     const char* Name;
-    TZRLScrollInfo Given;
+    TContainerScrollInfo Given;
     bool Resizable;
-    TZRLScrollInfo Kept;
+    TContainerScrollInfo Kept;
     bool Visible;
   };
   for (const Case& c : std::vector<Case>{
            {"three pages", Info(299, 100, 0), true, Info(299, 100, 0), true},
            {"one pixel beyond the page", Info(100, 100, 0), true, Info(100, 100, 0), false},
            {"two pixels beyond it", Info(101, 100, 0), true, Info(101, 100, 0), true},
-           {"nothing to scroll", TZRLScrollInfo(), true, TZRLScrollInfo(), false},
+           {"nothing to scroll", TContainerScrollInfo(), true, TContainerScrollInfo(), false},
            {"a fixed thumb folds the page into the range", Info(299, 100, 30), false, Info(199, 0, 30), true},
        }) {
     SCOPED_TRACE(c.Name);
-    const TZRLScrollInfo kept = zrScrollBarParams(c.Given, c.Resizable);
+    const TContainerScrollInfo kept = zrScrollBarParams(c.Given, c.Resizable);
     EXPECT_EQ(kept, c.Kept);
     EXPECT_EQ(zrScrollBarVisible(kept), c.Visible);
   }
@@ -67,7 +68,7 @@ TEST(ScrollContainerGeometry, ABarShowsWhileMoreThanOnePositionLiesBesideThePage
 TEST(ScrollContainerGeometry, TheThumbShowsThePagesShareAndTravelsTheTrackArea) {
   struct Case {
     const char* Name;
-    TZRLScrollInfo Info;
+    TContainerScrollInfo Info;
     TZRLScrollBarMetrics Metrics;
     TRect Thumb, ThumbBounds, TrackArea;
     int32_t PageSizeInPixels;
@@ -149,7 +150,7 @@ TEST(ScrollContainerGeometry, ABarTooShortForItsPartsHasAnEmptyTrackArea) {
 
 TEST(ScrollContainerGeometry, AThumbsPlaceStandsForAPositionAndAnEmptyTrackKeepsTheOneThereIs) {
   const TRect area(0, 15, 15, 82);  // 67 pixels of room
-  const TZRLScrollInfo info = Info(299, 100, 120);
+  const TContainerScrollInfo info = Info(299, 100, 120);
   struct Case {
     const char* Name;
     TRect TrackArea;
@@ -181,7 +182,7 @@ TEST(ScrollContainerGeometry, ATrackStepGoesTowardThePointByAtMostAPage) {
 }
 
 TEST(ScrollContainerGeometry, LinePageTopAndBottomMoveTheViewportAndOtherCodesLeaveIt) {
-  const TZRLScrollInfo info = Info(299, 100, 40);
+  const TContainerScrollInfo info = Info(299, 100, 40);
   struct Case {
     TScrollCode Code;
     std::optional<int32_t> Position;      // with a range
