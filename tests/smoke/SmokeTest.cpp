@@ -1882,10 +1882,11 @@ TEST_F(Smoke, SkinDesktopSceneShowsThePhoneAtBothDpisAndAClickSelectsTheViewUnde
     EXPECT_TRUE(device.Contains(screen.TopLeft()) && device.Contains(TPoint(screen.Right - 1, screen.Bottom - 1)));
     // The frame, the template's status bar and navigation bar (no colours of their own: black) and
     // the home button's circle in white on it.
-    EXPECT_EQ(shot.Pixel(inFrame(device, screen).X, inFrame(device, screen).Y), frame);
-    EXPECT_EQ(shot.Pixel(Center(status).X, Center(status).Y), 0xFF000000u);
-    EXPECT_EQ(shot.Pixel(buttons.Left + 2, Center(buttons).Y), 0xFF000000u);
-    EXPECT_EQ(shot.Pixel(Center(form.Places.at("home")).X, Center(form.Places.at("home")).Y), 0xFFFFFFFFu);
+    // Read from the window, not the screenshot: under metacity the screen may lag behind it.
+    EXPECT_EQ(ServerPixel(inFrame(device, screen)), frame);
+    EXPECT_EQ(ServerPixel(Center(status)), 0xFF000000u);
+    EXPECT_EQ(ServerPixel(TPoint(buttons.Left + 2, Center(buttons).Y)), 0xFF000000u);
+    EXPECT_EQ(ServerPixel(Center(form.Places.at("home"))), 0xFFFFFFFFu);
   }
   // A click near the bottom of each screen (the player's panel, away from the selected list and its
   // frame) selects the view there.
@@ -2405,10 +2406,16 @@ TEST_F(Smoke, DockSceneShowsItsPanelsInTheirColumnsAndAMenuBelowItsItemByDayAndB
       const std::string n = std::to_string(i);
       SCOPED_TRACE(std::to_string(DPIs[i]) + " DPI");
       std::vector<TGalleryRun::TSceneForm> forms;
+      // A window manager places the form after it shows and the gallery reports its places again:
+      // they hold once the site's ground between the columns shows where they say.
+      const uint32_t expectedGround = night ? 0xFF2A2A2Au : 0xFFFFFFFFu;
       ASSERT_TRUE(WaitFor([&] {
         forms = gallery.SceneForms("place");
-        return forms.size() == 2 && forms[i].Places.contains("caption-dpMagnifier");
-      }));
+        if (forms.size() != 2 || !forms[i].Places.contains("caption-dpMagnifier")) return false;
+        const auto& places = forms[i].Places;
+        if (!places.contains("dpStructure") || !places.contains("site")) return false;
+        return ServerPixel(TPoint(places.at("dpStructure").Right + 1, Center(places.at("site")).Y)) == expectedGround;
+      })) << "the places never matched the screen";
       std::map<std::string, TRect>& at = forms[i].Places;
       const TRect site = at["site"], bar = at["bar"];
       // Three columns: the structure on the left, the preview in the centre, the history on the right,
@@ -2437,7 +2444,7 @@ TEST_F(Smoke, DockSceneShowsItsPanelsInTheirColumnsAndAMenuBelowItsItemByDayAndB
       const TScreenshot shot = Screenshot(std::string("dock-") + (night ? "night-" : "day-") + std::to_string(DPIs[i]));
       // The site's ground between the columns is the skin's background: white by day, dark by night.
       const uint32_t ground = shot.Pixel(at["dpStructure"].Right + 1, Center(site).Y);
-      EXPECT_EQ(ground, night ? 0xFF2A2A2Au : 0xFFFFFFFFu);
+      EXPECT_EQ(ground, expectedGround);
       // The open item is marked, and the menu's border ring stands over the panels.
       EXPECT_NE(shot.Pixel(item.Left + 1, item.Top + 1), shot.Pixel(bar.Right - 2, bar.Top + 1));
       EXPECT_NE(shot.Pixel(menu.Left, Center(menu).Y), ground);
