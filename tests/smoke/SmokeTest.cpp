@@ -282,9 +282,62 @@ class Smoke : public testing::Test {
     std::ifstream file(xwd, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     TScreenshot shot = ReadXwd(bytes);
+    OverlayWindows(shot, DefaultRootWindow(FDisplay));
     WritePng(shot, (OutputDir() / (AName + ".png")).string());
     fs::remove(xwd);
     return shot;
+  }
+
+  // Paints over AShot, in stacking order, what each shown window of the screen's depth under
+  // AWindow holds on the server, for the reason ServerArea gives: the screen may lag behind the
+  // windows for good under a window manager whose frames have another depth (their own pixels, the
+  // frames' decorations, stay as the screen shows them).
+  void OverlayWindows(TScreenshot& AShot, Window AWindow) {
+    static bool failed = false;
+    failed = false;
+    const auto former = XSetErrorHandler([](Display*, XErrorEvent*) {
+      failed = true;
+      return 0;
+    });
+    const TScopeExit restore([&] {
+      XSync(FDisplay, Xlib::FalseValue);
+      XSetErrorHandler(former);
+    });
+    const int depth = DefaultDepth(FDisplay, DefaultScreen(FDisplay));
+    const std::function<void(Window)> overlay = [&](Window AParent) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(FDisplay, AParent, &root, &parent, &children, &count)) return;
+      const std::vector<Window> below(children, children + count);  // bottom first
+      if (children) XFree(children);
+      for (const Window window : below) {
+        XWindowAttributes attributes;
+        failed = false;
+        if (!XGetWindowAttributes(FDisplay, window, &attributes) || failed || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly)
+          continue;
+        if (attributes.depth == depth) {
+          int x = 0, y = 0;
+          Window child = 0;
+          XTranslateCoordinates(FDisplay, window, DefaultRootWindow(FDisplay), 0, 0, &x, &y, &child);
+          // What of the window lies on the screen, in its own coordinates.
+          const TRect onScreen(std::max(0, -x), std::max(0, -y), std::min(attributes.width, AShot.Width - x),
+                               std::min(attributes.height, AShot.Height - y));
+          XImage* image = onScreen.IsEmpty() ? nullptr
+                                             : XGetImage(FDisplay, window, onScreen.Left, onScreen.Top,
+                                                         static_cast<unsigned>(onScreen.Width()),
+                                                         static_cast<unsigned>(onScreen.Height()), AllPlanes, ZPixmap);
+          if (image && !failed)
+            for (int32_t row = 0; row < onScreen.Height(); ++row)
+              for (int32_t column = 0; column < onScreen.Width(); ++column)
+                AShot.Pixels[static_cast<size_t>(y + onScreen.Top + row) * AShot.Width + x + onScreen.Left + column] =
+                    0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu);
+          if (image) XDestroyImage(image);
+        }
+        overlay(window);
+      }
+    };
+    overlay(AWindow);
   }
 
   // Moves the pointer and answers once the server shows a cursor AMatches accepts.
