@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <source_location>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -41,16 +40,18 @@ class TRealTimeTicker {
 
 // Waits for the loop's next message and serves what waits (AWaitAndServe) until ADone answers true.
 // AWnd is a window of the test the ticker posts to. After APatience the running test fails at the
-// caller's line, naming ADescription, and false is answered.
+// caller's line (AFile, ALine: a fixture's default arguments __builtin_FILE() and __builtin_LINE(),
+// as std::source_location is missing with the clang of the tree), naming ADescription, and false
+// is answered.
 inline bool PumpUntil(HWND AWnd, const std::function<bool()>& ADone, const std::function<void()>& AWaitAndServe,
-                      std::string_view ADescription, std::chrono::milliseconds APatience,
-                      const std::source_location& ACaller) {
+                      std::string_view ADescription, std::chrono::milliseconds APatience, const char* AFile,
+                      int ALine) {
   const auto deadline = std::chrono::steady_clock::now() + APatience;
   const TRealTimeTicker ticker(AWnd);
   for (;;) {
     if (ADone()) return true;
     if (std::chrono::steady_clock::now() >= deadline) {
-      ADD_FAILURE_AT(ACaller.file_name(), static_cast<int>(ACaller.line()))
+      ADD_FAILURE_AT(AFile, ALine)
           << "Gave up after " << std::chrono::duration<double>(APatience).count() << " s waiting for "
           << (ADescription.empty() ? std::string_view("the condition") : ADescription);
       return false;

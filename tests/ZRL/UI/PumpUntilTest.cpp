@@ -27,6 +27,8 @@ TEST_F(PumpUntilOnTheManualClock, AConditionThatNeverHoldsFailsNamingItAfterTheP
   ASSERT_EQ(failures.size(), 1);
   const std::string message = failures.GetTestPartResult(0).message();
   EXPECT_NE(message.find("waiting for a flag nobody sets"), std::string::npos) << message;
+  EXPECT_TRUE(std::string(failures.GetTestPartResult(0).file_name()).ends_with("PumpUntilTest.cpp"))
+      << "the failure points at the caller";
   EXPECT_TRUE(PumpUntil([] { return true; })) << "a condition that holds needs no wait";
 }
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string_view>
 
 #include "Platform/Windows/Headless/HeadlessBackend.h"
@@ -47,14 +46,14 @@ class UIFixture : public testing::Test {
   // Runs the loop (which serves the session bus too) until ADone answers true; after FPatience of
   // real time, whatever clock drives the timers, the test fails naming ADescription, and false.
   bool PumpUntil(const std::function<bool()>& ADone, std::string_view ADescription = {},
-                 const std::source_location& ACaller = std::source_location::current()) {
+                 const char* AFile = __builtin_FILE(), int ALine = __builtin_LINE()) {
     return ::PumpUntil(
         zrMessageWindow()->Handle(), ADone,
         [this] {
           WaitMessage();
           Pump();
         },
-        ADescription, FPatience, ACaller);
+        ADescription, FPatience, AFile, ALine);
   }
 
   // No session bus unless a test starts its own: the desktop's preference is the theme name's.

@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string_view>
 #include <vector>
 
@@ -57,7 +56,7 @@ class UIOnDisplayFixture : public testing::Test {
   // Runs the program's loop until ADone answers true; after 60 s the test fails naming ADescription,
   // and false.
   bool PumpUntil(const std::function<bool()>& ADone, std::string_view ADescription = {},
-                 const std::source_location& ACaller = std::source_location::current()) {
+                 const char* AFile = __builtin_FILE(), int ALine = __builtin_LINE()) {
     XFlush(FUser);
     return ::PumpUntil(
         zrMessageWindow()->Handle(), ADone,
@@ -69,7 +68,7 @@ class UIOnDisplayFixture : public testing::Test {
             DispatchMessage(msg);
           }
         },
-        ADescription, kPumpPatience, ACaller);
+        ADescription, kPumpPatience, AFile, ALine);
   }
 
   TEnvironmentGuard FNoBus{"DBUS_SESSION_BUS_ADDRESS", ""};
