@@ -3030,7 +3030,7 @@ TEST_F(Smoke, DrawableSceneShowsTheTexturePreviewBesideTheEditor) {
   }));
   // The preview has painted where the server shows it (a window manager's move repaints it). Its
   // third cell is read: metacity shades the client's first pixels beside the frame.
-  EXPECT_TRUE(WaitFor([&] { return ServerPixel(TPoint(preview.Left + 18, preview.Top + 2)) == 0xFFBFBFBFu; }))
+  EXPECT_TRUE(WaitFor([&] { return ServerPixel(TPoint(preview.Left + 18, preview.Top + 2)) == 0xFF848484u; }))
       << "no checkerboard in the preview's corner";
   if (bare) {
     const TRect dialogWindow = forms[0].Places.at("DialogWindow");
@@ -3041,10 +3041,10 @@ TEST_F(Smoke, DrawableSceneShowsTheTexturePreviewBesideTheEditor) {
   }
   const TScreenshot shot = Screenshot(std::string("drawable-texture") + (bare ? "" : std::string("-") + wm));
 
-  // The checkerboard in the preview's corner: light grey and white in cells of 8.
-  EXPECT_EQ(shot.Pixel(preview.Left + 18, preview.Top + 2), 0xFFBFBFBFu);
-  EXPECT_EQ(shot.Pixel(preview.Left + 26, preview.Top + 2), 0xFFFFFFFFu);
-  EXPECT_EQ(shot.Pixel(preview.Left + 26, preview.Top + 10), 0xFFBFBFBFu);
+  // The checkerboard in the preview's corner: the day's two mid greys in cells of 8.
+  EXPECT_EQ(shot.Pixel(preview.Left + 18, preview.Top + 2), 0xFF848484u);
+  EXPECT_EQ(shot.Pixel(preview.Left + 26, preview.Top + 2), 0xFF909090u);
+  EXPECT_EQ(shot.Pixel(preview.Left + 26, preview.Top + 10), 0xFF848484u);
   // The crop, four times enlarged and centred: a layer pixel is a block of 4 x 4.
   const TPoint origin(preview.Left + (preview.Width() - 4 * crop.Width()) / 2,
                       preview.Top + (preview.Height() - 4 * crop.Height()) / 2);
@@ -3200,26 +3200,28 @@ TEST_F(Smoke, EditorResourcesDialogShowsTheAtlasOverTheCheckerboardWithItsMenuAn
       at = FindPicture(shot, pages, atlas);
       return at.has_value();
     })) << "the atlas is not on the Texture Map page at its own size";
-    // Through its transparent pixels and beside it, the checkerboard: white and light grey cells.
-    int32_t under = 0, hatched = 0, greyUnder = 0;
+    // Through its transparent pixels and beside it, the checkerboard: cells of the day's two mid
+    // greys, against which white and black glyphs both read.
+    constexpr uint32_t kLighter = 0xFF909090u, kDarker = 0xFF848484u;
+    int32_t under = 0, hatched = 0, darkerUnder = 0;
     for (int32_t y = 0; y < atlas.Height(); ++y)
       for (int32_t x = 0; x < atlas.Width(); ++x)
         if (atlas.Row(y)[x * 4 + 3] == 0) {
           ++under;
           const uint32_t pixel = shot.Pixel(at->X + x, at->Y + y);
-          hatched += pixel == 0xFFFFFFFFu || pixel == 0xFFBFBFBFu ? 1 : 0;
-          greyUnder += pixel == 0xFFBFBFBFu ? 1 : 0;
+          hatched += pixel == kLighter || pixel == kDarker ? 1 : 0;
+          darkerUnder += pixel == kDarker ? 1 : 0;
         }
     EXPECT_GT(hatched * 100, under * 99);
-    EXPECT_GT(greyUnder * 4, under);
-    int32_t white = 0, grey = 0;
+    EXPECT_GT(darkerUnder * 4, under);
+    int32_t lighter = 0, darker = 0;
     for (int32_t y = at->Y; y < at->Y + 40; ++y)
       for (int32_t x = at->X + atlas.Width() + 2; x < at->X + atlas.Width() + 42 && x < pages.Right; ++x) {
-        white += shot.Pixel(x, y) == 0xFFFFFFFFu ? 1 : 0;
-        grey += shot.Pixel(x, y) == 0xFFBFBFBFu ? 1 : 0;
+        lighter += shot.Pixel(x, y) == kLighter ? 1 : 0;
+        darker += shot.Pixel(x, y) == kDarker ? 1 : 0;
       }
-    EXPECT_GT(white, 400);
-    EXPECT_GT(grey, 400);
+    EXPECT_GT(lighter, 400);
+    EXPECT_GT(darker, 400);
 
     // A right click on the picture: its menu, four rows.
     const std::set<Window> before = UnmanagedWindows(FDisplay);
