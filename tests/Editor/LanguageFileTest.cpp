@@ -98,6 +98,9 @@ TEST_F(LanguageFile, HoldsTheMessagesAndCommonKeys) {
         u"sViewLayoutTabletPortrait", u"sViewLayoutTabletLandscape", u"sViewLayoutCarPC", u"sNormalMode",
         u"sDeleteMode", u"sSortingMode", u"sSearchMode"})
     EXPECT_FALSE(file->ReadString(u"Common", key, u"").empty()) << UTF8Encode(key);
+  // The edit controls' context menu, one caption a command.
+  for (const char16_t* key : {u"Undo", u"Cut", u"Copy", u"Paste", u"Delete", u"SelectAll"})
+    EXPECT_FALSE(file->ReadString(u"EditMenu", key, u"").empty()) << UTF8Encode(key);
   EXPECT_EQ(file->ReadInteger(u"File", u"LangId", 0), 1033);
   EXPECT_EQ(zrMessagePart(file->ReadString(u"Common", u"sNightModeList", u""), 2), u"on");
   EXPECT_EQ(zrMessagePart(file->ReadString(u"MSG", u"14", u""), 2), u"Tile from the middle");
