@@ -1,6 +1,6 @@
 // The skin editor's program: the application, the data module with the editor's pictures and
 // colours, then the main window, and the message loop until the window closes. A test build also
-// writes the window's state beside the program when its end-to-end driver asks
+// writes the window's state (TKVXEditorFiles::State) when its end-to-end driver asks
 // (SKINEDITOR_STATE_DUMP; never in Release).
 
 #include <cstdio>
@@ -26,8 +26,9 @@
 namespace {
 
 // The driver's client message "SKINEDITOR_DUMP_STATE" (its datum a request number) to the main
-// window: "<program>.state" is written from the loop's next idle step, once the messages before it
-// (paints among them) are handled, and after the server has taken what was presented. A drag's own
+// window: "<program>.state" (beside the program in a folder of its own, else in the user's cache)
+// is written from the loop's next idle step, once the messages before it (paints among them) are
+// handled, and after the server has taken what was presented. A drag's own
 // loop (a row dragged in the structure tree) has no idle step: there a timer, which also comes only
 // after the messages and paints, answers.
 class TStateRequests {
