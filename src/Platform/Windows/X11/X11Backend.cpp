@@ -162,7 +162,7 @@ struct TKeyDown {
 struct TSharedBuffer {
   XShmSegmentInfo Segment{};
   XImage* Image = nullptr;
-  bool PutPending = false;  // a put whose completion has not come yet
+  int32_t PutsPending = 0;  // puts whose completion has not come yet (a present may put several)
 };
 
 }  // namespace
@@ -761,7 +761,7 @@ void TX11Backend::SetOpacity(HWND AWnd, uint8_t AAlpha) {
 // ---- Presenting ----
 
 void TX11Backend::TState::WaitForPut(TSharedBuffer& ABuffer) {
-  if (!ABuffer.PutPending) return;
+  if (ABuffer.PutsPending == 0) return;
   const struct TMatch {
     int Type;
     ShmSeg Segment;
@@ -770,14 +770,16 @@ void TX11Backend::TState::WaitForPut(TSharedBuffer& ABuffer) {
   const bool reads = XEventsQueued(Dpy, QueuedAlready) == 0;
   XEvent event;
   // The server always answers a put with its completion; other events stay queued meanwhile.
-  XIfEvent(
-      Dpy, &event,
-      [](Display*, XEvent* AEvent, XPointer AMatch) -> Xlib::BoolType {
-        const TMatch* m = reinterpret_cast<const TMatch*>(AMatch);
-        return AEvent->type == m->Type && reinterpret_cast<XShmCompletionEvent*>(AEvent)->shmseg == m->Segment;
-      },
-      reinterpret_cast<XPointer>(const_cast<TMatch*>(&match)));
-  ABuffer.PutPending = false;
+  while (ABuffer.PutsPending > 0) {
+    XIfEvent(
+        Dpy, &event,
+        [](Display*, XEvent* AEvent, XPointer AMatch) -> Xlib::BoolType {
+          const TMatch* m = reinterpret_cast<const TMatch*>(AMatch);
+          return AEvent->type == m->Type && reinterpret_cast<XShmCompletionEvent*>(AEvent)->shmseg == m->Segment;
+        },
+        reinterpret_cast<XPointer>(const_cast<TMatch*>(&match)));
+    --ABuffer.PutsPending;
+  }
   JustRead = reads;
 }
 
@@ -863,7 +865,7 @@ void TX11Backend::Present(HWND AWnd, const TBackendPixels& APixels, const TRect&
     TSharedBuffer& buffer = *shared->second;
     XShmPutImage(F->Dpy, window->XWindow, F->Gc, buffer.Image, part.Left, part.Top, part.Left, part.Top,
                  static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()), TrueValue);
-    buffer.PutPending = true;
+    ++buffer.PutsPending;
     window->Shown = APixels.Bits;
   } else {
     // The layer's pixels go out as they are: 32 bits a pixel, the alpha byte ignored by a 24-bit
@@ -1303,7 +1305,8 @@ void TX11Backend::TState::ReadEvent(XEvent& AEvent) {
   if (Selections && Selections->HandleEvent(AEvent)) return;
   if (AEvent.type == ShmCompletionType) {
     for (auto& [bits, buffer] : Shared)
-      if (buffer->Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg) buffer->PutPending = false;
+      if (buffer->Segment.shmseg == reinterpret_cast<XShmCompletionEvent&>(AEvent).shmseg && buffer->PutsPending > 0)
+        --buffer->PutsPending;
     return;
   }
   if (RandrAvailable && (AEvent.type == RandrEventBase + RRScreenChangeNotify || AEvent.type == RandrEventBase + RRNotify))
