@@ -175,6 +175,37 @@ class TGalleryRun {
   int32_t FPid = 0;
 };
 
+// While it lives, an X error marks it failed instead of ending the test: a window that goes
+// meanwhile (a hint's) makes one.
+class TXErrorTrap {
+ public:
+  explicit TXErrorTrap(Display* ADisplay) : FDisplay(ADisplay), FFormer(XSetErrorHandler(&Mark)) { Reset(); }
+  ~TXErrorTrap() {
+    XSync(FDisplay, Xlib::FalseValue);
+    XSetErrorHandler(FFormer);
+  }
+  TXErrorTrap(const TXErrorTrap&) = delete;
+  TXErrorTrap& operator=(const TXErrorTrap&) = delete;
+  // Whether an error came since the trap was set or reset (what was asked is on the server first).
+  bool Failed() const {
+    XSync(FDisplay, Xlib::FalseValue);
+    return FailedFlag();
+  }
+  void Reset() { FailedFlag() = false; }
+
+ private:
+  static bool& FailedFlag() {
+    static bool failed = false;
+    return failed;
+  }
+  static int Mark(Display*, XErrorEvent*) {
+    FailedFlag() = true;
+    return 0;
+  }
+  Display* FDisplay;
+  XErrorHandler FFormer;
+};
+
 class Smoke : public testing::Test {
  protected:
   void SetUp() override {
@@ -204,17 +235,7 @@ class Smoke : public testing::Test {
   // bits), the server copies our windows onto the screen itself, and at times it leaves the screen
   // behind for good (a drop mark presented and held by the window, and never on the screen).
   TScreenshot ServerArea(const TRect& R) {
-    // A window that goes meanwhile (a hint's) makes an error, which must not end the test.
-    static bool failed = false;
-    failed = false;
-    const auto former = XSetErrorHandler([](Display*, XErrorEvent*) {
-      failed = true;
-      return 0;
-    });
-    const TScopeExit restore([&] {
-      XSync(FDisplay, Xlib::FalseValue);
-      XSetErrorHandler(former);
-    });
+    const TXErrorTrap errors(FDisplay);
     const Window root = DefaultRootWindow(FDisplay);
     Window window = root;
     int32_t x = R.Left, y = R.Top;
@@ -232,7 +253,7 @@ class Smoke : public testing::Test {
       return {};
     XImage* image = XGetImage(FDisplay, window, x, y, static_cast<unsigned>(R.Width()),
                               static_cast<unsigned>(R.Height()), AllPlanes, ZPixmap);
-    if (!image || failed) {
+    if (!image || errors.Failed()) {
       if (image) XDestroyImage(image);
       return {};
     }
@@ -293,16 +314,7 @@ class Smoke : public testing::Test {
   // windows for good under a window manager whose frames have another depth (their own pixels, the
   // frames' decorations, stay as the screen shows them).
   void OverlayWindows(TScreenshot& AShot, Window AWindow) {
-    static bool failed = false;
-    failed = false;
-    const auto former = XSetErrorHandler([](Display*, XErrorEvent*) {
-      failed = true;
-      return 0;
-    });
-    const TScopeExit restore([&] {
-      XSync(FDisplay, Xlib::FalseValue);
-      XSetErrorHandler(former);
-    });
+    TXErrorTrap errors(FDisplay);
     const int depth = DefaultDepth(FDisplay, DefaultScreen(FDisplay));
     const std::function<void(Window)> overlay = [&](Window AParent) {
       Window root = 0, parent = 0, *children = nullptr;
@@ -312,8 +324,8 @@ class Smoke : public testing::Test {
       if (children) XFree(children);
       for (const Window window : below) {
         XWindowAttributes attributes;
-        failed = false;
-        if (!XGetWindowAttributes(FDisplay, window, &attributes) || failed || attributes.map_state != IsViewable ||
+        errors.Reset();
+        if (!XGetWindowAttributes(FDisplay, window, &attributes) || errors.Failed() || attributes.map_state != IsViewable ||
             attributes.c_class == InputOnly)
           continue;
         if (attributes.depth == depth) {
@@ -327,7 +339,7 @@ class Smoke : public testing::Test {
                                              : XGetImage(FDisplay, window, onScreen.Left, onScreen.Top,
                                                          static_cast<unsigned>(onScreen.Width()),
                                                          static_cast<unsigned>(onScreen.Height()), AllPlanes, ZPixmap);
-          if (image && !failed)
+          if (image && !errors.Failed())
             for (int32_t row = 0; row < onScreen.Height(); ++row)
               for (int32_t column = 0; column < onScreen.Width(); ++column)
                 AShot.Pixels[static_cast<size_t>(y + onScreen.Top + row) * AShot.Width + x + onScreen.Left + column] =
