@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "DialogFixture.h"
 #include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Dialogs.Attributes.h"
 #include "Editor/KVX.Dialogs.ColorPicker.h"
@@ -16,7 +15,6 @@
 #include "Editor/KVX.Dialogs.DrawableList.h"
 #include "Editor/KVX.Dialogs.Resources.h"
 #include "Editor/KVX.Dialogs.Small.h"
-#include "MainWindowFixture.h"
 #include "Pack/Pack.ImageEditor.h"
 #include "Platform/Windows/Backend.h"
 #include "ThemeEditor/KVX.Skin.Colors.h"
@@ -25,6 +23,7 @@
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ThemeEditor/KVX.Skin.h"
+#include "WindowDialogFixture.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TextEdit.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.MessageForm.h"
@@ -32,28 +31,11 @@
 
 namespace {
 
-class DialogKeys : public DialogDriver<MainWindowFixture> {
+class DialogKeys : public WindowDialogFixture {
  protected:
   void SetUp() override {
-    DialogDriver<MainWindowFixture>::SetUp();
-    WriteSettings("[General]\r\nLangFile=English.lng\r\n");
-    // The window is the application's main form, as in the program: property editors find their
-    // desktop there.
-    Free(std::exchange(FForm, nullptr));
-    OpenWindow();
-    ASSERT_TRUE(Project()->Loaded());
-    FDesktop = FWindow->DesignDesktop();
-    FLabel = FindLabel(FDesktop->View());
-    ASSERT_NE(FLabel, nullptr);
-    FDesktop->SetSelectedObject(FLabel);
+    WindowDialogFixture::SetUp();
     Project()->History()->Clear();
-  }
-
-  static TKVXSkinnedLabel* FindLabel(TKVXBaseControl* AView) {
-    if (auto* label = Cast<TKVXSkinnedLabel>(AView)) return label;
-    for (int32_t i = 0; i < AView->ControlCount(); ++i)
-      if (TKVXSkinnedLabel* label = FindLabel(AView->GetControl(i))) return label;
-    return nullptr;
   }
 
   // What one way of closing did to a dialog: it asked a question, it stayed open, what it answered.
@@ -92,9 +74,6 @@ class DialogKeys : public DialogDriver<MainWindowFixture> {
   }
 
   TKVXSkin* Skin() const { return Project()->Skin(); }
-
-  TKVXDesignDesktop* FDesktop = nullptr;
-  TKVXSkinnedLabel* FLabel = nullptr;
 };
 
 struct TDialogCase {

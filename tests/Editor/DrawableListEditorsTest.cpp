@@ -10,15 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "DialogFixture.h"
-#include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Dialogs.DrawableList.h"
-#include "MainWindowFixture.h"
 #include "Platform/Controls/Menus.h"
 #include "Platform/System/Properties.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.Skin.Placement.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
+#include "WindowDialogFixture.h"
 #include "ZRL/Base/ZRL.Utils.Strings.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.GroupBox.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
@@ -30,32 +28,13 @@
 
 namespace {
 
-class DrawableListEditors : public DialogDriver<MainWindowFixture> {
+class DrawableListEditors : public WindowDialogFixture {
  protected:
-  void SetUp() override {
-    DialogDriver<MainWindowFixture>::SetUp();
-    WriteSettings("[General]\r\nLangFile=English.lng\r\n");
-    // The editor's window is the application's main form, as in the program: the property editors
-    // find their desktop there.
-    Free(std::exchange(FForm, nullptr));
-    OpenWindow();
-    ASSERT_EQ(FApplication->MainForm(), FWindow);
-    FDesktop = FWindow->DesignDesktop();
-    FLabel = FindLabel(FDesktop->View());
-    ASSERT_NE(FLabel, nullptr);
-    FDesktop->SetSelectedObject(FLabel);
-  }
   void TearDown() override {
     FApplication->OnException = {};
-    DialogDriver<MainWindowFixture>::TearDown();
+    WindowDialogFixture::TearDown();
   }
 
-  static TKVXSkinnedLabel* FindLabel(TKVXBaseControl* AView) {
-    if (auto* label = Cast<TKVXSkinnedLabel>(AView)) return label;
-    for (int32_t i = 0; i < AView->ControlCount(); ++i)
-      if (TKVXSkinnedLabel* label = FindLabel(AView->GetControl(i))) return label;
-    return nullptr;
-  }
   TWQBHistoryManager* History() const { return Project()->History(); }
   // The inspector's row of the label's property at APath; its editor.
   TZRLPropertyEditor* Row(std::u16string_view APath) {
@@ -96,8 +75,6 @@ class DrawableListEditors : public DialogDriver<MainWindowFixture> {
     target->DoLeave();
   }
 
-  TKVXDesignDesktop* FDesktop = nullptr;
-  TKVXSkinnedLabel* FLabel = nullptr;
 };
 
 TEST_F(DrawableListEditors, TheRegistrationsGiveEachPropertyItsEditor) {

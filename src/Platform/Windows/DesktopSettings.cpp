@@ -8,11 +8,10 @@
 #include <utility>
 
 #include "Platform/Windows/Backend.h"
+#include "Platform/Windows/DesktopPortal.h"
 #include "Platform/Windows/WindowLayer.h"
 
 namespace {
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
 constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
@@ -81,7 +80,7 @@ bool Connect() {
   }
   dbus_connection_add_filter(connection, &FilterMessage, nullptr, nullptr);
   const std::string rule = std::string("type='signal',interface='") + kSettingsInterface +
-                           "',member='SettingChanged',path='" + kPortalPath + "',arg0='" + kNamespace + "',arg1='" +
+                           "',member='SettingChanged',path='" + kDesktopPortalPath + "',arg0='" + kNamespace + "',arg1='" +
                            kKey + "'";
   dbus_bus_add_match(connection, rule.c_str(), &error);
   dbus_error_free(&error);  // without the match only the changes go unheard
@@ -104,7 +103,7 @@ bool ReadUint32(DBusMessageIter& AIter, uint32_t& AValue) {
 // Asks with ReadOne, or with Read where the portal is older; false when no answer comes.
 bool AskPortal(uint32_t& AValue) {
   for (const char* method : {"ReadOne", "Read"}) {
-    DBusMessage* call = dbus_message_new_method_call(kPortalName, kPortalPath, kSettingsInterface, method);
+    DBusMessage* call = dbus_message_new_method_call(kDesktopPortalName, kDesktopPortalPath, kSettingsInterface, method);
     if (!call) return false;
     const char* space = kNamespace;
     const char* key = kKey;

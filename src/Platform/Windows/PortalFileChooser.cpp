@@ -10,11 +10,10 @@
 #include "Platform/System/Unicode.h"
 #include "Platform/Windows/Backend.h"
 #include "Platform/Windows/ClipboardTargets.h"
+#include "Platform/Windows/DesktopPortal.h"
 #include "Platform/Windows/WindowLayer.h"
 
 namespace {
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kChooserInterface = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 // A portal the bus starts on the first call takes a moment to answer; one that never does is absent.
@@ -88,7 +87,7 @@ void AppendStringOption(DBusMessageIter* AOptions, const char* AKey, const std::
 
 DBusMessage* MakeCall(const TPortalFileRequest& ARequest, const std::string& AParent, const std::string& AToken) {
   DBusMessage* call =
-      dbus_message_new_method_call(kPortalName, kPortalPath, kChooserInterface, ARequest.Save ? "SaveFile" : "OpenFile");
+      dbus_message_new_method_call(kDesktopPortalName, kDesktopPortalPath, kChooserInterface, ARequest.Save ? "SaveFile" : "OpenFile");
   if (!call) return nullptr;
   DBusMessageIter iter, options;
   dbus_message_iter_init_append(call, &iter);
@@ -134,13 +133,13 @@ std::string RequestPath(DBusConnection* AConnection, const std::string& AToken) 
   if (!sender.empty() && sender.front() == ':') sender.erase(0, 1);
   for (char& c : sender)
     if (c == '.') c = '_';
-  return std::string(kPortalPath) + "/request/" + sender + "/" + AToken;
+  return std::string(kDesktopPortalPath) + "/request/" + sender + "/" + AToken;
 }
 
 // Tells the portal to close a dialog whose answer no longer matters.
 void CloseRequest(DBusConnection* AConnection, const std::string& APath) {
   if (!dbus_connection_get_is_connected(AConnection)) return;
-  if (DBusMessage* close = dbus_message_new_method_call(kPortalName, APath.c_str(), kRequestInterface, "Close")) {
+  if (DBusMessage* close = dbus_message_new_method_call(kDesktopPortalName, APath.c_str(), kRequestInterface, "Close")) {
     dbus_message_set_no_reply(close, TRUE);
     dbus_connection_send(AConnection, close, nullptr);
     dbus_connection_flush(AConnection);
