@@ -246,6 +246,10 @@ TEST(SkinImageStream, AGifFrameSmallerThanItsScreenImportsWhole) {
 // The legacy layout: the 12-byte header, the 58-byte header, the pixels, one byte per frame in the
 // second version, then the content offsets.
 struct TLegacy {
+  // Not brace-initialised in place, nor grown by a brace list below: g++ 12 at -O2 reports false
+  // bounds and initialisation warnings for both once the whole test is inlined into one function.
+  static TBytesList TwoPixels();
+
   int32_t Version = 2;
   int32_t ByteCount = 8;
   uint8_t Premultiplied = 0, HasAlpha = 1;
@@ -258,7 +262,7 @@ struct TLegacy {
   TZRLSkinImageTiledAreas TiledAreas{0, 1, 1, 1};
   uint8_t TiledAreasMode = 1;
   int32_t Width = 2, Height = 1;
-  TBytesList Pixels = {10, 20, 30, 255, 40, 50, 60, 128};
+  TBytesList Pixels = TwoPixels();
   bool WithFrameBytes = true;
   bool WithContentOffsets = true;
 
@@ -276,6 +280,11 @@ struct TLegacy {
     return w.Bytes();
   }
 };
+
+TBytesList TLegacy::TwoPixels() {
+  static constexpr uint8_t kPixels[] = {10, 20, 30, 255, 40, 50, 60, 128};
+  return TBytesList(std::begin(kPixels), std::end(kPixels));
+}
 
 TEST(SkinImageStream, LegacyFormats) {
   TOwned<TZRLSkinImage> image = MakeOwned<TZRLSkinImage>();
@@ -333,7 +342,8 @@ TEST(SkinImageStream, LegacyFormats) {
        both},
       {"surplus pixel bytes skipped",
        with([](TLegacy& l) {
-         l.ByteCount = 12, l.Pixels.insert(l.Pixels.end(), {1, 2, 3, 4});
+         l.ByteCount = 12;
+         for (uint8_t surplus : {1, 2, 3, 4}) l.Pixels.push_back(surplus);
        }),
        isTile,
        {5, 6, 7, 8},
