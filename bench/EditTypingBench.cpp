@@ -1,17 +1,24 @@
 // Typing into a single-line edit and into a memo, the cost of every key a user types into the
-// editor: one character typed (WM_KEYDOWN and WM_CHAR sent to the control's window on the headless
-// backend), then the control repainted whole and its picture presented; the character is taken back
-// with Backspace the same way, so the text keeps its length. The edit is 600 pixels wide and holds
-// a line of 20, 200 or 2,000 characters, typed into in its middle; the memo is 600 x 800 pixels and
-// holds 100, 1,000 or 10,000 lines of 150 characters (each wraps into two), typed into in the middle
-// of its middle line, shown on the page. Against them, in the same run, GtkEntry and GtkTextView
-// (word wrap) of the same sizes, font (DejaVu Sans, 11 pixels) and text, inserting and deleting the
-// same character at the same place (GtkTextView's layout brought up to date after each, as its idle
-// step does) and drawing themselves whole into an image surface (gtk_widget_draw) in an offscreen
-// window, on the display scripts/bench starts. Times are per edit (a typed character or a
-// Backspace, each with its repaint). Targets: at most 0.8 of GtkEntry's time at 200 characters and
-// a cost at most linear in the length; at most 0.8 of GtkTextView's time at 1,000 lines, and a key
-// at 10,000 lines within 1.5 of one at 100 (only the changed paragraph wraps again).
+// editor; the character is taken back with Backspace the same way, so the text keeps its length.
+// The edit is 600 pixels wide and holds a line of 20, 200 or 2,000 characters, typed into in its
+// middle; the memo is 600 x 800 pixels and holds 100, 1,000 or 10,000 lines of 150 characters (each
+// wraps into two), typed into in the middle of its middle line, shown on the page. Against them, in
+// the same run, GtkEntry and GtkTextView (word wrap) of the same sizes, font (DejaVu Sans, 11
+// pixels) and text, in an offscreen window on the display scripts/bench starts.
+// - The edit: WM_KEYDOWN and WM_CHAR sent to its window on the headless backend, then the edit
+//   repainted whole and presented; GtkEntry inserts or deletes the same character at the same place
+//   and draws itself whole into an image surface (gtk_widget_draw).
+// - The memo: the same two messages, then what the memo invalidated for the key painted and
+//   presented, as the loop's paint does (the memo wraps the changed paragraph again and repaints its
+//   page). GtkTextView is typed into as a GTK program is: a key event handed to GTK's loop (its input
+//   method commits the character; Backspace is its key binding), then the main context runs until
+//   the window's frame clock has painted the frame that draws the change (the view validates the
+//   changed paragraph in its idle step first). That frame draws into the window's image in this
+//   process, so that the CPU time holds GTK's pixels as it holds ours.
+// Times are per edit (a typed character or a Backspace, each with its repaint). Targets: at most 0.8
+// of GtkEntry's time at 200 characters and a cost at most linear in the length; at most 0.8 of
+// GtkTextView's time at 1,000 lines, and a key at 10,000 lines within 1.5 of one at 100 (only the
+// changed paragraph wraps again).
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -142,12 +149,12 @@ class TOurMemo {
     FinalizeControls();
   }
 
-  // A key typed as the loop delivers it, then the whole memo painted and presented.
+  // A key typed as the loop delivers it, then what the memo invalidated for it painted and
+  // presented, as the loop's paint does.
   void Type(uint16_t AKey, char16_t AChar) {
     const HWND memo = FMemo->Handle();
     SendMessage(memo, WM_KEYDOWN, AKey, 0);
     SendMessage(memo, WM_CHAR, AChar, 0);
-    InvalidateRect(memo, nullptr, false);
     UpdateWindow(memo);
   }
   int32_t Length() const { return static_cast<int32_t>(FMemo->Text().size()); }
@@ -169,7 +176,13 @@ class TOurMemo {
 void InitializeGtk() {
   static bool done = false;
   if (done) return;
+  // Surfaces made for windows are images here (see TGtkTextView), and keys go to GTK's own input
+  // method, as on a desktop without an input method server.
+  g_setenv("GDK_RENDERING", "image", TRUE);
+  g_setenv("GTK_IM_MODULE", "gtk-im-context-simple", TRUE);
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("GTK found no display");
+  // A blinking cursor would paint frames of its own between the keys.
+  g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(
       css, "entry, textview, textview text { font-family: 'DejaVu Sans'; font-size: 11px; }", -1, nullptr);
@@ -226,7 +239,12 @@ class TGtkEntry {
   cairo_t* FCairo = nullptr;
 };
 
-// GtkTextView (word wrap) in an offscreen window, drawing itself into an image surface of its size.
+// GtkTextView (word wrap) in an offscreen window, typed into as a GTK program is: each key is a key
+// event handed to GTK's loop (the view's input method commits the character; Backspace is the view's
+// key binding), then the main context runs until the window's frame clock has painted the frame
+// that draws what the view invalidated. The view validates the changed paragraph in its own idle
+// step before that frame. GTK draws into the offscreen window's image in this process
+// (GDK_RENDERING=image), so the thread's CPU time holds its pixels as ours holds our memo's.
 class TGtkTextView {
  public:
   explicit TGtkTextView(int64_t ALines) {
@@ -251,46 +269,78 @@ class TGtkTextView {
     RunPendingGtk();
     gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(FView), gtk_text_buffer_get_insert(FBuffer), 0, FALSE, 0, 0);
     RunPendingGtk();
-    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(FView),
-                                          gtk_widget_get_allocated_height(FView));
-    FCairo = cairo_create(FSurface);
+    g_signal_connect_after(FView, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer ADraws) -> gboolean {
+                             ++*static_cast<int*>(ADraws);
+                             return FALSE;
+                           }),
+                           &FDraws);
+    CheckPixelsStayHere();
     FLength = gtk_text_buffer_get_char_count(FBuffer);
   }
-  ~TGtkTextView() {
-    cairo_destroy(FCairo);
-    cairo_surface_destroy(FSurface);
-    gtk_widget_destroy(FWindow);
-  }
+  ~TGtkTextView() { gtk_widget_destroy(FWindow); }
 
-  void Insert() {
-    gtk_text_buffer_insert_at_cursor(FBuffer, "a", 1);
-    Draw();
-  }
-  void Delete() {
-    GtkTextIter at;
-    gtk_text_buffer_get_iter_at_mark(FBuffer, &at, gtk_text_buffer_get_insert(FBuffer));
-    gtk_text_buffer_backspace(FBuffer, &at, TRUE, TRUE);
-    Draw();
-  }
+  // Empty when the view types as the benchmark means it to; otherwise what went wrong.
+  const std::string& Fault() const { return FFault; }
+  void Insert() { Type(GDK_KEY_a); }
+  void Delete() { Type(GDK_KEY_BackSpace); }
   bool Kept() const { return gtk_text_buffer_get_char_count(FBuffer) == FLength; }
 
  private:
-  // The idle steps (the layout brought up to date), the size allocated as the frame clock's
-  // layout step would (an offscreen window's clock may not have come round yet), then the view.
-  void Draw() {
-    RunPendingGtk();
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(FWindow, &allocation);
-    gtk_widget_size_allocate(FWindow, &allocation);
-    gtk_widget_draw(FView, FCairo);
+  // The window's pixels must stay in this process: on the X server, the CPU time measured here
+  // would not see GTK's drawing.
+  void CheckPixelsStayHere() {
+    cairo_surface_t* surface = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(FWindow));
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+      FFault = "GTK's offscreen window does not draw into an image in this process";
+  }
+
+  // One key pressed and released through GTK's loop, then the frame that draws its change.
+  void Type(guint AKeyval) {
+    if (!FFault.empty()) return;
+    const int draws = FDraws;
+    Deliver(GDK_KEY_PRESS, AKeyval);
+    Deliver(GDK_KEY_RELEASE, AKeyval);
+    // Bounded: a key that changed nothing on the page would never be drawn.
+    bool late = false;
+    const guint timeout = g_timeout_add_seconds(5, +[](gpointer ALate) -> gboolean {
+      *static_cast<bool*>(ALate) = true;
+      return G_SOURCE_REMOVE;
+    }, &late);
+    while (FDraws == draws && !late) g_main_context_iteration(nullptr, TRUE);
+    if (late)
+      FFault = "GTK drew no frame within 5 seconds of a key";
+    else
+      g_source_remove(timeout);
+    RunPendingGtk();  // what the frame left to do at once (the rest of the layout's checks)
+  }
+
+  void Deliver(GdkEventType AType, guint AKeyval) {
+    GdkDisplay* display = gtk_widget_get_display(FWindow);
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), AKeyval, &keys, &count) || count == 0) {
+      FFault = "the display's keymap has no key for a typed keyval";
+      return;
+    }
+    GdkEvent* event = gdk_event_new(AType);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(FWindow)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = AKeyval;
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    event->key.group = static_cast<guint8>(keys[0].group);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    g_free(keys);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
   }
 
   GtkWidget* FWindow = nullptr;
   GtkWidget* FView = nullptr;
   GtkTextBuffer* FBuffer = nullptr;
-  cairo_surface_t* FSurface = nullptr;
-  cairo_t* FCairo = nullptr;
   gint FLength = 0;
+  int FDraws = 0;
+  std::string FFault;
 };
 
 void Ours(benchmark::State& AState) {
@@ -340,7 +390,10 @@ void GtkMemo(benchmark::State& AState) {
     view->Insert();
     view->Delete();
   }
-  if (!view->Kept()) AState.SkipWithError("the text did not keep its length");
+  if (!view->Fault().empty())
+    AState.SkipWithError(view->Fault().c_str());
+  else if (!view->Kept())
+    AState.SkipWithError("the text did not keep its length");
   AState.SetItemsProcessed(AState.iterations() * 2);
 }
 

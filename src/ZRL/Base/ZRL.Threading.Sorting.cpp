@@ -6,7 +6,6 @@
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/NumberText.h"
-#include "Platform/System/WorkPool.h"
 
 ZRL_IMPLEMENT_CLASS(TZRLCustomMultithreadedSorter)
 ZRL_IMPLEMENT_CLASS(TZRLMultithreadedListSorter)
@@ -64,11 +63,6 @@ void TZRLCustomMultithreadedSorter::DoSort(bool AMultithreaded) {
   const bool large = AMultithreaded && FCount > kSequentialLimit;
   const int32_t chunkCount = large ? GetChunkCount() : 1;
   if (large && chunkCount > 1 && chunkCount < FCount) {
-    FEvent = MakeOwned<TZRLEvent>(true, false);
-    struct TRelease {
-      TOwned<TZRLEvent>& Event;
-      ~TRelease() { Event.reset(); }  // every item that signals it has ended by now
-    } release{FEvent};
     FSortChunks = SplitIntoChunks(FCount, chunkCount);
     for (TSortChunk& chunk : FSortChunks) chunk.Sorter = this;
     SortChunks();
@@ -79,7 +73,7 @@ void TZRLCustomMultithreadedSorter::DoSort(bool AMultithreaded) {
 }
 
 void TZRLCustomMultithreadedSorter::SortChunks() {
-  RunRound(FSortChunks, &SortChunkWorker, [](TSortChunk&) {});  // an unsorted chunk still holds its items
+  RunRound(FSortChunks, &SortChunkWorker);
 }
 
 void TZRLCustomMultithreadedSorter::MergeChunks() {
@@ -109,10 +103,10 @@ void TZRLCustomMultithreadedSorter::MergeChunks() {
                                              FSortChunks[static_cast<size_t>(2 * i + 1)].FinishIndex};
     FSortChunks.resize(static_cast<size_t>(merges));
     // Every part writes its outputs, merged or not, so after the round the items lie in the other
-    // buffer, even when the pool refused some.
+    // buffer, also when the pool refused an item (the calling thread then made its parts).
     const bool fromRoom = FMergeFromRoom;  // the workers read it until the round ends
     try {
-      RunRound(FMergeChunks, &MergeChunkWorker, [this, fromRoom](TMergeChunk& APart) { MovePart(APart, fromRoom); });
+      RunRound(FMergeChunks, &MergeChunkWorker);
     } catch (...) {
       FMergeFromRoom = !fromRoom;
       throw;
@@ -154,50 +148,24 @@ void TZRLCustomMultithreadedSorter::AddMergeParts(const TMergeChunk& AMerge, int
   }
 }
 
-template <class TChunk, class TNotRun>
-void TZRLCustomMultithreadedSorter::RunRound(std::vector<TChunk>& AChunks, TWorkFunction AWorker, TNotRun ANotRun) {
-  const auto count = static_cast<int32_t>(AChunks.size());
-  FEvent->Reset();
-  FActiveThreadCount.store(count, std::memory_order_release);
-  std::exception_ptr refused;
-  int32_t queued = 0;
-  for (; queued < count; ++queued) {
-    try {
-      zrQueueWorkItem(AWorker, &AChunks[static_cast<size_t>(queued)]);
-    } catch (...) {
-      refused = std::current_exception();
-      // These never run: count them as ended, then wait for those that do.
-      if (FActiveThreadCount.fetch_sub(count - queued, std::memory_order_acq_rel) == count - queued) FEvent->Signal();
-      break;
-    }
-  }
-  FEvent->WaitForNoSynchronize(INFINITE);
-  if (refused) {
-    for (int32_t i = queued; i < count; ++i) ANotRun(AChunks[static_cast<size_t>(i)]);
-    std::rethrow_exception(refused);
-  }
+template <class TChunk>
+void TZRLCustomMultithreadedSorter::RunRound(std::vector<TChunk>& AChunks, void (*AWorker)(void* AChunk)) {
+  FRoundChunks.clear();
+  for (TChunk& chunk : AChunks) FRoundChunks.push_back(&chunk);
+  TZRLMultithreadedOperation::Run(FRoundChunks.data(), static_cast<int32_t>(FRoundChunks.size()), AWorker);
 }
 
-void TZRLCustomMultithreadedSorter::ItemDone() noexcept {
-  if (FActiveThreadCount.fetch_sub(1, std::memory_order_acq_rel) == 1) FEvent->Signal();
-}
-
-uint32_t TZRLCustomMultithreadedSorter::SortChunkWorker(void* AContext) {
+void TZRLCustomMultithreadedSorter::SortChunkWorker(void* AContext) {
   const auto* chunk = static_cast<const TSortChunk*>(AContext);
-  TZRLCustomMultithreadedSorter* sorter = chunk->Sorter;
   RunReportingErrors(u"the sort", chunk->StartIndex, chunk->FinishIndex,
-                     [&] { sorter->QuickSort(chunk->StartIndex, chunk->FinishIndex); });
-  sorter->ItemDone();
-  return 0;
+                     [&] { chunk->Sorter->QuickSort(chunk->StartIndex, chunk->FinishIndex); });
 }
 
-uint32_t TZRLCustomMultithreadedSorter::MergeChunkWorker(void* AContext) {
+void TZRLCustomMultithreadedSorter::MergeChunkWorker(void* AContext) {
   const auto* chunk = static_cast<const TMergeChunk*>(AContext);
   TZRLCustomMultithreadedSorter* sorter = chunk->Sorter;
   const int32_t last = chunk->OutputStart + (chunk->LeftEnd - chunk->LeftStart) + (chunk->RightEnd - chunk->RightStart) - 1;
   RunReportingErrors(u"the merge", chunk->OutputStart, last, [&] { sorter->MergePart(*chunk, sorter->FMergeFromRoom); });
-  sorter->ItemDone();
-  return 0;
 }
 
 void TZRLMultithreadedListSorter::Sort(void** AList, int32_t ACount, const TZRLListCompareProc<void*>& ACompareProc,

@@ -1,8 +1,12 @@
 #pragma once
 // Sorting a pointer array or a string list's items with a caller's comparison: one quicksort in the
 // calling thread, or, for more than 100 items on a machine with several processors, quicksorts of 8
-// or 16 chunks in parallel on the work pool followed by rounds of parallel pairwise merges. Neither
-// way is stable. Items move as values; the sort only permutes them.
+// or 16 chunks in parallel followed by rounds of parallel pairwise merges. Neither way is stable.
+// Items move as values; the sort only permutes them.
+//
+// Each round is a parallel operation (TZRLMultithreadedOperation): the calling thread and the pool's
+// items take its chunks or merge parts in turn, so a round never waits for a worker that wakes late,
+// and the calling thread works instead of sleeping while the others do.
 //
 // A round merges from the list into the merge room or back, in turn, so no round copies its items
 // first; and a round of few merges cuts each into parts that workers make side by side (each part
@@ -11,7 +15,6 @@
 // order one merge would.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,7 +69,9 @@ class TZRLCustomMultithreadedSorter : public TObject {
   virtual void MergeChunks();
   // In parallel when asked, with more than one chunk, more items than chunks and more than 100
   // items; otherwise one quicksort here. On the parallel path a failing comparison leaves its range
-  // unsorted, its error goes to the error hook and the sort goes on; here it reaches the caller.
+  // unsorted, its error goes to the error hook and the sort goes on; here it reaches the caller. When
+  // the pool refuses an item, the calling thread runs that round's work itself and EOSError follows
+  // the round: the items are all in the list, the later rounds not made.
   virtual void DoSort(bool AMultithreaded);
   // Every comparison is made before any item moves, so a comparison that raises leaves the range
   // as it was.
@@ -88,19 +93,17 @@ class TZRLCustomMultithreadedSorter : public TObject {
   int32_t FCount;
 
  private:
-  static uint32_t SortChunkWorker(void* AContext);
-  static uint32_t MergeChunkWorker(void* AContext);
+  static void SortChunkWorker(void* AContext);
+  static void MergeChunkWorker(void* AContext);
   void SortChunks();
   // Adds the merge's parts to the round: AParts of about the same size.
   void AddMergeParts(const TMergeChunk& AMerge, int32_t AParts);
-  // Queues one work item per entry and waits for them all; when the pool refuses one, waits for
-  // those already queued, hands each entry that never ran to ANotRun, then raises.
-  template <class TChunk, class TNotRun>
-  void RunRound(std::vector<TChunk>& AChunks, TWorkFunction AWorker, TNotRun ANotRun);
-  void ItemDone() noexcept;
+  // Runs AWorker on every entry, on the pool and the calling thread, and returns when all have
+  // ended (see DoSort for a refused item).
+  template <class TChunk>
+  void RunRound(std::vector<TChunk>& AChunks, void (*AWorker)(void* AChunk));
 
-  std::atomic<int32_t> FActiveThreadCount{0};
-  TOwned<TZRLEvent> FEvent;
+  std::vector<void*> FRoundChunks;  // the round's entries as the parallel operation takes them
   std::vector<TMergeChunk> FMergeChunks;
   std::vector<TSortChunk> FSortChunks;
   bool FMergeFromRoom = false;  // where the current round's runs lie; set before its items are queued

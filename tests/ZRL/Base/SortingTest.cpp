@@ -149,6 +149,20 @@ TEST(MultithreadedSort, A101ItemListSplitsIntoFiveChunksOfSevenThenElevenOfSix) 
   EXPECT_EQ(next, 101);
 }
 
+// Whether a sort asked the pool for threads: one refused item makes the parallel path raise once
+// the calling thread has made the round alone, and the one-thread path never asks.
+bool SortAskedThePool(std::vector<void*>& AItems, bool AMultithreaded) {
+  RefuseWorkItems(1);
+  bool asked = false;
+  try {
+    TZRLMultithreadedListSorter::Sort(AItems.data(), static_cast<int32_t>(AItems.size()), &CompareValues, AMultithreaded);
+  } catch (const EOSError&) {
+    asked = true;
+  }
+  RefuseWorkItems(0);
+  return asked;
+}
+
 TEST(MultithreadedSort, ThreadsServeOnlyLargeListsOnSeveralProcessorsWhenAsked) {
   struct TCase {
     uint32_t Processors;
@@ -164,11 +178,14 @@ TEST(MultithreadedSort, ThreadsServeOnlyLargeListsOnSeveralProcessorsWhenAsked) 
     const TProcessors processors(c.Processors);
     EXPECT_EQ(TZRLCustomMultithreadedSorter::GetChunkCount(), c.ChunkCount);
     std::vector<void*> items = RandomItems(c.Count, 11);
+    EXPECT_EQ(SortAskedThePool(items, c.Multithreaded), c.Parallel);
     TComparisonThreads threads;
     TZRLMultithreadedListSorter::Sort(items.data(), c.Count, threads.Compare(), c.Multithreaded);
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), [](void* A, void* B) { return CompareValues(A, B) < 0; }));
     EXPECT_FALSE(threads.Empty());
-    EXPECT_EQ(threads.OnlyTheCaller(), !c.Parallel);
+    if (!c.Parallel) {
+      EXPECT_TRUE(threads.OnlyTheCaller());
+    }
   }
 }
 
@@ -295,12 +312,15 @@ TEST(MultithreadedSort, MergesInPartsGiveTheOrderOfWholeMerges) {
   }
 }
 
-TEST(MultithreadedSort, ARefusedWorkItemRaisesAfterTheQueuedOnesHaveEnded) {
+// The calling thread takes a round's chunks or parts with the pool's items, so a refused item loses
+// no work: the round still ends whole, and the refusal is raised after it.
+TEST(MultithreadedSort, ARefusedWorkItemRaisesAfterItsRoundHasEndedWhole) {
   const TProcessors processors(4);
-  // 10,000 items: sixteen chunks, then rounds of 8, 8, 8 and 9 merges or merge parts. Refused: a
-  // chunk's sort, a merge of the first round (from the list into the merge room), a part of the
-  // second (back) and one of the last.
-  for (const uint32_t accepted : {3u, 20u, 28u, 45u}) {
+  // 10,000 items: sixteen chunks, then rounds of 8, 8, 8 and 9 merges or merge parts; the pool is
+  // asked for one item fewer than a round has entries (15, 7, 7, 7, 8). Refused: an item of the
+  // chunks' sorts, of the first merge round (from the list into the merge room), of the second
+  // (back) and of the last.
+  for (const uint32_t accepted : {3u, 17u, 24u, 40u}) {
     SCOPED_TRACE(accepted);
     TStringItems items(10000);
     RefuseWorkItems(1, accepted);

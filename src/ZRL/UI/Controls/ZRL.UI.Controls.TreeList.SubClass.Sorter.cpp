@@ -118,6 +118,20 @@ TZRLTreeListSubClassSorter::~TZRLTreeListSubClassSorter() = default;
 bool TZRLTreeListSubClassSorter::IsSortingNeeded() { return FSubClass->OnCompare.Assigned() || FSortBy->Count() > 0; }
 
 namespace {
+// Measured with TreeListBench's sorts (docs/benchmarks.md, "Parallel sort"): where the parallel sort
+// of a level began to beat the one-thread sort, by what its comparison reads.
+constexpr int32_t kThreadedSortMinimumForTexts = 2000;
+constexpr int32_t kThreadedSortMinimumForNumbers = 4000;
+}  // namespace
+
+int32_t TZRLTreeListSubClassSorter::ThreadedSortMinimum() {
+  if (FSubClass->OnCompare.Assigned()) return kThreadedSortMinimumForTexts;
+  for (int32_t i = 0; i < FSortBy->Count(); ++i)
+    if (FSortBy->GetItem(i)->CompareMode() != tlcmInteger) return kThreadedSortMinimumForTexts;
+  return kThreadedSortMinimumForNumbers;
+}
+
+namespace {
 
 // The handler answers for every column; else the list, for any column (-1) or for one in it.
 bool ByColumn(bool AHandlerAssigned, const TZRLTreeListColumnList* AList, TZRLTreeListColumns* AColumns,
@@ -229,7 +243,7 @@ void TZRLTreeListSubClassSorter::SortNodes(TZRLTreeListNodeList* AList) {
       [this](void* const& ALeft, void* const& ARight) {
         return Compare(static_cast<TZRLTreeListNode*>(ALeft), static_cast<TZRLTreeListNode*>(ARight));
       },
-      FSubClass->OptionsBehavior()->SortingUseMultithreading());
+      FSubClass->OptionsBehavior()->SortingUseMultithreading() && count >= ThreadedSortMinimum());
   for (int32_t i = 0; i < AList->Count(); ++i) SortNodes(AList->GetItem(i)->SubNodes());
 }
 

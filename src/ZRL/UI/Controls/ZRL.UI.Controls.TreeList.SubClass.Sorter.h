@@ -12,9 +12,9 @@
 // groups, each group in the order of its first node.
 //
 // Threads: everything here runs on the main thread, except Compare and what it calls (OnCompare,
-// the nodes' GetValue, the compare modes), which run on pool threads for a level of more than 100
-// nodes with OptionsBehavior.SortingUseMultithreading on, while the main thread waits and dispatches
-// nothing. A comparison only reads. One that raises: on the one-thread path the exception reaches
+// the nodes' GetValue, the compare modes), which run on pool threads (and the main thread beside
+// them, dispatching nothing) for a level of ThreadedSortMinimum nodes or more with
+// OptionsBehavior.SortingUseMultithreading on. A comparison only reads. One that raises: on the one-thread path the exception reaches
 // the caller (OnSorted still fires); on the parallel path the range it was sorting or merging stays
 // unsorted and the error goes to the error hook, the sort going on.
 
@@ -59,6 +59,11 @@ class TZRLTreeListSubClassSorter : public TZRLUnknownObject {
 
   // OnCompare is assigned or some column sorts.
   virtual bool IsSortingNeeded();
+  // The fewest nodes of a level that sort on threads (with the option on): 2,000, or 4,000 when
+  // every sort-by column compares integers. Measured: below these counts the threads' overhead
+  // costs more than the comparisons they share, and two numbers compare in a fraction of the time
+  // two texts take. An OnCompare handler counts as comparing texts.
+  virtual int32_t ThreadedSortMinimum();
   // OnCompare's answer (starting at 0), else the sort-by columns' in turn until one is not 0; a tie
   // goes to the nodes' previous places (their sort data). May run on pool threads: reads only.
   virtual int32_t Compare(TZRLTreeListNode* ALeft, TZRLTreeListNode* ARight);
@@ -99,8 +104,8 @@ class TZRLTreeListSubClassSorter : public TZRLUnknownObject {
 
  protected:
   // Nothing for nil or when nothing sorts. Each node's sort data becomes its place in AList, AList
-  // is sorted with Compare (on pool threads when the option allows and AList holds more than 100
-  // nodes), then the same for every node's loaded children.
+  // is sorted with Compare (on threads when the option allows and AList holds ThreadedSortMinimum
+  // nodes or more), then the same for every node's loaded children.
   virtual void SortNodes(TZRLTreeListNodeList* AList);
   // With grouping, every top-level node whose group is missing or has another caption moves to the
   // group of its caption (made when there is none); without, no node keeps a group. Groups left

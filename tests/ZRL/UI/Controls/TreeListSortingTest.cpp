@@ -2,17 +2,23 @@
 // expects), ties kept in their previous order over several sorts, the header cycle and the sorting
 // modes, drag sorting dropping the order, levels never loaded, a sort by a handler; groups under
 // shared headers in the order of their first nodes, their captions, empty groups going, the focus in
-// a collapsed group; the parallel sort against the one-thread sort, and comparisons that raise on
-// either path or reach into the engine from a pool thread.
+// a collapsed group; the parallel sort against the one-thread sort, threads only for levels large
+// enough to pay for them, and comparisons that raise on either path or reach into the engine from a
+// pool thread.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Platform/System/Exceptions.h"
+#include "Platform/System/Threads.h"
 #include "Platform/System/WorkPool.h"
 #include "Support/CaughtErrors.h"
 #include "Support/ExpectRaises.h"
@@ -429,6 +435,74 @@ TEST_F(TreeListSorting, ParallelAndOneThreadSortsGiveTheStableOrderTiesIncluded)
   }
 }
 
+// Each comparer on either side of the level size from which threads pay (2,000 nodes comparing texts
+// or by a handler, 4,000 comparing integers): a level sorts on threads from that size on (the pool is
+// asked, so one refused item makes the sort raise) and one below it on one thread, and both ways
+// give the same order, ties included.
+TEST_F(TreeListSorting, ThreadsSortOnlyLevelsLargeEnoughToPayAndGiveTheOneThreadOrder) {
+  SetProcessorCount(8);
+  TZRLTreeListSubClass* engine = MakeWithColumns({u"Name", u"Place", u"Number"});
+  Column(1)->SetCompareMode(tlcmInteger);
+  Column(2)->SetCompareMode(tlcmInteger);
+  const auto byColumn = [&](int32_t AIndex, TZRLTreeListCompareMode AMode) {
+    return [&engine, this, AIndex, AMode] {
+      Column(AIndex)->SetCompareMode(AMode);
+      engine->SortBy(Column(AIndex), sdAscending, true);
+    };
+  };
+  struct TCase {
+    const char* Comparer;
+    std::function<void()> Sort;
+    int32_t Minimum;
+  };
+  const TCase cases[] = {
+      {"smart", byColumn(0, tlcmSmart), 2000},
+      {"string", byColumn(0, tlcmString), 2000},
+      {"integer", byColumn(2, tlcmInteger), 4000},
+      {"handler", [&engine] {
+         engine->Sort(TZRLTreeListNodeCompareEvent::FromCallable(
+             [](TObject*, TZRLTreeListNode* ALeft, TZRLTreeListNode* ARight, int32_t& AResult) {
+               AResult = zrTreeListCompareValues(ALeft->Caption(), ARight->Caption(), tlcmSmart);
+             }));
+       }, 2000}};
+  const auto level = [&engine] {
+    const TZRLTreeListNodeList* nodes = engine->RootNode()->SubNodes();
+    return std::vector<void*>(nodes->List(), nodes->List() + nodes->Count());
+  };
+  for (const TCase& c : cases)
+    for (const int32_t count : {c.Minimum - 1, c.Minimum}) {
+      SCOPED_TRACE(testing::Message() << c.Comparer << ", " << count << " nodes");
+      engine->Clear();
+      engine->BeginUpdate();
+      const std::vector<UnicodeString> names = PlaylistNames(count);
+      for (int32_t k = 0; k < count; ++k) AddRow({names[static_cast<size_t>(k)], IntToStr(k), IntToStr(k * 31 % 97)});
+      engine->EndUpdate();
+      engine->SortBy(Column(1), sdAscending, true);  // the order they were added in, by their places
+      const std::vector<void*> first = level();
+      const auto backToFirst = [&] {
+        engine->SortBy(Column(1), sdAscending, true);
+        ASSERT_EQ(first, level());
+      };
+      engine->OptionsBehavior()->SetSortingUseMultithreading(false);
+      c.Sort();
+      const std::vector<void*> oneThread = level();
+      backToFirst();
+      engine->OptionsBehavior()->SetSortingUseMultithreading(true);
+      RefuseWorkItems(1);
+      bool askedThePool = false;
+      try {
+        c.Sort();
+      } catch (const EOSError&) {
+        askedThePool = true;
+      }
+      RefuseWorkItems(0);
+      EXPECT_EQ(count >= c.Minimum, askedThePool);
+      backToFirst();
+      c.Sort();
+      EXPECT_EQ(oneThread, level());
+    }
+}
+
 TEST_F(TreeListSorting, AComparisonThatRaisesOnOneThreadReachesTheCallerAndOnSortedStillFires) {
   TZRLTreeListSubClass* engine = MakeWithColumns({u"Name"});
   for (const UnicodeString& name : PlaylistNames(300)) AddRow({name});
@@ -465,7 +539,7 @@ TEST_F(TreeListSorting, AComparisonThatRaisesOnOneThreadReachesTheCallerAndOnSor
 TEST_F(TreeListSorting, AComparisonThatRaisesOnPoolThreadsGoesToTheErrorHookAndLeavesTheOrder) {
   SetProcessorCount(8);
   TZRLTreeListSubClass* engine = MakeWithColumns({u"Name"});
-  for (const UnicodeString& name : PlaylistNames(1000)) AddRow({name});
+  for (const UnicodeString& name : PlaylistNames(2000)) AddRow({name});  // a handler's level sorts on threads
   const std::string before = Level();
   engine->SetFocusedNode(Node(u"track 1.ogg"));
   int32_t sorteds = 0;
@@ -486,17 +560,25 @@ TEST_F(TreeListSorting, AComparisonThatRaisesOnPoolThreadsGoesToTheErrorHookAndL
   engine->OnSorted = {};
 }
 
+// The main thread takes chunks of the sort as well; its comparisons wait (bounded) until a pool
+// thread has compared, so that one does, and the first pool thread to compare writes.
 TEST_F(TreeListSorting, ACompareHandlerThatWritesToTheEngineFromAPoolThreadRaises) {
   SetProcessorCount(8);
   TZRLTreeListSubClass* engine = MakeWithColumns({u"Name"});
-  for (const UnicodeString& name : PlaylistNames(1000)) AddRow({name});
-  std::atomic<int32_t> writes{0};
+  for (const UnicodeString& name : PlaylistNames(2000)) AddRow({name});
+  std::atomic<bool> poolCompared{false};
   TCaughtErrors caught;
   engine->Sort(TZRLTreeListNodeCompareEvent::FromCallable(
       [&](TObject*, TZRLTreeListNode* ALeft, TZRLTreeListNode* ARight, int32_t& AResult) {
         AResult = zrTreeListCompareValues(ALeft->Caption(), ARight->Caption(), tlcmSmart);
-        if (writes.fetch_add(1) == 0) engine->Changed({cckContent});
+        if (GetCurrentThreadId() == MainThreadID()) {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (!poolCompared.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        } else if (!poolCompared.exchange(true)) {
+          engine->Changed({cckContent});
+        }
       }));
+  EXPECT_TRUE(poolCompared.load());
   const std::vector<std::string> reports = caught.Reports();
   ASSERT_EQ(1u, reports.size());
   EXPECT_NE(std::string::npos, reports[0].find("called from another thread than the main thread")) << reports[0];
