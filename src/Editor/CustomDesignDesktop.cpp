@@ -1,8 +1,10 @@
 #include "Editor/CustomDesignDesktop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Graphics/Gdi.h"
+#include "Platform/System/Guards.h"
 #include "Platform/System/Math.h"
 #include "Platform/System/Properties.h"
 #include "Platform/Windows/Messages.h"
@@ -67,6 +69,8 @@ void TDesignDesktopContentViewInfo::Calculate(const TRect& R) {
 }
 
 TComponent* TDesignDesktopContentViewInfo::HitTest(const TPoint& P) { return IsReady() ? DoHitTest(P) : nullptr; }
+
+std::vector<TRect> TDesignDesktopContentViewInfo::OpaqueAreas() { return {}; }
 
 // ==== TDesignDesktopSelectionFrame ====
 
@@ -250,8 +254,29 @@ void TDesignDesktopSubClassViewInfo::DoCalculateHitTest(TZRLHitTestInfo* AInfo) 
   if (TComponent* object = FContentViewInfo->HitTest(ControlToContent(p))) AInfo->SetHitObject(object);
 }
 
-void TDesignDesktopSubClassViewInfo::DoDrawCells(TCanvas* ACanvas) {
+void TDesignDesktopSubClassViewInfo::DrawDesktopBackground(TCanvas* ACanvas) {
+  HDC dc = ACanvas->Handle();
+  const int32_t saved = SaveDC(dc);
+  TScopeExit restore([dc, saved] { RestoreDC(dc, saved); });
+  if (FContentViewInfo->IsReady()) {
+    const TRect& client = ClientBounds();
+    const float dx = static_cast<float>(client.Left - ViewportX()), dy = static_cast<float>(client.Top - ViewportY());
+    for (const TRect& area : FContentViewInfo->OpaqueAreas()) {
+      const TRectF zoomed = FZoomMatrix.TransformRect(ToRectF(area));
+      // The pixels the area covers whole, less one on every side, which an anti-aliased edge may
+      // blend with what lies under it.
+      const TRect covered(std::max(client.Left, static_cast<int32_t>(std::ceil(zoomed.Left + dx)) + 1),
+                          std::max(client.Top, static_cast<int32_t>(std::ceil(zoomed.Top + dy)) + 1),
+                          std::min(client.Right, static_cast<int32_t>(std::floor(zoomed.Right + dx)) - 1),
+                          std::min(client.Bottom, static_cast<int32_t>(std::floor(zoomed.Bottom + dy)) - 1));
+      if (!covered.IsEmpty()) ExcludeClipRect(dc, covered.Left, covered.Top, covered.Right, covered.Bottom);
+    }
+  }
   Desktop()->Style()->DrawContent(ACanvas, Bounds());
+}
+
+void TDesignDesktopSubClassViewInfo::DoDrawCells(TCanvas* ACanvas) {
+  DrawDesktopBackground(ACanvas);
   // Without ready content the frame is empty: nothing but the background shows, nothing is hit.
   CalculateSelection();
   if (!FContentViewInfo->IsReady()) return;
@@ -343,6 +368,7 @@ void TCustomDesignDesktop::PublishProperties(TClassPublisher<TCustomDesignDeskto
   P.Property(u"ResourceCollection", &C::ResourceCollection, &C::SetResourceCollection);
   P.Property(u"Style", &C::Style, &C::SetStyle);
   P.Property(u"StyleScrollBox", &C::StyleScrollBox, &C::SetStyleScrollBox);
+  P.Property(u"DoubleBuffered", &C::DoubleBuffered, &C::SetDoubleBuffered).Default(false);
   P.Property(u"Zoom", &C::Zoom, &C::SetZoom).Default(kDefaultZoom);
   P.Event<TNotifyEvent>(u"OnModified");
   P.Event<TNotifyEvent>(u"OnSelectionChanged");
@@ -351,6 +377,9 @@ void TCustomDesignDesktop::PublishProperties(TClassPublisher<TCustomDesignDeskto
 
 TCustomDesignDesktop::TCustomDesignDesktop(TComponent* AOwner) : TZRLCompoundControl(AOwner) {
   SetFocusOnClick(true);
+  // The window's own buffer reaches the screen only once painted: a second buffer here would cost
+  // two copies of every repaint and show nothing more.
+  SetDoubleBuffered(false);
 }
 
 TCustomDesignDesktop::~TCustomDesignDesktop() = default;
@@ -368,6 +397,18 @@ void TCustomDesignDesktop::BeforeDestruction() {
 }
 
 TOwned<TZRLStyleContent> TCustomDesignDesktop::CreateStyle() { return MakeOwned<TZRLStyleContent>(this); }
+
+void TCustomDesignDesktop::DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) {
+  // Beside the view info (padding), or while a locked update keeps it from painting, the plain
+  // fill still shows.
+  const TDesignDesktopSubClass* subClass = SubClass();
+  if (subClass != nullptr && !IsUpdateLocked()) {
+    const TRect& painted = subClass->ViewInfo()->Bounds();
+    if (painted.Left <= R.Left && painted.Top <= R.Top && painted.Right >= R.Right && painted.Bottom >= R.Bottom)
+      return;
+  }
+  inherited::DrawOpaqueBackground(ACanvas, R);
+}
 
 TOwned<TZRLCompoundControlSubClass> TCustomDesignDesktop::CreateSubClass() {
   return MakeOwned<TDesignDesktopSubClass>(this);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Classes/Component.h"
 #include "Platform/Graphics/VectorCanvas.h"
@@ -77,6 +78,9 @@ class TDesignDesktopContentViewInfo : public TZRLUnknownObject {
   virtual void DrawContent(TGpGraphics* ACanvas) = 0;
   // Desktop units, over the content.
   virtual void DrawDeviceFrame(TGpGraphics* ACanvas) = 0;
+  // Where DrawBackground and DrawDeviceFrame leave no pixel uncovered or see-through, in desktop
+  // units: the desktop's own background is not painted there. None here.
+  virtual std::vector<TRect> OpaqueAreas();
   // The content's size in desktop units, without its offsets.
   virtual TSize MeasureContentSize() = 0;
 
@@ -187,6 +191,8 @@ class TDesignDesktopSubClassViewInfo : public TZRLCompoundControlSubClassScrollC
  private:
   // The frame round the selected object where the adapter places it, else an empty one.
   void CalculateSelection();
+  // The style's content background, left out where the content view info paints opaque.
+  void DrawDesktopBackground(TCanvas* ACanvas);
 
   TOwned<TDesignDesktopContentAdapter> FContentAdapter;
   TOwned<TDesignDesktopContentViewInfo> FContentViewInfo;
@@ -301,6 +307,8 @@ class TCustomDesignDesktop : public TZRLCompoundControl {
   virtual void DoZoom();
 
   TOwned<TZRLCompoundControlSubClass> CreateSubClass() override;
+  // Nothing where the view info paints: it paints its bounds whole.
+  void DrawOpaqueBackground(TCanvas* ACanvas, const TRect& R) override;
   // Ctrl + wheel zooms around the pointer; without Ctrl the wheel scrolls.
   bool DoMouseWheel(TShiftState AShift, int32_t AWheelDelta, TPoint AMousePos) override;
   // After the inherited handling: Escape selects the parent (unless it ended a drag), the arrows

@@ -249,6 +249,20 @@ void TKVXDesignDesktopContentViewInfo::DrawBackground(TGpGraphics* ACanvas) {
     if (!area->IsEmpty()) ACanvas->FillRectangle(black, ToRectF(Inflated(*area, 2)));
 }
 
+std::vector<TRect> TKVXDesignDesktopContentViewInfo::OpaqueAreas() {
+  std::vector<TRect> areas;
+  for (const TRect* area : {&Device()->ContentRect(), &Device()->StatusBarRect(), &Device()->ScreenButtonsRect()})
+    if (!area->IsEmpty()) areas.push_back(Inflated(*area, 2));
+  if (TAlphaColorHelper::GetAlpha(FDesktop->Style()->ColorDeviceFrame()->GetValue()) == 255) {
+    // The frame covers the device up to its outline, the screen left out for the black above.
+    const TRect& bounds = Device()->Bounds();
+    const int32_t radius = Device()->FrameRadius();
+    areas.emplace_back(bounds.Left + radius, bounds.Top, bounds.Right - radius, bounds.Bottom);
+    areas.emplace_back(bounds.Left, bounds.Top + radius, bounds.Right, bounds.Bottom - radius);
+  }
+  return areas;
+}
+
 void TKVXDesignDesktopContentViewInfo::DrawContent(TGpGraphics* ACanvas) { View()->Draw(ACanvas); }
 
 void TKVXDesignDesktopContentViewInfo::DrawDeviceFrame(TGpGraphics* ACanvas) {

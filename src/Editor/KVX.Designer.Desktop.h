@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "Editor/CustomDesignDesktop.h"
 #include "Platform/System/Delegates.h"
@@ -108,6 +109,8 @@ class TKVXDesignDesktopContentViewInfo : public TDesignDesktopContentViewInfo {
   // The status bar, the navigation bar, then the frame.
   void DrawDeviceFrame(TGpGraphics* ACanvas) override;
   TSize MeasureContentSize() override;
+  // The black under the screen; with an opaque frame colour, the device whole but its corners.
+  std::vector<TRect> OpaqueAreas() override;
 
   // The palette's "bottomBar" (opaque black without one), with its back, home and recent glyphs in
   // white on a bar whose grey level is below 129, else in black. Nothing without system buttons.

@@ -183,6 +183,7 @@ void TKVXDevice::Initialize(TKVXDeviceSkin* ASkin, TKVXScreenOrientation AOrient
   FBounds = bounds;
   FContentRect = content;
   FDensity = static_cast<float>(density);
+  FFrameRadius = radius;
   FStatusBarRect = statusBarRect;
   FSystemButtonsRect = buttons;
   FPath = TGpPath();

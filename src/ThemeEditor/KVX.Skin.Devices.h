@@ -103,6 +103,8 @@ class TKVXDevice : public TObject {
   const TRect& ContentRect() const noexcept { return FContentRect; }
   // The device's density times the normalising scale; 1 before Initialize.
   float Density() const noexcept { return FDensity; }
+  // The radius of the frame's rounded corners (0 without the frame).
+  int32_t FrameRadius() const noexcept { return FFrameRadius; }
   // The frame's outline.
   const TGpPath& Path() const noexcept { return FPath; }
   const TRect& ScreenButtonsRect() const noexcept { return FSystemButtonsRect; }
@@ -112,6 +114,7 @@ class TKVXDevice : public TObject {
   TRect FBounds;
   TRect FContentRect;
   float FDensity = 1.0F;
+  int32_t FFrameRadius = 0;
   TGpPath FPath;
   TRect FStatusBarRect;
   TRect FSystemButtonsRect;

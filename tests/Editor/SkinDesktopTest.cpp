@@ -526,3 +526,44 @@ TEST_F(SkinDesktop, StandardElementsStillToAddLeaveOutThoseTheTreeHas) {
   FDesktop->UnloadView();
   EXPECT_EQ(FDesktop->GetAvailableStandardElements()->Count(), 0);
 }
+
+TEST_F(SkinDesktop, ARepaintPaintsEveryPixelWhateverTheWindowHeldBefore) {
+  // The desktop paints straight into the window's buffer and leaves its background out under the
+  // device: what lay there before must never show. Painted over two colours, whole or in part, at
+  // zooms that put the device's edges between pixels, the picture is the same.
+  auto repaintOver = [&](const TRect& R, TColor AColor) {
+    HDC dc = GetDC(FDesktop->Handle());
+    const TGdiHandle<HBRUSH> brush(CreateSolidBrush(AColor));
+    FillRect(dc, R, brush.Get());
+    ReleaseDC(FDesktop->Handle(), dc);
+    ::InvalidateRect(FDesktop->Handle(), &R, false);
+    FDesktop->Update();
+    Pump();
+    return FBackend->Window(FForm->Handle())->Pixels;
+  };
+  const struct {
+    int32_t Zoom;
+    TPoint Viewport;
+    bool ScreenButtons;
+    bool Frame;
+    uint8_t FrameOpacity;
+  } cases[] = {
+      {20, TPoint(), false, true, 255},          {33, TPoint(17, 40), true, true, 255},
+      {75, TPoint(130, 610), false, false, 255}, {200, TPoint(900, 1500), true, true, 255},
+      {27, TPoint(), true, true, 128},  // the desktop's background shows through the frame
+  };
+  const TRect whole = FDesktop->ClientRect();
+  const TRect part(37, 41, 301, 222);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("zoom " + std::to_string(c.Zoom) + ", frame opacity " + std::to_string(c.FrameOpacity));
+    FDesktop->SetShowScreenButtons(c.ScreenButtons);
+    FDesktop->SetShowFrame(c.Frame);
+    FDesktop->Style()->ColorDeviceFrame()->SetOpacity(c.FrameOpacity);
+    FDesktop->SetZoom(c.Zoom);
+    ViewInfo()->SetViewport(c.Viewport);
+    Pump();
+    const std::vector<uint32_t> picture = repaintOver(whole, RGB(255, 0, 255));
+    EXPECT_TRUE(repaintOver(whole, RGB(0, 255, 0)) == picture);
+    EXPECT_TRUE(repaintOver(part, RGB(255, 0, 255)) == picture);
+  }
+}
