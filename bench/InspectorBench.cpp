@@ -15,6 +15,10 @@
 // Then one property edited and its row repainted: ours writes an integer through the row's editor
 // (asked, written, every row's text read again) and paints; GTK sets the label's width-chars, writes
 // the row's new text into the store and draws.
+//
+// Ours keeps each cell's text laid out (shaped, and cut with its ellipsis) from one paint to the
+// next while its text, font and width stay; a label says what share of the cells drawn in a
+// benchmark came from that cache.
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "GtkReference.h"
+#include "KeptCellTexts.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Graphics/Font.h"
@@ -120,6 +125,7 @@ class TOurSide {
     FEngine->Draw(FBitmap->Canvas());
   }
   int32_t Rows() const { return FEngine->RootNode()->ChildrenCount(); }
+  const TZRLTextLayoutCache& CellTexts() const { return FEngine->Painter()->CellTexts(); }
 
  private:
   THeadlessBackend FBackend{TSize(1024, 1024)};
@@ -258,8 +264,10 @@ void InspectorRefresh(benchmark::State& AState) {
     AState.SkipWithError(("the inspector shows " + std::to_string(ours.Rows()) + " rows, not 63").c_str());
     return;
   }
+  const TKeptCellTexts kept(ours.CellTexts());
   for (auto _ : AState) ours.Refresh();
   AState.counters["rows"] = ours.Rows();
+  AState.SetLabel(kept.Label());
 }
 
 void GtkRefresh(benchmark::State& AState) {
@@ -271,8 +279,10 @@ void GtkRefresh(benchmark::State& AState) {
 
 void InspectorEdit(benchmark::State& AState) {
   TOurSide& ours = Ours();
+  const TKeptCellTexts kept(ours.CellTexts());
   for (auto _ : AState) ours.EditAndPaint();
   AState.counters["rows"] = ours.Rows();
+  AState.SetLabel(kept.Label());
 }
 
 void GtkEdit(benchmark::State& AState) {

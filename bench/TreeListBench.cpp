@@ -24,7 +24,10 @@
 // widths, font and size, grid lines) drawing itself with gtk_widget_draw into a cairo image of the
 // same size, once a paint: its offscreen window's updates are frozen, so that GTK's frame clock does
 // not paint it a second time (each paint is checked to draw the view once). Then a page scrolled
-// (down, then back up the next time) and painted again on both.
+// (down, then back up the next time) and painted again on both. Ours keeps each cell's text laid
+// out while its text, font and width stay; a label says what share of the cells drawn came from
+// that cache, and for the scrolled paint also over a wheel scroll (three rows a step over four pages,
+// off the clock).
 //
 // Last, sorting: one level of N string nodes (file-like names with a leading track number, words in
 // mixed case, numbers and duplicates) sorted by one column through the sorter's Sort, in each compare
@@ -50,6 +53,7 @@
 #include <vector>
 
 #include "GtkReference.h"
+#include "KeptCellTexts.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/System/Unicode.h"
@@ -386,6 +390,23 @@ class TOurPaint {
     engine->SetViewportY(engine->ViewportY() + (FDown ? FPage : -FPage));
     Paint();
   }
+  // The share of cells kept laid out over a wheel scroll: AStepRows rows down at a time, painted
+  // after each step, over a few pages, then back to where it was.
+  double WheelScrollKeptShare(int32_t AStepRows) {
+    TZRLTreeListSubClass* engine = FTreeList->Engine();
+    const int32_t start = engine->ViewportY();
+    const int32_t step = AStepRows * FPage / std::max(1, RowsShown());
+    const TKeptCellTexts kept(CellTexts());
+    for (int32_t y = start; y < start + 4 * FPage; y += step) {
+      engine->SetViewportY(y);
+      Paint();
+    }
+    const double share = kept.Share();
+    engine->SetViewportY(start);
+    Paint();
+    return share;
+  }
+  const TZRLTextLayoutCache& CellTexts() const { return FTreeList->Engine()->Painter()->CellTexts(); }
   int32_t Rows() const { return FTreeList->Engine()->AbsoluteVisibleNodes()->Count(); }
   // The rows a paint draws.
   int32_t RowsShown() const {
@@ -499,12 +520,16 @@ void TreeListPaint(benchmark::State& AState) {
     AState.SkipWithError("not every node became a row, or too few rows are shown");
     return;
   }
+  // Off the clock: how much of a wheel scroll (three rows a notch) the kept layouts serve.
+  const double wheel = AScroll ? paint.WheelScrollKeptShare(3) : 0;
+  const TKeptCellTexts kept(paint.CellTexts());
   for (auto _ : AState) {
     if constexpr (AScroll)
       paint.ScrollAndPaint();
     else
       paint.Paint();
   }
+  AState.SetLabel(kept.Label() + (AScroll ? "; wheel scroll " + TKeptCellTexts::Label(wheel) : std::string()));
 }
 
 template <bool AScroll>

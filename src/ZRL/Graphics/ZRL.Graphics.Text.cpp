@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <utility>
@@ -204,8 +205,9 @@ struct TZRLTextLayoutCache::TEntry {
   TKey Key() const { return {Text, Font, CutWidth}; }
   // Whether it is what a rectangle AWidth wide shows of AText in AFont.
   bool Serves(std::u16string_view AText, const void* AFont, int32_t AWidth) const {
+    // Compared as bytes: char16_t's traits compare unit by unit, several times slower.
     return Font == AFont && (CutWidth < 0 ? Size.cx <= AWidth : CutWidth == AWidth) && Text.size() == AText.size() &&
-           std::char_traits<char16_t>::compare(Text.data(), AText.data(), AText.size()) == 0;
+           std::memcmp(Text.data(), AText.data(), AText.size() * sizeof(char16_t)) == 0;
   }
 };
 
