@@ -17,8 +17,9 @@
 // the row's new text into the store and draws.
 //
 // Ours keeps each cell's text laid out (shaped, and cut with its ellipsis) from one paint to the
-// next while its text, font and width stay; a label says what share of the cells drawn in a
-// benchmark came from that cache.
+// next while its text, font and width stay. A label says what share of the cells drawn came from
+// that cache, measured off the clock: over one more refresh, and over the paint after an edit to a
+// value never shown before in a row in view.
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -126,6 +127,24 @@ class TOurSide {
   }
   int32_t Rows() const { return FEngine->RootNode()->ChildrenCount(); }
   const TZRLTextLayoutCache& CellTexts() const { return FEngine->Painter()->CellTexts(); }
+  // Off the clock, the share of cells drawn from kept layouts: of a refresh, and of the paint after
+  // an edit to a value never shown before in a row in view (the value is put back after).
+  double KeptShareOfARefresh() {
+    const TKeptCellTexts kept(CellTexts());
+    Refresh();
+    return kept.Share();
+  }
+  double KeptShareOfANewValue() {
+    TZRLObjectInspectorNode* row = FInspector->FindItem(u"Integer00");  // in view (Integer05 is not)
+    const UnicodeString old = row->GetValue(1);
+    row->SetValue(1, IntToStr(100000 + ++FNewValues));
+    const TKeptCellTexts kept(CellTexts());
+    FEngine->Draw(FBitmap->Canvas());
+    const double share = kept.Share();
+    row->SetValue(1, old);
+    FEngine->Draw(FBitmap->Canvas());
+    return share;
+  }
 
  private:
   THeadlessBackend FBackend{TSize(1024, 1024)};
@@ -134,6 +153,7 @@ class TOurSide {
   TOwned<TBitmap> FBitmap;
   TZRLObjectInspectorSubClass* FEngine = nullptr;
   int32_t FWidth = 100;
+  int32_t FNewValues = 0;
 };
 
 // Made on first use and kept for the run; main lets them go before the library ends.
@@ -264,10 +284,9 @@ void InspectorRefresh(benchmark::State& AState) {
     AState.SkipWithError(("the inspector shows " + std::to_string(ours.Rows()) + " rows, not 63").c_str());
     return;
   }
-  const TKeptCellTexts kept(ours.CellTexts());
   for (auto _ : AState) ours.Refresh();
   AState.counters["rows"] = ours.Rows();
-  AState.SetLabel(kept.Label());
+  AState.SetLabel(TKeptCellTexts::Label(ours.KeptShareOfARefresh()));
 }
 
 void GtkRefresh(benchmark::State& AState) {
@@ -279,10 +298,9 @@ void GtkRefresh(benchmark::State& AState) {
 
 void InspectorEdit(benchmark::State& AState) {
   TOurSide& ours = Ours();
-  const TKeptCellTexts kept(ours.CellTexts());
   for (auto _ : AState) ours.EditAndPaint();
   AState.counters["rows"] = ours.Rows();
-  AState.SetLabel(kept.Label());
+  AState.SetLabel(TKeptCellTexts::Label(ours.KeptShareOfANewValue()));
 }
 
 void GtkEdit(benchmark::State& AState) {

@@ -1,6 +1,8 @@
 #pragma once
-// A benchmark's label for the tree lists' cell texts: the share of the cells drawn while it ran
+// A benchmark's label for the tree lists' cell texts: the share of the cells drawn over some paints
 // whose text came laid out from the list's cache (TZRLTextLayoutCache) instead of being shaped.
+// Measured off the clock, over paints that draw the same each repetition: Google Benchmark keeps a
+// label in its aggregates only when every repetition gave the same.
 
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +26,6 @@ class TKeptCellTexts {
     std::snprintf(text, sizeof text, "%.1f %% kept", AShare);
     return text;
   }
-  std::string Label() const { return Label(Share()); }
 
  private:
   const TZRLTextLayoutCache& FCache;

@@ -26,8 +26,8 @@
 // not paint it a second time (each paint is checked to draw the view once). Then a page scrolled
 // (down, then back up the next time) and painted again on both. Ours keeps each cell's text laid
 // out while its text, font and width stay; a label says what share of the cells drawn came from
-// that cache, and for the scrolled paint also over a wheel scroll (three rows a step over four pages,
-// off the clock).
+// that cache, measured off the clock: over a repaint of the same rows (the whole paint's label),
+// and over a wheel scroll from nothing kept, three rows a step over four pages (the scrolled one's).
 //
 // Last, sorting: one level of N string nodes (file-like names with a leading track number, words in
 // mixed case, numbers and duplicates) sorted by one column through the sorter's Sort, in each compare
@@ -390,12 +390,21 @@ class TOurPaint {
     engine->SetViewportY(engine->ViewportY() + (FDown ? FPage : -FPage));
     Paint();
   }
-  // The share of cells kept laid out over a wheel scroll: AStepRows rows down at a time, painted
-  // after each step, over a few pages, then back to where it was.
+  // The share of cells drawn from kept layouts over a paint of the same rows.
+  double RepaintKeptShare() {
+    Paint();
+    const TKeptCellTexts kept(CellTexts());
+    Paint();
+    return kept.Share();
+  }
+  // The same over a wheel scroll from nothing kept: AStepRows rows down at a time, painted after
+  // each step, over a few pages, then back to where it was.
   double WheelScrollKeptShare(int32_t AStepRows) {
     TZRLTreeListSubClass* engine = FTreeList->Engine();
     const int32_t start = engine->ViewportY();
     const int32_t step = AStepRows * FPage / std::max(1, RowsShown());
+    engine->Painter()->CellTexts().Clear();
+    Paint();
     const TKeptCellTexts kept(CellTexts());
     for (int32_t y = start; y < start + 4 * FPage; y += step) {
       engine->SetViewportY(y);
@@ -520,16 +529,15 @@ void TreeListPaint(benchmark::State& AState) {
     AState.SkipWithError("not every node became a row, or too few rows are shown");
     return;
   }
-  // Off the clock: how much of a wheel scroll (three rows a notch) the kept layouts serve.
-  const double wheel = AScroll ? paint.WheelScrollKeptShare(3) : 0;
-  const TKeptCellTexts kept(paint.CellTexts());
   for (auto _ : AState) {
     if constexpr (AScroll)
       paint.ScrollAndPaint();
     else
       paint.Paint();
   }
-  AState.SetLabel(kept.Label() + (AScroll ? "; wheel scroll " + TKeptCellTexts::Label(wheel) : std::string()));
+  // Off the clock: how much of a repaint, and of a wheel scroll (three rows a notch), kept layouts
+  // serve.
+  AState.SetLabel(TKeptCellTexts::Label(AScroll ? paint.WheelScrollKeptShare(3) : paint.RepaintKeptShare()));
 }
 
 template <bool AScroll>

@@ -247,7 +247,7 @@ void TZRLTextLayoutCache::DrawAligned(HDC DC, const void* AOwner, int32_t APart,
     if (record->second->Serves(AText, font, R.Width()))
       entry = record->second;
     else
-      Detach(cell, *record->second, true);  // the cell's text, font or width changed
+      Detach(cell, *record->second);  // the cell's text, font or width changed
   }
   if (!entry) {
     entry = Find({AText, font, -1});
@@ -318,10 +318,10 @@ void TZRLTextLayoutCache::Attach(const TCell& ACell, TEntry& AEntry) {
   AEntry.Cells.push_back(ACell);
 }
 
-void TZRLTextLayoutCache::Detach(const TCell& ACell, TEntry& AEntry, bool ADropUnused) {
+void TZRLTextLayoutCache::Detach(const TCell& ACell, TEntry& AEntry) {
   FCells.erase(ACell);
   std::erase(AEntry.Cells, ACell);
-  if (ADropUnused && AEntry.Cells.empty()) Erase(AEntry.Self);
+  if (AEntry.Cells.empty()) Erase(AEntry.Self);
 }
 
 void TZRLTextLayoutCache::Erase(TEntries::iterator AEntry) {

@@ -108,7 +108,8 @@ class TZRLTextLayoutCache {
   TEntry& Make(HDC DC, std::u16string_view AText, const void* AFont, int32_t AWidth);
   int32_t EllipsisWidth(HDC DC, const void* AFont);
   void Attach(const TCell& ACell, TEntry& AEntry);
-  void Detach(const TCell& ACell, TEntry& AEntry, bool ADropUnused);
+  // The cell no longer shows AEntry, which goes when no other cell does.
+  void Detach(const TCell& ACell, TEntry& AEntry);
   void Erase(TEntries::iterator AEntry);
 
   size_t FCapacity;
