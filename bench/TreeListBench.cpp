@@ -378,7 +378,8 @@ class TOurPaint {
     FBitmap = MakeOwned<TBitmap>();
     FBitmap->SetPixelFormat(pf32bit);
     FBitmap->SetSize(kPaintSize, kPaintSize);
-    engine->SetViewportY(engine->ContentViewInfo()->ContentSize().cy / 2);
+    FMiddle = engine->ContentViewInfo()->ContentSize().cy / 2;
+    engine->SetViewportY(FMiddle);
     FPage = engine->ContentViewInfo()->ViewItemsArea().Height();
   }
 
@@ -397,21 +398,22 @@ class TOurPaint {
     Paint();
     return kept.Share();
   }
-  // The same over a wheel scroll from nothing kept: AStepRows rows down at a time, painted after
-  // each step, over a few pages, then back to where it was.
+  // The same over a wheel scroll from nothing kept: from the middle of the tree AStepRows rows down
+  // at a time, painted after each step, over a few pages; then back to where it was.
   double WheelScrollKeptShare(int32_t AStepRows) {
     TZRLTreeListSubClass* engine = FTreeList->Engine();
-    const int32_t start = engine->ViewportY();
+    const int32_t was = engine->ViewportY();
     const int32_t step = AStepRows * FPage / std::max(1, RowsShown());
+    engine->SetViewportY(FMiddle);
     engine->Painter()->CellTexts().Clear();
     Paint();
     const TKeptCellTexts kept(CellTexts());
-    for (int32_t y = start; y < start + 4 * FPage; y += step) {
+    for (int32_t y = FMiddle + step; y < FMiddle + 4 * FPage; y += step) {
       engine->SetViewportY(y);
       Paint();
     }
     const double share = kept.Share();
-    engine->SetViewportY(start);
+    engine->SetViewportY(was);
     Paint();
     return share;
   }
@@ -426,6 +428,7 @@ class TOurPaint {
  private:
   TOwned<TBenchTreeList> FTreeList;
   TOwned<TBitmap> FBitmap;
+  int32_t FMiddle = 0;
   int32_t FPage = 0;
   bool FDown = false;
 };
