@@ -403,10 +403,10 @@ class TOurPaint {
   double WheelScrollKeptShare(int32_t AStepRows) {
     TZRLTreeListSubClass* engine = FTreeList->Engine();
     const int32_t was = engine->ViewportY();
-    const int32_t step = AStepRows * FPage / std::max(1, RowsShown());
     engine->SetViewportY(FMiddle);
     engine->Painter()->CellTexts().Clear();
     Paint();
+    const int32_t step = AStepRows * FPage / std::max(1, RowsShown());
     const TKeptCellTexts kept(CellTexts());
     for (int32_t y = FMiddle + step; y < FMiddle + 4 * FPage; y += step) {
       engine->SetViewportY(y);
