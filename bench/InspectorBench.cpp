@@ -15,6 +15,11 @@
 // Then one property edited and its row repainted: ours writes an integer through the row's editor
 // (asked, written, every row's text read again) and paints; GTK sets the label's width-chars, writes
 // the row's new text into the store and draws.
+//
+// Ours keeps each cell's text laid out (shaped, and cut with its ellipsis) from one paint to the
+// next while its text, font and width stay. A label says what share of the cells drawn came from
+// that cache, measured off the clock: over one more refresh, and over the paint after an edit to a
+// value never shown before in a row in view.
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "GtkReference.h"
+#include "KeptCellTexts.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Graphics/Font.h"
@@ -120,6 +126,25 @@ class TOurSide {
     FEngine->Draw(FBitmap->Canvas());
   }
   int32_t Rows() const { return FEngine->RootNode()->ChildrenCount(); }
+  const TZRLTextLayoutCache& CellTexts() const { return FEngine->Painter()->CellTexts(); }
+  // Off the clock, the share of cells drawn from kept layouts: of a refresh, and of the paint after
+  // an edit to a value never shown before in a row in view (the value is put back after).
+  double KeptShareOfARefresh() {
+    const TKeptCellTexts kept(CellTexts());
+    Refresh();
+    return kept.Share();
+  }
+  double KeptShareOfANewValue() {
+    TZRLObjectInspectorNode* row = FInspector->FindItem(u"Integer00");  // in view (Integer05 is not)
+    const UnicodeString old = row->GetValue(1);
+    row->SetValue(1, IntToStr(100000 + ++FNewValues));
+    const TKeptCellTexts kept(CellTexts());
+    FEngine->Draw(FBitmap->Canvas());
+    const double share = kept.Share();
+    row->SetValue(1, old);
+    FEngine->Draw(FBitmap->Canvas());
+    return share;
+  }
 
  private:
   THeadlessBackend FBackend{TSize(1024, 1024)};
@@ -128,6 +153,7 @@ class TOurSide {
   TOwned<TBitmap> FBitmap;
   TZRLObjectInspectorSubClass* FEngine = nullptr;
   int32_t FWidth = 100;
+  int32_t FNewValues = 0;
 };
 
 // Made on first use and kept for the run; main lets them go before the library ends.
@@ -260,6 +286,7 @@ void InspectorRefresh(benchmark::State& AState) {
   }
   for (auto _ : AState) ours.Refresh();
   AState.counters["rows"] = ours.Rows();
+  AState.SetLabel(TKeptCellTexts::Label(ours.KeptShareOfARefresh()));
 }
 
 void GtkRefresh(benchmark::State& AState) {
@@ -273,6 +300,7 @@ void InspectorEdit(benchmark::State& AState) {
   TOurSide& ours = Ours();
   for (auto _ : AState) ours.EditAndPaint();
   AState.counters["rows"] = ours.Rows();
+  AState.SetLabel(TKeptCellTexts::Label(ours.KeptShareOfANewValue()));
 }
 
 void GtkEdit(benchmark::State& AState) {

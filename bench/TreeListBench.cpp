@@ -24,7 +24,10 @@
 // widths, font and size, grid lines) drawing itself with gtk_widget_draw into a cairo image of the
 // same size, once a paint: its offscreen window's updates are frozen, so that GTK's frame clock does
 // not paint it a second time (each paint is checked to draw the view once). Then a page scrolled
-// (down, then back up the next time) and painted again on both.
+// (down, then back up the next time) and painted again on both. Ours keeps each cell's text laid
+// out while its text, font and width stay; a label says what share of the cells drawn came from
+// that cache, measured off the clock: over a repaint of the same rows (the whole paint's label),
+// and over a wheel scroll from nothing kept, three rows a step over four pages (the scrolled one's).
 //
 // Last, sorting: one level of N string nodes (file-like names with a leading track number, words in
 // mixed case, numbers and duplicates) sorted by one column through the sorter's Sort, in each compare
@@ -50,6 +53,7 @@
 #include <vector>
 
 #include "GtkReference.h"
+#include "KeptCellTexts.h"
 #include "Platform/Controls/Controls.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/System/Unicode.h"
@@ -374,7 +378,8 @@ class TOurPaint {
     FBitmap = MakeOwned<TBitmap>();
     FBitmap->SetPixelFormat(pf32bit);
     FBitmap->SetSize(kPaintSize, kPaintSize);
-    engine->SetViewportY(engine->ContentViewInfo()->ContentSize().cy / 2);
+    FMiddle = engine->ContentViewInfo()->ContentSize().cy / 2;
+    engine->SetViewportY(FMiddle);
     FPage = engine->ContentViewInfo()->ViewItemsArea().Height();
   }
 
@@ -386,6 +391,33 @@ class TOurPaint {
     engine->SetViewportY(engine->ViewportY() + (FDown ? FPage : -FPage));
     Paint();
   }
+  // The share of cells drawn from kept layouts over a paint of the same rows.
+  double RepaintKeptShare() {
+    Paint();
+    const TKeptCellTexts kept(CellTexts());
+    Paint();
+    return kept.Share();
+  }
+  // The same over a wheel scroll from nothing kept: from the middle of the tree AStepRows rows down
+  // at a time, painted after each step, over a few pages; then back to where it was.
+  double WheelScrollKeptShare(int32_t AStepRows) {
+    TZRLTreeListSubClass* engine = FTreeList->Engine();
+    const int32_t was = engine->ViewportY();
+    engine->SetViewportY(FMiddle);
+    engine->Painter()->CellTexts().Clear();
+    Paint();
+    const int32_t step = AStepRows * FPage / std::max(1, RowsShown());
+    const TKeptCellTexts kept(CellTexts());
+    for (int32_t y = FMiddle + step; y < FMiddle + 4 * FPage; y += step) {
+      engine->SetViewportY(y);
+      Paint();
+    }
+    const double share = kept.Share();
+    engine->SetViewportY(was);
+    Paint();
+    return share;
+  }
+  const TZRLTextLayoutCache& CellTexts() const { return FTreeList->Engine()->Painter()->CellTexts(); }
   int32_t Rows() const { return FTreeList->Engine()->AbsoluteVisibleNodes()->Count(); }
   // The rows a paint draws.
   int32_t RowsShown() const {
@@ -396,6 +428,7 @@ class TOurPaint {
  private:
   TOwned<TBenchTreeList> FTreeList;
   TOwned<TBitmap> FBitmap;
+  int32_t FMiddle = 0;
   int32_t FPage = 0;
   bool FDown = false;
 };
@@ -505,6 +538,9 @@ void TreeListPaint(benchmark::State& AState) {
     else
       paint.Paint();
   }
+  // Off the clock: how much of a repaint, and of a wheel scroll (three rows a notch), kept layouts
+  // serve.
+  AState.SetLabel(TKeptCellTexts::Label(AScroll ? paint.WheelScrollKeptShare(3) : paint.RepaintKeptShare()));
 }
 
 template <bool AScroll>

@@ -1095,6 +1095,67 @@ bool TTextParagraph::Draw(HDC ADC, const TRect& R) {
       true);
 }
 
+// ---- A line kept shaped ----
+
+struct TShapedText::TImpl {
+  TGObjectPtr<PangoLayout> Layout;
+  TUtf8Text Text;
+  const TRealizedFont* Font = nullptr;
+  uint64_t Thread = 0;
+  int32_t Width = 0;
+
+  explicit TImpl(std::u16string_view AText) : Text(AText) {}
+};
+
+TShapedText::TShapedText() = default;
+TShapedText::~TShapedText() = default;
+TShapedText::TShapedText(TShapedText&&) noexcept = default;
+TShapedText& TShapedText::operator=(TShapedText&&) noexcept = default;
+
+bool TShapedText::Shape(HDC ADC, std::u16string_view AText) {
+  FImpl.reset();
+  if (!ADC) return false;
+  const TRealizedFont& font = FontOf(ADC);
+  TTextThread& thread = TextThread();
+  auto impl = std::make_unique<TImpl>(AText);
+  impl->Layout = thread.NewLayout(font, impl->Text.Bytes, -1);
+  impl->Font = &font;
+  impl->Thread = thread.Id();
+  impl->Width = AText.empty() ? 0 : ToPixels(LayoutWidth(impl->Layout.get()));
+  FImpl = std::move(impl);
+  return true;
+}
+
+int32_t TShapedText::Width() const noexcept { return FImpl ? FImpl->Width : 0; }
+
+int32_t TShapedText::Fit(int32_t AMaxExtent) const {
+  if (!FImpl || FImpl->Text.Offsets.size() <= 1) return 0;
+  const std::vector<int32_t> extents = UnitExtents(FImpl->Layout.get(), FImpl->Text);
+  return static_cast<int32_t>(std::upper_bound(extents.begin(), extents.end(), AMaxExtent) - extents.begin());
+}
+
+bool TShapedText::Draw(HDC ADC, int32_t X, int32_t Y, const TRect& AClip) const {
+  if (!ADC || !FImpl) return false;
+  const TRealizedFont& font = FontOf(ADC);
+  if (&font != FImpl->Font || TextThread().Id() != FImpl->Thread) return false;
+  const TColor textColor = GetTextColor(ADC), bkColor = GetBkColor(ADC);
+  const int32_t bkMode = GetBkMode(ADC);
+  return DrawWithCairo(
+      ADC,
+      [&](void* ACairo) {
+        auto* cr = static_cast<cairo_t*>(ACairo);
+        if (FImpl->Text.Bytes.empty()) return;
+        cairo_rectangle(cr, AClip.Left, AClip.Top, std::max(0, AClip.Width()), std::max(0, AClip.Height()));
+        cairo_clip(cr);
+        if (bkMode == OPAQUE) FillCells(cr, TRect(X, Y, X + FImpl->Width, Y + font.Metrics.tmHeight), bkColor);
+        SetColor(cr, textColor);
+        ShowLayout(cr, FImpl->Layout.get(), font, X, Y);
+      },
+      true);
+}
+
+const void* TextFontIdentity(HDC ADC) { return ADC ? &FontOf(ADC) : nullptr; }
+
 // ---- Text on the vector canvas ----
 
 namespace {

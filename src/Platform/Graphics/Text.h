@@ -116,3 +116,32 @@ class TTextParagraph {
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };
+
+// One line of text shaped once in a font and kept, to be measured and drawn again and again as
+// ExtTextOut draws it without advances: what a list keeps of a cell's text, so that a repaint
+// shapes nothing. Main thread only, as all text is.
+class TShapedText {
+ public:
+  TShapedText();
+  ~TShapedText();
+  TShapedText(TShapedText&&) noexcept;
+  TShapedText& operator=(TShapedText&&) noexcept;
+
+  // Shapes AText on one line in the DC's font. False for a DC that is nullptr.
+  bool Shape(HDC ADC, std::u16string_view AText);
+  // The advance of the shaped text, as GetTextExtentPoint32 gives it; 0 before Shape.
+  int32_t Width() const noexcept;
+  // How many UTF-16 units fit into AMaxExtent, as GetTextExtentExPoint counts them (a cluster is
+  // never split).
+  int32_t Fit(int32_t AMaxExtent) const;
+  // Draws it as ExtTextOut(ADC, X, Y, ETO_CLIPPED, &AClip, text) does, in the DC's colours and
+  // background mode; false, drawing nothing, when nothing is shaped or the DC's font is another.
+  bool Draw(HDC ADC, int32_t X, int32_t Y, const TRect& AClip) const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+// An identity of the DC's font as the text layer realised it: equal for equal descriptions, never
+// another font's while the thread lives; nullptr for a DC that is nullptr.
+const void* TextFontIdentity(HDC ADC);

@@ -467,6 +467,45 @@ TEST(TextParagraph, AKeptParagraphDrawsAsDrawTextDoesAndAnswersWrapTextsPosition
   EXPECT_FALSE(paragraph.Draw(other.DC(), TRect(0, 0, 50, 50)));
 }
 
+TEST(TextShaped, AKeptLineMeasuresFitsAndDrawsAsExtTextOut) {
+  for (const std::u16string_view text : {u"Volume", u"Te\u0301st \U0001F600 fin", u"\u05E9\u05DC\u05D5\u05DD abc", u"  "}) {
+    for (const int32_t mode : {TRANSPARENT, OPAQUE}) {
+      SCOPED_TRACE(UTF8Encode(text) + (mode == OPAQUE ? " opaque" : " transparent"));
+      TTextSurface viaExtTextOut(120, 30), viaShaped(120, 30);
+      TSelectedFont font1(viaExtTextOut.DC(), u"Tahoma", -13, true), font2(viaShaped.DC(), u"Tahoma", -13, true);
+      for (HDC dc : {viaExtTextOut.DC(), viaShaped.DC()}) {
+        SetBkMode(dc, mode);
+        SetBkColor(dc, TColor(0x00FFFF));
+      }
+      TShapedText shaped;
+      ASSERT_TRUE(shaped.Shape(viaShaped.DC(), text));
+      TSize size;
+      GetTextExtentPoint32(viaExtTextOut.DC(), text, size);
+      EXPECT_EQ(shaped.Width(), size.cx);
+      for (const int32_t extent : {0, 5, 20, 40, 1000}) {
+        int32_t fit = 0;
+        GetTextExtentExPoint(viaExtTextOut.DC(), text, extent, &fit, nullptr, size);
+        EXPECT_EQ(shaped.Fit(extent), fit) << extent;
+      }
+      const TRect clip(4, 2, 40, 28);
+      ExtTextOut(viaExtTextOut.DC(), 6, 5, ETO_CLIPPED, &clip, text, nullptr);
+      ASSERT_TRUE(shaped.Draw(viaShaped.DC(), 6, 5, clip));
+      for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 120; ++x) ASSERT_EQ(viaExtTextOut.At(x, y), viaShaped.At(x, y)) << x << ", " << y;
+    }
+  }
+  // Drawn with another font it draws nothing: the caller draws another way.
+  TTextSurface other(50, 50);
+  TSelectedFont font(other.DC(), u"Tahoma", -20);
+  TShapedText shaped;
+  ASSERT_TRUE(shaped.Shape(other.DC(), u"words"));
+  EXPECT_EQ(TextFontIdentity(other.DC()), TextFontIdentity(other.DC()));
+  const void* large = TextFontIdentity(other.DC());
+  TSelectedFont smaller(other.DC(), u"Tahoma", -13);
+  EXPECT_NE(TextFontIdentity(other.DC()), large);
+  EXPECT_FALSE(shaped.Draw(other.DC(), 0, 0, TRect(0, 0, 50, 50)));
+}
+
 TEST(TextDrawText, AlignmentPlacesTheText) {
   TTextSurface s(200, 60);
   TSelectedFont font(s.DC(), u"Tahoma", -13);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/System/NumberText.h"
 #include "ZRL/Graphics/ZRL.Graphics.Bitmaps.h"
 #include "ZRL/Graphics/ZRL.Graphics.Drawing.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
@@ -233,3 +234,106 @@ TEST(TextHelpers, HighlightSpansTheMeasuredCharacters) {
 }
 
 }  // namespace
+
+// ---- The layout cache ----
+
+TEST(TextLayoutCache, DrawsWhatAlignedTextDrawsForFittingAndCutTexts) {
+  struct TCase {
+    std::u16string_view Text;
+    int32_t Width;
+    TAlignment Alignment;
+    bool Italic;
+  };
+  for (const TCase& c : {TCase{u"Hello", 100, taLeftJustify, false}, TCase{u"Hello", 100, taRightJustify, true},
+                         TCase{u"Hello", 100, taCenter, false}, TCase{u"The quick brown fox jumps", 60, taLeftJustify, false},
+                         TCase{u"The quick brown fox jumps", 60, taRightJustify, true},
+                         TCase{u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", 25, taLeftJustify, false},
+                         TCase{u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD wide text", 50, taCenter, false},
+                         TCase{u"W", 2, taLeftJustify, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.Width << " wide, alignment " << int(c.Alignment) << (c.Italic ? ", italic" : ""));
+    TTextTarget t(120, 30, c.Italic);
+    const TRect r(5, 3, 5 + c.Width, 27);
+    TZRLTextLayoutCache cache;
+    const TRGBColors expected = t.Drawn([&](HDC DC) { zrDrawAlignedText(DC, c.Text, r, c.Alignment, taVerticalCenter, true); });
+    EXPECT_EQ(t.Drawn([&](HDC DC) { cache.DrawAligned(DC, nullptr, 0, c.Text, r, c.Alignment, taVerticalCenter); }), expected)
+        << "made";
+    EXPECT_EQ(t.Drawn([&](HDC DC) { cache.DrawAligned(DC, nullptr, 0, c.Text, r, c.Alignment, taVerticalCenter); }), expected)
+        << "kept";
+    EXPECT_EQ(cache.Misses(), 1u);
+    EXPECT_EQ(cache.Hits(), 1u);
+  }
+}
+
+TEST(TextLayoutCache, ACellIsLaidOutAgainOnlyWhenItsTextFontOrWidthChanges) {
+  TTextTarget t(200, 30);
+  TZRLTextLayoutCache cache;
+  int cell = 0;
+  const std::u16string longText = u"A text far too long for the narrow cell";
+  // Draws through the cache and answers whether it drew what the uncached helper draws.
+  const auto drawsRight = [&](std::u16string_view AText, int32_t AWidth) {
+    const TRect r(0, 0, AWidth, 30);
+    const TRGBColors expected = t.Drawn([&](HDC DC) { zrDrawAlignedText(DC, AText, r, taLeftJustify, taVerticalCenter, true); });
+    return t.Drawn([&](HDC DC) { cache.DrawAligned(DC, &cell, 1, AText, r, taLeftJustify, taVerticalCenter); }) == expected;
+  };
+  struct TStep {
+    const char* What;
+    std::u16string_view Text;
+    int32_t Width;
+    bool Bold;
+    uint64_t Misses;
+  };
+  for (const TStep& step : {TStep{"first", u"Hello", 150, false, 1}, TStep{"again", u"Hello", 150, false, 1},
+                            TStep{"wider, still fits", u"Hello", 190, false, 1}, TStep{"another text", u"World", 190, false, 2},
+                            TStep{"bold", u"World", 190, true, 3}, TStep{"cut", longText, 60, false, 4},
+                            TStep{"cut again", longText, 60, false, 4}, TStep{"cut narrower", longText, 40, false, 5}}) {
+    t.Font()->SetStyle(step.Bold ? TFontStyles{fsBold} : TFontStyles{});
+    EXPECT_TRUE(drawsRight(step.Text, step.Width)) << step.What;
+    EXPECT_EQ(cache.Misses(), step.Misses) << step.What;
+    // The cell's earlier layouts went as its text, font or width changed: one entry, one cell.
+    EXPECT_EQ(cache.Count(), 1u) << step.What;
+    EXPECT_EQ(cache.CellCount(), 1u) << step.What;
+  }
+}
+
+TEST(TextLayoutCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
+  TTextTarget t;
+  TZRLTextLayoutCache cache(8);
+  const TRect r(0, 0, 120, 40);
+  const auto draw = [&](int32_t ACell, std::u16string_view AText) {
+    cache.DrawAligned(t.DC(), &cache, ACell, AText, r, taLeftJustify, taVerticalCenter);
+  };
+  for (int32_t i = 0; i < 40; ++i) {
+    draw(i, u"text " + IntToStr(i));
+    draw(100, u"kept");  // used at every step: never the least recently used
+    EXPECT_LE(cache.Count(), 8u);
+    EXPECT_LE(cache.CellCount(), 4 * cache.Capacity());
+  }
+  EXPECT_EQ(cache.Misses(), 41u);
+  const uint64_t misses = cache.Misses();
+  draw(39, u"text 39");
+  draw(0, u"text 0");
+  EXPECT_EQ(cache.Misses(), misses + 1) << "the recent text is kept, the first went";
+}
+
+TEST(TextLayoutCache, ATextSharedByCellsStaysWhileOneShowsItAndAForgottenOwnerLeavesNoRecord) {
+  TTextTarget t;
+  TZRLTextLayoutCache cache;
+  const TRect r(0, 0, 120, 40);
+  int first = 0, second = 0;
+  const auto draw = [&](const void* AOwner, std::u16string_view AText) {
+    cache.DrawAligned(t.DC(), AOwner, 0, AText, r, taLeftJustify, taVerticalCenter);
+  };
+  draw(&first, u"True");
+  draw(&second, u"True");
+  EXPECT_EQ(cache.Misses(), 1u) << "shared";
+  draw(&first, u"False");
+  EXPECT_EQ(cache.Count(), 2u) << "the second cell still shows True";
+  cache.Forget(&second);
+  EXPECT_EQ(cache.CellCount(), 1u);
+  draw(&first, u"True");
+  EXPECT_EQ(cache.Misses(), 2u) << "a forgotten cell's text stays for others";
+  EXPECT_EQ(cache.Count(), 1u) << "False went with the first cell's change";
+  cache.Clear();
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.CellCount(), 0u);
+}

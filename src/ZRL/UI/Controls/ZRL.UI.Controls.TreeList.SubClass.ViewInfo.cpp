@@ -296,6 +296,11 @@ void TZRLTreeListSubClassPainter::PrepareCanvasForNode(TCanvas* ACanvas, TZRLTre
   ACanvas->Font()->Assign(TreeList()->Font());
   ACanvas->Font()->SetColor(TreeList()->StyleGetNodeTextColor(ANode));
   ACanvas->Brush()->SetStyle(bsClear);
+  // Another font (the host's, or a new DPI's) leaves nothing kept worth keeping.
+  if (const void* font = TextFontIdentity(ACanvas->Handle()); font != FCellTextsFont) {
+    FCellTexts.Clear();
+    FCellTextsFont = font;
+  }
 }
 
 void TZRLTreeListSubClassPainter::DrawSelectionRect(TCanvas* ACanvas, const TRect& R) {
@@ -316,6 +321,13 @@ void TZRLTreeListSubClassPainter::DrawText(TCanvas* ACanvas, std::u16string_view
                                            TAlignment AAlignment) {
   if (R.IsEmpty()) return;
   zrDrawAlignedText(ACanvas->Handle(), VisibleText(AText, R.Width()), R, AAlignment, taVerticalCenter, true);
+}
+
+void TZRLTreeListSubClassPainter::DrawCellText(TCanvas* ACanvas, const TZRLTreeListNode* ANode, int32_t AColumnIndex,
+                                               std::u16string_view AText, const TRect& R, TAlignment AAlignment) {
+  if (R.IsEmpty()) return;
+  FCellTexts.DrawAligned(ACanvas->Handle(), ANode, AColumnIndex, VisibleText(AText, R.Width()), R, AAlignment,
+                         taVerticalCenter);
 }
 
 void TZRLTreeListSubClassPainter::DrawHighlightedText(TCanvas* ACanvas, std::u16string_view AText, const TRect& R,
@@ -1084,7 +1096,7 @@ void TZRLTreeListSubClassContentNodeCellViewInfo::DrawCellValue(TCanvas* ACanvas
   if (IsFocused() && navigation && navigation->GetHighlightBounds(AText, AColumnIndex, start, finish))
     Painter()->DrawHighlightedText(ACanvas, AText, R, AAlignment, start, finish);
   else
-    Painter()->DrawText(ACanvas, AText, R, AAlignment);
+    Painter()->DrawCellText(ACanvas, Node(), AColumnIndex, AText, R, AAlignment);
 }
 
 void TZRLTreeListSubClassContentNodeCellViewInfo::DoCalculateHitTest(const TPoint& P, const TRect& ABounds,

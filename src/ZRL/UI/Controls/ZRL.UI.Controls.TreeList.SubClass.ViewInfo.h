@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "Platform/Graphics/Graphics.h"
+#include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.CompoundControl.SubClass.ContentCells.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.Options.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.TreeList.SubClass.Controllers.h"
@@ -160,6 +161,13 @@ class TZRLTreeListSubClassPainter : public TZRLCompoundControlSubClassPersistent
 
   // One line, vertically centred, cut with an end ellipsis; control characters show as spaces.
   void DrawText(TCanvas* ACanvas, std::u16string_view AText, const TRect& R, TAlignment AAlignment);
+  // The same for the text of a node's cell, laid out once and kept while its text, font and width
+  // stay.
+  void DrawCellText(TCanvas* ACanvas, const TZRLTreeListNode* ANode, int32_t AColumnIndex, std::u16string_view AText,
+                    const TRect& R, TAlignment AAlignment);
+  // The cells' laid-out texts: emptied when the host's font or DPI changes, a node's records go
+  // with the node.
+  TZRLTextLayoutCache& CellTexts() noexcept { return FCellTexts; }
   // The same with characters [AStart, AFinish) on IncSearchColor in IncSearchColorText.
   void DrawHighlightedText(TCanvas* ACanvas, std::u16string_view AText, const TRect& R, TAlignment AAlignment,
                            int32_t AStart, int32_t AFinish);
@@ -169,6 +177,11 @@ class TZRLTreeListSubClassPainter : public TZRLCompoundControlSubClassPersistent
 
   TZRLTreeListSubClass* TreeList() const;
   TZRLStyleTreeList* Style() const;
+
+ private:
+  TZRLTextLayoutCache FCellTexts;
+  // The host's font as the cells' texts were laid out in it.
+  const void* FCellTextsFont = nullptr;
 };
 
 // ---- View infos -------------------------------------------------------------------------------------

@@ -256,6 +256,7 @@ TObject* TZRLTreeListSubClass::FocusTargetAfterRemoval(TZRLTreeListNode* ANode) 
 }
 
 void TZRLTreeListSubClass::NodeRemoving(TZRLTreeListNode* ANode) {
+  if (FPainter) FPainter->CellTexts().Forget(ANode);
   TZRLTreeListSubClassContentViewInfo* content = ContentViewInfo();
   if (content) content->ViewItemsOutdated();
   TZRLTreeListSubClassController* controller = TreeListController();
@@ -852,6 +853,7 @@ void TZRLTreeListSubClass::SetTargetDPI(int32_t AValue) {
   FStyleInplaceEditButton->SetTargetDPI(AValue);
   FStyleMenu->SetTargetDPI(AValue);
   FStyleTreeList->SetTargetDPI(AValue);
+  if (FPainter) FPainter->CellTexts().Clear();
   inherited::SetTargetDPI(AValue);
 }
 

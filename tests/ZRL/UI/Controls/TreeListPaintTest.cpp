@@ -482,6 +482,75 @@ TEST_F(TreeListPaint, AHugeValueWithControlCharactersPaintsInsideItsCellWithoutR
   (void)node;
 }
 
+TEST_F(TreeListPaint, ACellsTextIsLaidOutOnceAndAgainWhenItsTextFontWidthOrDPIChanges) {
+  Make(100);
+  PlainColors();
+  AddTree(u"alpha,a text too long to show whole in the list's width,gamma");
+  TZRLTextLayoutCache& texts = Engine()->Painter()->CellTexts();
+  // What the list shows laid out from nothing: the kept layouts must show the same.
+  const auto fresh = [&] {
+    texts.Clear();
+    FHost->Invalidate();
+    Pump();
+    return Pixels();
+  };
+  const auto repainted = [&] {
+    FHost->Invalidate();
+    Pump();
+    return Pixels();
+  };
+  Pump();
+  const uint64_t made = texts.Misses();
+  EXPECT_EQ(made, 3u);
+  const std::vector<uint32_t> before = repainted();
+  EXPECT_EQ(texts.Misses(), made) << "drawn again, nothing laid out";
+
+  Node(u"alpha")->SetValue(0, u"beta");
+  Pump();
+  EXPECT_EQ(texts.Misses(), made + 1);
+  const std::vector<uint32_t> changed = Pixels();
+  EXPECT_NE(changed, before);
+  EXPECT_EQ(changed, fresh()) << "the new text";
+
+  TFontStyles bold;
+  bold.Include(fsBold);
+  FHost->Font()->SetStyle(bold);
+  Pump();
+  const std::vector<uint32_t> inBold = Pixels();
+  EXPECT_EQ(texts.Count(), 3u) << "the regular font's layouts went";
+  EXPECT_EQ(inBold, fresh());
+
+  FHost->SetWidth(150);
+  Pump();
+  EXPECT_EQ(Pixels(), fresh()) << "the long text cut to the new width";
+
+  FHost->ScaleForPPI(144);
+  Pump();
+  EXPECT_EQ(texts.Count(), 3u) << "only the new DPI's layouts";
+  const std::vector<uint32_t> scaled = Pixels();
+  EXPECT_EQ(scaled, fresh());
+  EXPECT_EQ(repainted(), scaled);
+}
+
+TEST_F(TreeListPaint, AFreedNodeLeavesNoCellRecordBehind) {
+  Make(100);
+  AddColumns({100, 100});
+  Engine()->RootNode()->AddChild({u"a", u"1"});
+  Engine()->RootNode()->AddChild({u"b", u"2"});
+  Pump();
+  TZRLTextLayoutCache& texts = Engine()->Painter()->CellTexts();
+  EXPECT_EQ(texts.CellCount(), 4u);
+  Free(Node(u"a"));
+  EXPECT_EQ(texts.CellCount(), 2u);
+  Pump();
+  Engine()->Clear();
+  EXPECT_EQ(texts.CellCount(), 0u);
+  // A node made where the freed ones stood shows its own text.
+  Engine()->RootNode()->AddChild({u"c", u"3"});
+  Pump();
+  EXPECT_EQ(texts.CellCount(), 2u);
+}
+
 // ---- Hit test -----------------------------------------------------------------------------------
 
 TEST_F(TreeListPaint, HitFlagsAndCursorsFollowThePartUnderThePoint) {
