@@ -525,7 +525,14 @@ void TX11Backend::TState::OpenInputMethod() {
     InputMethod = XOpenIM(Dpy, nullptr, nullptr, nullptr);
   }
   if (!InputMethod) return;
-  for (auto& [handle, window] : Windows) CreateInputContext(window);
+  // A window that has the focus already heard its FocusIn: its context starts with the focus.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(Dpy, &focus, &revert);
+  for (auto& [handle, window] : Windows) {
+    CreateInputContext(window);
+    if (window.InputContext && window.XWindow == focus) XSetICFocus(window.InputContext);
+  }
 }
 
 void TX11Backend::TState::CreateInputContext(TX11Window& AWindow) {
@@ -535,11 +542,6 @@ void TX11Backend::TState::CreateInputContext(TX11Window& AWindow) {
   long filtered = 0;
   if (!XGetICValues(AWindow.InputContext, XNFilterEvents, &filtered, nullptr))
     XSelectInput(Dpy, AWindow.XWindow, kX11WindowEvents | filtered);
-  // A context made while its window has the focus starts with it (the FocusIn came before it).
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(Dpy, &focus, &revert);
-  if (focus == AWindow.XWindow) XSetICFocus(AWindow.InputContext);
 }
 
 void TX11Backend::DestroyWindow(HWND AWnd) {
