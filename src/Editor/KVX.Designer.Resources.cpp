@@ -117,9 +117,11 @@ void TdmResources::CreateImageLists() {
         list->SetSourceDPI(dpi);
         // A program without the editor's pictures (a test of another library) keeps empty lists.
         if (!FindResource(HInstance(), KVXImageListResourceName(set, dpi, dark), RT_RCDATA)) continue;
-        TOwned<TResourceStream> stream =
-            MakeOwned<TResourceStream>(HInstance(), KVXImageListResourceName(set, dpi, dark), RT_RCDATA);
-        list->ReadData(stream.get());
+        // Read when first shown: a window shows one scale and look of the 24 lists.
+        list->ReadDataLater([Name = KVXImageListResourceName(set, dpi, dark)](TCustomImageList* AList) {
+          TOwned<TResourceStream> stream = MakeOwned<TResourceStream>(HInstance(), Name, RT_RCDATA);
+          AList->ReadData(stream.get());
+        });
       }
     }
   }

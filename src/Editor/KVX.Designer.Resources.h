@@ -2,7 +2,8 @@
 // The editor's data module, made before the main window: the image lists of the main window and
 // the dialogs (small, large and structure pictures, each at 96, 120, 144 and 192 DPI by day and by
 // night), the editor's resource collections, whose master follows night mode, and the image
-// editors' settings. The pictures are drawn by res/editor and stored as the lists' packed streams.
+// editors' settings. The pictures are drawn by res/editor and stored as the lists' packed streams,
+// each read when its list is first shown.
 
 #include <array>
 #include <cstdint>

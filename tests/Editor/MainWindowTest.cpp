@@ -15,6 +15,7 @@
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/Guards.h"
+#include "Platform/Windows/FirstFrame.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/UI/Controls/ZRL.UI.Controls.ObjectInspector.h"
@@ -70,6 +71,22 @@ TEST_F(MainWindow, StartsWithTheTemplateUnderItsTitle) {
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->Focused()) << Narrow(name);
   }
+}
+
+// What the first frame does not need (the input method, the survey of the installed fonts) runs at
+// the loop's first wait after that frame, which shows the project's main screen already.
+TEST_F(MainWindow, TheWorkAfterTheFirstFrameFindsTheMainScreenShown) {
+  bool ran = false, shown = false;
+  RunAfterFirstFrame(
+      [&] {
+        ran = true;
+        shown = FWindow != nullptr && FWindow->DesignDesktop()->View() != nullptr;
+        if (FWindow != nullptr) PostMessage(FWindow->Handle(), WM_NULL, 0, 0);  // wakes the loop
+      },
+      this);
+  OpenWindow();
+  while (!ran) FApplication->HandleMessage();
+  EXPECT_TRUE(shown);
 }
 
 // The tool bar and the device frame take the editor's own colours, which follow night mode: white

@@ -1,5 +1,6 @@
-// The editor's data module: its image lists (names, sizes, counts, the pictures the build drew),
-// the night switch of its collections and of the pack's stand-ins, the image editors' settings.
+// The editor's data module: its image lists (names, sizes, counts, the pictures the build drew, read
+// when first asked for), the night switch of its collections and of the pack's stand-ins, the image
+// editors' settings.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "Editor/KVX.Designer.Resources.h"
 #include "EditorFixture.h"
 #include "Pack/Pack.Docking.h"
+#include "Platform/Classes/Resources.h"
 #include "Pack/Pack.MenuBar.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
@@ -17,6 +19,12 @@
 namespace {
 
 uint32_t Red(TAlphaColor AColor) { return (static_cast<uint32_t>(AColor) >> 16) & 0xFF; }
+
+std::vector<TRGBQuad> Pixels(TCustomImageList* AList, int32_t AIndex) {
+  TOwned<TBitmap> picture = MakeOwned<TBitmap>();
+  if (!AList->GetBitmap(AIndex, picture.get())) return {};
+  return ReadBitmapPixels(picture->Handle(), picture->Width(), picture->Height());
+}
 
 class DataModule : public EditorFixture {
  protected:
@@ -103,6 +111,13 @@ TEST_F(DataModule, EveryListHoldsItsPicturesAtItsSize) {
         EXPECT_EQ(list->Width(), KVXImageSetInfo(set).Size * dpi / 96);
         EXPECT_EQ(list->Height(), list->Width());
         EXPECT_EQ(list->SourceDPI(), dpi);
+        // Read when first asked for, the pictures are those of its resource read at once.
+        TOwned<TZRLImageList> eager = MakeOwned<TZRLImageList>(nullptr);
+        TOwned<TResourceStream> stream =
+            MakeOwned<TResourceStream>(HInstance(), KVXImageListResourceName(set, dpi, dark), RT_RCDATA);
+        eager->ReadData(stream.get());
+        ASSERT_EQ(eager->Count(), list->Count());
+        for (int32_t i = 0; i < list->Count(); ++i) EXPECT_EQ(Pixels(list, i), Pixels(eager.get(), i)) << i;
       }
     }
   }

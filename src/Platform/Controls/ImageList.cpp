@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Classes/ComponentStreams.h"
 #include "Platform/Classes/Streams.h"
@@ -78,6 +79,7 @@ void TCustomImageList::SetSize(int32_t AWidth, int32_t AHeight) {
   FWidth = AWidth;
   FHeight = AHeight;
   FImages.clear();
+  FPendingRead = nullptr;
   Change();
 }
 
@@ -120,7 +122,26 @@ std::vector<TCustomImageList::TImage> TCustomImageList::Split(TBitmap* AImage) c
   return images;
 }
 
+int32_t TCustomImageList::Count() const {
+  ReadPending();
+  return static_cast<int32_t>(FImages.size());
+}
+
+void TCustomImageList::ReadDataLater(std::function<void(TCustomImageList*)> AReader) {
+  FPendingRead = std::move(AReader);
+}
+
+void TCustomImageList::ReadPending() const {
+  if (!FPendingRead) return;
+  const std::function<void(TCustomImageList*)> reader = std::exchange(FPendingRead, nullptr);
+  FReadingLater = true;
+  const TScopeExit told([this] { FReadingLater = false; });
+  // The list is never a constant object: only its pictures' arrival is deferred.
+  reader(const_cast<TCustomImageList*>(this));
+}
+
 int32_t TCustomImageList::Add(TBitmap* AImage) {
+  ReadPending();
   std::vector<TImage> images = Split(AImage);
   if (images.empty()) return -1;
   const int32_t first = Count();
@@ -131,6 +152,7 @@ int32_t TCustomImageList::Add(TBitmap* AImage) {
 
 int32_t TCustomImageList::AddIcon(TIcon* AIcon) {
   if (!AIcon || AIcon->Empty()) throw EInvalidOperation(u"An empty icon cannot be added to an image list");
+  ReadPending();
   const TDecodedImage picture =
       StretchPicture(AIcon->Picture(std::max(FWidth, FHeight), TAlphaRepresentation::Straight), FWidth, FHeight);
   TOwned<TBitmap> bitmap = MakeOwned<TBitmap>();
@@ -156,7 +178,8 @@ void TCustomImageList::Delete(int32_t AIndex) {
 }
 
 void TCustomImageList::Clear() {
-  if (FImages.empty()) return;
+  const bool hadPending = std::exchange(FPendingRead, nullptr) != nullptr;
+  if (FImages.empty() && !hadPending) return;
   FImages.clear();
   Change();
 }
@@ -205,6 +228,7 @@ bool TCustomImageList::GetBitmap(int32_t AIndex, TBitmap* AImage) const {
 }
 
 void TCustomImageList::WriteData(TStream* AStream) const {
+  ReadPending();
   AStream->WriteBuffer(Signature, sizeof Signature);
   AStream->WriteLittleEndian<int32_t>(FWidth);
   AStream->WriteLittleEndian<int32_t>(FHeight);
@@ -240,6 +264,7 @@ void TCustomImageList::ReadData(TStream* AStream) {
   FWidth = width;
   FHeight = height;
   FImages = std::move(images);
+  FPendingRead = nullptr;
   Change();
 }
 
@@ -263,6 +288,7 @@ void TCustomImageList::UnRegisterChanges(TChangeLink* AValue) {
 }
 
 void TCustomImageList::Change() {
+  if (FReadingLater) return;
   FClients.Walk([](TChangeLink* ALink) { ALink->Change(); });
   if (OnChange.Assigned()) OnChange(this);
 }

@@ -16,6 +16,7 @@
 // virtual).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Platform/Classes/Component.h"
@@ -69,7 +70,7 @@ class TCustomImageList : public TComponent {
   void SetWidth(int32_t AValue) { SetSize(AValue, FHeight); }
   void SetHeight(int32_t AValue) { SetSize(FWidth, AValue); }
   void SetSize(int32_t AWidth, int32_t AHeight);
-  int32_t Count() const noexcept { return static_cast<int32_t>(FImages.size()); }
+  int32_t Count() const;
   // Lists of fewer than 32 bits keep no partial transparency: pictures added to them are opaque,
   // or with Masked, transparent where their alpha is below half and opaque elsewhere. The device's
   // depth here is 32 bits.
@@ -100,6 +101,12 @@ class TCustomImageList : public TComponent {
   // inconsistent and then keeps the pictures and size it had.
   virtual void WriteData(TStream* AStream) const;
   virtual void ReadData(TStream* AStream);
+  // The pictures come from AReader (which calls ReadData) when they are first needed: a program
+  // that holds a list for every scale and look reads only those it shows. Until then the list
+  // answers as if it held them: the first question about its pictures (Count, Draw, GetBitmap,
+  // WriteData) or a change of them runs the reader first, with no change notice, since nothing a
+  // holder saw changes. A new size, Clear or data read meanwhile drop a reader that has not run.
+  void ReadDataLater(std::function<void(TCustomImageList*)> AReader);
 
   void RegisterChanges(TChangeLink* AValue);
   void UnRegisterChanges(TChangeLink* AValue);
@@ -121,6 +128,8 @@ class TCustomImageList : public TComponent {
   void CheckIndex(int32_t AIndex) const;
   // The strip's pictures as the list keeps them.
   std::vector<TImage> Split(TBitmap* AImage) const;
+  // Runs the reader ReadDataLater left, once.
+  void ReadPending() const;
 
   std::vector<TImage> FImages;
   TCalloutList<TChangeLink*, caWaitForNextWalk> FClients;
@@ -128,6 +137,8 @@ class TCustomImageList : public TComponent {
   int32_t FHeight = 16;
   TColorDepth FColorDepth = cdDeviceDependent;
   bool FMasked = true;
+  mutable std::function<void(TCustomImageList*)> FPendingRead;
+  mutable bool FReadingLater = false;  // the pending read tells no one
 };
 
 class TImageList : public TCustomImageList {

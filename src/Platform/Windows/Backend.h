@@ -101,6 +101,9 @@ class TWindowBackend {
   // The layer is about to write into the window's buffer: what the backend still reads of it (a
   // present under way) is finished first.
   virtual void BeforeDrawing(HWND /*AWnd*/) {}
+  // The program's first frame is on the screen and the loop is about to wait, once a run: the place
+  // for what that frame did not need (the X11 backend opens its input method here).
+  virtual void FirstFrameShown() {}
 
   // ---- The screen ----
   // The area maximised windows take; the whole screen unless a backend knows better.

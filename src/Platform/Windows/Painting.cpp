@@ -247,7 +247,9 @@ void PresentDamage() {
     TWindow* window = Find(top);
     if (!window || window->Damage.empty()) continue;
     const std::vector<TRect> damage = std::exchange(window->Damage, {});
-    if (!layer.Backend || !window->Buffer) continue;
+    if (!window->Buffer) continue;
+    layer.FramePresented = true;
+    if (!layer.Backend) continue;
     const TRect bounds(0, 0, window->Rect.Width(), window->Rect.Height());
     GdiFlush();
     for (const TRect& r : damage) {

@@ -202,6 +202,11 @@ struct TWindowLayer {
   // a turn; and whether a pass runs now (what it reads is queued, never told to the layer there).
   std::deque<std::function<void()>> BackendEvents;
   bool InPass = false;
+  // Work the first frame does not need (RunAfterFirstFrame), by its owner, in the order queued; and
+  // whether a top-level has presented its pixels since the layer started.
+  std::vector<std::pair<const void*, std::function<void()>>> AfterFirstFrame;
+  bool FramePresented = false;
+  bool BackendToldOfFrame = false;  // TWindowBackend::FirstFrameShown
   // Made on first use and dropped with the layer (Clipboard.cpp, DragDrop.cpp).
   std::shared_ptr<TClipboardState> Clipboard;
   std::shared_ptr<TDragState> Drag;

@@ -13,6 +13,7 @@
 #include "Platform/System/Threads.h"
 #include "Platform/System/Unicode.h"
 #include "Platform/System/Waits.h"
+#include "Platform/Windows/FirstFrame.h"
 #include "Platform/Windows/WindowLayer.h"
 
 using namespace WindowLayer;
@@ -129,6 +130,8 @@ void InitializeWindows(TWindowBackend* ABackend) {
   layer.TopLevels.clear();
   layer.Observers.Clear();
   layer.WindowDCs.clear();
+  layer.AfterFirstFrame.clear();
+  layer.FramePresented = layer.BackendToldOfFrame = false;
   ResetInput();
   ResetClipboard();
   ResetDragDrop();
@@ -173,6 +176,7 @@ void FinalizeWindows() {
   }
   ResetInput();
   layer.BackendEvents.clear();  // they may point into the backend
+  layer.AfterFirstFrame.clear();
   layer.Backend = nullptr;
   CloseSentCalls();
 }
@@ -488,6 +492,40 @@ bool PeekMessage(TMsg& AMsg, HWND AWnd, uint32_t ARemoveMsg) {
   return true;
 }
 
+namespace {
+
+// True when some ran (it may have posted, drawn or read the display's events).
+bool RunFirstFrameWork() {
+  TWindowLayer& layer = Layer();
+  if (!layer.FramePresented) return false;
+  bool ran = false;
+  if (!layer.BackendToldOfFrame) {
+    layer.BackendToldOfFrame = true;
+    if (layer.Backend) layer.Backend->FirstFrameShown();
+    ran = true;
+  }
+  // One at a time: work that raises leaves the rest for the next wait.
+  while (!layer.AfterFirstFrame.empty()) {
+    const std::function<void()> work = std::move(layer.AfterFirstFrame.front().second);
+    layer.AfterFirstFrame.erase(layer.AfterFirstFrame.begin());
+    ran = true;
+    work();
+  }
+  return ran;
+}
+
+}  // namespace
+
+void RunAfterFirstFrame(std::function<void()> AWork, const void* AOwner) {
+  if (!MAIN_THREAD_ENTRY()) return;
+  Layer().AfterFirstFrame.emplace_back(AOwner, std::move(AWork));
+}
+
+void CancelAfterFirstFrame(const void* AOwner) {
+  if (!MAIN_THREAD_ENTRY()) return;
+  std::erase_if(Layer().AfterFirstFrame, [AOwner](const auto& AWork) { return AWork.first == AOwner; });
+}
+
 void WaitMessage() {
   if (!MAIN_THREAD_ENTRY()) return;
   TWindowLayer& layer = Layer();
@@ -511,6 +549,8 @@ void WaitMessage() {
     // Drawing since the pass above (the caret, a settings change) may have waited on the display
     // and read events the descriptor will not announce again.
     if (layer.Backend && layer.Backend->EventsWaiting()) continue;
+    // What the first frame did not need runs once it is on the screen, before the loop first sleeps.
+    if (RunFirstFrameWork()) continue;
     // The display's events and the session bus's messages wake the loop too; only this sleep
     // watches them, as only the loop serves them.
     TWakeup& wakeup = MainThreadWakeup();

@@ -9,6 +9,7 @@
 #include "Platform/System/Math.h"
 #include "Platform/System/StringUtils.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/FirstFrame.h"
 #include "ZRL/Base/ZRL.Classes.Collections.h"
 #include "ZRL/Base/ZRL.Hashes.h"
 #include "ZRL/Base/ZRL.Threading.Pool.h"
@@ -170,7 +171,7 @@ void WaitForLoader() {
     started = state.LoaderStarted;
   }
   if (!started) {
-    TZRLMainThread::Unsubscribe(&state);
+    CancelAfterFirstFrame(&state);
     StartLoader();
   }
   uintptr_t task = 0;
@@ -323,13 +324,15 @@ void InitializeFontCache() {
   std::unique_ptr<TFontCacheState>& state = SharedState();
   if (state) return;
   state = std::make_unique<TFontCacheState>();
-  TZRLMainThread::RunPostponed([] { StartLoader(); }, state.get());
+  // The survey opens every family's file: on the start's path it would share the processor with
+  // the first frame, which needs none of it.
+  RunAfterFirstFrame([] { StartLoader(); }, state.get());
 }
 
 void FinalizeFontCache() {
   std::unique_ptr<TFontCacheState>& state = SharedState();
   if (!state) return;
-  TZRLMainThread::Unsubscribe(state.get());
+  CancelAfterFirstFrame(state.get());
   uintptr_t task = 0;
   {
     const TZRLCriticalSectionGuard guard(*state->Lock);

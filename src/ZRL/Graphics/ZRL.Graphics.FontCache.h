@@ -101,7 +101,7 @@ class TZRLFontCache {
   static TZRLFontInfo* GetSubstituteFont(HDC DC, const TZRLFontInfo* AFontInfo, Char ACharacter);
 };
 
-// The unit's start: the cache, and the loader's start once the message loop runs.
+// The unit's start: the cache, and the loader's start once the program's first frame is on the screen.
 void InitializeFontCache();
 // The unit's end: drops a loader start still pending, cancels a running loader and waits for it,
 // and frees every info, font and glyph set.

@@ -207,6 +207,57 @@ TEST(ImageList, DataRoundTripsAndShortOrInconsistentDataIsRefused) {
   refused(patched(16, {0xFF, 0, 0, 0x10}), "a pixel brighter than its alpha");
 }
 
+// Pictures read later arrive at the first question about them, once and without a change notice,
+// the same pictures the data gives; a new size or Clear drops a read that has not run.
+TEST(ImageList, PicturesReadLaterArriveAtTheFirstQuestionUnannounced) {
+  TOwned<TImageList> source = List(3, 2);
+  source->Add(Strip(3, 2, {kRed, kHalfYellow}).get());
+  TOwned<TMemoryStream> data = MakeOwned<TMemoryStream>();
+  source->WriteData(data.get());
+  int32_t reads = 0;
+  const auto reader = [&](TCustomImageList* AList) {
+    ++reads;
+    data->SetPosition(0);
+    AList->ReadData(data.get());
+  };
+  const auto later = [&] {
+    TOwned<TImageList> list = List(3, 2);
+    list->ReadDataLater(reader);
+    return list;
+  };
+  TOwned<TChangeLink> link = MakeOwned<TChangeLink>();
+  int32_t changes = 0;
+  link->OnChange = TNotifyEvent::FromCallable([&](TObject*) { ++changes; });
+
+  TOwned<TImageList> list = later();
+  list->RegisterChanges(link.get());
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(list->Count(), 2);
+  EXPECT_EQ(Picture(list.get(), 1), Picture(source.get(), 1));
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(changes, 0);
+  // Drawn as the list read at once draws.
+  const auto drawn = [](TCustomImageList* AList) {
+    TOwned<TBitmap> canvas = MakeOwned<TBitmap>();
+    canvas->SetPixelFormat(pf32bit);
+    canvas->SetSize(3, 2);
+    AList->Draw(canvas->Canvas(), 0, 0, 1);
+    return ReadBitmapPixels(canvas->Handle(), 3, 2);
+  };
+  TOwned<TImageList> drawnLater = later();
+  EXPECT_EQ(drawn(drawnLater.get()), drawn(source.get()));
+
+  TOwned<TImageList> resized = later();
+  resized->SetSize(4, 4);
+  EXPECT_EQ(resized->Count(), 0);
+  TOwned<TImageList> cleared = later();
+  cleared->RegisterChanges(link.get());
+  cleared->Clear();
+  EXPECT_EQ(changes, 1);  // its holders saw pictures go
+  EXPECT_EQ(cleared->Count(), 0);
+  EXPECT_EQ(reads, 2);
+}
+
 TEST(ImageList, PicturesTravelInComponentStreamsOnlyWhileThereAreAny) {
   TOwned<TImageList> list = List(3, 2);
   list->Add(Strip(3, 2, {kRed, kBlue}).get());

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "Platform/Graphics/Colors.h"
+#include "Platform/Windows/FirstFrame.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -304,4 +309,46 @@ TEST_F(Composition, AParentThatClipsItsChildrenDrawsAroundThem) {
   fillForm(clYellow);
   EXPECT_EQ(At(40, 30), Argb(clYellow));
   EXPECT_EQ(At(20, 15), Argb(clYellow));
+}
+
+namespace {
+// A screen on which nothing has been shown yet.
+class FirstFrame : public WindowFixture {};
+}  // namespace
+
+TEST_F(FirstFrame, WorkItDoesNotNeedRunsAtTheFirstWaitAfterItIsOnTheScreen) {
+  const HWND form = Make("form", WS_POPUP, TRect(20, 10, 120, 90), nullptr, {clRed});
+  std::vector<std::string> ran;
+  RunAfterFirstFrame(
+      [&] {
+        ran.push_back(FBackend->WindowPixel(form, 5, 5) == Argb(clRed) ? "work after the frame" : "work before it");
+        PostMessage(form, WM_USER, 0, 0);  // wakes the loop
+      },
+      &ran);
+  RunAfterFirstFrame([&] { ran.push_back("cancelled work"); }, this);
+  CancelAfterFirstFrame(this);
+
+  // The loop sleeps for a timer before any frame: the work waits.
+  SetTimer(form, 1, 10);
+  std::thread driver([this] {
+    EXPECT_EQ(FClock.WaitForSleeper(), 10u);
+    FClock.Advance(10);
+  });
+  RunMessageLoop([&] { return !Log({WM_TIMER}).empty(); });
+  driver.join();
+  KillTimer(form, 1);
+  EXPECT_TRUE(ran.empty());
+
+  // Shown: what was posted and the paint come first, then the work, once.
+  FLog.clear();
+  PostMessage(form, WM_USER + 1, 0, 0);
+  ShowWindow(form, SW_SHOWNA);
+  RunMessageLoop([&] { return !Log({WM_USER}).empty(); });
+  EXPECT_EQ(Log({WM_USER + 1, WM_PAINT, WM_USER}), (std::vector<std::string>{"form:1025", "form:paint", "form:1024"}));
+  EXPECT_EQ(ran, std::vector<std::string>{"work after the frame"});
+
+  // Work queued later runs at the next wait.
+  RunAfterFirstFrame([&] { PostMessage(form, WM_USER + 2, 0, 0); }, &ran);
+  RunMessageLoop([&] { return !Log({WM_USER + 2}).empty(); });
+  EXPECT_EQ(ran.size(), 1u);
 }

@@ -24,6 +24,7 @@
 
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Unicode.h"
+#include "Platform/Windows/FirstFrame.h"
 #include "Platform/Windows/Input.h"
 #include "Platform/Windows/Windows.h"
 #include "Platform/Windows/X11/X11Backend.h"
@@ -138,6 +139,18 @@ class X11Backend : public TX11BackendFixture {
   void TypeKeycode(KeyCode AKeycode) {
     XTestFakeKeyEvent(FUser, AKeycode, Xlib::TrueValue, CurrentTime);
     XTestFakeKeyEvent(FUser, AKeycode, Xlib::FalseValue, CurrentTime);
+  }
+  // A dead acute on a spare key, then e, into the focused window: one é, and the keys' downs and ups.
+  void ExpectDeadAcuteComposes() {
+    const TSpareKeys keys(FUser, {XK_dead_acute});
+    ASSERT_EQ(keys.Size(), 1u);
+    PumpOnce();  // the backend hears of the new mapping before the keys come
+    FLog.clear();
+    TypeKeycode(keys[0]);
+    TypeKeycode(XKeysymToKeycode(FUser, XK_e));
+    ASSERT_TRUE(PumpUntil([&] { return !Entries(WM_KEYUP).empty() && Entries(WM_KEYUP).back().WParam == 'E'; }));
+    EXPECT_EQ(Typed(), u"\u00E9");
+    EXPECT_EQ(Entries(WM_KEYDOWN).size(), 1u);  // the dead key's down is the input method's
   }
   size_t Count(std::initializer_list<uint32_t> AMsgs) const {
     return static_cast<size_t>(std::count_if(FLog.begin(), FLog.end(), [&](const TEntry& AEntry) {
@@ -405,6 +418,34 @@ TEST_F(X11Backend, KeysGiveKeyDownCharactersAndKeyUp) {
   EXPECT_EQ(Entries(WM_KEYDOWN)[0].WParam, WPARAM(VK_MULTIPLY));
   ASSERT_EQ(Entries(WM_CHAR).size(), 1u);
   EXPECT_EQ(Entries(WM_CHAR)[0].WParam, WPARAM('*'));
+}
+
+// The input method opens once the first frame is on the screen, or at the first key when that
+// comes sooner; either way a dead key composes with the next key, the first key typed included.
+TEST_F(X11Backend, TheInputMethodOpenedAtTheFirstKeyTakesThatKey) {
+  const HWND form = Make(0, TRect(50, 50, 150, 150), nullptr, clWhite);
+  ShowAndWait(form);
+  Focus(form);
+  ExpectDeadAcuteComposes();
+}
+
+TEST_F(X11Backend, TheInputMethodOpenedAfterTheFirstFrameServesTheWindowsMadeBefore) {
+  const HWND form = Make(0, TRect(50, 50, 150, 150), nullptr, clWhite);
+  ShowAndWait(form);
+  Focus(form);
+  // The loop's first wait after the frame; the work queued behind the input method's wakes it.
+  bool opened = false;
+  RunAfterFirstFrame(
+      [&] {
+        opened = true;
+        PostMessage(form, WM_NULL, 0, 0);
+      },
+      this);
+  while (!opened) {
+    WaitMessage();
+    PumpOnce();
+  }
+  ExpectDeadAcuteComposes();
 }
 
 TEST_F(X11Backend, WindowManagerProtocolsCloseAnswerPingsAndTakeTheFocus) {

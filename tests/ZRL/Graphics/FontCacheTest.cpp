@@ -10,6 +10,7 @@
 #include "Platform/Graphics/Text.h"
 #include "Platform/System/Exceptions.h"
 #include "Platform/System/Math.h"
+#include "Platform/Windows/FirstFrame.h"
 #include "Platform/Windows/Windows.h"
 #include "Support/ExpectRaises.h"
 #include "ZRL/Base/ZRL.Base.h"
@@ -75,8 +76,24 @@ class FontCache : public testing::Test {
     RestoreFontFamilies();
     InitializeFontCache();
   }
-  // What the message loop does first: the postponed start of the loader.
-  static void RunMessageLoopOnce() { TZRLMainThread::CheckSynchronize(); }
+  // What the loop does once the program's first frame is on the screen: the loader's start. A
+  // window is shown and painted, then the loop waits (the work queued after the loader's wakes it).
+  static void ShowFirstFrame() {
+    RegisterClass(u"FontCacheFirstFrame", TWindowProc::FromCallable([](HWND AWnd, uint32_t AMsg, WPARAM AWParam,
+                                                                        LPARAM ALParam) {
+                    return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+                  }));
+    const HWND frame = CreateWindowEx(0, u"FontCacheFirstFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr);
+    const auto dispatchAll = [] {
+      TMsg msg;
+      while (PeekMessage(msg, nullptr, PM_REMOVE)) DispatchMessage(msg);
+    };
+    dispatchAll();
+    RunAfterFirstFrame([frame] { PostMessage(frame, WM_NULL, 0, 0); }, nullptr);
+    WaitMessage();
+    dispatchAll();
+    DestroyWindow(frame);
+  }
 
   static LOGFONT LogFontOf(const TZRLFontInfo* AInfo) {
     LOGFONT lf;
@@ -268,13 +285,13 @@ TEST_F(FontCache, SubstituteIsTheClosestFamilyThatCoversTheCharacter) {
 
 TEST_F(FontCache, EnumFontsWaitsForTheLoaderStartedOrNot) {
   const std::multiset<UnicodeString> expected{u"DejaVu Sans", u"Alpha", u"Beta", u"Gamma", u"Delta", u"Bare"};
-  for (const bool loopRan : {true, false}) {
-    SCOPED_TRACE(loopRan);
+  for (const bool frameShown : {true, false}) {
+    SCOPED_TRACE(frameShown);
     Start(SmallFamilies());
-    if (loopRan) RunMessageLoopOnce();
+    if (frameShown) ShowFirstFrame();
     const std::vector<UnicodeString> names = EnumeratedFonts();
     EXPECT_EQ(std::multiset<UnicodeString>(names.begin(), names.end()), expected);
-    RunMessageLoopOnce();  // a dropped start does not run the loader again
+    ShowFirstFrame();  // a dropped start does not run the loader again
     EXPECT_EQ(EnumeratedFonts().size(), expected.size());
   }
 }
@@ -285,7 +302,7 @@ TEST_F(FontCache, GetInfoWhileTheLoaderRunsMissesNothing) {
   // What the fonts asked for are drawn with, so a set built on demand covers what the loader's does.
   families.push_back({u"DejaVu Sans", families[0].Coverage, {}});
   Start(families);
-  RunMessageLoopOnce();
+  ShowFirstFrame();
   std::vector<TZRLFontInfo*> infos;
   for (int32_t i = kFamilies - 1; i >= 0; i -= 50) infos.push_back(TZRLFontCache::GetInfo(families[i].Name, {}, -12, 0, fqDefault));
   TZRLFontInfo* extra = TZRLFontCache::GetInfo(u"Not Installed", {}, -12, 0, fqDefault);
@@ -301,7 +318,7 @@ TEST_F(FontCache, GetInfoWhileTheLoaderRunsMissesNothing) {
 
 TEST_F(FontCache, FinalisationCancelsAndJoinsARunningLoader) {
   Start(ManyFamilies(20000));
-  RunMessageLoopOnce();
+  ShowFirstFrame();
   TZRLFontCache::GetInfo(u"Family 7", {}, -12, 0, fqDefault);
   FinalizeFontCache();
   ExpectRaises<EInvalidOperation>([] { TZRLFontCache::GetInfo(u"Family 7", {}, -12, 0, fqDefault); },

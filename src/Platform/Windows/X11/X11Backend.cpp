@@ -50,6 +50,11 @@ int RecordXError(Display*, XErrorEvent* AEvent) {
   return 0;
 }
 
+// What every top-level asks the server for (an input method's context adds what it filters).
+constexpr long kX11WindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                  EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                                  StructureNotifyMask | PropertyChangeMask | KeymapStateMask;
+
 std::atomic<TDisplayLostHook>& DisplayLostHook() noexcept {
   static std::atomic<TDisplayLostHook> hook{nullptr};
   return hook;
@@ -182,6 +187,7 @@ struct TX11Backend::TState {
   int RandrEventBase = 0;
   bool ShapeAvailable = false;
   XIM InputMethod = nullptr;
+  bool InputMethodAsked = false;  // OpenInputMethod ran (it opens at most once a connection)
   uint32_t PresentCount = 0;
   // A wait for a put's completion read the connection to its end since events were last served.
   bool JustRead = false;
@@ -345,6 +351,10 @@ struct TX11Backend::TState {
   // keymap, the selections' service, completions), then the event queued for the loop.
   void ReadEvent(XEvent& AEvent);
   void ReadKey(XKeyEvent& AEvent);
+  // The input method (a few milliseconds: the locale's compose table is read) and a context for
+  // every window; opened after the first frame, or at the first key when that comes sooner.
+  void OpenInputMethod();
+  void CreateInputContext(TX11Window& AWindow);
   // The delivery, per family of events: what the layer is told.
   void HandleEvent(XEvent& AEvent);
   void HandlePointer(const XEvent& AEvent);
@@ -405,12 +415,6 @@ TX11Backend::TX11Backend(std::string_view ADisplayName) : F(std::make_unique<TSt
   int lowKeycode = 0, highKeycode = 0;
   XDisplayKeycodes(F->Dpy, &lowKeycode, &highKeycode);
   XkbKeycodeToKeysym(F->Dpy, static_cast<KeyCode>(lowKeycode), 0, 0);
-  XSetLocaleModifiers("");
-  F->InputMethod = XOpenIM(F->Dpy, nullptr, nullptr, nullptr);
-  if (!F->InputMethod) {
-    XSetLocaleModifiers("@im=none");
-    F->InputMethod = XOpenIM(F->Dpy, nullptr, nullptr, nullptr);
-  }
   // The root's structure notices bring a new settings manager's MANAGER message.
   XSelectInput(F->Dpy, F->Root, PropertyChangeMask | StructureNotifyMask);
   F->WatchSettings();
@@ -479,9 +483,7 @@ void TX11Backend::CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBacke
   attributes.override_redirect = AHints.Popup ? TrueValue : FalseValue;
   attributes.border_pixel = 0;
   attributes.colormap = DefaultColormap(F->Dpy, F->Screen);
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                          LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
-                          PropertyChangeMask | KeymapStateMask;
+  attributes.event_mask = kX11WindowEvents;
   attributes.cursor = F->Shown;
   const Window native =
       XCreateWindow(F->Dpy, F->Root, AScreenRect.Left, AScreenRect.Top,
@@ -508,14 +510,38 @@ void TX11Backend::CreateWindow(HWND AWnd, const TRect& AScreenRect, const TBacke
   }
   Atom protocols[] = {F->AtomOf("WM_DELETE_WINDOW"), F->AtomOf("WM_TAKE_FOCUS"), F->AtomOf("_NET_WM_PING")};
   XSetWMProtocols(F->Dpy, native, protocols, 3);
-  if (F->InputMethod) {
-    window.InputContext = XCreateIC(F->InputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                                    XNClientWindow, native, XNFocusWindow, native, nullptr);
-    long filtered = 0;
-    if (window.InputContext && !XGetICValues(window.InputContext, XNFilterEvents, &filtered, nullptr))
-      XSelectInput(F->Dpy, native, attributes.event_mask | filtered);
-  }
+  if (F->InputMethod) F->CreateInputContext(window);
   F->ApplyHints(window);
+}
+
+void TX11Backend::FirstFrameShown() { F->OpenInputMethod(); }
+
+void TX11Backend::TState::OpenInputMethod() {
+  if (std::exchange(InputMethodAsked, true)) return;
+  XSetLocaleModifiers("");
+  InputMethod = XOpenIM(Dpy, nullptr, nullptr, nullptr);
+  if (!InputMethod) {
+    XSetLocaleModifiers("@im=none");
+    InputMethod = XOpenIM(Dpy, nullptr, nullptr, nullptr);
+  }
+  if (!InputMethod) return;
+  // A window that has the focus already heard its FocusIn: its context starts with the focus.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(Dpy, &focus, &revert);
+  for (auto& [handle, window] : Windows) {
+    CreateInputContext(window);
+    if (window.InputContext && window.XWindow == focus) XSetICFocus(window.InputContext);
+  }
+}
+
+void TX11Backend::TState::CreateInputContext(TX11Window& AWindow) {
+  AWindow.InputContext = XCreateIC(InputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                                   AWindow.XWindow, XNFocusWindow, AWindow.XWindow, nullptr);
+  if (!AWindow.InputContext) return;
+  long filtered = 0;
+  if (!XGetICValues(AWindow.InputContext, XNFilterEvents, &filtered, nullptr))
+    XSelectInput(Dpy, AWindow.XWindow, kX11WindowEvents | filtered);
 }
 
 void TX11Backend::DestroyWindow(HWND AWnd) {
@@ -1292,6 +1318,8 @@ void TX11Backend::TState::ReadEvent(XEvent& AEvent) {
     case PropertyNotify: LastServerTime = AEvent.xproperty.time; break;
     default: break;
   }
+  // A key before the first frame opened the input method opens it, and is its first key.
+  if (AEvent.type == KeyPress && !InputMethodAsked) OpenInputMethod();
   // The input method sees every event first: compose sequences and dead keys end there. It may
   // clear the key of an event it keeps, so the key is taken before.
   const XKeyEvent key = AEvent.xkey;

@@ -59,6 +59,8 @@ class TX11Backend final : public TWindowBackend {
   void Present(HWND AWnd, const TBackendPixels& APixels, const TRect& ADamage) override;
   TBuffer CreateBuffer(HWND AWnd, int32_t AWidth, int32_t AHeight) override;
   void BeforeDrawing(HWND AWnd) override;
+  // Opens the input method (a key that comes sooner opens it then).
+  void FirstFrameShown() override;
   TRect WorkArea() override;
   int32_t ScreenDPI() override;
   bool ThemeName(UnicodeString& AName) override;
