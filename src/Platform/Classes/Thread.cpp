@@ -15,11 +15,11 @@ TThread::~TThread() { CloseHandle(FHandle); }
 void TThread::AfterConstruction() {
   TObject::AfterConstruction();
   FThread = std::thread([this] { Run(); });
-  // The thread may free itself when it ends: it starts only once FThread is stored.
-  {
-    std::lock_guard guard(FStartLock);
-    FCreated = true;
-  }
+  // The thread may free itself when it ends: it starts only once FThread is stored. The notify is
+  // made under the lock (here and in Start), which the thread needs to pass its wait: otherwise it
+  // could run, end and free itself, the condition with it, while the notify still used it.
+  std::lock_guard guard(FStartLock);
+  FCreated = true;
   FStarted.notify_all();
 }
 
@@ -38,10 +38,8 @@ void TThread::BeforeDestruction() {
 void TThread::Terminate() { FTerminated.store(true, std::memory_order_release); }
 
 void TThread::Start() {
-  {
-    std::lock_guard guard(FStartLock);
-    FSuspended = false;
-  }
+  std::lock_guard guard(FStartLock);
+  FSuspended = false;
   FStarted.notify_all();
 }
 

@@ -27,12 +27,14 @@ class TFunctionThread : public TThread {
   std::function<void(TFunctionThread&)> FBody;
 };
 
-// Counts a latch down when it is gone.
+// Frees itself when it ends, and counts a latch down when it is gone.
 class TSelfFreeing : public TThread {
   ZRL_CLASS(TSelfFreeing, TThread)
 
  public:
-  explicit TSelfFreeing(std::latch& AFreed) : TThread(true), FFreed(AFreed) {}
+  TSelfFreeing(bool ACreateSuspended, std::latch& AFreed) : TThread(ACreateSuspended), FFreed(AFreed) {
+    SetFreeOnTerminate(true);
+  }
   ~TSelfFreeing() override { FFreed.count_down(); }
 
  protected:
@@ -98,12 +100,20 @@ TEST(Thread, FreeingOnTheMainThreadServesTheThreadsSends) {
   EXPECT_TRUE(terminated);
 }
 
+// Started by its construction or by Start, the thread may end and free itself while the starting
+// call is still in progress: that call must not touch the object after letting the thread go. A
+// few threads each, so that one of them ends that early.
 TEST(Thread, FreeOnTerminateFreesItself) {
-  std::latch freed(1);
-  TThread* thread = Construct<TSelfFreeing>(freed);
-  thread->SetFreeOnTerminate(true);
-  thread->Start();
-  freed.wait();
+  constexpr int32_t kThreads = 16;
+  for (const bool suspended : {true, false}) {
+    SCOPED_TRACE(suspended ? "created suspended" : "created running");
+    std::latch freed(kThreads);
+    for (int32_t i = 0; i < kThreads; ++i) {
+      TThread* thread = Construct<TSelfFreeing>(suspended, freed);
+      if (suspended) thread->Start();
+    }
+    freed.wait();
+  }
 }
 
 TEST(Thread, NamesAreCutToWholeCharactersWithinFifteenBytes) {
