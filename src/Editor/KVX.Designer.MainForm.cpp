@@ -1683,10 +1683,13 @@ void TfrmThemeEditorMain::PopulateHistory() {
       ++kept;
     while (root->ChildrenCount() > kept + 1) Free(root->GetChildren(root->ChildrenCount() - 1));
     for (int32_t i = kept; i < steps; ++i) AddHistoryRow(root, step(i));
-    // Each row's Tag is its distance from the current state, which shows picture 22.
+    // Each row's Tag is its distance from the current state, which shows picture 22; a row that
+    // comes into force or goes out of it is drawn in another colour.
     for (int32_t i = 0; i <= steps; ++i) {
       TZRLTreeListNode* row = root->GetChildren(i);
-      row->SetTag(i - undoCount);
+      const intptr_t tag = i - undoCount;
+      if ((row->Tag() > 0) != (tag > 0)) FHistory->SubClass()->RowLookChanged(row);
+      row->SetTag(tag);
       row->SetImageIndex(i == undoCount ? kKVXImageHistoryCurrent : -1);
     }
   });
@@ -1815,10 +1818,7 @@ void TfrmThemeEditorMain::tlStructureKeyDown(TObject*, uint16_t& AKey, TShiftSta
   }
 }
 
-void TfrmThemeEditorMain::DesignModifiedHandler(TObject*) {
-  FProject->SetModified(true);
-  FStructure->Invalidate();
-}
+void TfrmThemeEditorMain::DesignModifiedHandler(TObject*) { FProject->SetModified(true); }
 
 // ---- The inspector's edits -----------------------------------------------------------------------
 

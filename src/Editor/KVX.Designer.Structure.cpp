@@ -19,6 +19,8 @@ ZRL_IMPLEMENT_CLASS(TKVXDesignDesktopObjectProperty, IZRLPropertyEditorDialog, I
 
 // ---- TKVXStructureNode ---------------------------------------------------------------------------
 
+bool TKVXStructureNode::NameChanged() const { return View() != nullptr && ViewDisplayName(View()) != FDisplayName; }
+
 const UnicodeString& TKVXStructureNode::GetValue(int32_t AIndex) const {
   static const UnicodeString empty;
   if (AIndex != 0 || View() == nullptr) return empty;
@@ -137,6 +139,10 @@ void TKVXStructureHelper::Populate(TZRLTreeList* AList, TKVXBaseControl* AView, 
     throw;
   }
   engine->EndUpdate();
+  // A row reads its view's name as it paints: a view renamed repaints its row, and no other.
+  for (TZRLTreeListSubClassContentCell* cell : engine->ContentViewInfo()->ShownRows())
+    if (auto* row = Cast<TKVXStructureNode>(cell->Data()); row != nullptr && row->NameChanged())
+      engine->RowLookChanged(row);
 }
 
 TKVXStructureState TKVXStructureHelper::SaveState(TZRLTreeList* AList, TKVXDesignDesktop* ADesktop) {

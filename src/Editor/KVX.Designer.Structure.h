@@ -26,6 +26,8 @@ class TKVXStructureNode : public TZRLTreeListNode {
   TKVXBaseControl* View() const noexcept { return static_cast<TKVXBaseControl*>(Data()); }
   const UnicodeString& GetValue(int32_t AIndex) const override;
   int32_t GetValuesCount() const override { return 1; }
+  // The view's name is not the one last read (painted).
+  bool NameChanged() const;
 
  private:
   // The name as last asked for: the tree reads values by reference.
