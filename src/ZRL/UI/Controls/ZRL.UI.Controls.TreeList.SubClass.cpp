@@ -228,7 +228,11 @@ HRESULT TZRLTreeListSubClass::QueryChildInterface(TObject* AChild, const TGUID& 
 }
 
 bool TZRLTreeListSubClass::NeedsCalculation(TZRLCompoundControlChanges AChanges) const {
-  return !(AChanges - cckContent - tlcRowLook).IsEmpty();
+  // Rows' looks, the selection and the focus move nothing: the rows and the hit test stay (the hit
+  // test asks the display where the pointer is).
+  static constexpr TZRLCompoundControlChanges kNoLayout{cckContent, tlcRowLook, tlcSelection, tlcFocusedObject,
+                                                        tlcMakeFocusedVisible};
+  return !(AChanges - kNoLayout).IsEmpty();
 }
 
 TZRLTreeListSubClass::TShownRows TZRLTreeListSubClass::TakeShownRows() const {

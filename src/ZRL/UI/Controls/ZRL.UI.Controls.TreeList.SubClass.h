@@ -366,7 +366,7 @@ class TZRLTreeListSubClass : public TZRLCompoundControlSubClass,
   // navigation controller's part; the selection, focused node and focused column events, in this
   // order; a change of the sorting mode drops the sort order and sorts again.
   void ProcessChanges(TZRLCompoundControlChanges AChanges) override;
-  // A change of rows' looks alone moves nothing.
+  // Changes of rows' looks, of the selection and of the focus move nothing.
   bool NeedsCalculation(TZRLCompoundControlChanges AChanges) const override;
   // Changes of rows alone (their looks, rows added, removed or moved, the selection, the focus)
   // repaint the rows that look different, when the rows were laid out by the last processing and
