@@ -522,6 +522,16 @@ TEST_F(MainWindow, AnEditRepaintsNoStructureRowAndTheNewHistoryRow) {
   edit(u"Description", Variant(UnicodeString(u"renamed")));
   ASSERT_TRUE(GetUpdateRect(structure->Handle(), &update, false));
   EXPECT_EQ(update, rowBounds(structure, labelRow));
+
+  // An undo greys the step's row and moves the current picture to the row above: those two.
+  Pump();
+  ValidateRect(history->Handle(), nullptr);
+  FWindow->acUndo()->Execute();
+  TZRLTreeListNodeList* rows = history->RootNode()->SubNodes();
+  const TRect current = rowBounds(history, rows->GetItem(rows->Count() - 2));
+  const TRect undone = rowBounds(history, rows->Last());
+  ASSERT_TRUE(GetUpdateRect(history->Handle(), &update, false));
+  EXPECT_EQ(update, TRect(current.Left, current.Top, undone.Right, undone.Bottom));
 }
 
 // A view's property edit repaints what the view reported (its rectangle with the selection frame
@@ -729,4 +739,3 @@ TEST_F(MainWindow, TheInspectorShowsTheSelectionAndItsEditsAreCommands) {
 }
 
 }  // namespace
-
