@@ -19,6 +19,12 @@
 // steps. The counters give the pixels each row drew or put. Targets: each edit at most 16 ms (a 60
 // Hz frame; median, one core) and at most 2 x the model's row plus the bare put.
 //
+// The same three window rows on a project and a session ten times as long: the fixture filled to
+// 1,000 views (designer-1000.tvsk), and a history of up to 1,000 steps (each run begins with it 900
+// steps long, filled untimed, and it is emptied when it holds 1,000, as the rows above go from 0 to
+// 100). Target: each within 1.3 x its row above (an edit's cost does not grow with the project or
+// the session).
+//
 // Start-up: the Release ThemeEditor started from a folder of its own (hard-linked, with Data/,
 // Langs/ and Help/ beside it and the settings of a first start, as scripts/run leaves them) with the
 // fixture on its command line, until the device frame round the main screen is on the screen: a
@@ -90,6 +96,8 @@ TEditorSession& Editor() {
 void EndEditor() { EditorInstance().reset(); }
 
 UnicodeString FixtureProject() { return UTF8ToString(E2E_FIXTURE); }
+
+UnicodeString LargeFixtureProject() { return UTF8ToString(E2E_LARGE_FIXTURE); }
 
 TScratchFolder::TScratchFolder() {
   std::string pattern = "/tmp/editor-bench-XXXXXX";
@@ -181,7 +189,7 @@ std::vector<TEdit> MakeEdits(TKVXSkinnedLabel* ALabel) {
 // of the same project on the same device at the same zoom. Made on first use, for the run.
 class TWindowScene {
  public:
-  TWindowScene() {
+  explicit TWindowScene(const UnicodeString& AProject) {
     TEditorSession& editor = Editor();
     std::filesystem::create_directories(FFolder.Path() + "Langs");
     std::filesystem::copy_file(UTF8Encode(zrGetApplicationDir()) + "Langs/English.lng",
@@ -189,7 +197,7 @@ class TWindowScene {
     std::ofstream(FFolder.Path() + "ThemeEditor.ini", std::ios::binary) << "[General]\r\nLangFile=English.lng\r\n";
     TBenchMainWindow::Folder = UTF8ToString(FFolder.Path());
     FWindow = editor.Application()->CreateForm<TBenchMainWindow>();
-    FWindow->SetArguments({FixtureProject()});
+    FWindow->SetArguments({AProject});
     const TRect screen = editor.Backend().WorkArea();
     FWindow->SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
     FWindow->Show();
@@ -224,7 +232,7 @@ class TWindowScene {
     place.Zoom = desktop->Zoom() / 100.0;
     {
       editbench::TScreenOnDevice::TModelScope scope(nullptr);
-      FModel = std::make_unique<editbench::TScreenOnDevice>(FixtureProject(), TKVXMainWindowInfo::Class(), place);
+      FModel = std::make_unique<editbench::TScreenOnDevice>(AProject, TKVXMainWindowInfo::Class(), place);
     }
     FModelLabel = Cast<TKVXSkinnedLabel>(FModel->View()->GetControlByName(kLabelName));
     {
@@ -264,6 +272,36 @@ class TWindowScene {
   // The edit's next value offered through its inspector row, then the loop until the frame is on
   // the screen.
   void Edit(size_t AEdit) {
+    Offer(AEdit);
+    const uint32_t presents = Editor().Backend().Presents();
+    PumpAndPresent();
+    if (Editor().Backend().Presents() == presents) throw std::runtime_error("the edit presented nothing");
+  }
+  // The window's history made ASteps long by edits of the text colour, which are never merged, the
+  // window painted once after them.
+  void FillHistory(int32_t ASteps) {
+    while (WindowHistorySteps() < ASteps) Offer(0);
+    PumpAndPresent();
+  }
+  // The same edit on the model's screen: the device pixels it repainted.
+  int64_t ModelEdit(size_t AEdit) {
+    TEdit& edit = FEdits[AEdit];
+    const int64_t pixels = FModel->EditAndRepaint(FModelLabel, edit.Object(FModelLabel), edit.Property,
+                                                  VarToStr(edit.Values[FModelNext[AEdit]]));
+    FModelNext[AEdit] ^= 1;
+    return pixels;
+  }
+  TKVXSkin* ModelSkin() const { return FModel->Skin(); }
+  void ClearHistories() {
+    FWindow->Project()->History()->Clear();
+    FModel->History()->Clear();
+    PumpAndPresent();
+  }
+  int32_t WindowHistorySteps() const { return FWindow->Project()->History()->UndoActionCount(); }
+
+ private:
+  // The edit's next value offered through its inspector row (or the window's handler).
+  void Offer(size_t AEdit) {
     TEdit& edit = FEdits[AEdit];
     const Variant& value = edit.Values[FNext[AEdit]];
     FNext[AEdit] ^= 1;
@@ -286,27 +324,7 @@ class TWindowScene {
       throw std::runtime_error("the inspector has no row " + UTF8Encode(UnicodeString(edit.Path)) +
                                "; its rows:" + rows);
     }
-    const uint32_t presents = Editor().Backend().Presents();
-    PumpAndPresent();
-    if (Editor().Backend().Presents() == presents) throw std::runtime_error("the edit presented nothing");
   }
-  // The same edit on the model's screen: the device pixels it repainted.
-  int64_t ModelEdit(size_t AEdit) {
-    TEdit& edit = FEdits[AEdit];
-    const int64_t pixels = FModel->EditAndRepaint(FModelLabel, edit.Object(FModelLabel), edit.Property,
-                                                  VarToStr(edit.Values[FModelNext[AEdit]]));
-    FModelNext[AEdit] ^= 1;
-    return pixels;
-  }
-  TKVXSkin* ModelSkin() const { return FModel->Skin(); }
-  void ClearHistories() {
-    FWindow->Project()->History()->Clear();
-    FModel->History()->Clear();
-    PumpAndPresent();
-  }
-  int32_t WindowHistorySteps() const { return FWindow->Project()->History()->UndoActionCount(); }
-
- private:
   // The loop's messages until none waits (the paints among them), then the server's completion of
   // what was put.
   void PumpAndPresent() {
@@ -327,14 +345,36 @@ class TWindowScene {
   TKVXSkinnedLabel* FModelLabel = nullptr;
 };
 
-std::unique_ptr<TWindowScene>& WindowSceneInstance() {
-  static std::unique_ptr<TWindowScene> scene;
-  return scene;
+// The project and history a row works on: the fixture of 200 views with a history of up to 100
+// steps, or the one of 1,000 views with up to 1,000.
+struct TSceneSize {
+  bool Large;
+  UnicodeString Project() const { return Large ? LargeFixtureProject() : FixtureProject(); }
+  // The window's history is emptied (untimed) when it holds this many steps; each run begins with
+  // it kHistoryRun fewer, as a designer's session of some editing would.
+  int32_t HistorySteps() const { return Large ? 1000 : 100; }
+};
+constexpr TSceneSize kFixture{false};
+constexpr TSceneSize kLargeFixture{true};
+constexpr int32_t kHistoryRun = 100;
+
+struct TSceneInstance {
+  std::unique_ptr<TWindowScene> Scene;
+  bool Large = false;
+};
+TSceneInstance& WindowSceneInstance() {
+  static TSceneInstance instance;
+  return instance;
 }
-TWindowScene& WindowScene() {
-  std::unique_ptr<TWindowScene>& scene = WindowSceneInstance();
-  if (!scene) scene = std::make_unique<TWindowScene>();
-  return *scene;
+// One main window at a time: a row of the other size ends the scene there is.
+TWindowScene& WindowScene(const TSceneSize& ASize = kFixture) {
+  TSceneInstance& instance = WindowSceneInstance();
+  if (instance.Scene && instance.Large != ASize.Large) instance.Scene.reset();
+  if (!instance.Scene) {
+    instance.Scene = std::make_unique<TWindowScene>(ASize.Project());
+    instance.Large = ASize.Large;
+  }
+  return *instance.Scene;
 }
 
 int64_t PixelsOf(const std::vector<TRect>& ARects) {
@@ -343,15 +383,12 @@ int64_t PixelsOf(const std::vector<TRect>& ARects) {
   return pixels;
 }
 
-// The history the window lists grows by a step an edit; it is emptied (untimed) when it holds this
-// many, so that every row meets the same lengths, as a designer's session of some editing would.
-constexpr int32_t kHistorySteps = 100;
-
-void WindowEdit(benchmark::State& AState, size_t AEdit) {
-  TWindowScene& scene = WindowScene();
+void WindowEdit(benchmark::State& AState, size_t AEdit, TSceneSize ASize) {
+  TWindowScene& scene = WindowScene(ASize);
   scene.ClearHistories();
+  scene.FillHistory(ASize.HistorySteps() - kHistoryRun);
   for (auto _ : AState) {
-    if (scene.WindowHistorySteps() >= kHistorySteps) {
+    if (scene.WindowHistorySteps() >= ASize.HistorySteps()) {
       AState.PauseTiming();
       scene.ClearHistories();
       AState.ResumeTiming();
@@ -386,7 +423,10 @@ void RegisterEdits() {
   const char* names[] = {"text colour", "TextSize", "margin"};
   for (size_t i = 0; i < std::size(names); ++i) {
     const std::string name = names[i];
-    benchmark::RegisterBenchmark(("EditToPixels/window/" + name).c_str(), WindowEdit, i)
+    benchmark::RegisterBenchmark(("EditToPixels/window/" + name).c_str(), WindowEdit, i, kFixture)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("EditToPixels/window-1000/" + name).c_str(), WindowEdit, i, kLargeFixture)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("EditToPixels/model/" + name).c_str(), ModelEdit, i)
@@ -400,7 +440,7 @@ void RegisterEdits() {
 
 }  // namespace
 
-void EndWindowScene() { WindowSceneInstance().reset(); }
+void EndWindowScene() { WindowSceneInstance().Scene.reset(); }
 
 }  // namespace e2ebench
 

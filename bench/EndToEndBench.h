@@ -39,6 +39,8 @@ void EndEditor();
 
 // The project the benchmarks open: the end-to-end fixture whose main screen holds 200 views.
 UnicodeString FixtureProject();
+// The same filled to 1,000 views.
+UnicodeString LargeFixtureProject();
 
 // A folder of the run's own under /tmp, removed with it.
 class TScratchFolder {

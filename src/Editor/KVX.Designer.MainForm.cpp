@@ -1678,15 +1678,26 @@ void TfrmThemeEditorMain::PopulateHistory() {
     const UnicodeString first = zrLocalizedMessage(10);
     if (root->ChildrenCount() > 0 && root->GetChildren(0)->Caption() != first) FHistory->Clear();
     if (root->ChildrenCount() == 0) root->AddChild({first});
+    // A done step's row (its Tag at most 0) holding the same action shows it still, unless it is one
+    // of the newest two: only the newest action is renamed by a merge, which the history does not
+    // tell until its next step; and an action is freed only from the redo list (its row's Tag was
+    // above 0) or by Clear, which the list hears before any action takes its place.
+    const auto shows = [&](int32_t AIndex) {
+      TZRLTreeListNode* row = root->GetChildren(AIndex + 1);
+      if (AIndex < undoCount - 2 && row->Tag() <= 0) return row->Data() == step(AIndex);
+      return ShowsHistoryStep(row, step(AIndex));
+    };
     int32_t kept = 0;
-    while (kept < steps && kept + 1 < root->ChildrenCount() && ShowsHistoryStep(root->GetChildren(kept + 1), step(kept)))
-      ++kept;
+    while (kept < steps && kept + 1 < root->ChildrenCount() && shows(kept)) ++kept;
     while (root->ChildrenCount() > kept + 1) Free(root->GetChildren(root->ChildrenCount() - 1));
     for (int32_t i = kept; i < steps; ++i) AddHistoryRow(root, step(i));
-    // Each row's Tag is its distance from the current state, which shows picture 22.
+    // Each row's Tag is its distance from the current state, which shows picture 22; a row that
+    // comes into force or goes out of it is drawn in another colour.
     for (int32_t i = 0; i <= steps; ++i) {
       TZRLTreeListNode* row = root->GetChildren(i);
-      row->SetTag(i - undoCount);
+      const intptr_t tag = i - undoCount;
+      if ((row->Tag() > 0) != (tag > 0)) FHistory->SubClass()->RowLookChanged(row);
+      row->SetTag(tag);
       row->SetImageIndex(i == undoCount ? kKVXImageHistoryCurrent : -1);
     }
   });
@@ -1815,10 +1826,7 @@ void TfrmThemeEditorMain::tlStructureKeyDown(TObject*, uint16_t& AKey, TShiftSta
   }
 }
 
-void TfrmThemeEditorMain::DesignModifiedHandler(TObject*) {
-  FProject->SetModified(true);
-  FStructure->Invalidate();
-}
+void TfrmThemeEditorMain::DesignModifiedHandler(TObject*) { FProject->SetModified(true); }
 
 // ---- The inspector's edits -----------------------------------------------------------------------
 

@@ -19,6 +19,8 @@ ZRL_IMPLEMENT_CLASS(TKVXDesignDesktopObjectProperty, IZRLPropertyEditorDialog, I
 
 // ---- TKVXStructureNode ---------------------------------------------------------------------------
 
+bool TKVXStructureNode::NameChanged() const { return View() != nullptr && ViewDisplayName(View()) != FDisplayName; }
+
 const UnicodeString& TKVXStructureNode::GetValue(int32_t AIndex) const {
   static const UnicodeString empty;
   if (AIndex != 0 || View() == nullptr) return empty;
@@ -84,6 +86,17 @@ void UpdateChildNodes(TZRLTreeListNode* AParent, const std::vector<TKVXBaseContr
   while (AParent->ChildrenCount() > count) Free(AParent->GetChildren(AParent->ChildrenCount() - 1));
 }
 
+// ARow and the rows below it show AView's tree as it is: the same views in the same order, each
+// row's check mark its view's Visible (a view keeps its class, and with it its picture).
+bool RowsShowViews(TZRLTreeListNode* ARow, TKVXBaseControl* AView) {
+  if (ARow->Data() != AView || ARow->Checked() != AView->Visible()) return false;
+  const int32_t count = AView->ControlCount();
+  if (ARow->ChildrenCount() != count) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (!RowsShowViews(ARow->GetChildren(i), AView->GetControl(i))) return false;
+  return true;
+}
+
 void UpdateViewNode(TZRLTreeListNode* ANode, TKVXBaseControl* AView, const TExpandedViews& AExpanded) {
   ShowViewState(ANode, AView);
   std::vector<TKVXBaseControl*> children;
@@ -113,6 +126,21 @@ int32_t TKVXStructureHelper::GetImageIndex(const TKVXBaseControl* AControl) {
 }
 
 void TKVXStructureHelper::Populate(TZRLTreeList* AList, TKVXBaseControl* AView, std::u16string_view ASearchString) {
+  TZRLTreeListSubClass* engine = AList->SubClass();
+  // A tree that shows the views as they are (a property edit) is kept without a walk that gathers
+  // and places anything.
+  TZRLTreeListNode* root = AList->RootNode();
+  const bool unchanged = ASearchString.empty() && (AView ? root->ChildrenCount() == 1 &&
+                                                               RowsShowViews(root->GetChildren(0), AView)
+                                                         : root->ChildrenCount() == 0);
+  if (!unchanged) Update(AList, AView, ASearchString);
+  // A row reads its view's name as it paints: a view renamed repaints its row, and no other.
+  for (TZRLTreeListSubClassContentCell* cell : engine->ContentViewInfo()->ShownRows())
+    if (auto* row = Cast<TKVXStructureNode>(cell->Data()); row != nullptr && row->NameChanged())
+      engine->RowLookChanged(row);
+}
+
+void TKVXStructureHelper::Update(TZRLTreeList* AList, TKVXBaseControl* AView, std::u16string_view ASearchString) {
   TZRLTreeListSubClass* engine = AList->SubClass();
   engine->BeginUpdate();
   try {

@@ -26,6 +26,8 @@ class TKVXStructureNode : public TZRLTreeListNode {
   TKVXBaseControl* View() const noexcept { return static_cast<TKVXBaseControl*>(Data()); }
   const UnicodeString& GetValue(int32_t AIndex) const override;
   int32_t GetValuesCount() const override { return 1; }
+  // The view's name is not the one last read (painted).
+  bool NameChanged() const;
 
  private:
   // The name as last asked for: the tree reads values by reference.
@@ -66,6 +68,10 @@ class TKVXStructureHelper {
   static void RestoreState(TZRLTreeList* AList, TKVXDesignDesktop* ADesktop, const TKVXStructureState& AState);
   // The picture of AControl's class or of its nearest ancestor in the table; 1 for any other view.
   static int32_t GetImageIndex(const TKVXBaseControl* AControl);
+
+ private:
+  // Populate's work when the rows do not show the views as they are.
+  static void Update(TZRLTreeList* AList, TKVXBaseControl* AView, std::u16string_view ASearchString);
 };
 
 // The base of the designer's property editors (drawables, colours, lists): a dialog edits the value

@@ -63,7 +63,7 @@ void TKVXDrawableListNode::SetDrawable(TOwned<TKVXDrawable> ADrawable) {
   FDrawable = std::move(ADrawable);
   SetData(FDrawable.get());
   FText = FDrawable ? FDrawable->ToString() : UnicodeString();
-  TreeList()->NodeValuesChanged(0);
+  TreeList()->NodeValuesChanged(this, 0);
 }
 
 const UnicodeString& TKVXDrawableListNode::GetValue(int32_t AIndex) const {

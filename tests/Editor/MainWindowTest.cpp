@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Editor/KVX.Designer.Commands.h"
@@ -484,6 +485,70 @@ TEST_F(MainWindow, AnEditRepaintsTheInspectorRowThatChangedOnly) {
   ValidateRect(handle, nullptr);
   FWindow->OnHistoryChanged();
   EXPECT_FALSE(GetUpdateRect(handle, &update, false));
+}
+
+// A property edit keeps the structure tree as it was painted (a renamed view repaints its row
+// alone), and the history list paints the new step's row and the row that was the current state.
+TEST_F(MainWindow, AnEditRepaintsNoStructureRowAndTheNewHistoryRow) {
+  OpenWindow();
+  TKVXDesignDesktop* desktop = FWindow->DesignDesktop();
+  TKVXSkinnedLabel* label = FindLabel(desktop->View());
+  ASSERT_NE(label, nullptr);
+  desktop->SetSelectedObject(label);
+  TZRLTreeList* structure = FWindow->tlStructure();
+  TZRLTreeList* history = FWindow->tlHistory();
+  // The label's row in view.
+  TZRLTreeListNode* labelRow = structure->RootNode()->Find(static_cast<const void*>(label), true);
+  ASSERT_NE(labelRow, nullptr);
+  structure->SetFocusedNode(labelRow);
+  Pump();
+  const auto rowBounds = [](TZRLTreeList* AList, TZRLTreeListNode* ARow) {
+    const TZRLTreeListSubClassContentCell* cell = AList->SubClass()->ContentViewInfo()->FindViewItem(ARow);
+    return cell != nullptr ? cell->Bounds() : TRect();
+  };
+  const auto edit = [&](std::u16string_view APath, const Variant& AValue) {
+    Pump();
+    ValidateRect(structure->Handle(), nullptr);
+    ValidateRect(history->Handle(), nullptr);
+    bool allow = true;
+    FWindow->RecordPropertyChange(UnicodeString(APath), AValue, false, allow);
+  };
+  TRect update;
+  // Edits of different properties, each a step of its own.
+  const std::pair<std::u16string_view, Variant> edits[] = {
+      {u"TextSize", Variant(label->TextSize() + 3)},
+      {u"PlaceInfo.Margins.Top", Variant(label->PlaceInfo()->Margins()->Top() + 4)},
+      {u"TextColorDisabled.Value", Variant(static_cast<uint32_t>(0x80FFFFFFu))},
+  };
+  for (const auto& [path, value] : edits) {
+    SCOPED_TRACE(UTF8Encode(path));
+    const int32_t steps = Project()->History()->UndoActionCount();
+    edit(path, value);
+    ASSERT_EQ(Project()->History()->UndoActionCount(), steps + 1);
+    EXPECT_FALSE(GetUpdateRect(structure->Handle(), &update, false)) << "structure repainted at " << update.Left
+                                                                      << "," << update.Top;
+    TZRLTreeListNodeList* rows = history->RootNode()->SubNodes();
+    ASSERT_GE(rows->Count(), 2);
+    const TRect before = rowBounds(history, rows->GetItem(rows->Count() - 2));
+    const TRect added = rowBounds(history, rows->Last());
+    ASSERT_FALSE(added.IsEmpty());
+    ASSERT_TRUE(GetUpdateRect(history->Handle(), &update, false));
+    EXPECT_EQ(update, TRect(before.Left, before.Top, added.Right, added.Bottom));
+  }
+
+  edit(u"Description", Variant(UnicodeString(u"renamed")));
+  ASSERT_TRUE(GetUpdateRect(structure->Handle(), &update, false));
+  EXPECT_EQ(update, rowBounds(structure, labelRow));
+
+  // An undo greys the step's row and moves the current picture to the row above: those two.
+  Pump();
+  ValidateRect(history->Handle(), nullptr);
+  FWindow->acUndo()->Execute();
+  TZRLTreeListNodeList* rows = history->RootNode()->SubNodes();
+  const TRect current = rowBounds(history, rows->GetItem(rows->Count() - 2));
+  const TRect undone = rowBounds(history, rows->Last());
+  ASSERT_TRUE(GetUpdateRect(history->Handle(), &update, false));
+  EXPECT_EQ(update, TRect(current.Left, current.Top, undone.Right, undone.Bottom));
 }
 
 // A view's property edit repaints what the view reported (its rectangle with the selection frame

@@ -54,6 +54,7 @@ class TFakeTreeList : public TZRLUnknownObject, public virtual IZRLTreeList {
   std::vector<TZRLTreeListNode*> Removed;
   std::vector<TZRLTreeListNode*> CheckedNodes;
   std::vector<int32_t> ValueChanges;
+  std::vector<TObject*> ChangedRows;  // RowLookChanged's
   std::vector<TZRLTreeListGroup*> RemovedGroups;
   int32_t UpdateDepth = 0;
   int32_t LongOperationDepth = 0;
@@ -65,6 +66,7 @@ class TFakeTreeList : public TZRLUnknownObject, public virtual IZRLTreeList {
     Removed.clear();
     CheckedNodes.clear();
     ValueChanges.clear();
+    ChangedRows.clear();
     RemovedGroups.clear();
   }
   // The union of every change recorded.
@@ -140,8 +142,11 @@ class TFakeTreeList : public TZRLUnknownObject, public virtual IZRLTreeList {
   void NodeSetSelected(TZRLTreeListNode* ANode, bool& AValue) override {
     if (OnSetSelected) OnSetSelected(ANode, AValue);
   }
-  void NodeValuesChanged(int32_t AValueIndex) override {
+  void NodeValuesChanged(TZRLTreeListNode*, int32_t AValueIndex) override {
     if (Recording) ValueChanges.push_back(AValueIndex);
+  }
+  void RowLookChanged(TObject* AData) override {
+    if (Recording) ChangedRows.push_back(AData);
   }
 
  private:

@@ -52,6 +52,12 @@ TRegion DrawableArea(const TWindow* AWindow) {
 // its client area, to its frame flag what lies outside it.
 void AddToWindow(TWindow* AWindow, const TRegion& AArea, bool AErase, bool AFrame) {
   if (!Showing(AWindow)) return;
+  // Most windows of a top-level lie apart from an area: their rectangle tells so without a region.
+  const TPoint at = BufferOrigin(AWindow);
+  const TRect reach = AArea.Bounds();
+  if (at.X >= reach.Right || at.Y >= reach.Bottom || at.X + AWindow->Rect.Width() <= reach.Left ||
+      at.Y + AWindow->Rect.Height() <= reach.Top)
+    return;
   TRegion area(AArea);
   area.Intersect(VisibleArea(AWindow));
   if (area.Empty()) return;

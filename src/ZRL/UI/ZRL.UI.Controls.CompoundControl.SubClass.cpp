@@ -517,12 +517,12 @@ TZRLCompoundControlChanges TZRLCompoundControlSubClass::GetFullRefreshChanges() 
 }
 
 void TZRLCompoundControlSubClass::ProcessChanges(TZRLCompoundControlChanges AChanges) {
-  if (!(AChanges - cckContent).IsEmpty()) {
+  if (NeedsCalculation(AChanges)) {
     FController->ProcessChanges(AChanges);
     FViewInfo->Calculate(FBounds, AChanges);
     FController->UpdateHitTest();
   }
-  Invalidate();
+  InvalidateChanges(AChanges);
 }
 
 void TZRLCompoundControlSubClass::BeginLongOperation() {

@@ -546,9 +546,13 @@ class TZRLCompoundControlSubClass : public TComponent,
   virtual bool GetFocused() const;
   // All four kinds.
   virtual TZRLCompoundControlChanges GetFullRefreshChanges() const;
-  // Anything but content: the controller hears it, the root view info calculates, the hit test
-  // follows the new layout (the hover stays). Always: a repaint.
+  // Changes that need a layout (NeedsCalculation): the controller hears them, the root view info
+  // calculates, the hit test follows the new layout (the hover stays). Always: InvalidateChanges.
   virtual void ProcessChanges(TZRLCompoundControlChanges AChanges);
+  // Anything but content.
+  virtual bool NeedsCalculation(TZRLCompoundControlChanges AChanges) const { return !(AChanges - cckContent).IsEmpty(); }
+  // Repaints what AChanges changed, once they are processed: here the whole control.
+  virtual void InvalidateChanges(TZRLCompoundControlChanges /*AChanges*/) { Invalidate(); }
 
  private:
   friend class TZRLCompoundControlSubClassDragAndDropController;

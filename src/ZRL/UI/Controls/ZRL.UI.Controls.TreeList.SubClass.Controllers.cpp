@@ -307,17 +307,23 @@ void TZRLTreeListSubClassNavigationController::SetFocusedObject(TObject* AObject
   treeList->BeginUpdate();
   TScopeExit update([treeList] { treeList->EndUpdate(); });
   if (FIncSearch->Mode() != ismFilter) FIncSearch->Cancel();
-  if (ADropSelection) SelectNone();
+  // A selection that is the object alone stays: its row need not be painted again.
+  TZRLTreeListNodeList* selection = treeList->Selection();
+  const bool selectedAlone = AObject && selection->Count() == 1 && selection->First() == AObject;
+  if (ADropSelection && !selectedAlone) SelectNone();
   if (AObject) {
     ExpandTo(AObject);
     SelectObject(AObject, smSelect, false);
   }
-  TZRLCompoundControlChanges changes{cckContent};
+  // The rows that lose and take the focus are painted again.
+  TZRLCompoundControlChanges changes{tlcRowLook};
   if (FFocusedColumn) {
     FFocusedColumn = nullptr;
-    changes += tlcFocusedColumn;
+    changes += {cckContent, tlcFocusedColumn};
   }
-  if (FFocusedObject.get() != AObject) {
+  if (TObject* focused = FFocusedObject.get(); focused != AObject) {
+    if (focused) treeList->RowLookChanged(focused);
+    if (AObject) treeList->RowLookChanged(AObject);
     FFocusedObject = AObject;
     changes += tlcFocusedObject;
   }

@@ -1232,7 +1232,26 @@ void TZRLTreeListSubClassContentViewInfo::ClearViewItems() {
   FViewItemsOutdated = false;
 }
 
+std::vector<TZRLTreeListSubClassContentCell*> TZRLTreeListSubClassContentViewInfo::ShownRows() const {
+  std::vector<TZRLTreeListSubClassContentCell*> rows;
+  if (FViewItemsOutdated) return rows;
+  const int32_t last = std::min(FViewItems->LastVisible(), FViewItems->Count() - 1);
+  for (int32_t i = std::max(FViewItems->FirstVisible(), 0); i <= last; ++i) rows.push_back(FViewItems->GetItem(i));
+  return rows;
+}
+
+int32_t TZRLTreeListSubClassContentViewInfo::RowsHeight() const {
+  return FViewItemsOutdated ? -1 : FViewItems->GetContentSize();
+}
+
+bool TZRLTreeListSubClassContentViewInfo::EmptyRowsStripedByPlace() {
+  if (FViewItemsOutdated || FViewItems->Count() != FAbsoluteVisibleNodes->Count()) return false;
+  FNodeViewInfo->Initialize(nullptr);
+  return FViewItems->GetContentSize() == FViewItems->Count() * FNodeViewInfo->MeasureHeight();
+}
+
 void TZRLTreeListSubClassContentViewInfo::RecreateSubCells() {
+  ++FRowsBuilt;
   FViewItemsOutdated = false;
   // Both lists keep the room the last build took.
   FAbsoluteVisibleNodes->SetCount(0);

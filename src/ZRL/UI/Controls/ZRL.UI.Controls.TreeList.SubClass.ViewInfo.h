@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Graphics/Graphics.h"
 #include "ZRL/Graphics/ZRL.Graphics.Text.h"
@@ -603,6 +604,15 @@ class TZRLTreeListSubClassContentViewInfo : public TZRLCompoundControlSubClassSc
   // A node went: the rows are built again before they are read next.
   void ViewItemsOutdated() noexcept { FViewItemsOutdated = true; }
   bool IsViewItemsOutdated() const noexcept { return FViewItemsOutdated; }
+  // Counts the builds of the rows.
+  uint64_t RowsBuilt() const noexcept { return FRowsBuilt; }
+  // The rows in the area as they stand, top to bottom, without building anything (none while they
+  // are outdated).
+  std::vector<TZRLTreeListSubClassContentCell*> ShownRows() const;
+  // The rows' height, and whether the empty rows below them are striped by their place alone (every
+  // row a node row of the empty rows' height), as they stand; -1 and false while outdated.
+  int32_t RowsHeight() const;
+  bool EmptyRowsStripedByPlace();
   // Empties the rows at once (the tree is cleared).
   void ClearViewItems();
   // The first node row from the first visible row down, and the last from the last visible row up.
@@ -698,5 +708,6 @@ class TZRLTreeListSubClassContentViewInfo : public TZRLCompoundControlSubClassSc
   TOwned<TViewItems> FViewItems;
   bool FHasSubLevels = false;
   bool FViewItemsOutdated = false;
+  uint64_t FRowsBuilt = 0;
   int32_t FColumnBarHeight = 0;
 };

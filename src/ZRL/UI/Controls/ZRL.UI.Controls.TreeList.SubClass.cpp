@@ -154,8 +154,15 @@ void TZRLTreeListSubClass::Changed(TZRLCompoundControlChanges AChanges) {
 }
 
 void TZRLTreeListSubClass::ProcessChanges(TZRLCompoundControlChanges AChanges) {
+  // The changes rows alone may make; the rows then must still be those the last processing laid out.
+  static constexpr TZRLCompoundControlChanges kRowChanges{
+      cckStructure,     tlcSorting,    tlcGrouping, tlcRowLook,   tlcSelection,
+      tlcFocusedObject, tlcMakeFocusedVisible, tlcCheckState, tlcColumns};
+  TZRLTreeListSubClassContentViewInfo* content = ContentViewInfo();
+  FRowsAlone = (AChanges - kRowChanges).IsEmpty() && FShownRows && FShownRows->Built == content->RowsBuilt() &&
+               !content->IsViewItemsOutdated();
   TZRLCompoundControlChanges changes = AChanges;
-  if (!(changes - cckContent).IsEmpty()) FEditingController->ProcessChanges(changes);
+  if (!(changes - cckContent - tlcRowLook).IsEmpty()) FEditingController->ProcessChanges(changes);
   if (changes.Contains(cckContent) && !EnabledContent() && FSelection->Count() > 0) SelectNone();
   if (changes.Contains(cckStructure)) {
     FPainter->FlushCache();
@@ -220,6 +227,78 @@ HRESULT TZRLTreeListSubClass::QueryChildInterface(TObject* AChild, const TGUID& 
   return cell && cell->QueryInterface(AIID, AObj) == S_OK ? S_OK : E_NOINTERFACE;
 }
 
+bool TZRLTreeListSubClass::NeedsCalculation(TZRLCompoundControlChanges AChanges) const {
+  // Rows' looks, the selection and the focus move nothing: the rows and the hit test stay (the hit
+  // test asks the display where the pointer is).
+  static constexpr TZRLCompoundControlChanges kNoLayout{cckContent, tlcRowLook, tlcSelection, tlcFocusedObject,
+                                                        tlcMakeFocusedVisible};
+  return !(AChanges - kNoLayout).IsEmpty();
+}
+
+TZRLTreeListSubClass::TShownRows TZRLTreeListSubClass::TakeShownRows() const {
+  TZRLTreeListSubClassContentViewInfo* content = ContentViewInfo();
+  TShownRows shown;
+  shown.Built = content->RowsBuilt();
+  for (TZRLTreeListSubClassContentCell* cell : content->ShownRows()) shown.Rows.push_back({cell->Data(), cell->Bounds()});
+  shown.Area = content->ViewItemsArea();
+  shown.Origin = content->ViewItemsOrigin();
+  shown.ContentSize = content->ContentSize();
+  const TZRLVisibleScrollBars bars = content->VisibleScrollBars();
+  shown.VertBar = bars.Contains(sbVertical);
+  shown.HorzBar = bars.Contains(sbHorizontal);
+  shown.RowsHeight = content->RowsHeight();
+  shown.StripedByPlace = content->EmptyRowsStripedByPlace();
+  shown.HasSubLevels = content->HasSubLevels();
+  shown.Focused = Focused();
+  shown.EnabledContent = EnabledContent();
+  shown.FocusedColumn = FocusedColumn();
+  return shown;
+}
+
+bool TZRLTreeListSubClass::TShownRows::SharesAllWith(const TShownRows& AOther) const {
+  // The rows' height moves no bar while no vertical bar shows.
+  return Area == AOther.Area && Origin == AOther.Origin && VertBar == AOther.VertBar && HorzBar == AOther.HorzBar &&
+         ContentSize.cx == AOther.ContentSize.cx && (ContentSize.cy == AOther.ContentSize.cy || !VertBar) &&
+         HasSubLevels == AOther.HasSubLevels && Focused == AOther.Focused && EnabledContent == AOther.EnabledContent &&
+         FocusedColumn == AOther.FocusedColumn;
+}
+
+void TZRLTreeListSubClass::InvalidateChanges(TZRLCompoundControlChanges /*AChanges*/) {
+  const bool rowsAlone = std::exchange(FRowsAlone, false);
+  const std::unordered_set<TObject*> changed = std::exchange(FChangedRows, {});
+  const std::optional<TShownRows> before = std::exchange(FShownRows, TakeShownRows());
+  const TShownRows& after = *FShownRows;
+  if (!rowsAlone || !before || !before->SharesAllWith(after)) {
+    Invalidate();
+    return;
+  }
+  const auto repaint = [this, &after](TRect R) {
+    R = TRect(std::max(R.Left, after.Area.Left), std::max(R.Top, after.Area.Top), std::min(R.Right, after.Area.Right),
+              std::min(R.Bottom, after.Area.Bottom));
+    if (!R.IsEmpty()) InvalidateRect(R);
+  };
+  // A row stays as it was painted when its data lies at the same place and did not change.
+  const auto kept = [](const std::vector<TShownRows::TRow>& ARows, const TShownRows::TRow& ARow) {
+    return std::any_of(ARows.begin(), ARows.end(), [&ARow](const TShownRows::TRow& AOther) {
+      return AOther.Data == ARow.Data && AOther.Bounds == ARow.Bounds;
+    });
+  };
+  for (const TShownRows::TRow& row : after.Rows)
+    if (changed.contains(row.Data) || !kept(before->Rows, row)) repaint(row.Bounds);
+  for (const TShownRows::TRow& row : before->Rows)
+    if (!kept(after.Rows, row)) repaint(row.Bounds);
+  // The empty rows below the last are striped on from the row count.
+  if (before->RowsHeight != after.RowsHeight && !(before->StripedByPlace && after.StripedByPlace)) {
+    const int32_t top = after.Origin.Y + std::max(0, std::min(before->RowsHeight, after.RowsHeight));
+    repaint(TRect(after.Area.Left, top, after.Area.Right, after.Area.Bottom));
+  }
+}
+
+void TZRLTreeListSubClass::RowLookChanged(TObject* AData) {
+  FChangedRows.insert(AData);
+  Changed({tlcRowLook});
+}
+
 void TZRLTreeListSubClass::NodeSetSelected(TZRLTreeListNode* ANode, bool& AValue) {
   BeginUpdate();
   TScopeExit update([this] { EndUpdate(); });
@@ -229,11 +308,14 @@ void TZRLTreeListSubClass::NodeSetSelected(TZRLTreeListNode* ANode, bool& AValue
     FSelection->Add(ANode);
   else
     RemoveFromEnd(FSelection.get(), ANode);
-  Changed({cckContent, tlcSelection});
+  RowLookChanged(ANode);
+  Changed({tlcSelection});
 }
 
-void TZRLTreeListSubClass::NodeValuesChanged(int32_t AValueIndex) {
-  TZRLCompoundControlChanges changes{cckContent, tlcColumns};
+void TZRLTreeListSubClass::NodeValuesChanged(TZRLTreeListNode* ANode, int32_t AValueIndex) {
+  const auto update = UpdateGuard(*this);
+  RowLookChanged(ANode);
+  TZRLCompoundControlChanges changes{tlcColumns};
   if (Sorter()->IsGroupedByColumn(AValueIndex)) changes += tlcGrouping;
   if (Sorter()->IsSortedByColumn(AValueIndex)) changes += tlcSorting;
   Changed(changes);

@@ -18,6 +18,9 @@
 // else of the engine, no event and no repaint, runs meanwhile.
 
 #include <cstdint>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 #include <string_view>
 
 #include "Platform/Classes/Alignment.h"
@@ -129,8 +132,9 @@ class TZRLTreeListSubClass : public TZRLCompoundControlSubClass,
   // In one update: False while the content is disabled; selecting without MultiSelect drops the
   // selection first; the node joins or leaves the selection list; content and selection change.
   void NodeSetSelected(TZRLTreeListNode* ANode, bool& AValue) override;
-  // Content and columns; grouping and sorting when the value's column groups or sorts.
-  void NodeValuesChanged(int32_t AValueIndex) override;
+  // The node's row and the columns; grouping and sorting when the value's column groups or sorts.
+  void NodeValuesChanged(TZRLTreeListNode* ANode, int32_t AValueIndex) override;
+  void RowLookChanged(TObject* AData) override;
   void FullRefresh() override { TZRLCompoundControlSubClass::FullRefresh(); }
   // In one update: the focused node's path kept, the tree cleared and loaded again from the root
   // (OnGetNodeChildren), the path focused again (also when loading raised).
@@ -362,8 +366,39 @@ class TZRLTreeListSubClass : public TZRLCompoundControlSubClass,
   // navigation controller's part; the selection, focused node and focused column events, in this
   // order; a change of the sorting mode drops the sort order and sorts again.
   void ProcessChanges(TZRLCompoundControlChanges AChanges) override;
+  // Changes of rows' looks, of the selection and of the focus move nothing.
+  bool NeedsCalculation(TZRLCompoundControlChanges AChanges) const override;
+  // Changes of rows alone (their looks, rows added, removed or moved, the selection, the focus)
+  // repaint the rows that look different, when the rows were laid out by the last processing and
+  // nothing every row shares (the area, the scroll position, a scroll bar, the indent) changed;
+  // anything else repaints the whole control.
+  void InvalidateChanges(TZRLCompoundControlChanges AChanges) override;
 
  private:
+  // What the rows in the area showed after the last processing, and what all of them share.
+  struct TShownRows {
+    struct TRow {
+      TObject* Data;
+      TRect Bounds;
+    };
+    std::vector<TRow> Rows;
+    uint64_t Built = 0;  // the content's RowsBuilt
+    TRect Area;
+    TPoint Origin;
+    TSize ContentSize;
+    bool VertBar = false;
+    bool HorzBar = false;
+    int32_t RowsHeight = 0;
+    bool StripedByPlace = false;  // the empty rows below the last
+    bool HasSubLevels = false;
+    bool Focused = false;
+    bool EnabledContent = true;
+    TObject* FocusedColumn = nullptr;
+    // Whether the two differ in anything every row shares.
+    bool SharesAllWith(const TShownRows& AOther) const;
+  };
+  TShownRows TakeShownRows() const;
+
   // The focus moves off ANode before it goes: its next sibling, else its previous one, else its
   // parent link; nil at the top.
   TObject* FocusTargetAfterRemoval(TZRLTreeListNode* ANode);
@@ -390,4 +425,10 @@ class TZRLTreeListSubClass : public TZRLCompoundControlSubClass,
   TOwned<TZRLStyleTreeList> FStyleTreeList;
   TZRLTreeListGetNodeClassEvent FOnGetNodeClass;
   TZRLTreeListNodeClass FNodeClass = nullptr;
+  // The rows whose looks changed since the last processing.
+  std::unordered_set<TObject*> FChangedRows;
+  // The rows as the last processing left them; none until the first.
+  std::optional<TShownRows> FShownRows;
+  // Whether the changes in processing may repaint rows alone.
+  bool FRowsAlone = false;
 };

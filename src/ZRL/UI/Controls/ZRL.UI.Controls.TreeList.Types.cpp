@@ -372,6 +372,7 @@ void TZRLTreeListNode::DeleteChildren() {
     }
   }
   children.reset();
+  FTreeList->RowLookChanged(this);  // its expand button
   FTreeList->Changed({cckStructure});
   errors.Raise();
 }
@@ -478,6 +479,9 @@ void TZRLTreeListNode::SetChecked(bool AValue) {
   FChecked = AValue;
   if (treeList->GetAutoCheckChildren() && ChildrenLoaded())
     FSubNodes->Walk([AValue](TZRLTreeListNode* AChild) { AChild->SetChecked(AValue); });
+  // The parents show their children's state.
+  for (TZRLTreeListNode* node = this; node; node = treeList->GetAutoCheckParents() ? node->FParent : nullptr)
+    treeList->RowLookChanged(node);
   treeList->NodeChecked(this);
   treeList->Changed({tlcCheckState});
 }
@@ -490,6 +494,7 @@ void TZRLTreeListNode::SetExpanded(bool AValue) {
   if (FExpanded == AValue) return;
   FExpanded = AValue;
   if (AValue) ChildrenNeeded();
+  FTreeList->RowLookChanged(this);
   // The rows change only when the node lies in the shown tree: every ancestor expanded up to the root.
   const TZRLTreeListNode* top = this;
   for (const TZRLTreeListNode* ancestor = FParent; ancestor; ancestor = ancestor->FParent) {
@@ -500,7 +505,7 @@ void TZRLTreeListNode::SetExpanded(bool AValue) {
 }
 
 void TZRLTreeListNode::SetImageIndex(int32_t AValue) {
-  if (zrTreeListStore(FImageIndex, AValue)) FTreeList->Changed({cckContent});
+  if (zrTreeListStore(FImageIndex, AValue)) FTreeList->RowLookChanged(this);
 }
 
 int32_t TZRLTreeListNode::Index() const {
@@ -550,6 +555,10 @@ TZRLTreeListNode* TZRLTreeListNode::PrevSibling() const {
 void TZRLTreeListNode::SetParent(TZRLTreeListNode* AValue) {
   if (AValue && (AValue == this || IsChild(AValue))) throw EZRLTreeListException(u"Invalid Parent");
   if (AValue == FParent) return;
+  // A node that moves takes its rows to other levels, where they may keep their places.
+  const bool moves = FParent && AValue;
+  if (FParent) FTreeList->RowLookChanged(FParent);
+  if (AValue) FTreeList->RowLookChanged(AValue);
   SetGroup(nullptr);
   LeaveSiblings();
   FParent = AValue;
@@ -559,7 +568,7 @@ void TZRLTreeListNode::SetParent(TZRLTreeListNode* AValue) {
     AValue->FSubNodes->Add(this);
     FSiblings = AValue->FSubNodes.get();
   }
-  FTreeList->Changed(zrTreeListStructureChanges);
+  FTreeList->Changed(moves ? zrTreeListStructureChanges + cckContent : zrTreeListStructureChanges);
 }
 
 TZRLTreeListNode* TZRLTreeListNode::TopLevel() noexcept {
@@ -600,7 +609,7 @@ void TZRLTreeListStringNode::SetValue(int32_t AIndex, std::u16string_view S) {
   if (index < FValues.size() && FValues[index] == S) return;
   if (index >= FValues.size()) FValues.resize(index + 1);  // the values between stay empty
   FValues[index] = S;
-  TreeList()->NodeValuesChanged(AIndex);
+  TreeList()->NodeValuesChanged(this, AIndex);
 }
 
 void TZRLTreeListStringNode::SetValuesCapacity(int32_t AValue) {
@@ -610,7 +619,7 @@ void TZRLTreeListStringNode::SetValuesCapacity(int32_t AValue) {
 void TZRLTreeListStringNode::DeleteValues() {
   if (FValues.capacity() == 0) return;
   std::vector<UnicodeString>().swap(FValues);
-  TreeList()->NodeValuesChanged(-1);
+  TreeList()->NodeValuesChanged(this, -1);
 }
 
 // ==== TZRLTreeListColumn ====

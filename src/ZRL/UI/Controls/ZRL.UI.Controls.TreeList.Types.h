@@ -66,6 +66,9 @@ inline constexpr auto tlcIncSearchSettings = TZRLCompoundControlChange(14);
 inline constexpr auto tlcDropTargetSettings = TZRLCompoundControlChange(15);
 inline constexpr auto tlcGroupsFocusSettings = TZRLCompoundControlChange(16);
 inline constexpr auto tlcSortingMode = TZRLCompoundControlChange(17);
+// Rows of their own look changed (a picture, the selection, the focus, a check mark, children):
+// the tree list repaints those rows, and whatever rows moved, unless anything else changed too.
+inline constexpr auto tlcRowLook = TZRLCompoundControlChange(18);
 
 // What a move of nodes touches: the cells, the sort order and the groups (200).
 inline constexpr TZRLCompoundControlChanges zrTreeListStructureChanges{cckStructure, tlcSorting, tlcGrouping};
@@ -127,8 +130,11 @@ class IZRLTreeList : public virtual IInterface {
   virtual void NodeRemoving(TZRLTreeListNode* ANode) = 0;
   // The node's selection is about to become AValue; the engine may turn it to false.
   virtual void NodeSetSelected(TZRLTreeListNode* ANode, bool& AValue) = 0;
-  // A node's value at that index changed; -1: all its values went.
-  virtual void NodeValuesChanged(int32_t AValueIndex) = 0;
+  // ANode's value at that index changed; -1: all its values went.
+  virtual void NodeValuesChanged(TZRLTreeListNode* ANode, int32_t AValueIndex) = 0;
+  // The row of AData (a node or a group) looks different: it is repainted once the changes are
+  // processed (tlcRowLook).
+  virtual void RowLookChanged(TObject* AData) = 0;
 };
 
 // The tree's shape as the compound control's hit tests and drags follow it.

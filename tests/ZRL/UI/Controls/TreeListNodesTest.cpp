@@ -39,6 +39,7 @@ class THotCell : public TZRLUnknownObject, public virtual IZRLHotTrackObject {
   void Leave() override {}
 };
 
+constexpr uint64_t kContentChange = 1;
 constexpr uint64_t kStructureChange = 8;
 constexpr uint64_t kFullStructure = 200;  // structure, sorting and grouping
 
@@ -296,7 +297,8 @@ TEST_F(TreeListNodes, MovingANodeAppendsItToItsNewParent) {
   FTree->ClearRecords();
   a->SetParent(c);
   EXPECT_EQ(Shape(Root()), "b,c(a)");
-  EXPECT_EQ(FTree->Changes, std::vector<uint64_t>{kFullStructure});
+  // The moved rows may keep their places at another level: the content is painted again whole.
+  EXPECT_EQ(FTree->Changes, std::vector<uint64_t>{kFullStructure | kContentChange});
   EXPECT_EQ(a->Level(), 1);
   EXPECT_EQ(a->TopLevel(), c);
 

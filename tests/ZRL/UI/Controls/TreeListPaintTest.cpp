@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -626,4 +627,47 @@ TEST_F(TreeListPaint, HintsShowANarrowCaptionAHiddenCaptionAndACutCell) {
             Engine()->ClientToScreen(TRect(30 + extends.Left, bar + extends.Top, 130 - extends.Right,
                                            bar + Content()->GetActualNodeHeight() - extends.Bottom)));
   EXPECT_EQ(HitAt(160, bar + 10)->HintData().Text, u"") << "a cell that shows whole";
+}
+
+// A change of rows repaints the rows that look different and no others, and what it paints is what
+// a whole paint would: the rows that lose and take the focus, a check mark, a new row, the rows that
+// move, with the empty rows below striped on as before.
+TEST_F(TreeListPaint, AChangeOfRowsRepaintsTheRowsThatLookDifferentOnly) {
+  Make(200);
+  Engine()->OptionsView()->SetCheckBoxes(true);
+  Engine()->Style()->RowColor1()->SetValue(Opaque(kWhite));
+  Engine()->Style()->RowColor2()->SetValue(Opaque(kGreen));
+  AddTree(u"a,b(b1),c,d");
+  Engine()->SetFocusedNode(Node(u"a"));
+  Pump();
+  const int32_t width = FHost->ClientWidth();
+  // Rows AFirst to ALast - 1; none when both are 0.
+  const auto rows = [width](int32_t AFirst, int32_t ALast) { return TRect(0, AFirst * 20, width, ALast * 20); };
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+    TRect Repainted;
+  } cases[] = {
+      {"the focused node focused again", [&] { Engine()->SetFocusedNode(Node(u"a")); }, TRect()},
+      {"a picture set to the one it has", [&] { Node(u"c")->SetImageIndex(Node(u"c")->ImageIndex()); }, TRect()},
+      {"the focus moved to the next row", [&] { Engine()->SetFocusedNode(Node(u"b")); }, rows(0, 2)},
+      {"a check mark set", [&] { Node(u"c")->SetChecked(true); }, rows(3, 4)},
+      {"a row added at the end", [&] { AddTree(u"e"); }, rows(5, 6)},
+      {"a node collapsed", [&] { Node(u"b")->SetExpanded(false); }, rows(1, 6)},
+      {"a row moved to the top", [&] { Node(u"e")->SetIndex(0); }, rows(0, 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Pump();
+    ValidateRect(FHost->Handle(), nullptr);
+    c.Change();
+    TRect update;
+    GetUpdateRect(FHost->Handle(), &update, false);
+    EXPECT_EQ(update, c.Repainted);
+    Pump();
+    const std::vector<uint32_t> painted = Pixels();
+    FHost->Invalidate();
+    Pump();
+    EXPECT_EQ(Pixels(), painted) << "what was painted differs from a whole paint";
+  }
 }
