@@ -1,19 +1,24 @@
-// A settings file of arbitrary text read as the editor's main window reads its own at start-up:
-// the window's place, the application's settings, the design desktop's, the recent projects, the
-// magnifier's keys, and the same text as the docking layout. Nothing raises out of the load, and
-// every value ends in its range.
-#include <algorithm>
+// A settings file of arbitrary text read by what the editor reads at start-up, each part on an
+// object of its own kept for the whole run: the design desktop's values and the recent projects.
+// Every value ends in its range, and what is written back reads again to the same file. The main
+// window applying the same file is fuzz_main_window_settings (slower: the window is scaled or
+// skinned again when the application's values change, and those are set as they are read, so they
+// are left to it and to the application's tests); the window's place and the docking layout have
+// targets of their own (fuzz_window_position, fuzz_dock_layout).
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Designer.MainForm.h"
-#include "Editor/KVX.Designer.Resources.h"
 #include "Editor/KVX.EditorLibrary.h"
 #include "FuzzInput.h"
-#include "Platform/Controls/Forms.h"
+#include "Platform/Classes/Streams.h"
 #include "Platform/Windows/Headless/HeadlessBackend.h"
+#include "ThemeEditor/KVX.Skin.Devices.h"
+#include "WQB/WQB.RecentList.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
-#include "ZRL/UI/ZRL.UI.Application.h"
 
 // Text measures through fontconfig, which loses a few blocks parsing its configuration once per
 // process; not ours.
@@ -21,46 +26,47 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// The window without the user: no question is asked and no error shown; its files lie where no
-// settings are.
-class TFuzzMainWindow : public TfrmThemeEditorMain {
-  ZRL_CLASS(TFuzzMainWindow, TfrmThemeEditorMain)
+// The sections the main window hands each part.
+constexpr std::u16string_view kDesktopSection = u"Desktop";
+constexpr std::u16string_view kRecentSection = u"RecentProjects";
 
- public:
-  using TfrmThemeEditorMain::TfrmThemeEditorMain;
-
- protected:
-  int32_t AskUser(std::u16string_view, int32_t) override { return IDNO; }
-  void ShowError(std::u16string_view) override {}
-  void ChooseLanguage() override {}
-  TKVXEditorFiles GetEditorFiles() override { return TKVXEditorFiles::Beside(u"/nonexistent/ThemeEditor"); }
-};
-
-struct TRun {
+struct TReaders {
   std::unique_ptr<THeadlessBackend> Backend;
-  TOwned<TApplication> Application;
-  TFuzzMainWindow* Window = nullptr;
+  TOwned<TKVXDesignDesktop> Desktop;
+  TOwned<TWQBRecentFileList> RecentProjects;
 };
 
-TRun& Run() {
-  static TRun* run = new TRun;  // kept for the whole run
-  return *run;
+TReaders& Readers() {
+  static TReaders* readers = new TReaders;  // kept for the whole run
+  return *readers;
+}
+
+void LoadAll(TReaders& r, TZRLIniFile* ASettings) {
+  r.Desktop->ConfigLoad(ASettings, kDesktopSection);
+  r.RecentProjects->ConfigLoad(ASettings, kRecentSection);
+}
+
+std::string Saved(TReaders& r) {
+  TOwned<TZRLIniFile> written = MakeOwned<TZRLIniFile>();
+  r.Desktop->ConfigSave(written.get(), kDesktopSection);
+  r.RecentProjects->ConfigSave(written.get(), kRecentSection);
+  TMemoryStream stream;
+  written->SaveToStream(&stream);
+  return {static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
 }
 
 }  // namespace
 
-ZRL_IMPLEMENT_CLASS(TFuzzMainWindow)
-
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  TRun& run = Run();
-  run.Backend = std::make_unique<THeadlessBackend>();
-  InitializeEditor(run.Backend.get());
-  run.Application = MakeOwned<TApplication>(nullptr);
-  MakeOwned<TdmResources>(run.Application.get()).release();
-  run.Window = run.Application->CreateForm<TFuzzMainWindow>();
+  TReaders& r = Readers();
+  r.Backend = std::make_unique<THeadlessBackend>();
+  InitializeEditor(r.Backend.get());
+  r.Desktop = MakeOwned<TKVXDesignDesktop>(nullptr);
+  r.RecentProjects = MakeOwned<TWQBRecentFileList>(kKVXRecentProjectsMax);
   std::atexit([] {
-    TRun& r = Run();
-    r.Application.Free();
+    TReaders& r = Readers();
+    r.RecentProjects.Free();
+    r.Desktop.Free();
     try {
       FinalizeEditor();
     } catch (...) {
@@ -72,26 +78,21 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-  TRun& run = Run();
+  TReaders& r = Readers();
   TOwned<TZRLIniFile> settings = MakeOwned<TZRLIniFile>();
   settings->LoadFromString(FuzzBytesAsChars(AData, ASize));
-  TFuzzMainWindow* window = run.Window;
-  window->LoadSettings(settings.get());
-  window->DockingManager()->LoadLayout(settings.get());
-  const int32_t magnifierZoom = window->seZoom()->Value().AsInteger();
-  Check(magnifierZoom >= kKVXMagnifierZoomMin && magnifierZoom <= kKVXMagnifierZoomMax);
-  window->UpdateMagnifier();
-  // The magnifier shows at least twice the size.
-  Check(window->MagnifierGlass()->Zoom() == std::max(2, magnifierZoom));
-  const int32_t zoom = window->DesignDesktop()->Zoom();
-  Check(zoom > 0);
-  Check(run.Application->HintHidePause() >= 0);
-  const int32_t dpi = TZRLApplication::TargetDPI();
-  Check(dpi == 0 || (dpi >= 96 && dpi <= 480));
-  for (TDockPanel* panel : window->dsMain()->Panels())
-    Check(panel->Size() >= 0 && panel->Size() <= TDockSite::kMaxLayoutValue);
-  // What was read is written back whole.
-  TOwned<TZRLIniFile> written = MakeOwned<TZRLIniFile>();
-  window->SaveSettings(written.get());
+  LoadAll(r, settings.get());
+  Check(r.Desktop->Zoom() > 0);
+  // A device the list does not hold is forgotten: the desktop shows the default one.
+  TKVXDeviceSkin* device = nullptr;
+  Check(r.Desktop->DeviceSkinName().empty() || TKVXDeviceSkinManager::Find(r.Desktop->DeviceSkinName(), device));
+
+  // What was read is written whole, and reads again to the same file.
+  const std::string written = Saved(r);
+  TReadOnlyMemoryStream stream(written.data(), static_cast<int64_t>(written.size()));
+  TOwned<TZRLIniFile> again = MakeOwned<TZRLIniFile>();
+  again->LoadFromStream(&stream);
+  LoadAll(r, again.get());
+  Check(Saved(r) == written);
   return 0;
 }

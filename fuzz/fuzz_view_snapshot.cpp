@@ -1,24 +1,18 @@
 // A view snapshot of arbitrary bytes (mode, storing options, SXML) read into a label of the
 // template's main screen, as an undo or a paste would. Reading may stop with a clear error, never
 // crash; a snapshot that reads is held again in a snapshot, and that one reads back to the same
-// bytes. The same bytes are then offered by another program on the clipboard under "KVX:DESIGNER"
-// and pasted, as Ctrl+V pastes them, onto a label of the template's file information screen shown
-// on a design desktop: the paste either runs or raises, and when it raises the tree, the selection
-// and the history are as they were; the clipboard is closed again either way.
+// bytes. The template is read once for the whole run; pasting the same bytes on a design desktop is
+// fuzz_view_paste.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "Editor/KVX.Designer.Commands.h"
-#include "Editor/KVX.Designer.Desktop.h"
-#include "Editor/KVX.Designer.Helper.h"
 #include "Editor/KVX.EditorLibrary.h"
 #include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
-#include "Platform/Windows/Clipboard.h"
 #include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
-#include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Controllers.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 
@@ -28,18 +22,15 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 struct TTemplate {
+  std::unique_ptr<THeadlessBackend> Backend;
   TOwned<TKVXSkin> Skin;
   TOwned<TKVXActivityController> Controller;
   TOwned<TKVXBaseControl> View;
   TKVXBaseControl* Label = nullptr;
   TMemoryStream LabelSnapshot;  // the label as the template has it
-  // A screen of the template on a design desktop, a label of it selected.
-  std::unique_ptr<THeadlessBackend> Backend;
-  TOwned<TKVXSkinProject> Project;
-  TKVXDesignDesktop* Desktop = nullptr;
-  TKVXBaseControl* DesktopLabel = nullptr;
-  // The page, selection and history every input starts from.
-  std::string DesktopStart;
+  // An empty container like the label's, on the same screen: the fresh labels go in there, so that
+  // a change of theirs lays out one label, not the whole screen.
+  TKVXBaseControl* Room = nullptr;
 };
 
 TTemplate& Template() {
@@ -49,15 +40,6 @@ TTemplate& Template() {
 
 std::string Bytes(TMemoryStream& AStream) {
   return {static_cast<const char*>(AStream.Memory()), static_cast<size_t>(AStream.Size())};
-}
-
-// The page around the label with its subtree, the selection and the history's steps.
-std::string DesktopState(TTemplate& t) {
-  TMemoryStream page;
-  WriteViewSnapshot(t.DesktopLabel->Parent(), &page, KVXSnapshotStructure, KVXStoreAll);
-  TWQBHistoryManager* history = t.Project->History();
-  return Bytes(page) + "|" + std::to_string(reinterpret_cast<uintptr_t>(t.Desktop->SelectedObject())) + "|" +
-         std::to_string(history->UndoActionCount()) + "/" + std::to_string(history->RedoActionCount());
 }
 }  // namespace
 
@@ -74,23 +56,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   t.Label = t.View->GetControlByName(u"main.player.liveLyrics");
   Check(t.Label != nullptr);
   WriteViewSnapshot(t.Label, &t.LabelSnapshot, KVXSnapshotStructure, KVXStoreAll);
-  t.Project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
-  t.Project->SetTemplateFileName(u"" TEMPLATE_ARCHIVE);
-  t.Project->New();
-  t.Desktop = MakeOwned<TKVXDesignDesktop>(nullptr).release();
-  t.Desktop->SetProject(t.Project.get());
-  // The file information screen: its window info adds no sample rows when the structure changes.
-  t.Desktop->LoadView(u"fileinfo", vlPhonePortrait);
-  t.DesktopLabel = t.Desktop->View()->GetControlByName(u"dialogs.fileinfo.value.title");
-  Check(t.DesktopLabel != nullptr);
-  t.Desktop->SetSelectedObject(t.DesktopLabel);
-  t.DesktopStart = DesktopState(t);
+  t.Room = TKVXBaseControl::Create(t.Label->Parent()->ClassType(), t.Label->Parent(), u"");
   std::atexit([] {
     TTemplate& t = Template();
-    // The history holds the desktop as its listener: the desktop leaves it first.
-    t.Desktop->SetProject(nullptr);
-    Free(t.Desktop);
-    t.Project.Free();
     t.View.Free();
     t.Controller.Free();
     t.Skin.Free();
@@ -104,35 +72,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   return 0;
 }
 
-namespace {
-// Every input starts from the state the one before left, so the page is written once an input (and
-// again after a paste is undone): writing it before and after each paste was most of an input's time.
-void PasteOnTheDesktop(TTemplate& t, const uint8_t* AData, size_t ASize) {
-  t.Backend->SetClipboardOfOtherProgram({{CF_KVXDESIGNER(), TBytes(AData, AData + ASize)}});
-  bool raised = false;
-  try {
-    TKVXDesignDesktopHelper(t.Desktop).PasteFromClipboard();
-  } catch (const Exception&) {
-    raised = true;
-  }
-  Check(OpenClipboard(nullptr));
-  CloseClipboard();
-  if (DesktopState(t) == t.DesktopStart) return;
-  // A paste that raises leaves everything as it was.
-  Check(!raised);
-  // Pasted: undone, the label is the template's again for the next run, which starts from the
-  // state the undo leaves (the selection may have moved).
-  t.Project->History()->Undo(1);
-  t.Project->History()->Clear();
-  t.DesktopStart = DesktopState(t);
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   TTemplate& t = Template();
-  PasteOnTheDesktop(t, AData, ASize);
-  // A fresh label beside the template's, made the template's label first.
-  TKVXBaseControl* view = TKVXBaseControl::Create(t.Label->ClassType(), t.Label->Parent(), u"");
+  // A fresh label on the template's screen, made the template's label first.
+  TKVXBaseControl* view = TKVXBaseControl::Create(t.Label->ClassType(), t.Room, u"");
   t.LabelSnapshot.SetPosition(0);
   ReadViewSnapshot(view, &t.LabelSnapshot);
   TMemoryStream input;

@@ -117,10 +117,16 @@ void TPackImageEditor::SetPicture(TSmartPicture* AValue) {
     FPicture->Clear();
     return;
   }
-  if (FPicture->Equals(AValue)) return;
-  TDecodedImage image = AValue->Image();
-  if (image.Empty()) FPicture->Clear();
-  else FPicture->SetImage(std::move(image));
+  if (!FPicture->Equals(AValue)) ShowImage(AValue->Image());
+}
+
+void TPackImageEditor::TakePicture(TSmartPicture* AValue) {
+  if (!FPicture->Equals(AValue)) ShowImage(AValue->TakeImage());
+}
+
+void TPackImageEditor::ShowImage(TDecodedImage AImage) {
+  if (AImage.Empty()) FPicture->Clear();
+  else FPicture->SetImage(std::move(AImage));
 }
 
 void TPackImageEditor::PictureChanged(TObject* /*Sender*/) {
@@ -188,7 +194,7 @@ bool TPackImageEditor::PasteFromClipboard() {
     // Decoded into a picture of our own first: the editor's changes only when it decodes.
     TOwned<TSmartPicture> pasted = MakeOwned<TSmartPicture>();
     pasted->LoadFromClipboardFormat(format, data);
-    SetPicture(pasted.get());
+    TakePicture(pasted.get());
     return true;
   }
   return false;
@@ -226,7 +232,7 @@ bool TPackImageEditor::LoadPicture() {
   if (!dialog->Execute(false, HandleAllocated() ? Handle() : nullptr)) return false;
   TOwned<TSmartPicture> loaded = MakeOwned<TSmartPicture>();
   loaded->LoadFromFile(dialog->FileName());
-  SetPicture(loaded.get());
+  TakePicture(loaded.get());
   return true;
 }
 

@@ -116,6 +116,10 @@ class TPackImageEditor : public TZRLCustomControl {
   void DoExit() override;
 
  private:
+  // AValue's pixels move into the picture (AValue is left empty) rather than being copied: a
+  // picture at the size limit is 256 MB a copy. Nothing changes for an equal picture.
+  void TakePicture(TSmartPicture* AValue);
+  void ShowImage(TDecodedImage AImage);
   void CreatePicture();
   void PictureChanged(TObject* Sender);
   void MenuPopup(TObject* Sender);

@@ -16,6 +16,7 @@
 #include "Platform/Graphics/GlobalMemory.h"
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/Windows/Clipboard.h"
+#include "Support/AllocationWatch.h"
 #include "Support/TempFolder.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.FileChooser.h"
 #include "ZRL/UI/Controls/ZRL.UI.Dialogs.h"
@@ -208,6 +209,35 @@ TEST_F(ImageEditor, PasteTakesPNGElseABitmapAndNothingElse) {
     EXPECT_TRUE(SamePixels(FEditor->Picture()->Image(), *c.Expected));
     EXPECT_EQ(FChanges, c.Outcome == Taken ? 1 : 0);
   }
+}
+
+// A picture at the size limit is 256 MB of pixels: pasted or loaded, they are decoded once and
+// move into the editor's picture, never copied beside the decoded ones.
+TEST_F(ImageEditor, APastedOrLoadedPictureIsHeldOnce) {
+  if (!TAllocationWatch::Available()) GTEST_SKIP() << "allocations are watched under AddressSanitizer only";
+  const TDecodedImage sample = Sample(512, 512, 4);
+  const size_t pixelBytes = sample.ByteCount();
+  const TBytes png = Encoded(sample, true);
+  ASSERT_LT(png.size(), pixelBytes);
+  PutOnClipboard({{PngFormat(), png}});
+  {
+    const TAllocationWatch watch(pixelBytes);
+    ASSERT_TRUE(FEditor->PasteFromClipboard());
+    EXPECT_EQ(watch.CountedAllocations(), 1u);
+  }
+  EXPECT_TRUE(SamePixels(FEditor->Picture()->Image(), sample));
+
+  const TDecodedImage other = Sample(512, 512, 5);
+  const TBytes otherPng = Encoded(other, true);
+  WriteFile(FFolder.Path() / "other.png", std::string(otherPng.begin(), otherPng.end()));
+  AnswerFileDialog(FFolder.File(u"other.png"));
+  {
+    const TAllocationWatch watch(pixelBytes);
+    ASSERT_TRUE(FEditor->LoadPicture());
+    EXPECT_EQ(watch.CountedAllocations(), 1u);
+  }
+  EXPECT_TRUE(SamePixels(FEditor->Picture()->Image(), other));
+  EXPECT_EQ(FChanges, 2);
 }
 
 TEST_F(ImageEditor, CutAndDeleteEmptyThePictureOnce) {

@@ -1058,6 +1058,9 @@ void TZRLSkinImage::LoadFromStream(TStream* AStream) {
         Import(AStream);
       }
     }
+    // A later pixel chunk, or no layout chunk over an image of more frames, may leave more frames
+    // than the picture has rows or columns: what is written must read back the same.
+    SetFrameCount(FFramesCount);
   } catch (...) {
     EndUpdate();
     throw;

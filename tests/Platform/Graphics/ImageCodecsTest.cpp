@@ -10,12 +10,7 @@
 #include "Platform/Graphics/ImageCodecs.h"
 #include "Platform/System/Format.h"
 #include "Platform/System/Unicode.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (g++ ships no header declaring them).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*AMalloc)(const volatile void*, size_t),
-                                                         void (*AFree)(const volatile void*));
-#endif
+#include "Support/AllocationWatch.h"
 
 namespace {
 
@@ -128,48 +123,6 @@ TEST(PngCodec, RoundTripKeepsEveryAlphaValue) {
   const TDecodedImage premultiplied = PremultipliedCopy(original);
   EXPECT_EQ(Pixels(DecodePNG(Encode(premultiplied, EncodePNG), Premultiplied)), Pixels(premultiplied));
 }
-
-// The largest single allocation made while one is alive, where the sanitizers let us watch them.
-class TAllocationWatch {
- public:
-  TAllocationWatch() {
-#if defined(__SANITIZE_ADDRESS__)
-    // Hooks stay installed for the program's life; they record only while a watch is alive.
-    [[maybe_unused]] static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-    Largest().store(0);
-    Watching().store(true);
-#endif
-  }
-  ~TAllocationWatch() { Watching().store(false); }
-  TAllocationWatch(const TAllocationWatch&) = delete;
-  TAllocationWatch& operator=(const TAllocationWatch&) = delete;
-
-  static bool Available() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return false;
-#endif
-  }
-  size_t LargestAllocation() const { return Largest().load(); }
-
- private:
-  static std::atomic<size_t>& Largest() {
-    static std::atomic<size_t> largest{0};
-    return largest;
-  }
-  static std::atomic<bool>& Watching() {
-    static std::atomic<bool> watching{false};
-    return watching;
-  }
-  static void OnMalloc(const volatile void*, size_t ASize) {
-    if (!Watching().load()) return;
-    size_t seen = Largest().load();
-    while (ASize > seen && !Largest().compare_exchange_weak(seen, ASize)) {
-    }
-  }
-  static void OnFree(const volatile void*) {}
-};
 
 TEST(PngCodec, RefusesAnOversizedPictureFromItsHeaderBeforeAllocating) {
   const TByteVector bilevel = ConvertedByImageMagick(

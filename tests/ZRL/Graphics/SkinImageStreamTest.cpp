@@ -386,6 +386,55 @@ TEST(SkinImageStream, ABitzChunkAfterPixelsLeavesTheStreamAtItsEnd) {
   EXPECT_EQ(Px(1, 2, 3, 255), image->Bits()[0]);  // what was read so far stays
 }
 
+// A picture never has more frames than rows (or columns) to cut them from, whatever order the
+// chunks come in or whatever frame count the image held before: otherwise a frame is 0 pixels high
+// and the stream written back reads as another one.
+TEST(SkinImageStream, TheFrameCountFitsThePictureRead) {
+  const std::vector<TRGBQuad> column(4, Px(1, 2, 3, 255));
+  TOwned<TZRLSkinImage> tall = MakeOwned<TZRLSkinImage>();
+  tall->LoadFromBits(column.data(), 1, 4);
+  const TBytesList tallSaved = Saved(*tall);
+  // The saved stream's "bitz" chunk starts after the header.
+  const TBytesList tallBitz(tallSaved.begin() + 16, tallSaved.begin() + 24 + tallSaved[20]);
+  const TBytesWriter fourFrames = LaytChunkData(1, 4, {}, {}, 0, {});
+  const TBytesWriter twoRows = TBytesWriter().Ints({0, 1, 2}).Pixels({column[0], column[1]});
+  struct Case {
+    const char* Name;
+    TBytesList Bytes;
+    int32_t FramesBefore;
+  } cases[] = {
+      {"raw pixels, then fewer raw pixels",
+       TBytesWriter()
+           .Text("ZRLIMG32")
+           .Ints({1, 3})
+           .Chunk("bits", TBytesWriter().Ints({0, 1, 4}).Pixels(column))
+           .Chunk("layt", fourFrames)
+           .Chunk("bits", twoRows)
+           .Bytes(),
+       1},
+      {"compressed pixels, then fewer raw pixels",
+       TBytesWriter().Text("ZRLIMG32").Ints({1, 3}).Raw(tallBitz).Chunk("layt", fourFrames).Chunk("bits", twoRows).Bytes(),
+       1},
+      {"no layout chunk over an image of four frames",
+       TBytesWriter().Text("ZRLIMG32").Ints({1, 1}).Chunk("bits", twoRows).Bytes(), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TZRLSkinImage> image = MakeOwned<TZRLSkinImage>();
+    image->LoadFromBits(column.data(), 1, 4);
+    image->SetLayout(ilVertical);
+    image->SetFrameCount(c.FramesBefore);
+    Load(*image, c.Bytes);
+    EXPECT_EQ(2, image->Height());
+    EXPECT_LE(image->FrameCount(), 2);
+    EXPECT_GE(image->FrameHeight(), 1);
+    const TBytesList written = Saved(*image);
+    TOwned<TZRLSkinImage> back = MakeOwned<TZRLSkinImage>();
+    Load(*back, written);
+    EXPECT_EQ(written, Saved(*back));
+  }
+}
+
 TEST(SkinImageStream, HostileSizesAreRefusedBeforeAllocating) {
   const auto bitz = [](int32_t W, int32_t H, int32_t ADataSize, int32_t AData) {
     TBytesWriter data;

@@ -346,10 +346,12 @@ void ForEachLine(std::string_view AText, F&& AUse) {
 }
 
 // An absolute folder made a place: normalised, captioned by ACaption or else its last step. False
-// for a relative path or one that is not UTF-8.
+// for a relative path, one that is not UTF-8, or a path or caption holding a NUL (the system would
+// end the name there: no such folder is the one named).
 bool MakePlace(std::string_view APath, std::string_view ACaption, TZRLChooserPlace& APlace) {
   UnicodeString path, caption;
-  if (APath.empty() || APath.front() != '/' || !TryUTF8ToString(APath, path) || !TryUTF8ToString(ACaption, caption))
+  if (APath.empty() || APath.front() != '/' || APath.find('\0') != std::string_view::npos ||
+      ACaption.find('\0') != std::string_view::npos || !TryUTF8ToString(APath, path) || !TryUTF8ToString(ACaption, caption))
     return false;
   path = WithoutTrailingSlash(zrNormalizePath(path));
   APlace.Caption = caption.empty() ? path.substr(path.rfind(u'/') + 1) : caption;

@@ -156,7 +156,9 @@ TEST(FileNames, GtkBookmarksNameLocalFoldersWithTheirLabels) {
        {u"Skins for work=/home/ann/My Skins/", u"caf\u00E9=/data/caf\u00E9/"}},
       {"file://localhost/srv/skins/\nfile:///\n", {u"skins=/srv/skins/", u"/=/"}},
       // Other machines' folders, relative paths, a NUL and bytes that are not UTF-8 name nothing.
-      {"sftp://host/skins Remote\nsmb://host/share\nskins\nfile://host/a\nfile:///a%00b\nfile:///a%FF\n", {}},
+      {"sftp://host/skins Remote\nsmb://host/share\nskins\nfile://host/a\nfile:///a%00b\nfile:///a%FF\n"
+       "file:///tmp Raw\0NUL\n"sv,
+       {}},
       {"", {}},
   };
   for (const auto& c : cases) {
@@ -176,7 +178,8 @@ TEST(FileNames, MountedVolumesBelowMediaRunMediaAndMnt) {
       "42 22 0:6 / /media rw - tmpfs tmpfs rw\n"
       "43 22 0:7 / /mnt/../etc rw - tmpfs tmpfs rw\n"
       "44 22 8:19 / /mnt/a\\000b rw - vfat /dev/sdc1 rw\n"
-      "a line of another form\n";
+      "45 22 8:20 / /mnt/raw\0nul rw - vfat /dev/sdc2 rw\n"
+      "a line of another form\n"sv;
   std::vector<UnicodeString> read;
   for (const TZRLChooserPlace& place : zrParseMountedVolumes(mountinfo)) read.push_back(place.Caption + u"=" + place.Folder);
   EXPECT_EQ(read, (std::vector<UnicodeString>{u"parent=/mnt/parent/", u"MY DISK=/media/ann/MY DISK/",
