@@ -606,9 +606,13 @@ TEST_F(X11Backend, PropertiesAWindowManagerReadsAreSetAndReadBack) {
   };
   const std::set<long> maximized{AtomOf("_NET_WM_STATE_MAXIMIZED_VERT"), AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ")};
   ShowWindow(owner, SW_SHOWMAXIMIZED);
+  // Shown: a window manager has placed the window and taken its states on, so the restore below
+  // undoes its maximising rather than racing the placement it may still hold back.
   EXPECT_TRUE(PumpUntil([&] {
     const std::set<long> now = states(owner);
-    return std::includes(now.begin(), now.end(), maximized.begin(), maximized.end());
+    XWindowAttributes shown{};
+    XGetWindowAttributes(FUser, FBackend->NativeWindow(owner), &shown);
+    return shown.map_state == IsViewable && std::includes(now.begin(), now.end(), maximized.begin(), maximized.end());
   }));
   ShowWindow(owner, SW_RESTORE);
   EXPECT_TRUE(PumpUntil([&] {
