@@ -12,10 +12,9 @@
 
 #include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Designer.MainForm.h"
-#include "Editor/KVX.EditorLibrary.h"
+#include "FuzzEditor.h"
 #include "FuzzInput.h"
 #include "Platform/Classes/Streams.h"
-#include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "ThemeEditor/KVX.Skin.Devices.h"
 #include "WQB/WQB.RecentList.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
@@ -31,7 +30,6 @@ constexpr std::u16string_view kDesktopSection = u"Desktop";
 constexpr std::u16string_view kRecentSection = u"RecentProjects";
 
 struct TReaders {
-  std::unique_ptr<THeadlessBackend> Backend;
   TOwned<TKVXDesignDesktop> Desktop;
   TOwned<TWQBRecentFileList> RecentProjects;
 };
@@ -59,20 +57,13 @@ std::string Saved(TReaders& r) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   TReaders& r = Readers();
-  r.Backend = std::make_unique<THeadlessBackend>();
-  InitializeEditor(r.Backend.get());
+  StartEditorForTheRun();
   r.Desktop = MakeOwned<TKVXDesignDesktop>(nullptr);
   r.RecentProjects = MakeOwned<TWQBRecentFileList>(kKVXRecentProjectsMax);
-  std::atexit([] {
+  EndEditorAtExit([] {
     TReaders& r = Readers();
     r.RecentProjects.Free();
     r.Desktop.Free();
-    try {
-      FinalizeEditor();
-    } catch (...) {
-      __builtin_trap();
-    }
-    r.Backend.reset();
   });
   return 0;
 }

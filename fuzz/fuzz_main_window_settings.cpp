@@ -10,10 +10,9 @@
 
 #include "Editor/KVX.Designer.MainForm.h"
 #include "Editor/KVX.Designer.Resources.h"
-#include "Editor/KVX.EditorLibrary.h"
+#include "FuzzEditor.h"
 #include "FuzzInput.h"
 #include "Platform/Controls/Forms.h"
-#include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "ZRL/Base/ZRL.FileFormats.INI.h"
 #include "ZRL/UI/ZRL.UI.Application.h"
 
@@ -39,7 +38,6 @@ class TFuzzMainWindow : public TfrmThemeEditorMain {
 };
 
 struct TRun {
-  std::unique_ptr<THeadlessBackend> Backend;
   TOwned<TApplication> Application;
   TFuzzMainWindow* Window = nullptr;
 };
@@ -55,20 +53,12 @@ ZRL_IMPLEMENT_CLASS(TFuzzMainWindow)
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   TRun& run = Run();
-  run.Backend = std::make_unique<THeadlessBackend>();
-  InitializeEditor(run.Backend.get());
+  StartEditorForTheRun();
   run.Application = MakeOwned<TApplication>(nullptr);
   MakeOwned<TdmResources>(run.Application.get()).release();
   run.Window = run.Application->CreateForm<TFuzzMainWindow>();
-  std::atexit([] {
-    TRun& r = Run();
-    r.Application.Free();
-    try {
-      FinalizeEditor();
-    } catch (...) {
-      __builtin_trap();
-    }
-    r.Backend.reset();
+  EndEditorAtExit([] {
+    Run().Application.Free();
   });
   return 0;
 }

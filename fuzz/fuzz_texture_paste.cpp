@@ -9,10 +9,9 @@
 #include <memory>
 
 #include "Editor/KVX.Dialogs.Drawable.h"
-#include "Editor/KVX.EditorLibrary.h"
+#include "FuzzEditor.h"
 #include "FuzzInput.h"
 #include "Platform/Graphics/ImageCodecs.h"
-#include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.Images.h"
 #include "ThemeEditor/KVX.Skin.h"
@@ -30,7 +29,6 @@ constexpr int32_t kAtlasWidth = 40;
 constexpr int32_t kAtlasHeight = 30;
 
 struct TPasteTarget {
-  std::unique_ptr<THeadlessBackend> Backend;
   TOwned<TKVXSkinProject> Project;
   TfrmDrawablePropertyEditor* Dialog = nullptr;
 };
@@ -52,8 +50,7 @@ int32_t SpinValue(const TZRLSpinEdit* ASpin) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   TPasteTarget& t = Target();
-  t.Backend = std::make_unique<THeadlessBackend>();
-  InitializeEditor(t.Backend.get());
+  StartEditorForTheRun();
   t.Project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
   t.Project->SetTemplateFileName(u"" TEMPLATE_ARCHIVE);
   t.Project->New();
@@ -64,15 +61,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   texture->Place()->SetValue(TRect(1, 1, 9, 9));
   t.Dialog = MakeOwned<TfrmDrawablePropertyEditor>(nullptr).release();
   t.Dialog->Prepare(u"Skin", texture.get(), t.Project.get(), true);
-  std::atexit([] {
+  EndEditorAtExit([] {
     TPasteTarget& t = Target();
-    try {
-      Free(t.Dialog);
-      t.Project.Free();
-      FinalizeEditor();
-    } catch (...) {
-      __builtin_trap();
-    }
+    Free(t.Dialog);
+    t.Project.Free();
   });
   return 0;
 }

@@ -10,11 +10,10 @@
 #include "Editor/KVX.Designer.Commands.h"
 #include "Editor/KVX.Designer.Desktop.h"
 #include "Editor/KVX.Designer.Helper.h"
-#include "Editor/KVX.EditorLibrary.h"
+#include "FuzzEditor.h"
 #include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
 #include "Platform/Windows/Clipboard.h"
-#include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "ThemeEditor/KVX.Project.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
 
@@ -24,7 +23,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 struct TDesktopFixture {
-  std::unique_ptr<THeadlessBackend> Backend;
+  THeadlessBackend* Screen = nullptr;
   TOwned<TKVXSkinProject> Project;
   TKVXDesignDesktop* Desktop = nullptr;
   TKVXBaseControl* Label = nullptr;
@@ -53,8 +52,7 @@ std::string DesktopState(TDesktopFixture& f) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   TDesktopFixture& f = Fixture();
-  f.Backend = std::make_unique<THeadlessBackend>();
-  InitializeEditor(f.Backend.get());
+  f.Screen = &StartEditorForTheRun();
   f.Project = MakeOwned<TKVXSkinProject>(IRef<IKVXSkinProjectListener>());
   f.Project->SetTemplateFileName(u"" TEMPLATE_ARCHIVE);
   f.Project->New();
@@ -66,25 +64,19 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   Check(f.Label != nullptr);
   f.Desktop->SetSelectedObject(f.Label);
   f.Start = DesktopState(f);
-  std::atexit([] {
+  EndEditorAtExit([] {
     TDesktopFixture& f = Fixture();
     // The history holds the desktop as its listener: the desktop leaves it first.
     f.Desktop->SetProject(nullptr);
     Free(f.Desktop);
     f.Project.Free();
-    try {
-      FinalizeEditor();
-    } catch (...) {
-      __builtin_trap();
-    }
-    f.Backend.reset();
   });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   TDesktopFixture& f = Fixture();
-  f.Backend->SetClipboardOfOtherProgram({{CF_KVXDESIGNER(), TBytes(AData, AData + ASize)}});
+  f.Screen->SetClipboardOfOtherProgram({{CF_KVXDESIGNER(), TBytes(AData, AData + ASize)}});
   bool raised = false;
   try {
     TKVXDesignDesktopHelper(f.Desktop).PasteFromClipboard();

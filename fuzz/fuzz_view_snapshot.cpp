@@ -8,10 +8,9 @@
 #include <string>
 
 #include "Editor/KVX.Designer.Commands.h"
-#include "Editor/KVX.EditorLibrary.h"
+#include "FuzzEditor.h"
 #include "FuzzSkinModel.h"
 #include "Platform/Classes/Streams.h"
-#include "Platform/Windows/Headless/HeadlessBackend.h"
 #include "ThemeEditor/KVX.Project.Windows.h"
 #include "ThemeEditor/KVX.Skin.Controllers.h"
 #include "ThemeEditor/KVX.Skin.TextViews.h"
@@ -22,7 +21,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 struct TTemplate {
-  std::unique_ptr<THeadlessBackend> Backend;
   TOwned<TKVXSkin> Skin;
   TOwned<TKVXActivityController> Controller;
   TOwned<TKVXBaseControl> View;
@@ -45,8 +43,7 @@ std::string Bytes(TMemoryStream& AStream) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   TTemplate& t = Template();
-  t.Backend = std::make_unique<THeadlessBackend>();
-  InitializeEditor(t.Backend.get());
+  StartEditorForTheRun();
   t.Skin = MakeOwned<TKVXSkin>();
   t.Skin->LoadFromFile(u"" TEMPLATE_ARCHIVE);
   t.Controller = MakeOwned<TKVXActivityController>();
@@ -57,17 +54,11 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   Check(t.Label != nullptr);
   WriteViewSnapshot(t.Label, &t.LabelSnapshot, KVXSnapshotStructure, KVXStoreAll);
   t.Room = TKVXBaseControl::Create(t.Label->Parent()->ClassType(), t.Label->Parent(), u"");
-  std::atexit([] {
+  EndEditorAtExit([] {
     TTemplate& t = Template();
     t.View.Free();
     t.Controller.Free();
     t.Skin.Free();
-    try {
-      FinalizeEditor();
-    } catch (...) {
-      __builtin_trap();
-    }
-    t.Backend.reset();
   });
   return 0;
 }
